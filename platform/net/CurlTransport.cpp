@@ -1,0 +1,289 @@
+#include "net/CurlTransport.h"
+
+#include <curl/curl.h>
+#include <strings.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+
+#include "net/CookieStore.h"
+#include "net/Url.h"
+#include "os/Queue.h"
+
+namespace net {
+
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+class CurlTask : public Task {
+public:
+    void cancel() override { cancelled_ = true; }
+    bool isCancelled() const override { return cancelled_; }
+
+private:
+    std::atomic<bool> cancelled_ = false;
+};
+
+// Where the body of a transfer goes, and who hears of its progress.
+struct Sink {
+    std::string* memory = nullptr;
+    std::ofstream* file = nullptr;
+    const CurlTask* task = nullptr;
+    std::function<void(int64_t, int64_t)> progress;  // called on the transfer's thread
+    Headers* headers = nullptr;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    size_t bytes = size * count;
+    if (sink->file) {
+        sink->file->write(data, static_cast<std::streamsize>(bytes));
+        if (!*sink->file) return 0;  // makes curl fail with a write error
+    } else if (sink->memory) {
+        sink->memory->append(data, bytes);
+    }
+    return bytes;
+}
+
+size_t writeHeader(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    size_t bytes = size * count;
+    std::string_view line(data, bytes);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    if (line.rfind("HTTP/", 0) == 0) {
+        sink->headers->clear();  // a new response (after a redirect or 100 Continue)
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        sink->headers->emplace_back(std::string(line.substr(0, colon)), std::string(value));
+    }
+    return bytes;
+}
+
+int transferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+    auto* sink = static_cast<Sink*>(user);
+    if (sink->task && sink->task->isCancelled()) return 1;  // aborts the transfer
+    if (sink->progress) sink->progress(dlnow, dltotal > 0 ? dltotal : -1);
+    return 0;
+}
+
+TransportError mapError(CURLcode code) {
+    switch (code) {
+        case CURLE_OK: return TransportError::None;
+        case CURLE_OPERATION_TIMEDOUT: return TransportError::TimedOut;
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return TransportError::CannotConnect;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS: return TransportError::Certificate;
+        case CURLE_ABORTED_BY_CALLBACK: return TransportError::Cancelled;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT: return TransportError::BadURL;
+        default: return TransportError::Failed;
+    }
+}
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool isWebURL(const std::string& url) {
+    auto parsed = Url::parse(url);
+    return parsed && (parsed->scheme == "http" || parsed->scheme == "https") && !parsed->host.empty();
+}
+
+Response failure(TransportError error, std::string text, const std::string& url) {
+    Response response;
+    response.error = error;
+    response.errorText = std::move(text);
+    response.url = url;
+    return response;
+}
+
+// Runs one transfer on the calling thread.
+Response perform(const Request& request, Sink& sink) {
+    globalInit();
+    if (!isWebURL(request.url)) {
+        return failure(TransportError::BadURL, "unsupported URL", request.url);
+    }
+    if (sink.task && sink.task->isCancelled()) {
+        return failure(TransportError::Cancelled, "cancelled", request.url);
+    }
+    EasyHandle easy(curl_easy_init());
+    if (!easy) return failure(TransportError::Failed, "cannot create a transfer", request.url);
+    CURL* h = easy.get();
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    Response response;
+    sink.headers = &response.headers;
+    std::string memory;
+    if (!sink.file) sink.memory = &memory;
+
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    double timeout = request.timeout > 0 ? request.timeout : kDefaultTimeout;
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, writeHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, transferInfo);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &sink);
+
+    if (request.method == "GET") {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else {
+        if (request.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+    }
+
+    curl_slist* raw = nullptr;
+    for (const auto& [name, value] : request.headers) {
+        std::string line = name + ": " + value;
+        raw = curl_slist_append(raw, line.c_str());
+    }
+    if (!headerValue(request.headers, "Cookie")) {
+        std::string cookies = CookieStore::shared().cookieHeaderForURL(request.url);
+        if (!cookies.empty()) raw = curl_slist_append(raw, ("Cookie: " + cookies).c_str());
+    }
+    raw = curl_slist_append(raw, "Expect:");
+    HeaderList headerList(raw);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+
+    CURLcode code = curl_easy_perform(h);
+    char* effective = nullptr;
+    curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
+    response.url = effective ? effective : request.url;
+    if (code != CURLE_OK) {
+        response.error = mapError(code);
+        response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+        response.headers.clear();
+        return response;
+    }
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+    response.body = std::move(memory);
+    std::vector<std::string> setCookies;
+    for (const auto& [name, value] : response.headers) {
+        if (name.size() == 10 && strncasecmp(name.c_str(), "set-cookie", 10) == 0) {
+            setCookies.push_back(value);
+        }
+    }
+    if (!setCookies.empty()) CookieStore::shared().setCookiesFromHeaders(response.url, setCookies);
+    return response;
+}
+
+}  // namespace
+
+CurlTransport::CurlTransport() { globalInit(); }
+
+std::shared_ptr<Task> CurlTransport::send(Request request, Completion completion) {
+    auto task = std::make_shared<CurlTask>();
+    os::Queue::global().async([request = std::move(request), completion = std::move(completion), task] {
+        Sink sink;
+        sink.task = task.get();
+        Response response = perform(request, sink);
+        os::Queue::main().async([completion, response = std::move(response)] {
+            if (completion) completion(response);
+        });
+    });
+    return task;
+}
+
+Response CurlTransport::sendSync(const Request& request) {
+    Sink sink;
+    return perform(request, sink);
+}
+
+std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress progress,
+                                              Completion completion) {
+    auto task = std::make_shared<CurlTask>();
+    os::Queue::global().async([request = std::move(request), progress = std::move(progress),
+                               completion = std::move(completion), task] {
+        namespace fs = std::filesystem;
+        auto finish = [&completion](Response response) {
+            os::Queue::main().async([completion, response = std::move(response)] {
+                if (completion) completion(response);
+            });
+        };
+        if (request.destination.empty()) {
+            finish(failure(TransportError::Failed, "no destination", request.url));
+            return;
+        }
+        std::error_code ec;
+        fs::create_directories(request.destination.parent_path(), ec);
+        fs::path partial = request.destination;
+        partial += ".part";
+        Response response;
+        {
+            std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+            if (!file) {
+                finish(failure(TransportError::Failed, "cannot write the destination", request.url));
+                return;
+            }
+            Sink sink;
+            sink.task = task.get();
+            sink.file = &file;
+            auto lastReport = std::make_shared<std::chrono::steady_clock::time_point>();
+            auto lastBytes = std::make_shared<int64_t>(-1);
+            if (progress) {
+                // Hops to main, at most about twenty times a second.
+                sink.progress = [progress, lastReport, lastBytes](int64_t received, int64_t expected) {
+                    auto now = std::chrono::steady_clock::now();
+                    bool done = expected > 0 && received >= expected;
+                    if (received == *lastBytes) return;
+                    if (!done && now - *lastReport < std::chrono::milliseconds(50)) return;
+                    *lastReport = now;
+                    *lastBytes = received;
+                    os::Queue::main().async([progress, received, expected] { progress(received, expected); });
+                };
+            }
+            Request get;
+            get.method = "GET";
+            get.url = request.url;
+            get.headers = request.headers;
+            get.timeout = request.timeout;
+            response = perform(get, sink);
+            file.close();
+            if (response.transportSucceeded() && !file) {
+                response = failure(TransportError::Failed, "cannot write the destination", request.url);
+            }
+        }
+        bool ok = response.transportSucceeded() && response.status >= 200 && response.status <= 299;
+        if (ok) {
+            fs::rename(partial, request.destination, ec);
+            if (ec) response = failure(TransportError::Failed, "cannot move the download into place", request.url);
+        }
+        if (!ok || ec) fs::remove(partial, ec);
+        finish(std::move(response));
+    });
+    return task;
+}
+
+}  // namespace net

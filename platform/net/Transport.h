@@ -1,0 +1,114 @@
+#pragma once
+// The one way the app reaches HTTP: a Transport carries requests and downloads. CurlTransport is the
+// real one; FakeTransport answers from a script on the clock. Asynchronous completions and download
+// progress always run on the main thread.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "os/Value.h"
+
+namespace net {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// Value of the first header named `name` (compared without regard to case).
+std::optional<std::string> headerValue(const Headers& headers, std::string_view name);
+// Replaces every header of that name by one with `value`.
+void setHeader(Headers& headers, const std::string& name, const std::string& value);
+
+// A request without a time-out of its own waits this long, as the platform's default does.
+inline constexpr double kDefaultTimeout = 60.0;
+
+struct Request {
+    std::string method = "GET";
+    std::string url;
+    Headers headers;
+    std::string body;
+    double timeout = kDefaultTimeout;  // seconds; 0 or less means the default
+};
+
+enum class TransportError {
+    None,
+    BadURL,          // not an http or https address
+    CannotConnect,   // refused, unknown host, no route
+    NotConnected,    // the device has no network
+    TimedOut,
+    Certificate,     // the server's certificate or host name did not verify
+    Cancelled,
+    Failed,          // any other transport failure (including a local file error of a download)
+};
+
+std::string_view errorName(TransportError error);
+
+struct Response {
+    long status = 0;  // HTTP status; 0 when the transport failed
+    Headers headers;
+    std::string body;
+    TransportError error = TransportError::None;
+    std::string errorText;
+    std::string url;  // the final address after redirects
+
+    bool transportSucceeded() const { return error == TransportError::None; }
+    std::string contentType() const;  // the media type, lower case, without parameters
+};
+
+// A started request or download; cancel() ends it with TransportError::Cancelled unless it has
+// already completed.
+class Task {
+public:
+    virtual ~Task() = default;
+    virtual void cancel() = 0;
+    virtual bool isCancelled() const = 0;
+};
+
+struct DownloadRequest {
+    std::string url;
+    Headers headers;
+    double timeout = kDefaultTimeout;
+    // Where the body goes; chosen by the caller, never by the server. Written only when the download
+    // succeeds; nothing is left there otherwise.
+    std::filesystem::path destination;
+};
+
+class Transport {
+public:
+    using Completion = std::function<void(const Response&)>;
+    // Bytes received so far, and the total expected (-1 when the server did not say).
+    using Progress = std::function<void(int64_t received, int64_t expected)>;
+
+    virtual ~Transport() = default;
+
+    // Sends asynchronously; `completion` runs once on the main thread.
+    virtual std::shared_ptr<Task> send(Request request, Completion completion) = 0;
+    // Sends on the calling thread and waits for the reply.
+    virtual Response sendSync(const Request& request) = 0;
+    // Downloads into request.destination; progress and completion on the main thread. The
+    // response's body is empty: the data is in the file.
+    virtual std::shared_ptr<Task> download(DownloadRequest request, Progress progress,
+                                           Completion completion) = 0;
+
+    // JSON POST of `body` with Content-Type "application/json" and the extra headers.
+    std::shared_ptr<Task> postJSON(const std::string& url, const os::Value& body,
+                                   const Headers& headers, double timeout, Completion completion);
+    Response postJSONSync(const std::string& url, const os::Value& body, const Headers& headers,
+                          double timeout);
+    // GET asking for JSON (Accept: application/json).
+    std::shared_ptr<Task> getJSON(const std::string& url, const Headers& headers, double timeout,
+                                  Completion completion);
+    // A plain form POST of `body` as given (no header is added).
+    std::shared_ptr<Task> postForm(const std::string& url, const std::string& body,
+                                   Completion completion, double timeout = kDefaultTimeout);
+
+    // The app's transport: a CurlTransport unless one was installed (tests install fakes).
+    static std::shared_ptr<Transport> shared();
+    static void setShared(std::shared_ptr<Transport> transport);
+};
+
+}  // namespace net

@@ -1,0 +1,167 @@
+#include "net/CurlTransport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "LoopbackServer.h"
+#include "TestEnvironment.h"
+#include "net/CookieStore.h"
+#include "net/JsonReply.h"
+#include "os/RunLoop.h"
+#include "os/Sandbox.h"
+
+namespace {
+
+using kvtest::LoopbackServer;
+using net::TransportError;
+
+class CurlTransportTest : public kvtest::EnvironmentTest {
+protected:
+    CurlTransportTest() { net::CookieStore::shared().removeAll(); }
+    ~CurlTransportTest() override { net::CookieStore::shared().removeAll(); }
+
+    net::Response wait(const std::function<void(net::Transport::Completion)>& start) {
+        std::optional<net::Response> got;
+        start([&](const net::Response& r) {
+            EXPECT_TRUE(os::RunLoop::main().isCurrentThread());
+            got = r;
+        });
+        EXPECT_TRUE(os::RunLoop::main().runUntil([&] { return got.has_value(); }, 60));
+        return got.value_or(net::Response{});
+    }
+
+    net::CurlTransport transport;
+};
+
+TEST_F(CurlTransportTest, JsonRoundTripWithHeaders) {
+    LoopbackServer server;
+    server.route("POST", "/api/echo", [](const LoopbackServer::Request& r) {
+        LoopbackServer::Reply reply;
+        os::Value echo = {{"body", os::parseJSON(r.body)},
+                          {"type", r.header("Content-Type").value_or("")},
+                          {"lang", r.header("HTTP_ACCEPT_LANGUAGE").value_or("")}};
+        reply.body = echo.dump();
+        return reply;
+    });
+    auto response = wait([&](auto done) {
+        transport.postJSON(server.url("/api/echo"), {{"name", "\xC3\xA9t\xC3\xA9"}, {"n", 3}},
+                           {{"HTTP_ACCEPT_LANGUAGE", "zh-Hant-TW"}}, 5, done);
+    });
+    auto reply = net::decodeJSONReply(response);
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.value["body"]["name"], "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(reply.value["body"]["n"], 3);
+    EXPECT_EQ(reply.value["type"], "application/json");
+    EXPECT_EQ(reply.value["lang"], "zh-Hant-TW");
+}
+
+TEST_F(CurlTransportTest, GetAndFormPost) {
+    LoopbackServer server;
+    server.route("GET", "/config", LoopbackServer::Reply::with(200, R"({"AUDIO_STANDARD":{}})"));
+    server.route("POST", "/token.json", [](const LoopbackServer::Request& r) {
+        return LoopbackServer::Reply::with(200, os::Value({{"got", r.body}}).dump());
+    });
+    auto get = wait([&](auto done) { transport.getJSON(server.url("/config?x=1"), {}, 5, done); });
+    EXPECT_TRUE(net::decodeJSONReply(get).value.contains("AUDIO_STANDARD"));
+    auto form = wait([&](auto done) { transport.postForm(server.url("/token.json"), "token=abc", done, 5); });
+    EXPECT_EQ(net::decodeJSONReply(form).value["got"], "token=abc");
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].query, "x=1");
+    EXPECT_EQ(requests[0].header("Accept"), "application/json");
+}
+
+TEST_F(CurlTransportTest, HttpErrorIsAResponseNotATransportFailure) {
+    LoopbackServer server;
+    server.route("POST", "/fail", LoopbackServer::Reply::with(500, R"({"RESULT":"0"})"));
+    auto response = wait([&](auto done) { transport.postJSON(server.url("/fail"), {}, {}, 5, done); });
+    EXPECT_TRUE(response.transportSucceeded());
+    EXPECT_EQ(response.status, 500);
+    EXPECT_FALSE(net::decodeJSONReply(response).ok);
+}
+
+TEST_F(CurlTransportTest, SilentServerTimesOut) {
+    LoopbackServer server;
+    server.route("POST", "/slow", LoopbackServer::Reply::silence());
+    auto response = wait([&](auto done) { transport.postJSON(server.url("/slow"), {}, {}, 0.3, done); });
+    EXPECT_EQ(response.error, TransportError::TimedOut);
+    EXPECT_EQ(response.status, 0);
+}
+
+TEST_F(CurlTransportTest, SelfSignedCertificateIsRefused) {
+    LoopbackServer server(LoopbackServer::Scheme::Https);
+    server.route("POST", "/secure", LoopbackServer::Reply::with(200, "{}"));
+    auto response = wait([&](auto done) { transport.postJSON(server.url("/secure"), {}, {}, 5, done); });
+    EXPECT_EQ(response.error, TransportError::Certificate) << response.errorText;
+    // The synchronous road verifies just the same.
+    EXPECT_EQ(transport.postJSONSync(server.url("/secure"), {}, {}, 5).error, TransportError::Certificate);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(CurlTransportTest, SynchronousPostOnTheCallingThread) {
+    LoopbackServer server;
+    server.route("POST", "/crash", LoopbackServer::Reply::with(200, R"({"RESULT":"1"})"));
+    auto response = transport.postJSONSync(server.url("/crash"), {{"log", "x"}}, {}, 5);
+    EXPECT_EQ(net::decodeJSONReply(response).value["RESULT"], "1");
+}
+
+TEST_F(CurlTransportTest, RefusedConnectionAndBadAddress) {
+    int port;
+    {
+        LoopbackServer closed;
+        port = closed.port();
+    }
+    auto refused = transport.sendSync({"GET", "http://127.0.0.1:" + std::to_string(port) + "/", {}, "", 5});
+    EXPECT_EQ(refused.error, TransportError::CannotConnect);
+    auto bad = wait([&](auto done) { transport.send({"GET", "file:///etc/passwd", {}, "", 5}, done); });
+    EXPECT_EQ(bad.error, TransportError::BadURL);
+}
+
+TEST_F(CurlTransportTest, DownloadGoesToOurDestinationWithProgress) {
+    LoopbackServer server;
+    std::string payload(300000, 'k');
+    auto file = LoopbackServer::Reply::with(200, payload, "application/octet-stream");
+    file.headers.emplace_back("Content-Disposition", "attachment; filename=\"../../evil.sh\"");
+    server.route("GET", "/file", file);
+    server.route("GET", "/gone", LoopbackServer::Reply::with(404, "no", "text/plain"));
+    auto dir = os::Sandbox::shared().tmp() / "downloads";
+    int64_t lastReceived = -1;
+    auto done = wait([&](auto completion) {
+        transport.download({server.url("/file"), {}, 10, dir / "site1.bin"},
+                           [&](int64_t received, int64_t) {
+                               EXPECT_TRUE(os::RunLoop::main().isCurrentThread());
+                               EXPECT_GE(received, lastReceived);
+                               lastReceived = received;
+                           },
+                           completion);
+    });
+    EXPECT_EQ(done.status, 200);
+    EXPECT_TRUE(done.body.empty());
+    EXPECT_EQ(os::file::read(dir / "site1.bin"), payload);
+    EXPECT_FALSE(os::file::exists(dir / "site1.bin.part"));
+    EXPECT_FALSE(os::file::exists(os::Sandbox::shared().tmp() / "evil.sh"));
+    EXPECT_GT(lastReceived, 0);
+
+    auto gone = wait([&](auto completion) {
+        transport.download({server.url("/gone"), {}, 10, dir / "site2.bin"}, nullptr, completion);
+    });
+    EXPECT_EQ(gone.status, 404);
+    EXPECT_FALSE(os::file::exists(dir / "site2.bin"));
+    EXPECT_FALSE(os::file::exists(dir / "site2.bin.part"));
+}
+
+TEST_F(CurlTransportTest, CookiesFromTheServerGoBack) {
+    LoopbackServer server;
+    auto login = LoopbackServer::Reply::with(200, "{}");
+    login.headers.emplace_back("Set-Cookie", "sid=42; Path=/");
+    server.route("POST", "/login", login);
+    server.route("GET", "/me", LoopbackServer::Reply::with(200, "{}"));
+    wait([&](auto done) { transport.postJSON(server.url("/login"), {}, {}, 5, done); });
+    wait([&](auto done) { transport.getJSON(server.url("/me"), {}, 5, done); });
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].header("Cookie"), "sid=42");
+}
+
+}  // namespace

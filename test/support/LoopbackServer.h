@@ -1,0 +1,55 @@
+#pragma once
+// A real HTTP server on 127.0.0.1 and a free port, for tests that want real HTTP. The HTTPS variant
+// serves a self-signed certificate made when the server starts, which a verifying client must refuse.
+// Tests that use it link PkgConfig::HTTPLIB and OpenSSL::SSL.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvtest {
+
+class LoopbackServer {
+public:
+    struct Request {
+        std::string method;
+        std::string path;
+        std::string query;  // as sent, without "?"
+        std::string body;
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::optional<std::string> header(const std::string& name) const;
+    };
+    struct Reply {
+        int status = 200;
+        std::string body;
+        std::string contentType = "application/json";
+        std::vector<std::pair<std::string, std::string>> headers;
+        bool hang = false;  // never answers; the handler is released when the server stops
+
+        static Reply with(int status, std::string body, std::string contentType = "application/json");
+        static Reply silence();
+    };
+    using Handler = std::function<Reply(const Request&)>;
+    enum class Scheme { Http, Https };
+
+    explicit LoopbackServer(Scheme scheme = Scheme::Http);
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    // Answers requests of `method` ("GET", "POST", ...) to exactly `path`; others get 404.
+    void route(const std::string& method, const std::string& path, Handler handler);
+    void route(const std::string& method, const std::string& path, Reply reply);
+
+    int port() const;
+    std::string url(const std::string& path = "/") const;  // "http://127.0.0.1:<port><path>"
+    std::vector<Request> requests() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kvtest
