@@ -1,0 +1,469 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gfx/CairoSupport.h"
+
+namespace gfx {
+
+std::shared_ptr<Bitmap> makeBitmap(int width, int height) {
+    if (width <= 0 || height <= 0 || width > 32768 || height > 32768) return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    return std::make_shared<Bitmap>(s);
+}
+
+std::shared_ptr<Bitmap> copyBitmap(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    auto bitmap = makeBitmap(w, h);
+    if (!bitmap) return nullptr;
+    CairoPtr cr(cairo_create(bitmap->surface));
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr.get(), surface, 0, 0);
+    cairo_paint(cr.get());
+    cairo_surface_flush(bitmap->surface);
+    return bitmap;
+}
+
+cairo_operator_t toCairo(BlendMode mode) {
+    switch (mode) {
+        case BlendMode::Normal: return CAIRO_OPERATOR_OVER;
+        case BlendMode::Clear: return CAIRO_OPERATOR_CLEAR;
+        case BlendMode::Copy: return CAIRO_OPERATOR_SOURCE;
+        case BlendMode::SourceIn: return CAIRO_OPERATOR_IN;
+        case BlendMode::SourceOut: return CAIRO_OPERATOR_OUT;
+        case BlendMode::SourceAtop: return CAIRO_OPERATOR_ATOP;
+        case BlendMode::DestinationOver: return CAIRO_OPERATOR_DEST_OVER;
+        case BlendMode::DestinationIn: return CAIRO_OPERATOR_DEST_IN;
+        case BlendMode::DestinationOut: return CAIRO_OPERATOR_DEST_OUT;
+        case BlendMode::DestinationAtop: return CAIRO_OPERATOR_DEST_ATOP;
+        case BlendMode::XOR: return CAIRO_OPERATOR_XOR;
+        case BlendMode::PlusLighter: return CAIRO_OPERATOR_ADD;
+        case BlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+        case BlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
+        case BlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
+        case BlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
+        case BlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+    }
+    return CAIRO_OPERATOR_OVER;
+}
+
+bool isUnbounded(BlendMode mode) {
+    return mode == BlendMode::SourceIn || mode == BlendMode::SourceOut ||
+           mode == BlendMode::DestinationIn || mode == BlendMode::DestinationAtop ||
+           mode == BlendMode::Copy;
+}
+
+void appendPath(cairo_t* cr, const Path& path) {
+    for (const auto& e : path.elements()) {
+        switch (e.op) {
+            case Path::Op::Move: cairo_move_to(cr, e.pts[0].x, e.pts[0].y); break;
+            case Path::Op::Line: cairo_line_to(cr, e.pts[0].x, e.pts[0].y); break;
+            case Path::Op::Curve:
+                cairo_curve_to(cr, e.pts[0].x, e.pts[0].y, e.pts[1].x, e.pts[1].y, e.pts[2].x,
+                               e.pts[2].y);
+                break;
+            case Path::Op::Close: cairo_close_path(cr); break;
+        }
+    }
+}
+
+void Context::Impl::fillCurrentPath() {
+    cairo_t* c = cr.get();
+    if (isUnbounded(state.blend)) {
+        // Only inside the shape, as a drawing operation should.
+        cairo_save(c);
+        cairo_clip(c);
+        cairo_paint(c);
+        cairo_restore(c);
+    } else {
+        cairo_fill(c);
+    }
+}
+
+Gradient Gradient::make(const std::vector<Color>& colors, const std::vector<double>& locations) {
+    Gradient g;
+    for (size_t i = 0; i < colors.size(); ++i) {
+        double loc = i < locations.size() ? locations[i]
+                     : colors.size() > 1  ? double(i) / double(colors.size() - 1)
+                                          : 0;
+        g.stops.push_back({loc, colors[i]});
+    }
+    return g;
+}
+
+Context::Context(Size size, double scale, bool opaque) : impl_(std::make_unique<Impl>()) {
+    impl_->size = size;
+    impl_->scale = scale > 0 ? scale : 1;
+    int w = std::max(1, static_cast<int>(std::ceil(size.width * impl_->scale - 1e-6)));
+    int h = std::max(1, static_cast<int>(std::ceil(size.height * impl_->scale - 1e-6)));
+    if (size.width <= 0 || size.height <= 0 || w > 32768 || h > 32768) w = h = 1;
+    impl_->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    impl_->cr.reset(cairo_create(impl_->surface.get()));
+    if (opaque) {
+        cairo_set_source_rgb(impl_->cr.get(), 0, 0, 0);
+        cairo_paint(impl_->cr.get());
+    }
+    cairo_scale(impl_->cr.get(), impl_->scale, impl_->scale);
+}
+
+Context::~Context() = default;
+Context::Context(Context&&) noexcept = default;
+Context& Context::operator=(Context&&) noexcept = default;
+
+Size Context::size() const { return impl_->size; }
+double Context::scale() const { return impl_->scale; }
+int Context::pixelWidth() const { return cairo_image_surface_get_width(impl_->surface.get()); }
+int Context::pixelHeight() const { return cairo_image_surface_get_height(impl_->surface.get()); }
+
+void Context::save() {
+    cairo_save(impl_->cr.get());
+    impl_->saved.push_back(impl_->state);
+}
+
+void Context::restore() {
+    if (impl_->saved.empty()) return;
+    cairo_restore(impl_->cr.get());
+    impl_->state = impl_->saved.back();
+    impl_->saved.pop_back();
+}
+
+void Context::translate(double dx, double dy) { cairo_translate(impl_->cr.get(), dx, dy); }
+void Context::scaleBy(double sx, double sy) {
+    if (sx == 0 || sy == 0) {
+        // A degenerate transform draws nothing; keep Cairo's matrix invertible.
+        cairo_scale(impl_->cr.get(), sx == 0 ? 1e-9 : sx, sy == 0 ? 1e-9 : sy);
+        return;
+    }
+    cairo_scale(impl_->cr.get(), sx, sy);
+}
+void Context::rotate(double radians) { cairo_rotate(impl_->cr.get(), radians); }
+
+void Context::concat(const AffineTransform& t) {
+    AffineTransform m = t;
+    if (std::abs(m.determinant()) < 1e-12) m.d = m.a = 1e-9;  // see scaleBy
+    cairo_matrix_t cm;
+    cairo_matrix_init(&cm, m.a, m.b, m.c, m.d, m.tx, m.ty);
+    cairo_transform(impl_->cr.get(), &cm);
+}
+
+AffineTransform Context::transform() const {
+    cairo_matrix_t m;
+    cairo_get_matrix(impl_->cr.get(), &m);
+    double s = impl_->scale;
+    return {m.xx / s, m.yx / s, m.xy / s, m.yy / s, m.x0 / s, m.y0 / s};
+}
+
+void Context::setFillColor(const Color& c) { impl_->state.fill = c; }
+void Context::setStrokeColor(const Color& c) { impl_->state.stroke = c; }
+Color Context::fillColor() const { return impl_->state.fill; }
+Color Context::strokeColor() const { return impl_->state.stroke; }
+void Context::setLineWidth(double w) { cairo_set_line_width(impl_->cr.get(), std::max(0.0, w)); }
+
+void Context::setLineCap(LineCap cap) {
+    cairo_set_line_cap(impl_->cr.get(), cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                                        : cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                                 : CAIRO_LINE_CAP_BUTT);
+}
+
+void Context::setLineJoin(LineJoin join) {
+    cairo_set_line_join(impl_->cr.get(), join == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                                         : join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                   : CAIRO_LINE_JOIN_MITER);
+}
+
+void Context::setMiterLimit(double limit) { cairo_set_miter_limit(impl_->cr.get(), limit); }
+
+void Context::setLineDash(double phase, const std::vector<double>& lengths) {
+    bool valid = !lengths.empty() && std::all_of(lengths.begin(), lengths.end(),
+                                                 [](double v) { return v >= 0; }) &&
+                 std::any_of(lengths.begin(), lengths.end(), [](double v) { return v > 0; });
+    if (!valid) {
+        cairo_set_dash(impl_->cr.get(), nullptr, 0, 0);
+        return;
+    }
+    cairo_set_dash(impl_->cr.get(), lengths.data(), static_cast<int>(lengths.size()), phase);
+}
+
+void Context::setAlpha(double alpha) { impl_->state.alpha = std::clamp(alpha, 0.0, 1.0); }
+double Context::alpha() const { return impl_->state.alpha; }
+
+void Context::setBlendMode(BlendMode mode) {
+    impl_->state.blend = mode;
+    cairo_set_operator(impl_->cr.get(), toCairo(mode));
+}
+
+void Context::setSmoothImages(bool smooth) { impl_->state.smooth = smooth; }
+
+void Context::fill(const Path& path, FillRule rule) {
+    cairo_t* cr = impl_->cr.get();
+    cairo_new_path(cr);
+    appendPath(cr, path);
+    cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
+                                                      : CAIRO_FILL_RULE_WINDING);
+    impl_->setSource(impl_->state.fill);
+    impl_->fillCurrentPath();
+    cairo_new_path(cr);
+}
+
+void Context::stroke(const Path& path) {
+    cairo_t* cr = impl_->cr.get();
+    if (cairo_get_line_width(cr) <= 0) return;
+    cairo_new_path(cr);
+    appendPath(cr, path);
+    impl_->setSource(impl_->state.stroke);
+    if (isUnbounded(impl_->state.blend)) {
+        // Keep the operator near the stroke: limit it to the stroke's extents.
+        double x0, y0, x1, y1;
+        cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+        cairo_save(cr);
+        cairo_path_t* p = cairo_copy_path(cr);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+        cairo_clip(cr);
+        cairo_append_path(cr, p);
+        cairo_path_destroy(p);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    } else {
+        cairo_stroke(cr);
+    }
+    cairo_new_path(cr);
+}
+
+void Context::fillRect(const Rect& r) { fill(Path::rect(r)); }
+void Context::strokeRect(const Rect& r) { stroke(Path::rect(r)); }
+void Context::fillEllipse(const Rect& r) { fill(Path::ellipse(r)); }
+void Context::strokeEllipse(const Rect& r) { stroke(Path::ellipse(r)); }
+void Context::strokeLine(Point from, Point to) { stroke(Path::line(from, to)); }
+
+void Context::clearRect(const Rect& r) {
+    cairo_t* cr = impl_->cr.get();
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void Context::fillAll() {
+    impl_->setSource(impl_->state.fill);
+    cairo_paint(impl_->cr.get());
+}
+
+void Context::clip(const Path& path, FillRule rule) {
+    cairo_t* cr = impl_->cr.get();
+    cairo_new_path(cr);
+    appendPath(cr, path);
+    cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
+                                                      : CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+}
+
+void Context::clipToRect(const Rect& r) {
+    cairo_t* cr = impl_->cr.get();
+    cairo_new_path(cr);
+    cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+    cairo_clip(cr);
+}
+
+Rect Context::clipBounds() const {
+    double x0, y0, x1, y1;
+    cairo_clip_extents(impl_->cr.get(), &x0, &y0, &x1, &y1);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+namespace {
+void addStops(cairo_pattern_t* p, const Gradient& g, double alpha) {
+    auto stops = g.stops;
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const auto& a, const auto& b) { return a.location < b.location; });
+    for (const auto& s : stops)
+        cairo_pattern_add_color_stop_rgba(p, std::clamp(s.location, 0.0, 1.0), s.color.r,
+                                          s.color.g, s.color.b, s.color.a * alpha);
+}
+
+void paintGradient(Context::Impl& impl, cairo_pattern_t* p, bool extend) {
+    cairo_pattern_set_extend(p, extend ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    cairo_set_source(impl.cr.get(), p);
+    cairo_paint(impl.cr.get());
+}
+}  // namespace
+
+void Context::drawLinearGradient(const Gradient& g, Point start, Point end, bool extendBefore,
+                                 bool extendAfter) {
+    if (g.stops.empty()) return;
+    PatternPtr p(cairo_pattern_create_linear(start.x, start.y, end.x, end.y));
+    addStops(p.get(), g, impl_->state.alpha);
+    cairo_t* cr = impl_->cr.get();
+    if (extendBefore != extendAfter) {
+        // Clip away the side that must not extend: the half-plane beyond start (or end).
+        cairo_save(cr);
+        double dx = end.x - start.x, dy = end.y - start.y, len = std::hypot(dx, dy);
+        if (len > 0) {
+            double big = 1e5, nx = -dy / len * big, ny = dx / len * big, ux = dx / len * big,
+                   uy = dy / len * big;
+            Point a = extendBefore ? end : start;
+            double sx = extendBefore ? -ux : ux, sy = extendBefore ? -uy : uy;
+            cairo_move_to(cr, a.x + nx, a.y + ny);
+            cairo_line_to(cr, a.x - nx, a.y - ny);
+            cairo_line_to(cr, a.x - nx + sx, a.y - ny + sy);
+            cairo_line_to(cr, a.x + nx + sx, a.y + ny + sy);
+            cairo_close_path(cr);
+            cairo_clip(cr);
+        }
+        paintGradient(*impl_, p.get(), true);
+        cairo_restore(cr);
+        return;
+    }
+    paintGradient(*impl_, p.get(), extendBefore);
+}
+
+void Context::drawRadialGradient(const Gradient& g, Point startCenter, double startRadius,
+                                 Point endCenter, double endRadius, bool extendBefore,
+                                 bool extendAfter) {
+    if (g.stops.empty()) return;
+    PatternPtr p(cairo_pattern_create_radial(startCenter.x, startCenter.y, std::max(0.0, startRadius),
+                                             endCenter.x, endCenter.y, std::max(0.0, endRadius)));
+    addStops(p.get(), g, impl_->state.alpha);
+    paintGradient(*impl_, p.get(), extendBefore || extendAfter);
+}
+
+namespace {
+void imageSourceSetup(Context::Impl& impl, const Image& image, const Rect& rect, bool asMask,
+                      const Color& color, double alpha) {
+    const auto& bitmap = image.bitmap();
+    if (!bitmap || rect.isEmpty()) return;
+    cairo_t* cr = impl.cr.get();
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_clip(cr);
+    cairo_translate(cr, rect.x(), rect.y());
+    cairo_scale(cr, rect.width() / bitmap->width(), rect.height() / bitmap->height());
+    PatternPtr pattern(cairo_pattern_create_for_surface(bitmap->surface));
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pattern.get(), impl.state.smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    double a = alpha * impl.state.alpha;
+    if (asMask) {
+        cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a * a);
+        cairo_mask(cr, pattern.get());
+    } else {
+        cairo_set_source(cr, pattern.get());
+        cairo_paint_with_alpha(cr, a);
+    }
+    cairo_restore(cr);
+}
+}  // namespace
+
+void Context::drawImage(const Image& image, const Rect& rect, double alpha) {
+    if (image.isTemplate())
+        imageSourceSetup(*impl_, image, rect, true, impl_->state.fill, alpha);
+    else
+        imageSourceSetup(*impl_, image, rect, false, {}, alpha);
+}
+
+void Context::drawImageMask(const Image& image, const Rect& rect, const Color& color) {
+    imageSourceSetup(*impl_, image, rect, true, color, 1);
+}
+
+void Context::beginTransparencyLayer(double alpha) {
+    save();
+    cairo_push_group(impl_->cr.get());
+    impl_->layerAlphas.push_back(std::clamp(alpha, 0.0, 1.0) * impl_->state.alpha);
+    impl_->state.alpha = 1;
+    impl_->state.blend = BlendMode::Normal;
+    cairo_set_operator(impl_->cr.get(), CAIRO_OPERATOR_OVER);
+}
+
+void Context::endTransparencyLayer() {
+    if (impl_->layerAlphas.empty()) return;
+    double alpha = impl_->layerAlphas.back();
+    impl_->layerAlphas.pop_back();
+    cairo_t* cr = impl_->cr.get();
+    cairo_pop_group_to_source(cr);
+    restore();
+    cairo_paint_with_alpha(cr, alpha);
+}
+
+namespace {
+// Three box-blur passes each way approximate a Gaussian of the given radius.
+void boxBlurA8(std::vector<uint8_t>& px, int w, int h, int stride, int radius) {
+    if (radius <= 0) return;
+    std::vector<uint8_t> tmp(px.size());
+    auto pass = [&](bool horizontal) {
+        int outer = horizontal ? h : w, inner = horizontal ? w : h;
+        for (int o = 0; o < outer; ++o) {
+            auto at = [&](int i) -> uint8_t& {
+                return horizontal ? px[size_t(o) * stride + i] : px[size_t(i) * stride + o];
+            };
+            auto out = [&](int i) -> uint8_t& {
+                return horizontal ? tmp[size_t(o) * stride + i] : tmp[size_t(i) * stride + o];
+            };
+            int sum = 0, win = 2 * radius + 1;
+            for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < inner) ? at(i) : 0;
+            for (int i = 0; i < inner; ++i) {
+                out(i) = static_cast<uint8_t>(sum / win);
+                int add = i + radius + 1, sub = i - radius;
+                sum += (add < inner ? at(add) : 0) - (sub >= 0 ? at(sub) : 0);
+            }
+        }
+        px.swap(tmp);
+    };
+    for (int i = 0; i < 3; ++i) {
+        pass(true);
+        pass(false);
+    }
+}
+}  // namespace
+
+void Context::drawShadow(const Path& path, Size offset, double blurRadius, const Color& color) {
+    if (path.isEmpty() || color.a <= 0) return;
+    cairo_t* cr = impl_->cr.get();
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double unit = std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx));
+    int blur = static_cast<int>(std::ceil(std::max(0.0, blurRadius) * unit / 2));
+    AffineTransform toDevice{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    Path device = path.transformed(toDevice);
+    Point off = toDevice.apply(Point{offset.width, offset.height}) - toDevice.apply(Point{0, 0});
+    Rect box = device.bounds().offsetBy(off.x, off.y).insetBy(-3.0 * blur - 2, -3.0 * blur - 2).integral();
+    Rect target{0, 0, double(cairo_image_surface_get_width(impl_->surface.get())),
+                double(cairo_image_surface_get_height(impl_->surface.get()))};
+    Rect area = box.intersection(target.insetBy(-3.0 * blur, -3.0 * blur)).integral();
+    if (area.isEmpty()) return;
+    int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
+    SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+    {
+        CairoPtr mc(cairo_create(mask.get()));
+        cairo_translate(mc.get(), off.x - area.x(), off.y - area.y());
+        appendPath(mc.get(), device);
+        cairo_set_source_rgba(mc.get(), 0, 0, 0, 1);
+        cairo_fill(mc.get());
+    }
+    cairo_surface_flush(mask.get());
+    int stride = cairo_image_surface_get_stride(mask.get());
+    unsigned char* data = cairo_image_surface_get_data(mask.get());
+    std::vector<uint8_t> px(data, data + size_t(stride) * h);
+    boxBlurA8(px, w, h, stride, blur);
+    std::memcpy(data, px.data(), px.size());
+    cairo_surface_mark_dirty(mask.get());
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a * impl_->state.alpha);
+    cairo_mask_surface(cr, mask.get(), area.x(), area.y());
+    cairo_restore(cr);
+}
+
+Image Context::makeImage() const {
+    auto bitmap = copyBitmap(impl_->surface.get());
+    if (!bitmap) return {};
+    return Image(std::move(bitmap), impl_->scale);
+}
+
+}  // namespace gfx

@@ -1,0 +1,258 @@
+#include "gfx/Image.h"
+
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "gfx/CairoSupport.h"
+#include "gfx/ImageCodec.h"
+#include "os/Sandbox.h"
+
+namespace gfx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "name@3x.png" -> 3; 0 when the name carries no scale.
+double scaleFromName(const std::string& stem) {
+    auto at = stem.rfind('@');
+    if (at == std::string::npos || stem.size() != at + 3 || stem[at + 2] != 'x') return 0;
+    char d = stem[at + 1];
+    return d >= '1' && d <= '9' ? d - '0' : 0;
+}
+
+std::optional<std::string> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+Image::Image(std::shared_ptr<const Bitmap> bitmap, double scale, RenderingMode mode)
+    : bitmap_(std::move(bitmap)), scale_(scale > 0 ? scale : 1), mode_(mode) {}
+
+const std::shared_ptr<const Bitmap>& Image::bitmap() const {
+    if (!bitmap_ && frames_ && !frames_->empty()) return frames_->front().bitmap_;
+    return bitmap_;
+}
+
+Size Image::size() const {
+    const auto& b = bitmap();
+    if (!b) return {};
+    return {b->width() / scale_, b->height() / scale_};
+}
+
+int Image::pixelWidth() const { return bitmap() ? bitmap()->width() : 0; }
+int Image::pixelHeight() const { return bitmap() ? bitmap()->height() : 0; }
+
+Image Image::withRenderingMode(RenderingMode mode) const {
+    Image copy = *this;
+    copy.mode_ = mode;
+    if (frames_) {
+        auto frames = std::make_shared<std::vector<Image>>(*frames_);
+        for (auto& f : *frames) f.mode_ = mode;
+        copy.frames_ = std::move(frames);
+    }
+    return copy;
+}
+
+Image Image::fromData(const std::string& bytes, double scale) {
+    if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
+        auto b = codec::decodePNG(bytes);
+        return b ? Image(std::move(b), scale) : Image();
+    }
+    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xD8) {
+        auto b = codec::decodeJPEG(bytes);
+        return b ? Image(std::move(b), scale) : Image();
+    }
+    if (bytes.size() >= 6 && (bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0)) {
+        auto gif = codec::decodeGIF(bytes);
+        if (gif.frames.empty()) return {};
+        if (gif.frames.size() == 1) return Image(std::move(gif.frames[0]), scale);
+        std::vector<Image> frames;
+        double total = 0;
+        for (size_t i = 0; i < gif.frames.size(); ++i) {
+            frames.emplace_back(std::move(gif.frames[i]), scale);
+            total += gif.delays[i];
+        }
+        return animated(std::move(frames), total);
+    }
+    return {};
+}
+
+Image Image::fromFile(const fs::path& path, double scale) {
+    auto bytes = readFile(path);
+    if (!bytes) return {};
+    double named = scaleFromName(path.stem().string());
+    return fromData(*bytes, named > 0 ? named : scale);
+}
+
+Image Image::named(const std::string& name) {
+    if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return {};
+    fs::path requested(name);
+    std::string stem = requested.stem().string();
+    std::string ext = requested.has_extension() ? requested.extension().string() : ".png";
+    fs::path dir = requested.parent_path();
+    fs::path root = os::Sandbox::shared().resourceDir();
+    std::vector<fs::path> candidates;
+    for (const fs::path& base : {root / "images", root}) {
+        if (scaleFromName(stem) > 0) {
+            candidates.push_back(base / dir / (stem + ext));
+            continue;
+        }
+        for (const char* suffix : {"@3x", "@2x", ""}) candidates.push_back(base / dir / (stem + suffix + ext));
+    }
+    for (const auto& c : candidates) {
+        std::error_code ec;
+        if (!fs::is_regular_file(c, ec)) continue;
+        Image img = fromFile(c, 1);
+        if (img) return img;
+    }
+    return {};
+}
+
+Image Image::withColor(const Color& color, Size size, double scale) {
+    Context ctx(size, scale);
+    ctx.setFillColor(color);
+    ctx.setBlendMode(BlendMode::Copy);
+    ctx.fillRect({0, 0, size.width, size.height});
+    return ctx.makeImage();
+}
+
+Image Image::fromRGBA(int width, int height, const uint8_t* rgba, double scale) {
+    if (!rgba || width <= 0 || height <= 0) return {};
+    auto bitmap = makeBitmap(width, height);
+    if (!bitmap) return {};
+    cairo_surface_flush(bitmap->surface);
+    unsigned char* data = cairo_image_surface_get_data(bitmap->surface);
+    int stride = cairo_image_surface_get_stride(bitmap->surface);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = rgba + (size_t(y) * width + x) * 4;
+            uint32_t a = p[3];
+            auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
+            row[x] = (a << 24) | (pm(p[0]) << 16) | (pm(p[1]) << 8) | pm(p[2]);
+        }
+    }
+    cairo_surface_mark_dirty(bitmap->surface);
+    return Image(std::move(bitmap), scale);
+}
+
+Image Image::animated(std::vector<Image> frames, double duration) {
+    std::erase_if(frames, [](const Image& f) { return f.isNull(); });
+    if (frames.empty()) return {};
+    Image img;
+    img.scale_ = frames.front().scale();
+    img.duration_ = duration > 0 ? duration : 0.1 * double(frames.size());
+    img.frames_ = std::make_shared<const std::vector<Image>>(std::move(frames));
+    return img;
+}
+
+const std::vector<Image>& Image::frames() const {
+    static const std::vector<Image> none;
+    return frames_ ? *frames_ : none;
+}
+
+Image Image::frameAt(double elapsed) const {
+    if (!frames_ || frames_->empty()) return *this;
+    double per = duration_ / double(frames_->size());
+    double t = std::fmod(std::max(0.0, elapsed), duration_);
+    size_t i = std::min(frames_->size() - 1, static_cast<size_t>(t / per));
+    return (*frames_)[i];
+}
+
+Image Image::tinted(const Color& color) const {
+    if (frames_) {
+        std::vector<Image> out;
+        for (const auto& f : *frames_) out.push_back(f.tinted(color));
+        return animated(std::move(out), duration_);
+    }
+    if (!bitmap_) return {};
+    auto out = makeBitmap(bitmap_->width(), bitmap_->height());
+    if (!out) return {};
+    CairoPtr cr(cairo_create(out->surface));
+    cairo_set_source_surface(cr.get(), bitmap_->surface, 0, 0);
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr.get());
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_IN);
+    cairo_set_source_rgba(cr.get(), color.r, color.g, color.b, color.a);
+    cairo_paint(cr.get());
+    cairo_surface_flush(out->surface);
+    return Image(std::move(out), scale_, RenderingMode::AlwaysOriginal);
+}
+
+Image Image::resized(Size size, double scale, bool smooth) const {
+    if (isNull() || size.isEmpty()) return {};
+    Context ctx(size, scale);
+    ctx.setSmoothImages(smooth);
+    ctx.drawImage(withRenderingMode(RenderingMode::AlwaysOriginal), {0, 0, size.width, size.height});
+    return ctx.makeImage().withRenderingMode(mode_);
+}
+
+Color Image::pixel(int x, int y) const {
+    const auto& b = bitmap();
+    if (!b || x < 0 || y < 0 || x >= b->width() || y >= b->height()) return Color::clear();
+    cairo_surface_flush(b->surface);
+    const unsigned char* data = cairo_image_surface_get_data(b->surface);
+    int stride = cairo_image_surface_get_stride(b->surface);
+    uint32_t v = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride)[x];
+    double a = (v >> 24) / 255.0;
+    if (a <= 0) return Color::clear();
+    auto un = [a](uint32_t c) { return std::min(1.0, c / 255.0 / a); };
+    return {un((v >> 16) & 0xff), un((v >> 8) & 0xff), un(v & 0xff), a};
+}
+
+std::vector<uint8_t> Image::rgba() const {
+    std::vector<uint8_t> out;
+    const auto& b = bitmap();
+    if (!b) return out;
+    int w = b->width(), h = b->height();
+    out.resize(size_t(w) * h * 4);
+    cairo_surface_flush(b->surface);
+    const unsigned char* data = cairo_image_surface_get_data(b->surface);
+    int stride = cairo_image_surface_get_stride(b->surface);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = row[x], a = v >> 24;
+            uint8_t* p = &out[(size_t(y) * w + x) * 4];
+            auto un = [a](uint32_t c) { return a ? static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a)) : uint8_t(0); };
+            p[0] = un((v >> 16) & 0xff), p[1] = un((v >> 8) & 0xff), p[2] = un(v & 0xff);
+            p[3] = static_cast<uint8_t>(a);
+        }
+    }
+    return out;
+}
+
+std::string Image::pngData() const {
+    const auto& b = bitmap();
+    return b ? codec::encodePNG(*b) : std::string();
+}
+
+std::string Image::jpegData(double quality) const {
+    const auto& b = bitmap();
+    return b ? codec::encodeJPEG(*b, static_cast<int>(std::lround(quality * 100))) : std::string();
+}
+
+namespace {
+bool writeBytes(const fs::path& path, const std::string& bytes) {
+    if (bytes.empty()) return false;
+    std::error_code ec;
+    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+    return os::file::writeAtomically(path, bytes);
+}
+}  // namespace
+
+bool Image::writePNG(const fs::path& path) const { return writeBytes(path, pngData()); }
+bool Image::writeJPEG(const fs::path& path, double quality) const {
+    return writeBytes(path, jpegData(quality));
+}
+
+}  // namespace gfx
