@@ -1,0 +1,28 @@
+# One static library per platform module, one object library per app subsystem, one test program
+# per test folder: a folder's own CMakeLists.txt is a single call to one of these.
+
+set(KV_WARNINGS -Wall -Wextra -Werror)
+
+# kv_module(<name> [DEPS <targets>...] [PUBLIC_LIBS <libs>...])
+# Builds every .cpp under the calling folder into static library kv_<name>.
+function(kv_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(kv_${name} STATIC ${sources})
+  target_include_directories(kv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(kv_${name} PRIVATE ${KV_WARNINGS})
+  target_compile_definitions(kv_${name} PRIVATE KV_RESOURCE_DIR="${KV_RESOURCE_DIR}")
+  target_link_libraries(kv_${name} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
+endfunction()
+
+# kv_test(<name> LIBS <targets>...)
+# Builds every *_test.cpp under the calling folder into test program test_<name>.
+function(kv_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(test_${name} ${sources})
+  target_compile_options(test_${name} PRIVATE ${KV_WARNINGS})
+  target_link_libraries(test_${name} PRIVATE kv_testsupport ${ARG_LIBS} GTest::gmock_main)
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "KV_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+endfunction()

@@ -1,0 +1,55 @@
+#pragma once
+// The app's sandbox (Documents, tmp, Library/Caches), its bundle's resource folder and the device's
+// own root folder, which absolute paths that the app probes resolve into.
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace os {
+
+class Sandbox {
+public:
+    static Sandbox& shared();
+
+    // Points the sandbox at `home` (created if missing) with Documents, tmp and Library/Caches.
+    void setHome(const std::filesystem::path& home);
+    std::filesystem::path home() const;
+    std::filesystem::path documents() const;
+    std::filesystem::path tmp() const;
+    std::filesystem::path caches() const;
+
+    // The bundle's resource folder (the build's resources unless overridden).
+    void setResourceDir(const std::filesystem::path& dir);
+    std::filesystem::path resourceDir() const;
+    // Path of a resource, or nullopt when the bundle has no such file.
+    std::optional<std::filesystem::path> resourcePath(const std::string& name) const;
+
+    // The device's root folder: "/bin/bash" probed by the app means <deviceRoot>/bin/bash.
+    void setDeviceRoot(const std::filesystem::path& root);
+    std::filesystem::path deviceRoot() const;
+    std::filesystem::path deviceRootPath(const std::string& absolutePath) const;
+
+private:
+    Sandbox();
+    mutable std::mutex mutex_;
+    std::filesystem::path home_, resources_, deviceRoot_;
+};
+
+// File helpers. Failures are reported through the return value, never by throwing.
+namespace file {
+bool writeAtomically(const std::filesystem::path& path, const std::string& data);
+bool append(const std::filesystem::path& path, const std::string& data);
+std::optional<std::string> read(const std::filesystem::path& path);
+bool remove(const std::filesystem::path& path);
+bool exists(const std::filesystem::path& path);
+struct Attributes {
+    uint64_t size = 0;
+    double modified = 0;  // seconds since 1970
+    bool isDirectory = false;
+};
+std::optional<Attributes> attributes(const std::filesystem::path& path);
+}  // namespace file
+
+}  // namespace os

@@ -1,0 +1,44 @@
+#include "os/SystemLog.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace os {
+
+SystemLog& SystemLog::shared() {
+    static SystemLog log;
+    return log;
+}
+
+void SystemLog::write(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    if (capturing_) {
+        lines_.push_back(line);
+        return;
+    }
+    if (echo_) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void SystemLog::startCapture() {
+    std::lock_guard lock(mutex_);
+    capturing_ = true;
+    lines_.clear();
+}
+
+std::vector<std::string> SystemLog::stopCapture() {
+    std::lock_guard lock(mutex_);
+    capturing_ = false;
+    return std::exchange(lines_, {});
+}
+
+std::vector<std::string> SystemLog::captured() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+void SystemLog::setEcho(bool echo) {
+    std::lock_guard lock(mutex_);
+    echo_ = echo;
+}
+
+}  // namespace os

@@ -1,0 +1,131 @@
+#include "os/Value.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace os {
+
+namespace {
+
+std::string_view trimLeading(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    return text.substr(i);
+}
+
+int64_t clampToInt64(double d) {
+    if (std::isnan(d)) return 0;
+    if (d >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
+    if (d <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(d);
+}
+
+}  // namespace
+
+int64_t intValueOf(std::string_view text) {
+    text = trimLeading(text);
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int64_t result = 0;
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        int digit = text[i] - '0';
+        if (result > (kMax - digit) / 10) return negative ? std::numeric_limits<int64_t>::min() : kMax;
+        result = result * 10 + digit;
+    }
+    return negative ? -result : result;
+}
+
+double doubleValueOf(std::string_view text) {
+    std::string copy(trimLeading(text));
+    // Only decimal notation; hexadecimal, "inf" and "nan" read as text are not numbers here.
+    size_t i = 0;
+    if (i < copy.size() && (copy[i] == '+' || copy[i] == '-')) ++i;
+    if (i >= copy.size() || !(std::isdigit(static_cast<unsigned char>(copy[i])) || copy[i] == '.')) return 0;
+    if (copy.size() > i + 1 && copy[i] == '0' && (copy[i + 1] == 'x' || copy[i + 1] == 'X')) return 0;
+    char* end = nullptr;
+    double d = std::strtod(copy.c_str(), &end);
+    return std::isfinite(d) ? d : 0;
+}
+
+bool boolValueOf(std::string_view text) {
+    text = trimLeading(text);
+    if (text.empty()) return false;
+    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    if (c == 'y' || c == 't') return true;
+    return intValueOf(text) != 0;
+}
+
+int64_t intValue(const Value& v) {
+    switch (v.type()) {
+        case Value::value_t::number_integer: return v.get<int64_t>();
+        case Value::value_t::number_unsigned: {
+            auto u = v.get<uint64_t>();
+            return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
+                       ? std::numeric_limits<int64_t>::max()
+                       : static_cast<int64_t>(u);
+        }
+        case Value::value_t::number_float: return clampToInt64(v.get<double>());
+        case Value::value_t::boolean: return v.get<bool>() ? 1 : 0;
+        case Value::value_t::string: return intValueOf(v.get_ref<const std::string&>());
+        default: return 0;
+    }
+}
+
+double doubleValue(const Value& v) {
+    switch (v.type()) {
+        case Value::value_t::number_integer:
+        case Value::value_t::number_unsigned:
+        case Value::value_t::number_float: return v.get<double>();
+        case Value::value_t::boolean: return v.get<bool>() ? 1 : 0;
+        case Value::value_t::string: return doubleValueOf(v.get_ref<const std::string&>());
+        default: return 0;
+    }
+}
+
+bool boolValue(const Value& v) {
+    switch (v.type()) {
+        case Value::value_t::boolean: return v.get<bool>();
+        case Value::value_t::number_integer:
+        case Value::value_t::number_unsigned: return intValue(v) != 0;
+        case Value::value_t::number_float: return v.get<double>() != 0;
+        case Value::value_t::string: return boolValueOf(v.get_ref<const std::string&>());
+        default: return false;
+    }
+}
+
+std::string stringValue(const Value& v) {
+    switch (v.type()) {
+        case Value::value_t::string: return v.get<std::string>();
+        case Value::value_t::null:
+        case Value::value_t::discarded: return "";
+        case Value::value_t::boolean: return v.get<bool>() ? "1" : "0";
+        case Value::value_t::number_integer: return std::to_string(v.get<int64_t>());
+        case Value::value_t::number_unsigned: return std::to_string(v.get<uint64_t>());
+        case Value::value_t::number_float: {
+            double d = v.get<double>();
+            if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+                return std::to_string(static_cast<int64_t>(d));
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.15g", d);
+            return buffer;
+        }
+        default: return v.dump();
+    }
+}
+
+const Value& valueForKey(const Value& v, std::string_view key) {
+    static const Value kNull;
+    if (!v.is_object()) return kNull;
+    auto it = v.find(key);
+    return it == v.end() ? kNull : *it;
+}
+
+bool hasKey(const Value& v, std::string_view key) { return v.is_object() && v.contains(key); }
+
+Value parseJSON(std::string_view text) { return Value::parse(text, nullptr, false); }
+
+}  // namespace os

@@ -1,0 +1,33 @@
+#pragma once
+// Dictionary, array, number and string values, with the lenient readers the app relies on.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace os {
+
+using Value = nlohmann::json;
+
+// Lenient readers: text is read as a leading number ("12abc" -> 12, "abc" -> 0), booleans as 0/1,
+// null and containers as 0 / false / "".
+int64_t intValue(const Value& v);
+double doubleValue(const Value& v);
+bool boolValue(const Value& v);
+// Numbers as text ("12", "1.5"), booleans as "1"/"0", null as "", containers as compact JSON.
+std::string stringValue(const Value& v);
+
+// Lenient text-to-number conversions shared by the readers above.
+int64_t intValueOf(std::string_view text);
+double doubleValueOf(std::string_view text);
+bool boolValueOf(std::string_view text);
+
+// Member of a dictionary, or null when `v` is not a dictionary or has no such key.
+const Value& valueForKey(const Value& v, std::string_view key);
+bool hasKey(const Value& v, std::string_view key);
+
+// Parses JSON text; a malformed text gives a discarded value (check with is_discarded()).
+Value parseJSON(std::string_view text);
+
+}  // namespace os

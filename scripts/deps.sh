@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the app and the tests need; quiet when all are present.
+set -euo pipefail
+packages=(
+  cmake ninja-build g++ pkg-config ccache clang-format git
+  libsqlite3-dev sqlite3 nlohmann-json3-dev libplist-dev libicu-dev
+  libcurl4-openssl-dev libssl-dev openssl
+  libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
+  libjpeg62-turbo-dev libgif-dev libqrencode-dev libzxing-dev
+  libfftw3-dev libmpg123-dev libmp3lame-dev
+  libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

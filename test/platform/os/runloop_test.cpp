@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestEnvironment.h"
+#include "os/Clock.h"
+#include "os/NotificationCenter.h"
+#include "os/Queue.h"
+#include "os/RunLoop.h"
+#include "os/Timer.h"
+
+namespace {
+
+using os::Clock;
+using os::RunLoop;
+using os::Timer;
+
+class RunLoopTest : public kvtest::EnvironmentTest {
+protected:
+    double elapsed() const { return Clock::shared().now() - start; }
+    double start = Clock::shared().now();
+    RunLoop& loop = RunLoop::main();
+};
+
+TEST_F(RunLoopTest, OrdersByDueTimeThenInsertion) {
+    std::vector<std::string> order;
+    struct Item {
+        double delay;
+        std::string name;
+    };
+    const Item items[] = {{0.5, "b"}, {0.2, "a"}, {0.5, "c"}, {0, "first"}, {1.0, "d"}, {0, "second"}};
+    for (const auto& item : items) {
+        if (item.delay == 0) {
+            loop.post([&order, n = item.name] { order.push_back(n); });
+        } else {
+            loop.postAfter(item.delay, [&order, n = item.name] { order.push_back(n); });
+        }
+    }
+    auto timer = Timer::scheduled(0.5, false, [&](Timer&) { order.push_back("timer"); });
+    EXPECT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "a", "b", "c", "timer", "d"}));
+    EXPECT_DOUBLE_EQ(elapsed(), 1.0);
+    EXPECT_FALSE(timer->isValid());
+}
+
+TEST_F(RunLoopTest, RepeatingTimerFiresOnceAfterJumpAndKeepsItsSlots) {
+    std::vector<double> fires;
+    auto timer = Timer::scheduled(1.0, true, [&](Timer&) { fires.push_back(elapsed()); });
+    Clock::shared().advance(3.5);  // three periods missed
+    loop.runFor(0);
+    loop.runFor(1.0);
+    EXPECT_EQ(fires, (std::vector<double>{3.5, 4.0}));
+    EXPECT_DOUBLE_EQ(timer->fireDate() - start, 5.0);
+    timer->invalidate();
+}
+
+TEST_F(RunLoopTest, InvalidatingInsideCallbackStopsTheTimer) {
+    int count = 0;
+    std::weak_ptr<Timer> weak = Timer::scheduled(0.25, true, [&](Timer& t) {
+        if (++count == 3) t.invalidate();
+    });
+    EXPECT_TRUE(loop.runUntilIdle(100));
+    EXPECT_EQ(count, 3);
+    EXPECT_DOUBLE_EQ(elapsed(), 0.75);
+    EXPECT_TRUE(weak.expired());  // the loop let go of it
+}
+
+TEST_F(RunLoopTest, RunForEndsOnSelfRearmingWork) {
+    struct Case {
+        double period;
+        double duration;
+        int expectedFires;
+    };
+    for (const Case c : {Case{0.1, 10, 100}, Case{1, 10, 10}, Case{3, 10, 3}, Case{0.0025, 1, 400}}) {
+        int fires = 0;
+        double begin = Clock::shared().now();
+        auto timer = Timer::scheduled(c.period, true, [&](Timer&) { ++fires; });
+        loop.runFor(c.duration);
+        EXPECT_NEAR(fires, c.expectedFires, 1) << "period " << c.period;
+        EXPECT_DOUBLE_EQ(Clock::shared().now() - begin, c.duration);
+        timer->invalidate();
+    }
+    // A block that always re-posts itself later never lets the loop go idle; the limit ends it.
+    std::function<void()> again = [&] { loop.postAfter(0.5, again); };
+    loop.post(again);
+    EXPECT_FALSE(loop.runUntilIdle(30));
+    loop.reset();
+}
+
+TEST_F(RunLoopTest, VirtualClockWaitsForBackgroundWorkBeforeJumping) {
+    std::atomic<bool> release{false};
+    double replyAt = -1;
+    bool timeoutFired = false;
+    auto timeout = Timer::scheduled(30, false, [&](Timer&) { timeoutFired = true; });
+    os::Queue::global().async([&] {
+        while (!release) std::this_thread::yield();
+        os::Queue::main().async([&] { replyAt = elapsed(); });
+    });
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));  // real work taking real time
+        release = true;
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return replyAt >= 0; }, 60));
+    releaser.join();
+    EXPECT_DOUBLE_EQ(replyAt, 0);  // the 30 s timer was not jumped to while work was in flight
+    EXPECT_FALSE(timeoutFired);
+    timeout->invalidate();
+}
+
+TEST_F(RunLoopTest, RunUntilReportsPredicateOrLimit) {
+    bool flag = false;
+    loop.postAfter(5, [&] { flag = true; });
+    EXPECT_FALSE(loop.runUntil([&] { return flag; }, 2));
+    EXPECT_DOUBLE_EQ(elapsed(), 2);
+    EXPECT_TRUE(loop.runUntil([&] { return flag; }, 10));
+    EXPECT_DOUBLE_EQ(elapsed(), 5);
+}
+
+TEST_F(RunLoopTest, QueuesHopBackToMain) {
+    auto serial = os::Queue::serial("test.serial");
+    std::vector<int> order;
+    std::mutex m;
+    for (int i = 0; i < 20; ++i)
+        serial->async([&, i] {
+            std::lock_guard lock(m);
+            order.push_back(i);
+        });
+    std::thread::id ranOn;
+    serial->async([&] { os::runOnMain([&] { ranOn = std::this_thread::get_id(); }); });
+    EXPECT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    std::vector<int> expected(20);
+    for (int i = 0; i < 20; ++i) expected[i] = i;
+    EXPECT_EQ(order, expected);
+
+    int inline_ = 0;
+    os::runOnMainAndWait([&] { inline_ = 1; });  // already on main: runs inline
+    EXPECT_EQ(inline_, 1);
+    int fromWorker = 0;
+    os::Queue::global().sync([&] { os::runOnMainAndWait([&] { fromWorker = 2; }); });
+    EXPECT_EQ(fromWorker, 2);
+}
+
+TEST_F(RunLoopTest, GroupsAndSemaphoresWaitOnTheClock) {
+    os::Group group;
+    std::atomic<int> done{0};
+    for (int i = 0; i < 8; ++i) group.async(os::Queue::global(), [&] { ++done; });
+    bool notified = false;
+    group.notify(os::Queue::main(), [&] { notified = true; });
+    EXPECT_TRUE(group.wait(10));
+    EXPECT_EQ(done, 8);
+    EXPECT_TRUE(loop.runUntil([&] { return notified; }, 1));
+
+    os::Semaphore never;
+    EXPECT_FALSE(never.wait(5));  // virtual seconds: no real waiting
+    EXPECT_NEAR(Clock::shared().now() - start, 5, 1e-9);
+
+    os::Semaphore signalled;
+    loop.postAfter(2, [&] { signalled.signal(); });
+    EXPECT_TRUE(signalled.wait(10));
+
+    // A worker waiting on virtual time lets the clock move.
+    std::atomic<bool> timedOut{false};
+    os::Queue::global().async([&] {
+        os::Semaphore s;
+        timedOut = !s.wait(3);
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return timedOut.load(); }, 10));
+}
+
+TEST_F(RunLoopTest, NotificationsReachLiveObserversOnly) {
+    auto& center = os::NotificationCenter::defaultCenter();
+    int sender = 0, other = 0;
+    std::vector<std::string> seen;
+    auto any = center.addObserver("Changed", nullptr, [&](const os::Notification& n) {
+        seen.push_back("any:" + os::stringValue(os::valueForKey(n.userInfo, "v")));
+    });
+    auto fromSender = center.addObserver("Changed", &sender, [&](const os::Notification&) {
+        seen.push_back("sender");
+    });
+    {
+        auto dropped = center.addObserver("Changed", nullptr, [&](const os::Notification&) {
+            seen.push_back("dropped");
+        });
+    }
+    center.post("Changed", &sender, {{"v", 1}});
+    center.post("Changed", &other, {{"v", 2}});
+    center.removeObserver(any);
+    center.post("Changed", &sender);
+    center.post("Other", &sender);
+    EXPECT_EQ(seen, (std::vector<std::string>{"any:1", "sender", "any:2", "sender"}));
+}
+
+}  // namespace
