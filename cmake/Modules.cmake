@@ -1,13 +1,21 @@
 # One static library per platform module, one object library per app subsystem, one test program
 # per test folder: a folder's own CMakeLists.txt is a single call to one of these.
 
-set(KV_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 reports false -Wrestrict positives inside std::string at -O3.
+set(KV_WARNINGS -Wall -Wextra -Werror -Wno-restrict)
 
 # kv_module(<name> [DEPS <targets>...] [PUBLIC_LIBS <libs>...])
 # Builds every .cpp under the calling folder into static library kv_<name>.
 function(kv_module name)
   cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    # A module whose folder has only headers so far.
+    add_library(kv_${name} INTERFACE)
+    target_include_directories(kv_${name} INTERFACE ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(kv_${name} INTERFACE ${ARG_DEPS} ${ARG_LIBS})
+    return()
+  endif()
   add_library(kv_${name} STATIC ${sources})
   target_include_directories(kv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(kv_${name} PRIVATE ${KV_WARNINGS})

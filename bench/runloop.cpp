@@ -1,0 +1,51 @@
+// Cost of the main run loop per timer fire and per posted block, on the virtual clock.
+#include <benchmark/benchmark.h>
+
+#include "os/Clock.h"
+#include "os/RunLoop.h"
+#include "os/Timer.h"
+
+namespace {
+
+void BM_TimerFire(benchmark::State& state) {
+    os::Clock::shared().useVirtual(os::kDefaultVirtualStart);
+    auto& loop = os::RunLoop::main();
+    loop.adoptCurrentThread();
+    int64_t fires = 0;
+    auto timer = os::Timer::scheduled(0.0025, true, [&](os::Timer&) { ++fires; });
+    for (auto _ : state) loop.runFor(0.25);  // 100 fires of a 2.5 ms timer
+    timer->invalidate();
+    state.SetItemsProcessed(fires);
+}
+BENCHMARK(BM_TimerFire);
+
+void BM_PostedBlock(benchmark::State& state) {
+    os::Clock::shared().useVirtual(os::kDefaultVirtualStart);
+    auto& loop = os::RunLoop::main();
+    loop.adoptCurrentThread();
+    int64_t runs = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 100; ++i) loop.post([&] { ++runs; });
+        loop.runUntilIdle();
+    }
+    state.SetItemsProcessed(runs);
+}
+BENCHMARK(BM_PostedBlock);
+
+void BM_ManyTimers(benchmark::State& state) {
+    os::Clock::shared().useVirtual(os::kDefaultVirtualStart);
+    auto& loop = os::RunLoop::main();
+    loop.adoptCurrentThread();
+    std::vector<std::shared_ptr<os::Timer>> timers;
+    int64_t fires = 0;
+    for (int i = 0; i < state.range(0); ++i)
+        timers.push_back(os::Timer::scheduled(0.01 * (1 + i % 7), true, [&](os::Timer&) { ++fires; }));
+    for (auto _ : state) loop.runFor(0.1);
+    for (auto& t : timers) t->invalidate();
+    state.SetItemsProcessed(fires);
+}
+BENCHMARK(BM_ManyTimers)->Arg(10)->Arg(1000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
