@@ -1,0 +1,71 @@
+#include "os/Bundle.h"
+
+#include "os/Sandbox.h"
+#include "os/SystemLog.h"
+
+namespace os {
+
+Bundle& Bundle::main() {
+    static Bundle bundle;
+    return bundle;
+}
+
+const Value& Bundle::infoLocked() const {
+    if (overridden_) return *info_;
+    // Follows the sandbox's resource folder, which tests may point elsewhere.
+    const auto path = Sandbox::shared().resourceDir() / "config" / "Info.json";
+    if (info_ && path == loadedFrom_) return *info_;
+    loadedFrom_ = path;
+    info_ = Value::object();
+    if (auto text = file::read(path)) {
+        Value parsed = parseJSON(*text);
+        if (parsed.is_object()) {
+            info_ = std::move(parsed);
+        } else {
+            SystemLog::shared().write("Bundle: malformed information dictionary " + path.string());
+        }
+    }
+    return *info_;
+}
+
+Value Bundle::infoDictionary() const {
+    std::lock_guard lock(mutex_);
+    return infoLocked();
+}
+
+Value Bundle::objectForInfoDictionaryKey(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return valueForKey(infoLocked(), key);
+}
+
+std::optional<std::string> Bundle::stringForKey(const char* key) const {
+    std::lock_guard lock(mutex_);
+    const Value& v = valueForKey(infoLocked(), key);
+    if (!v.is_string()) return std::nullopt;
+    return v.get<std::string>();
+}
+
+std::optional<std::string> Bundle::identifier() const { return stringForKey("CFBundleIdentifier"); }
+std::optional<std::string> Bundle::name() const { return stringForKey("CFBundleName"); }
+std::optional<std::string> Bundle::shortVersion() const { return stringForKey("CFBundleShortVersionString"); }
+std::optional<std::string> Bundle::buildVersion() const { return stringForKey("CFBundleVersion"); }
+
+std::optional<std::filesystem::path> Bundle::resourcePath(const std::string& name, const std::string& ext) const {
+    if (name.empty()) return std::nullopt;
+    return Sandbox::shared().resourcePath(ext.empty() ? name : name + "." + ext);
+}
+
+void Bundle::setInfoDictionary(Value info) {
+    std::lock_guard lock(mutex_);
+    info_ = info.is_object() ? std::move(info) : Value::object();
+    overridden_ = true;
+}
+
+void Bundle::reset() {
+    std::lock_guard lock(mutex_);
+    info_.reset();
+    loadedFrom_.clear();
+    overridden_ = false;
+}
+
+}  // namespace os

@@ -1,0 +1,39 @@
+#pragma once
+// The device's language and region settings. They come from the device profile or from a test,
+// never from the host.
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace os {
+
+class Locale {
+public:
+    static Locale& current();
+
+    // Locale identifier such as "en_US" or "zh_TW".
+    std::string identifier() const;
+    void setIdentifier(const std::string& identifier);
+    // Parts of the identifier: "zh_Hant_TW" -> "zh" and "TW"; empty when absent.
+    std::string languageCode() const;
+    std::string regionCode() const;
+
+    // The user's ordered languages as language tags ("zh-Hant-HK", "en-GB").
+    std::vector<std::string> preferredLanguages() const;
+    void setPreferredLanguages(std::vector<std::string> languages);
+
+    // The device's time zone (the clock's).
+    std::string timeZone() const;
+    void setTimeZone(const std::string& zone);
+
+    // Back to "en_US" with ["en-US"]; the time zone is the clock's business.
+    void reset();
+
+private:
+    Locale() = default;
+    mutable std::mutex mutex_;
+    std::string identifier_ = "en_US";
+    std::vector<std::string> languages_{"en-US"};
+};
+
+}  // namespace os

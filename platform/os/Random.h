@@ -1,0 +1,29 @@
+#pragma once
+// The app's one source of random numbers. Seeded from the host in production; tests seed it so
+// that every draw is repeatable.
+#include <cstdint>
+#include <mutex>
+#include <random>
+
+namespace os {
+
+class Random {
+public:
+    static Random& shared();
+
+    void seed(std::uint64_t value);
+
+    // Uniform in [0, n); 0 when n is 0.
+    std::uint64_t uniformInt(std::uint64_t n);
+    // Uniform in [0, 1).
+    double uniformDouble();
+    // A uniform 32-bit unsigned number.
+    std::uint32_t next32();
+
+private:
+    Random();
+    std::mutex mutex_;
+    std::mt19937_64 engine_;
+};
+
+}  // namespace os
