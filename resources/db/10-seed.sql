@@ -1,0 +1,35 @@
+-- Key rows the app only updates. APP_VERSION ships empty so that the first launch is recognised.
+INSERT INTO app_config (id, key, value) VALUES
+  (NULL, 'APP_VERSION', ''),
+  (NULL, 'APP_ISRATED', 0),
+  (NULL, 'APP_STARTUP_TIMES', 0),
+  (NULL, 'APP_LAST_LAUNCH_TIMESTAMP', ''),
+  (NULL, 'APP_LAST_TERMINATION_TIMESTAMP', ''),
+  (NULL, 'APP_LAST_BACKFETCH_TIMESTAMP', 0),
+  (NULL, 'APP_PUSH_MESSAGE_ID', 0),
+  (NULL, 'NETWORK_WIFI_UPLOAD_USAGE', 0),
+  (NULL, 'NETWORK_WIFI_DOWNLOAD_USAGE', 0),
+  (NULL, 'NETWORK_CELLULAR_UPLOAD_USAGE', 0),
+  (NULL, 'NETWORK_CELLULAR_DOWNLOAD_USAGE', 0),
+  (NULL, 'NETWORK_WIFI_RESET_DATE', ''),
+  (NULL, 'NETWORK_CELLULAR_RESET_DATE', ''),
+  (NULL, 'NETWORK_WIFI_UPLOAD_LAST_VALUE', 0),
+  (NULL, 'NETWORK_WIFI_DOWNLOAD_LAST_VALUE', 0),
+  (NULL, 'NETWORK_CELLULAR_UPLOAD_LAST_VALUE', 0),
+  (NULL, 'NETWORK_CELLULAR_DOWNLOAD_LAST_VALUE', 0),
+  (NULL, 'NETWORK_LAST_UPDATE_TIMESTAMP', 0),
+  (NULL, 'NETWORK_CELLULAR_MONTH_QUOTA', 0),
+  (NULL, 'NETWORK_CELLULAR_MONTH_PAYDAY', 1),
+  (NULL, 'NETWORK_CELLULAR_MONTH_ALERT', 0),
+  (NULL, 'NETWORK_CELLULAR_SETUP_REMIDER_ISSHOWED', 0);
+
+-- Device facts and benchmark results; '' means not known yet.
+INSERT INTO phone_info (key, value) VALUES
+  ('NAME', ''), ('UUID', ''), ('MODEL', ''), ('MACHINE', ''), ('NCPU', ''),
+  ('DISK_SIZE', ''), ('DISK_FREE', ''), ('MEM_SIZE', ''),
+  ('CPU_SINGLE_SCORE', ''), ('CPU_MULTI_SCORE', ''), ('MEM_SCORE', ''),
+  ('DISK_READ_SCORE', ''), ('DISK_WRITE_SCORE', ''),
+  ('GPS', ''), ('ADDRESS', ''),
+  ('SIM_NAME', ''), ('SIM_MCC', ''), ('SIM_MNC', ''), ('SIM_ISO', ''),
+  ('WIFI_IP', ''), ('CELLULAR_IP', ''),
+  ('CASE_COLOR', '');
