@@ -45,12 +45,21 @@ std::optional<std::string> Bundle::stringForKey(const char* key) const {
     return v.get<std::string>();
 }
 
-std::optional<std::string> Bundle::identifier() const { return stringForKey("CFBundleIdentifier"); }
-std::optional<std::string> Bundle::name() const { return stringForKey("CFBundleName"); }
-std::optional<std::string> Bundle::shortVersion() const { return stringForKey("CFBundleShortVersionString"); }
-std::optional<std::string> Bundle::buildVersion() const { return stringForKey("CFBundleVersion"); }
+std::optional<std::string> Bundle::identifier() const {
+    return stringForKey("CFBundleIdentifier");
+}
+std::optional<std::string> Bundle::name() const {
+    return stringForKey("CFBundleName");
+}
+std::optional<std::string> Bundle::shortVersion() const {
+    return stringForKey("CFBundleShortVersionString");
+}
+std::optional<std::string> Bundle::buildVersion() const {
+    return stringForKey("CFBundleVersion");
+}
 
-std::optional<std::filesystem::path> Bundle::resourcePath(const std::string& name, const std::string& ext) const {
+std::optional<std::filesystem::path> Bundle::resourcePath(const std::string& name,
+                                                          const std::string& ext) const {
     if (name.empty()) return std::nullopt;
     return Sandbox::shared().resourcePath(ext.empty() ? name : name + "." + ext);
 }

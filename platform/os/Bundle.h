@@ -10,7 +10,7 @@
 namespace os {
 
 class Bundle {
-public:
+  public:
     static Bundle& main();
 
     // The information dictionary; empty when Info.json is missing or malformed.
@@ -26,13 +26,14 @@ public:
     std::optional<std::string> buildVersion() const;
 
     // Path of resource "<name>.<ext>" (or "<name>" when `ext` is empty) in the bundle, or nullopt.
-    std::optional<std::filesystem::path> resourcePath(const std::string& name, const std::string& ext) const;
+    std::optional<std::filesystem::path> resourcePath(const std::string& name,
+                                                      const std::string& ext) const;
 
     // Tests replace the dictionary; reset() goes back to the bundle's Info.json.
     void setInfoDictionary(Value info);
     void reset();
 
-private:
+  private:
     Bundle() = default;
     std::optional<std::string> stringForKey(const char* key) const;
     const Value& infoLocked() const;

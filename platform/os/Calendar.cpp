@@ -1,8 +1,8 @@
 #include "os/Calendar.h"
 
-#include <cmath>
-
 #include <unicode/gregocal.h>
+
+#include <cmath>
 
 #include "os/IcuTime.h"
 
@@ -12,7 +12,8 @@ namespace {
 
 std::unique_ptr<icu::GregorianCalendar> makeCalendar(const std::string& zone) {
     UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(icutime::makeZone(zone).release(), status);
+    auto calendar =
+        std::make_unique<icu::GregorianCalendar>(icutime::makeZone(zone).release(), status);
     if (U_FAILURE(status)) return nullptr;
     return calendar;
 }

@@ -15,11 +15,12 @@ struct DateComponents {
 };
 
 class Calendar {
-public:
+  public:
     static DateComponents components(double secondsSince1970, const std::string& zone = {});
     // Fields out of range carry over (month 13 is January of the next year, day 0 the last of the
     // month before).
-    static double dateFromComponents(const DateComponents& components, const std::string& zone = {});
+    static double dateFromComponents(const DateComponents& components,
+                                     const std::string& zone = {});
     // Calendar arithmetic: the wall-clock time is kept across daylight-saving changes, and a day
     // past the end of the target month becomes its last day.
     static double addingDays(double secondsSince1970, int days, const std::string& zone = {});

@@ -1,9 +1,9 @@
 #include "os/DateFormatter.h"
 
-#include <mutex>
-
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
+
+#include <mutex>
 
 #include "os/IcuTime.h"
 #include "os/Locale.h"
@@ -19,11 +19,13 @@ struct DateFormatter::Impl {
     icu::SimpleDateFormat* get(const std::string& wantPattern, const std::string& wantZone,
                                const std::string& wantLocale) {
         const std::string zoneName = wantZone.empty() ? Clock::shared().timeZone() : wantZone;
-        const std::string localeName = wantLocale.empty() ? Locale::current().identifier() : wantLocale;
-        if (format && pattern == wantPattern && zone == zoneName && locale == localeName) return format.get();
+        const std::string localeName =
+            wantLocale.empty() ? Locale::current().identifier() : wantLocale;
+        if (format && pattern == wantPattern && zone == zoneName && locale == localeName)
+            return format.get();
         UErrorCode status = U_ZERO_ERROR;
-        auto made = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(wantPattern),
-                                                            icu::Locale(localeName.c_str()), status);
+        auto made = std::make_unique<icu::SimpleDateFormat>(
+            icu::UnicodeString::fromUTF8(wantPattern), icu::Locale(localeName.c_str()), status);
         if (U_FAILURE(status)) {
             format.reset();
             return nullptr;
@@ -44,9 +46,15 @@ DateFormatter::~DateFormatter() = default;
 DateFormatter::DateFormatter(DateFormatter&&) noexcept = default;
 DateFormatter& DateFormatter::operator=(DateFormatter&&) noexcept = default;
 
-void DateFormatter::setDateFormat(std::string pattern) { pattern_ = std::move(pattern); }
-void DateFormatter::setTimeZone(std::string zone) { zone_ = std::move(zone); }
-void DateFormatter::setLocale(std::string identifier) { locale_ = std::move(identifier); }
+void DateFormatter::setDateFormat(std::string pattern) {
+    pattern_ = std::move(pattern);
+}
+void DateFormatter::setTimeZone(std::string zone) {
+    zone_ = std::move(zone);
+}
+void DateFormatter::setLocale(std::string identifier) {
+    locale_ = std::move(identifier);
+}
 
 std::string DateFormatter::stringFromDate(double secondsSince1970) const {
     if (!impl_) return {};
@@ -65,7 +73,8 @@ std::optional<double> DateFormatter::dateFromString(std::string_view text) const
     std::lock_guard lock(impl_->mutex);
     auto* format = impl_->get(pattern_, zone_, locale_);
     if (!format) return std::nullopt;
-    const auto input = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const auto input = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     icu::ParsePosition position(0);
     const UDate millis = format->parse(input, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 // Dates as text through ICU patterns ("yyyy-MM-dd HH:mm:ss.SSS", "yyyyMMddHHmmss", ...). Dates are
-// seconds since 1970. Without an explicit zone or locale, the device's are used at the time of the call.
+// seconds since 1970. Without an explicit zone or locale, the device's are used at the time of the
+// call.
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,7 +10,7 @@
 namespace os {
 
 class DateFormatter {
-public:
+  public:
     explicit DateFormatter(std::string dateFormat = {});
     ~DateFormatter();
     DateFormatter(DateFormatter&&) noexcept;
@@ -28,7 +29,7 @@ public:
     // The whole text must match the pattern with valid fields; nullopt otherwise.
     std::optional<double> dateFromString(std::string_view text) const;
 
-private:
+  private:
     struct Impl;
     std::string pattern_, zone_, locale_;
     std::unique_ptr<Impl> impl_;

@@ -8,7 +8,7 @@
 namespace os {
 
 class Locale {
-public:
+  public:
     static Locale& current();
 
     // Locale identifier such as "en_US" or "zh_TW".
@@ -29,7 +29,7 @@ public:
     // Back to "en_US" with ["en-US"]; the time zone is the clock's business.
     void reset();
 
-private:
+  private:
     Locale() = default;
     mutable std::mutex mutex_;
     std::string identifier_ = "en_US";

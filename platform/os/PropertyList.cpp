@@ -30,7 +30,8 @@ PlistPtr toPlist(const Value& value);
 
 PlistPtr dateNode(double secondsSince1970) {
     const double since2001 = secondsSince1970 - kSeconds1970To2001;
-    if (!std::isfinite(since2001) || since2001 >= static_cast<double>(std::numeric_limits<int32_t>::max()) ||
+    if (!std::isfinite(since2001) ||
+        since2001 >= static_cast<double>(std::numeric_limits<int32_t>::max()) ||
         since2001 <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
         return nullptr;
     }
@@ -46,43 +47,43 @@ PlistPtr dateNode(double secondsSince1970) {
 
 PlistPtr toPlist(const Value& value) {
     switch (value.type()) {
-    case Value::value_t::null:
-    case Value::value_t::discarded:
-        return nullptr;
-    case Value::value_t::boolean:
-        return PlistPtr(plist_new_bool(value.get<bool>() ? 1 : 0));
-    case Value::value_t::number_integer:
-        // Negative numbers keep their two's-complement bits; the reader turns them back.
-        return PlistPtr(plist_new_uint(static_cast<uint64_t>(value.get<int64_t>())));
-    case Value::value_t::number_unsigned:
-        return PlistPtr(plist_new_uint(value.get<uint64_t>()));
-    case Value::value_t::number_float:
-        return PlistPtr(plist_new_real(value.get<double>()));
-    case Value::value_t::string:
-        return PlistPtr(plist_new_string(value.get_ref<const std::string&>().c_str()));
-    case Value::value_t::binary: {
-        if (auto seconds = PropertyList::dateOf(value)) return dateNode(*seconds);
-        const auto& bin = value.get_binary();
-        return PlistPtr(plist_new_data(reinterpret_cast<const char*>(bin.data()), bin.size()));
-    }
-    case Value::value_t::array: {
-        PlistPtr array(plist_new_array());
-        for (const auto& item : value) {
-            auto node = toPlist(item);
-            if (!node) return nullptr;
-            plist_array_append_item(array.get(), node.release());
+        case Value::value_t::null:
+        case Value::value_t::discarded:
+            return nullptr;
+        case Value::value_t::boolean:
+            return PlistPtr(plist_new_bool(value.get<bool>() ? 1 : 0));
+        case Value::value_t::number_integer:
+            // Negative numbers keep their two's-complement bits; the reader turns them back.
+            return PlistPtr(plist_new_uint(static_cast<uint64_t>(value.get<int64_t>())));
+        case Value::value_t::number_unsigned:
+            return PlistPtr(plist_new_uint(value.get<uint64_t>()));
+        case Value::value_t::number_float:
+            return PlistPtr(plist_new_real(value.get<double>()));
+        case Value::value_t::string:
+            return PlistPtr(plist_new_string(value.get_ref<const std::string&>().c_str()));
+        case Value::value_t::binary: {
+            if (auto seconds = PropertyList::dateOf(value)) return dateNode(*seconds);
+            const auto& bin = value.get_binary();
+            return PlistPtr(plist_new_data(reinterpret_cast<const char*>(bin.data()), bin.size()));
         }
-        return array;
-    }
-    case Value::value_t::object: {
-        PlistPtr dict(plist_new_dict());
-        for (const auto& [key, item] : value.items()) {
-            auto node = toPlist(item);
-            if (!node) return nullptr;
-            plist_dict_set_item(dict.get(), key.c_str(), node.release());
+        case Value::value_t::array: {
+            PlistPtr array(plist_new_array());
+            for (const auto& item : value) {
+                auto node = toPlist(item);
+                if (!node) return nullptr;
+                plist_array_append_item(array.get(), node.release());
+            }
+            return array;
         }
-        return dict;
-    }
+        case Value::value_t::object: {
+            PlistPtr dict(plist_new_dict());
+            for (const auto& [key, item] : value.items()) {
+                auto node = toPlist(item);
+                if (!node) return nullptr;
+                plist_dict_set_item(dict.get(), key.c_str(), node.release());
+            }
+            return dict;
+        }
     }
     return nullptr;
 }
@@ -91,72 +92,75 @@ std::optional<Value> fromPlist(plist_t node, int depth) {
     // Nesting this deep only comes from a hostile or corrupt file.
     if (!node || depth > 512) return std::nullopt;
     switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        uint8_t b = 0;
-        plist_get_bool_val(node, &b);
-        return Value(b != 0);
-    }
-    case PLIST_UINT: {
-        uint64_t u = 0;
-        plist_get_uint_val(node, &u);
-        return Value(static_cast<int64_t>(u));
-    }
-    case PLIST_REAL: {
-        double d = 0;
-        plist_get_real_val(node, &d);
-        return Value(d);
-    }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        uint64_t length = 0;
-        const char* text = plist_get_string_ptr(node, &length);
-        return Value(std::string(text ? text : "", text ? length : 0));
-    }
-    case PLIST_DATE: {
-        int32_t sec = 0, usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        // libplist's reader truncates the seconds toward zero and drops the fraction's sign.
-        const double fraction = static_cast<double>(std::abs(usec)) / 1e6;
-        const double since2001 = sec < 0 ? static_cast<double>(sec) - fraction : static_cast<double>(sec) + fraction;
-        return PropertyList::date(kSeconds1970To2001 + since2001);
-    }
-    case PLIST_DATA: {
-        uint64_t length = 0;
-        const char* bytes = plist_get_data_ptr(node, &length);
-        std::vector<uint8_t> out;
-        if (bytes) out.assign(reinterpret_cast<const uint8_t*>(bytes), reinterpret_cast<const uint8_t*>(bytes) + length);
-        return PropertyList::data(std::move(out));
-    }
-    case PLIST_ARRAY: {
-        Value array = Value::array();
-        const uint32_t size = plist_array_get_size(node);
-        for (uint32_t i = 0; i < size; ++i) {
-            auto item = fromPlist(plist_array_get_item(node, i), depth + 1);
-            if (!item) return std::nullopt;
-            array.push_back(std::move(*item));
+        case PLIST_BOOLEAN: {
+            uint8_t b = 0;
+            plist_get_bool_val(node, &b);
+            return Value(b != 0);
         }
-        return array;
-    }
-    case PLIST_DICT: {
-        Value dict = Value::object();
-        plist_dict_iter rawIter = nullptr;
-        plist_dict_new_iter(node, &rawIter);
-        MallocPtr<void> iter(rawIter);
-        for (;;) {
-            char* rawKey = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, iter.get(), &rawKey, &item);
-            MallocPtr<char> key(rawKey);
-            if (!item) break;
-            auto converted = fromPlist(item, depth + 1);
-            if (!converted || !key) return std::nullopt;
-            dict[key.get()] = std::move(*converted);
+        case PLIST_UINT: {
+            uint64_t u = 0;
+            plist_get_uint_val(node, &u);
+            return Value(static_cast<int64_t>(u));
         }
-        return dict;
-    }
-    case PLIST_UID:
-    case PLIST_NONE:
-        break;
+        case PLIST_REAL: {
+            double d = 0;
+            plist_get_real_val(node, &d);
+            return Value(d);
+        }
+        case PLIST_STRING:
+        case PLIST_KEY: {
+            uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            return Value(std::string(text ? text : "", text ? length : 0));
+        }
+        case PLIST_DATE: {
+            int32_t sec = 0, usec = 0;
+            plist_get_date_val(node, &sec, &usec);
+            // libplist's reader truncates the seconds toward zero and drops the fraction's sign.
+            const double fraction = static_cast<double>(std::abs(usec)) / 1e6;
+            const double since2001 =
+                sec < 0 ? static_cast<double>(sec) - fraction : static_cast<double>(sec) + fraction;
+            return PropertyList::date(kSeconds1970To2001 + since2001);
+        }
+        case PLIST_DATA: {
+            uint64_t length = 0;
+            const char* bytes = plist_get_data_ptr(node, &length);
+            std::vector<uint8_t> out;
+            if (bytes)
+                out.assign(reinterpret_cast<const uint8_t*>(bytes),
+                           reinterpret_cast<const uint8_t*>(bytes) + length);
+            return PropertyList::data(std::move(out));
+        }
+        case PLIST_ARRAY: {
+            Value array = Value::array();
+            const uint32_t size = plist_array_get_size(node);
+            for (uint32_t i = 0; i < size; ++i) {
+                auto item = fromPlist(plist_array_get_item(node, i), depth + 1);
+                if (!item) return std::nullopt;
+                array.push_back(std::move(*item));
+            }
+            return array;
+        }
+        case PLIST_DICT: {
+            Value dict = Value::object();
+            plist_dict_iter rawIter = nullptr;
+            plist_dict_new_iter(node, &rawIter);
+            MallocPtr<void> iter(rawIter);
+            for (;;) {
+                char* rawKey = nullptr;
+                plist_t item = nullptr;
+                plist_dict_next_item(node, iter.get(), &rawKey, &item);
+                MallocPtr<char> key(rawKey);
+                if (!item) break;
+                auto converted = fromPlist(item, depth + 1);
+                if (!converted || !key) return std::nullopt;
+                dict[key.get()] = std::move(*converted);
+            }
+            return dict;
+        }
+        case PLIST_UID:
+        case PLIST_NONE:
+            break;
     }
     return std::nullopt;
 }

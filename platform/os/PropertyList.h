@@ -12,7 +12,7 @@
 namespace os {
 
 class PropertyList {
-public:
+  public:
     enum class Format { Binary, XML };
 
     static constexpr std::uint64_t kDateSubtype = 0xD7;

@@ -22,7 +22,8 @@ std::uint64_t Random::uniformInt(std::uint64_t n) {
     if (n == 0) return 0;
     std::lock_guard lock(mutex_);
     // Rejects the top partial range so that every result is equally likely.
-    const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % n;
+    const std::uint64_t limit =
+        std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % n;
     for (;;) {
         const std::uint64_t draw = engine_();
         if (draw < limit) return draw % n;

@@ -8,7 +8,7 @@
 namespace os {
 
 class Random {
-public:
+  public:
     static Random& shared();
 
     void seed(std::uint64_t value);
@@ -20,7 +20,7 @@ public:
     // A uniform 32-bit unsigned number.
     std::uint32_t next32();
 
-private:
+  private:
     Random();
     std::mutex mutex_;
     std::mt19937_64 engine_;

@@ -1,9 +1,9 @@
 #include "os/SqliteClock.h"
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <mutex>
-
-#include <sqlite3.h>
 
 #include "os/Clock.h"
 
@@ -11,11 +11,13 @@ namespace os {
 
 namespace {
 
-// Julian day number of 1970-01-01 00:00:00 UTC, in milliseconds (SQLite's unit for xCurrentTimeInt64).
+// Julian day number of 1970-01-01 00:00:00 UTC, in milliseconds (SQLite's unit for
+// xCurrentTimeInt64).
 constexpr sqlite3_int64 kUnixEpochJulianMillis = 210866760000000LL;
 
 int currentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
-    *out = kUnixEpochJulianMillis + static_cast<sqlite3_int64>(std::floor(Clock::shared().now() * 1000.0));
+    *out = kUnixEpochJulianMillis +
+           static_cast<sqlite3_int64>(std::floor(Clock::shared().now() * 1000.0));
     return SQLITE_OK;
 }
 

@@ -17,7 +17,8 @@ UserDefaults& UserDefaults::standard() {
 std::filesystem::path UserDefaults::storePath() {
     std::string name = Bundle::main().identifier().value_or("");
     // The identifier names a file: anything that is not a plain name falls back to a fixed one.
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
         name = "UserDefaults";
     return Sandbox::shared().home() / "Library" / "Preferences" / (name + ".plist");
 }
@@ -37,7 +38,8 @@ void UserDefaults::loadLocked(const std::filesystem::path& path) const {
     if (parsed && parsed->is_object()) {
         values_ = std::move(*parsed);
     } else {
-        SystemLog::shared().write("UserDefaults: unreadable preferences file " + path.string() + "; starting empty");
+        SystemLog::shared().write("UserDefaults: unreadable preferences file " + path.string() +
+                                  "; starting empty");
     }
 }
 
@@ -75,11 +77,19 @@ bool UserDefaults::store(const std::string& key, Value value) {
     return true;
 }
 
-Value UserDefaults::objectForKey(const std::string& key) const { return lookup(key); }
+Value UserDefaults::objectForKey(const std::string& key) const {
+    return lookup(key);
+}
 
-bool UserDefaults::boolForKey(const std::string& key) const { return boolValue(lookup(key)); }
-int64_t UserDefaults::integerForKey(const std::string& key) const { return intValue(lookup(key)); }
-double UserDefaults::doubleForKey(const std::string& key) const { return doubleValue(lookup(key)); }
+bool UserDefaults::boolForKey(const std::string& key) const {
+    return boolValue(lookup(key));
+}
+int64_t UserDefaults::integerForKey(const std::string& key) const {
+    return intValue(lookup(key));
+}
+double UserDefaults::doubleForKey(const std::string& key) const {
+    return doubleValue(lookup(key));
+}
 
 std::string UserDefaults::stringForKey(const std::string& key) const {
     const Value v = lookup(key);
@@ -105,10 +115,18 @@ Value UserDefaults::dictionaryForKey(const std::string& key) const {
     return v.is_object() ? v : Value::object();
 }
 
-void UserDefaults::setBool(const std::string& key, bool value) { store(key, Value(value)); }
-void UserDefaults::setInteger(const std::string& key, int64_t value) { store(key, Value(value)); }
-void UserDefaults::setDouble(const std::string& key, double value) { store(key, Value(value)); }
-void UserDefaults::setString(const std::string& key, const std::string& value) { store(key, Value(value)); }
+void UserDefaults::setBool(const std::string& key, bool value) {
+    store(key, Value(value));
+}
+void UserDefaults::setInteger(const std::string& key, int64_t value) {
+    store(key, Value(value));
+}
+void UserDefaults::setDouble(const std::string& key, double value) {
+    store(key, Value(value));
+}
+void UserDefaults::setString(const std::string& key, const std::string& value) {
+    store(key, Value(value));
+}
 void UserDefaults::setData(const std::string& key, std::vector<std::uint8_t> bytes) {
     store(key, PropertyList::data(std::move(bytes)));
 }
@@ -116,9 +134,13 @@ bool UserDefaults::setDate(const std::string& key, double secondsSince1970) {
     return store(key, PropertyList::date(secondsSince1970));
 }
 
-bool UserDefaults::setValue(const std::string& key, Value value) { return store(key, std::move(value)); }
+bool UserDefaults::setValue(const std::string& key, Value value) {
+    return store(key, std::move(value));
+}
 
-void UserDefaults::removeObjectForKey(const std::string& key) { store(key, Value()); }
+void UserDefaults::removeObjectForKey(const std::string& key) {
+    store(key, Value());
+}
 
 Value UserDefaults::dictionaryRepresentation() const {
     std::lock_guard lock(mutex_);

@@ -14,7 +14,7 @@
 namespace os {
 
 class UserDefaults {
-public:
+  public:
     static UserDefaults& standard();
 
     // The stored value, or null. Data and dates come as os::PropertyList data and date values.
@@ -56,7 +56,7 @@ public:
     // Where the values live for the current sandbox home and bundle identifier.
     static std::filesystem::path storePath();
 
-private:
+  private:
     UserDefaults() = default;
     // Loads the file when the sandbox home (or bundle) changed since the last load.
     void ensureLoadedLocked() const;

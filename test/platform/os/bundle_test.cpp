@@ -1,9 +1,10 @@
+#include "os/Bundle.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "TestEnvironment.h"
-#include "os/Bundle.h"
 #include "os/Sandbox.h"
 
 namespace {
@@ -12,7 +13,7 @@ using os::Bundle;
 using os::Value;
 
 class BundleTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     ~BundleTest() override { Bundle::main().reset(); }
     Bundle& bundle = Bundle::main();
 };
@@ -42,7 +43,8 @@ TEST_F(BundleTest, MissingOrMalformedInfoGivesAnEmptyDictionary) {
         const char* name;
         const char* content;  // null: no Info.json at all
     };
-    const Case cases[] = {{"missing", nullptr}, {"malformed", "{\"CFBundleName\": "}, {"not a dictionary", "[1, 2]"}};
+    const Case cases[] = {
+        {"missing", nullptr}, {"malformed", "{\"CFBundleName\": "}, {"not a dictionary", "[1, 2]"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto dir = env.root() / "bundle" / c.name;

@@ -23,7 +23,7 @@ constexpr double kBeforeFall = 1793512799.0;    // 2026-11-01 05:59:59 UTC
 constexpr double kAfterFall = 1793512800.0;     // 2026-11-01 06:00:00 UTC
 
 class DatesTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     ~DatesTest() override { os::Locale::current().reset(); }
 };
 
@@ -37,7 +37,8 @@ TEST_F(DatesTest, LocaleSettingsComeFromTheDeviceNotTheHost) {
         const char* language;
         const char* region;
     };
-    const Case cases[] = {{"zh_TW", "zh", "TW"}, {"zh_Hant_HK", "zh", "HK"}, {"ja", "ja", ""}, {"en_GB", "en", "GB"}};
+    const Case cases[] = {
+        {"zh_TW", "zh", "TW"}, {"zh_Hant_HK", "zh", "HK"}, {"ja", "ja", ""}, {"en_GB", "en", "GB"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.identifier);
         locale.setIdentifier(c.identifier);
@@ -60,7 +61,8 @@ TEST_F(DatesTest, FormatsInTwoZonesAcrossDaylightSaving) {
         const char* text;
     };
     const Case cases[] = {
-        {"America/New_York", "yyyy-MM-dd HH:mm:ss.SSS", kBeforeSpring + 0.5, "2026-03-08 01:59:59.500"},
+        {"America/New_York", "yyyy-MM-dd HH:mm:ss.SSS", kBeforeSpring + 0.5,
+         "2026-03-08 01:59:59.500"},
         {"America/New_York", "yyyy-MM-dd HH:mm:ss.SSS", kAfterSpring, "2026-03-08 03:00:00.000"},
         {"America/New_York", "yyyyMMddHHmmss", kBeforeFall, "20261101015959"},
         {"America/New_York", "yyyyMMddHHmmss", kAfterFall, "20261101010000"},
@@ -93,13 +95,16 @@ TEST_F(DatesTest, ParsesInTwoZonesAcrossDaylightSaving) {
         std::optional<double> date;
     };
     const Case cases[] = {
-        {"America/New_York", "yyyy-MM-dd HH:mm:ss.SSS", "2026-03-08 01:59:59.500", kBeforeSpring + 0.5},
+        {"America/New_York", "yyyy-MM-dd HH:mm:ss.SSS", "2026-03-08 01:59:59.500",
+         kBeforeSpring + 0.5},
         {"America/New_York", "yyyy-MM-dd HH:mm:ss.SSS", "2026-03-08 03:00:00.000", kAfterSpring},
         {"America/New_York", "yyyyMMddHHmmss", "20261101005959", kBeforeFall - 3600},
         {"America/New_York", "yyyyMMddHHmmss", "20261101020000", kAfterFall + 3600},
-        // 02:30 does not exist on the spring day; 01:30 happens twice on the fall day (the later is taken).
+        // 02:30 does not exist on the spring day; 01:30 happens twice on the fall day (the later is
+        // taken).
         {"America/New_York", "yyyy-MM-dd HH:mm:ss.SSS", "2026-03-08 02:30:00.000", std::nullopt},
-        {"America/New_York", "yyyy-MM-dd HH:mm:ss.SSS", "2026-11-01 01:30:00.000", kAfterFall + 1800},
+        {"America/New_York", "yyyy-MM-dd HH:mm:ss.SSS", "2026-11-01 01:30:00.000",
+         kAfterFall + 1800},
         {"America/New_York", "yyyy-MM-dd", "2026-03-08", 1772946000.0},  // local midnight, EST
         {"America/New_York", "yyyy-MM-dd", "2026-03-09", 1773028800.0},  // local midnight, EDT
         {"Asia/Tokyo", "yyyy-MM-dd HH:mm:ss.SSS", "2026-03-08 16:00:00.000", kAfterSpring},
@@ -176,10 +181,10 @@ TEST_F(DatesTest, DatesFromComponentsCarryOver) {
         double expected;  // in Asia/Tokyo
     };
     const Case cases[] = {
-        {{2025, 13, 1, 9, 0, 0}, 1767225600.0},          // month 13: January of the next year
-        {{2026, 3, 0, 0, 0, 0}, 1772204400.0},           // day 0: 28 February
-        {{2026, 1, 1, 9, 0, 0, 7}, 1767225600.0},        // the weekday is ignored
-        {{2026, 1, 1, 8, 59, 60}, 1767225600.0},         // second 60
+        {{2025, 13, 1, 9, 0, 0}, 1767225600.0},    // month 13: January of the next year
+        {{2026, 3, 0, 0, 0, 0}, 1772204400.0},     // day 0: 28 February
+        {{2026, 1, 1, 9, 0, 0, 7}, 1767225600.0},  // the weekday is ignored
+        {{2026, 1, 1, 8, 59, 60}, 1767225600.0},   // second 60
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -198,7 +203,8 @@ TEST_F(DatesTest, AddingDaysAndMonthsKeepsTheWallClock) {
     constexpr double kNoonSat7MarchNY = 1772902800.0;  // 2026-03-07 12:00 EST
     constexpr double kJan31NoonUTC = 1769860800.0;
     const Case cases[] = {
-        {"America/New_York", kNoonSat7MarchNY, 1, 0, kNoonSat7MarchNY + 23 * 3600},  // over the spring change
+        {"America/New_York", kNoonSat7MarchNY, 1, 0,
+         kNoonSat7MarchNY + 23 * 3600},  // over the spring change
         {"America/New_York", kNoonSat7MarchNY + 23 * 3600, -1, 0, kNoonSat7MarchNY},
         {"Asia/Tokyo", kNoonSat7MarchNY, 1, 0, kNoonSat7MarchNY + 86400},
         {"Asia/Tokyo", kNoonSat7MarchNY + 0.25, 30, 0, kNoonSat7MarchNY + 30 * 86400 + 0.25},
@@ -207,7 +213,8 @@ TEST_F(DatesTest, AddingDaysAndMonthsKeepsTheWallClock) {
         {"UTC", kJan31NoonUTC, 0, 12, kJan31NoonUTC + 365 * 86400},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.days) + "d " + std::to_string(c.months) + "m");
+        SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.days) + "d " +
+                     std::to_string(c.months) + "m");
         const double result = c.months ? Calendar::addingMonths(c.date, c.months, c.zone)
                                        : Calendar::addingDays(c.date, c.days, c.zone);
         EXPECT_NEAR(result, c.expected, 1e-6);

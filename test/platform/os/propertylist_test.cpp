@@ -1,3 +1,5 @@
+#include "os/PropertyList.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 
 #include "TestEnvironment.h"
 #include "os/Clock.h"
-#include "os/PropertyList.h"
 
 namespace {
 
@@ -28,12 +29,15 @@ TEST_F(PropertyListTest, ValuesRoundTripInBothFormats) {
                            {"max", std::numeric_limits<int64_t>::max()}}},
         {"doubles", Value{{"pi", 3.25}, {"negative", -0.5}, {"tiny", 1e-300}}},
         {"strings", Value{{"empty", ""}, {"utf8", "中文 ünïcode"}, {"markup", "<a>&amp;</a>"}}},
-        {"data", Value{{"empty", PropertyList::data({})}, {"bytes", PropertyList::data({0, 1, 0xff, 0})}}},
-        {"nested", Value{{"list", Value::array({1, "two", Value::array({3.5})})}, {"dict", Value{{"k", Value::object()}}}}},
+        {"data",
+         Value{{"empty", PropertyList::data({})}, {"bytes", PropertyList::data({0, 1, 0xff, 0})}}},
+        {"nested", Value{{"list", Value::array({1, "two", Value::array({3.5})})},
+                         {"dict", Value{{"k", Value::object()}}}}},
     };
     for (const auto format : {PropertyList::Format::Binary, PropertyList::Format::XML}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (format == PropertyList::Format::Binary ? " binary" : " xml"));
+            SCOPED_TRACE(std::string(c.name) +
+                         (format == PropertyList::Format::Binary ? " binary" : " xml"));
             auto bytes = PropertyList::serialize(c.value, format);
             ASSERT_TRUE(bytes);
             auto back = PropertyList::parse(*bytes);
@@ -45,13 +49,15 @@ TEST_F(PropertyListTest, ValuesRoundTripInBothFormats) {
 
 TEST_F(PropertyListTest, DatesRoundTrip) {
     // Binary keeps fractions of a second; XML dates are whole seconds.
-    const double dates[] = {os::kDefaultVirtualStart, 1772442000.25, 978307200.0, 0.0, -86400.5, 2000000000.0};
+    const double dates[] = {
+        os::kDefaultVirtualStart, 1772442000.25, 978307200.0, 0.0, -86400.5, 2000000000.0};
     for (double date : dates) {
         SCOPED_TRACE(date);
         auto binary = PropertyList::parse(*PropertyList::serialize(PropertyList::date(date)));
         ASSERT_TRUE(binary && PropertyList::isDate(*binary));
         EXPECT_NEAR(*PropertyList::dateOf(*binary), date, 1e-5);
-        auto xml = PropertyList::parse(*PropertyList::serialize(PropertyList::date(date), PropertyList::Format::XML));
+        auto xml = PropertyList::parse(
+            *PropertyList::serialize(PropertyList::date(date), PropertyList::Format::XML));
         ASSERT_TRUE(xml && PropertyList::isDate(*xml));
         EXPECT_NEAR(*PropertyList::dateOf(*xml), date, 1.0);
     }

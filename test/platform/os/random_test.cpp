@@ -1,3 +1,5 @@
+#include "os/Random.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,14 +8,13 @@
 #include <vector>
 
 #include "TestEnvironment.h"
-#include "os/Random.h"
 
 namespace {
 
 using os::Random;
 
 class RandomTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     Random& random = Random::shared();
 
     std::vector<double> draws(uint64_t seed) {
@@ -34,7 +35,8 @@ TEST_F(RandomTest, ASeedRepeatsItsDraws) {
 }
 
 TEST_F(RandomTest, SameDrawsOnEveryStandardLibrary) {
-    // The engine is the standard 64-bit Mersenne Twister: its 10000th output from seed 5489 is fixed.
+    // The engine is the standard 64-bit Mersenne Twister: its 10000th output from seed 5489 is
+    // fixed.
     random.seed(5489);
     uint64_t last = 0;
     for (int i = 0; i < 10000; ++i) last = random.uniformInt(std::numeric_limits<uint64_t>::max());

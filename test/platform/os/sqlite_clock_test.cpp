@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <memory>
@@ -40,7 +39,7 @@ std::optional<std::string> scalar(sqlite3* db, const char* sql) {
 }
 
 class SqliteClockTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(os::installSqliteClock()); }
 };
 
@@ -71,7 +70,8 @@ TEST_F(SqliteClockTest, NowAndLocaltimeFollowTheVirtualClockAndDeviceZone) {
         EXPECT_EQ(scalar(db.get(), "SELECT datetime('now')"), c.utc);
         EXPECT_EQ(scalar(db.get(), "SELECT CURRENT_TIMESTAMP"), c.utc);
         EXPECT_EQ(scalar(db.get(), "SELECT datetime('now','localtime')"), c.local);
-        EXPECT_EQ(scalar(db.get(), "SELECT date('now','localtime')"), std::string(c.local).substr(0, 10));
+        EXPECT_EQ(scalar(db.get(), "SELECT date('now','localtime')"),
+                  std::string(c.local).substr(0, 10));
     }
 }
 
@@ -87,17 +87,19 @@ TEST_F(SqliteClockTest, IsTheDefaultVfsAndFilesStillWork) {
     {
         Db db = open(path);
         ASSERT_TRUE(db);
-        ASSERT_EQ(sqlite3_exec(db.get(),
-                               "CREATE TABLE t (id INTEGER PRIMARY KEY, at TEXT DEFAULT CURRENT_TIMESTAMP);"
-                               "INSERT INTO t (id) VALUES (1);",
-                               nullptr, nullptr, nullptr),
+        ASSERT_EQ(sqlite3_exec(
+                      db.get(),
+                      "CREATE TABLE t (id INTEGER PRIMARY KEY, at TEXT DEFAULT CURRENT_TIMESTAMP);"
+                      "INSERT INTO t (id) VALUES (1);",
+                      nullptr, nullptr, nullptr),
                   SQLITE_OK);
     }
     os::Clock::shared().advance(86400);
     Db db = open(path);
     ASSERT_TRUE(db);
     EXPECT_EQ(scalar(db.get(), "SELECT at FROM t WHERE id = 1"), "2026-03-02 09:00:00");
-    EXPECT_EQ(scalar(db.get(), "SELECT CAST(julianday('now') - julianday(at) AS INTEGER) FROM t"), "1");
+    EXPECT_EQ(scalar(db.get(), "SELECT CAST(julianday('now') - julianday(at) AS INTEGER) FROM t"),
+              "1");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "os/UserDefaults.h"
 
+#include <gtest/gtest.h>
 #include <plist/plist.h>
 
 #include <functional>
@@ -11,7 +12,6 @@
 #include "os/PropertyList.h"
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
-#include "os/UserDefaults.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using os::UserDefaults;
 using os::Value;
 
 class UserDefaultsTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     UserDefaults& defaults = UserDefaults::standard();
 };
 
@@ -43,21 +43,33 @@ const std::vector<TypedCase>& typedCases() {
          [](const UserDefaults& d) { EXPECT_DOUBLE_EQ(d.doubleForKey("double"), 0.1); }},
         {"string", [](UserDefaults& d) { d.setString("string", "繁體 text"); },
          [](const UserDefaults& d) { EXPECT_EQ(d.stringForKey("string"), "繁體 text"); }},
-        {"data", [](UserDefaults& d) { d.setData("data", {0, 0x7f, 0xff, 0}); },
-         [](const UserDefaults& d) { EXPECT_EQ(d.dataForKey("data"), (std::vector<uint8_t>{0, 0x7f, 0xff, 0})); }},
+        {"data",
+         [](UserDefaults& d) {
+             d.setData("data", {0, 0x7f, 0xff, 0});
+         },
+         [](const UserDefaults& d) {
+             EXPECT_EQ(d.dataForKey("data"), (std::vector<uint8_t>{0, 0x7f, 0xff, 0}));
+         }},
         {"date", [](UserDefaults& d) { EXPECT_TRUE(d.setDate("date", 1772442000.5)); },
          [](const UserDefaults& d) {
              ASSERT_TRUE(d.dateForKey("date"));
              EXPECT_NEAR(*d.dateForKey("date"), 1772442000.5, 1e-5);
          }},
-        {"array", [](UserDefaults& d) { EXPECT_TRUE(d.setValue("array", Value::array({1, "two", 3.5}))); },
-         [](const UserDefaults& d) { EXPECT_EQ(d.arrayForKey("array"), Value::array({1, "two", 3.5})); }},
-        {"dictionary",
+        {"array",
          [](UserDefaults& d) {
-             EXPECT_TRUE(d.setValue("dictionary", Value{{"DIMENSION", "1x2x3"}, {"when", PropertyList::date(10)}}));
+             EXPECT_TRUE(d.setValue("array", Value::array({1, "two", 3.5})));
          },
          [](const UserDefaults& d) {
-             EXPECT_EQ(d.dictionaryForKey("dictionary"), (Value{{"DIMENSION", "1x2x3"}, {"when", PropertyList::date(10)}}));
+             EXPECT_EQ(d.arrayForKey("array"), Value::array({1, "two", 3.5}));
+         }},
+        {"dictionary",
+         [](UserDefaults& d) {
+             EXPECT_TRUE(d.setValue(
+                 "dictionary", Value{{"DIMENSION", "1x2x3"}, {"when", PropertyList::date(10)}}));
+         },
+         [](const UserDefaults& d) {
+             EXPECT_EQ(d.dictionaryForKey("dictionary"),
+                       (Value{{"DIMENSION", "1x2x3"}, {"when", PropertyList::date(10)}}));
          }},
     };
     return cases;
@@ -120,8 +132,8 @@ TEST_F(UserDefaultsTest, StoresABinaryPlistWithDataAndDateNodes) {
 
 TEST_F(UserDefaultsTest, ReadsAnXmlPreferencesFile) {
     const Value values{{"flag", true}, {"name", "x"}, {"when", PropertyList::date(1772442000)}};
-    ASSERT_TRUE(os::file::writeAtomically(UserDefaults::storePath(),
-                                          *PropertyList::serialize(values, PropertyList::Format::XML)));
+    ASSERT_TRUE(os::file::writeAtomically(
+        UserDefaults::storePath(), *PropertyList::serialize(values, PropertyList::Format::XML)));
     defaults.reload();
     EXPECT_TRUE(defaults.boolForKey("flag"));
     EXPECT_EQ(defaults.stringForKey("name"), "x");
@@ -209,7 +221,8 @@ TEST_F(UserDefaultsTest, WritersOnManyThreadsLoseNothing) {
     defaults.reload();
     for (int t = 0; t < kThreads; ++t)
         for (int k = 0; k < kKeys; ++k)
-            EXPECT_EQ(defaults.integerForKey("t" + std::to_string(t) + "k" + std::to_string(k)), t * 100 + k);
+            EXPECT_EQ(defaults.integerForKey("t" + std::to_string(t) + "k" + std::to_string(k)),
+                      t * 100 + k);
 }
 
 }  // namespace
