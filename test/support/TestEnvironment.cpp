@@ -5,8 +5,11 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "os/Bundle.h"
 #include "os/Clock.h"
+#include "os/Locale.h"
 #include "os/NotificationCenter.h"
+#include "os/Random.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
@@ -35,6 +38,9 @@ Environment::Environment(const std::string& zone, double start) : root_(makeRoot
     os::Sandbox::shared().setHome(home());
     os::Sandbox::shared().setDeviceRoot(deviceRoot());
     os::Sandbox::shared().setResourceDir(KV_RESOURCE_DIR);
+    os::Bundle::main().reset();
+    os::Locale::current().reset();
+    os::Random::shared().seed(20260302);
     os::SystemLog::shared().startCapture();
 }
 
