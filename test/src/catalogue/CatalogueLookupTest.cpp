@@ -10,6 +10,7 @@
 
 #include "TestEnvironment.h"
 #include "catalogue/iDeviceUtil.h"
+#include "hw/Device.h"
 #include "os/Calendar.h"
 #include "os/Random.h"
 
@@ -176,6 +177,17 @@ TEST_F(CatalogueLookupTest, VersionComparison) {
 
     for (const char* yes : {"12", "-3", "+4", " 7 ", "0012"}) EXPECT_TRUE(iDeviceUtil::isInteger(yes)) << yes;
     for (const char* no : {"", "1.5", "a1", "1a", "-", " "}) EXPECT_FALSE(iDeviceUtil::isInteger(no)) << no;
+}
+
+TEST_F(CatalogueLookupTest, MissingVersionMeansTheRunningSystem) {
+    hw::Device::current().setSystemVersion("16.4");
+    EXPECT_TRUE(iDeviceUtil::checkiOSVersion_satisfy(std::nullopt, "16"));
+    EXPECT_FALSE(iDeviceUtil::checkiOSVersion_satisfy(std::nullopt, "17"));
+    EXPECT_FALSE(iDeviceUtil::isFirmware_supported(1, "iPhone12,1"));
+    EXPECT_TRUE(iDeviceUtil::isFirmware_supported(10, "iPhone12,1"));
+    hw::Device::current().setSystemVersion("11.4");
+    EXPECT_TRUE(iDeviceUtil::isFirmware_supported(1, "iPhone12,1"));
+    EXPECT_FALSE(iDeviceUtil::isFirmware_supported(7, "iPhone12,1"));
 }
 
 TEST_F(CatalogueLookupTest, ManufactureDateFromSerial) {
