@@ -1,0 +1,143 @@
+#include "hw/Battery.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "hw/Device.h"
+#include "os/NotificationCenter.h"
+#include "os/Queue.h"
+#include "os/Timer.h"
+
+namespace hw {
+
+namespace {
+
+int percentOf(double level) { return static_cast<int>(std::floor(level * 100.0 + 1e-9)); }
+
+std::optional<BatteryState> stateNamed(const std::string& name) {
+    for (auto s : {BatteryState::Unplugged, BatteryState::Charging, BatteryState::Full}) {
+        if (batteryStateName(s) == name) return s;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Battery::Battery(Device& device) : device_(device) {}
+
+Battery::~Battery() {
+    if (chargeTimer_) chargeTimer_->invalidate();
+}
+
+void Battery::load(const Profile& profile) {
+    timeline_.cancel();
+    {
+        std::lock_guard lock(mutex_);
+        users_.clear();
+        level_ = profile.battery.level;
+        state_ = profile.battery.state;
+        rate_ = profile.battery.chargeRate;
+        scheduleChargingLocked();
+    }
+    for (const Change& step : profile.battery.timeline) {
+        os::Value values = step.values;
+        timeline_.add(step.at, [this, values] {
+            double level = values.contains("level") ? values["level"].get<double>() : trueLevel();
+            BatteryState state = trueState();
+            if (values.contains("state")) state = stateNamed(values["state"].get<std::string>()).value_or(state);
+            change(level, state);
+        });
+    }
+}
+
+void Battery::setMonitoringEnabled(bool enabled, const std::string& user) {
+    std::lock_guard lock(mutex_);
+    if (enabled) {
+        users_.insert(user);
+    } else {
+        users_.erase(user);
+    }
+}
+
+bool Battery::isMonitoringEnabled() const {
+    std::lock_guard lock(mutex_);
+    return !users_.empty();
+}
+
+std::vector<std::string> Battery::monitoringUsers() const {
+    std::lock_guard lock(mutex_);
+    return {users_.begin(), users_.end()};
+}
+
+float Battery::level() const {
+    std::lock_guard lock(mutex_);
+    if (users_.empty()) return -1.0f;
+    return static_cast<float>(percentOf(level_) / 100.0);
+}
+
+BatteryState Battery::state() const {
+    std::lock_guard lock(mutex_);
+    return users_.empty() ? BatteryState::Unknown : state_;
+}
+
+double Battery::trueLevel() const {
+    std::lock_guard lock(mutex_);
+    return level_;
+}
+
+BatteryState Battery::trueState() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+void Battery::setLevel(double level) { change(level, trueState()); }
+
+void Battery::setState(BatteryState state) {
+    if (state == BatteryState::Unknown) return;  // the hardware always knows; Unknown is the switch's
+    change(trueLevel(), state);
+}
+
+void Battery::setChargeRate(double levelPerSecond) {
+    std::lock_guard lock(mutex_);
+    rate_ = std::max(0.0, levelPerSecond);
+    scheduleChargingLocked();
+}
+
+void Battery::change(double level, BatteryState state) {
+    level = std::clamp(level, 0.0, 1.0);
+    bool levelChanged, stateChanged, monitoring;
+    {
+        std::lock_guard lock(mutex_);
+        levelChanged = percentOf(level) != percentOf(level_);
+        stateChanged = state != state_;
+        level_ = level;
+        state_ = state;
+        monitoring = !users_.empty();
+        scheduleChargingLocked();
+    }
+    if (!monitoring) return;
+    if (levelChanged) post(kBatteryLevelDidChangeNotification);
+    if (stateChanged) post(kBatteryStateDidChangeNotification);
+}
+
+void Battery::scheduleChargingLocked() {
+    if (chargeTimer_) {
+        chargeTimer_->invalidate();
+        chargeTimer_.reset();
+    }
+    if (state_ != BatteryState::Charging || rate_ <= 0) return;
+    if (level_ >= 1.0) return;
+    double next = std::min(1.0, (percentOf(level_) + 1) / 100.0);
+    double delay = (next - level_) / rate_;
+    chargeTimer_ = os::Timer::scheduled(delay, false, [this, next](os::Timer&) {
+        change(next, next >= 1.0 ? BatteryState::Full : BatteryState::Charging);
+    });
+}
+
+void Battery::post(const char* notification) {
+    const void* sender = &device_;
+    std::string name = notification;
+    os::runOnMain([name, sender] { os::NotificationCenter::defaultCenter().post(name, sender); });
+}
+
+}  // namespace hw

@@ -1,0 +1,64 @@
+#pragma once
+// The battery. Monitoring is one process-wide switch, held per user: it is on while at least one
+// user (the charge recorder, a battery screen, a test) has switched it on, so one user switching it
+// off does not blind the others. While it is off the level reads -1 and the state Unknown, and no
+// change notifications are posted. Changes come from the profile's timeline, a charge rate on the
+// clock, or a test; notifications are posted on the main thread.
+#include <memory>
+#include <set>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hw/Profile.h"
+#include "hw/Timeline.h"
+
+namespace os {
+class Timer;
+}
+
+namespace hw {
+
+class Device;
+
+inline constexpr const char* kBatteryLevelDidChangeNotification = "UIDeviceBatteryLevelDidChangeNotification";
+inline constexpr const char* kBatteryStateDidChangeNotification = "UIDeviceBatteryStateDidChangeNotification";
+
+class Battery {
+public:
+    explicit Battery(Device& device);
+    ~Battery();
+    void load(const Profile& profile);
+
+    void setMonitoringEnabled(bool enabled, const std::string& user);
+    bool isMonitoringEnabled() const;
+    std::vector<std::string> monitoringUsers() const;
+
+    // What the app reads: the level in whole percent steps (0.0 to 1.0), -1 while monitoring is off.
+    float level() const;
+    BatteryState state() const;  // Unknown while monitoring is off
+
+    // The device side.
+    double trueLevel() const;
+    BatteryState trueState() const;
+    void setLevel(double level);
+    void setState(BatteryState state);
+    // While charging, the level rises this much per clock second until full (0 stops it).
+    void setChargeRate(double levelPerSecond);
+
+private:
+    void change(double level, BatteryState state);
+    void scheduleChargingLocked();
+    void post(const char* notification);
+
+    Device& device_;
+    mutable std::mutex mutex_;
+    std::set<std::string> users_;
+    double level_ = 1;
+    BatteryState state_ = BatteryState::Unplugged;
+    double rate_ = 0;
+    std::shared_ptr<os::Timer> chargeTimer_;
+    Timeline timeline_;
+};
+
+}  // namespace hw

@@ -1,0 +1,232 @@
+#pragma once
+// A device profile: one model's facts, read from JSON (resources/devices/<name>.json) and checked as
+// a whole. A bad profile gives a ProfileError that names the field ("screen.scale: ...").
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "hw/Component.h"
+#include "os/Value.h"
+
+namespace hw {
+
+class ProfileError : public std::runtime_error {
+public:
+    // `context` (such as the file's name) goes before the field in the text.
+    ProfileError(std::string field, std::string message, const std::string& context = {});
+    const std::string& field() const { return field_; }
+    const std::string& message() const { return message_; }
+
+private:
+    std::string field_;
+    std::string message_;
+};
+
+enum class Idiom { Phone, Pad };
+enum class InterfaceStyle { Light, Dark };
+enum class BatteryState { Unknown = 0, Unplugged = 1, Charging = 2, Full = 3 };
+// The platform's location permission values.
+enum class AuthorizationStatus {
+    NotDetermined = 0,
+    Restricted = 1,
+    Denied = 2,
+    AuthorizedAlways = 3,
+    AuthorizedWhenInUse = 4,
+};
+
+struct Size {
+    double width = 0;
+    double height = 0;
+};
+struct Insets {
+    double top = 0, left = 0, bottom = 0, right = 0;
+};
+
+struct Coordinate {
+    double latitude = 0;
+    double longitude = 0;
+};
+struct Location {
+    Coordinate coordinate;
+    double altitude = 0;
+    double horizontalAccuracy = 5;  // metres; negative means invalid
+    double verticalAccuracy = 5;
+    double speed = -1;   // m/s; negative when unknown
+    double course = -1;  // degrees; negative when unknown
+    double timestamp = 0;  // seconds since 1970, set when delivered
+};
+struct Placemark {
+    Coordinate coordinate;
+    std::string name, thoroughfare, subLocality, locality, administrativeArea, postalCode, country,
+        isoCountryCode;
+};
+
+// The platform's interface flag bits (the values the app compares against).
+inline constexpr uint32_t kIffUp = 0x1;
+inline constexpr uint32_t kIffBroadcast = 0x2;
+inline constexpr uint32_t kIffLoopback = 0x8;
+inline constexpr uint32_t kIffPointToPoint = 0x10;
+inline constexpr uint32_t kIffSmart = 0x20;
+inline constexpr uint32_t kIffRunning = 0x40;
+inline constexpr uint32_t kIffNoArp = 0x80;
+inline constexpr uint32_t kIffPromisc = 0x100;
+inline constexpr uint32_t kIffSimplex = 0x800;
+inline constexpr uint32_t kIffMulticast = 0x8000;
+
+struct InterfaceSpec {
+    std::string name;
+    uint32_t flags = 0;
+    std::optional<std::string> ipv4;
+    std::string netmask = "255.255.255.0";
+    std::vector<std::string> ipv6;
+    uint64_t bytesIn = 0, bytesOut = 0, packetsIn = 0, packetsOut = 0, errorsIn = 0, errorsOut = 0;
+};
+
+struct CarrierSpec {
+    std::string name;
+    std::string mcc;  // mobile country code
+    std::string mnc;  // mobile network code
+    std::string iso;  // ISO country code, lower case
+    std::optional<std::string> radio;  // "LTE", "NR", "NRNSA", "WCDMA", ...; none without service
+    bool allowsVOIP = true;
+};
+
+struct AudioPortSpec {
+    std::string type;  // "Speaker", "Receiver", "Headphones", "MicrophoneBuiltIn", ...
+    std::string name;
+};
+
+struct Change {
+    double at = 0;  // seconds of clock time after the profile is loaded
+    os::Value values;  // the section's members that change then
+};
+
+struct Profile {
+    std::string name;  // the file's name without ".json", or what the caller named it
+
+    std::string modelIdentifier;  // "iPhone16,1"
+    std::string boardName;        // "D83AP"
+    std::string deviceName;       // the user's name for the device
+    std::string systemName = "iOS";
+    std::string systemVersion;  // "17.5.1"
+    std::string systemBuild;    // "21F90"
+    struct Kernel {
+        std::string type = "Simkern";
+        std::string release;
+        int64_t revision = 199506;
+        std::string version;
+        std::string hostname;
+        std::string uuid;
+    } kernel;
+    Idiom idiom = Idiom::Phone;
+    InterfaceStyle interfaceStyle = InterfaceStyle::Light;
+
+    struct Screen {
+        Size bounds;  // points, portrait
+        double scale = 1;
+        Size nativeBounds;  // pixels
+        double nativeScale = 1;
+        Insets safeAreaInsets;
+        double statusBarHeight = 0;
+        double brightness = 0.5;
+    } screen;
+
+    struct Storage {
+        uint64_t capacity = 0;
+        uint64_t free = 0;
+        uint64_t importantFree = 0;
+        bool volumeQueryFails = false;
+    } storage;
+
+    struct Memory {
+        uint64_t physical = 0;
+        uint64_t pageSize = 16384;
+        // Page counts; left at 0 they are made up from the physical size.
+        uint32_t freePages = 0, activePages = 0, inactivePages = 0, wiredPages = 0;
+    } memory;
+
+    struct Cpu {
+        int32_t type = 0;
+        int32_t subtype = 0;
+        bool is64bit = true;
+        int32_t physicalCores = 1;
+        int32_t logicalCores = 1;
+        std::optional<uint32_t> family;  // hw.cpufamily
+        std::optional<uint64_t> frequency;
+        int64_t cacheLine = 128;
+        std::optional<int64_t> l1i, l1d, l2, l3;
+        std::optional<int32_t> machdepFamily, machdepModel;
+        std::vector<std::vector<uint32_t>> ticks;  // per core: user, system, idle, nice
+        double load = 0.2;  // busy share used to make up ticks
+    } cpu;
+
+    double uptime = 86400;  // seconds since boot when the profile is loaded
+
+    struct Network {
+        std::vector<InterfaceSpec> interfaces;
+        std::string reachability = "wifi";  // "wifi", "cellular", "none"
+        std::vector<std::pair<double, std::string>> timeline;
+    } network;
+
+    std::optional<CarrierSpec> carrier;
+
+    struct Audio {
+        std::vector<AudioPortSpec> outputs;
+        std::vector<AudioPortSpec> inputs;
+        double volume = 0.5;
+    } audio;
+
+    struct Battery {
+        double level = 1;
+        BatteryState state = BatteryState::Unplugged;
+        double chargeRate = 0;  // level per second while charging
+        std::vector<Change> timeline;  // members "level", "state"
+    } battery;
+
+    struct Proximity {
+        bool near = false;
+        std::vector<Change> timeline;  // member "near"
+    } proximity;
+
+    std::vector<std::string> languages;  // language tags, most preferred first
+    std::string locale;                  // "zh_TW"
+    std::string timeZone;                // "Asia/Taipei"
+    std::string deviceIdentifier;
+    std::vector<std::string> urlSchemes;  // installed apps' schemes, lower case
+    std::set<Component> components;
+    std::set<Component> broken;
+    std::vector<std::string> rootFiles;  // absolute paths that exist on the device
+    bool rootWritable = false;           // the app may write outside its sandbox
+
+    struct LocationSettings {
+        bool servicesEnabled = true;
+        AuthorizationStatus authorization = AuthorizationStatus::NotDetermined;
+        std::optional<AuthorizationStatus> answer = AuthorizationStatus::AuthorizedWhenInUse;
+        double answerDelay = 0.5;
+        double fixDelay = 1.0;
+        std::vector<std::pair<double, Location>> fixes;
+        std::vector<Placemark> placemarks;
+        double geocodeDelay = 0.3;
+    } location;
+
+    // Facts that come from the Linux host instead of the profile.
+    struct Host {
+        bool memory = false, storage = false, cpu = false, interfaces = false, uptime = false;
+    } host;
+
+    os::Value json;  // the whole profile as given, for sections that later parts read
+
+    // Checks and reads a profile; throws ProfileError naming the first bad field.
+    static Profile parse(const os::Value& json, const std::string& name);
+    // Reads "<file>" as JSON and parses it; errors name the file.
+    static Profile parseFile(const std::string& path, const std::string& name);
+};
+
+std::string_view batteryStateName(BatteryState state);
+std::string_view authorizationName(AuthorizationStatus status);
+std::optional<AuthorizationStatus> authorizationFromName(std::string_view name);
+
+}  // namespace hw

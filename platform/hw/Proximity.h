@@ -1,0 +1,37 @@
+#pragma once
+// The proximity sensor. Monitoring switches on only on a device that has the sensor; the state
+// reads "far" while monitoring is off, and changes are posted on main while it is on. A broken
+// sensor never reports "near".
+#include <mutex>
+
+#include "hw/Profile.h"
+#include "hw/Timeline.h"
+
+namespace hw {
+
+class Device;
+
+inline constexpr const char* kProximityStateDidChangeNotification = "UIDeviceProximityStateDidChangeNotification";
+
+class Proximity {
+public:
+    explicit Proximity(Device& device);
+    void load(const Profile& profile);
+
+    void setMonitoringEnabled(bool enabled);
+    bool isMonitoringEnabled() const;
+    bool state() const;  // true: something is near the sensor
+
+    // The device side.
+    void setNear(bool near);
+
+private:
+    bool effectiveLocked() const;
+    Device& device_;
+    mutable std::mutex mutex_;
+    bool monitoring_ = false;
+    bool near_ = false;
+    Timeline timeline_;
+};
+
+}  // namespace hw

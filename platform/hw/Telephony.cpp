@@ -1,0 +1,43 @@
+#include "hw/Telephony.h"
+
+#include "hw/Device.h"
+
+namespace hw {
+
+Telephony::Telephony(Device& device) : device_(device) {}
+
+void Telephony::load(const Profile& profile) {
+    std::lock_guard lock(mutex_);
+    carrier_.reset();
+    radio_.reset();
+    if (profile.carrier) {
+        const CarrierSpec& c = *profile.carrier;
+        carrier_ = Carrier{c.name, c.mcc, c.mnc, c.iso, c.allowsVOIP};
+        radio_ = c.radio;
+    }
+}
+
+std::optional<Carrier> Telephony::subscriberCellularProvider() const {
+    if (!device_.hasComponent(Component::Cellular)) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    return carrier_;
+}
+
+std::optional<std::string> Telephony::currentRadioAccessTechnology() const {
+    if (!device_.isWorking(Component::Cellular)) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    if (!radio_ || !carrier_) return std::nullopt;
+    return std::string(kRadioAccessTechnologyPrefix) + *radio_;
+}
+
+void Telephony::setCarrier(std::optional<Carrier> carrier) {
+    std::lock_guard lock(mutex_);
+    carrier_ = std::move(carrier);
+}
+
+void Telephony::setRadio(std::optional<std::string> radio) {
+    std::lock_guard lock(mutex_);
+    radio_ = std::move(radio);
+}
+
+}  // namespace hw

@@ -1,0 +1,45 @@
+#pragma once
+// The cellular side: the subscriber's carrier and the current radio access technology.
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "hw/Profile.h"
+
+namespace hw {
+
+class Device;
+
+struct Carrier {
+    std::string carrierName;
+    std::string mobileCountryCode;
+    std::string mobileNetworkCode;
+    std::string isoCountryCode;
+    bool allowsVOIP = true;
+};
+
+// Radio access technologies are reported with this prefix ("CTRadioAccessTechnologyLTE").
+inline constexpr const char* kRadioAccessTechnologyPrefix = "CTRadioAccessTechnology";
+
+class Telephony {
+public:
+    explicit Telephony(Device& device);
+    void load(const Profile& profile);
+
+    // nullopt without a SIM (or without cellular hardware).
+    std::optional<Carrier> subscriberCellularProvider() const;
+    // nullopt without service.
+    std::optional<std::string> currentRadioAccessTechnology() const;
+
+    void setCarrier(std::optional<Carrier> carrier);
+    // "LTE", "NR", ...; nullopt for no service.
+    void setRadio(std::optional<std::string> radio);
+
+private:
+    Device& device_;
+    mutable std::mutex mutex_;
+    std::optional<Carrier> carrier_;
+    std::optional<std::string> radio_;
+};
+
+}  // namespace hw
