@@ -4,7 +4,7 @@
 Inputs (next to this script):
   model_tables.md  the model tables as text (lists, per-model rows, colours, audio components,
                    hardware kind names, the market-name lists of the hardware rules)
-  mach_spec.json   the fifteen specification values of every listed model identifier
+  mach_spec.json   the fifteen mach_spec values (size, weight, cameras, screen, sensors) of every listed model
 
 Outputs (paths relative to the repository root):
   src/catalogue/CatalogueData.h, src/catalogue/CatalogueData.cpp

@@ -1,4 +1,4 @@
-// The specification rows the app carries, and the same rows in the shipped database.
+// The mach_spec rows the app carries, and the same rows in the shipped database.
 #include <sqlite3.h>
 
 #include <algorithm>
