@@ -386,9 +386,13 @@ void Context::endTransparencyLayer() {
     double alpha = impl_->layerAlphas.back();
     impl_->layerAlphas.pop_back();
     cairo_t* cr = impl_->cr.get();
-    cairo_pop_group_to_source(cr);
+    PatternPtr group(cairo_pop_group(cr));
     restore();
+    // The restored state's operator applies; the source is the layer itself.
+    cairo_save(cr);
+    cairo_set_source(cr, group.get());
     cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
 }
 
 namespace {
@@ -457,6 +461,86 @@ void Context::drawShadow(const Path& path, Size offset, double blurRadius, const
     cairo_identity_matrix(cr);
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a * impl_->state.alpha);
     cairo_mask_surface(cr, mask.get(), area.x(), area.y());
+    cairo_restore(cr);
+}
+
+namespace {
+// Box blur of premultiplied 32-bit pixels, each channel on its own.
+void boxBlurARGB(uint32_t* px, int w, int h, int stride32, int radius) {
+    if (radius <= 0 || w <= 0 || h <= 0) return;
+    std::vector<uint32_t> line(static_cast<size_t>(std::max(w, h)));
+    auto pass = [&](bool horizontal) {
+        int outer = horizontal ? h : w, inner = horizontal ? w : h;
+        for (int o = 0; o < outer; ++o) {
+            auto at = [&](int i) -> uint32_t& {
+                return horizontal ? px[size_t(o) * stride32 + i] : px[size_t(i) * stride32 + o];
+            };
+            int win = 2 * radius + 1;
+            int sum[4] = {0, 0, 0, 0};
+            auto addPx = [&](uint32_t v, int sign) {
+                for (int c = 0; c < 4; ++c) sum[c] += sign * int((v >> (8 * c)) & 0xff);
+            };
+            // Edges repeat the border pixel, so that a backdrop does not darken at its rim.
+            for (int i = -radius; i <= radius; ++i) addPx(at(std::clamp(i, 0, inner - 1)), 1);
+            for (int i = 0; i < inner; ++i) {
+                uint32_t v = 0;
+                for (int c = 0; c < 4; ++c) v |= uint32_t(sum[c] / win) << (8 * c);
+                line[i] = v;
+                addPx(at(std::min(i + radius + 1, inner - 1)), 1);
+                addPx(at(std::max(i - radius, 0)), -1);
+            }
+            for (int i = 0; i < inner; ++i) at(i) = line[i];
+        }
+    };
+    for (int i = 0; i < 3; ++i) {
+        pass(true);
+        pass(false);
+    }
+}
+}  // namespace
+
+void Context::blurBackdrop(const Rect& rect, double radius) {
+    cairo_t* cr = impl_->cr.get();
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+        return;
+    // The rectangle's box in the target's pixels.
+    double x0 = rect.minX(), y0 = rect.minY(), x1 = rect.maxX(), y1 = rect.maxY();
+    double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+    double dx0 = 1e18, dy0 = 1e18, dx1 = -1e18, dy1 = -1e18;
+    for (int i = 0; i < 4; ++i) {
+        double x = xs[i], y = ys[i];
+        cairo_user_to_device(cr, &x, &y);
+        dx0 = std::min(dx0, x), dy0 = std::min(dy0, y), dx1 = std::max(dx1, x), dy1 = std::max(dy1, y);
+    }
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+    int px0 = std::clamp(static_cast<int>(std::floor(dx0 + ox)), 0, tw);
+    int py0 = std::clamp(static_cast<int>(std::floor(dy0 + oy)), 0, th);
+    int px1 = std::clamp(static_cast<int>(std::ceil(dx1 + ox)), 0, tw);
+    int py1 = std::clamp(static_cast<int>(std::ceil(dy1 + oy)), 0, th);
+    int w = px1 - px0, h = py1 - py0;
+    if (w <= 0 || h <= 0) return;
+    cairo_surface_flush(target);
+    SurfacePtr copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    int sstride = cairo_image_surface_get_stride(target), dstride = cairo_image_surface_get_stride(copy.get());
+    unsigned char* src = cairo_image_surface_get_data(target);
+    unsigned char* dst = cairo_image_surface_get_data(copy.get());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(dst + size_t(y) * dstride, src + size_t(py0 + y) * sstride + size_t(px0) * 4, size_t(w) * 4);
+    double unit = std::sqrt(std::abs(impl_->scale * impl_->scale));
+    boxBlurARGB(reinterpret_cast<uint32_t*>(dst), w, h, dstride / 4, static_cast<int>(std::ceil(radius * unit / 2)));
+    cairo_surface_mark_dirty(copy.get());
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_clip(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, copy.get(), px0 - ox, py0 - oy);
+    cairo_paint(cr);
     cairo_restore(cr);
 }
 

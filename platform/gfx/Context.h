@@ -129,6 +129,9 @@ public:
     // A blurred shadow of `path` (filled), offset and tinted.
     void drawShadow(const Path& path, Size offset, double blurRadius, const Color& color);
 
+    // Blurs what has been drawn so far inside `rect` (a frosted backdrop), within the clip.
+    void blurBackdrop(const Rect& rect, double radius);
+
     // A copy of the pixels as an image at this context's scale.
     Image makeImage() const;
 

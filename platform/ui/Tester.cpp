@@ -1,0 +1,242 @@
+#include "ui/Tester.h"
+
+#include <algorithm>
+
+#include "os/Clock.h"
+#include "os/RunLoop.h"
+#include "ui/Screen.h"
+
+namespace ui {
+
+Tester::Tester(std::shared_ptr<Window> window) : window_(std::move(window)) {}
+
+Window* Tester::window() const { return window_ ? window_.get() : Screen::main().keyWindow(); }
+
+// ---- finding ------------------------------------------------------------------------------------
+
+std::vector<std::shared_ptr<View>> Tester::allViews(bool visibleOnly) const {
+    std::vector<std::shared_ptr<View>> out;
+    Window* w = window();
+    if (!w) return out;
+    w->layoutIfNeeded();
+    // Reverse painting order: front-most first.
+    std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& v) {
+        if (visibleOnly && (v->isHidden() || v->alpha() < 0.01)) return;
+        const auto& subs = v->subviews();
+        for (auto it = subs.rbegin(); it != subs.rend(); ++it) walk(*it);
+        if (!visibleOnly || isVisible(*v)) out.push_back(v);
+    };
+    walk(w->shared_from_this());
+    return out;
+}
+
+std::vector<std::shared_ptr<View>> Tester::findAllByText(const std::string& text, bool exact) const {
+    std::vector<std::shared_ptr<View>> out;
+    for (auto& v : allViews(true)) {
+        std::string shown = v->displayedText();
+        if (shown.empty() && v->accessibilityLabel().empty()) continue;
+        bool match = exact ? (shown == text || (!v->accessibilityLabel().empty() && v->accessibilityLabel() == text))
+                           : (shown.find(text) != std::string::npos);
+        if (match) out.push_back(v);
+    }
+    return out;
+}
+
+std::shared_ptr<View> Tester::findByText(const std::string& text, bool exact) const {
+    auto all = findAllByText(text, exact);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::shared_ptr<View> Tester::findByTag(int tag) const {
+    for (auto& v : allViews(true))
+        if (v->tag() == tag) return v;
+    return nullptr;
+}
+
+std::shared_ptr<View> Tester::findByIdentifier(const std::string& identifier) const {
+    for (auto& v : allViews(true))
+        if (v->accessibilityIdentifier() == identifier) return v;
+    return nullptr;
+}
+
+// ---- seeing -------------------------------------------------------------------------------------
+
+bool Tester::isVisible(const View& view) const {
+    Window* w = window();
+    if (!w || view.window() != w || w->isHidden()) return false;
+    Rect visible = view.bounds();
+    for (const View* v = &view; v; v = v->superview()) {
+        if (v->isHidden() || v->alpha() < 0.01) return false;
+        if (v->clipsToBounds() || v == w) {
+            Rect clip = view.convertRectFrom(v->bounds(), v);
+            visible = visible.intersection(clip);
+            if (visible.isEmpty()) return false;
+        }
+    }
+    return !visible.isEmpty();
+}
+
+std::vector<std::string> Tester::visibleTexts() const {
+    struct Item {
+        Rect r;
+        std::string text;
+    };
+    std::vector<Item> items;
+    Window* w = window();
+    for (auto& v : allViews(true)) {
+        std::string t = v->displayedText();
+        if (t.empty()) continue;
+        items.push_back({v->convertRect(v->bounds(), w), t});
+    }
+    // Rows by their top edge (2 points of slack), then left to right.
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (std::abs(a.r.minY() - b.r.minY()) > 2) return a.r.minY() < b.r.minY();
+        return a.r.minX() < b.r.minX();
+    });
+    std::vector<std::string> out;
+    for (auto& i : items) out.push_back(i.text);
+    return out;
+}
+
+std::string Tester::screenText() const {
+    std::string out;
+    for (auto& t : visibleTexts()) {
+        if (!out.empty()) out += '\n';
+        out += t;
+    }
+    return out;
+}
+
+Image Tester::screenshot(double scale) const {
+    Window* w = window();
+    return w ? w->snapshot(scale) : Image();
+}
+
+bool Tester::writeScreenshot(const std::filesystem::path& path, double scale) const {
+    return screenshot(scale).writePNG(path);
+}
+
+// ---- touching -----------------------------------------------------------------------------------
+
+std::shared_ptr<View> Tester::hitAt(Point p) const {
+    Window* w = window();
+    if (!w) return nullptr;
+    w->layoutIfNeeded();
+    return w->hitTest(p, nullptr);
+}
+
+Point Tester::visibleCenter(const View& view) const {
+    Window* w = window();
+    Rect r = view.convertRect(view.bounds(), w);
+    if (w) {
+        Rect clipped = r.intersection(w->bounds());
+        for (const View* v = view.superview(); v && v != w; v = v->superview())
+            if (v->clipsToBounds()) clipped = clipped.intersection(v->convertRect(v->bounds(), w));
+        if (!clipped.isEmpty()) r = clipped;
+    }
+    return r.center();
+}
+
+void Tester::send(uint64_t id, TouchPhase phase, Point p, double force) {
+    Window* w = window();
+    if (!w) return;
+    Touch t;
+    t.identifier = id;
+    t.phase = phase;
+    t.locationInWindow = p;
+    auto it = active_.find(id);
+    t.previousLocationInWindow = it != active_.end() ? it->second.last : p;
+    t.timestamp = os::Clock::shared().now();
+    t.force = force;
+    t.maximumPossibleForce = force > 0 ? 6.67 : 0;
+    Event e;
+    e.timestamp = t.timestamp;
+    e.touches = {t};
+    w->sendEvent(e);
+}
+
+uint64_t Tester::touchDown(Point p, double force) {
+    uint64_t id = nextId_++;
+    auto hit = hitAt(p);
+    active_[id] = {p, force, hit};
+    send(id, TouchPhase::Began, p, force);
+    return id;
+}
+
+void Tester::touchMove(uint64_t id, Point p, double force) {
+    if (!active_.count(id)) return;
+    send(id, TouchPhase::Moved, p, force);
+    active_[id].last = p;
+    active_[id].force = force;
+}
+
+void Tester::touchUp(uint64_t id) {
+    auto it = active_.find(id);
+    if (it == active_.end()) return;
+    send(id, TouchPhase::Ended, it->second.last, 0);
+    ended_[id] = it->second.view;
+    active_.erase(id);
+}
+
+void Tester::touchCancel(uint64_t id) {
+    auto it = active_.find(id);
+    if (it == active_.end()) return;
+    send(id, TouchPhase::Cancelled, it->second.last, 0);
+    ended_[id] = it->second.view;
+    active_.erase(id);
+}
+
+std::shared_ptr<View> Tester::touchedView(uint64_t id) const {
+    if (auto it = active_.find(id); it != active_.end()) return it->second.view;
+    if (auto it = ended_.find(id); it != ended_.end()) return it->second;
+    return nullptr;
+}
+
+std::shared_ptr<View> Tester::tapAt(Point p) {
+    uint64_t id = touchDown(p);
+    touchUp(id);
+    return touchedView(id);
+}
+
+std::shared_ptr<View> Tester::tap(const View& view) {
+    if (Window* w = window()) w->layoutIfNeeded();
+    return tapAt(visibleCenter(view));
+}
+
+std::shared_ptr<View> Tester::tap(const std::string& text, bool exact) {
+    auto v = findByText(text, exact);
+    return v ? tap(*v) : nullptr;
+}
+
+std::shared_ptr<View> Tester::tapTag(int tag) {
+    auto v = findByTag(tag);
+    return v ? tap(*v) : nullptr;
+}
+
+std::shared_ptr<View> Tester::pressAndHold(const View& view, double seconds) {
+    if (Window* w = window()) w->layoutIfNeeded();
+    uint64_t id = touchDown(visibleCenter(view));
+    wait(seconds);
+    touchUp(id);
+    return touchedView(id);
+}
+
+std::shared_ptr<View> Tester::drag(Point from, Point to, double seconds, int steps) {
+    steps = std::max(1, steps);
+    uint64_t id = touchDown(from);
+    for (int i = 1; i <= steps; ++i) {
+        wait(seconds / steps);
+        double t = double(i) / steps;
+        touchMove(id, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+    }
+    touchUp(id);
+    return touchedView(id);
+}
+
+// ---- time ---------------------------------------------------------------------------------------
+
+void Tester::wait(double seconds) { os::RunLoop::main().runFor(seconds); }
+
+void Tester::settle(double limitSeconds) { os::RunLoop::main().runUntilIdle(limitSeconds); }
+
+}  // namespace ui

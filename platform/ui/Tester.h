@@ -1,0 +1,95 @@
+#pragma once
+// Drives the UI as a person would: finds views by text, tag, identifier or class, taps and holds
+// them through real hit-testing, and reads what is on screen. Tests, the end-to-end suite and
+// scripted runs use it.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/Window.h"
+
+namespace ui {
+
+class Tester {
+public:
+    // Works on `window`, or on the key window when null.
+    explicit Tester(std::shared_ptr<Window> window = nullptr);
+
+    Window* window() const;
+
+    // ---- finding (visible views only, front-most first unless said otherwise) ----
+    std::shared_ptr<View> findByText(const std::string& text, bool exact = true) const;
+    std::vector<std::shared_ptr<View>> findAllByText(const std::string& text, bool exact = true) const;
+    std::shared_ptr<View> findByTag(int tag) const;
+    std::shared_ptr<View> findByIdentifier(const std::string& identifier) const;
+    template <typename T>
+    std::shared_ptr<T> find(const std::function<bool(const T&)>& match = {}) const {
+        for (auto& v : allViews(true))
+            if (auto t = std::dynamic_pointer_cast<T>(v); t && (!match || match(*t))) return t;
+        return nullptr;
+    }
+    template <typename T>
+    std::vector<std::shared_ptr<T>> findAll() const {
+        std::vector<std::shared_ptr<T>> out;
+        for (auto& v : allViews(true))
+            if (auto t = std::dynamic_pointer_cast<T>(v)) out.push_back(t);
+        return out;
+    }
+    // Every view of the window, front-most first (`visibleOnly`: only what a person could see).
+    std::vector<std::shared_ptr<View>> allViews(bool visibleOnly) const;
+
+    // ---- seeing ----
+    // In the window, not hidden (nor any ancestor), not transparent, on screen and not clipped away.
+    bool isVisible(const View& view) const;
+    // The texts on screen in reading order: top to bottom, then left to right.
+    std::vector<std::string> visibleTexts() const;
+    std::string screenText() const;  // visibleTexts() joined by new lines
+    bool isShowing(const std::string& text, bool exact = true) const { return findByText(text, exact) != nullptr; }
+    // The window as an image, and written as PNG.
+    Image screenshot(double scale = 0) const;
+    bool writeScreenshot(const std::filesystem::path& path, double scale = 0) const;
+
+    // ---- touching (window coordinates); each returns the view the touch landed on ----
+    std::shared_ptr<View> tapAt(Point point);
+    // Taps the centre of the view's visible part; what is in front of it gets the tap.
+    std::shared_ptr<View> tap(const View& view);
+    // Finds a visible view showing `text` and taps it; null when there is none.
+    std::shared_ptr<View> tap(const std::string& text, bool exact = true);
+    std::shared_ptr<View> tapTag(int tag);
+    // Holds the touch for `seconds` of clock time (the run loop runs meanwhile).
+    std::shared_ptr<View> pressAndHold(const View& view, double seconds);
+    // A touch from `from` to `to` in `steps` moves over `seconds`.
+    std::shared_ptr<View> drag(Point from, Point to, double seconds = 0.3, int steps = 6);
+
+    // Low level: one touch at a time (ids are returned by touchDown).
+    uint64_t touchDown(Point point, double force = 0);
+    void touchMove(uint64_t id, Point point, double force = 0);
+    void touchUp(uint64_t id);
+    void touchCancel(uint64_t id);
+    // The view hit by a touch still down (or the last one that ended).
+    std::shared_ptr<View> touchedView(uint64_t id) const;
+
+    // ---- time ----
+    void wait(double seconds);
+    // Runs the run loop until nothing is pending (bounded).
+    void settle(double limitSeconds = 60);
+
+private:
+    struct Active {
+        Point last;
+        double force = 0;
+        std::shared_ptr<View> view;
+    };
+    void send(uint64_t id, TouchPhase phase, Point p, double force);
+    std::shared_ptr<View> hitAt(Point p) const;
+    // The centre of the part of `view` that the window shows.
+    Point visibleCenter(const View& view) const;
+
+    std::shared_ptr<Window> window_;
+    std::map<uint64_t, Active> active_;
+    std::map<uint64_t, std::shared_ptr<View>> ended_;
+    uint64_t nextId_ = 1;
+};
+
+}  // namespace ui

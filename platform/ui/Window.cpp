@@ -1,0 +1,192 @@
+#include "ui/Window.h"
+
+#include <algorithm>
+
+#include "gfx/Context.h"
+#include "gfx/Text.h"
+#include "os/Clock.h"
+#include "os/DateFormatter.h"
+#include "os/RunLoop.h"
+#include "ui/Screen.h"
+
+namespace ui {
+
+Window::Window() : Window(Screen::main().bounds()) {}
+
+Window::Window(const Rect& frame) : View(frame) { setHidden(true); }
+
+Window::~Window() { Screen::main().windowGone(this); }
+
+void Window::makeKeyAndVisible() {
+    setHidden(false);
+    makeKeyWindow();
+}
+
+void Window::makeKeyWindow() { Screen::main().windowBecameKey(this); }
+
+bool Window::isKeyWindow() const { return Screen::main().keyWindow() == this; }
+
+void Window::setRoot(std::shared_ptr<ViewController> controller, std::shared_ptr<ViewOwner> owner) {
+    if (owner == rootOwner_) return;
+    if (rootView_) {
+        auto old = rootView_;
+        rootView_.reset();
+        old->removeFromSuperview();
+    }
+    rootController_ = std::move(controller);
+    rootOwner_ = std::move(owner);
+    if (!rootOwner_) return;
+    rootView_ = rootOwner_->ownedView();
+    if (!rootView_) return;
+    rootView_->setFrame(bounds());
+    rootView_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    insertSubview(rootView_, 0);
+}
+
+EdgeInsets Window::windowSafeAreaInsets() const {
+    Rect screen = Screen::main().bounds();
+    EdgeInsets si = Screen::main().safeAreaInsets();
+    Rect f = frame();
+    auto clamp = [](double v) { return std::max(0.0, v); };
+    return {clamp(si.top - (f.minY() - screen.minY())), clamp(si.left - (f.minX() - screen.minX())),
+            clamp(si.bottom - (screen.maxY() - f.maxY())), clamp(si.right - (screen.maxX() - f.maxX()))};
+}
+
+double Window::statusBarHeight() const { return statusBar_.hidden ? 0 : Screen::main().statusBarHeight(); }
+
+void Window::scheduleLayout() {
+    if (layoutScheduled_) return;
+    layoutScheduled_ = true;
+    std::weak_ptr<View> weak = weak_from_this();
+    if (weak.expired()) {
+        layoutScheduled_ = false;  // not shared yet: laid out when drawn or touched
+        return;
+    }
+    os::RunLoop::main().post([weak] {
+        if (auto self = std::static_pointer_cast<Window>(weak.lock())) {
+            self->layoutScheduled_ = false;
+            self->layoutIfNeeded();
+        }
+    });
+}
+
+// ---- touches ------------------------------------------------------------------------------------
+
+void Window::sendEvent(const Event& event) {
+    if (event.type != Event::Type::Touches) return;
+    layoutIfNeeded();
+    for (const Touch& t : event.touches) deliver(t, event);
+}
+
+void Window::deliver(const Touch& incoming, const Event& event) {
+    auto keepSelf = shared_from_this();
+    Touch touch = incoming;
+    touch.window = this;
+    if (touch.phase == TouchPhase::Began) {
+        auto hit = hitTest(touch.locationInWindow, &event);
+        if (!hit) return;
+        TouchRecord rec;
+        rec.view = hit;
+        for (View* v = hit.get(); v; v = v->superview())
+            for (auto& r : v->gestureRecognizers())
+                if (r->isEnabled()) rec.recognizers.push_back(r);
+        touches_[touch.identifier] = std::move(rec);
+    }
+    auto it = touches_.find(touch.identifier);
+    if (it == touches_.end()) return;
+    TouchRecord& rec = it->second;
+    touch.view = rec.view;
+    Touches one{touch};
+
+    auto recognizers = rec.recognizers;
+    for (auto& r : recognizers) {
+        if (!r->view() || !r->isEnabled()) continue;
+        if (r->state() == GestureRecognizer::State::Failed || r->state() == GestureRecognizer::State::Cancelled) continue;
+        switch (touch.phase) {
+            case TouchPhase::Began: r->touchesBegan(one, event); break;
+            case TouchPhase::Moved:
+            case TouchPhase::Stationary: r->touchesMoved(one, event); break;
+            case TouchPhase::Ended: r->touchesEnded(one, event); break;
+            case TouchPhase::Cancelled: r->touchesCancelled(one, event); break;
+        }
+    }
+    auto view = rec.view;
+    bool claimed = std::any_of(recognizers.begin(), recognizers.end(), [](const auto& r) {
+        return r->view() && r->hasRecognized() && r->cancelsTouchesInView();
+    });
+    if (claimed && !rec.viewCancelled) {
+        rec.viewCancelled = true;
+        if (touch.phase != TouchPhase::Began) {
+            Touch cancelled = touch;
+            cancelled.phase = TouchPhase::Cancelled;
+            view->touchesCancelled({cancelled}, event);
+        }
+    } else if (!rec.viewCancelled) {
+        switch (touch.phase) {
+            case TouchPhase::Began: view->touchesBegan(one, event); break;
+            case TouchPhase::Moved:
+            case TouchPhase::Stationary: view->touchesMoved(one, event); break;
+            case TouchPhase::Ended: view->touchesEnded(one, event); break;
+            case TouchPhase::Cancelled: view->touchesCancelled(one, event); break;
+        }
+    }
+    if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Cancelled) {
+        touches_.erase(touch.identifier);
+        // A recogniser's sequence is over when none of the touches still down reaches it.
+        for (auto& r : recognizers) {
+            bool stillUsed = std::any_of(touches_.begin(), touches_.end(), [&](const auto& e) {
+                return std::find(e.second.recognizers.begin(), e.second.recognizers.end(), r) !=
+                       e.second.recognizers.end();
+            });
+            if (!stillUsed) r->resetIfFinished();
+        }
+    }
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
+
+Image Window::snapshot(double scale) {
+    layoutIfNeeded();
+    Rect b = bounds();
+    double s = scale > 0 ? scale : Screen::main().scale();
+    gfx::Context ctx(b.size, s, true);
+    ctx.translate(-b.x(), -b.y());
+    layer().renderContent(ctx);
+    ctx.translate(b.x(), b.y());
+    if (!statusBar_.hidden && frame().minY() <= 0) drawStatusBar(ctx);
+    return ctx.makeImage();
+}
+
+void Window::drawStatusBar(gfx::Context& ctx) const {
+    double h = Screen::main().statusBarHeight();
+    if (h <= 0) return;
+    double w = bounds().width();
+    Color ink = statusBar_.style == StatusBar::Style::LightContent ? Color::white() : Color::black();
+    gfx::Context::Saved saved(ctx);
+    // The time, left of the centre area.
+    os::DateFormatter fmt("H:mm");
+    fmt.setLocale("en_US_POSIX");
+    gfx::TextLayoutOptions opts;
+    opts.font = Font::systemFont(15, gfx::FontWeight::Semibold);
+    opts.color = ink;
+    opts.alignment = TextAlignment::Center;
+    double line = opts.font.lineHeight();
+    double y = std::max(0.0, (std::min(h, 54.0) - line) / 2 + (h > 30 ? 4 : 0));
+    gfx::drawText(ctx, fmt.stringFromDate(os::Clock::shared().now()), {0, y, w * 0.36, line}, opts);
+    // Signal bars and battery on the right.
+    double cy = y + line / 2;
+    ctx.setFillColor(ink);
+    double x = w * 0.66;
+    for (int i = 0; i < 4; ++i) {
+        double bh = 4 + 2.5 * i;
+        ctx.fill(gfx::Path::roundedRect({x + i * 4.5, cy + 5 - bh, 3, bh}, 1));
+    }
+    Rect battery{w - 24 - 26, cy - 6, 25, 12};
+    ctx.setStrokeColor(ink.withAlpha(0.4));
+    ctx.setLineWidth(1);
+    ctx.stroke(gfx::Path::roundedRect(battery.insetBy(0.5, 0.5), 3.5));
+    ctx.fill(gfx::Path::roundedRect(battery.insetBy(2, 2), 2));
+    ctx.fill(gfx::Path::roundedRect({battery.maxX() + 1, cy - 2, 1.5, 4}, 0.75));
+}
+
+}  // namespace ui

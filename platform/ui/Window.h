@@ -1,0 +1,90 @@
+#pragma once
+// A window: the root of a view tree on the screen. It holds the root view controller, dispatches
+// touches (recognisers first, then the hit view), keeps the first responder, shows the status bar
+// and takes snapshots of the whole screen.
+#include <cstddef>
+#include <map>
+#include <memory>
+
+#include "ui/View.h"
+
+namespace ui {
+
+class ViewController;  // defined with the view controllers; it derives from ViewOwner
+
+struct StatusBar {
+    enum class Style { Default, LightContent, DarkContent };
+    bool hidden = false;
+    Style style = Style::Default;
+};
+
+class Window : public View {
+public:
+    // A window covering the main screen.
+    Window();
+    explicit Window(const Rect& frame);
+    ~Window() override;
+
+    void makeKeyAndVisible();
+    void makeKeyWindow();
+    bool isKeyWindow() const;
+    double windowLevel() const { return level_; }
+    void setWindowLevel(double level) { level_ = level; }
+
+    // The root view controller's view fills the window. `VC` is ViewController or a subclass.
+    template <typename VC>
+    void setRootViewController(const std::shared_ptr<VC>& controller) {
+        setRoot(controller, controller);
+    }
+    void setRootViewController(std::nullptr_t) { setRoot(nullptr, nullptr); }
+    std::shared_ptr<ViewController> rootViewController() const { return rootController_; }
+
+    // The screen's safe-area insets where they overlap this window.
+    EdgeInsets windowSafeAreaInsets() const;
+    StatusBar& statusBar() { return statusBar_; }
+    const StatusBar& statusBar() const { return statusBar_; }
+    // Height of the status bar area (0 when hidden).
+    double statusBarHeight() const;
+
+    // Touch delivery: a touch belongs to the view hit when it began.
+    void sendEvent(const Event& event);
+    // Touches still down.
+    size_t activeTouchCount() const { return touches_.size(); }
+
+    Responder* firstResponder() const { return firstResponder_; }
+    // Text inputs call this when they become or stop being the first responder.
+    void setFirstResponder(Responder* responder) { firstResponder_ = responder; }
+    // The application sets itself as the window's next responder.
+    void setNextResponder(Responder* responder) { next_ = responder; }
+    Responder* nextResponder() const override { return next_; }
+
+    // The whole screen area of the window: opaque, status bar included.
+    Image snapshot(double scale = 0) override;
+
+    // Internal: lays the window out on the run loop after setNeedsLayout.
+    void scheduleLayout();
+
+protected:
+    void drawStatusBar(gfx::Context& context) const;
+
+private:
+    void setRoot(std::shared_ptr<ViewController> controller, std::shared_ptr<ViewOwner> owner);
+    void deliver(const Touch& touch, const Event& event);
+
+    struct TouchRecord {
+        std::shared_ptr<View> view;
+        std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+        bool viewCancelled = false;
+    };
+    std::map<uint64_t, TouchRecord> touches_;
+    std::shared_ptr<ViewController> rootController_;
+    std::shared_ptr<ViewOwner> rootOwner_;
+    std::shared_ptr<View> rootView_;
+    StatusBar statusBar_;
+    double level_ = 0;
+    Responder* firstResponder_ = nullptr;
+    Responder* next_ = nullptr;
+    bool layoutScheduled_ = false;
+};
+
+}  // namespace ui
