@@ -1,0 +1,33 @@
+#pragma once
+// Draws the images a manifest describes. Each entry names an image, its size in points, the
+// scales to write and a list of drawing operations in points (y down):
+//   {"name": "maker_fix.png", "size": [28, 28], "scales": [1, 3], "ops": [...]}
+// Operations: fill, rect, ellipse, circle, line, polygon, arc, path (SVG-like "d" with M L H V C Q
+// Z, absolute), text, gradient and group (alpha, translate, rotate, scale, ops). Shapes take
+// "fill", "stroke" ("#RRGGBB" or "#RRGGBBAA"), "width", "cap", "join", "dash" and "blend"
+// ("normal", "clear", "sourceIn", "sourceAtop").
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "gfx/Image.h"
+
+namespace kvtools {
+
+struct ManifestImage {
+    std::string name;  // file name; "x.png" is written as x.png (scale 1) and x@Nx.png
+    gfx::Size size;
+    std::vector<double> scales;
+    nlohmann::json ops;
+};
+
+// Parses the manifest; throws std::runtime_error naming the entry and field at fault.
+std::vector<ManifestImage> readManifest(const nlohmann::json& manifest);
+// Draws one image at `scale`; throws std::runtime_error on an unknown or malformed operation.
+gfx::Image drawImage(const ManifestImage& image, double scale);
+// The file names an entry is written as, with their scales.
+std::vector<std::pair<std::string, double>> outputFiles(const ManifestImage& image);
+
+}  // namespace kvtools
