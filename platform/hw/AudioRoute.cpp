@@ -47,7 +47,8 @@ std::vector<AudioPort> AudioRoute::inputs() const {
 
 bool AudioRoute::hasOutput(const std::string& type) const {
     std::lock_guard lock(mutex_);
-    return std::any_of(outputs_.begin(), outputs_.end(), [&](const AudioPort& p) { return p.type == type; });
+    return std::any_of(outputs_.begin(), outputs_.end(),
+                       [&](const AudioPort& p) { return p.type == type; });
 }
 
 void AudioRoute::setRoute(std::vector<AudioPort> outputs, std::vector<AudioPort> inputs) {

@@ -23,7 +23,8 @@ inline constexpr const char* kPortLineOut = "LineOut";
 inline constexpr const char* kPortBuiltInMic = "MicrophoneBuiltIn";
 inline constexpr const char* kPortHeadsetMic = "MicrophoneWired";
 
-inline constexpr const char* kAudioRouteChangeNotification = "AVAudioSessionRouteChangeNotification";
+inline constexpr const char* kAudioRouteChangeNotification =
+    "AVAudioSessionRouteChangeNotification";
 
 struct AudioPort {
     std::string type;
@@ -32,7 +33,7 @@ struct AudioPort {
 };
 
 class AudioRoute {
-public:
+  public:
     using VolumeObserver = std::function<void(float)>;
     using Token = std::shared_ptr<void>;
 
@@ -51,7 +52,7 @@ public:
     void setOutputVolume(float volume);
     [[nodiscard]] Token addVolumeObserver(VolumeObserver observer);
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<AudioPort> outputs_, inputs_;
     std::vector<AudioPort> builtInOutputs_, builtInInputs_;

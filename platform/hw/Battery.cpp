@@ -12,7 +12,9 @@ namespace hw {
 
 namespace {
 
-int percentOf(double level) { return static_cast<int>(std::floor(level * 100.0 + 1e-9)); }
+int percentOf(double level) {
+    return static_cast<int>(std::floor(level * 100.0 + 1e-9));
+}
 
 std::optional<BatteryState> stateNamed(const std::string& name) {
     for (auto s : {BatteryState::Unplugged, BatteryState::Charging, BatteryState::Full}) {
@@ -44,7 +46,8 @@ void Battery::load(const Profile& profile) {
         timeline_.add(step.at, [this, values] {
             double level = values.contains("level") ? values["level"].get<double>() : trueLevel();
             BatteryState state = trueState();
-            if (values.contains("state")) state = stateNamed(values["state"].get<std::string>()).value_or(state);
+            if (values.contains("state"))
+                state = stateNamed(values["state"].get<std::string>()).value_or(state);
             change(level, state);
         });
     }
@@ -90,10 +93,13 @@ BatteryState Battery::trueState() const {
     return state_;
 }
 
-void Battery::setLevel(double level) { change(level, trueState()); }
+void Battery::setLevel(double level) {
+    change(level, trueState());
+}
 
 void Battery::setState(BatteryState state) {
-    if (state == BatteryState::Unknown) return;  // the hardware always knows; Unknown is the switch's
+    if (state == BatteryState::Unknown)
+        return;  // the hardware always knows; Unknown is the switch's
     change(trueLevel(), state);
 }
 

@@ -5,8 +5,8 @@
 // change notifications are posted. Changes come from the profile's timeline, a charge rate on the
 // clock, or a test; notifications are posted on the main thread.
 #include <memory>
-#include <set>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,11 +21,13 @@ namespace hw {
 
 class Device;
 
-inline constexpr const char* kBatteryLevelDidChangeNotification = "UIDeviceBatteryLevelDidChangeNotification";
-inline constexpr const char* kBatteryStateDidChangeNotification = "UIDeviceBatteryStateDidChangeNotification";
+inline constexpr const char* kBatteryLevelDidChangeNotification =
+    "UIDeviceBatteryLevelDidChangeNotification";
+inline constexpr const char* kBatteryStateDidChangeNotification =
+    "UIDeviceBatteryStateDidChangeNotification";
 
 class Battery {
-public:
+  public:
     explicit Battery(Device& device);
     ~Battery();
     void load(const Profile& profile);
@@ -34,7 +36,8 @@ public:
     bool isMonitoringEnabled() const;
     std::vector<std::string> monitoringUsers() const;
 
-    // What the app reads: the level in whole percent steps (0.0 to 1.0), -1 while monitoring is off.
+    // What the app reads: the level in whole percent steps (0.0 to 1.0), -1 while monitoring is
+    // off.
     float level() const;
     BatteryState state() const;  // Unknown while monitoring is off
 
@@ -46,7 +49,7 @@ public:
     // While charging, the level rises this much per clock second until full (0 stops it).
     void setChargeRate(double levelPerSecond);
 
-private:
+  private:
     void change(double level, BatteryState state);
     void scheduleChargingLocked();
     void post(const char* notification);

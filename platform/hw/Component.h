@@ -1,5 +1,6 @@
 #pragma once
-// The hardware parts a device may have; a profile lists the ones it has and the ones that are broken.
+// The hardware parts a device may have; a profile lists the ones it has and the ones that are
+// broken.
 #include <optional>
 #include <string_view>
 #include <vector>

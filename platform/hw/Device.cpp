@@ -45,12 +45,14 @@ os::Value minimalProfile() {
         {"locale", "en_US"},
         {"timeZone", "UTC"},
         {"deviceIdentifier", ""},
-        {"components", {"display", "touch", "speaker", "receiver", "battery", "wifi", "cellular", "gps"}},
+        {"components",
+         {"display", "touch", "speaker", "receiver", "battery", "wifi", "cellular", "gps"}},
     };
 }
 
 Profile defaultProfile() {
-    if (auto path = os::Sandbox::shared().resourcePath(std::string("devices/") + Device::kDefaultProfile + ".json")) {
+    if (auto path = os::Sandbox::shared().resourcePath(std::string("devices/") +
+                                                       Device::kDefaultProfile + ".json")) {
         try {
             return Profile::parseFile(path->string(), Device::kDefaultProfile);
         } catch (const ProfileError&) {
@@ -62,8 +64,8 @@ Profile defaultProfile() {
 bool safeName(const std::string& name) {
     if (name.empty() || name.size() > 100) return false;
     for (char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-                  c == '.';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '-' || c == '_' || c == '.';
         if (!ok) return false;
     }
     return name.find("..") == std::string::npos;
@@ -95,7 +97,8 @@ Device::~Device() = default;
 
 void Device::load(const std::string& name) {
     std::string file = name;
-    if (file.size() > 5 && file.compare(file.size() - 5, 5, ".json") == 0) file.resize(file.size() - 5);
+    if (file.size() > 5 && file.compare(file.size() - 5, 5, ".json") == 0)
+        file.resize(file.size() - 5);
     if (!safeName(file)) throw ProfileError("", "'" + name + "' is not a profile name");
     auto path = os::Sandbox::shared().resourcePath("devices/" + file + ".json");
     if (!path) throw ProfileError("", "no device profile named '" + file + "'");
@@ -110,7 +113,9 @@ void Device::loadProfile(const os::Value& json, const std::string& name) {
     apply(Profile::parse(json, name), true);
 }
 
-void Device::reset() { apply(defaultProfile(), true); }
+void Device::reset() {
+    apply(defaultProfile(), true);
+}
 
 void Device::apply(Profile profile, bool environment) {
     {
@@ -128,10 +133,12 @@ void Device::apply(Profile profile, bool environment) {
         os::Clock::shared().setTimeZone(profile.timeZone);
         auto& reachability = net::Reachability::shared();
         reachability.reset();
-        reachability.setStatus(net::statusFromName(profile.network.reachability).value_or(net::NetworkStatus::ReachableViaWiFi));
+        reachability.setStatus(net::statusFromName(profile.network.reachability)
+                                   .value_or(net::NetworkStatus::ReachableViaWiFi));
         std::vector<net::Reachability::Change> changes;
         for (const auto& [at, status] : profile.network.timeline) {
-            changes.push_back({at, net::statusFromName(status).value_or(net::NetworkStatus::NotReachable)});
+            changes.push_back(
+                {at, net::statusFromName(status).value_or(net::NetworkStatus::NotReachable)});
         }
         reachability.setTimeline(changes);
     }
@@ -247,14 +254,32 @@ void Device::setComponentPresent(Component component, bool present) {
     }
 }
 
-SystemInfo& Device::system() { return *system_; }
-Battery& Device::battery() { return *battery_; }
-Proximity& Device::proximity() { return *proximity_; }
-ScreenInfo& Device::screen() { return *screen_; }
-AudioRoute& Device::audio() { return *audio_; }
-Telephony& Device::telephony() { return *telephony_; }
-LocationService& Device::location() { return *location_; }
-UrlOpener& Device::urls() { return *urls_; }
-FileProbe& Device::files() { return *files_; }
+SystemInfo& Device::system() {
+    return *system_;
+}
+Battery& Device::battery() {
+    return *battery_;
+}
+Proximity& Device::proximity() {
+    return *proximity_;
+}
+ScreenInfo& Device::screen() {
+    return *screen_;
+}
+AudioRoute& Device::audio() {
+    return *audio_;
+}
+Telephony& Device::telephony() {
+    return *telephony_;
+}
+LocationService& Device::location() {
+    return *location_;
+}
+UrlOpener& Device::urls() {
+    return *urls_;
+}
+FileProbe& Device::files() {
+    return *files_;
+}
 
 }  // namespace hw

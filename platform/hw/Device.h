@@ -1,6 +1,6 @@
 #pragma once
-// The simulated device: one shared instance that holds the loaded profile and the services that read
-// it. Tests load a profile (or change any fact through a service) at any time.
+// The simulated device: one shared instance that holds the loaded profile and the services that
+// read it. Tests load a profile (or change any fact through a service) at any time.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,13 +28,13 @@ class Device;
 // A service that later parts plug in (motion, cameras, ...): created on first use through
 // Device::service<T>() and told of every profile loaded afterwards.
 class DeviceService {
-public:
+  public:
     virtual ~DeviceService() = default;
     virtual void load(const Profile& profile) = 0;
 };
 
 class Device {
-public:
+  public:
     // The profile loaded when nothing else was: "iphone-15-pro".
     static constexpr const char* kDefaultProfile = "iphone-15-pro";
 
@@ -69,7 +69,9 @@ public:
     // Hardware parts.
     bool hasComponent(Component component) const;
     bool isBroken(Component component) const;
-    bool isWorking(Component component) const { return hasComponent(component) && !isBroken(component); }
+    bool isWorking(Component component) const {
+        return hasComponent(component) && !isBroken(component);
+    }
     void breakComponent(Component component);
     void repairComponent(Component component);
     void setComponentPresent(Component component, bool present);
@@ -98,7 +100,7 @@ public:
 
     ~Device();
 
-private:
+  private:
     Device();
     void apply(Profile profile, bool environment);
 

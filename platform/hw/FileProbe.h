@@ -14,7 +14,7 @@ namespace hw {
 class Device;
 
 class FileProbe {
-public:
+  public:
     explicit FileProbe(Device& device);
     void load(const Profile& profile);
     // Creates the profile's files in the device root (and removes those of the profile before).
@@ -31,7 +31,7 @@ public:
     void setRootWritable(bool writable);
     bool isRootWritable() const;
 
-private:
+  private:
     bool insideSandbox(const std::string& absolutePath) const;
     mutable std::mutex mutex_;
     bool rootWritable_ = false;

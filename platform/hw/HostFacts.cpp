@@ -53,9 +53,11 @@ std::string addressText(const sockaddr* address) {
     if (!address) return {};
     char text[INET6_ADDRSTRLEN] = {};
     if (address->sa_family == AF_INET) {
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text,
+                  sizeof text);
     } else if (address->sa_family == AF_INET6) {
-        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text,
+                  sizeof text);
     }
     return text;
 }
@@ -83,7 +85,8 @@ std::optional<double> uptime() {
 std::optional<FileSystemAttributes> storage(const std::filesystem::path& path) {
     struct statvfs fs {};
     if (::statvfs(path.c_str(), &fs) != 0) return std::nullopt;
-    return FileSystemAttributes{uint64_t{fs.f_blocks} * fs.f_frsize, uint64_t{fs.f_bavail} * fs.f_frsize};
+    return FileSystemAttributes{uint64_t{fs.f_blocks} * fs.f_frsize,
+                                uint64_t{fs.f_bavail} * fs.f_frsize};
 }
 
 std::optional<std::vector<CpuTicks>> processorTicks() {
@@ -92,13 +95,15 @@ std::optional<std::vector<CpuTicks>> processorTicks() {
     std::vector<CpuTicks> out;
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind("cpu", 0) != 0 || line.size() < 4 || !std::isdigit(static_cast<unsigned char>(line[3]))) continue;
+        if (line.rfind("cpu", 0) != 0 || line.size() < 4 ||
+            !std::isdigit(static_cast<unsigned char>(line[3])))
+            continue;
         std::istringstream fields(line);
         std::string name;
         uint64_t user = 0, nice = 0, system = 0, idle = 0;
         if (!(fields >> name >> user >> nice >> system >> idle)) continue;
-        out.push_back({static_cast<uint32_t>(user), static_cast<uint32_t>(system), static_cast<uint32_t>(idle),
-                       static_cast<uint32_t>(nice)});
+        out.push_back({static_cast<uint32_t>(user), static_cast<uint32_t>(system),
+                       static_cast<uint32_t>(idle), static_cast<uint32_t>(nice)});
     }
     if (out.empty()) return std::nullopt;
     return out;
@@ -141,7 +146,7 @@ std::optional<std::vector<InterfaceAddress>> interfaces() {
             case AF_PACKET: {
                 entry.family = AddressFamily::Link;
                 if (auto* stats = static_cast<const rtnl_link_stats*>(a->ifa_data)) {
-                    entry.data = {stats->rx_bytes, stats->tx_bytes, stats->rx_packets,
+                    entry.data = {stats->rx_bytes,   stats->tx_bytes,  stats->rx_packets,
                                   stats->tx_packets, stats->rx_errors, stats->tx_errors};
                 }
                 break;
@@ -156,7 +161,8 @@ std::optional<std::vector<InterfaceAddress>> interfaces() {
                 entry.address = addressText(a->ifa_addr);
                 entry.netmask = addressText(a->ifa_netmask);
                 break;
-            default: continue;
+            default:
+                continue;
         }
         out.push_back(std::move(entry));
     }

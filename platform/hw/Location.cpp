@@ -15,7 +15,8 @@ double distanceBetween(const Coordinate& a, const Coordinate& b) {
     double dLat = (b.latitude - a.latitude) * kRad;
     double dLon = (b.longitude - a.longitude) * kRad;
     double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
-               std::cos(a.latitude * kRad) * std::cos(b.latitude * kRad) * std::sin(dLon / 2) * std::sin(dLon / 2);
+               std::cos(a.latitude * kRad) * std::cos(b.latitude * kRad) * std::sin(dLon / 2) *
+                   std::sin(dLon / 2);
     return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
@@ -23,7 +24,9 @@ double distanceBetween(const Coordinate& a, const Coordinate& b) {
 
 LocationService::LocationService(Device& device) : device_(device) {}
 
-LocationService::~LocationService() { timeline_.cancel(); }
+LocationService::~LocationService() {
+    timeline_.cancel();
+}
 
 void LocationService::load(const Profile& profile) {
     timeline_.cancel();
@@ -100,8 +103,8 @@ std::optional<Location> LocationService::currentFix() const {
 }
 
 bool LocationService::mayDeliver() const {
-    return enabled_ &&
-           (status_ == AuthorizationStatus::AuthorizedAlways || status_ == AuthorizationStatus::AuthorizedWhenInUse);
+    return enabled_ && (status_ == AuthorizationStatus::AuthorizedAlways ||
+                        status_ == AuthorizationStatus::AuthorizedWhenInUse);
 }
 
 void LocationService::arriveAt(const Location& location) {
@@ -205,9 +208,13 @@ AuthorizationStatus LocationManager::authorizationStatus() {
     return Device::current().location().authorizationStatus();
 }
 
-bool LocationManager::locationServicesEnabled() { return Device::current().location().servicesEnabled(); }
+bool LocationManager::locationServicesEnabled() {
+    return Device::current().location().servicesEnabled();
+}
 
-void LocationManager::requestWhenInUseAuthorization() { Device::current().location().requestPermission(); }
+void LocationManager::requestWhenInUseAuthorization() {
+    Device::current().location().requestPermission();
+}
 
 void LocationManager::startUpdatingLocation() {
     LocationService& service = Device::current().location();

@@ -1,7 +1,7 @@
 #pragma once
 // Location: the device's location services (switch, permission with a scripted answer, position
-// fixes on a timeline, places for reverse geocoding), the location managers the app creates, and the
-// reverse geocoder. Everything reaches the app on the main thread.
+// fixes on a timeline, places for reverse geocoding), the location managers the app creates, and
+// the reverse geocoder. Everything reaches the app on the main thread.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,16 +27,18 @@ inline constexpr int kLocationErrorGeocodeFoundNoResult = 8;
 double distanceBetween(const Coordinate& a, const Coordinate& b);
 
 class LocationManagerDelegate {
-public:
+  public:
     virtual ~LocationManagerDelegate() = default;
-    virtual void locationManager_didUpdateLocations(LocationManager&, const std::vector<Location>&) {}
-    virtual void locationManager_didChangeAuthorizationStatus(LocationManager&, AuthorizationStatus) {}
+    virtual void locationManager_didUpdateLocations(LocationManager&,
+                                                    const std::vector<Location>&) {}
+    virtual void locationManager_didChangeAuthorizationStatus(LocationManager&,
+                                                              AuthorizationStatus) {}
     virtual void locationManager_didFailWithError(LocationManager&, int /*code*/) {}
 };
 
 // The device's side, one per device (Device::location()).
 class LocationService {
-public:
+  public:
     explicit LocationService(Device& device);
     ~LocationService();
     void load(const Profile& profile);
@@ -62,7 +64,7 @@ public:
     // Geocoding then fails as when the service cannot be reached.
     void setGeocoderFails(bool fails);
 
-private:
+  private:
     friend class LocationManager;
     friend class Geocoder;
     void add(const std::shared_ptr<LocationManager>& manager);
@@ -90,7 +92,7 @@ private:
 
 // What the app creates to receive positions.
 class LocationManager : public std::enable_shared_from_this<LocationManager> {
-public:
+  public:
     static std::shared_ptr<LocationManager> create();
 
     void setDelegate(std::weak_ptr<LocationManagerDelegate> delegate);
@@ -110,7 +112,7 @@ public:
     bool isUpdating() const;
     std::optional<Location> location() const;  // the last one delivered
 
-private:
+  private:
     friend class LocationService;
     LocationManager() = default;
     void deliver(const Location& location);
@@ -128,8 +130,9 @@ private:
 // Reverse geocoding: the nearest of the device's known places within 20 km, after a short delay;
 // fails without network.
 class Geocoder {
-public:
-    using Completion = std::function<void(const std::vector<Placemark>&, int error)>;  // error 0: none
+  public:
+    using Completion =
+        std::function<void(const std::vector<Placemark>&, int error)>;  // error 0: none
 
     Geocoder();
     ~Geocoder();
@@ -137,7 +140,7 @@ public:
     void cancelGeocode();
     bool isGeocoding() const;
 
-private:
+  private:
     struct Pending;
     std::shared_ptr<Pending> pending_;
 };

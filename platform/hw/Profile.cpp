@@ -18,12 +18,14 @@ namespace {
 
 // Reads one JSON object, naming each field by its path for error messages.
 class Reader {
-public:
+  public:
     Reader(const os::Value& value, std::string path) : value_(value), path_(std::move(path)) {
         if (!value_.is_object()) throw ProfileError(path_, "must be an object");
     }
 
-    std::string field(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }
+    std::string field(const std::string& key) const {
+        return path_.empty() ? key : path_ + "." + key;
+    }
     const os::Value* find(const std::string& key) const {
         auto it = value_.find(key);
         return it == value_.end() || it->is_null() ? nullptr : &*it;
@@ -78,7 +80,8 @@ public:
 
     uint64_t unsignedInt(const std::string& key) const {
         const os::Value& v = need(key);
-        if (!v.is_number_integer() || (v.is_number_integer() && !v.is_number_unsigned() && v.get<int64_t>() < 0)) {
+        if (!v.is_number_integer() ||
+            (v.is_number_integer() && !v.is_number_unsigned() && v.get<int64_t>() < 0)) {
             throw ProfileError(field(key), "must be a whole number of at least 0");
         }
         return v.get<uint64_t>();
@@ -109,7 +112,8 @@ public:
         std::vector<std::string> out;
         for (size_t i = 0; i < v.size(); ++i) {
             if (!v[i].is_string() || v[i].get<std::string>().empty()) {
-                throw ProfileError(field(key) + "[" + std::to_string(i) + "]", "must be non-empty text");
+                throw ProfileError(field(key) + "[" + std::to_string(i) + "]",
+                                   "must be non-empty text");
             }
             out.push_back(v[i].get<std::string>());
         }
@@ -124,7 +128,8 @@ public:
         if (!has(key)) return;
         const os::Value& v = need(key);
         if (!v.is_array()) throw ProfileError(field(key), "must be a list");
-        for (size_t i = 0; i < v.size(); ++i) each(Reader(v[i], field(key) + "[" + std::to_string(i) + "]"), i);
+        for (size_t i = 0; i < v.size(); ++i)
+            each(Reader(v[i], field(key) + "[" + std::to_string(i) + "]"), i);
     }
 
     Size size(const std::string& key) const {
@@ -139,7 +144,7 @@ public:
     const os::Value& value() const { return value_; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     const os::Value& value_;
     std::string path_;
 };
@@ -179,9 +184,15 @@ uint32_t flagsFrom(const Reader& r, const std::string& key) {
     }
     if (!v.is_array()) throw ProfileError(r.field(key), "must be a number or a list of flag names");
     static const std::pair<std::string_view, uint32_t> kFlags[] = {
-        {"up", kIffUp},           {"broadcast", kIffBroadcast}, {"loopback", kIffLoopback},
-        {"pointToPoint", kIffPointToPoint}, {"smart", kIffSmart}, {"running", kIffRunning},
-        {"noArp", kIffNoArp},     {"promisc", kIffPromisc},     {"simplex", kIffSimplex},
+        {"up", kIffUp},
+        {"broadcast", kIffBroadcast},
+        {"loopback", kIffLoopback},
+        {"pointToPoint", kIffPointToPoint},
+        {"smart", kIffSmart},
+        {"running", kIffRunning},
+        {"noArp", kIffNoArp},
+        {"promisc", kIffPromisc},
+        {"simplex", kIffSimplex},
         {"multicast", kIffMulticast}};
     uint32_t flags = 0;
     for (size_t i = 0; i < v.size(); ++i) {
@@ -192,7 +203,9 @@ uint32_t flagsFrom(const Reader& r, const std::string& key) {
                 found = true;
             }
         }
-        if (!found) throw ProfileError(r.field(key) + "[" + std::to_string(i) + "]", "unknown interface flag");
+        if (!found)
+            throw ProfileError(r.field(key) + "[" + std::to_string(i) + "]",
+                               "unknown interface flag");
     }
     return flags;
 }
@@ -209,7 +222,8 @@ Location readLocation(const Reader& r) {
     return l;
 }
 
-AuthorizationStatus authorization(const Reader& r, const std::string& key, AuthorizationStatus fallback) {
+AuthorizationStatus authorization(const Reader& r, const std::string& key,
+                                  AuthorizationStatus fallback) {
     if (!r.has(key)) return fallback;
     auto status = authorizationFromName(r.string(key));
     if (!status) {
@@ -224,14 +238,17 @@ std::set<Component> componentSet(const Reader& r, const std::string& key, bool r
     auto names = r.strings(key, required);
     for (size_t i = 0; i < names.size(); ++i) {
         auto c = componentFromName(names[i]);
-        if (!c) throw ProfileError(r.field(key) + "[" + std::to_string(i) + "]", "unknown component '" + names[i] + "'");
+        if (!c)
+            throw ProfileError(r.field(key) + "[" + std::to_string(i) + "]",
+                               "unknown component '" + names[i] + "'");
         out.insert(*c);
     }
     return out;
 }
 
-void readTimeline(const Reader& r, const std::string& key, std::initializer_list<std::string_view> members,
-                  std::vector<Change>& out, const std::function<void(const Reader&)>& check) {
+void readTimeline(const Reader& r, const std::string& key,
+                  std::initializer_list<std::string_view> members, std::vector<Change>& out,
+                  const std::function<void(const Reader&)>& check) {
     r.objects(key, [&](const Reader& item, size_t) {
         Change change;
         change.at = item.number("at", 0, kMaxDouble);
@@ -252,40 +269,50 @@ void readTimeline(const Reader& r, const std::string& key, std::initializer_list
 // Sections that the later device services read from Profile::json themselves.
 constexpr std::string_view kTopLevel[] = {
     "description", "modelIdentifier", "boardName", "deviceName", "systemName", "systemVersion",
-    "systemBuild", "kernel", "idiom", "interfaceStyle", "screen", "storage", "memory", "cpu", "uptime",
-    "network", "carrier", "audio", "battery", "proximity", "languages", "locale", "timeZone",
-    "deviceIdentifier", "urlSchemes", "components", "broken", "rootFiles", "rootWritable", "location",
-    "host",
+    "systemBuild", "kernel", "idiom", "interfaceStyle", "screen", "storage", "memory", "cpu",
+    "uptime", "network", "carrier", "audio", "battery", "proximity", "languages", "locale",
+    "timeZone", "deviceIdentifier", "urlSchemes", "components", "broken", "rootFiles",
+    "rootWritable", "location", "host",
     // read by the services of the sensors, cameras, biometrics and radios
-    "motion", "cameras", "biometrics", "buttons", "nfc", "bluetooth", "peers", "accessories", "photos",
-    "calls", "acoustics", "depth"};
+    "motion", "cameras", "biometrics", "buttons", "nfc", "bluetooth", "peers", "accessories",
+    "photos", "calls", "acoustics", "depth"};
 
 }  // namespace
 
 std::string_view batteryStateName(BatteryState state) {
     switch (state) {
-        case BatteryState::Unplugged: return "unplugged";
-        case BatteryState::Charging: return "charging";
-        case BatteryState::Full: return "full";
-        case BatteryState::Unknown: break;
+        case BatteryState::Unplugged:
+            return "unplugged";
+        case BatteryState::Charging:
+            return "charging";
+        case BatteryState::Full:
+            return "full";
+        case BatteryState::Unknown:
+            break;
     }
     return "unknown";
 }
 
 std::string_view authorizationName(AuthorizationStatus status) {
     switch (status) {
-        case AuthorizationStatus::Restricted: return "restricted";
-        case AuthorizationStatus::Denied: return "denied";
-        case AuthorizationStatus::AuthorizedAlways: return "always";
-        case AuthorizationStatus::AuthorizedWhenInUse: return "whenInUse";
-        case AuthorizationStatus::NotDetermined: break;
+        case AuthorizationStatus::Restricted:
+            return "restricted";
+        case AuthorizationStatus::Denied:
+            return "denied";
+        case AuthorizationStatus::AuthorizedAlways:
+            return "always";
+        case AuthorizationStatus::AuthorizedWhenInUse:
+            return "whenInUse";
+        case AuthorizationStatus::NotDetermined:
+            break;
     }
     return "notDetermined";
 }
 
 std::optional<AuthorizationStatus> authorizationFromName(std::string_view name) {
-    for (auto s : {AuthorizationStatus::NotDetermined, AuthorizationStatus::Restricted, AuthorizationStatus::Denied,
-                   AuthorizationStatus::AuthorizedAlways, AuthorizationStatus::AuthorizedWhenInUse}) {
+    for (auto s : {AuthorizationStatus::NotDetermined, AuthorizationStatus::Restricted,
+                   AuthorizationStatus::Denied, AuthorizationStatus::AuthorizedAlways,
+                   AuthorizationStatus::AuthorizedWhenInUse}) {
         if (authorizationName(s) == name) return s;
     }
     return std::nullopt;
@@ -330,12 +357,14 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
         throw ProfileError("idiom", "must be phone or pad");
     }
     std::string style = r.string("interfaceStyle", std::string("light"));
-    if (style != "light" && style != "dark") throw ProfileError("interfaceStyle", "must be light or dark");
+    if (style != "light" && style != "dark")
+        throw ProfileError("interfaceStyle", "must be light or dark");
     p.interfaceStyle = style == "dark" ? InterfaceStyle::Dark : InterfaceStyle::Light;
 
     {
         Reader s = r.object("screen");
-        s.onlyKeys({"bounds", "scale", "nativeBounds", "nativeScale", "safeAreaInsets", "statusBarHeight", "brightness"});
+        s.onlyKeys({"bounds", "scale", "nativeBounds", "nativeScale", "safeAreaInsets",
+                    "statusBarHeight", "brightness"});
         p.screen.bounds = s.size("bounds");
         p.screen.scale = s.positive("scale");
         p.screen.nativeBounds = s.size("nativeBounds");
@@ -343,7 +372,8 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
         Reader insets = s.object("safeAreaInsets");
         insets.onlyKeys({"top", "left", "bottom", "right"});
         p.screen.safeAreaInsets = {insets.number("top", 0, 1000), insets.number("left", 0, 1000),
-                                   insets.number("bottom", 0, 1000), insets.number("right", 0, 1000)};
+                                   insets.number("bottom", 0, 1000),
+                                   insets.number("right", 0, 1000)};
         p.screen.statusBarHeight = s.number("statusBarHeight", 0, 1000);
         p.screen.brightness = s.number("brightness", 0, 1, 0.5);
     }
@@ -352,9 +382,11 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
         Reader s = r.object("storage");
         s.onlyKeys({"capacity", "free", "importantFree", "volumeQueryFails"});
         p.storage.capacity = s.unsignedInt("capacity");
-        if (p.storage.capacity == 0) throw ProfileError("storage.capacity", "must be a positive number");
+        if (p.storage.capacity == 0)
+            throw ProfileError("storage.capacity", "must be a positive number");
         p.storage.free = s.unsignedInt("free");
-        if (p.storage.free > p.storage.capacity) throw ProfileError("storage.free", "must not exceed the capacity");
+        if (p.storage.free > p.storage.capacity)
+            throw ProfileError("storage.free", "must not exceed the capacity");
         p.storage.importantFree = s.unsignedInt("importantFree", p.storage.free);
         if (p.storage.importantFree > p.storage.capacity) {
             throw ProfileError("storage.importantFree", "must not exceed the capacity");
@@ -366,7 +398,8 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
         Reader m = r.object("memory");
         m.onlyKeys({"physical", "pageSize", "pages"});
         p.memory.physical = m.unsignedInt("physical");
-        if (p.memory.physical == 0) throw ProfileError("memory.physical", "must be a positive number");
+        if (p.memory.physical == 0)
+            throw ProfileError("memory.physical", "must be a positive number");
         p.memory.pageSize = m.unsignedInt("pageSize", 16384);
         if (p.memory.pageSize == 0 || (p.memory.pageSize & (p.memory.pageSize - 1)) != 0) {
             throw ProfileError("memory.pageSize", "must be a power of two");
@@ -383,8 +416,8 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
             p.memory.activePages = count("active");
             p.memory.inactivePages = count("inactive");
             p.memory.wiredPages = count("wired");
-            uint64_t total = uint64_t{p.memory.freePages} + p.memory.activePages + p.memory.inactivePages +
-                             p.memory.wiredPages;
+            uint64_t total = uint64_t{p.memory.freePages} + p.memory.activePages +
+                             p.memory.inactivePages + p.memory.wiredPages;
             if (total * p.memory.pageSize > p.memory.physical) {
                 throw ProfileError("memory.pages", "add up to more than the physical memory");
             }
@@ -393,11 +426,13 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
 
     {
         Reader c = r.object("cpu");
-        c.onlyKeys({"type", "subtype", "is64bit", "physicalCores", "logicalCores", "family", "frequency",
-                    "cacheLine", "l1i", "l1d", "l2", "l3", "machdepFamily", "machdepModel", "ticks", "load"});
+        c.onlyKeys({"type", "subtype", "is64bit", "physicalCores", "logicalCores", "family",
+                    "frequency", "cacheLine", "l1i", "l1d", "l2", "l3", "machdepFamily",
+                    "machdepModel", "ticks", "load"});
         auto int32 = [&](const char* key) {
             int64_t v = c.integer(key);
-            if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+            if (v < std::numeric_limits<int32_t>::min() ||
+                v > std::numeric_limits<int32_t>::max()) {
                 throw ProfileError(c.field(key), "must fit in 32 bits");
             }
             return static_cast<int32_t>(v);
@@ -406,7 +441,8 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
         p.cpu.subtype = int32("subtype");
         p.cpu.is64bit = c.boolean("is64bit", true);
         p.cpu.physicalCores = static_cast<int32_t>(c.number("physicalCores", 1, 256));
-        p.cpu.logicalCores = static_cast<int32_t>(c.number("logicalCores", 1, 512, p.cpu.physicalCores));
+        p.cpu.logicalCores =
+            static_cast<int32_t>(c.number("logicalCores", 1, 512, p.cpu.physicalCores));
         if (c.has("family")) p.cpu.family = static_cast<uint32_t>(c.unsignedInt("family"));
         if (c.has("frequency")) p.cpu.frequency = c.unsignedInt("frequency");
         p.cpu.cacheLine = static_cast<int64_t>(c.unsignedInt("cacheLine", 128));
@@ -420,14 +456,17 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
         if (c.has("ticks")) {
             const os::Value& ticks = c.need("ticks");
             if (!ticks.is_array() || ticks.size() != static_cast<size_t>(p.cpu.logicalCores)) {
-                throw ProfileError("cpu.ticks", "must list one [user, system, idle, nice] per logical core");
+                throw ProfileError("cpu.ticks",
+                                   "must list one [user, system, idle, nice] per logical core");
             }
             for (size_t i = 0; i < ticks.size(); ++i) {
                 const os::Value& t = ticks[i];
                 std::vector<uint32_t> core;
                 if (t.is_array() && t.size() == 4) {
                     for (const auto& n : t) {
-                        if (!n.is_number_integer() || n.get<int64_t>() < 0 || n.get<int64_t>() > 0xFFFFFFFF) break;
+                        if (!n.is_number_integer() || n.get<int64_t>() < 0 ||
+                            n.get<int64_t>() > 0xFFFFFFFF)
+                            break;
                         core.push_back(static_cast<uint32_t>(n.get<int64_t>()));
                     }
                 }
@@ -446,8 +485,8 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
         Reader n = r.object("network");
         n.onlyKeys({"interfaces", "reachability", "timeline"});
         n.objects("interfaces", [&](const Reader& i, size_t) {
-            i.onlyKeys({"name", "flags", "ipv4", "netmask", "ipv6", "bytesIn", "bytesOut", "packetsIn",
-                        "packetsOut", "errorsIn", "errorsOut"});
+            i.onlyKeys({"name", "flags", "ipv4", "netmask", "ipv6", "bytesIn", "bytesOut",
+                        "packetsIn", "packetsOut", "errorsIn", "errorsOut"});
             InterfaceSpec spec;
             spec.name = i.string("name");
             spec.flags = flagsFrom(i, "flags");
@@ -509,7 +548,8 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
             if (t.has("level")) t.number("level", 0, 1);
             if (t.has("state")) {
                 auto s = batteryStateFromName(t.string("state"));
-                if (!s || *s == BatteryState::Unknown) throw ProfileError(t.field("state"), "must be unplugged, charging or full");
+                if (!s || *s == BatteryState::Unknown)
+                    throw ProfileError(t.field("state"), "must be unplugged, charging or full");
             }
         });
     }
@@ -518,7 +558,8 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
         Reader x = r.object("proximity");
         x.onlyKeys({"near", "timeline"});
         p.proximity.near = x.boolean("near", false);
-        readTimeline(x, "timeline", {"near"}, p.proximity.timeline, [](const Reader& t) { t.boolean("near", false); });
+        readTimeline(x, "timeline", {"near"}, p.proximity.timeline,
+                     [](const Reader& t) { t.boolean("near", false); });
     }
 
     p.languages = r.strings("languages", true);
@@ -529,20 +570,23 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
     p.deviceIdentifier = r.string("deviceIdentifier", true);
     p.urlSchemes = r.strings("urlSchemes", false);
     for (auto& scheme : p.urlSchemes) {
-        for (char& ch : scheme) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (char& ch : scheme)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     }
     p.components = componentSet(r, "components", true);
     p.broken = componentSet(r, "broken", false);
     for (Component c : p.broken) {
         if (!p.components.count(c)) {
-            throw ProfileError("broken", "'" + std::string(componentName(c)) + "' is not a component of this device");
+            throw ProfileError("broken", "'" + std::string(componentName(c)) +
+                                             "' is not a component of this device");
         }
     }
     p.rootFiles = r.strings("rootFiles", false);
     for (size_t i = 0; i < p.rootFiles.size(); ++i) {
         const std::string& path = p.rootFiles[i];
         if (path.front() != '/' || path.find("..") != std::string::npos) {
-            throw ProfileError("rootFiles[" + std::to_string(i) + "]", "must be an absolute path without ..");
+            throw ProfileError("rootFiles[" + std::to_string(i) + "]",
+                               "must be an absolute path without ..");
         }
     }
     p.rootWritable = r.boolean("rootWritable", false);
@@ -558,29 +602,34 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
         if (c.has("radio")) carrier.radio = c.string("radio");
         carrier.allowsVOIP = c.boolean("allowsVOIP", true);
         p.carrier = carrier;
-        if (!p.components.count(Component::Cellular)) throw ProfileError("carrier", "needs the cellular component");
+        if (!p.components.count(Component::Cellular))
+            throw ProfileError("carrier", "needs the cellular component");
     }
 
     if (r.has("location")) {
         Reader l = r.object("location");
-        l.onlyKeys({"servicesEnabled", "authorization", "answer", "answerDelay", "fixDelay", "fixes",
-                    "placemarks", "geocodeDelay"});
+        l.onlyKeys({"servicesEnabled", "authorization", "answer", "answerDelay", "fixDelay",
+                    "fixes", "placemarks", "geocodeDelay"});
         p.location.servicesEnabled = l.boolean("servicesEnabled", true);
-        p.location.authorization = authorization(l, "authorization", AuthorizationStatus::NotDetermined);
+        p.location.authorization =
+            authorization(l, "authorization", AuthorizationStatus::NotDetermined);
         if (l.has("answer") && l.string("answer") == "none") {
             p.location.answer.reset();
         } else {
-            p.location.answer = authorization(l, "answer", AuthorizationStatus::AuthorizedWhenInUse);
+            p.location.answer =
+                authorization(l, "answer", AuthorizationStatus::AuthorizedWhenInUse);
             if (*p.location.answer == AuthorizationStatus::NotDetermined) {
-                throw ProfileError("location.answer", "must be an answer: restricted, denied, always, whenInUse or none");
+                throw ProfileError(
+                    "location.answer",
+                    "must be an answer: restricted, denied, always, whenInUse or none");
             }
         }
         p.location.answerDelay = l.number("answerDelay", 0, 3600, 0.5);
         p.location.fixDelay = l.number("fixDelay", 0, 3600, 1.0);
         p.location.geocodeDelay = l.number("geocodeDelay", 0, 3600, 0.3);
         l.objects("fixes", [&](const Reader& f, size_t) {
-            f.onlyKeys({"at", "latitude", "longitude", "altitude", "horizontalAccuracy", "verticalAccuracy",
-                        "speed", "course"});
+            f.onlyKeys({"at", "latitude", "longitude", "altitude", "horizontalAccuracy",
+                        "verticalAccuracy", "speed", "course"});
             p.location.fixes.emplace_back(f.number("at", 0, kMaxDouble), readLocation(f));
         });
         l.objects("placemarks", [&](const Reader& m, size_t) {
@@ -618,7 +667,9 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
                 } else if (item == "uptime") {
                     p.host.uptime = true;
                 } else {
-                    throw ProfileError("host", "'" + item + "' is not one of memory, storage, cpu, interfaces, uptime");
+                    throw ProfileError(
+                        "host",
+                        "'" + item + "' is not one of memory, storage, cpu, interfaces, uptime");
                 }
             }
         }

@@ -1,6 +1,6 @@
 #pragma once
-// A device profile: one model's facts, read from JSON (resources/devices/<name>.json) and checked as
-// a whole. A bad profile gives a ProfileError that names the field ("screen.scale: ...").
+// A device profile: one model's facts, read from JSON (resources/devices/<name>.json) and checked
+// as a whole. A bad profile gives a ProfileError that names the field ("screen.scale: ...").
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -14,13 +14,13 @@
 namespace hw {
 
 class ProfileError : public std::runtime_error {
-public:
+  public:
     // `context` (such as the file's name) goes before the field in the text.
     ProfileError(std::string field, std::string message, const std::string& context = {});
     const std::string& field() const { return field_; }
     const std::string& message() const { return message_; }
 
-private:
+  private:
     std::string field_;
     std::string message_;
 };
@@ -54,8 +54,8 @@ struct Location {
     double altitude = 0;
     double horizontalAccuracy = 5;  // metres; negative means invalid
     double verticalAccuracy = 5;
-    double speed = -1;   // m/s; negative when unknown
-    double course = -1;  // degrees; negative when unknown
+    double speed = -1;     // m/s; negative when unknown
+    double course = -1;    // degrees; negative when unknown
     double timestamp = 0;  // seconds since 1970, set when delivered
 };
 struct Placemark {
@@ -87,9 +87,9 @@ struct InterfaceSpec {
 
 struct CarrierSpec {
     std::string name;
-    std::string mcc;  // mobile country code
-    std::string mnc;  // mobile network code
-    std::string iso;  // ISO country code, lower case
+    std::string mcc;                   // mobile country code
+    std::string mnc;                   // mobile network code
+    std::string iso;                   // ISO country code, lower case
     std::optional<std::string> radio;  // "LTE", "NR", "NRNSA", "WCDMA", ...; none without service
     bool allowsVOIP = true;
 };
@@ -100,7 +100,7 @@ struct AudioPortSpec {
 };
 
 struct Change {
-    double at = 0;  // seconds of clock time after the profile is loaded
+    double at = 0;     // seconds of clock time after the profile is loaded
     os::Value values;  // the section's members that change then
 };
 
@@ -160,7 +160,7 @@ struct Profile {
         std::optional<int64_t> l1i, l1d, l2, l3;
         std::optional<int32_t> machdepFamily, machdepModel;
         std::vector<std::vector<uint32_t>> ticks;  // per core: user, system, idle, nice
-        double load = 0.2;  // busy share used to make up ticks
+        double load = 0.2;                         // busy share used to make up ticks
     } cpu;
 
     double uptime = 86400;  // seconds since boot when the profile is loaded
@@ -182,7 +182,7 @@ struct Profile {
     struct Battery {
         double level = 1;
         BatteryState state = BatteryState::Unplugged;
-        double chargeRate = 0;  // level per second while charging
+        double chargeRate = 0;         // level per second while charging
         std::vector<Change> timeline;  // members "level", "state"
     } battery;
 

@@ -11,10 +11,11 @@ namespace hw {
 
 class Device;
 
-inline constexpr const char* kProximityStateDidChangeNotification = "UIDeviceProximityStateDidChangeNotification";
+inline constexpr const char* kProximityStateDidChangeNotification =
+    "UIDeviceProximityStateDidChangeNotification";
 
 class Proximity {
-public:
+  public:
     explicit Proximity(Device& device);
     void load(const Profile& profile);
 
@@ -25,7 +26,7 @@ public:
     // The device side.
     void setNear(bool near);
 
-private:
+  private:
     bool effectiveLocked() const;
     Device& device_;
     mutable std::mutex mutex_;

@@ -55,7 +55,8 @@ void ScreenInfo::setBrightness(double brightness) {
     }
     const void* sender = this;
     os::runOnMain([sender] {
-        os::NotificationCenter::defaultCenter().post(kScreenBrightnessDidChangeNotification, sender);
+        os::NotificationCenter::defaultCenter().post(kScreenBrightnessDidChangeNotification,
+                                                     sender);
     });
 }
 

@@ -8,10 +8,11 @@ namespace hw {
 
 class Device;
 
-inline constexpr const char* kScreenBrightnessDidChangeNotification = "UIScreenBrightnessDidChangeNotification";
+inline constexpr const char* kScreenBrightnessDidChangeNotification =
+    "UIScreenBrightnessDidChangeNotification";
 
 class ScreenInfo {
-public:
+  public:
     explicit ScreenInfo(Device& device);
     void load(const Profile& profile);
 
@@ -29,7 +30,7 @@ public:
     void setBounds(Size bounds, double scale);
     void setSafeAreaInsets(Insets insets, double statusBarHeight);
 
-private:
+  private:
     mutable std::mutex mutex_;
     Profile::Screen facts_;
 };

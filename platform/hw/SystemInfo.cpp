@@ -17,22 +17,32 @@ namespace {
 
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 
-uint32_t wrap32(uint64_t v) { return static_cast<uint32_t>(v & 0xFFFFFFFFu); }
+uint32_t wrap32(uint64_t v) {
+    return static_cast<uint32_t>(v & 0xFFFFFFFFu);
+}
 
 }  // namespace
 
-int sysctl(const int* name, unsigned nameLength, void* oldValue, size_t* oldLength, const void* newValue,
-           size_t newLength) {
-    return Device::current().system().sysctl(name, nameLength, oldValue, oldLength, newValue, newLength);
+int sysctl(const int* name, unsigned nameLength, void* oldValue, size_t* oldLength,
+           const void* newValue, size_t newLength) {
+    return Device::current().system().sysctl(name, nameLength, oldValue, oldLength, newValue,
+                                             newLength);
 }
 
-int sysctlbyname(const char* name, void* oldValue, size_t* oldLength, const void* newValue, size_t newLength) {
+int sysctlbyname(const char* name, void* oldValue, size_t* oldLength, const void* newValue,
+                 size_t newLength) {
     return Device::current().system().sysctlbyname(name, oldValue, oldLength, newValue, newLength);
 }
 
-SystemInfo::Entry SystemInfo::int32(int64_t v) { return {Entry::Type::Int32, v, {}}; }
-SystemInfo::Entry SystemInfo::int64(int64_t v) { return {Entry::Type::Int64, v, {}}; }
-SystemInfo::Entry SystemInfo::text(std::string v) { return {Entry::Type::Text, 0, std::move(v)}; }
+SystemInfo::Entry SystemInfo::int32(int64_t v) {
+    return {Entry::Type::Int32, v, {}};
+}
+SystemInfo::Entry SystemInfo::int64(int64_t v) {
+    return {Entry::Type::Int64, v, {}};
+}
+SystemInfo::Entry SystemInfo::text(std::string v) {
+    return {Entry::Type::Text, 0, std::move(v)};
+}
 
 SystemInfo::SystemInfo(Device&) {}
 
@@ -70,7 +80,8 @@ void SystemInfo::rebuildControlsLocked() {
     const Profile& p = profile_;
     named_.clear();
     numbered_.clear();
-    int64_t physical = static_cast<int64_t>(std::min<uint64_t>(physical_, std::numeric_limits<int64_t>::max()));
+    int64_t physical =
+        static_cast<int64_t>(std::min<uint64_t>(physical_, std::numeric_limits<int64_t>::max()));
     VmStatistics vm = vmLocked();
     int64_t wiredBytes = static_cast<int64_t>(uint64_t{vm.wireCount} * p.memory.pageSize);
     int64_t user = std::max<int64_t>(0, physical - wiredBytes);
@@ -206,8 +217,8 @@ int SystemInfo::sysctl(const int* name, unsigned nameLength, void* oldValue, siz
     return read(it->second, oldValue, oldLength, newValue, newLength);
 }
 
-int SystemInfo::sysctlbyname(const char* name, void* oldValue, size_t* oldLength, const void* newValue,
-                             size_t newLength) const {
+int SystemInfo::sysctlbyname(const char* name, void* oldValue, size_t* oldLength,
+                             const void* newValue, size_t newLength) const {
     if (!name) {
         errno = EINVAL;
         return -1;
@@ -221,7 +232,9 @@ int SystemInfo::sysctlbyname(const char* name, void* oldValue, size_t* oldLength
     return read(it->second, oldValue, oldLength, newValue, newLength);
 }
 
-uint64_t SystemInfo::physicalLocked() const { return physical_; }
+uint64_t SystemInfo::physicalLocked() const {
+    return physical_;
+}
 
 uint64_t SystemInfo::physicalMemory() const {
     std::lock_guard lock(mutex_);
@@ -334,7 +347,7 @@ std::optional<std::vector<InterfaceAddress>> SystemInfo::interfaceAddresses() co
         link.name = spec.name;
         link.flags = spec.flags;
         link.family = AddressFamily::Link;
-        link.data = {wrap32(spec.bytesIn),   wrap32(spec.bytesOut), wrap32(spec.packetsIn),
+        link.data = {wrap32(spec.bytesIn),    wrap32(spec.bytesOut), wrap32(spec.packetsIn),
                      wrap32(spec.packetsOut), wrap32(spec.errorsIn), wrap32(spec.errorsOut)};
         out.push_back(link);
         if (spec.ipv4) {
@@ -359,7 +372,8 @@ std::optional<std::vector<InterfaceAddress>> SystemInfo::interfaceAddresses() co
     return out;
 }
 
-void SystemInfo::setStorage(uint64_t capacity, uint64_t free, std::optional<uint64_t> importantFree) {
+void SystemInfo::setStorage(uint64_t capacity, uint64_t free,
+                            std::optional<uint64_t> importantFree) {
     std::lock_guard lock(mutex_);
     capacity_ = capacity;
     free_ = std::min(free, capacity);

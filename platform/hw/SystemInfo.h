@@ -67,7 +67,7 @@ struct FileSystemAttributes {
 };
 
 class SystemInfo {
-public:
+  public:
     explicit SystemInfo(Device& device);
     void load(const Profile& profile);
 
@@ -93,7 +93,8 @@ public:
     std::optional<std::vector<InterfaceAddress>> interfaceAddresses() const;
 
     // Scripting.
-    void setStorage(uint64_t capacity, uint64_t free, std::optional<uint64_t> importantFree = std::nullopt);
+    void setStorage(uint64_t capacity, uint64_t free,
+                    std::optional<uint64_t> importantFree = std::nullopt);
     void setVolumeQueryFails(bool fails);
     void setFileSystemQueryFails(bool fails);
     void setPhysicalMemory(uint64_t bytes);
@@ -108,7 +109,7 @@ public:
     void setControlText(const std::string& name, const std::string& text);
     void removeControlValue(const std::string& name);
 
-private:
+  private:
     struct Entry {
         enum class Type { Int32, Int64, Text } type = Type::Int32;
         int64_t number = 0;
@@ -134,7 +135,8 @@ private:
 
     uint64_t physical_ = 0;
     uint64_t capacity_ = 0, free_ = 0, importantFree_ = 0;
-    bool volumeFails_ = false, fileSystemFails_ = false, statisticsFail_ = false, interfacesFail_ = false;
+    bool volumeFails_ = false, fileSystemFails_ = false, statisticsFail_ = false,
+         interfacesFail_ = false;
     std::optional<VmStatistics> vm_;
     std::optional<std::vector<CpuTicks>> fixedTicks_;
     std::vector<InterfaceSpec> interfaces_;

@@ -22,7 +22,7 @@ struct Carrier {
 inline constexpr const char* kRadioAccessTechnologyPrefix = "CTRadioAccessTechnology";
 
 class Telephony {
-public:
+  public:
     explicit Telephony(Device& device);
     void load(const Profile& profile);
 
@@ -35,7 +35,7 @@ public:
     // "LTE", "NR", ...; nullopt for no service.
     void setRadio(std::optional<std::string> radio);
 
-private:
+  private:
     Device& device_;
     mutable std::mutex mutex_;
     std::optional<Carrier> carrier_;

@@ -4,7 +4,9 @@
 
 namespace hw {
 
-Timeline::~Timeline() { cancel(); }
+Timeline::~Timeline() {
+    cancel();
+}
 
 void Timeline::add(double after, std::function<void()> action) {
     auto timer = os::Timer::scheduled(after < 0 ? 0 : after, false,

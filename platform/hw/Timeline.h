@@ -12,7 +12,7 @@ class Timer;
 namespace hw {
 
 class Timeline {
-public:
+  public:
     Timeline() = default;
     ~Timeline();
     Timeline(const Timeline&) = delete;
@@ -22,7 +22,7 @@ public:
     void add(double after, std::function<void()> action);
     void cancel();
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<std::shared_ptr<os::Timer>> timers_;
 };

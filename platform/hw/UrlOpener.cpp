@@ -22,7 +22,8 @@ std::string schemeOf(const std::string& url) {
     std::string scheme = url.substr(0, colon);
     if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return {};
     for (char c : scheme) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return {};
     }
     return lower(scheme);
 }
@@ -55,7 +56,8 @@ void UrlOpener::openURL(const std::string& url, std::function<void(bool)> comple
         std::lock_guard lock(mutex_);
         opened_.push_back({url, ok});
     }
-    if (completion) os::RunLoop::main().post([completion = std::move(completion), ok] { completion(ok); });
+    if (completion)
+        os::RunLoop::main().post([completion = std::move(completion), ok] { completion(ok); });
 }
 
 std::vector<UrlOpener::Opened> UrlOpener::openedURLs() const {

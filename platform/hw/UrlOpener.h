@@ -18,7 +18,7 @@ class Device;
 inline constexpr const char* kOpenSettingsURLString = "app-settings:";
 
 class UrlOpener {
-public:
+  public:
     struct Opened {
         std::string url;
         bool success = false;
@@ -37,7 +37,7 @@ public:
     void removeScheme(const std::string& scheme);
     std::set<std::string> schemes() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::set<std::string> schemes_;
     std::vector<Opened> opened_;

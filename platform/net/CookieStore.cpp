@@ -29,7 +29,8 @@ bool domainMatches(const std::string& host, const Cookie& cookie) {
     if (host == cookie.domain) return true;
     if (cookie.hostOnly) return false;
     return host.size() > cookie.domain.size() &&
-           host.compare(host.size() - cookie.domain.size(), cookie.domain.size(), cookie.domain) == 0 &&
+           host.compare(host.size() - cookie.domain.size(), cookie.domain.size(), cookie.domain) ==
+               0 &&
            host[host.size() - cookie.domain.size() - 1] == '.';
 }
 
@@ -70,7 +71,8 @@ std::optional<double> parseCookieDate(const std::string& text) {
             if (day < 0 && t.size() <= 2) {
                 day = n;
             } else if (year < 0) {
-                year = n < 70 && t.size() <= 2 ? 2000 + n : (n < 100 && t.size() <= 2 ? 1900 + n : n);
+                year =
+                    n < 70 && t.size() <= 2 ? 2000 + n : (n < 100 && t.size() <= 2 ? 1900 + n : n);
             }
         }
     };
@@ -123,14 +125,14 @@ void CookieStore::setCookiesFromHeaders(const std::string& url,
         bool rejected = false;
         while (semi != std::string::npos) {
             size_t next = header.find(';', semi + 1);
-            std::string attribute = header.substr(semi + 1, next == std::string::npos
-                                                                ? std::string::npos
-                                                                : next - semi - 1);
+            std::string attribute = header.substr(
+                semi + 1, next == std::string::npos ? std::string::npos : next - semi - 1);
             semi = next;
             size_t aeq = attribute.find('=');
             std::string key = lower(trim(std::string_view(attribute).substr(0, aeq)));
-            std::string value =
-                aeq == std::string::npos ? std::string() : trim(std::string_view(attribute).substr(aeq + 1));
+            std::string value = aeq == std::string::npos
+                                    ? std::string()
+                                    : trim(std::string_view(attribute).substr(aeq + 1));
             if (key == "domain" && !value.empty()) {
                 std::string domain = lower(value[0] == '.' ? value.substr(1) : value);
                 Cookie probe;
@@ -186,8 +188,9 @@ std::vector<Cookie> CookieStore::cookiesForURL(const std::string& url) const {
         if (c.secure && !secure) continue;
         out.push_back(c);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Cookie& a, const Cookie& b) { return a.path.size() > b.path.size(); });
+    std::stable_sort(out.begin(), out.end(), [](const Cookie& a, const Cookie& b) {
+        return a.path.size() > b.path.size();
+    });
     return out;
 }
 

@@ -12,16 +12,16 @@ namespace net {
 struct Cookie {
     std::string name;
     std::string value;
-    std::string domain;  // host it came from, or the Domain attribute without its leading "."
+    std::string domain;    // host it came from, or the Domain attribute without its leading "."
     bool hostOnly = true;  // no Domain attribute: only that exact host
     std::string path = "/";
-    bool secure = false;   // https only
+    bool secure = false;  // https only
     bool httpOnly = false;
     std::optional<double> expires;  // seconds since 1970; nullopt for a session cookie
 };
 
 class CookieStore {
-public:
+  public:
     static CookieStore& shared();
 
     // Takes the Set-Cookie header values of a reply from `url`. Cookies for another domain than
@@ -38,7 +38,7 @@ public:
     void deleteCookie(const Cookie& cookie);  // by name, domain and path
     void removeAll();
 
-private:
+  private:
     CookieStore() = default;
     void purgeExpiredLocked(double now) const;
     mutable std::mutex mutex_;

@@ -28,11 +28,11 @@ using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
 class CurlTask : public Task {
-public:
+  public:
     void cancel() override { cancelled_ = true; }
     bool isCancelled() const override { return cancelled_; }
 
-private:
+  private:
     std::atomic<bool> cancelled_ = false;
 };
 
@@ -66,7 +66,8 @@ size_t writeHeader(char* data, size_t size, size_t count, void* user) {
         sink->headers->clear();  // a new response (after a redirect or 100 Continue)
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         std::string_view value = line.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
         sink->headers->emplace_back(std::string(line.substr(0, colon)), std::string(value));
     }
     return bytes;
@@ -81,20 +82,27 @@ int transferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, c
 
 TransportError mapError(CURLcode code) {
     switch (code) {
-        case CURLE_OK: return TransportError::None;
-        case CURLE_OPERATION_TIMEDOUT: return TransportError::TimedOut;
+        case CURLE_OK:
+            return TransportError::None;
+        case CURLE_OPERATION_TIMEDOUT:
+            return TransportError::TimedOut;
         case CURLE_COULDNT_CONNECT:
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY: return TransportError::CannotConnect;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return TransportError::CannotConnect;
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        case CURLE_SSL_INVALIDCERTSTATUS: return TransportError::Certificate;
-        case CURLE_ABORTED_BY_CALLBACK: return TransportError::Cancelled;
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return TransportError::Certificate;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return TransportError::Cancelled;
         case CURLE_UNSUPPORTED_PROTOCOL:
-        case CURLE_URL_MALFORMAT: return TransportError::BadURL;
-        default: return TransportError::Failed;
+        case CURLE_URL_MALFORMAT:
+            return TransportError::BadURL;
+        default:
+            return TransportError::Failed;
     }
 }
 
@@ -105,7 +113,8 @@ void globalInit() {
 
 bool isWebURL(const std::string& url) {
     auto parsed = Url::parse(url);
-    return parsed && (parsed->scheme == "http" || parsed->scheme == "https") && !parsed->host.empty();
+    return parsed && (parsed->scheme == "http" || parsed->scheme == "https") &&
+           !parsed->host.empty();
 }
 
 Response failure(TransportError error, std::string text, const std::string& url) {
@@ -158,9 +167,11 @@ Response perform(const Request& request, Sink& sink) {
     } else if (request.method == "HEAD") {
         curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else {
-        if (request.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        if (request.method != "POST")
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body.size()));
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
     }
 
@@ -201,18 +212,21 @@ Response perform(const Request& request, Sink& sink) {
 
 }  // namespace
 
-CurlTransport::CurlTransport() { globalInit(); }
+CurlTransport::CurlTransport() {
+    globalInit();
+}
 
 std::shared_ptr<Task> CurlTransport::send(Request request, Completion completion) {
     auto task = std::make_shared<CurlTask>();
-    os::Queue::global().async([request = std::move(request), completion = std::move(completion), task] {
-        Sink sink;
-        sink.task = task.get();
-        Response response = perform(request, sink);
-        os::Queue::main().async([completion, response = std::move(response)] {
-            if (completion) completion(response);
+    os::Queue::global().async(
+        [request = std::move(request), completion = std::move(completion), task] {
+            Sink sink;
+            sink.task = task.get();
+            Response response = perform(request, sink);
+            os::Queue::main().async([completion, response = std::move(response)] {
+                if (completion) completion(response);
+            });
         });
-    });
     return task;
 }
 
@@ -244,7 +258,8 @@ std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress 
         {
             std::ofstream file(partial, std::ios::binary | std::ios::trunc);
             if (!file) {
-                finish(failure(TransportError::Failed, "cannot write the destination", request.url));
+                finish(
+                    failure(TransportError::Failed, "cannot write the destination", request.url));
                 return;
             }
             Sink sink;
@@ -254,14 +269,16 @@ std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress 
             auto lastBytes = std::make_shared<int64_t>(-1);
             if (progress) {
                 // Hops to main, at most about twenty times a second.
-                sink.progress = [progress, lastReport, lastBytes](int64_t received, int64_t expected) {
+                sink.progress = [progress, lastReport, lastBytes](int64_t received,
+                                                                  int64_t expected) {
                     auto now = std::chrono::steady_clock::now();
                     bool done = expected > 0 && received >= expected;
                     if (received == *lastBytes) return;
                     if (!done && now - *lastReport < std::chrono::milliseconds(50)) return;
                     *lastReport = now;
                     *lastBytes = received;
-                    os::Queue::main().async([progress, received, expected] { progress(received, expected); });
+                    os::Queue::main().async(
+                        [progress, received, expected] { progress(received, expected); });
                 };
             }
             Request get;
@@ -272,13 +289,16 @@ std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress 
             response = perform(get, sink);
             file.close();
             if (response.transportSucceeded() && !file) {
-                response = failure(TransportError::Failed, "cannot write the destination", request.url);
+                response =
+                    failure(TransportError::Failed, "cannot write the destination", request.url);
             }
         }
         bool ok = response.transportSucceeded() && response.status >= 200 && response.status <= 299;
         if (ok) {
             fs::rename(partial, request.destination, ec);
-            if (ec) response = failure(TransportError::Failed, "cannot move the download into place", request.url);
+            if (ec)
+                response = failure(TransportError::Failed, "cannot move the download into place",
+                                   request.url);
         }
         if (!ok || ec) fs::remove(partial, ec);
         finish(std::move(response));

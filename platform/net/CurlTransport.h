@@ -7,7 +7,7 @@
 namespace net {
 
 class CurlTransport : public Transport {
-public:
+  public:
     CurlTransport();
 
     std::shared_ptr<Task> send(Request request, Completion completion) override;

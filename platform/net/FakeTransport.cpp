@@ -34,7 +34,8 @@ Response errorResponse(TransportError error, const std::string& url) {
 void storeCookies(const Response& response) {
     std::vector<std::string> setCookies;
     for (const auto& [name, value] : response.headers) {
-        if (name.size() == 10 && strncasecmp(name.c_str(), "set-cookie", 10) == 0) setCookies.push_back(value);
+        if (name.size() == 10 && strncasecmp(name.c_str(), "set-cookie", 10) == 0)
+            setCookies.push_back(value);
     }
     if (!setCookies.empty()) CookieStore::shared().setCookiesFromHeaders(response.url, setCookies);
 }
@@ -42,9 +43,11 @@ void storeCookies(const Response& response) {
 }  // namespace
 
 class FakeTransport::FakeTask : public Task, public std::enable_shared_from_this<FakeTask> {
-public:
+  public:
     FakeTask(Completion completion, std::string url, std::shared_ptr<std::atomic<int>> inFlight)
-        : completion_(std::move(completion)), url_(std::move(url)), inFlight_(std::move(inFlight)) {}
+        : completion_(std::move(completion)),
+          url_(std::move(url)),
+          inFlight_(std::move(inFlight)) {}
 
     // Takes the right to complete; false when the task has already completed or was cancelled.
     bool claim() {
@@ -79,7 +82,7 @@ public:
         return cancelled_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     bool done_ = false;
     bool cancelled_ = false;
@@ -97,8 +100,8 @@ FakeTransport::Reply FakeTransport::Reply::json(const os::Value& body, long stat
     return reply;
 }
 
-FakeTransport::Reply FakeTransport::Reply::text(std::string body, std::string contentType, long status,
-                                                double delay) {
+FakeTransport::Reply FakeTransport::Reply::text(std::string body, std::string contentType,
+                                                long status, double delay) {
     Reply reply;
     reply.status = status;
     reply.headers = {{"Content-Type", std::move(contentType)}};
@@ -162,7 +165,9 @@ void FakeTransport::clearRequests() {
     requests_.clear();
 }
 
-int FakeTransport::inFlight() const { return *inFlight_; }
+int FakeTransport::inFlight() const {
+    return *inFlight_;
+}
 
 void FakeTransport::setProgressSteps(int steps) {
     std::lock_guard lock(mutex_);
@@ -180,7 +185,8 @@ std::pair<Response, double> FakeTransport::answer(const Request& original) {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
         for (auto it = rules_.rbegin(); it != rules_.rend(); ++it) {
-            if ((it->method.empty() || it->method == request.method) && urlMatches(it->url, request.url)) {
+            if ((it->method.empty() || it->method == request.method) &&
+                urlMatches(it->url, request.url)) {
                 make = it->make;
                 if (it->remaining && --*it->remaining <= 0) rules_.erase(std::next(it).base());
                 break;
@@ -192,7 +198,8 @@ std::pair<Response, double> FakeTransport::answer(const Request& original) {
         }
     }
     auto parsed = Url::parse(request.url);
-    if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https") || parsed->host.empty()) {
+    if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https") ||
+        parsed->host.empty()) {
         return {errorResponse(TransportError::BadURL, request.url), 0.0};
     }
     if (Reachability::shared().currentStatus() == NetworkStatus::NotReachable) {
@@ -204,7 +211,8 @@ std::pair<Response, double> FakeTransport::answer(const Request& original) {
         return {errorResponse(TransportError::TimedOut, request.url), timeout};
     }
     double delay = reply.delay < 0 ? 0 : reply.delay;
-    if (reply.error != TransportError::None) return {errorResponse(reply.error, request.url), delay};
+    if (reply.error != TransportError::None)
+        return {errorResponse(reply.error, request.url), delay};
     Response response;
     response.status = reply.status;
     response.headers = std::move(reply.headers);
@@ -258,19 +266,21 @@ std::shared_ptr<Task> FakeTransport::download(DownloadRequest request, Progress 
         }
     }
     std::filesystem::path destination = request.destination;
-    os::RunLoop::main().postAfter(delay, [task, ok, destination, response = std::move(response)]() mutable {
-        if (!task->claim()) return;
-        storeCookies(response);
-        if (ok) {
-            std::error_code ec;
-            if (!destination.empty()) std::filesystem::create_directories(destination.parent_path(), ec);
-            if (destination.empty() || !os::file::writeAtomically(destination, response.body)) {
-                response = errorResponse(TransportError::Failed, response.url);
+    os::RunLoop::main().postAfter(
+        delay, [task, ok, destination, response = std::move(response)]() mutable {
+            if (!task->claim()) return;
+            storeCookies(response);
+            if (ok) {
+                std::error_code ec;
+                if (!destination.empty())
+                    std::filesystem::create_directories(destination.parent_path(), ec);
+                if (destination.empty() || !os::file::writeAtomically(destination, response.body)) {
+                    response = errorResponse(TransportError::Failed, response.url);
+                }
             }
-        }
-        response.body.clear();
-        task->complete(response);
-    });
+            response.body.clear();
+            task->complete(response);
+        });
     return task;
 }
 

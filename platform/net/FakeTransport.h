@@ -15,7 +15,7 @@
 namespace net {
 
 class FakeTransport : public Transport {
-public:
+  public:
     struct Reply {
         long status = 200;
         Headers headers;
@@ -31,9 +31,9 @@ public:
         static Reply silence();
     };
 
-    // A rule answers requests whose method matches (empty: any) and whose URL equals `url`, or starts
-    // with it when it ends in "*". Rules added later win. A rule with `times` answers that many
-    // requests and is then dropped; otherwise it stays.
+    // A rule answers requests whose method matches (empty: any) and whose URL equals `url`, or
+    // starts with it when it ends in "*". Rules added later win. A rule with `times` answers that
+    // many requests and is then dropped; otherwise it stays.
     void reply(const std::string& method, const std::string& url, Reply reply,
                std::optional<int> times = std::nullopt);
     // A rule computed per request.
@@ -59,7 +59,7 @@ public:
     // Downloads report progress in this many equal steps over their delay (default 4).
     void setProgressSteps(int steps);
 
-private:
+  private:
     struct Rule {
         std::string method;
         std::string url;

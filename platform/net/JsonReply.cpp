@@ -7,7 +7,8 @@ namespace net {
 JsonReply decodeJSONReply(const Response& response) {
     JsonReply reply;
     if (!response.transportSucceeded()) {
-        reply.error = os::format("%@: %@", std::string(errorName(response.error)), response.errorText);
+        reply.error =
+            os::format("%@: %@", std::string(errorName(response.error)), response.errorText);
         return reply;
     }
     if (response.status < 200 || response.status > 299) {

@@ -7,10 +7,14 @@ namespace net {
 
 std::string_view statusName(NetworkStatus status) {
     switch (status) {
-        case NetworkStatus::NotReachable: return "none";
-        case NetworkStatus::ReachableViaWWAN: return "cellular";
-        case NetworkStatus::ReachableViaWiFi: return "wifi";
-        case NetworkStatus::Unknown: break;
+        case NetworkStatus::NotReachable:
+            return "none";
+        case NetworkStatus::ReachableViaWWAN:
+            return "cellular";
+        case NetworkStatus::ReachableViaWiFi:
+            return "wifi";
+        case NetworkStatus::Unknown:
+            break;
     }
     return "unknown";
 }

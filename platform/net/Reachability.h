@@ -1,8 +1,8 @@
 #pragma once
-// The reachability monitor: whether the device reaches the network through Wi-Fi, cellular or not at
-// all. The simulated device sets the status (from its profile, a timeline on the clock, or a test);
-// while monitoring, each change is reported on the main thread in a later turn of the run loop, never
-// inside the call that started monitoring.
+// The reachability monitor: whether the device reaches the network through Wi-Fi, cellular or not
+// at all. The simulated device sets the status (from its profile, a timeline on the clock, or a
+// test); while monitoring, each change is reported on the main thread in a later turn of the run
+// loop, never inside the call that started monitoring.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,13 +17,18 @@ class Timer;
 
 namespace net {
 
-enum class NetworkStatus { Unknown = -1, NotReachable = 0, ReachableViaWWAN = 1, ReachableViaWiFi = 2 };
+enum class NetworkStatus {
+    Unknown = -1,
+    NotReachable = 0,
+    ReachableViaWWAN = 1,
+    ReachableViaWiFi = 2
+};
 
 std::string_view statusName(NetworkStatus status);  // "unknown", "none", "cellular", "wifi"
 std::optional<NetworkStatus> statusFromName(std::string_view name);
 
 class Reachability {
-public:
+  public:
     using Handler = std::function<void(NetworkStatus)>;
 
     static Reachability& shared();
@@ -51,7 +56,7 @@ public:
     // Wi-Fi, no handler, not monitoring, no timeline.
     void reset();
 
-private:
+  private:
     Reachability() = default;
     void report(NetworkStatus status);
     void cancelTimelineLocked();

@@ -43,14 +43,22 @@ void setHeader(Headers& headers, const std::string& name, const std::string& val
 
 std::string_view errorName(TransportError error) {
     switch (error) {
-        case TransportError::None: return "none";
-        case TransportError::BadURL: return "bad URL";
-        case TransportError::CannotConnect: return "cannot connect to host";
-        case TransportError::NotConnected: return "not connected to the Internet";
-        case TransportError::TimedOut: return "timed out";
-        case TransportError::Certificate: return "server certificate refused";
-        case TransportError::Cancelled: return "cancelled";
-        case TransportError::Failed: break;
+        case TransportError::None:
+            return "none";
+        case TransportError::BadURL:
+            return "bad URL";
+        case TransportError::CannotConnect:
+            return "cannot connect to host";
+        case TransportError::NotConnected:
+            return "not connected to the Internet";
+        case TransportError::TimedOut:
+            return "timed out";
+        case TransportError::Certificate:
+            return "server certificate refused";
+        case TransportError::Cancelled:
+            return "cancelled";
+        case TransportError::Failed:
+            break;
     }
     return "failed";
 }
@@ -96,7 +104,8 @@ std::shared_ptr<Task> Transport::getJSON(const std::string& url, const Headers& 
     request.method = "GET";
     request.url = url;
     request.headers = headers;
-    if (!headerValue(request.headers, "Accept")) setHeader(request.headers, "Accept", "application/json");
+    if (!headerValue(request.headers, "Accept"))
+        setHeader(request.headers, "Accept", "application/json");
     request.timeout = timeout;
     return send(std::move(request), std::move(completion));
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The one way the app reaches HTTP: a Transport carries requests and downloads. CurlTransport is the
-// real one; FakeTransport answers from a script on the clock. Asynchronous completions and download
-// progress always run on the main thread.
+// The one way the app reaches HTTP: a Transport carries requests and downloads. CurlTransport is
+// the real one; FakeTransport answers from a script on the clock. Asynchronous completions and
+// download progress always run on the main thread.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,13 +36,13 @@ struct Request {
 
 enum class TransportError {
     None,
-    BadURL,          // not an http or https address
-    CannotConnect,   // refused, unknown host, no route
-    NotConnected,    // the device has no network
+    BadURL,         // not an http or https address
+    CannotConnect,  // refused, unknown host, no route
+    NotConnected,   // the device has no network
     TimedOut,
-    Certificate,     // the server's certificate or host name did not verify
+    Certificate,  // the server's certificate or host name did not verify
     Cancelled,
-    Failed,          // any other transport failure (including a local file error of a download)
+    Failed,  // any other transport failure (including a local file error of a download)
 };
 
 std::string_view errorName(TransportError error);
@@ -62,7 +62,7 @@ struct Response {
 // A started request or download; cancel() ends it with TransportError::Cancelled unless it has
 // already completed.
 class Task {
-public:
+  public:
     virtual ~Task() = default;
     virtual void cancel() = 0;
     virtual bool isCancelled() const = 0;
@@ -72,13 +72,13 @@ struct DownloadRequest {
     std::string url;
     Headers headers;
     double timeout = kDefaultTimeout;
-    // Where the body goes; chosen by the caller, never by the server. Written only when the download
-    // succeeds; nothing is left there otherwise.
+    // Where the body goes; chosen by the caller, never by the server. Written only when the
+    // download succeeds; nothing is left there otherwise.
     std::filesystem::path destination;
 };
 
 class Transport {
-public:
+  public:
     using Completion = std::function<void(const Response&)>;
     // Bytes received so far, and the total expected (-1 when the server did not say).
     using Progress = std::function<void(int64_t received, int64_t expected)>;

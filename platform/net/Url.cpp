@@ -93,7 +93,8 @@ std::vector<std::pair<std::string, std::string>> parseQuery(std::string_view que
         if (!part.empty()) {
             size_t eq = part.find('=');
             std::string_view key = part.substr(0, eq);
-            std::string_view value = eq == std::string_view::npos ? std::string_view{} : part.substr(eq + 1);
+            std::string_view value =
+                eq == std::string_view::npos ? std::string_view{} : part.substr(eq + 1);
             auto k = percentDecode(key, true);
             auto v = percentDecode(value, true);
             out.emplace_back(k ? *k : std::string(key), v ? *v : std::string(value));
@@ -156,7 +157,8 @@ std::optional<Url> Url::parse(std::string_view text) {
         url.host = lower(hostPart);
         if (!portPart.empty()) {
             int port = 0;
-            auto [end, ec] = std::from_chars(portPart.data(), portPart.data() + portPart.size(), port);
+            auto [end, ec] =
+                std::from_chars(portPart.data(), portPart.data() + portPart.size(), port);
             if (ec != std::errc() || end != portPart.data() + portPart.size() || port < 0 ||
                 port > 65535) {
                 return std::nullopt;

@@ -10,7 +10,7 @@
 namespace services {
 
 class Analytics {
-public:
+  public:
     struct Event {
         std::string name;
         os::Value parameters;
@@ -34,7 +34,7 @@ public:
     std::vector<Screen> screens() const;
     void reset();
 
-private:
+  private:
     Analytics() = default;
     mutable std::mutex mutex_;
     bool configured_ = false;

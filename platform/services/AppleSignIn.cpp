@@ -16,7 +16,9 @@ struct Script {
     uint64_t generation = 0;
 };
 
-AppleIDCredential defaultCredential() { return {"001234.abcdef0123456789.0042", "Yu", "Wang", "yu.wang@example.test"}; }
+AppleIDCredential defaultCredential() {
+    return {"001234.abcdef0123456789.0042", "Yu", "Wang", "yu.wang@example.test"};
+}
 
 Script& script() {
     static Script s{{}, defaultCredential(), 0, 0, 0};
@@ -74,7 +76,8 @@ void AuthorizationController::performRequests() {
     });
 }
 
-void AuthorizationController::setNextOutcome(std::optional<AppleIDCredential> credential, int error) {
+void AuthorizationController::setNextOutcome(std::optional<AppleIDCredential> credential,
+                                             int error) {
     Script& s = script();
     std::lock_guard lock(s.mutex);
     s.credential = std::move(credential);

@@ -1,6 +1,7 @@
 #pragma once
-// Sign in with Apple: an authorisation controller runs a request for the e-mail and full-name scopes
-// and tells its delegate of the credential or the error. Outcomes are scripted; callbacks run on main.
+// Sign in with Apple: an authorisation controller runs a request for the e-mail and full-name
+// scopes and tells its delegate of the credential or the error. Outcomes are scripted; callbacks
+// run on main.
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,14 +18,14 @@ struct AppleIDCredential {
 };
 
 class AuthorizationControllerDelegate {
-public:
+  public:
     virtual ~AuthorizationControllerDelegate() = default;
     virtual void authorizationController_didCompleteWithAuthorization(const AppleIDCredential&) {}
     virtual void authorizationController_didCompleteWithError(int /*code*/) {}
 };
 
 class AuthorizationController {
-public:
+  public:
     static constexpr int kErrorUnknown = 1000;
     static constexpr int kErrorCanceled = 1001;
     static constexpr const char* kScopeEmail = "email";
@@ -40,7 +41,7 @@ public:
     static int performed();  // requests run so far
     static void reset();
 
-private:
+  private:
     std::vector<std::string> scopes_;
     std::weak_ptr<AuthorizationControllerDelegate> delegate_;
 };

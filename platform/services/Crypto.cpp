@@ -25,26 +25,34 @@ Bytes digest(const EVP_MD* md, std::string_view data) {
 }
 
 bool isBase64Char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/';
 }
 
 }  // namespace
 
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes bytesOf(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
-std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string textOf(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
-std::optional<Bytes> Crypto::aes128CBC(Operation operation, const Bytes& data, const Bytes& key, const Bytes& iv) {
+std::optional<Bytes> Crypto::aes128CBC(Operation operation, const Bytes& data, const Bytes& key,
+                                       const Bytes& iv) {
     if (key.size() != 16 || iv.size() != 16) return std::nullopt;
     std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> ctx(EVP_CIPHER_CTX_new());
     if (!ctx) return std::nullopt;
     int encrypt = operation == Operation::Encrypt ? 1 : 0;
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key.data(), iv.data(), encrypt) != 1) {
+    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key.data(), iv.data(), encrypt) !=
+        1) {
         return std::nullopt;
     }
     Bytes out(data.size() + 16);
     int written = 0;
-    if (EVP_CipherUpdate(ctx.get(), out.data(), &written, data.data(), static_cast<int>(data.size())) != 1) {
+    if (EVP_CipherUpdate(ctx.get(), out.data(), &written, data.data(),
+                         static_cast<int>(data.size())) != 1) {
         return std::nullopt;
     }
     int last = 0;
@@ -53,9 +61,13 @@ std::optional<Bytes> Crypto::aes128CBC(Operation operation, const Bytes& data, c
     return out;
 }
 
-Bytes Crypto::md5(std::string_view data) { return digest(EVP_md5(), data); }
+Bytes Crypto::md5(std::string_view data) {
+    return digest(EVP_md5(), data);
+}
 
-Bytes Crypto::sha512(std::string_view data) { return digest(EVP_sha512(), data); }
+Bytes Crypto::sha512(std::string_view data) {
+    return digest(EVP_sha512(), data);
+}
 
 std::string Crypto::hex(const Bytes& bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -71,7 +83,8 @@ std::string Crypto::hex(const Bytes& bytes) {
 std::string Crypto::base64Encode(std::string_view data) {
     std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
     int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                 reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+                                 reinterpret_cast<const unsigned char*>(data.data()),
+                                 static_cast<int>(data.size()));
     out.resize(static_cast<size_t>(length));
     return out;
 }

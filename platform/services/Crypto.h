@@ -15,7 +15,7 @@ Bytes bytesOf(std::string_view text);
 std::string textOf(const Bytes& bytes);
 
 class Crypto {
-public:
+  public:
     enum class Operation { Encrypt, Decrypt };
 
     // Key and IV must be 16 bytes each; nullopt when they are not, or when decryption finds bad

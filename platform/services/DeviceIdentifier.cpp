@@ -4,6 +4,8 @@
 
 namespace services {
 
-std::string DeviceIdentifier::value() { return hw::Device::current().identifier(); }
+std::string DeviceIdentifier::value() {
+    return hw::Device::current().identifier();
+}
 
 }  // namespace services

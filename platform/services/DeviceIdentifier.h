@@ -6,7 +6,7 @@
 namespace services {
 
 class DeviceIdentifier {
-public:
+  public:
     static std::string value();
 };
 

@@ -36,7 +36,8 @@ int FacebookLogin::activations() const {
     return activations_;
 }
 
-bool FacebookLogin::application_openURL_sourceApplication_annotation(const std::string& url, const std::string&,
+bool FacebookLogin::application_openURL_sourceApplication_annotation(const std::string& url,
+                                                                     const std::string&,
                                                                      const os::Value&) {
     std::lock_guard lock(mutex_);
     handed_.push_back(url);
@@ -71,7 +72,9 @@ void FacebookLogin::logInWithPermissions(const std::vector<std::string>& permiss
                 result.isCancelled = true;
             } else {
                 for (const auto& p : permissions) {
-                    (script.declined.count(p) ? result.declinedPermissions : result.grantedPermissions).insert(p);
+                    (script.declined.count(p) ? result.declinedPermissions
+                                              : result.grantedPermissions)
+                        .insert(p);
                 }
                 FacebookAccessToken token;
                 token.tokenString = Crypto::hex(Crypto::randomBytes(24));
@@ -95,7 +98,8 @@ std::optional<FacebookAccessToken> FacebookLogin::currentAccessToken() const {
     return token_;
 }
 
-void FacebookLogin::graphRequest(const std::string& path, const os::Value& parameters, GraphHandler handler) {
+void FacebookLogin::graphRequest(const std::string& path, const os::Value& parameters,
+                                 GraphHandler handler) {
     Script script;
     bool signedIn;
     uint64_t generation;
@@ -107,21 +111,22 @@ void FacebookLogin::graphRequest(const std::string& path, const os::Value& param
         generation = generation_;
     }
     std::string userID = signedIn ? currentAccessToken()->userID : std::string();
-    os::RunLoop::main().postAfter(kDelay, [this, path, script, signedIn, userID, generation, handler] {
-        {
-            std::lock_guard lock(mutex_);
-            if (generation != generation_) return;
-        }
-        os::Value result;
-        int error = 0;
-        if (!signedIn || path != "me" || script.graphFails) {
-            error = 1;
-        } else {
-            result = script.profile;
-            result["id"] = userID;
-        }
-        if (handler) handler(result, error);
-    });
+    os::RunLoop::main().postAfter(kDelay,
+                                  [this, path, script, signedIn, userID, generation, handler] {
+                                      {
+                                          std::lock_guard lock(mutex_);
+                                          if (generation != generation_) return;
+                                      }
+                                      os::Value result;
+                                      int error = 0;
+                                      if (!signedIn || path != "me" || script.graphFails) {
+                                          error = 1;
+                                      } else {
+                                          result = script.profile;
+                                          result["id"] = userID;
+                                      }
+                                      if (handler) handler(result, error);
+                                  });
 }
 
 void FacebookLogin::setScript(Script script) {

@@ -26,8 +26,9 @@ struct FacebookLoginResult {
 };
 
 class FacebookLogin {
-public:
-    using LoginHandler = std::function<void(const FacebookLoginResult&, int error)>;  // error 0: none
+  public:
+    using LoginHandler =
+        std::function<void(const FacebookLoginResult&, int error)>;  // error 0: none
     using GraphHandler = std::function<void(const os::Value& result, int error)>;
 
     enum class Outcome { Success, Cancel, Error };
@@ -37,9 +38,10 @@ public:
         std::set<std::string> declined;  // permissions the user refuses
         std::string userID = "100000000000001";
         // The "me" result: "id", "name", "email", "picture" -> "data" -> "url".
-        os::Value profile = {{"name", "Kai Lin"},
-                             {"email", "kai.lin@example.test"},
-                             {"picture", {{"data", {{"url", "https://graph.example.test/kai/picture"}}}}}};
+        os::Value profile = {
+            {"name", "Kai Lin"},
+            {"email", "kai.lin@example.test"},
+            {"picture", {{"data", {{"url", "https://graph.example.test/kai/picture"}}}}}};
         bool graphFails = false;
     };
 
@@ -50,12 +52,13 @@ public:
     void activateApp();
     int activations() const;
     // YES for the kit's own "fb<appID>" links; every URL handed over is recorded.
-    bool application_openURL_sourceApplication_annotation(const std::string& url, const std::string& source,
+    bool application_openURL_sourceApplication_annotation(const std::string& url,
+                                                          const std::string& source,
                                                           const os::Value& annotation);
     std::vector<std::string> handedURLs() const;
 
-    void logInWithPermissions(const std::vector<std::string>& permissions, const void* fromViewController,
-                              LoginHandler handler);
+    void logInWithPermissions(const std::vector<std::string>& permissions,
+                              const void* fromViewController, LoginHandler handler);
     void logOut();
     std::optional<FacebookAccessToken> currentAccessToken() const;
     // The Graph request; only "me" is known. Needs a current access token.
@@ -66,7 +69,7 @@ public:
     os::Value lastGraphParameters() const;
     void reset();
 
-private:
+  private:
     FacebookLogin() = default;
     mutable std::mutex mutex_;
     std::string appID_ = "0";

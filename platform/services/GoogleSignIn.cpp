@@ -8,7 +8,8 @@ namespace {
 constexpr double kDelay = 0.5;
 
 GoogleUser defaultUser() {
-    return {"108000000000000000001", "Mei Chen", "mei.chen@example.test", "https://images.example.test/mei"};
+    return {"108000000000000000001", "Mei Chen", "mei.chen@example.test",
+            "https://images.example.test/mei"};
 }
 }  // namespace
 
@@ -93,7 +94,8 @@ void GoogleSignIn::disconnect() {
         delegate = delegate_.lock();
     }
     if (delegate) {
-        os::RunLoop::main().post([delegate, user] { delegate->signIn_didDisconnectWithUser(user, 0); });
+        os::RunLoop::main().post(
+            [delegate, user] { delegate->signIn_didDisconnectWithUser(user, 0); });
     }
 }
 

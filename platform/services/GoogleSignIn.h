@@ -18,15 +18,16 @@ struct GoogleUser {
 };
 
 class GoogleSignInDelegate {
-public:
+  public:
     virtual ~GoogleSignInDelegate() = default;
     // `error` 0: signed in; otherwise one of the kit's codes and no user.
-    virtual void signIn_didSignInForUser_withError(const std::optional<GoogleUser>& user, int error) = 0;
+    virtual void signIn_didSignInForUser_withError(const std::optional<GoogleUser>& user,
+                                                   int error) = 0;
     virtual void signIn_didDisconnectWithUser(const std::optional<GoogleUser>&, int) {}
 };
 
 class GoogleSignIn {
-public:
+  public:
     static constexpr int kErrorUnknown = -1;
     static constexpr int kErrorHasNoAuthInKeychain = -4;
     static constexpr int kErrorCanceled = -5;
@@ -50,7 +51,7 @@ public:
     void setNextOutcome(std::optional<GoogleUser> user, int error = 0);
     void reset();
 
-private:
+  private:
     GoogleSignIn();
     mutable std::mutex mutex_;
     std::string clientID_;

@@ -15,8 +15,8 @@ PushClient& PushClient::shared() {
     return client;
 }
 
-void PushClient::initWithLaunchOptions(const os::Value&, const std::string& appId, OpenedHandler handler,
-                                       const os::Value& settings) {
+void PushClient::initWithLaunchOptions(const os::Value&, const std::string& appId,
+                                       OpenedHandler handler, const os::Value& settings) {
     bool autoPrompt;
     {
         std::lock_guard lock(mutex_);

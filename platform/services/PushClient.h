@@ -15,18 +15,19 @@
 namespace services {
 
 class PushClient {
-public:
+  public:
     using OpenedHandler = std::function<void(const os::Value& payload)>;
 
     // Settings keys.
-    static constexpr const char* kSettingAutoPrompt = "autoPrompt";  // prompt at start (default true)
+    static constexpr const char* kSettingAutoPrompt =
+        "autoPrompt";  // prompt at start (default true)
     // In-focus display types.
     static constexpr int kDisplayNone = 0, kDisplayAlert = 1, kDisplayNotification = 2;
 
     static PushClient& shared();
 
-    void initWithLaunchOptions(const os::Value& launchOptions, const std::string& appId, OpenedHandler handler,
-                               const os::Value& settings);
+    void initWithLaunchOptions(const os::Value& launchOptions, const std::string& appId,
+                               OpenedHandler handler, const os::Value& settings);
     bool isInitialized() const;
     std::string appId() const;
     os::Value settings() const;
@@ -52,7 +53,7 @@ public:
 
     void reset();
 
-private:
+  private:
     PushClient() = default;
 
     mutable std::mutex mutex_;

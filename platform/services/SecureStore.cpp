@@ -22,7 +22,7 @@ constexpr std::string_view kMagic = "KVS1";
 constexpr size_t kKeySize = 32, kNonceSize = 12, kTagSize = 16;
 
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0) ::close(fd_);
@@ -36,7 +36,7 @@ public:
         return fd < 0 || ::close(fd) == 0;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -92,25 +92,29 @@ std::optional<Bytes> seal(const Bytes& key, const Bytes& plain) {
     Bytes nonce = Crypto::randomBytes(kNonceSize);
     Cipher ctx(EVP_CIPHER_CTX_new());
     if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize),
+                            nullptr) != 1 ||
         EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) {
         return std::nullopt;
     }
     int n = 0;
-    if (EVP_EncryptUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(kMagic.data()),
+    if (EVP_EncryptUpdate(ctx.get(), nullptr, &n,
+                          reinterpret_cast<const unsigned char*>(kMagic.data()),
                           static_cast<int>(kMagic.size())) != 1) {
         return std::nullopt;
     }
     Bytes cipher(plain.size() + 16);
     int written = 0;
-    if (EVP_EncryptUpdate(ctx.get(), cipher.data(), &written, plain.data(), static_cast<int>(plain.size())) != 1) {
+    if (EVP_EncryptUpdate(ctx.get(), cipher.data(), &written, plain.data(),
+                          static_cast<int>(plain.size())) != 1) {
         return std::nullopt;
     }
     int last = 0;
     if (EVP_EncryptFinal_ex(ctx.get(), cipher.data() + written, &last) != 1) return std::nullopt;
     cipher.resize(static_cast<size_t>(written + last));
     Bytes tag(kTagSize);
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag.data()) != 1) {
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize),
+                            tag.data()) != 1) {
         return std::nullopt;
     }
     Bytes out(kMagic.begin(), kMagic.end());
@@ -122,17 +126,21 @@ std::optional<Bytes> seal(const Bytes& key, const Bytes& plain) {
 
 std::optional<Bytes> open(const Bytes& key, const Bytes& sealed) {
     size_t header = kMagic.size() + kNonceSize + kTagSize;
-    if (sealed.size() < header || !std::equal(kMagic.begin(), kMagic.end(), sealed.begin())) return std::nullopt;
+    if (sealed.size() < header || !std::equal(kMagic.begin(), kMagic.end(), sealed.begin()))
+        return std::nullopt;
     const unsigned char* nonce = sealed.data() + kMagic.size();
-    Bytes tag(sealed.begin() + static_cast<long>(kMagic.size() + kNonceSize), sealed.begin() + static_cast<long>(header));
+    Bytes tag(sealed.begin() + static_cast<long>(kMagic.size() + kNonceSize),
+              sealed.begin() + static_cast<long>(header));
     Cipher ctx(EVP_CIPHER_CTX_new());
     if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize),
+                            nullptr) != 1 ||
         EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) != 1) {
         return std::nullopt;
     }
     int n = 0;
-    if (EVP_DecryptUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(kMagic.data()),
+    if (EVP_DecryptUpdate(ctx.get(), nullptr, &n,
+                          reinterpret_cast<const unsigned char*>(kMagic.data()),
                           static_cast<int>(kMagic.size())) != 1) {
         return std::nullopt;
     }
@@ -142,7 +150,8 @@ std::optional<Bytes> open(const Bytes& key, const Bytes& sealed) {
                           static_cast<int>(sealed.size() - header)) != 1) {
         return std::nullopt;
     }
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) != 1) {
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize),
+                            tag.data()) != 1) {
         return std::nullopt;
     }
     int last = 0;
@@ -203,7 +212,8 @@ bool SecureStore::set(const std::string& key, const std::string& secret) {
     std::lock_guard lock(mutex_);
     auto secrets = readLocked();
     if (!secrets) {
-        os::SystemLog::shared().write("Secure store: the stored secrets cannot be read; starting afresh.");
+        os::SystemLog::shared().write(
+            "Secure store: the stored secrets cannot be read; starting afresh.");
         secrets.emplace();
     }
     (*secrets)[key] = secret;

@@ -12,7 +12,7 @@
 namespace services {
 
 class SecureStore {
-public:
+  public:
     static SecureStore& shared();
 
     bool set(const std::string& key, const std::string& secret);
@@ -23,7 +23,7 @@ public:
     std::filesystem::path filePath() const;
     std::filesystem::path keyPath() const;
 
-private:
+  private:
     SecureStore() = default;
     // nullopt when the file exists but cannot be opened with the device's key.
     std::optional<std::map<std::string, std::string>> readLocked() const;

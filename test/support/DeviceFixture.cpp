@@ -4,12 +4,20 @@
 
 namespace kvtest {
 
-DeviceFixture::DeviceFixture(const std::string& profile) { load(profile); }
+DeviceFixture::DeviceFixture(const std::string& profile) {
+    load(profile);
+}
 
-DeviceFixture::~DeviceFixture() { hw::Device::current().reset(); }
+DeviceFixture::~DeviceFixture() {
+    hw::Device::current().reset();
+}
 
-hw::Device& DeviceFixture::device() const { return hw::Device::current(); }
+hw::Device& DeviceFixture::device() const {
+    return hw::Device::current();
+}
 
-void DeviceFixture::load(const std::string& profile) { hw::Device::current().load(profile); }
+void DeviceFixture::load(const std::string& profile) {
+    hw::Device::current().load(profile);
+}
 
 }  // namespace kvtest

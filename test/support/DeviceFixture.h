@@ -14,7 +14,7 @@ class Device;
 namespace kvtest {
 
 class DeviceFixture {
-public:
+  public:
     explicit DeviceFixture(const std::string& profile = "iphone-15-pro");
     ~DeviceFixture();
     DeviceFixture(const DeviceFixture&) = delete;
@@ -27,11 +27,11 @@ public:
 
 // A fresh environment with the default device profile loaded; call loadDevice() for another.
 class DeviceTest : public EnvironmentTest {
-protected:
+  protected:
     hw::Device& device() const { return fixture_.device(); }
     void loadDevice(const std::string& profile) { fixture_.load(profile); }
 
-private:
+  private:
     DeviceFixture fixture_;
 };
 

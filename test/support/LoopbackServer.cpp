@@ -64,7 +64,8 @@ std::pair<Cert, Key> makeSelfSigned() {
 }
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::tolower(x) == std::tolower(y);
            });
 }
@@ -78,7 +79,8 @@ std::optional<std::string> LoopbackServer::Request::header(const std::string& na
     return std::nullopt;
 }
 
-LoopbackServer::Reply LoopbackServer::Reply::with(int status, std::string body, std::string contentType) {
+LoopbackServer::Reply LoopbackServer::Reply::with(int status, std::string body,
+                                                  std::string contentType) {
     Reply reply;
     reply.status = status;
     reply.body = std::move(body);
@@ -178,11 +180,13 @@ void LoopbackServer::route(const std::string& method, const std::string& path, R
     route(method, path, [reply](const Request&) { return reply; });
 }
 
-int LoopbackServer::port() const { return impl_->port; }
+int LoopbackServer::port() const {
+    return impl_->port;
+}
 
 std::string LoopbackServer::url(const std::string& path) const {
-    return std::string(impl_->scheme == Scheme::Https ? "https" : "http") + "://127.0.0.1:" +
-           std::to_string(impl_->port) + path;
+    return std::string(impl_->scheme == Scheme::Https ? "https" : "http") +
+           "://127.0.0.1:" + std::to_string(impl_->port) + path;
 }
 
 std::vector<LoopbackServer::Request> LoopbackServer::requests() const {

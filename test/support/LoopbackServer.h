@@ -1,7 +1,7 @@
 #pragma once
 // A real HTTP server on 127.0.0.1 and a free port, for tests that want real HTTP. The HTTPS variant
-// serves a self-signed certificate made when the server starts, which a verifying client must refuse.
-// Tests that use it link PkgConfig::HTTPLIB and OpenSSL::SSL.
+// serves a self-signed certificate made when the server starts, which a verifying client must
+// refuse. Tests that use it link PkgConfig::HTTPLIB and OpenSSL::SSL.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,7 +12,7 @@
 namespace kvtest {
 
 class LoopbackServer {
-public:
+  public:
     struct Request {
         std::string method;
         std::string path;
@@ -28,7 +28,8 @@ public:
         std::vector<std::pair<std::string, std::string>> headers;
         bool hang = false;  // never answers; the handler is released when the server stops
 
-        static Reply with(int status, std::string body, std::string contentType = "application/json");
+        static Reply with(int status, std::string body,
+                          std::string contentType = "application/json");
         static Reply silence();
     };
     using Handler = std::function<Reply(const Request&)>;
@@ -47,7 +48,7 @@ public:
     std::string url(const std::string& path = "/") const;  // "http://127.0.0.1:<port><path>"
     std::vector<Request> requests() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

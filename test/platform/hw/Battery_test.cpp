@@ -13,14 +13,16 @@ namespace {
 using hw::BatteryState;
 
 class BatteryTest : public kvtest::DeviceTest {
-protected:
+  protected:
     BatteryTest() {
         start = os::Clock::shared().now();
-        token = os::NotificationCenter::defaultCenter().addObserver("", nullptr, [this](const os::Notification& n) {
-            if (n.name == hw::kBatteryLevelDidChangeNotification || n.name == hw::kBatteryStateDidChangeNotification) {
-                notes.emplace_back(os::Clock::shared().now() - start, n.name);
-            }
-        });
+        token = os::NotificationCenter::defaultCenter().addObserver(
+            "", nullptr, [this](const os::Notification& n) {
+                if (n.name == hw::kBatteryLevelDidChangeNotification ||
+                    n.name == hw::kBatteryStateDidChangeNotification) {
+                    notes.emplace_back(os::Clock::shared().now() - start, n.name);
+                }
+            });
     }
     hw::Battery& battery() { return device().battery(); }
     int levelNotes() const {
@@ -41,7 +43,9 @@ struct SwitchCase {
     bool on;
 };
 
-void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BatterySwitch : public BatteryTest, public ::testing::WithParamInterface<SwitchCase> {};
 
@@ -54,19 +58,25 @@ TEST_P(BatterySwitch, IsOnWhileAnyUserHoldsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Users, BatterySwitch,
-    ::testing::Values(SwitchCase{"never switched on", {}, false},
-                      SwitchCase{"one user", {{"ChargeManager", true}}, true},
-                      SwitchCase{"one user on and off", {{"ChargeManager", true}, {"ChargeManager", false}}, false},
-                      SwitchCase{"a test leaving keeps the recorder's",
-                                 {{"ChargeManager", true}, {"BatteryChargeTest", true}, {"BatteryChargeTest", false}},
-                                 true},
-                      SwitchCase{"switching on twice is one hold",
-                                 {{"BatteryChargeTest", true}, {"BatteryChargeTest", true}, {"BatteryChargeTest", false}},
-                                 false},
-                      SwitchCase{"off by a user who never switched on", {{"StatusBattery", true}, {"Other", false}}, true},
-                      SwitchCase{"all users gone",
-                                 {{"A", true}, {"B", true}, {"A", false}, {"B", false}},
-                                 false}),
+    ::testing::Values(
+        SwitchCase{"never switched on", {}, false},
+        SwitchCase{"one user", {{"ChargeManager", true}}, true},
+        SwitchCase{
+            "one user on and off", {{"ChargeManager", true}, {"ChargeManager", false}}, false},
+        SwitchCase{
+            "a test leaving keeps the recorder's",
+            {{"ChargeManager", true}, {"BatteryChargeTest", true}, {"BatteryChargeTest", false}},
+            true},
+        SwitchCase{"switching on twice is one hold",
+                   {{"BatteryChargeTest", true},
+                    {"BatteryChargeTest", true},
+                    {"BatteryChargeTest", false}},
+                   false},
+        SwitchCase{"off by a user who never switched on",
+                   {{"StatusBattery", true}, {"Other", false}},
+                   true},
+        SwitchCase{
+            "all users gone", {{"A", true}, {"B", true}, {"A", false}, {"B", false}}, false}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name) {
@@ -131,7 +141,9 @@ TEST_F(BatteryTest, ProfileTimelineAndChargeRate) {
     json["battery"] = {{"level", 0.3},
                        {"state", "unplugged"},
                        {"chargeRate", 0.001},
-                       {"timeline", {{{"at", 100}, {"state", "charging"}}, {{"at", 120}, {"level", 0.9}, {"state", "unplugged"}}}}};
+                       {"timeline",
+                        {{{"at", 100}, {"state", "charging"}},
+                         {{"at", 120}, {"level", 0.9}, {"state", "unplugged"}}}}};
     device().loadProfile(json, "timeline");
     battery().setMonitoringEnabled(true, "StatusBattery");
     os::RunLoop::main().runFor(99);

@@ -27,7 +27,8 @@ class DeviceTest : public kvtest::DeviceTest {};
 TEST_F(DeviceTest, LoadingMakesTheProfileTheSystemsSettings) {
     loadDevice("iphone-8");
     EXPECT_EQ(os::Locale::current().identifier(), "zh_TW");
-    EXPECT_EQ(os::Locale::current().preferredLanguages(), (std::vector<std::string>{"zh-Hant-TW", "en-TW"}));
+    EXPECT_EQ(os::Locale::current().preferredLanguages(),
+              (std::vector<std::string>{"zh-Hant-TW", "en-TW"}));
     EXPECT_EQ(os::Clock::shared().timeZone(), "Asia/Taipei");
     EXPECT_EQ(net::Reachability::shared().currentStatus(), net::NetworkStatus::ReachableViaWWAN);
     EXPECT_EQ(device().name(), "iPhone 的手機");
@@ -45,7 +46,8 @@ TEST_F(DeviceTest, LoadingMakesTheProfileTheSystemsSettings) {
 TEST_F(DeviceTest, ProfileNetworkTimelineRunsOnTheClock) {
     auto json = device().profile().json;
     json["network"]["reachability"] = "cellular";
-    json["network"]["timeline"] = {{{"at", 30}, {"status", "none"}}, {{"at", 90}, {"status", "wifi"}}};
+    json["network"]["timeline"] = {{{"at", 30}, {"status", "none"}},
+                                   {{"at", 90}, {"status", "wifi"}}};
     device().loadProfile(json, "commute");
     std::vector<std::pair<double, net::NetworkStatus>> reports;
     double start = os::Clock::shared().now();
@@ -54,9 +56,10 @@ TEST_F(DeviceTest, ProfileNetworkTimelineRunsOnTheClock) {
     net::Reachability::shared().startMonitoring();
     EXPECT_TRUE(reports.empty());
     EXPECT_TRUE(os::RunLoop::main().runUntilIdle());
-    std::vector<std::pair<double, net::NetworkStatus>> expected{{0, net::NetworkStatus::ReachableViaWWAN},
-                                                               {30, net::NetworkStatus::NotReachable},
-                                                               {90, net::NetworkStatus::ReachableViaWiFi}};
+    std::vector<std::pair<double, net::NetworkStatus>> expected{
+        {0, net::NetworkStatus::ReachableViaWWAN},
+        {30, net::NetworkStatus::NotReachable},
+        {90, net::NetworkStatus::ReachableViaWiFi}};
     EXPECT_EQ(reports, expected);
 }
 
@@ -94,7 +97,8 @@ TEST_F(DeviceTest, ProbedPathsResolveInsideTheDeviceRoot) {
     EXPECT_EQ(os::file::read(env.deviceRoot() / "private/jailbreak.txt"), "This is a test.");
     EXPECT_TRUE(files.removeItemAtPath("/private/jailbreak.txt"));
     // ".." never leaves the root.
-    EXPECT_TRUE(files.resolve("/../../etc/passwd").string().rfind(env.deviceRoot().string(), 0) == 0);
+    EXPECT_TRUE(files.resolve("/../../etc/passwd").string().rfind(env.deviceRoot().string(), 0) ==
+                0);
 
     // Files of the app's own sandbox are its own, writable on any device.
     loadDevice("iphone-8");
@@ -110,7 +114,9 @@ struct SchemeCase {
     bool opens;
 };
 
-void PrintTo(const SchemeCase& c, std::ostream* os) { *os << c.profile << " " << c.url; }
+void PrintTo(const SchemeCase& c, std::ostream* os) {
+    *os << c.profile << " " << c.url;
+}
 
 class UrlSchemes : public kvtest::DeviceTest, public ::testing::WithParamInterface<SchemeCase> {};
 
@@ -119,16 +125,17 @@ TEST_P(UrlSchemes, OpenWhenAnAppClaimsTheScheme) {
     EXPECT_EQ(device().urls().canOpenURL(GetParam().url), GetParam().opens);
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, UrlSchemes,
-                         ::testing::Values(SchemeCase{"iphone-15-pro", "googlegmail:///co?subject=a", true},
-                                           SchemeCase{"iphone-15-pro", "YMAIL://mail/compose", true},
-                                           SchemeCase{"iphone-8", "googlegmail:///co", false},
-                                           SchemeCase{"iphone-8", "tel:0800123456", true},
-                                           SchemeCase{"ipad-air-wifi", "tel:0800123456", false},
-                                           SchemeCase{"ipad-air-wifi", "https://example.test/", true},
-                                           SchemeCase{"ipod-touch-7", "app-settings:", true},
-                                           SchemeCase{"ipod-touch-7", "cydia://package/com.example.package", false},
-                                           SchemeCase{"ipod-touch-7", "not a url", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, UrlSchemes,
+    ::testing::Values(SchemeCase{"iphone-15-pro", "googlegmail:///co?subject=a", true},
+                      SchemeCase{"iphone-15-pro", "YMAIL://mail/compose", true},
+                      SchemeCase{"iphone-8", "googlegmail:///co", false},
+                      SchemeCase{"iphone-8", "tel:0800123456", true},
+                      SchemeCase{"ipad-air-wifi", "tel:0800123456", false},
+                      SchemeCase{"ipad-air-wifi", "https://example.test/", true},
+                      SchemeCase{"ipod-touch-7", "app-settings:", true},
+                      SchemeCase{"ipod-touch-7", "cydia://package/com.example.package", false},
+                      SchemeCase{"ipod-touch-7", "not a url", false}));
 
 TEST_F(DeviceTest, OpenedAddressesAreRecordedAndAnsweredLater) {
     std::vector<bool> answers;
@@ -173,7 +180,8 @@ TEST_F(DeviceTest, AudioRouteAndVolumeObservers) {
 TEST_F(DeviceTest, ProximityNeedsTheSensorAndMonitoring) {
     int notes = 0;
     auto observer = os::NotificationCenter::defaultCenter().addObserver(
-        hw::kProximityStateDidChangeNotification, nullptr, [&](const os::Notification&) { ++notes; });
+        hw::kProximityStateDidChangeNotification, nullptr,
+        [&](const os::Notification&) { ++notes; });
     hw::Proximity& proximity = device().proximity();
     proximity.setNear(true);
     EXPECT_FALSE(proximity.state());
@@ -220,7 +228,7 @@ TEST_F(DeviceTest, CarrierAndRadio) {
 
 // A service of a later part, plugged in.
 class Thermometer : public hw::DeviceService {
-public:
+  public:
     explicit Thermometer(hw::Device&) {}
     void load(const hw::Profile& profile) override {
         ++loads;
@@ -243,11 +251,13 @@ TEST_F(DeviceTest, DescriptionReadsThroughTheServices) {
     loadDevice("iphone-8");
     device().system().setControlText("hw.model", "N00AP");
     std::string text = hw::describeDevice();
-    for (const char* fact : {"Model identifier: iPhone10,1", "Board: N00AP", "System: iOS 16.7.8 (20H343)",
-                             "Screen: 375x667 points at 2x, native 750x1334 pixels at 2.00", "Battery: 47% charging",
-                             "Network: cellular", "Carrier: Formosa Telecom (MCC 466, MNC 92, tw), radio CTRadioAccessTechnologyLTE",
-                             "Interface en0: inet 192.168.0.105", "Time zone: Asia/Taipei", "Locale: zh_TW",
-                             "Broken: none", "touchID"}) {
+    for (const char* fact :
+         {"Model identifier: iPhone10,1", "Board: N00AP", "System: iOS 16.7.8 (20H343)",
+          "Screen: 375x667 points at 2x, native 750x1334 pixels at 2.00", "Battery: 47% charging",
+          "Network: cellular",
+          "Carrier: Formosa Telecom (MCC 466, MNC 92, tw), radio CTRadioAccessTechnologyLTE",
+          "Interface en0: inet 192.168.0.105", "Time zone: Asia/Taipei", "Locale: zh_TW",
+          "Broken: none", "touchID"}) {
         EXPECT_NE(text.find(fact), std::string::npos) << fact << "\n" << text;
     }
 }

@@ -13,14 +13,19 @@ namespace {
 using hw::AuthorizationStatus;
 
 class Recorder : public hw::LocationManagerDelegate {
-public:
-    void locationManager_didUpdateLocations(hw::LocationManager&, const std::vector<hw::Location>& l) override {
-        for (const auto& location : l) fixes.emplace_back(os::Clock::shared().now() - start, location);
+  public:
+    void locationManager_didUpdateLocations(hw::LocationManager&,
+                                            const std::vector<hw::Location>& l) override {
+        for (const auto& location : l)
+            fixes.emplace_back(os::Clock::shared().now() - start, location);
     }
-    void locationManager_didChangeAuthorizationStatus(hw::LocationManager&, AuthorizationStatus s) override {
+    void locationManager_didChangeAuthorizationStatus(hw::LocationManager&,
+                                                      AuthorizationStatus s) override {
         changes.emplace_back(os::Clock::shared().now() - start, s);
     }
-    void locationManager_didFailWithError(hw::LocationManager&, int code) override { errors.push_back(code); }
+    void locationManager_didFailWithError(hw::LocationManager&, int code) override {
+        errors.push_back(code);
+    }
 
     double start = os::Clock::shared().now();
     std::vector<std::pair<double, hw::Location>> fixes;
@@ -29,7 +34,7 @@ public:
 };
 
 class LocationTest : public kvtest::DeviceTest {
-protected:
+  protected:
     LocationTest() {
         manager = hw::LocationManager::create();
         manager->setDelegate(recorder);
@@ -51,7 +56,9 @@ struct AnswerCase {
     bool answered;
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LocationPermission : public LocationTest, public ::testing::WithParamInterface<AnswerCase> {};
 
@@ -78,13 +85,14 @@ TEST_P(LocationPermission, ScriptedAnswerArrivesLaterAsAChange) {
     EXPECT_EQ(service().permissionRequests(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, LocationPermission,
-                         ::testing::Values(AnswerCase{"whenInUse", AuthorizationStatus::AuthorizedWhenInUse, true},
-                                           AnswerCase{"always", AuthorizationStatus::AuthorizedAlways, true},
-                                           AnswerCase{"denied", AuthorizationStatus::Denied, true},
-                                           AnswerCase{"restricted", AuthorizationStatus::Restricted, true},
-                                           AnswerCase{"never", std::nullopt, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LocationPermission,
+    ::testing::Values(AnswerCase{"whenInUse", AuthorizationStatus::AuthorizedWhenInUse, true},
+                      AnswerCase{"always", AuthorizationStatus::AuthorizedAlways, true},
+                      AnswerCase{"denied", AuthorizationStatus::Denied, true},
+                      AnswerCase{"restricted", AuthorizationStatus::Restricted, true},
+                      AnswerCase{"never", std::nullopt, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LocationTest, NoPromptWhileServicesAreOff) {
     service().setServicesEnabled(false);
@@ -160,7 +168,9 @@ struct GeocodeCase {
     const char* locality;
 };
 
-void PrintTo(const GeocodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GeocodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReverseGeocoding : public LocationTest, public ::testing::WithParamInterface<GeocodeCase> {};
 
@@ -174,10 +184,11 @@ TEST_P(ReverseGeocoding, FindsTheNearestKnownPlace) {
     std::optional<std::pair<std::vector<hw::Placemark>, int>> result;
     double startedAt = os::Clock::shared().now();
     double doneAt = 0;
-    geocoder.reverseGeocodeLocation(at(c.latitude, c.longitude), [&](const auto& places, int error) {
-        result.emplace(places, error);
-        doneAt = os::Clock::shared().now() - startedAt;
-    });
+    geocoder.reverseGeocodeLocation(at(c.latitude, c.longitude),
+                                    [&](const auto& places, int error) {
+                                        result.emplace(places, error);
+                                        doneAt = os::Clock::shared().now() - startedAt;
+                                    });
     EXPECT_TRUE(geocoder.isGeocoding());
     EXPECT_TRUE(os::RunLoop::main().runUntilIdle());
     ASSERT_TRUE(result);
@@ -196,9 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
     Places, ReverseGeocoding,
     ::testing::Values(GeocodeCase{"nearest", 25.0400, 121.5600, true, false, 0, "Xinyi"},
                       GeocodeCase{"other", 25.0500, 121.5100, true, false, 0, "Taipei"},
-                      GeocodeCase{"too far", 35.68, 139.76, true, false, hw::kLocationErrorGeocodeFoundNoResult, nullptr},
-                      GeocodeCase{"offline", 25.0400, 121.5600, false, false, hw::kLocationErrorNetwork, nullptr},
-                      GeocodeCase{"service fails", 25.0400, 121.5600, true, true, hw::kLocationErrorNetwork, nullptr}),
+                      GeocodeCase{"too far", 35.68, 139.76, true, false,
+                                  hw::kLocationErrorGeocodeFoundNoResult, nullptr},
+                      GeocodeCase{"offline", 25.0400, 121.5600, false, false,
+                                  hw::kLocationErrorNetwork, nullptr},
+                      GeocodeCase{"service fails", 25.0400, 121.5600, true, true,
+                                  hw::kLocationErrorNetwork, nullptr}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name) {
@@ -210,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LocationTest, GeocodingCanBeCancelled) {
     hw::Geocoder geocoder;
     std::vector<int> errors;
-    geocoder.reverseGeocodeLocation(at(45.5229, -122.677), [&](const auto&, int error) { errors.push_back(error); });
+    geocoder.reverseGeocodeLocation(at(45.5229, -122.677),
+                                    [&](const auto&, int error) { errors.push_back(error); });
     geocoder.cancelGeocode();
     EXPECT_TRUE(os::RunLoop::main().runUntilIdle());
     EXPECT_EQ(errors, std::vector<int>{hw::kLocationErrorGeocodeCanceled});

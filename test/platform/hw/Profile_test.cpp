@@ -28,9 +28,12 @@ struct ShippedCase {
     std::vector<Component> lacks;
 };
 
-void PrintTo(const ShippedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ShippedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-class ShippedProfiles : public kvtest::DeviceTest, public ::testing::WithParamInterface<ShippedCase> {};
+class ShippedProfiles : public kvtest::DeviceTest,
+                        public ::testing::WithParamInterface<ShippedCase> {};
 
 TEST_P(ShippedProfiles, LoadWithTheirHardware) {
     const ShippedCase& c = GetParam();
@@ -38,22 +41,35 @@ TEST_P(ShippedProfiles, LoadWithTheirHardware) {
     EXPECT_EQ(device().profileName(), c.name);
     EXPECT_EQ(device().modelIdentifier(), c.model);
     EXPECT_EQ(device().userInterfaceIdiom(), c.idiom);
-    for (Component part : c.has) EXPECT_TRUE(device().hasComponent(part)) << hw::componentName(part);
-    for (Component part : c.lacks) EXPECT_FALSE(device().hasComponent(part)) << hw::componentName(part);
+    for (Component part : c.has)
+        EXPECT_TRUE(device().hasComponent(part)) << hw::componentName(part);
+    for (Component part : c.lacks)
+        EXPECT_FALSE(device().hasComponent(part)) << hw::componentName(part);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, ShippedProfiles,
     ::testing::Values(
-        ShippedCase{"iphone-15-pro", "iPhone16,1", hw::Idiom::Phone,
+        ShippedCase{"iphone-15-pro",
+                    "iPhone16,1",
+                    hw::Idiom::Phone,
                     {Component::DynamicIsland, Component::Cellular, Component::FaceID},
                     {Component::HomeButton, Component::TouchID, Component::ForceTouch}},
-        ShippedCase{"iphone-8", "iPhone10,1", hw::Idiom::Phone,
-                    {Component::HomeButton, Component::TouchID, Component::ForceTouch, Component::Cellular},
-                    {Component::DynamicIsland, Component::FaceID}},
-        ShippedCase{"ipad-air-wifi", "iPad13,16", hw::Idiom::Pad, {Component::WiFi, Component::TouchID},
+        ShippedCase{
+            "iphone-8",
+            "iPhone10,1",
+            hw::Idiom::Phone,
+            {Component::HomeButton, Component::TouchID, Component::ForceTouch, Component::Cellular},
+            {Component::DynamicIsland, Component::FaceID}},
+        ShippedCase{"ipad-air-wifi",
+                    "iPad13,16",
+                    hw::Idiom::Pad,
+                    {Component::WiFi, Component::TouchID},
                     {Component::Cellular, Component::Receiver, Component::GPS}},
-        ShippedCase{"ipod-touch-7", "iPod9,1", hw::Idiom::Phone, {Component::HomeButton, Component::HeadphoneJack},
+        ShippedCase{"ipod-touch-7",
+                    "iPod9,1",
+                    hw::Idiom::Phone,
+                    {Component::HomeButton, Component::HeadphoneJack},
                     {Component::Cellular, Component::TouchID, Component::GPS}}),
     [](const auto& info) {
         std::string name = info.param.name;
@@ -71,7 +87,9 @@ struct BadCase {
     const char* message;
 };
 
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class BadProfiles : public kvtest::DeviceTest, public ::testing::WithParamInterface<BadCase> {};
 
@@ -92,50 +110,70 @@ TEST_P(BadProfiles, AreRefusedNamingTheField) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, BadProfiles,
     ::testing::Values(
-        BadCase{"no model", [](os::Value& j) { j.erase("modelIdentifier"); }, "modelIdentifier", "missing"},
-        BadCase{"empty name", [](os::Value& j) { j["deviceName"] = ""; }, "deviceName", "must not be empty"},
-        BadCase{"odd version", [](os::Value& j) { j["systemVersion"] = "16..7"; }, "systemVersion", "17.5.1"},
+        BadCase{"no model", [](os::Value& j) { j.erase("modelIdentifier"); }, "modelIdentifier",
+                "missing"},
+        BadCase{"empty name", [](os::Value& j) { j["deviceName"] = ""; }, "deviceName",
+                "must not be empty"},
+        BadCase{"odd version", [](os::Value& j) { j["systemVersion"] = "16..7"; }, "systemVersion",
+                "17.5.1"},
         BadCase{"idiom", [](os::Value& j) { j["idiom"] = "watch"; }, "idiom", "phone or pad"},
-        BadCase{"zero scale", [](os::Value& j) { j["screen"]["scale"] = 0; }, "screen.scale", "positive"},
-        BadCase{"bounds shape", [](os::Value& j) { j["screen"]["bounds"] = {375}; }, "screen.bounds", "[width, height]"},
+        BadCase{"zero scale", [](os::Value& j) { j["screen"]["scale"] = 0; }, "screen.scale",
+                "positive"},
+        BadCase{"bounds shape", [](os::Value& j) { j["screen"]["bounds"] = {375}; },
+                "screen.bounds", "[width, height]"},
         BadCase{"inset text", [](os::Value& j) { j["screen"]["safeAreaInsets"]["top"] = "20"; },
                 "screen.safeAreaInsets.top", "must be a number"},
-        BadCase{"free above capacity", [](os::Value& j) { j["storage"]["free"] = 1e15; }, "storage.free",
-                "whole number"},
-        BadCase{"free exceeds", [](os::Value& j) { j["storage"]["free"] = 99999999999999ULL; }, "storage.free",
-                "capacity"},
-        BadCase{"page size", [](os::Value& j) { j["memory"]["pageSize"] = 3000; }, "memory.pageSize", "power of two"},
-        BadCase{"ticks per core", [](os::Value& j) { j["cpu"]["ticks"].erase(0); }, "cpu.ticks", "per logical core"},
-        BadCase{"interface flag", [](os::Value& j) { j["network"]["interfaces"][1]["flags"] = {"up", "fast"}; },
+        BadCase{"free above capacity", [](os::Value& j) { j["storage"]["free"] = 1e15; },
+                "storage.free", "whole number"},
+        BadCase{"free exceeds", [](os::Value& j) { j["storage"]["free"] = 99999999999999ULL; },
+                "storage.free", "capacity"},
+        BadCase{"page size", [](os::Value& j) { j["memory"]["pageSize"] = 3000; },
+                "memory.pageSize", "power of two"},
+        BadCase{"ticks per core", [](os::Value& j) { j["cpu"]["ticks"].erase(0); }, "cpu.ticks",
+                "per logical core"},
+        BadCase{"interface flag",
+                [](os::Value& j) {
+                    j["network"]["interfaces"][1]["flags"] = {"up", "fast"};
+                },
                 "network.interfaces[1].flags[1]", "unknown interface flag"},
         BadCase{"interface name", [](os::Value& j) { j["network"]["interfaces"][2].erase("name"); },
                 "network.interfaces[2].name", "missing"},
-        BadCase{"reachability", [](os::Value& j) { j["network"]["reachability"] = "lte"; }, "network.reachability",
-                "wifi, cellular or none"},
-        BadCase{"battery level", [](os::Value& j) { j["battery"]["level"] = 1.5; }, "battery.level", "between 0 and 1"},
-        BadCase{"battery timeline", [](os::Value& j) { j["battery"]["timeline"] = {{{"at", 5}, {"state", "hot"}}}; },
+        BadCase{"reachability", [](os::Value& j) { j["network"]["reachability"] = "lte"; },
+                "network.reachability", "wifi, cellular or none"},
+        BadCase{"battery level", [](os::Value& j) { j["battery"]["level"] = 1.5; }, "battery.level",
+                "between 0 and 1"},
+        BadCase{"battery timeline",
+                [](os::Value& j) {
+                    j["battery"]["timeline"] = {{{"at", 5}, {"state", "hot"}}};
+                },
                 "battery.timeline[0].state", "unplugged, charging or full"},
-        BadCase{"component", [](os::Value& j) { j["components"].push_back("antenna"); }, "components[30]",
-                "unknown component 'antenna'"},
-        BadCase{"broken absent", [](os::Value& j) { j["broken"] = {"faceID"}; }, "broken", "'faceID' is not a component"},
+        BadCase{"component", [](os::Value& j) { j["components"].push_back("antenna"); },
+                "components[30]", "unknown component 'antenna'"},
+        BadCase{"broken absent", [](os::Value& j) { j["broken"] = {"faceID"}; }, "broken",
+                "'faceID' is not a component"},
         BadCase{"carrier without cellular",
                 [](os::Value& j) {
                     auto& c = j["components"];
                     c.erase(std::find(c.begin(), c.end(), "cellular"));
                 },
                 "carrier", "cellular component"},
-        BadCase{"carrier mcc", [](os::Value& j) { j["carrier"]["mcc"] = 466; }, "carrier.mcc", "must be text"},
-        BadCase{"no languages", [](os::Value& j) { j["languages"] = os::Value::array(); }, "languages", "at least one"},
-        BadCase{"root path", [](os::Value& j) { j["rootFiles"] = {"/bin/../../etc/passwd"}; }, "rootFiles[0]",
-                "absolute path"},
+        BadCase{"carrier mcc", [](os::Value& j) { j["carrier"]["mcc"] = 466; }, "carrier.mcc",
+                "must be text"},
+        BadCase{"no languages", [](os::Value& j) { j["languages"] = os::Value::array(); },
+                "languages", "at least one"},
+        BadCase{"root path", [](os::Value& j) { j["rootFiles"] = {"/bin/../../etc/passwd"}; },
+                "rootFiles[0]", "absolute path"},
         BadCase{"permission", [](os::Value& j) { j["location"]["authorization"] = "sometimes"; },
                 "location.authorization", "whenInUse"},
         BadCase{"fix latitude", [](os::Value& j) { j["location"]["fixes"][0]["latitude"] = 91; },
                 "location.fixes[0].latitude", "between -90 and 90"},
         BadCase{"host fact", [](os::Value& j) { j["host"] = {"gpu"}; }, "host", "'gpu'"},
-        BadCase{"typo", [](os::Value& j) { j["batery"] = os::Value::object(); }, "batery", "unknown field"},
-        BadCase{"section typo", [](os::Value& j) { j["screen"]["scael"] = 2; }, "screen.scael", "unknown field"},
-        BadCase{"no identifier", [](os::Value& j) { j.erase("deviceIdentifier"); }, "deviceIdentifier", "missing"}),
+        BadCase{"typo", [](os::Value& j) { j["batery"] = os::Value::object(); }, "batery",
+                "unknown field"},
+        BadCase{"section typo", [](os::Value& j) { j["screen"]["scael"] = 2; }, "screen.scael",
+                "unknown field"},
+        BadCase{"no identifier", [](os::Value& j) { j.erase("deviceIdentifier"); },
+                "deviceIdentifier", "missing"}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& ch : name) {
@@ -183,8 +221,9 @@ TEST_F(ProfileLoading, DefaultsFillWhatAProfileLeavesOut) {
     EXPECT_EQ(p.interfaceStyle, hw::InterfaceStyle::Light);
     EXPECT_FALSE(p.carrier.has_value());
     EXPECT_FALSE(p.location.servicesEnabled);
-    EXPECT_EQ(p.network.interfaces[1].flags, hw::kIffUp | hw::kIffBroadcast | hw::kIffSmart | hw::kIffRunning |
-                                                 hw::kIffSimplex | hw::kIffMulticast);
+    EXPECT_EQ(p.network.interfaces[1].flags, hw::kIffUp | hw::kIffBroadcast | hw::kIffSmart |
+                                                 hw::kIffRunning | hw::kIffSimplex |
+                                                 hw::kIffMulticast);
     json["network"]["interfaces"][1]["flags"] = 0x8863;
     EXPECT_EQ(hw::Profile::parse(json, "ipod").network.interfaces[1].flags, 0x8863u);
 }

@@ -10,7 +10,7 @@
 namespace {
 
 class Sysctl : public kvtest::DeviceTest {
-protected:
+  protected:
     Sysctl() { loadDevice("iphone-8"); }
 
     static std::optional<std::string> text(const char* name) {
@@ -34,7 +34,9 @@ struct ByNameCase {
     const char* text;
 };
 
-void PrintTo(const ByNameCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ByNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SysctlByName : public Sysctl, public ::testing::WithParamInterface<ByNameCase> {};
 
@@ -97,12 +99,14 @@ TEST_F(Sysctl, FourByteReadOfASixtyFourBitValueFails) {
 struct MibCase {
     int cls;
     int selector;
-    int64_t number;     // for numbers read into 4 bytes
-    const char* text;   // for texts read into 100 bytes
+    int64_t number;    // for numbers read into 4 bytes
+    const char* text;  // for texts read into 100 bytes
     bool exists;
 };
 
-void PrintTo(const MibCase& c, std::ostream* os) { *os << "{" << c.cls << ", " << c.selector << "}"; }
+void PrintTo(const MibCase& c, std::ostream* os) {
+    *os << "{" << c.cls << ", " << c.selector << "}";
+}
 
 class SysctlBySelector : public Sysctl, public ::testing::WithParamInterface<MibCase> {};
 

@@ -15,7 +15,7 @@ namespace {
 using hw::AddressFamily;
 
 class SystemInfoTest : public kvtest::DeviceTest {
-protected:
+  protected:
     hw::SystemInfo& system() { return device().system(); }
 
     std::vector<hw::InterfaceAddress> entriesNamed(const std::string& name) {
@@ -63,7 +63,9 @@ TEST_F(SystemInfoTest, ProcessorTicksCountSinceBootAndGrowWithTheClock) {
     os::Clock::shared().advance(10);
     auto after = system().processorLoad().value();
     EXPECT_NEAR(static_cast<double>(after[0].idle - before[0].idle), 820, 2);
-    EXPECT_NEAR(static_cast<double>(after[0].user + after[0].system - before[0].user - before[0].system), 180, 2);
+    EXPECT_NEAR(
+        static_cast<double>(after[0].user + after[0].system - before[0].user - before[0].system),
+        180, 2);
 
     system().setStatisticsFail(true);
     EXPECT_FALSE(system().processorLoad());
@@ -93,7 +95,8 @@ TEST_F(SystemInfoTest, VirtualMemoryPages) {
     auto made = system().vmStatistics().value();
     uint64_t total = 2032746496 / 16384;
     EXPECT_EQ(made.freeCount, static_cast<uint32_t>(total * 0.2));
-    EXPECT_LT(uint64_t{made.freeCount} + made.activeCount + made.inactiveCount + made.wireCount, total);
+    EXPECT_LT(uint64_t{made.freeCount} + made.activeCount + made.inactiveCount + made.wireCount,
+              total);
 }
 
 TEST_F(SystemInfoTest, InterfaceListHasLinkAndAddressEntries) {
@@ -127,7 +130,8 @@ TEST_F(SystemInfoTest, InterfaceListHasLinkAndAddressEntries) {
 TEST_F(SystemInfoTest, WiFiOnlyDeviceHasNoCellularInterface) {
     loadDevice("ipad-air-wifi");
     auto list = system().interfaceAddresses().value();
-    EXPECT_TRUE(std::none_of(list.begin(), list.end(), [](const auto& a) { return a.name.rfind("pdp_ip", 0) == 0; }));
+    EXPECT_TRUE(std::none_of(list.begin(), list.end(),
+                             [](const auto& a) { return a.name.rfind("pdp_ip", 0) == 0; }));
 }
 
 TEST_F(SystemInfoTest, HostFiguresWhenTheProfileAsksForThem) {

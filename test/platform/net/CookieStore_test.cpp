@@ -8,7 +8,7 @@
 namespace {
 
 class CookieStoreTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     CookieStoreTest() { store.removeAll(); }
     ~CookieStoreTest() override { store.removeAll(); }
     net::CookieStore& store = net::CookieStore::shared();
@@ -24,8 +24,8 @@ TEST_F(CookieStoreTest, KeptPerHostAndPath) {
 }
 
 TEST_F(CookieStoreTest, DomainAttributeCoversSubdomainsButNotStrangers) {
-    store.setCookiesFromHeaders("https://www.example.test/", {"a=1; Domain=.example.test",
-                                                              "b=2; Domain=elsewhere.test"});
+    store.setCookiesFromHeaders("https://www.example.test/",
+                                {"a=1; Domain=.example.test", "b=2; Domain=elsewhere.test"});
     EXPECT_EQ(store.cookieHeaderForURL("https://api.example.test/"), "a=1");
     EXPECT_EQ(store.cookieHeaderForURL("https://example.test/"), "a=1");
     EXPECT_EQ(store.cookieHeaderForURL("https://elsewhere.test/"), "");
@@ -38,9 +38,10 @@ TEST_F(CookieStoreTest, SecureCookiesOnlyOverHttps) {
 }
 
 TEST_F(CookieStoreTest, ExpiryFollowsTheClock) {
-    store.setCookiesFromHeaders("https://example.test/", {"short=1; Max-Age=60",
-                                                          "dated=2; Expires=Wed, 01 Jan 2098 00:00:00 GMT",
-                                                          "old=3; Expires=Thu, 01 Jan 1998 00:00:00 GMT"});
+    store.setCookiesFromHeaders(
+        "https://example.test/",
+        {"short=1; Max-Age=60", "dated=2; Expires=Wed, 01 Jan 2098 00:00:00 GMT",
+         "old=3; Expires=Thu, 01 Jan 1998 00:00:00 GMT"});
     EXPECT_EQ(store.cookieHeaderForURL("https://example.test/"), "short=1; dated=2");
     os::Clock::shared().advance(61);
     EXPECT_EQ(store.cookieHeaderForURL("https://example.test/"), "dated=2");

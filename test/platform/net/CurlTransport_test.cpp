@@ -17,7 +17,7 @@ using kvtest::LoopbackServer;
 using net::TransportError;
 
 class CurlTransportTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     CurlTransportTest() { net::CookieStore::shared().removeAll(); }
     ~CurlTransportTest() override { net::CookieStore::shared().removeAll(); }
 
@@ -64,7 +64,8 @@ TEST_F(CurlTransportTest, GetAndFormPost) {
     });
     auto get = wait([&](auto done) { transport.getJSON(server.url("/config?x=1"), {}, 5, done); });
     EXPECT_TRUE(net::decodeJSONReply(get).value.contains("AUDIO_STANDARD"));
-    auto form = wait([&](auto done) { transport.postForm(server.url("/token.json"), "token=abc", done, 5); });
+    auto form = wait(
+        [&](auto done) { transport.postForm(server.url("/token.json"), "token=abc", done, 5); });
     EXPECT_EQ(net::decodeJSONReply(form).value["got"], "token=abc");
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -75,7 +76,8 @@ TEST_F(CurlTransportTest, GetAndFormPost) {
 TEST_F(CurlTransportTest, HttpErrorIsAResponseNotATransportFailure) {
     LoopbackServer server;
     server.route("POST", "/fail", LoopbackServer::Reply::with(500, R"({"RESULT":"0"})"));
-    auto response = wait([&](auto done) { transport.postJSON(server.url("/fail"), {}, {}, 5, done); });
+    auto response =
+        wait([&](auto done) { transport.postJSON(server.url("/fail"), {}, {}, 5, done); });
     EXPECT_TRUE(response.transportSucceeded());
     EXPECT_EQ(response.status, 500);
     EXPECT_FALSE(net::decodeJSONReply(response).ok);
@@ -84,7 +86,8 @@ TEST_F(CurlTransportTest, HttpErrorIsAResponseNotATransportFailure) {
 TEST_F(CurlTransportTest, SilentServerTimesOut) {
     LoopbackServer server;
     server.route("POST", "/slow", LoopbackServer::Reply::silence());
-    auto response = wait([&](auto done) { transport.postJSON(server.url("/slow"), {}, {}, 0.3, done); });
+    auto response =
+        wait([&](auto done) { transport.postJSON(server.url("/slow"), {}, {}, 0.3, done); });
     EXPECT_EQ(response.error, TransportError::TimedOut);
     EXPECT_EQ(response.status, 0);
 }
@@ -92,10 +95,12 @@ TEST_F(CurlTransportTest, SilentServerTimesOut) {
 TEST_F(CurlTransportTest, SelfSignedCertificateIsRefused) {
     LoopbackServer server(LoopbackServer::Scheme::Https);
     server.route("POST", "/secure", LoopbackServer::Reply::with(200, "{}"));
-    auto response = wait([&](auto done) { transport.postJSON(server.url("/secure"), {}, {}, 5, done); });
+    auto response =
+        wait([&](auto done) { transport.postJSON(server.url("/secure"), {}, {}, 5, done); });
     EXPECT_EQ(response.error, TransportError::Certificate) << response.errorText;
     // The synchronous road verifies just the same.
-    EXPECT_EQ(transport.postJSONSync(server.url("/secure"), {}, {}, 5).error, TransportError::Certificate);
+    EXPECT_EQ(transport.postJSONSync(server.url("/secure"), {}, {}, 5).error,
+              TransportError::Certificate);
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -112,9 +117,12 @@ TEST_F(CurlTransportTest, RefusedConnectionAndBadAddress) {
         LoopbackServer closed;
         port = closed.port();
     }
-    auto refused = transport.sendSync({"GET", "http://127.0.0.1:" + std::to_string(port) + "/", {}, "", 5});
+    auto refused =
+        transport.sendSync({"GET", "http://127.0.0.1:" + std::to_string(port) + "/", {}, "", 5});
     EXPECT_EQ(refused.error, TransportError::CannotConnect);
-    auto bad = wait([&](auto done) { transport.send({"GET", "file:///etc/passwd", {}, "", 5}, done); });
+    auto bad = wait([&](auto done) {
+        transport.send({"GET", "file:///etc/passwd", {}, "", 5}, done);
+    });
     EXPECT_EQ(bad.error, TransportError::BadURL);
 }
 
@@ -128,13 +136,14 @@ TEST_F(CurlTransportTest, DownloadGoesToOurDestinationWithProgress) {
     auto dir = os::Sandbox::shared().tmp() / "downloads";
     int64_t lastReceived = -1;
     auto done = wait([&](auto completion) {
-        transport.download({server.url("/file"), {}, 10, dir / "site1.bin"},
-                           [&](int64_t received, int64_t) {
-                               EXPECT_TRUE(os::RunLoop::main().isCurrentThread());
-                               EXPECT_GE(received, lastReceived);
-                               lastReceived = received;
-                           },
-                           completion);
+        transport.download(
+            {server.url("/file"), {}, 10, dir / "site1.bin"},
+            [&](int64_t received, int64_t) {
+                EXPECT_TRUE(os::RunLoop::main().isCurrentThread());
+                EXPECT_GE(received, lastReceived);
+                lastReceived = received;
+            },
+            completion);
     });
     EXPECT_EQ(done.status, 200);
     EXPECT_TRUE(done.body.empty());

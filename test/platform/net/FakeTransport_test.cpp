@@ -18,7 +18,7 @@ using net::FakeTransport;
 using net::TransportError;
 
 class FakeTransportTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     FakeTransportTest() {
         net::Reachability::shared().reset();
         net::CookieStore::shared().removeAll();
@@ -63,9 +63,12 @@ struct ScriptCase {
     double arrivesAt;
 };
 
-void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-class FakeTransportScript : public FakeTransportTest, public ::testing::WithParamInterface<ScriptCase> {};
+class FakeTransportScript : public FakeTransportTest,
+                            public ::testing::WithParamInterface<ScriptCase> {};
 
 TEST_P(FakeTransportScript, DeliversOnTheVirtualClock) {
     const ScriptCase& c = GetParam();
@@ -78,15 +81,21 @@ TEST_P(FakeTransportScript, DeliversOnTheVirtualClock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, FakeTransportScript,
-    ::testing::Values(
-        ScriptCase{"immediate", FakeTransport::Reply::json({{"RESULT", "1"}}), 10, TransportError::None, 200, 0},
-        ScriptCase{"delayed", FakeTransport::Reply::json({}, 200, 2.5), 10, TransportError::None, 200, 2.5},
-        ScriptCase{"http error", FakeTransport::Reply::json({}, 500, 1), 10, TransportError::None, 500, 1},
-        ScriptCase{"never answers", FakeTransport::Reply::silence(), 3, TransportError::TimedOut, 0, 3},
-        ScriptCase{"slower than time-out", FakeTransport::Reply::json({}, 200, 12), 10, TransportError::TimedOut, 0, 10},
-        ScriptCase{"no time-out given", FakeTransport::Reply::silence(), 0, TransportError::TimedOut, 0, 60},
-        ScriptCase{"transport error", FakeTransport::Reply::failure(TransportError::CannotConnect, 0.5), 10,
-                   TransportError::CannotConnect, 0, 0.5}),
+    ::testing::Values(ScriptCase{"immediate", FakeTransport::Reply::json({{"RESULT", "1"}}), 10,
+                                 TransportError::None, 200, 0},
+                      ScriptCase{"delayed", FakeTransport::Reply::json({}, 200, 2.5), 10,
+                                 TransportError::None, 200, 2.5},
+                      ScriptCase{"http error", FakeTransport::Reply::json({}, 500, 1), 10,
+                                 TransportError::None, 500, 1},
+                      ScriptCase{"never answers", FakeTransport::Reply::silence(), 3,
+                                 TransportError::TimedOut, 0, 3},
+                      ScriptCase{"slower than time-out", FakeTransport::Reply::json({}, 200, 12),
+                                 10, TransportError::TimedOut, 0, 10},
+                      ScriptCase{"no time-out given", FakeTransport::Reply::silence(), 0,
+                                 TransportError::TimedOut, 0, 60},
+                      ScriptCase{"transport error",
+                                 FakeTransport::Reply::failure(TransportError::CannotConnect, 0.5),
+                                 10, TransportError::CannotConnect, 0, 0.5}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name) {
@@ -103,7 +112,8 @@ TEST_F(FakeTransportTest, RulesMatchByMethodAndPrefixLatestFirstAndCountDown) {
     EXPECT_EQ(net::decodeJSONReply(roundTrip(get).first).value["who"], "exact");
     // The counted rule is used up; the prefix rule answers from now on, also other methods.
     EXPECT_EQ(net::decodeJSONReply(roundTrip(get).first).value["who"], "prefix");
-    EXPECT_EQ(net::decodeJSONReply(roundTrip(post("https://api.test/b")).first).value["who"], "prefix");
+    EXPECT_EQ(net::decodeJSONReply(roundTrip(post("https://api.test/b")).first).value["who"],
+              "prefix");
     // Nothing matches another host: the fallback refuses to connect.
     EXPECT_EQ(roundTrip(post("https://other.test/")).first.error, TransportError::CannotConnect);
     EXPECT_EQ(transport.requests().size(), 4u);
@@ -152,27 +162,33 @@ TEST_F(FakeTransportTest, CancelEndsTheRequestOnceWithCancelled) {
 }
 
 TEST_F(FakeTransportTest, SynchronousSendLetsTheDelayPass) {
-    transport.reply("POST", "https://api.test/crash", FakeTransport::Reply::json({{"ok", 1}}, 200, 2));
+    transport.reply("POST", "https://api.test/crash",
+                    FakeTransport::Reply::json({{"ok", 1}}, 200, 2));
     auto response = transport.postJSONSync("https://api.test/crash", {{"a", 1}}, {}, 10);
     EXPECT_EQ(response.status, 200);
     EXPECT_DOUBLE_EQ(os::Clock::shared().now() - start, 2);
     ASSERT_EQ(transport.requests().size(), 1u);
-    EXPECT_EQ(net::headerValue(transport.requests()[0].headers, "content-type"), "application/json");
+    EXPECT_EQ(net::headerValue(transport.requests()[0].headers, "content-type"),
+              "application/json");
     EXPECT_EQ(os::parseJSON(transport.requests()[0].body)["a"], 1);
 }
 
 TEST_F(FakeTransportTest, DownloadsReportProgressAndWriteOnlyOnSuccess) {
-    transport.reply("GET", "https://files.test/big", FakeTransport::Reply::text(std::string(1000, 'x'), "application/octet-stream", 200, 4));
-    transport.reply("GET", "https://files.test/missing", FakeTransport::Reply::text("no", "text/plain", 404, 1));
+    transport.reply(
+        "GET", "https://files.test/big",
+        FakeTransport::Reply::text(std::string(1000, 'x'), "application/octet-stream", 200, 4));
+    transport.reply("GET", "https://files.test/missing",
+                    FakeTransport::Reply::text("no", "text/plain", 404, 1));
     auto dir = os::Sandbox::shared().tmp();
     std::vector<std::pair<int64_t, double>> progress;
     std::optional<net::Response> done;
-    transport.download({"https://files.test/big", {}, 30, dir / "big.bin"},
-                       [&](int64_t received, int64_t expected) {
-                           EXPECT_EQ(expected, 1000);
-                           progress.emplace_back(received, os::Clock::shared().now() - start);
-                       },
-                       [&](const net::Response& r) { done = r; });
+    transport.download(
+        {"https://files.test/big", {}, 30, dir / "big.bin"},
+        [&](int64_t received, int64_t expected) {
+            EXPECT_EQ(expected, 1000);
+            progress.emplace_back(received, os::Clock::shared().now() - start);
+        },
+        [&](const net::Response& r) { done = r; });
     ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return done.has_value(); }));
     EXPECT_EQ(done->status, 200);
     EXPECT_EQ(os::file::read(dir / "big.bin"), std::string(1000, 'x'));
@@ -189,13 +205,14 @@ TEST_F(FakeTransportTest, DownloadsReportProgressAndWriteOnlyOnSuccess) {
 }
 
 TEST_F(FakeTransportTest, CancelledDownloadLeavesNoFile) {
-    transport.reply("GET", "https://files.test/big", FakeTransport::Reply::text("data", "text/plain", 200, 4));
+    transport.reply("GET", "https://files.test/big",
+                    FakeTransport::Reply::text("data", "text/plain", 200, 4));
     auto path = os::Sandbox::shared().tmp() / "big.bin";
     std::optional<net::Response> done;
     int progressCalls = 0;
-    auto task = transport.download({"https://files.test/big", {}, 30, path},
-                                   [&](int64_t, int64_t) { ++progressCalls; },
-                                   [&](const net::Response& r) { done = r; });
+    auto task = transport.download(
+        {"https://files.test/big", {}, 30, path}, [&](int64_t, int64_t) { ++progressCalls; },
+        [&](const net::Response& r) { done = r; });
     os::RunLoop::main().runFor(1.5);
     task->cancel();
     EXPECT_TRUE(os::RunLoop::main().runUntilIdle());

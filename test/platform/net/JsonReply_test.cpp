@@ -17,7 +17,9 @@ struct ReplyCase {
     bool ok;
 };
 
-void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class JsonReplyDecoding : public kvtest::EnvironmentTest,
                           public ::testing::WithParamInterface<ReplyCase> {};
@@ -37,15 +39,18 @@ TEST_P(JsonReplyDecoding, FollowsTheAcceptanceRules) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, JsonReplyDecoding,
     ::testing::Values(
-        ReplyCase{"json", 200, "application/json; charset=utf-8", "{\"RESULT\":\"1\"}", net::TransportError::None, true},
+        ReplyCase{"json", 200, "application/json; charset=utf-8", "{\"RESULT\":\"1\"}",
+                  net::TransportError::None, true},
         ReplyCase{"text json", 201, "text/json", "[1]", net::TransportError::None, true},
         ReplyCase{"javascript", 299, "Text/JavaScript", "1", net::TransportError::None, true},
         ReplyCase{"empty body", 204, "application/json", "", net::TransportError::None, true},
-        ReplyCase{"server error", 500, "application/json", "{\"RESULT\":\"0\"}", net::TransportError::None, false},
+        ReplyCase{"server error", 500, "application/json", "{\"RESULT\":\"0\"}",
+                  net::TransportError::None, false},
         ReplyCase{"redirect left", 302, "application/json", "{}", net::TransportError::None, false},
         ReplyCase{"html", 200, "text/html", "<p>", net::TransportError::None, false},
         ReplyCase{"no type", 200, "", "{}", net::TransportError::None, false},
-        ReplyCase{"malformed", 200, "application/json", "{\"a\":", net::TransportError::None, false},
+        ReplyCase{"malformed", 200, "application/json", "{\"a\":", net::TransportError::None,
+                  false},
         ReplyCase{"timeout", 0, "", "", net::TransportError::TimedOut, false}),
     [](const auto& info) {
         std::string name = info.param.name;

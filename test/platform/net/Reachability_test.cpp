@@ -11,7 +11,7 @@ namespace {
 using net::NetworkStatus;
 
 class ReachabilityTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     ReachabilityTest() {
         reachability.reset();
         start = os::Clock::shared().now();
@@ -47,9 +47,9 @@ TEST_F(ReachabilityTest, TimelineChangesAreReportedAtTheirTimes) {
     reachability.startMonitoring();
     EXPECT_TRUE(os::RunLoop::main().runUntilIdle());
     std::vector<std::pair<double, NetworkStatus>> expected{{0, NetworkStatus::ReachableViaWiFi},
-                                                          {10, NetworkStatus::NotReachable},
-                                                          {25, NetworkStatus::ReachableViaWWAN},
-                                                          {40, NetworkStatus::ReachableViaWiFi}};
+                                                           {10, NetworkStatus::NotReachable},
+                                                           {25, NetworkStatus::ReachableViaWWAN},
+                                                           {40, NetworkStatus::ReachableViaWiFi}};
     EXPECT_EQ(reports, expected);
     EXPECT_TRUE(reachability.isReachableViaWiFi());
 }
@@ -77,8 +77,8 @@ TEST_F(ReachabilityTest, ANewTimelineReplacesTheOldOne) {
 class ReachabilityNames : public kvtest::EnvironmentTest {};
 
 TEST_F(ReachabilityNames, RoundTrip) {
-    for (auto status : {NetworkStatus::Unknown, NetworkStatus::NotReachable, NetworkStatus::ReachableViaWWAN,
-                        NetworkStatus::ReachableViaWiFi}) {
+    for (auto status : {NetworkStatus::Unknown, NetworkStatus::NotReachable,
+                        NetworkStatus::ReachableViaWWAN, NetworkStatus::ReachableViaWiFi}) {
         EXPECT_EQ(net::statusFromName(net::statusName(status)), status);
     }
     EXPECT_FALSE(net::statusFromName("lte").has_value());

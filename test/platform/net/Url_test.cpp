@@ -11,9 +11,12 @@ struct EncodeCase {
     const char* expected;
 };
 
-void PrintTo(const EncodeCase& c, std::ostream* os) { *os << '"' << c.input << '"'; }
+void PrintTo(const EncodeCase& c, std::ostream* os) {
+    *os << '"' << c.input << '"';
+}
 
-class PercentEncode : public kvtest::EnvironmentTest, public ::testing::WithParamInterface<EncodeCase> {};
+class PercentEncode : public kvtest::EnvironmentTest,
+                      public ::testing::WithParamInterface<EncodeCase> {};
 class UrlHelpers : public kvtest::EnvironmentTest {};
 
 TEST_P(PercentEncode, EncodesEverythingButUnreserved) {
@@ -25,8 +28,7 @@ TEST_P(PercentEncode, EncodesEverythingButUnreserved) {
 INSTANTIATE_TEST_SUITE_P(Values, PercentEncode,
                          ::testing::Values(EncodeCase{"&=?#/ \xC3\xA9", "%26%3D%3F%23%2F%20%C3%A9"},
                                            EncodeCase{"AZaz09-._~", "AZaz09-._~"},
-                                           EncodeCase{"", ""},
-                                           EncodeCase{"100%", "100%25"},
+                                           EncodeCase{"", ""}, EncodeCase{"100%", "100%25"},
                                            EncodeCase{"a+b", "a%2Bb"},
                                            EncodeCase{"\xE4\xB8\xAD", "%E4%B8%AD"}));
 
@@ -68,7 +70,9 @@ struct UrlCase {
     const char* query;
 };
 
-void PrintTo(const UrlCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const UrlCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
 class UrlParse : public kvtest::EnvironmentTest, public ::testing::WithParamInterface<UrlCase> {};
 
@@ -86,10 +90,12 @@ TEST_P(UrlParse, SplitsTheParts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, UrlParse,
-    ::testing::Values(UrlCase{"HTTPS://Api.Example.COM/v1/x?a=1#frag", true, "https", "api.example.com", -1, "/v1/x", "a=1"},
+    ::testing::Values(UrlCase{"HTTPS://Api.Example.COM/v1/x?a=1#frag", true, "https",
+                              "api.example.com", -1, "/v1/x", "a=1"},
                       UrlCase{"http://127.0.0.1:8080", true, "http", "127.0.0.1", 8080, "/", ""},
                       UrlCase{"http://user@[::1]:81/p", true, "http", "::1", 81, "/p", ""},
-                      UrlCase{"tarnex://?action=call&tel=123", true, "tarnex", "", -1, "/", "action=call&tel=123"},
+                      UrlCase{"tarnex://?action=call&tel=123", true, "tarnex", "", -1, "/",
+                              "action=call&tel=123"},
                       UrlCase{"tel:0800123", true, "tel", "", -1, "0800123", ""},
                       UrlCase{"no scheme", false, "", "", 0, "", ""},
                       UrlCase{"http://host:99999/", false, "", "", 0, "", ""},

@@ -10,7 +10,7 @@
 namespace {
 
 class SecureStoreTest : public kvtest::DeviceTest {
-protected:
+  protected:
     services::SecureStore& store = services::SecureStore::shared();
 
     static unsigned mode(const std::filesystem::path& path) {
@@ -33,7 +33,8 @@ TEST_F(SecureStoreTest, KeepsSecretsEncryptedInAnOwnerOnlyFile) {
     EXPECT_EQ(raw.find("userToken"), std::string::npos);
     // It lives on the device, outside the app's sandbox.
     EXPECT_EQ(store.filePath().string().rfind(env.deviceRoot().string(), 0), 0u);
-    for (const auto& line : os::SystemLog::shared().captured()) EXPECT_EQ(line.find("tok-3f9a1c77e2"), std::string::npos);
+    for (const auto& line : os::SystemLog::shared().captured())
+        EXPECT_EQ(line.find("tok-3f9a1c77e2"), std::string::npos);
 }
 
 TEST_F(SecureStoreTest, ReplaceRemoveAndRemoveAll) {

@@ -17,7 +17,7 @@ namespace {
 using namespace services;
 
 class ServicesTest : public kvtest::DeviceTest {
-protected:
+  protected:
     ServicesTest() { resetAll(); }
     ~ServicesTest() override { resetAll(); }
     static void resetAll() {
@@ -33,7 +33,8 @@ TEST_F(ServicesTest, AnalyticsRecordsAndLogs) {
     auto& analytics = Analytics::shared();
     analytics.configure();
     EXPECT_TRUE(analytics.isConfigured());
-    analytics.logEvent("CheckListScore", {{"Action", "Speaker"}, {"Label", "Pass"}, {"Value", 100}});
+    analytics.logEvent("CheckListScore",
+                       {{"Action", "Speaker"}, {"Label", "Pass"}, {"Value", 100}});
     analytics.logEvent("OneTapScore");
     analytics.setScreenName("CheckList", "CheckNewViewController");
     auto events = analytics.eventsNamed("CheckListScore");
@@ -44,9 +45,11 @@ TEST_F(ServicesTest, AnalyticsRecordsAndLogs) {
     ASSERT_EQ(analytics.screens().size(), 1u);
     EXPECT_EQ(analytics.screens()[0].screenClass, "CheckNewViewController");
     auto lines = os::SystemLog::shared().captured();
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        R"(Analytics: event CheckListScore {"Action":"Speaker","Label":"Pass","Value":100})"),
-              lines.end());
+    EXPECT_NE(
+        std::find(
+            lines.begin(), lines.end(),
+            R"(Analytics: event CheckListScore {"Action":"Speaker","Label":"Pass","Value":100})"),
+        lines.end());
 }
 
 TEST_F(ServicesTest, PushClientStartsWithoutPromptingWhenToldSo) {
@@ -63,7 +66,8 @@ TEST_F(ServicesTest, PushClientStartsWithoutPromptingWhenToldSo) {
 
     push.sendTags({{"device_name", "iPhone"}, {"ios_major_version", 17}});
     push.sendTags({{"user_habit", ""}, {"device_name", "Kai"}});
-    EXPECT_EQ(push.tags(), os::Value({{"device_name", "Kai"}, {"ios_major_version", 17}, {"user_habit", ""}}));
+    EXPECT_EQ(push.tags(),
+              os::Value({{"device_name", "Kai"}, {"ios_major_version", 17}, {"user_habit", ""}}));
 
     push.setEmail("kai@example.test");
     EXPECT_EQ(push.email(), "kai@example.test");
@@ -109,7 +113,9 @@ struct FacebookCase {
     bool token;
 };
 
-void PrintTo(const FacebookCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FacebookCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FacebookOutcomes : public ServicesTest, public ::testing::WithParamInterface<FacebookCase> {};
 
@@ -121,39 +127,44 @@ TEST_P(FacebookOutcomes, AreScripted) {
     script.declined = c.declined;
     kit.setScript(script);
     std::optional<std::pair<FacebookLoginResult, int>> got;
-    kit.logInWithPermissions({"public_profile", "email", "user_friends"}, nullptr,
-                             [&](const FacebookLoginResult& r, int error) { got.emplace(r, error); });
+    kit.logInWithPermissions(
+        {"public_profile", "email", "user_friends"}, nullptr,
+        [&](const FacebookLoginResult& r, int error) { got.emplace(r, error); });
     EXPECT_TRUE(os::RunLoop::main().runUntilIdle());
     ASSERT_TRUE(got);
     EXPECT_EQ(got->first.isCancelled, c.cancelled);
     EXPECT_EQ(got->second, c.error);
     EXPECT_EQ(kit.currentAccessToken().has_value(), c.token);
     if (c.token) {
-        EXPECT_EQ(got->first.grantedPermissions.count("email"), c.declined.count("email") ? 0u : 1u);
+        EXPECT_EQ(got->first.grantedPermissions.count("email"),
+                  c.declined.count("email") ? 0u : 1u);
         EXPECT_EQ(got->first.declinedPermissions, c.declined);
         EXPECT_FALSE(kit.currentAccessToken()->tokenString.empty());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, FacebookOutcomes,
-                         ::testing::Values(FacebookCase{"granted", FacebookLogin::Outcome::Success, {}, false, 0, true},
-                                           FacebookCase{"emailDeclined", FacebookLogin::Outcome::Success, {"email"}, false,
-                                                        0, true},
-                                           FacebookCase{"cancelled", FacebookLogin::Outcome::Cancel, {}, true, 0, false},
-                                           FacebookCase{"failed", FacebookLogin::Outcome::Error, {}, false, 1, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, FacebookOutcomes,
+    ::testing::Values(
+        FacebookCase{"granted", FacebookLogin::Outcome::Success, {}, false, 0, true},
+        FacebookCase{"emailDeclined", FacebookLogin::Outcome::Success, {"email"}, false, 0, true},
+        FacebookCase{"cancelled", FacebookLogin::Outcome::Cancel, {}, true, 0, false},
+        FacebookCase{"failed", FacebookLogin::Outcome::Error, {}, false, 1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ServicesTest, FacebookGraphAndHandOvers) {
     auto& kit = FacebookLogin::shared();
     std::optional<int> graphError;
-    kit.graphRequest("me", {{"fields", " name, email,id,picture"}}, [&](const os::Value&, int e) { graphError = e; });
+    kit.graphRequest("me", {{"fields", " name, email,id,picture"}},
+                     [&](const os::Value&, int e) { graphError = e; });
     os::RunLoop::main().runUntilIdle();
     EXPECT_EQ(graphError, 1) << "no access token yet";
 
     kit.logInWithPermissions({"email"}, nullptr, [](const FacebookLoginResult&, int) {});
     os::RunLoop::main().runUntilIdle();
     os::Value me;
-    kit.graphRequest("me", {{"fields", " name, email,id,picture"}}, [&](const os::Value& r, int) { me = r; });
+    kit.graphRequest("me", {{"fields", " name, email,id,picture"}},
+                     [&](const os::Value& r, int) { me = r; });
     os::RunLoop::main().runUntilIdle();
     EXPECT_EQ(me["id"], "100000000000001");
     EXPECT_EQ(me["email"], "kai.lin@example.test");
@@ -166,14 +177,17 @@ TEST_F(ServicesTest, FacebookGraphAndHandOvers) {
     EXPECT_TRUE(kit.application_didFinishLaunchingWithOptions(nullptr));
     kit.activateApp();
     EXPECT_EQ(kit.activations(), 1);
-    EXPECT_TRUE(kit.application_openURL_sourceApplication_annotation("fb123456://authorize#token", "x", nullptr));
-    EXPECT_FALSE(kit.application_openURL_sourceApplication_annotation("tarnex://?action=login", "x", nullptr));
+    EXPECT_TRUE(kit.application_openURL_sourceApplication_annotation("fb123456://authorize#token",
+                                                                     "x", nullptr));
+    EXPECT_FALSE(kit.application_openURL_sourceApplication_annotation("tarnex://?action=login", "x",
+                                                                      nullptr));
     EXPECT_EQ(kit.handedURLs().size(), 2u);
 }
 
 class GoogleRecorder : public GoogleSignInDelegate {
-public:
-    void signIn_didSignInForUser_withError(const std::optional<GoogleUser>& user, int error) override {
+  public:
+    void signIn_didSignInForUser_withError(const std::optional<GoogleUser>& user,
+                                           int error) override {
         results.emplace_back(user, error);
     }
     std::vector<std::pair<std::optional<GoogleUser>, int>> results;
@@ -202,7 +216,7 @@ TEST_F(ServicesTest, GoogleSignInTellsItsDelegate) {
 }
 
 class AppleRecorder : public AuthorizationControllerDelegate {
-public:
+  public:
     void authorizationController_didCompleteWithAuthorization(const AppleIDCredential& c) override {
         credentials.push_back(c);
     }
@@ -213,7 +227,8 @@ public:
 
 TEST_F(ServicesTest, AppleSignInWithScopes) {
     auto delegate = std::make_shared<AppleRecorder>();
-    AuthorizationController full({AuthorizationController::kScopeEmail, AuthorizationController::kScopeFullName});
+    AuthorizationController full(
+        {AuthorizationController::kScopeEmail, AuthorizationController::kScopeFullName});
     full.setDelegate(delegate);
     full.performRequests();
     AuthorizationController bare({});
