@@ -22,9 +22,9 @@ namespace {
 
 using hw::Component;
 
-class DeviceTest : public kvtest::DeviceTest {};
+class SimulatedDevice : public kvtest::DeviceTest {};
 
-TEST_F(DeviceTest, LoadingMakesTheProfileTheSystemsSettings) {
+TEST_F(SimulatedDevice, LoadingMakesTheProfileTheSystemsSettings) {
     loadDevice("iphone-8");
     EXPECT_EQ(os::Locale::current().identifier(), "zh_TW");
     EXPECT_EQ(os::Locale::current().preferredLanguages(),
@@ -43,7 +43,7 @@ TEST_F(DeviceTest, LoadingMakesTheProfileTheSystemsSettings) {
     EXPECT_EQ(device().model(), "iPod touch");
 }
 
-TEST_F(DeviceTest, ProfileNetworkTimelineRunsOnTheClock) {
+TEST_F(SimulatedDevice, ProfileNetworkTimelineRunsOnTheClock) {
     auto json = device().profile().json;
     json["network"]["reachability"] = "cellular";
     json["network"]["timeline"] = {{{"at", 30}, {"status", "none"}},
@@ -63,7 +63,7 @@ TEST_F(DeviceTest, ProfileNetworkTimelineRunsOnTheClock) {
     EXPECT_EQ(reports, expected);
 }
 
-TEST_F(DeviceTest, ComponentsBreakAndRepair) {
+TEST_F(SimulatedDevice, ComponentsBreakAndRepair) {
     EXPECT_TRUE(device().isWorking(Component::Speaker));
     device().breakComponent(Component::Speaker);
     EXPECT_TRUE(device().hasComponent(Component::Speaker));
@@ -80,7 +80,7 @@ TEST_F(DeviceTest, ComponentsBreakAndRepair) {
     EXPECT_FALSE(device().isBroken(Component::Speaker));
 }
 
-TEST_F(DeviceTest, ProbedPathsResolveInsideTheDeviceRoot) {
+TEST_F(SimulatedDevice, ProbedPathsResolveInsideTheDeviceRoot) {
     hw::FileProbe& files = device().files();
     EXPECT_FALSE(files.fileExistsAtPath("/bin/bash"));
     EXPECT_FALSE(files.writeString("/private/jailbreak.txt", "This is a test."));
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SchemeCase{"ipod-touch-7", "cydia://package/com.example.package", false},
                       SchemeCase{"ipod-touch-7", "not a url", false}));
 
-TEST_F(DeviceTest, OpenedAddressesAreRecordedAndAnsweredLater) {
+TEST_F(SimulatedDevice, OpenedAddressesAreRecordedAndAnsweredLater) {
     std::vector<bool> answers;
     device().urls().openURL("line://msg/text/hi", [&](bool ok) { answers.push_back(ok); });
     device().urls().openURL("whatsapp://send", [&](bool ok) { answers.push_back(ok); });
@@ -152,7 +152,7 @@ TEST_F(DeviceTest, OpenedAddressesAreRecordedAndAnsweredLater) {
     EXPECT_TRUE(device().urls().canOpenURL("whatsapp://send"));
 }
 
-TEST_F(DeviceTest, AudioRouteAndVolumeObservers) {
+TEST_F(SimulatedDevice, AudioRouteAndVolumeObservers) {
     hw::AudioRoute& audio = device().audio();
     EXPECT_FALSE(audio.hasOutput(hw::kPortHeadphones));
     std::vector<float> heard;
@@ -177,7 +177,7 @@ TEST_F(DeviceTest, AudioRouteAndVolumeObservers) {
     EXPECT_EQ(changes, 2);
 }
 
-TEST_F(DeviceTest, ProximityNeedsTheSensorAndMonitoring) {
+TEST_F(SimulatedDevice, ProximityNeedsTheSensorAndMonitoring) {
     int notes = 0;
     auto observer = os::NotificationCenter::defaultCenter().addObserver(
         hw::kProximityStateDidChangeNotification, nullptr,
@@ -200,7 +200,7 @@ TEST_F(DeviceTest, ProximityNeedsTheSensorAndMonitoring) {
     EXPECT_FALSE(device().proximity().isMonitoringEnabled());
 }
 
-TEST_F(DeviceTest, ScreenFactsAndBrightness) {
+TEST_F(SimulatedDevice, ScreenFactsAndBrightness) {
     hw::ScreenInfo& screen = device().screen();
     EXPECT_DOUBLE_EQ(screen.bounds().width, 393);
     EXPECT_DOUBLE_EQ(screen.nativeBounds().height, 2556);
@@ -213,7 +213,7 @@ TEST_F(DeviceTest, ScreenFactsAndBrightness) {
     EXPECT_FLOAT_EQ(screen.brightness(), 0.2f);
 }
 
-TEST_F(DeviceTest, CarrierAndRadio) {
+TEST_F(SimulatedDevice, CarrierAndRadio) {
     auto carrier = device().telephony().subscriberCellularProvider();
     ASSERT_TRUE(carrier);
     EXPECT_EQ(carrier->mobileCountryCode, "466");
@@ -238,7 +238,7 @@ class Thermometer : public hw::DeviceService {
     std::string model;
 };
 
-TEST_F(DeviceTest, PluggedInServicesHearOfEveryProfile) {
+TEST_F(SimulatedDevice, PluggedInServicesHearOfEveryProfile) {
     Thermometer& t = device().service<Thermometer>();
     EXPECT_EQ(&t, &device().service<Thermometer>());
     EXPECT_EQ(t.loads, 1);
@@ -247,7 +247,7 @@ TEST_F(DeviceTest, PluggedInServicesHearOfEveryProfile) {
     EXPECT_EQ(t.model, "iPod9,1");
 }
 
-TEST_F(DeviceTest, DescriptionReadsThroughTheServices) {
+TEST_F(SimulatedDevice, DescriptionReadsThroughTheServices) {
     loadDevice("iphone-8");
     device().system().setControlText("hw.model", "N00AP");
     std::string text = hw::describeDevice();
