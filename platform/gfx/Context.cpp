@@ -544,6 +544,15 @@ void Context::blurBackdrop(const Rect& rect, double radius) {
     cairo_restore(cr);
 }
 
+Image Context::takeImage() {
+    cairo_surface_flush(impl_->surface.get());
+    auto bitmap = std::make_shared<Bitmap>(cairo_surface_reference(impl_->surface.get()));
+    Image image(std::move(bitmap), impl_->scale);
+    // The image keeps the pixels; the context goes on with a blank one-point surface.
+    *this = Context({1, 1}, impl_->scale);
+    return image;
+}
+
 Image Context::makeImage() const {
     auto bitmap = copyBitmap(impl_->surface.get());
     if (!bitmap) return {};

@@ -134,6 +134,9 @@ public:
 
     // A copy of the pixels as an image at this context's scale.
     Image makeImage() const;
+    // The pixels themselves as an image, without a copy; the context is left as a blank 1 x 1
+    // point context.
+    Image takeImage();
 
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -350,7 +350,7 @@ Image View::snapshot(double scale) {
     gfx::Context ctx(b.size, s);
     ctx.translate(-b.x(), -b.y());
     layer_->renderContent(ctx);
-    return ctx.makeImage();
+    return ctx.takeImage();
 }
 
 bool View::writeSnapshotPNG(const std::filesystem::path& path, double scale) {

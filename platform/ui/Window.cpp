@@ -149,12 +149,15 @@ Image Window::snapshot(double scale) {
     layoutIfNeeded();
     Rect b = bounds();
     double s = scale > 0 ? scale : Screen::main().scale();
-    gfx::Context ctx(b.size, s, true);
+    // The screen is black where nothing covers it; an opaque window background covers it all.
+    auto bg = backgroundColor();
+    bool coversAll = bg && bg->a >= 1 && alpha() >= 1 && !isHidden() && layer().cornerRadius() == 0;
+    gfx::Context ctx(b.size, s, !coversAll);
     ctx.translate(-b.x(), -b.y());
     layer().renderContent(ctx);
     ctx.translate(b.x(), b.y());
     if (!statusBar_.hidden && frame().minY() <= 0) drawStatusBar(ctx);
-    return ctx.makeImage();
+    return ctx.takeImage();
 }
 
 void Window::drawStatusBar(gfx::Context& ctx) const {

@@ -160,3 +160,31 @@ TEST_F(ContextTest, ShadowIsBlurredAndOffset) {
     EXPECT_LT(edge, 180);
     EXPECT_EQ(px(img, 30, 5).a, 0);
 }
+
+TEST_F(ContextTest, TakingTheImageHandsOverThePixels) {
+    Context ctx({10, 10}, 2);
+    ctx.setFillColor(Color::red());
+    ctx.fillRect({0, 0, 10, 10});
+    Image copy = ctx.makeImage();
+    Image taken = ctx.takeImage();
+    EXPECT_EQ(taken.rgba(), copy.rgba());
+    EXPECT_EQ(taken.size(), (Size{10, 10}));
+    // Drawing afterwards cannot change the image that was handed over.
+    ctx.setFillColor(Color::blue());
+    ctx.fillAll();
+    EXPECT_EQ(px(taken, 5, 5), (Px{255, 0, 0, 255}));
+    EXPECT_EQ(ctx.pixelWidth(), 2);
+}
+
+TEST_F(ContextTest, BackdropBlurSoftensWhatIsAlreadyDrawn) {
+    Context ctx({40, 10});
+    ctx.setFillColor(Color::black());
+    for (int x = 0; x < 40; x += 4) ctx.fillRect({double(x), 0, 2, 10});
+    ctx.blurBackdrop({20, 0, 20, 10}, 6);
+    Image img = ctx.makeImage();
+    EXPECT_EQ(px(img, 0, 5).a, 255);  // outside the rectangle: untouched
+    EXPECT_EQ(px(img, 2, 5).a, 0);
+    int a = px(img, 28, 5).a, b = px(img, 30, 5).a;
+    EXPECT_NEAR(a, 128, 30);
+    EXPECT_NEAR(b, 128, 30);
+}
