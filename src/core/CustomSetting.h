@@ -1,0 +1,243 @@
+#pragma once
+// The one settings object of the process, and the class operations that give every screen the same
+// catalogue, palette, scaling, styling and logging.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/CheckTypes.h"
+#include "core/CoreLinks.h"
+#include "gfx/Color.h"
+#include "gfx/Geometry.h"
+#include "gfx/Image.h"
+#include "os/Format.h"
+#include "os/Value.h"
+
+// Posted (object: the settings object) when `testingID` changes; the console observes it.
+inline constexpr const char* CustomSettingTestingIDDidChangeNotification =
+    "CustomSettingTestingIDDidChangeNotification";
+
+// Information type of a logged message.
+using InfoType = uint64_t;
+
+class CustomSetting {
+public:
+    // Created on the first call; starts the log sender when one is installed.
+    static CustomSetting& sharedInstance();
+    CustomSetting(const CustomSetting&) = delete;
+    CustomSetting& operator=(const CustomSetting&) = delete;
+
+    // Second stage of the set-up, once at launch.
+    void setupAfterInitialization();
+
+    // --- Links to the subsystems built on the core ---
+    void setLogSenderLink(std::shared_ptr<LogSenderLink> link);
+    void setConsoleLink(std::shared_ptr<ConsoleLink> link);
+    void setServerLink(std::shared_ptr<ServerLink> link);
+    void setLocationLink(std::shared_ptr<LocationLink> link);
+    std::shared_ptr<LogSenderLink> logSenderLink() const;
+    std::shared_ptr<ConsoleLink> consoleLink() const;
+    std::shared_ptr<ServerLink> serverLink() const;
+    std::shared_ptr<LocationLink> locationLink() const;
+
+    // --- Catalogue of the offered checks ---
+    static std::vector<CheckType> allAvailableTests();
+    static std::vector<CheckType> allProfessionalTests();
+    // [group, index]; [-1, -1] outside the four certificate groups.
+    static std::array<int64_t, 2> getTestPositionInGroup(CheckType type);
+
+    // --- Palette and images ---
+    // Palette entry 0...30; black above.
+    static gfx::Color customColor(uint64_t index);
+    // A 1 x 1-point image (scale 1) filled with the colour.
+    static gfx::Image imageWithColor(const gfx::Color& color);
+    // Pictogram names of the check-score icons; nullopt draws nothing.
+    static std::optional<std::string> checkScoreImageName(CheckScore score);
+    static std::optional<std::string> checkScoreImageNameForOneTap_isPro(CheckScore score, bool isPro);
+
+    // --- Scaling from a 320-point-wide design to the main screen's width ---
+    static double scaledSizeOf(double length);
+    static double scaledSizeOf_maximumSize(double length, double maximum);
+    static double scaledSizeOf_maximumScale(double length, double maximumScale);
+    // length * min(f(W), maximum) / f(320).
+    static double scaledSizeOf_referredSizeFunction_maximumReferredSize(
+        double length, const std::function<double(double)>& referredSize, double maximumReferredSize);
+
+    // --- Audio routing ---
+    // Sets the system output volume (0...1) through a hidden volume control; main thread only.
+    static void setAudioVolume(float volume);
+
+    // --- Logging ---
+    static void showInfoOnMonitorWithType_info(InfoType type, const std::string& message);
+    static void showInfoOnMonitor(const std::string& message);
+    static void showInfoForciblyOnMonitor(const std::string& message);
+    template <typename... Args>
+    static void showInfoOnMonitorWithFormat(std::string_view format, const Args&... args) {
+        showInfoOnMonitorWithType_info(0, os::format(format, args...));
+    }
+    template <typename... Args>
+    static void showInfoOnMonitorWithType_format(InfoType type, std::string_view format,
+                                                 const Args&... args) {
+        showInfoOnMonitorWithType_info(type, os::format(format, args...));
+    }
+    // Upload level of an information type.
+    static uint64_t logLevelForInfoType(InfoType type);
+    // Passwords, tokens and keys in a message, replaced before it goes anywhere.
+    static std::string redactedMessage(const std::string& message);
+    // Appends a message to the recent list and the run's work log.
+    void addCustomMessageWithInfo_time(const std::string& message, double time);
+    // Path of this run's work log; empty until the first message.
+    std::string workLogPath() const;
+    // The recent messages, oldest first (at most 50).
+    std::vector<std::string> customMessages() const;
+    // Called with the recent list (oldest first) under its lock after every change.
+    void setCustomMessagesObserver(std::function<void(const std::vector<std::string>&)> observer);
+    // Identity fields of reports.
+    void checkNecessaryInfo();
+    // The console panel (administrator mode).
+    void setMonitor();
+    void bringMonitorToFront();
+    void closeMonitor();
+
+    // Class name of the top-most view controller under the key window's root; "(null)" without one.
+    static std::string topViewControllerClassName();
+
+    // --- Crash and problem reports ---
+    static void sendCrashLogAsynchronously(const std::string& message);
+
+    // --- Requests and exam logs ---
+    uint64_t getAPIIndex();
+    void postExamLogToServerWithExamLog(const os::Value& examLog);
+
+    // --- Test history ---
+    std::string testHistoryFilePath() const;
+    void readTestHistory();
+    // The check type's records, oldest first (an entry is made when there is none).
+    os::Value historyOfTest(CheckType type);
+    bool hasTestHistoryOfTest(CheckType type);
+    void addTestHistoryToTest_withResult(CheckType type, const os::Value& result);
+    void checkTestHistoryForTestIDString(const std::string& key);
+    os::Value testHistory() const;
+    void setTestHistory(const os::Value& value);
+
+    void updateExtraInfoForKey_object(const std::string&, const os::Value&) {}
+    void updateDeviceInfoForKey_object(const std::string&, const os::Value&) {}
+
+    // --- Properties ---
+#define KV_BOOL_PROPERTY(getter, setter, initial)                       \
+public:                                                                 \
+    bool getter() const { return getter##_.load(); }                    \
+    void setter(bool value) { getter##_.store(value); }                 \
+                                                                        \
+private:                                                                \
+    std::atomic<bool> getter##_{initial};                               \
+                                                                        \
+public:
+#define KV_VALUE_PROPERTY(Type, getter, setter, initial)                \
+public:                                                                 \
+    Type getter() const {                                               \
+        std::lock_guard lock(mutex_);                                   \
+        return getter##_;                                               \
+    }                                                                   \
+    void setter(const Type& value) {                                    \
+        std::lock_guard lock(mutex_);                                   \
+        getter##_ = value;                                              \
+    }                                                                   \
+                                                                        \
+private:                                                                \
+    Type getter##_ = initial;                                           \
+                                                                        \
+public:
+
+    KV_BOOL_PROPERTY(isAdministrator, setIsAdministrator, false)
+    KV_BOOL_PROPERTY(isExamItemAssignedDirectly, setIsExamItemAssignedDirectly, false)
+    KV_BOOL_PROPERTY(isMonitoringServer, setIsMonitoringServer, true)
+    KV_BOOL_PROPERTY(isMonitoringDatabase, setIsMonitoringDatabase, true)
+    KV_VALUE_PROPERTY(std::string, defaultLanguage, setDefaultLanguage, {})
+    KV_VALUE_PROPERTY(std::string, tarnexURL, setTarnexURL, {})
+    KV_VALUE_PROPERTY(std::string, tarnexHomeURLPath, setTarnexHomeURLPath, "app/phone/price")
+    KV_VALUE_PROPERTY(std::string, apiServerURL, setApiServerURL, {})
+    KV_VALUE_PROPERTY(std::optional<std::string>, afURL, setAfURL, std::nullopt)
+    KV_BOOL_PROPERTY(ignoreProfessionalTestLimit, setIgnoreProfessionalTestLimit, false)
+    KV_BOOL_PROPERTY(hasRepairFunction, setHasRepairFunction, false)
+    KV_VALUE_PROPERTY(os::Value, repairConfig, setRepairConfig, nullptr)
+    KV_VALUE_PROPERTY(os::Value, activityConfig, setActivityConfig, nullptr)
+    KV_VALUE_PROPERTY(std::optional<std::string>, repairPhoneNumber, setRepairPhoneNumber, std::nullopt)
+    KV_BOOL_PROPERTY(hasInsuranceFunction, setHasInsuranceFunction, false)
+    KV_VALUE_PROPERTY(os::Value, insuranceConfig, setInsuranceConfig, nullptr)
+    KV_BOOL_PROPERTY(needToCheckTestMenuItems, setNeedToCheckTestMenuItems, false)
+    KV_VALUE_PROPERTY(os::Value, reportADConfig, setReportADConfig, nullptr)
+    KV_VALUE_PROPERTY(gfx::Image, reportADImage, setReportADImage, {})
+    KV_BOOL_PROPERTY(hasReportAD, setHasReportAD, false)
+    KV_VALUE_PROPERTY(gfx::Rect, screenBounds, setScreenBounds, {})
+    KV_VALUE_PROPERTY(gfx::EdgeInsets, screenSafeEdgeInsets, setScreenSafeEdgeInsets, {})
+    KV_VALUE_PROPERTY(double, heightOfTabBar, setHeightOfTabBar, 0)
+    KV_VALUE_PROPERTY(double, heightOfStatusBar, setHeightOfStatusBar, 0)
+    KV_VALUE_PROPERTY(double, heightOfNavigationBar, setHeightOfNavigationBar, 0)
+    KV_BOOL_PROPERTY(hasActivity, setHasActivity, false)
+    KV_BOOL_PROPERTY(isShowActivityView, setIsShowActivityView, false)
+    KV_BOOL_PROPERTY(gotoActivity, setGotoActivity, false)
+    KV_VALUE_PROPERTY(std::string, activityURLPath, setActivityURLPath, {})
+    KV_VALUE_PROPERTY(ExamMode, examMode, setExamMode, ExamModeGeneral)
+    KV_VALUE_PROPERTY(ExamMode, lastExamMode, setLastExamMode, ExamModeGeneral)
+    KV_VALUE_PROPERTY(std::string, atmToken, setAtmToken, {})
+    KV_VALUE_PROPERTY(std::string, atmServerURL, setAtmServerURL, {})
+    KV_BOOL_PROPERTY(isMember, setIsMember, false)
+    KV_VALUE_PROPERTY(int64_t, lastSelected, setLastSelected, 0)
+    KV_VALUE_PROPERTY(std::vector<int64_t>, selectedHistory, setSelectedHistory, {})
+    KV_BOOL_PROPERTY(needToRefreshCheckList, setNeedToRefreshCheckList, false)
+    KV_VALUE_PROPERTY(std::optional<std::string>, appBundleID, setAppBundleID, std::nullopt)
+    KV_VALUE_PROPERTY(std::optional<std::string>, appVersion, setAppVersion, std::nullopt)
+    KV_VALUE_PROPERTY(std::optional<std::string>, osVersion, setOsVersion, std::nullopt)
+    KV_VALUE_PROPERTY(os::Value, currentLocation, setCurrentLocation, nullptr)
+    KV_VALUE_PROPERTY(os::Value, examLog, setExamLog, nullptr)
+#undef KV_BOOL_PROPERTY
+#undef KV_VALUE_PROPERTY
+
+    // The check type under test (nullopt: none); a change is posted as a notification.
+    std::optional<CheckType> testingID() const;
+    void setTestingID(std::optional<CheckType> value);
+
+    // Containers that a writer and its readers change under the container's own lock.
+    os::Value apiResults() const;
+    void modifyApiResults(const std::function<void(os::Value&)>& change);
+    os::Value deviceSpecification() const;
+    void modifyDeviceSpecification(const std::function<void(os::Value&)>& change);
+
+    bool isLinkButtonsShowing() const { return isLinkButtonsShowing_.load(); }
+
+private:
+    CustomSetting();
+
+    mutable std::mutex mutex_;  // guards the value properties and the links
+    std::shared_ptr<LogSenderLink> logSender_;
+    std::shared_ptr<ConsoleLink> console_;
+    std::shared_ptr<ServerLink> server_;
+    std::shared_ptr<LocationLink> location_;
+    std::optional<CheckType> testingID_;
+    std::atomic<bool> isLinkButtonsShowing_{false};
+
+    mutable std::mutex apiResultsMutex_;
+    os::Value apiResults_ = os::Value::array();
+    mutable std::mutex deviceSpecificationMutex_;
+    os::Value deviceSpecification_ = os::Value::object();
+
+    std::mutex apiIndexMutex_;
+    uint64_t apiIndex_ = 0;
+
+    mutable std::mutex historyMutex_;
+    os::Value testHistory_ = os::Value::object();
+
+    // The recent messages and the run's work log share one lock.
+    struct WorkLog;
+    mutable std::recursive_mutex messagesMutex_;
+    std::vector<std::string> customMessages_;
+    std::shared_ptr<WorkLog> workLog_;  // shared_ptr: WorkLog is complete only where it is used
+    std::function<void(const std::vector<std::string>&)> messagesObserver_;
+};

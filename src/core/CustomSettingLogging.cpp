@@ -1,0 +1,175 @@
+// The one logging entry point: log sender, recent messages, the run's work log and the console.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <fstream>
+#include <regex>
+
+#include "core/CustomSetting.h"
+#include "hw/Device.h"
+#include "os/Bundle.h"
+#include "os/Clock.h"
+#include "os/DateFormatter.h"
+#include "os/Queue.h"
+#include "os/Sandbox.h"
+#include "ui/Screen.h"
+
+struct CustomSetting::WorkLog {
+    os::DateFormatter lineTime{"HH:mm:ss.SSS"};
+    std::string path;
+    std::ofstream file;
+};
+
+namespace {
+
+constexpr size_t kMaxRecentMessages = 50;
+
+// Names of fields whose values are secrets: passwords, tokens and keys.
+constexpr const char* kSecretName =
+    R"([A-Za-z0-9_\-]*(?:password|passwd|passcode|pwd|token|secret|api_?key|cipher_?key|aes_?key|private_?key|access_?key)[A-Za-z0-9_\-]*)";
+
+bool mayHoldSecret(const std::string& message) {
+    std::string lower(message.size(), '\0');
+    std::transform(message.begin(), message.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* word : {"pass", "pwd", "token", "secret", "key", "authorization", "bearer"}) {
+        if (lower.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+uint64_t CustomSetting::logLevelForInfoType(InfoType type) {
+    static constexpr std::array<uint64_t, 5> kLevels = {1, 2, 0, 3, 4};
+    return (type - 1) <= 4 ? kLevels[type - 1] : 0;
+}
+
+std::string CustomSetting::redactedMessage(const std::string& message) {
+    if (!mayHoldSecret(message)) return message;
+    const std::string name = kSecretName;
+    static const std::regex jsonString("(\"" + name + "\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\"",
+                                       std::regex::icase);
+    static const std::regex jsonBare("(\"" + name + "\"\\s*:\\s*)(?![\\s\"])[^,}\\]\\s]+",
+                                     std::regex::icase);
+    static const std::regex assignment("(\\b" + name + "\\s*[=:]\\s*)(?![\\s\"])[^&;,\\s\"}]+",
+                                       std::regex::icase);
+    static const std::regex quotedAssignment("(\\b" + name + "\\s*=\\s*)\"(?:[^\"\\\\]|\\\\.)*\"",
+                                             std::regex::icase);
+    static const std::regex authorization("(\\bauthorization\\s*[:=]\\s*)[^\\r\\n,;\"]+",
+                                          std::regex::icase);
+    static const std::regex bearer("(\\bbearer\\s+)[A-Za-z0-9._~+/=\\-]+", std::regex::icase);
+    std::string text = message;
+    text = std::regex_replace(text, jsonString, "$1\"<redacted>\"");
+    text = std::regex_replace(text, jsonBare, "$1\"<redacted>\"");
+    text = std::regex_replace(text, quotedAssignment, "$1\"<redacted>\"");
+    text = std::regex_replace(text, assignment, "$1<redacted>");
+    text = std::regex_replace(text, authorization, "$1<redacted>");
+    text = std::regex_replace(text, bearer, "$1<redacted>");
+    return text;
+}
+
+void CustomSetting::showInfoOnMonitorWithType_info(InfoType type, const std::string& message) {
+    const double date = os::Clock::shared().now();
+    // Secrets are removed here, once, before the line reaches any of its destinations.
+    const std::string line = redactedMessage(message);
+    auto& settings = sharedInstance();
+    if (auto sender = settings.logSenderLink()) sender->addLog_date_level(line, date, logLevelForInfoType(type));
+    settings.addCustomMessageWithInfo_time(line, date);
+    if (settings.isAdministrator()) {
+        if (auto console = settings.consoleLink()) {
+            os::Queue::main().async([console, line, type] { console->addInformation_type(line, type); });
+        }
+    }
+}
+
+void CustomSetting::showInfoOnMonitor(const std::string& message) {
+    showInfoOnMonitorWithType_info(0, message);
+}
+
+void CustomSetting::showInfoForciblyOnMonitor(const std::string& message) {
+    const double date = os::Clock::shared().now();
+    const std::string line = redactedMessage(message);
+    auto& settings = sharedInstance();
+    if (auto sender = settings.logSenderLink()) sender->addLog_date_level(line, date, 0);
+    settings.addCustomMessageWithInfo_time(line, date);
+    if (settings.isAdministrator()) {
+        if (auto console = settings.consoleLink()) {
+            os::Queue::main().async(
+                [console, line] { console->addInformation_ignoreShowingInfoPause(line, true); });
+        }
+    }
+}
+
+void CustomSetting::addCustomMessageWithInfo_time(const std::string& message, double time) {
+    if (message.empty()) return;
+    std::lock_guard lock(messagesMutex_);
+    if (!workLog_) {
+        // The first message of the run names and creates the work log.
+        workLog_ = std::make_shared<WorkLog>();
+        const os::DateFormatter fileTime("yyyyMMddHHmmss");
+        workLog_->path = (os::Sandbox::shared().documents() /
+                          os::format("WorkLogs_%@.log", fileTime.stringFromDate(os::Clock::shared().now())))
+                             .string();
+        workLog_->file.open(workLog_->path, std::ios::out | std::ios::trunc | std::ios::binary);
+    }
+    std::string line = os::format("%@\t%@", workLog_->lineTime.stringFromDate(time), message);
+    customMessages_.push_back(line);
+    if (customMessages_.size() > kMaxRecentMessages) customMessages_.erase(customMessages_.begin());
+    if (workLog_->file.is_open()) {
+        // A failed write is ignored; the message stays in the recent list.
+        line += '\n';
+        workLog_->file.write(line.data(), static_cast<std::streamsize>(line.size()));
+        workLog_->file.flush();
+        workLog_->file.clear();
+    }
+    if (messagesObserver_) messagesObserver_(customMessages_);
+}
+
+std::string CustomSetting::workLogPath() const {
+    std::lock_guard lock(messagesMutex_);
+    return workLog_ ? workLog_->path : std::string();
+}
+
+std::vector<std::string> CustomSetting::customMessages() const {
+    std::lock_guard lock(messagesMutex_);
+    return customMessages_;
+}
+
+void CustomSetting::setCustomMessagesObserver(
+    std::function<void(const std::vector<std::string>&)> observer) {
+    std::lock_guard lock(messagesMutex_);
+    messagesObserver_ = std::move(observer);
+}
+
+void CustomSetting::checkNecessaryInfo() {
+    auto& bundle = os::Bundle::main();
+    auto shortVersion = bundle.shortVersion();
+    auto build = bundle.buildVersion();
+    if (shortVersion && build) setAppVersion(os::format("%@.%@", *shortVersion, *build));
+    if (auto identifier = bundle.identifier()) setAppBundleID(*identifier);
+    const std::string system = hw::Device::current().systemVersion();
+    if (!system.empty()) setOsVersion(system);
+}
+
+void CustomSetting::setMonitor() {
+    if (!isAdministrator()) return;
+    auto console = consoleLink();
+    if (!console) return;
+    const gfx::Rect screen = ui::Screen::main().bounds();
+    console->setViewFrame(0, 0.6 * screen.height(), screen.width(), console->minHeight());
+    os::Queue::main().after(1.0, [console] { console->bringToFront(); });
+}
+
+void CustomSetting::bringMonitorToFront() {
+    if (!isAdministrator()) return;
+    if (auto console = consoleLink()) console->bringToFront();
+}
+
+void CustomSetting::closeMonitor() {
+    if (auto console = consoleLink()) {
+        console->stopMonitoring();
+        console->clearDelegate();
+        console->hide();
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Class operations for localisation, text, format, thread, device and drawing helpers.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gfx/Color.h"
+#include "gfx/Image.h"
+#include "os/Value.h"
+
+class CustomUtil {
+public:
+    CustomUtil() = delete;
+
+    // --- Localisation ---
+    // Language code of the string table: the settings' override, else the first preferred language.
+    static std::string getLang();
+    // Text of a localisation key, falling back to "en" and then "hant" while it still reads "LOCALIZE…".
+    static std::string langStr(const std::string& key);
+    static std::string getLangForAPI();
+    static std::string getLangForWebURL();
+    // The language-code rule on its own (empty list or no match gives "en").
+    static std::string languageCodeForPreferredLanguages(const std::vector<std::string>& preferred);
+    // One table's text for a key, or the key itself when the table lacks it.
+    static std::string textOfKeyInTable(const std::string& key, const std::string& language);
+
+    // --- Text and formats ---
+    static std::map<std::string, std::string> parseQueryString(const std::string& query);
+    static std::string localizedTimeInterval(double seconds);
+    // Options: 1 pretty-prints. nullopt when the object cannot be written as JSON.
+    static std::optional<std::string> jsonStringForObject_options(const os::Value& object,
+                                                                  uint64_t options);
+    static std::string convertHTML2Text(const std::string& html);
+    static bool isNumericOld(const std::string& text);
+    static bool isNumeric(const std::string& text);
+    static bool isInteger(const std::string& text);
+    static std::string base64OfString(const std::string& text);
+    static std::optional<std::string> stringOfBase64String(const std::string& base64);
+    static std::optional<std::vector<uint8_t>> dataOfBase64String(const std::string& base64);
+    static std::string sha512OfString(const std::string& text);
+
+    // --- Application identity ---
+    static std::string getAppVersion();
+    static std::string getAppName();
+
+    // --- Threads ---
+    static void runBlockInMainThread(std::function<void()> block);
+    static void runAndWaitBlockInMainThread(std::function<void()> block);
+    static void setAudioVolume(float volume);
+
+    // --- The small log file "CustomUtil.log" ---
+    static void write2Log(const std::string& text);
+    static std::string printLog();
+    static void cleanLog();
+
+    // --- Colours and drawing ---
+    // The colour at `adjust` (clamped to 0...1) on the line from one colour to the other.
+    static gfx::Color getColorBetween_andColor_adjust(const gfx::Color& from, const gfx::Color& to,
+                                                      float adjust);
+    // One pixel of the image's bytes; clear for a position outside them.
+    static gfx::Color pixelColorOfImage_x_y(const gfx::Image& image, int32_t x, int32_t y);
+    // size x the main screen's scale.
+    static double getFontSize(float size);
+    // The main screen's native scale.
+    static double getScale();
+    // The QR code of the text's UTF-8 bytes, one point per module (the width is not used).
+    static gfx::Image qrCodeWithString_width(const std::string& text, double width);
+    // The image scaled without smoothing to fit a square of `size` points, at the screen's scale.
+    static gfx::Image createNonInterpolatedImageFromCIImage_withSize(const gfx::Image& image, double size);
+
+    // --- Device ---
+    static std::string getMachRawName();
+    // Market name of the model ("Unknown" for a model the catalogue lacks).
+    static std::string getMachName();
+    // [family, major, minor] as a list of values (texts and integers).
+    static os::Value getMachRawNameArray();
+    static os::Value machRawNameArrayOf(const std::string& machRawName);
+};

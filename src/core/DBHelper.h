@@ -1,0 +1,92 @@
+#pragma once
+// The one connection to the app's SQLite database: a working copy in Documents made from the shipped
+// file. Raw statements for program constants; bound-parameter forms for every outside value.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A value bound to a "?" placeholder.
+using SQLValue = std::variant<std::nullptr_t, int64_t, double, std::string>;
+
+// A prepared statement; finalised when it goes out of scope. An empty statement (a failed prepare)
+// steps as "no rows".
+class DBStatement {
+public:
+    DBStatement() = default;
+    explicit DBStatement(sqlite3_stmt* statement) : statement_(statement) {}
+    ~DBStatement();
+    DBStatement(DBStatement&& other) noexcept;
+    DBStatement& operator=(DBStatement&& other) noexcept;
+    DBStatement(const DBStatement&) = delete;
+    DBStatement& operator=(const DBStatement&) = delete;
+
+    explicit operator bool() const { return statement_ != nullptr; }
+    sqlite3_stmt* handle() const { return statement_; }
+
+    // SQLite's result code of one step (SQLITE_DONE for an empty statement).
+    int step();
+    // Steps once; true when a row came.
+    bool next();
+    int64_t columnInt(int column) const;
+    double columnDouble(int column) const;
+    // Text of a column; nullopt for NULL.
+    std::optional<std::string> columnText(int column) const;
+    bool columnIsNull(int column) const;
+    void finalize();
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+class DBHelper {
+public:
+    static DBHelper& getInstance();
+    DBHelper(const DBHelper&) = delete;
+    DBHelper& operator=(const DBHelper&) = delete;
+
+    // The database file's name and extension, joined by "%@%@".
+    static constexpr const char* kDatabaseName = "kestrelvale4";
+    static constexpr const char* kDatabaseExtension = ".sqlite";
+
+    // Copies the shipped file when there is no working file, then opens it; nothing once open.
+    void openDatabase();
+    // Closes the connection for good: the helper is not used or opened again in this process.
+    void closeDatabase();
+    // Copies the shipped file to the working path when no working file exists; whether a working
+    // file is there afterwards.
+    bool copyDatabaseIfNeeded();
+    std::string getDatabaseFullPath() const;
+    sqlite3* database() const;
+    bool isOpen() const;
+
+    // A prepared statement for the caller to step, or an empty one for empty text, a failed
+    // prepare or a closed connection.
+    DBStatement rawQuery(const std::string& sql);
+    // The same with values bound to the statement's "?" placeholders in order.
+    DBStatement rawQuery(const std::string& sql, const std::vector<SQLValue>& parameters);
+    // Runs one statement; YES only when it prepared and stepped without error.
+    bool exeSQL(const std::string& sql);
+    bool exeSQL(const std::string& sql, const std::vector<SQLValue>& parameters);
+    // Rows changed by the last statement on this connection.
+    int64_t changes() const;
+
+    // "SQLite.log" in Documents.
+    void writeSQLToLog(const std::string& sql);
+    void printSQLLog();
+    void cleanSQLLog();
+
+private:
+    DBHelper() = default;
+    DBStatement prepare(const std::string& sql, const std::vector<SQLValue>* parameters,
+                        const char* echoFormat);
+
+    mutable std::mutex mutex_;  // guards the handle's life cycle
+    sqlite3* database_ = nullptr;
+    bool closed_ = false;
+};

@@ -1,0 +1,192 @@
+// Crash reports: a fatal signal or an uncaught exception saves the report, and the next launch hands
+// it to the server link; problem reports go at once and leave the crash report unused.
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Launch.h"
+#include "core/CustomSetting.h"
+#include "core/TestUtil.h"
+#include "core/UncaughtExceptionHandler.h"
+#include "os/Clock.h"
+#include "os/RunLoop.h"
+#include "os/Sandbox.h"
+#include "TestEnvironment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keeps what is posted, and writes it into the sandbox so that the test process can read it.
+struct RecordingServer : ServerLink {
+    explicit RecordingServer(fs::path out) : out(std::move(out)) {}
+    fs::path out;
+    int synchronous = 0, asynchronous = 0;
+    void postExamLog(const os::Value&) override {}
+    bool postCrashLog(const os::Value& record) override {
+        ++synchronous;
+        save("sync", record);
+        return true;
+    }
+    void postAsyncCrashLog(const os::Value& record) override {
+        ++asynchronous;
+        save("async", record);
+    }
+    void save(const std::string& kind, const os::Value& record) {
+        std::ofstream(out / (kind + ".json")) << record.dump();
+    }
+};
+
+class CrashHandlerTest : public kvtest::EnvironmentTest {
+protected:
+    fs::path out() const { return env.root(); }
+    os::Value posted(const std::string& kind) const {
+        auto text = os::file::read(out() / (kind + ".json"));
+        return text ? os::parseJSON(*text) : os::Value();
+    }
+    // The next launch: installs the handler with a server link and lets the saved report go.
+    void nextLaunch() {
+        auto result = kvtest::launch([this] {
+            auto server = std::make_shared<RecordingServer>(out());
+            CustomSetting::sharedInstance().setServerLink(server);
+            UncaughtExceptionHandler::installUncaughtExceptionHandler();
+            os::RunLoop::main().runUntilIdle(10);
+            return server->synchronous == 1 ? 0 : 1;
+        });
+        ASSERT_TRUE(result.exited);
+        ASSERT_EQ(result.exitCode, 0) << "the saved report was not handed to the server link";
+    }
+    // Work of the crashing run before its crash.
+    static void prepareRun() {
+        os::Clock::shared().setNow(os::kDefaultVirtualStart);  // 2026/03/02-09:00:00 UTC
+        auto& settings = CustomSetting::sharedInstance();
+        settings.checkNecessaryInfo();
+        UncaughtExceptionHandler::installUncaughtExceptionHandler();
+        CustomSetting::showInfoOnMonitor("opened the speaker test");
+        CustomSetting::showInfoOnMonitor("playing 2000 Hz");
+        settings.setTestingID(55);
+    }
+};
+
+TEST_F(CrashHandlerTest, SignalSavesTheReportAndTheNextLaunchSendsIt) {
+    auto crash = kvtest::launch([] {
+        prepareRun();
+        ::raise(SIGFPE);
+        return 0;  // not reached
+    });
+    ASSERT_TRUE(crash.signaled);
+    EXPECT_EQ(crash.signal, SIGFPE);  // ended by the signal's own default action
+    EXPECT_TRUE(fs::exists(UncaughtExceptionHandler::savedReportPath()));
+
+    nextLaunch();
+    const os::Value record = posted("sync");
+    ASSERT_TRUE(record.is_object());
+    const std::string description = "SIGFPE -- 程序浮點異常信號\n";
+    EXPECT_EQ(record["TITLE"], description);
+    EXPECT_EQ(record["OS"], "iOS");
+    EXPECT_EQ(record["TYPE"], "KVP");
+    EXPECT_EQ(record["CRITICAL"], 1);
+    EXPECT_EQ(record["APP_VERSION"], "4.0.0");
+    EXPECT_EQ(record["TARGET"], "Kestrelvale");
+    EXPECT_EQ(record.size(), 10u);
+
+    const std::string stack = record["CRASH_LOG"];
+    EXPECT_TRUE(stack.starts_with("2026/03/02-09:00:00\n" + description + "\n")) << stack;
+    EXPECT_GT(std::count(stack.begin(), stack.end(), '\n'), 4);  // call-stack lines follow
+
+    const std::string message = record["CRASH_MSG"];
+    const std::string expectedHead = "App Bundle ID: com.kestrelvale.app\nApp Version: 4.0.0.400\n";
+    EXPECT_TRUE(message.starts_with(expectedHead)) << message;
+    EXPECT_NE(message.find("Testing Name: " + TestUtil::getTestName(55) + " (ID: 55)\n"), std::string::npos);
+    EXPECT_EQ(message.find("***** Admin Mode is on! *****"), std::string::npos);
+    EXPECT_NE(message.find("Exception Description (2026/03/02-09:00:00):\n" + description +
+                           "\n\nLast messages (Later one first):\n09:00:00.000\tplaying 2000 Hz\n"
+                           "09:00:00.000\topened the speaker test\n"),
+              std::string::npos)
+        << message;
+    // Sent once: the report is gone, and outside administrator mode there is no crash.log.
+    EXPECT_FALSE(fs::exists(UncaughtExceptionHandler::savedReportPath() + ".previous"));
+    EXPECT_FALSE(fs::exists(os::Sandbox::shared().documents() / "crash.log"));
+}
+
+TEST_F(CrashHandlerTest, UncaughtExceptionSavesTheReportAndTheNextLaunchSendsIt) {
+    auto crash = kvtest::launch([]() -> int {
+        prepareRun();
+        CustomSetting::sharedInstance().setIsAdministrator(true);
+        CustomSetting::sharedInstance().setTestingID(std::nullopt);
+        // Nothing catches an exception that leaves a thread's function.
+        std::thread([] { throw std::runtime_error("Crash Test"); }).join();
+        return 0;
+    });
+    ASSERT_TRUE(crash.signaled);
+    EXPECT_EQ(crash.signal, SIGABRT);
+
+    nextLaunch();
+    const os::Value record = posted("sync");
+    ASSERT_TRUE(record.is_object());
+    EXPECT_EQ(record["TITLE"], "Crash Test");
+    const std::string message = record["CRASH_MSG"];
+    EXPECT_NE(message.find("Testing Name: Not testing.\n"), std::string::npos);
+    EXPECT_NE(message.find("***** Admin Mode is on! *****\n"), std::string::npos);
+    // A run in administrator mode also keeps the stack text in crash.log.
+    auto log = os::file::read(os::Sandbox::shared().documents() / "crash.log");
+    ASSERT_TRUE(log.has_value());
+    EXPECT_EQ(*log, record["CRASH_LOG"].get<std::string>());
+}
+
+TEST_F(CrashHandlerTest, SavedReportWaitsWithoutAServerLink) {
+    auto crash = kvtest::launch([] {
+        prepareRun();
+        ::raise(SIGBUS);
+        return 0;
+    });
+    ASSERT_TRUE(crash.signaled);
+    EXPECT_EQ(crash.signal, SIGBUS);
+    auto quiet = kvtest::launch([] {
+        UncaughtExceptionHandler::installUncaughtExceptionHandler();
+        os::RunLoop::main().runUntilIdle(10);
+        return 0;
+    });
+    ASSERT_TRUE(quiet.exited);
+    nextLaunch();
+    EXPECT_EQ(posted("sync")["TITLE"], "SIGBUS -- 程序內存字節未對齊中止信號\n");
+}
+
+TEST_F(CrashHandlerTest, ProblemReportGoesAtOnceAndLeavesTheCrashReportUnused) {
+    auto crash = kvtest::launch([this] {
+        prepareRun();
+        auto server = std::make_shared<RecordingServer>(out());
+        CustomSetting::sharedInstance().setServerLink(server);
+        CustomSetting::sendCrashLogAsynchronously("Administrator login");
+        CustomSetting::sendCrashLogAsynchronously("second problem");  // one per run
+        if (server->asynchronous != 1 || server->synchronous != 0) return 1;
+        ::raise(SIGILL);
+        return 0;
+    });
+    ASSERT_TRUE(crash.signaled);
+    EXPECT_EQ(crash.signal, SIGILL);
+
+    const os::Value problem = posted("async");
+    ASSERT_TRUE(problem.is_object());
+    EXPECT_EQ(problem["TITLE"], "Administrator login");
+    EXPECT_EQ(problem["CRASH_LOG"], "2026/03/02-09:00:00\nAdministrator login\n");
+    EXPECT_FALSE(fs::exists(os::Sandbox::shared().documents() / "crash.log"));
+
+    nextLaunch();
+    EXPECT_EQ(posted("sync")["TITLE"], "SIGILL -- 程序非法指令信號\n");
+}
+
+TEST_F(CrashHandlerTest, SignalDescriptionsByName) {
+    EXPECT_EQ(UncaughtExceptionHandler::signalDescription(SIGBUS), "SIGBUS -- 程序內存字節未對齊中止信號\n");
+    EXPECT_EQ(UncaughtExceptionHandler::signalDescription(SIGSEGV), "SIGSEGV -- 程序無效內存中止信號\n");
+    EXPECT_EQ(UncaughtExceptionHandler::signalDescription(SIGUSR1),
+              "Signal " + std::to_string(SIGUSR1) + " was raised!");
+    EXPECT_EQ(UncaughtExceptionHandler::stackText("t", "d", {"a", "b"}), "t\nd\na\nb\n");
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The database connection at launch, its statements and the bound-parameter forms. Each launch runs
+// in a child process, as a fresh run of the app on the same sandbox.
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "Launch.h"
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "core/DBHelper.h"
+#include "os/Clock.h"
+#include "os/Sandbox.h"
+#include "TestEnvironment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DBHelperTest : public kvtest::EnvironmentTest {
+protected:
+    fs::path workingFile() const { return os::Sandbox::shared().documents() / "kestrelvale4.sqlite"; }
+
+    // Expects the child to finish with exit code 0; codes above 0 name the failed check.
+    static void expectLaunch(const std::function<int()>& body) {
+        auto result = kvtest::launch(body);
+        ASSERT_TRUE(result.exited) << "the launch died with signal " << result.signal;
+        EXPECT_EQ(result.exitCode, 0) << "check " << result.exitCode << " failed in the launch";
+    }
+
+    static int64_t count(const std::string& sql) {
+        DBStatement statement = DBHelper::getInstance().rawQuery(sql);
+        return statement.next() ? statement.columnInt(0) : -1;
+    }
+};
+
+TEST_F(DBHelperTest, FirstLaunchCopiesTheShippedFileAndOpensIt) {
+    ASSERT_FALSE(fs::exists(workingFile()));
+    expectLaunch([&] {
+        auto& db = DBHelper::getInstance();
+        if (!db.isOpen()) return 1;
+        if (db.getDatabaseFullPath() != workingFile().string()) return 2;
+        if (count("SELECT COUNT(*) FROM phone_info") != 22) return 3;
+        if (count("SELECT COUNT(*) FROM app_config WHERE key='APP_PUSH_MESSAGE_ID'") != 1) return 4;
+        if (CustomUtil::getAppVersion() != "") return 5;
+        if (!db.exeSQL("UPDATE app_config SET value='4.0.0' WHERE key='APP_VERSION'")) return 6;
+        if (CustomUtil::getAppVersion() != "4.0.0") return 7;
+        if (count("SELECT COUNT(*) FROM carrier_info WHERE MCC='440'") < 4) return 8;
+        return 0;
+    });
+    EXPECT_TRUE(fs::exists(workingFile()));
+    // The next launch opens the same file and copies nothing over it.
+    expectLaunch([&] { return CustomUtil::getAppVersion() == "4.0.0" ? 0 : 1; });
+}
+
+TEST_F(DBHelperTest, FailedCopyLeavesNoEmptyDatabaseBehind) {
+    const fs::path saved = os::Sandbox::shared().resourceDir();
+    const fs::path emptyBundle = env.root() / "empty-bundle";
+    fs::create_directories(emptyBundle);
+    os::Sandbox::shared().setResourceDir(emptyBundle);
+    expectLaunch([&] {
+        auto& db = DBHelper::getInstance();
+        if (db.isOpen()) return 1;
+        if (db.rawQuery("SELECT value FROM app_config")) return 2;
+        if (db.exeSQL("UPDATE app_config SET value=1 WHERE key='APP_ISRATED'")) return 3;
+        if (CustomUtil::getAppVersion() != "") return 4;
+        return 0;
+    });
+    EXPECT_FALSE(fs::exists(workingFile()));
+    // With the bundle whole again, the next launch makes the working copy.
+    os::Sandbox::shared().setResourceDir(saved);
+    expectLaunch([&] {
+        return DBHelper::getInstance().isOpen() && count("SELECT COUNT(*) FROM app_config") == 22 ? 0 : 1;
+    });
+}
+
+TEST_F(DBHelperTest, ExistingWorkingFileIsOpenedAsItIs) {
+    fs::create_directories(workingFile().parent_path());
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(workingFile().c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE app_config (id INTEGER PRIMARY KEY, key TEXT, value);"
+                                    "INSERT INTO app_config VALUES (NULL, 'APP_VERSION', '3.9');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    expectLaunch([&] {
+        if (CustomUtil::getAppVersion() != "3.9") return 1;
+        if (DBHelper::getInstance().rawQuery("SELECT * FROM phone_info")) return 2;  // not replaced
+        return 0;
+    });
+}
+
+TEST_F(DBHelperTest, StatementsReportFailuresAndEmptyText) {
+    expectLaunch([&] {
+        auto& db = DBHelper::getInstance();
+        if (db.exeSQL("")) return 1;
+        if (db.rawQuery("")) return 2;
+        if (db.rawQuery("SELECT * FROM no_such_table")) return 3;
+        if (db.exeSQL("UPDATE no_such_table SET a=1")) return 4;
+        // Matching no row is still success.
+        if (!db.exeSQL("UPDATE app_config SET value=1 WHERE key='NO_SUCH_KEY'")) return 5;
+        if (db.changes() != 0) return 6;
+        // Prepares, but fails when stepped (the key is unique): not reported as success.
+        if (db.exeSQL("INSERT INTO app_config VALUES (NULL, 'APP_VERSION', 'x')")) return 7;
+        if (count("SELECT COUNT(*) FROM app_config WHERE key='APP_VERSION'") != 1) return 8;
+        // An empty statement reads as no rows.
+        DBStatement none;
+        if (none.next() || none.columnText(0)) return 9;
+        return 0;
+    });
+}
+
+TEST_F(DBHelperTest, BoundParametersStoreOutsideValuesUnchanged) {
+    expectLaunch([&] {
+        auto& db = DBHelper::getInstance();
+        const std::string name = "O'Brien's \"phone\"; DROP TABLE phone_info; --";
+        if (!db.exeSQL("UPDATE phone_info SET value=? WHERE key=?", {name, std::string("NAME")})) return 1;
+        DBStatement read = db.rawQuery("SELECT value FROM phone_info WHERE key=?", {std::string("NAME")});
+        if (!read.next() || read.columnText(0) != name) return 2;
+        read.finalize();
+        if (count("SELECT COUNT(*) FROM phone_info") != 22) return 3;
+        // Numbers, reals and NULL bind too.
+        if (!db.exeSQL("INSERT INTO charge_history VALUES (NULL, ?, ?, ?, ?)",
+                       {std::string("2026-03-02 09:00:00"), int64_t{42}, std::string("CHARGING"), nullptr}))
+            return 4;
+        DBStatement row = db.rawQuery("SELECT lv, isSleep FROM charge_history WHERE lv=?", {42.0});
+        if (!row.next() || row.columnInt(0) != 42 || !row.columnIsNull(1)) return 5;
+        // A wrong number of values is refused rather than half-bound.
+        if (db.exeSQL("UPDATE phone_info SET value=? WHERE key=?", {name})) return 6;
+        return 0;
+    });
+}
+
+TEST_F(DBHelperTest, ClosedConnectionIsNotUsedAgain) {
+    expectLaunch([&] {
+        auto& db = DBHelper::getInstance();
+        DBStatement held = db.rawQuery("SELECT key FROM phone_info ORDER BY key");
+        db.closeDatabase();
+        if (db.isOpen()) return 1;
+        if (db.rawQuery("SELECT key FROM phone_info")) return 2;
+        if (db.exeSQL("UPDATE app_config SET value=1 WHERE key='APP_ISRATED'")) return 3;
+        db.openDatabase();  // not opened again in this run
+        if (db.isOpen()) return 4;
+        // A statement taken before the close still finishes safely.
+        if (!held.next() || held.columnText(0) != "ADDRESS") return 5;
+        return 0;
+    });
+}
+
+TEST_F(DBHelperTest, AdministratorModeEchoesStatements) {
+    expectLaunch([&] {
+        auto& settings = CustomSetting::sharedInstance();
+        auto& db = DBHelper::getInstance();
+        const size_t before = settings.customMessages().size();
+        db.exeSQL("UPDATE app_config SET value=0 WHERE key='APP_ISRATED'");
+        if (settings.customMessages().size() != before) return 1;
+        settings.setIsAdministrator(true);
+        db.exeSQL("UPDATE app_config SET value=0 WHERE key='APP_ISRATED'");
+        db.rawQuery("SELECT value FROM app_config");
+        db.exeSQL("");
+        auto lines = settings.customMessages();
+        if (lines.size() != before + 2) return 2;
+        if (!lines[lines.size() - 2].ends_with("\tExecute SQL: UPDATE app_config SET value=0 WHERE key='APP_ISRATED'"))
+            return 3;
+        if (!lines.back().ends_with("\tRaw query: SELECT value FROM app_config")) return 4;
+        settings.setIsMonitoringDatabase(false);
+        db.rawQuery("SELECT value FROM app_config");
+        return settings.customMessages().size() == before + 2 ? 0 : 5;
+    });
+}
+
+TEST_F(DBHelperTest, SqlLogFileIsPrintedAndCleaned) {
+    expectLaunch([&] {
+        auto& db = DBHelper::getInstance();
+        os::Clock::shared().setNow(os::kDefaultVirtualStart);
+        db.writeSQLToLog("SELECT 1");
+        auto text = os::file::read(os::Sandbox::shared().documents() / "SQLite.log");
+        if (!text || *text != "#2026/03/02 09:00:00 - SELECT 1\n") return 1;
+        db.cleanSQLLog();
+        return os::file::exists(os::Sandbox::shared().documents() / "SQLite.log") ? 2 : 0;
+    });
+}
+
+}  // namespace

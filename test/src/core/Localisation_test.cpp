@@ -1,0 +1,159 @@
+// Language code, the localisation look-up with its fallbacks, and the shipped string tables.
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "os/Locale.h"
+#include "os/Sandbox.h"
+#include "TestEnvironment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kLanguages[] = {"ja", "en", "ko", "es", "de", "ru",
+                                  "tr", "fr", "it", "vi", "hant", "hans"};
+
+class LocalisationTest : public kvtest::EnvironmentTest {
+protected:
+    void SetUp() override { CustomSetting::sharedInstance().setDefaultLanguage(""); }
+    void TearDown() override {
+        CustomSetting::sharedInstance().setDefaultLanguage("");
+        os::Locale::current().reset();
+    }
+};
+
+struct LangCase {
+    std::vector<std::string> preferred;
+    std::string override;
+    std::string expected;
+};
+
+TEST_F(LocalisationTest, LanguageCodeFromPreferredLanguagesAndOverride) {
+    const LangCase cases[] = {
+        {{"zh-Hant-HK"}, "", "hant"},
+        {{"zh-TW"}, "", "hant"},
+        {{"zh-HK"}, "", "hant"},
+        {{"zh-Hans-CN"}, "", "hans"},
+        {{"zh-SG"}, "", "hans"},
+        {{"pt-BR", "ja-JP"}, "", "en"},  // only the first language counts
+        {{"en-GB"}, "", "en"},
+        {{"ja-JP"}, "", "ja"},
+        {{"ko-KR"}, "", "ko"},
+        {{"es-MX"}, "", "es"},
+        {{"de-AT"}, "", "de"},
+        {{"ru-RU"}, "", "ru"},
+        {{"tr-TR"}, "", "tr"},
+        {{"fr-CA"}, "", "fr"},
+        {{"it-IT"}, "", "it"},
+        {{"vi-VN"}, "", "vi"},
+        {{}, "", "en"},
+        {{"zh-Hant-HK"}, "vi", "vi"},
+        {{"pt-BR"}, "ko", "ko"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected + " / override " + c.override);
+        os::Locale::current().setPreferredLanguages(c.preferred);
+        CustomSetting::sharedInstance().setDefaultLanguage(c.override);
+        EXPECT_EQ(CustomUtil::getLang(), c.expected);
+    }
+}
+
+TEST_F(LocalisationTest, LanguageForApiAndWebAddresses) {
+    auto& locale = os::Locale::current();
+    locale.setPreferredLanguages({"zh-Hant-TW"});
+    EXPECT_EQ(CustomUtil::getLangForAPI(), "zh");
+    EXPECT_EQ(CustomUtil::getLangForWebURL(), "zh-TW");
+    locale.setPreferredLanguages({"zh-Hans-CN"});
+    EXPECT_EQ(CustomUtil::getLangForWebURL(), "zh-CN");
+    locale.setPreferredLanguages({"en-US"});
+    EXPECT_EQ(CustomUtil::getLangForAPI(), "en");
+    EXPECT_EQ(CustomUtil::getLangForWebURL(), "en-US");
+    locale.setPreferredLanguages({"ja"});
+    EXPECT_EQ(CustomUtil::getLangForAPI(), "ja");
+    CustomSetting::sharedInstance().setDefaultLanguage("hant");
+    EXPECT_EQ(CustomUtil::getLangForWebURL(), "hant");
+}
+
+// A bundle of its own with small tables, to follow the fallback chain key by key.
+class FallbackTest : public LocalisationTest {
+protected:
+    void SetUp() override {
+        LocalisationTest::SetUp();
+        saved_ = os::Sandbox::shared().resourceDir();
+        bundle_ = env.root() / "bundle";
+        fs::create_directories(bundle_ / "strings");
+        write("ja", R"({"LOCALIZE_A": "日本語A", "LOCALIZE_SELF": "LOCALIZE_SELF"})");
+        write("en", R"({"LOCALIZE_A": "English A", "LOCALIZE_EN_ONLY": "English only"})");
+        write("hant", R"({"LOCALIZE_HANT_ONLY": "只有繁體", "LOCALIZE_EN_ONLY": "繁體"})");
+        os::Sandbox::shared().setResourceDir(bundle_);
+        os::Locale::current().setPreferredLanguages({"ja-JP"});
+    }
+    void TearDown() override {
+        os::Sandbox::shared().setResourceDir(saved_);
+        LocalisationTest::TearDown();
+    }
+    void write(const std::string& lang, const std::string& json) {
+        std::ofstream(bundle_ / "strings" / (lang + ".json")) << json;
+    }
+    fs::path saved_, bundle_;
+};
+
+TEST_F(FallbackTest, LookUpFallsBackToEnglishThenTraditionalChinese) {
+    EXPECT_EQ(CustomUtil::langStr("LOCALIZE_A"), "日本語A");
+    EXPECT_EQ(CustomUtil::langStr("LOCALIZE_EN_ONLY"), "English only");
+    EXPECT_EQ(CustomUtil::langStr("LOCALIZE_HANT_ONLY"), "只有繁體");
+    EXPECT_EQ(CustomUtil::langStr("LOCALIZE_NOWHERE"), "LOCALIZE_NOWHERE");
+    // A value that itself reads "LOCALIZE…" also falls back.
+    EXPECT_EQ(CustomUtil::langStr("LOCALIZE_SELF"), "LOCALIZE_SELF");
+    // Keys outside the LOCALIZE family get no fallback.
+    EXPECT_EQ(CustomUtil::langStr("Plain text"), "Plain text");
+    // A language without a table falls back as well.
+    CustomSetting::sharedInstance().setDefaultLanguage("ko");
+    EXPECT_EQ(CustomUtil::langStr("LOCALIZE_A"), "English A");
+    EXPECT_EQ(CustomUtil::langStr("LOCALIZE_HANT_ONLY"), "只有繁體");
+}
+
+TEST_F(FallbackTest, MalformedTableCountsAsEmpty) {
+    write("ja", "{ not json");
+    EXPECT_EQ(CustomUtil::langStr("LOCALIZE_A"), "English A");
+}
+
+// Every key the app's code names exists in all twelve shipped tables, translated.
+std::set<std::string> keysUsedInCode(const fs::path& folder) {
+    static const std::regex kKey("\"(LOCALIZE_[A-Z0-9_]*[A-Z0-9])\"");
+    std::set<std::string> keys;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const auto ext = entry.path().extension();
+        if (ext != ".cpp" && ext != ".h") continue;
+        std::ifstream in(entry.path());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator it(text.begin(), text.end(), kKey), end; it != end; ++it)
+            keys.insert((*it)[1]);
+    }
+    return keys;
+}
+
+TEST_F(LocalisationTest, EveryKeyUsedInTheCodeIsTranslatedInAllTwelveTables) {
+    const fs::path src = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "src";
+    ASSERT_TRUE(fs::is_directory(src)) << src;
+    const auto keys = keysUsedInCode(src);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_TRUE(keys.count("LOCALIZE_CHECKLIST_SPEAKER_TITLE"));
+    for (const char* lang : kLanguages) {
+        ASSERT_TRUE(os::Sandbox::shared().resourcePath(std::string("strings/") + lang + ".json"))
+            << lang;
+        for (const auto& key : keys) {
+            const std::string text = CustomUtil::textOfKeyInTable(key, lang);
+            EXPECT_NE(text, key) << lang << " lacks " << key;
+            EXPECT_FALSE(text.empty()) << lang << " " << key;
+        }
+    }
+}
+
+}  // namespace
