@@ -1,5 +1,6 @@
 #include "ui/Button.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gfx/Context.h"
@@ -38,7 +39,7 @@ const std::shared_ptr<Label>& Button::titleLabel() {
 const std::shared_ptr<ImageView>& Button::imageView() {
     if (!imageView_) {
         imageView_ = std::make_shared<ImageView>();
-        imageView_->setContentMode(ContentMode::Center);
+        imageView_->setContentMode(ContentMode::ScaleAspectFit);
         if (titleLabel_)
             insertSubviewBelow(imageView_, titleLabel_.get());
         else
@@ -212,10 +213,20 @@ double alignY(ContentVerticalAlignment v, const Rect& content, double h) {
 }
 }  // namespace
 
+namespace {
+// An image larger than the room its insets leave is shown smaller, keeping its proportions.
+Size fittedImageSize(Size image, const Rect& room) {
+    if (image.width <= 0 || image.height <= 0) return image;
+    double w = std::max(0.0, room.width()), h = std::max(0.0, room.height());
+    double f = std::min({1.0, w / image.width, h / image.height});
+    return {image.width * f, image.height * f};
+}
+}  // namespace
+
 Rect Button::imageRectForContentRect(const Rect& content) const {
     Image img = currentImage();
     if (!img) return {content.x(), content.midY(), 0, 0};
-    Size is = img.size();
+    Size is = fittedImageSize(img.size(), content.inset(imageInsets_));
     Size ts = titleSize(std::max(0.0, content.width() - is.width));
     double total = is.width + ts.width;
     double x;
@@ -233,7 +244,7 @@ Rect Button::imageRectForContentRect(const Rect& content) const {
 
 Rect Button::titleRectForContentRect(const Rect& content) const {
     Image img = currentImage();
-    Size is = img ? img.size() : Size{0, 0};
+    Size is = img ? fittedImageSize(img.size(), content.inset(imageInsets_)) : Size{0, 0};
     Size ts = titleSize(std::max(0.0, content.width() - is.width));
     double total = is.width + ts.width;
     double x;

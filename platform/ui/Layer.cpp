@@ -230,7 +230,10 @@ void Layer::addAnimation(std::shared_ptr<Animation> animation, const std::string
     a->endTimer_ = os::Timer::scheduled(instant ? 0 : total, false, [weak, k, a](os::Timer&) {
         if (auto self = weak.lock()) {
             self->finishAnimation(k, a);
-        } else if (!a->stopped_) {
+        } else {
+            // The layer has gone; the animation still ran its time.
+            a->endTimer_.reset();
+            if (a->stopped_) return;
             a->stopped_ = true;
             a->running_ = false;
             if (a->completion) a->completion(true);

@@ -183,3 +183,12 @@ TEST_F(AnimationTest, SpringOvershootsAndSettles) {
     EXPECT_TRUE(done);
     EXPECT_NEAR(v->layer().presentationTransform().a, 1.15, 1e-9);
 }
+
+TEST_F(AnimationTest, ViewGoneMidAnimationStillCompletes) {
+    auto v = std::make_shared<View>();
+    bool finished = false;
+    View::animate(0.5, [&] { v->setAlpha(0); }, [&](bool f) { finished = f; });
+    v.reset();
+    loop().runUntilIdle(5);
+    EXPECT_TRUE(finished);
+}

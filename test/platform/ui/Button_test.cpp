@@ -191,3 +191,15 @@ TEST_F(ButtonTest, SystemButtonTintsItsTitleAndDimsWhenHighlighted) {
     b.setImage(Image::withColor(Color::black()));
     EXPECT_TRUE(b.currentImage().isTemplate());
 }
+
+TEST_F(ButtonTest, LargeImageShrinksIntoTheRoomItsInsetsLeave) {
+    // The floating maker icon: 74 points with insets of 7 around a bigger logo.
+    Button b(Rect{0, 0, 74, 74});
+    b.setImage(Image::withColor(Color::red(), {120, 120}));
+    b.setImageEdgeInsets({7, 7, 7, 7});
+    b.layoutIfNeeded();
+    EXPECT_EQ(b.imageView()->frame(), (Rect{7, 7, 60, 60}));
+    Image shot = b.snapshot(1);
+    EXPECT_EQ(pixelAt(shot, 3, 37).a, 0);
+    EXPECT_EQ(pixelAt(shot, 37, 37), (Px{255, 0, 0, 255}));
+}
