@@ -21,7 +21,8 @@ std::shared_ptr<ui::Window> makeScreen() {
     // 40 cells of five views: the cell, its image, its label, a button and the button's title.
     for (int row = 0; row < 20 && made < 200; ++row) {
         for (int col = 0; col < 2 && made < 200; ++col) {
-            auto cell = std::make_shared<ui::View>(ui::Rect{8 + col * 191.0, 60 + row * 30.0, 183, 28});
+            auto cell =
+                std::make_shared<ui::View>(ui::Rect{8 + col * 191.0, 60 + row * 30.0, 183, 28});
             cell->setBackgroundColor(ui::Color::white(0.96));
             cell->layer().setCornerRadius(6);
             cell->layer().setBorderWidth(0.5);

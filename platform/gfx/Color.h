@@ -13,7 +13,9 @@ struct Color {
         : r(red), g(green), b(blue), a(alpha) {}
     friend bool operator==(const Color&, const Color&) = default;
 
-    static constexpr Color white(double level, double alpha = 1) { return {level, level, level, alpha}; }
+    static constexpr Color white(double level, double alpha = 1) {
+        return {level, level, level, alpha};
+    }
     static constexpr Color rgb255(int r, int g, int b, double alpha = 1) {
         return {r / 255.0, g / 255.0, b / 255.0, alpha};
     }

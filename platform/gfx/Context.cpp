@@ -31,23 +31,40 @@ std::shared_ptr<Bitmap> copyBitmap(cairo_surface_t* surface) {
 
 cairo_operator_t toCairo(BlendMode mode) {
     switch (mode) {
-        case BlendMode::Normal: return CAIRO_OPERATOR_OVER;
-        case BlendMode::Clear: return CAIRO_OPERATOR_CLEAR;
-        case BlendMode::Copy: return CAIRO_OPERATOR_SOURCE;
-        case BlendMode::SourceIn: return CAIRO_OPERATOR_IN;
-        case BlendMode::SourceOut: return CAIRO_OPERATOR_OUT;
-        case BlendMode::SourceAtop: return CAIRO_OPERATOR_ATOP;
-        case BlendMode::DestinationOver: return CAIRO_OPERATOR_DEST_OVER;
-        case BlendMode::DestinationIn: return CAIRO_OPERATOR_DEST_IN;
-        case BlendMode::DestinationOut: return CAIRO_OPERATOR_DEST_OUT;
-        case BlendMode::DestinationAtop: return CAIRO_OPERATOR_DEST_ATOP;
-        case BlendMode::XOR: return CAIRO_OPERATOR_XOR;
-        case BlendMode::PlusLighter: return CAIRO_OPERATOR_ADD;
-        case BlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
-        case BlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
-        case BlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
-        case BlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
-        case BlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+        case BlendMode::Normal:
+            return CAIRO_OPERATOR_OVER;
+        case BlendMode::Clear:
+            return CAIRO_OPERATOR_CLEAR;
+        case BlendMode::Copy:
+            return CAIRO_OPERATOR_SOURCE;
+        case BlendMode::SourceIn:
+            return CAIRO_OPERATOR_IN;
+        case BlendMode::SourceOut:
+            return CAIRO_OPERATOR_OUT;
+        case BlendMode::SourceAtop:
+            return CAIRO_OPERATOR_ATOP;
+        case BlendMode::DestinationOver:
+            return CAIRO_OPERATOR_DEST_OVER;
+        case BlendMode::DestinationIn:
+            return CAIRO_OPERATOR_DEST_IN;
+        case BlendMode::DestinationOut:
+            return CAIRO_OPERATOR_DEST_OUT;
+        case BlendMode::DestinationAtop:
+            return CAIRO_OPERATOR_DEST_ATOP;
+        case BlendMode::XOR:
+            return CAIRO_OPERATOR_XOR;
+        case BlendMode::PlusLighter:
+            return CAIRO_OPERATOR_ADD;
+        case BlendMode::Multiply:
+            return CAIRO_OPERATOR_MULTIPLY;
+        case BlendMode::Screen:
+            return CAIRO_OPERATOR_SCREEN;
+        case BlendMode::Overlay:
+            return CAIRO_OPERATOR_OVERLAY;
+        case BlendMode::Darken:
+            return CAIRO_OPERATOR_DARKEN;
+        case BlendMode::Lighten:
+            return CAIRO_OPERATOR_LIGHTEN;
     }
     return CAIRO_OPERATOR_OVER;
 }
@@ -61,13 +78,19 @@ bool isUnbounded(BlendMode mode) {
 void appendPath(cairo_t* cr, const Path& path) {
     for (const auto& e : path.elements()) {
         switch (e.op) {
-            case Path::Op::Move: cairo_move_to(cr, e.pts[0].x, e.pts[0].y); break;
-            case Path::Op::Line: cairo_line_to(cr, e.pts[0].x, e.pts[0].y); break;
+            case Path::Op::Move:
+                cairo_move_to(cr, e.pts[0].x, e.pts[0].y);
+                break;
+            case Path::Op::Line:
+                cairo_line_to(cr, e.pts[0].x, e.pts[0].y);
+                break;
             case Path::Op::Curve:
                 cairo_curve_to(cr, e.pts[0].x, e.pts[0].y, e.pts[1].x, e.pts[1].y, e.pts[2].x,
                                e.pts[2].y);
                 break;
-            case Path::Op::Close: cairo_close_path(cr); break;
+            case Path::Op::Close:
+                cairo_close_path(cr);
+                break;
         }
     }
 }
@@ -115,10 +138,18 @@ Context::~Context() = default;
 Context::Context(Context&&) noexcept = default;
 Context& Context::operator=(Context&&) noexcept = default;
 
-Size Context::size() const { return impl_->size; }
-double Context::scale() const { return impl_->scale; }
-int Context::pixelWidth() const { return cairo_image_surface_get_width(impl_->surface.get()); }
-int Context::pixelHeight() const { return cairo_image_surface_get_height(impl_->surface.get()); }
+Size Context::size() const {
+    return impl_->size;
+}
+double Context::scale() const {
+    return impl_->scale;
+}
+int Context::pixelWidth() const {
+    return cairo_image_surface_get_width(impl_->surface.get());
+}
+int Context::pixelHeight() const {
+    return cairo_image_surface_get_height(impl_->surface.get());
+}
 
 void Context::save() {
     cairo_save(impl_->cr.get());
@@ -132,7 +163,9 @@ void Context::restore() {
     impl_->saved.pop_back();
 }
 
-void Context::translate(double dx, double dy) { cairo_translate(impl_->cr.get(), dx, dy); }
+void Context::translate(double dx, double dy) {
+    cairo_translate(impl_->cr.get(), dx, dy);
+}
 void Context::scaleBy(double sx, double sy) {
     if (sx == 0 || sy == 0) {
         // A degenerate transform draws nothing; keep Cairo's matrix invertible.
@@ -141,7 +174,9 @@ void Context::scaleBy(double sx, double sy) {
     }
     cairo_scale(impl_->cr.get(), sx, sy);
 }
-void Context::rotate(double radians) { cairo_rotate(impl_->cr.get(), radians); }
+void Context::rotate(double radians) {
+    cairo_rotate(impl_->cr.get(), radians);
+}
 
 void Context::concat(const AffineTransform& t) {
     AffineTransform m = t;
@@ -158,11 +193,21 @@ AffineTransform Context::transform() const {
     return {m.xx / s, m.yx / s, m.xy / s, m.yy / s, m.x0 / s, m.y0 / s};
 }
 
-void Context::setFillColor(const Color& c) { impl_->state.fill = c; }
-void Context::setStrokeColor(const Color& c) { impl_->state.stroke = c; }
-Color Context::fillColor() const { return impl_->state.fill; }
-Color Context::strokeColor() const { return impl_->state.stroke; }
-void Context::setLineWidth(double w) { cairo_set_line_width(impl_->cr.get(), std::max(0.0, w)); }
+void Context::setFillColor(const Color& c) {
+    impl_->state.fill = c;
+}
+void Context::setStrokeColor(const Color& c) {
+    impl_->state.stroke = c;
+}
+Color Context::fillColor() const {
+    return impl_->state.fill;
+}
+Color Context::strokeColor() const {
+    return impl_->state.stroke;
+}
+void Context::setLineWidth(double w) {
+    cairo_set_line_width(impl_->cr.get(), std::max(0.0, w));
+}
 
 void Context::setLineCap(LineCap cap) {
     cairo_set_line_cap(impl_->cr.get(), cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
@@ -176,11 +221,13 @@ void Context::setLineJoin(LineJoin join) {
                                                                    : CAIRO_LINE_JOIN_MITER);
 }
 
-void Context::setMiterLimit(double limit) { cairo_set_miter_limit(impl_->cr.get(), limit); }
+void Context::setMiterLimit(double limit) {
+    cairo_set_miter_limit(impl_->cr.get(), limit);
+}
 
 void Context::setLineDash(double phase, const std::vector<double>& lengths) {
-    bool valid = !lengths.empty() && std::all_of(lengths.begin(), lengths.end(),
-                                                 [](double v) { return v >= 0; }) &&
+    bool valid = !lengths.empty() &&
+                 std::all_of(lengths.begin(), lengths.end(), [](double v) { return v >= 0; }) &&
                  std::any_of(lengths.begin(), lengths.end(), [](double v) { return v > 0; });
     if (!valid) {
         cairo_set_dash(impl_->cr.get(), nullptr, 0, 0);
@@ -189,22 +236,28 @@ void Context::setLineDash(double phase, const std::vector<double>& lengths) {
     cairo_set_dash(impl_->cr.get(), lengths.data(), static_cast<int>(lengths.size()), phase);
 }
 
-void Context::setAlpha(double alpha) { impl_->state.alpha = std::clamp(alpha, 0.0, 1.0); }
-double Context::alpha() const { return impl_->state.alpha; }
+void Context::setAlpha(double alpha) {
+    impl_->state.alpha = std::clamp(alpha, 0.0, 1.0);
+}
+double Context::alpha() const {
+    return impl_->state.alpha;
+}
 
 void Context::setBlendMode(BlendMode mode) {
     impl_->state.blend = mode;
     cairo_set_operator(impl_->cr.get(), toCairo(mode));
 }
 
-void Context::setSmoothImages(bool smooth) { impl_->state.smooth = smooth; }
+void Context::setSmoothImages(bool smooth) {
+    impl_->state.smooth = smooth;
+}
 
 void Context::fill(const Path& path, FillRule rule) {
     cairo_t* cr = impl_->cr.get();
     cairo_new_path(cr);
     appendPath(cr, path);
-    cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
-                                                      : CAIRO_FILL_RULE_WINDING);
+    cairo_set_fill_rule(
+        cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     impl_->setSource(impl_->state.fill);
     impl_->fillCurrentPath();
     cairo_new_path(cr);
@@ -235,11 +288,21 @@ void Context::stroke(const Path& path) {
     cairo_new_path(cr);
 }
 
-void Context::fillRect(const Rect& r) { fill(Path::rect(r)); }
-void Context::strokeRect(const Rect& r) { stroke(Path::rect(r)); }
-void Context::fillEllipse(const Rect& r) { fill(Path::ellipse(r)); }
-void Context::strokeEllipse(const Rect& r) { stroke(Path::ellipse(r)); }
-void Context::strokeLine(Point from, Point to) { stroke(Path::line(from, to)); }
+void Context::fillRect(const Rect& r) {
+    fill(Path::rect(r));
+}
+void Context::strokeRect(const Rect& r) {
+    stroke(Path::rect(r));
+}
+void Context::fillEllipse(const Rect& r) {
+    fill(Path::ellipse(r));
+}
+void Context::strokeEllipse(const Rect& r) {
+    stroke(Path::ellipse(r));
+}
+void Context::strokeLine(Point from, Point to) {
+    stroke(Path::line(from, to));
+}
 
 void Context::clearRect(const Rect& r) {
     cairo_t* cr = impl_->cr.get();
@@ -260,8 +323,8 @@ void Context::clip(const Path& path, FillRule rule) {
     cairo_t* cr = impl_->cr.get();
     cairo_new_path(cr);
     appendPath(cr, path);
-    cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
-                                                      : CAIRO_FILL_RULE_WINDING);
+    cairo_set_fill_rule(
+        cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_clip(cr);
 }
 
@@ -284,8 +347,8 @@ void addStops(cairo_pattern_t* p, const Gradient& g, double alpha) {
     std::stable_sort(stops.begin(), stops.end(),
                      [](const auto& a, const auto& b) { return a.location < b.location; });
     for (const auto& s : stops)
-        cairo_pattern_add_color_stop_rgba(p, std::clamp(s.location, 0.0, 1.0), s.color.r,
-                                          s.color.g, s.color.b, s.color.a * alpha);
+        cairo_pattern_add_color_stop_rgba(p, std::clamp(s.location, 0.0, 1.0), s.color.r, s.color.g,
+                                          s.color.b, s.color.a * alpha);
 }
 
 void paintGradient(Context::Impl& impl, cairo_pattern_t* p, bool extend) {
@@ -328,8 +391,9 @@ void Context::drawRadialGradient(const Gradient& g, Point startCenter, double st
                                  Point endCenter, double endRadius, bool extendBefore,
                                  bool extendAfter) {
     if (g.stops.empty()) return;
-    PatternPtr p(cairo_pattern_create_radial(startCenter.x, startCenter.y, std::max(0.0, startRadius),
-                                             endCenter.x, endCenter.y, std::max(0.0, endRadius)));
+    PatternPtr p(cairo_pattern_create_radial(startCenter.x, startCenter.y,
+                                             std::max(0.0, startRadius), endCenter.x, endCenter.y,
+                                             std::max(0.0, endRadius)));
     addStops(p.get(), g, impl_->state.alpha);
     paintGradient(*impl_, p.get(), extendBefore || extendAfter);
 }
@@ -348,7 +412,8 @@ void imageSourceSetup(Context::Impl& impl, const Image& image, const Rect& rect,
     cairo_scale(cr, rect.width() / bitmap->width(), rect.height() / bitmap->height());
     PatternPtr pattern(cairo_pattern_create_for_surface(bitmap->surface));
     cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(pattern.get(), impl.state.smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(pattern.get(),
+                             impl.state.smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     double a = alpha * impl.state.alpha;
     if (asMask) {
         cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a * a);
@@ -436,7 +501,8 @@ void Context::drawShadow(const Path& path, Size offset, double blurRadius, const
     AffineTransform toDevice{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
     Path device = path.transformed(toDevice);
     Point off = toDevice.apply(Point{offset.width, offset.height}) - toDevice.apply(Point{0, 0});
-    Rect box = device.bounds().offsetBy(off.x, off.y).insetBy(-3.0 * blur - 2, -3.0 * blur - 2).integral();
+    Rect box =
+        device.bounds().offsetBy(off.x, off.y).insetBy(-3.0 * blur - 2, -3.0 * blur - 2).integral();
     Rect target{0, 0, double(cairo_image_surface_get_width(impl_->surface.get())),
                 double(cairo_image_surface_get_height(impl_->surface.get()))};
     Rect area = box.intersection(target.insetBy(-3.0 * blur, -3.0 * blur)).integral();
@@ -512,7 +578,8 @@ void Context::blurBackdrop(const Rect& rect, double radius) {
     for (int i = 0; i < 4; ++i) {
         double x = xs[i], y = ys[i];
         cairo_user_to_device(cr, &x, &y);
-        dx0 = std::min(dx0, x), dy0 = std::min(dy0, y), dx1 = std::max(dx1, x), dy1 = std::max(dy1, y);
+        dx0 = std::min(dx0, x), dy0 = std::min(dy0, y), dx1 = std::max(dx1, x),
+        dy1 = std::max(dy1, y);
     }
     double ox = 0, oy = 0;
     cairo_surface_get_device_offset(target, &ox, &oy);
@@ -525,13 +592,16 @@ void Context::blurBackdrop(const Rect& rect, double radius) {
     if (w <= 0 || h <= 0) return;
     cairo_surface_flush(target);
     SurfacePtr copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-    int sstride = cairo_image_surface_get_stride(target), dstride = cairo_image_surface_get_stride(copy.get());
+    int sstride = cairo_image_surface_get_stride(target),
+        dstride = cairo_image_surface_get_stride(copy.get());
     unsigned char* src = cairo_image_surface_get_data(target);
     unsigned char* dst = cairo_image_surface_get_data(copy.get());
     for (int y = 0; y < h; ++y)
-        std::memcpy(dst + size_t(y) * dstride, src + size_t(py0 + y) * sstride + size_t(px0) * 4, size_t(w) * 4);
+        std::memcpy(dst + size_t(y) * dstride, src + size_t(py0 + y) * sstride + size_t(px0) * 4,
+                    size_t(w) * 4);
     double unit = std::sqrt(std::abs(impl_->scale * impl_->scale));
-    boxBlurARGB(reinterpret_cast<uint32_t*>(dst), w, h, dstride / 4, static_cast<int>(std::ceil(radius * unit / 2)));
+    boxBlurARGB(reinterpret_cast<uint32_t*>(dst), w, h, dstride / 4,
+                static_cast<int>(std::ceil(radius * unit / 2)));
     cairo_surface_mark_dirty(copy.get());
     cairo_save(cr);
     cairo_new_path(cr);

@@ -42,11 +42,12 @@ struct Gradient {
     };
     std::vector<Stop> stops;
     // Colours evenly spread from 0 to 1 when `locations` is empty.
-    static Gradient make(const std::vector<Color>& colors, const std::vector<double>& locations = {});
+    static Gradient make(const std::vector<Color>& colors,
+                         const std::vector<double>& locations = {});
 };
 
 class Context {
-public:
+  public:
     // A transparent (or opaque white-less black when `opaque`) bitmap of `size` points.
     Context(Size size, double scale = 1, bool opaque = false);
     ~Context();
@@ -64,13 +65,13 @@ public:
     void save();
     void restore();
     class Saved {
-    public:
+      public:
         explicit Saved(Context& c) : c_(c) { c_.save(); }
         ~Saved() { c_.restore(); }
         Saved(const Saved&) = delete;
         Saved& operator=(const Saved&) = delete;
 
-    private:
+      private:
         Context& c_;
     };
 
@@ -141,7 +142,7 @@ public:
     struct Impl;
     Impl& impl() { return *impl_; }
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

@@ -34,14 +34,22 @@ std::optional<Style> styleNamed(std::string s) {
         }
     }
     static const std::map<std::string, FontWeight> weights = {
-        {"", FontWeight::Regular},           {"regular", FontWeight::Regular},
-        {"roman", FontWeight::Regular},      {"book", FontWeight::Regular},
-        {"ultralight", FontWeight::UltraLight}, {"extralight", FontWeight::UltraLight},
-        {"thin", FontWeight::Thin},          {"light", FontWeight::Light},
-        {"medium", FontWeight::Medium},      {"semibold", FontWeight::Semibold},
-        {"demibold", FontWeight::Semibold},  {"bold", FontWeight::Bold},
-        {"heavy", FontWeight::Heavy},        {"black", FontWeight::Black},
-        {"condensedbold", FontWeight::Bold}, {"condensedblack", FontWeight::Black},
+        {"", FontWeight::Regular},
+        {"regular", FontWeight::Regular},
+        {"roman", FontWeight::Regular},
+        {"book", FontWeight::Regular},
+        {"ultralight", FontWeight::UltraLight},
+        {"extralight", FontWeight::UltraLight},
+        {"thin", FontWeight::Thin},
+        {"light", FontWeight::Light},
+        {"medium", FontWeight::Medium},
+        {"semibold", FontWeight::Semibold},
+        {"demibold", FontWeight::Semibold},
+        {"bold", FontWeight::Bold},
+        {"heavy", FontWeight::Heavy},
+        {"black", FontWeight::Black},
+        {"condensedbold", FontWeight::Bold},
+        {"condensedblack", FontWeight::Black},
     };
     auto it = weights.find(s);
     if (it == weights.end()) return std::nullopt;
@@ -50,15 +58,24 @@ std::optional<Style> styleNamed(std::string s) {
 
 const char* weightWord(FontWeight w) {
     switch (w) {
-        case FontWeight::UltraLight: return " Ultra-Light";
-        case FontWeight::Thin: return " Thin";
-        case FontWeight::Light: return " Light";
-        case FontWeight::Regular: return "";
-        case FontWeight::Medium: return " Medium";
-        case FontWeight::Semibold: return " Semi-Bold";
-        case FontWeight::Bold: return " Bold";
-        case FontWeight::Heavy: return " Heavy";
-        case FontWeight::Black: return " Ultra-Heavy";
+        case FontWeight::UltraLight:
+            return " Ultra-Light";
+        case FontWeight::Thin:
+            return " Thin";
+        case FontWeight::Light:
+            return " Light";
+        case FontWeight::Regular:
+            return "";
+        case FontWeight::Medium:
+            return " Medium";
+        case FontWeight::Semibold:
+            return " Semi-Bold";
+        case FontWeight::Bold:
+            return " Bold";
+        case FontWeight::Heavy:
+            return " Heavy";
+        case FontWeight::Black:
+            return " Ultra-Heavy";
     }
     return "";
 }
@@ -68,7 +85,9 @@ const char* weightWord(FontWeight w) {
 Font Font::systemFont(double size, FontWeight weight) {
     return Font(".SFUI", "System", Kind::Sans, weight, false, size);
 }
-Font Font::boldSystemFont(double size) { return systemFont(size, FontWeight::Bold); }
+Font Font::boldSystemFont(double size) {
+    return systemFont(size, FontWeight::Bold);
+}
 Font Font::italicSystemFont(double size) {
     return Font(".SFUI-Italic", "System", Kind::Sans, FontWeight::Regular, true, size);
 }
@@ -138,23 +157,39 @@ Font Font::withSize(double size) const {
 std::string Font::engineFamilies() const {
     std::string families;
     switch (kind_) {
-        case Kind::Sans: families = "DejaVu Sans,WenQuanYi Micro Hei"; break;
-        case Kind::Serif: families = "DejaVu Serif,WenQuanYi Micro Hei"; break;
-        case Kind::Mono: families = "DejaVu Sans Mono,WenQuanYi Micro Hei Mono"; break;
-        case Kind::CJK: families = "WenQuanYi Micro Hei,DejaVu Sans"; break;
+        case Kind::Sans:
+            families = "DejaVu Sans,WenQuanYi Micro Hei";
+            break;
+        case Kind::Serif:
+            families = "DejaVu Serif,WenQuanYi Micro Hei";
+            break;
+        case Kind::Mono:
+            families = "DejaVu Sans Mono,WenQuanYi Micro Hei Mono";
+            break;
+        case Kind::CJK:
+            families = "WenQuanYi Micro Hei,DejaVu Sans";
+            break;
     }
     families += weightWord(weight_);
     if (italic_) families += " Italic";
     return families;
 }
 
-double Font::ascender() const { return text::metrics(*this).ascent; }
-double Font::descender() const { return -text::metrics(*this).descent; }
+double Font::ascender() const {
+    return text::metrics(*this).ascent;
+}
+double Font::descender() const {
+    return -text::metrics(*this).descent;
+}
 double Font::lineHeight() const {
     auto m = text::metrics(*this);
     return m.ascent + m.descent;
 }
-double Font::capHeight() const { return text::metrics(*this).capHeight; }
-double Font::xHeight() const { return text::metrics(*this).xHeight; }
+double Font::capHeight() const {
+    return text::metrics(*this).capHeight;
+}
+double Font::xHeight() const {
+    return text::metrics(*this).xHeight;
+}
 
 }  // namespace gfx

@@ -1,6 +1,7 @@
 #pragma once
-// Fonts by the names the app uses ("Helvetica", "Helvetica-Bold", "Menlo", "PingFangTC-Regular", the
-// system font), mapped to installed families: DejaVu for Latin text, WenQuanYi Micro Hei for CJK.
+// Fonts by the names the app uses ("Helvetica", "Helvetica-Bold", "Menlo", "PingFangTC-Regular",
+// the system font), mapped to installed families: DejaVu for Latin text, WenQuanYi Micro Hei for
+// CJK.
 #include <optional>
 #include <string>
 
@@ -9,7 +10,7 @@ namespace gfx {
 enum class FontWeight { UltraLight, Thin, Light, Regular, Medium, Semibold, Bold, Heavy, Black };
 
 class Font {
-public:
+  public:
     // The system font, 17 points regular unless asked otherwise.
     Font() : Font(systemFont(17)) {}
 
@@ -39,18 +40,24 @@ public:
     double capHeight() const;
     double xHeight() const;
 
-    // Internal: the text engine's description, sizes excluded ("DejaVu Sans,WenQuanYi Micro Hei Bold").
+    // Internal: the text engine's description, sizes excluded ("DejaVu Sans,WenQuanYi Micro Hei
+    // Bold").
     std::string engineFamilies() const;
 
     friend bool operator==(const Font& a, const Font& b) {
         return a.name_ == b.name_ && a.size_ == b.size_;
     }
 
-private:
+  private:
     enum class Kind { Sans, Serif, Mono, CJK };
-    Font(std::string name, std::string family, Kind kind, FontWeight weight, bool italic, double size)
-        : name_(std::move(name)), family_(std::move(family)), kind_(kind), weight_(weight),
-          italic_(italic), size_(size) {}
+    Font(std::string name, std::string family, Kind kind, FontWeight weight, bool italic,
+         double size)
+        : name_(std::move(name)),
+          family_(std::move(family)),
+          kind_(kind),
+          weight_(weight),
+          italic_(italic),
+          size_(size) {}
 
     std::string name_, family_;
     Kind kind_ = Kind::Sans;

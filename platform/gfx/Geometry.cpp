@@ -12,8 +12,12 @@ std::string fmt(const char* f, double a, double b, double c = 0, double d = 0) {
 }
 }  // namespace
 
-std::string toString(Point p) { return fmt("{%g, %g}", p.x, p.y); }
-std::string toString(Size s) { return fmt("{%g, %g}", s.width, s.height); }
+std::string toString(Point p) {
+    return fmt("{%g, %g}", p.x, p.y);
+}
+std::string toString(Size s) {
+    return fmt("{%g, %g}", s.width, s.height);
+}
 std::string toString(const Rect& r) {
     return fmt("{{%g, %g}, {%g, %g}}", r.origin.x, r.origin.y, r.size.width, r.size.height);
 }

@@ -55,9 +55,7 @@ struct Rect {
     bool contains(const Rect& r) const {
         return r.minX() >= minX() && r.maxX() <= maxX() && r.minY() >= minY() && r.maxY() <= maxY();
     }
-    bool intersects(const Rect& r) const {
-        return !intersection(r).isEmpty();
-    }
+    bool intersects(const Rect& r) const { return !intersection(r).isEmpty(); }
     Rect intersection(const Rect& r) const {
         double x0 = std::max(minX(), r.minX()), y0 = std::max(minY(), r.minY());
         double x1 = std::min(maxX(), r.maxX()), y1 = std::min(maxY(), r.maxY());
@@ -103,8 +101,8 @@ struct AffineTransform {
 
     // This transform followed by `t`.
     AffineTransform concat(const AffineTransform& t) const {
-        return {a * t.a + b * t.c,       a * t.b + b * t.d,       c * t.a + d * t.c,
-                c * t.b + d * t.d,       tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
+        return {a * t.a + b * t.c, a * t.b + b * t.d,          c * t.a + d * t.c,
+                c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
     }
     // `t` first, then this transform (the order the "translated/scaled/rotated" helpers use).
     AffineTransform translated(double x, double y) const { return translation(x, y).concat(*this); }
@@ -114,8 +112,8 @@ struct AffineTransform {
     AffineTransform inverted() const {
         double det = determinant();
         if (det == 0) return *this;
-        return {d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det,
-                (b * tx - a * ty) / det};
+        return {
+            d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
     }
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     Size apply(Size s) const { return {a * s.width + c * s.height, b * s.width + d * s.height}; }

@@ -47,8 +47,12 @@ Size Image::size() const {
     return {b->width() / scale_, b->height() / scale_};
 }
 
-int Image::pixelWidth() const { return bitmap() ? bitmap()->width() : 0; }
-int Image::pixelHeight() const { return bitmap() ? bitmap()->height() : 0; }
+int Image::pixelWidth() const {
+    return bitmap() ? bitmap()->width() : 0;
+}
+int Image::pixelHeight() const {
+    return bitmap() ? bitmap()->height() : 0;
+}
 
 Image Image::withRenderingMode(RenderingMode mode) const {
     Image copy = *this;
@@ -71,7 +75,8 @@ Image Image::fromData(const std::string& bytes, double scale) {
         auto b = codec::decodeJPEG(bytes);
         return b ? Image(std::move(b), scale) : Image();
     }
-    if (bytes.size() >= 6 && (bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0)) {
+    if (bytes.size() >= 6 &&
+        (bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0)) {
         auto gif = codec::decodeGIF(bytes);
         if (gif.frames.empty()) return {};
         if (gif.frames.size() == 1) return Image(std::move(gif.frames[0]), scale);
@@ -106,7 +111,8 @@ Image Image::named(const std::string& name) {
             candidates.push_back(base / dir / (stem + ext));
             continue;
         }
-        for (const char* suffix : {"@3x", "@2x", ""}) candidates.push_back(base / dir / (stem + suffix + ext));
+        for (const char* suffix : {"@3x", "@2x", ""})
+            candidates.push_back(base / dir / (stem + suffix + ext));
     }
     for (const auto& c : candidates) {
         std::error_code ec;
@@ -192,7 +198,8 @@ Image Image::resized(Size size, double scale, bool smooth) const {
     if (isNull() || size.isEmpty()) return {};
     Context ctx(size, scale);
     ctx.setSmoothImages(smooth);
-    ctx.drawImage(withRenderingMode(RenderingMode::AlwaysOriginal), {0, 0, size.width, size.height});
+    ctx.drawImage(withRenderingMode(RenderingMode::AlwaysOriginal),
+                  {0, 0, size.width, size.height});
     return ctx.makeImage().withRenderingMode(mode_);
 }
 
@@ -223,7 +230,10 @@ std::vector<uint8_t> Image::rgba() const {
         for (int x = 0; x < w; ++x) {
             uint32_t v = row[x], a = v >> 24;
             uint8_t* p = &out[(size_t(y) * w + x) * 4];
-            auto un = [a](uint32_t c) { return a ? static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a)) : uint8_t(0); };
+            auto un = [a](uint32_t c) {
+                return a ? static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a))
+                         : uint8_t(0);
+            };
             p[0] = un((v >> 16) & 0xff), p[1] = un((v >> 8) & 0xff), p[2] = un(v & 0xff);
             p[3] = static_cast<uint8_t>(a);
         }
@@ -250,7 +260,9 @@ bool writeBytes(const fs::path& path, const std::string& bytes) {
 }
 }  // namespace
 
-bool Image::writePNG(const fs::path& path) const { return writeBytes(path, pngData()); }
+bool Image::writePNG(const fs::path& path) const {
+    return writeBytes(path, pngData());
+}
 bool Image::writeJPEG(const fs::path& path, double quality) const {
     return writeBytes(path, jpegData(quality));
 }

@@ -21,7 +21,7 @@ enum class RenderingMode {
 };
 
 class Image {
-public:
+  public:
     Image() = default;
 
     bool isNull() const { return bitmap_ == nullptr && frames_ == nullptr; }
@@ -81,7 +81,7 @@ public:
     Image(std::shared_ptr<const Bitmap> bitmap, double scale,
           RenderingMode mode = RenderingMode::Automatic);
 
-private:
+  private:
     std::shared_ptr<const Bitmap> bitmap_;
     double scale_ = 1;
     RenderingMode mode_ = RenderingMode::Automatic;

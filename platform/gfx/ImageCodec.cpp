@@ -2,13 +2,13 @@
 
 #include <gif_lib.h>
 // jpeglib.h needs FILE and size_t declared first.
-#include <cstdio>
-#include <cstring>
-#include <csetjmp>
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace gfx::codec {
 
@@ -47,7 +47,8 @@ std::shared_ptr<Bitmap> bitmapFromRGBA(int w, int h, const uint8_t* rgba) {
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
         const uint8_t* src = rgba + size_t(y) * w * 4;
-        for (int x = 0; x < w; ++x) row[x] = premultiply(src[4 * x], src[4 * x + 1], src[4 * x + 2], src[4 * x + 3]);
+        for (int x = 0; x < w; ++x)
+            row[x] = premultiply(src[4 * x], src[4 * x + 1], src[4 * x + 2], src[4 * x + 3]);
     }
     cairo_surface_mark_dirty(bitmap->surface);
     return bitmap;
@@ -180,7 +181,8 @@ GifFrames decodeGIF(const std::string& bytes) {
         const SavedImage& img = gif->SavedImages[i];
         GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
         DGifSavedExtensionToGCB(gif.get(), i, &gcb);
-        const ColorMapObject* map = img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
+        const ColorMapObject* map =
+            img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
         if (!map) continue;
         const auto& d = img.ImageDesc;
         if (gcb.DisposalMode == DISPOSE_PREVIOUS) previous = canvas;

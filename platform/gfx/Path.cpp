@@ -9,8 +9,12 @@ namespace gfx {
 namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-double dist(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
-Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+double dist(Point a, Point b) {
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+Point lerp(Point a, Point b, double t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
 
 Point cubicAt(Point p0, Point p1, Point p2, Point p3, double t) {
     double u = 1 - t;
@@ -100,7 +104,8 @@ void Path::addArc(Point c, double r, double start, double end, bool clockwise) {
         lineTo(first);
     else
         moveTo(first);
-    int segments = std::max(1, static_cast<int>(std::ceil(std::abs(delta) / (std::numbers::pi / 2) - 1e-9)));
+    int segments =
+        std::max(1, static_cast<int>(std::ceil(std::abs(delta) / (std::numbers::pi / 2) - 1e-9)));
     double step = delta / segments;
     double k = 4.0 / 3.0 * std::tan(step / 4);
     double a = start;
@@ -172,10 +177,18 @@ void Path::addPolygon(const std::vector<Point>& points) {
 void Path::append(const Path& other) {
     for (const auto& e : other.elements_) {
         switch (e.op) {
-            case Op::Move: moveTo(e.pts[0]); break;
-            case Op::Line: lineTo(e.pts[0]); break;
-            case Op::Curve: curveTo(e.pts[0], e.pts[1], e.pts[2]); break;
-            case Op::Close: close(); break;
+            case Op::Move:
+                moveTo(e.pts[0]);
+                break;
+            case Op::Line:
+                lineTo(e.pts[0]);
+                break;
+            case Op::Curve:
+                curveTo(e.pts[0], e.pts[1], e.pts[2]);
+                break;
+            case Op::Close:
+                close();
+                break;
         }
     }
 }
@@ -225,8 +238,10 @@ std::vector<Path::Polyline> Path::flattened(double tolerance) const {
                 if (out.empty()) out.push_back({{cur}, false});
                 Point p0 = cur, p1 = e.pts[0], p2 = e.pts[1], p3 = e.pts[2];
                 double m = std::max(dist({0, 0}, p0 - p1 * 2 + p2), dist({0, 0}, p1 - p2 * 2 + p3));
-                int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75 * m / tolerance))), 1, 1024);
-                for (int i = 1; i <= n; ++i) out.back().points.push_back(cubicAt(p0, p1, p2, p3, double(i) / n));
+                int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75 * m / tolerance))), 1,
+                                   1024);
+                for (int i = 1; i <= n; ++i)
+                    out.back().points.push_back(cubicAt(p0, p1, p2, p3, double(i) / n));
                 cur = p3;
                 break;
             }

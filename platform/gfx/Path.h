@@ -10,7 +10,7 @@ namespace gfx {
 enum class FillRule { NonZero, EvenOdd };
 
 class Path {
-public:
+  public:
     enum class Op { Move, Line, Curve, Close };
     struct Element {
         Op op;
@@ -69,7 +69,7 @@ public:
     // `from` at t = 0 to `to` at t = 1; incompatible paths switch at t = 1.
     static Path interpolate(const Path& from, const Path& to, double t);
 
-private:
+  private:
     std::vector<Element> elements_;
     Point current_, subpathStart_;
     bool open_ = false;  // a subpath has been started and not closed

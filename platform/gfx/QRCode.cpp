@@ -7,8 +7,8 @@
 namespace gfx {
 
 std::vector<std::vector<bool>> QRCode::modules(const std::string& text, Correction level) {
-    QRecLevel l = level == Correction::Low      ? QR_ECLEVEL_L
-                  : level == Correction::Medium ? QR_ECLEVEL_M
+    QRecLevel l = level == Correction::Low        ? QR_ECLEVEL_L
+                  : level == Correction::Medium   ? QR_ECLEVEL_M
                   : level == Correction::Quartile ? QR_ECLEVEL_Q
                                                   : QR_ECLEVEL_H;
     struct Free {

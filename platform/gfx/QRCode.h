@@ -8,7 +8,7 @@
 namespace gfx {
 
 class QRCode {
-public:
+  public:
     enum class Correction { Low, Medium, Quartile, High };
 
     // The symbol's modules, row by row (true: dark); empty when the text does not fit a symbol.
@@ -16,7 +16,8 @@ public:
                                                   Correction level = Correction::Medium);
     // Black modules on white, one point per module at scale 1, with a quiet zone of `margin`
     // modules on every side; no image when the text does not fit.
-    static Image image(const std::string& text, Correction level = Correction::Medium, int margin = 4);
+    static Image image(const std::string& text, Correction level = Correction::Medium,
+                       int margin = 4);
 };
 
 }  // namespace gfx

@@ -55,11 +55,14 @@ Engine& engine() {
 }
 }  // namespace
 
-PangoContext* context() { return engine().ctx; }
+PangoContext* context() {
+    return engine().ctx;
+}
 
 FontDescPtr describe(const Font& font) {
     FontDescPtr d(pango_font_description_from_string(font.engineFamilies().c_str()));
-    pango_font_description_set_absolute_size(d.get(), std::max(0.01, font.pointSize()) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(d.get(),
+                                             std::max(0.01, font.pointSize()) * PANGO_SCALE);
     return d;
 }
 
@@ -69,7 +72,8 @@ FontMetrics metrics(const Font& font) {
     if (auto it = e.metrics.find(key); it != e.metrics.end()) return it->second;
     FontMetrics m;
     auto desc = describe(font);
-    PangoFontMetrics* pm = pango_context_get_metrics(e.ctx, desc.get(), pango_language_from_string("en"));
+    PangoFontMetrics* pm =
+        pango_context_get_metrics(e.ctx, desc.get(), pango_language_from_string("en"));
     m.ascent = pango_font_metrics_get_ascent(pm) / double(PANGO_SCALE);
     m.descent = pango_font_metrics_get_descent(pm) / double(PANGO_SCALE);
     pango_font_metrics_unref(pm);
@@ -106,10 +110,12 @@ TextAttributes TextAttributes::merged(const TextAttributes& under, const TextAtt
 
 AttributedString::AttributedString(std::string text, TextAttributes attributes)
     : text_(std::move(text)) {
-    if (!(attributes == TextAttributes{})) ranges_.push_back({0, text_.size(), std::move(attributes)});
+    if (!(attributes == TextAttributes{}))
+        ranges_.push_back({0, text_.size(), std::move(attributes)});
 }
 
-void AttributedString::addAttributes(const TextAttributes& attributes, size_t start, size_t length) {
+void AttributedString::addAttributes(const TextAttributes& attributes, size_t start,
+                                     size_t length) {
     if (start >= text_.size()) return;
     length = std::min(length, text_.size() - start);
     if (length == 0) return;
@@ -132,7 +138,8 @@ void AttributedString::append(const std::string& text, const TextAttributes& att
 TextAttributes AttributedString::attributesAt(size_t index) const {
     TextAttributes out;
     for (const auto& r : ranges_)
-        if (index >= r.start && index < r.start + r.length) out = TextAttributes::merged(out, r.attributes);
+        if (index >= r.start && index < r.start + r.length)
+            out = TextAttributes::merged(out, r.attributes);
     return out;
 }
 
@@ -159,7 +166,9 @@ std::string validUTF8(const std::string& s) {
     return out;
 }
 
-guint16 c16(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
+guint16 c16(double v) {
+    return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
+}
 
 void insertAttr(PangoAttrList* list, PangoAttribute* a, size_t start, size_t end) {
     a->start_index = static_cast<guint>(start);
@@ -175,7 +184,8 @@ void addAttributes(PangoAttrList* list, const TextAttributes& t, size_t start, s
     if (t.foregroundColor) {
         const Color& c = *t.foregroundColor;
         insertAttr(list, pango_attr_foreground_new(c16(c.r), c16(c.g), c16(c.b)), start, end);
-        insertAttr(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, c16(c.a))), start, end);
+        insertAttr(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, c16(c.a))), start,
+                   end);
     }
     if (t.backgroundColor && t.backgroundColor->a > 0) {
         const Color& c = *t.backgroundColor;
@@ -184,19 +194,28 @@ void addAttributes(PangoAttrList* list, const TextAttributes& t, size_t start, s
     }
     auto underline = [](UnderlineStyle s) {
         switch (s) {
-            case UnderlineStyle::None: return PANGO_UNDERLINE_NONE;
-            case UnderlineStyle::Single: return PANGO_UNDERLINE_SINGLE;
-            case UnderlineStyle::Double: return PANGO_UNDERLINE_DOUBLE;
-            case UnderlineStyle::Thick: return PANGO_UNDERLINE_SINGLE;
+            case UnderlineStyle::None:
+                return PANGO_UNDERLINE_NONE;
+            case UnderlineStyle::Single:
+                return PANGO_UNDERLINE_SINGLE;
+            case UnderlineStyle::Double:
+                return PANGO_UNDERLINE_DOUBLE;
+            case UnderlineStyle::Thick:
+                return PANGO_UNDERLINE_SINGLE;
         }
         return PANGO_UNDERLINE_NONE;
     };
-    if (t.underline) insertAttr(list, pango_attr_underline_new(underline(*t.underline)), start, end);
+    if (t.underline)
+        insertAttr(list, pango_attr_underline_new(underline(*t.underline)), start, end);
     if (t.strikethrough)
-        insertAttr(list, pango_attr_strikethrough_new(*t.strikethrough != UnderlineStyle::None), start, end);
-    if (t.kern) insertAttr(list, pango_attr_letter_spacing_new(static_cast<int>(*t.kern * PANGO_SCALE)), start, end);
+        insertAttr(list, pango_attr_strikethrough_new(*t.strikethrough != UnderlineStyle::None),
+                   start, end);
+    if (t.kern)
+        insertAttr(list, pango_attr_letter_spacing_new(static_cast<int>(*t.kern * PANGO_SCALE)),
+                   start, end);
     if (t.baselineOffset)
-        insertAttr(list, pango_attr_rise_new(static_cast<int>(*t.baselineOffset * PANGO_SCALE)), start, end);
+        insertAttr(list, pango_attr_rise_new(static_cast<int>(*t.baselineOffset * PANGO_SCALE)),
+                   start, end);
 }
 
 struct Resolved {
@@ -239,7 +258,8 @@ text::LayoutPtr makeLayout(const AttributedString& s, const TextLayoutOptions& o
     base.font = o.font;
     base.foregroundColor = o.color;
     addAttributes(list, base, 0, str.size());
-    for (const auto& range : s.ranges()) addAttributes(list, range.attributes, range.start, range.start + range.length);
+    for (const auto& range : s.ranges())
+        addAttributes(list, range.attributes, range.start, range.start + range.length);
     pango_layout_set_attributes(layout.get(), list);
     pango_attr_list_unref(list);
     auto desc = text::describe(o.font);
@@ -248,17 +268,26 @@ text::LayoutPtr makeLayout(const AttributedString& s, const TextLayoutOptions& o
     bool wraps = o.numberOfLines != 1;
     if (width > 0 && (wraps || truncating(r.mode)))
         pango_layout_set_width(layout.get(), static_cast<int>(std::floor(width * PANGO_SCALE)));
-    pango_layout_set_wrap(layout.get(), r.mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_wrap(
+        layout.get(), r.mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
     if (!wraps && width > 0 && truncating(r.mode)) {
         // One line per paragraph, ellipsized; the line limit below drops further paragraphs.
         pango_layout_set_ellipsize(layout.get(), ellipsizeMode(r.mode));
         pango_layout_set_height(layout.get(), -1);
     }
     switch (r.alignment) {
-        case TextAlignment::Center: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER); break;
-        case TextAlignment::Right: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT); break;
-        case TextAlignment::Justified: pango_layout_set_justify(layout.get(), TRUE); break;
-        default: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT); break;
+        case TextAlignment::Center:
+            pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER);
+            break;
+        case TextAlignment::Right:
+            pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT);
+            break;
+        case TextAlignment::Justified:
+            pango_layout_set_justify(layout.get(), TRUE);
+            break;
+        default:
+            pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT);
+            break;
     }
     return layout;
 }
@@ -273,7 +302,8 @@ std::vector<LineBox> lineBoxes(PangoLayout* layout) {
     do {
         PangoRectangle logical;
         pango_layout_iter_get_line_extents(it, nullptr, &logical);
-        boxes.push_back({logical.y / double(PANGO_SCALE), (logical.y + logical.height) / double(PANGO_SCALE),
+        boxes.push_back({logical.y / double(PANGO_SCALE),
+                         (logical.y + logical.height) / double(PANGO_SCALE),
                          logical.width / double(PANGO_SCALE), logical.x / double(PANGO_SCALE)});
     } while (pango_layout_iter_next_line(it));
     pango_layout_iter_free(it);
@@ -288,7 +318,8 @@ struct Prepared {
 };
 
 // Lays out and applies the line limit (`maxLines` <= 0: none) and an optional height limit.
-Prepared prepare(const AttributedString& s, const TextLayoutOptions& o, double width, double maxHeight) {
+Prepared prepare(const AttributedString& s, const TextLayoutOptions& o, double width,
+                 double maxHeight) {
     Resolved r = resolve(s, o);
     Prepared p;
     p.layout = makeLayout(s, o, r, width);
@@ -328,7 +359,8 @@ Prepared prepare(const AttributedString& s, const TextLayoutOptions& o, double w
 
 }  // namespace
 
-TextMetrics measureText(const AttributedString& text, double maxWidth, const TextLayoutOptions& options) {
+TextMetrics measureText(const AttributedString& text, double maxWidth,
+                        const TextLayoutOptions& options) {
     TextLayoutOptions o = options;
     o.alignment = TextAlignment::Left;  // widths do not depend on alignment
     Prepared p = prepare(text, o, maxWidth, 0);
@@ -341,7 +373,8 @@ TextMetrics measureText(const AttributedString& text, double maxWidth, const Tex
     return m;
 }
 
-TextMetrics measureText(const std::string& text, double maxWidth, const TextLayoutOptions& options) {
+TextMetrics measureText(const std::string& text, double maxWidth,
+                        const TextLayoutOptions& options) {
     return measureText(AttributedString(text), maxWidth, options);
 }
 
@@ -359,9 +392,12 @@ void drawText(Context& context, const AttributedString& text, const Rect& rect,
     if (!widthSet) {
         // Unwrapped text: align the block ourselves.
         double w = p.width;
-        if (r.alignment == TextAlignment::Center) x += (rect.width() - w) / 2 - p.left;
-        else if (r.alignment == TextAlignment::Right) x += rect.width() - w - p.left;
-        else x -= p.left;
+        if (r.alignment == TextAlignment::Center)
+            x += (rect.width() - w) / 2 - p.left;
+        else if (r.alignment == TextAlignment::Right)
+            x += rect.width() - w - p.left;
+        else
+            x -= p.left;
     }
     if (r.mode == LineBreakMode::Clip)
         cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), p.height);
@@ -378,7 +414,8 @@ void drawText(Context& context, const AttributedString& text, const Rect& rect,
     cairo_restore(cr);
 }
 
-void drawText(Context& context, const std::string& text, const Rect& rect, const TextLayoutOptions& options) {
+void drawText(Context& context, const std::string& text, const Rect& rect,
+              const TextLayoutOptions& options) {
     drawText(context, AttributedString(text), rect, options);
 }
 

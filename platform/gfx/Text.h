@@ -41,7 +41,7 @@ struct TextAttributes {
 };
 
 class AttributedString {
-public:
+  public:
     struct Range {
         size_t start = 0, length = 0;
         TextAttributes attributes;
@@ -67,13 +67,13 @@ public:
     // The first occurrence of `needle` at or after `from`, as a byte offset.
     std::optional<size_t> find(const std::string& needle, size_t from = 0) const;
 
-private:
+  private:
     std::string text_;
     std::vector<Range> ranges_;
 };
 
 struct TextLayoutOptions {
-    Font font;                    // where the text sets none
+    Font font;                     // where the text sets none
     Color color = Color::black();  // where the text sets none
     TextAlignment alignment = TextAlignment::Natural;
     LineBreakMode lineBreakMode = LineBreakMode::WordWrap;
@@ -91,7 +91,8 @@ struct TextMetrics {
 };
 
 // Lays out for `maxWidth` (0 or less: no width limit).
-TextMetrics measureText(const AttributedString& text, double maxWidth, const TextLayoutOptions& options);
+TextMetrics measureText(const AttributedString& text, double maxWidth,
+                        const TextLayoutOptions& options);
 TextMetrics measureText(const std::string& text, double maxWidth, const TextLayoutOptions& options);
 
 // Draws from the top of `rect`, laid out for its width; lines that do not fit its height are

@@ -10,7 +10,8 @@ namespace ui {
 
 namespace {
 bool isLarge(ActivityIndicatorView::Style s) {
-    return s == ActivityIndicatorView::Style::Large || s == ActivityIndicatorView::Style::WhiteLarge;
+    return s == ActivityIndicatorView::Style::Large ||
+           s == ActivityIndicatorView::Style::WhiteLarge;
 }
 Color defaultColor(ActivityIndicatorView::Style s) {
     return s == ActivityIndicatorView::Style::White || s == ActivityIndicatorView::Style::WhiteLarge
@@ -19,7 +20,8 @@ Color defaultColor(ActivityIndicatorView::Style s) {
 }
 }  // namespace
 
-ActivityIndicatorView::ActivityIndicatorView(Style style) : style_(style), color_(defaultColor(style)) {
+ActivityIndicatorView::ActivityIndicatorView(Style style)
+    : style_(style), color_(defaultColor(style)) {
     Size s = sizeThatFits({});
     setFrame({{0, 0}, s});
     setUserInteractionEnabled(false);
@@ -48,7 +50,9 @@ void ActivityIndicatorView::stopAnimating() {
     if (hidesWhenStopped_) setHidden(true);
 }
 
-Size ActivityIndicatorView::sizeThatFits(Size) const { return isLarge(style_) ? Size{37, 37} : Size{20, 20}; }
+Size ActivityIndicatorView::sizeThatFits(Size) const {
+    return isLarge(style_) ? Size{37, 37} : Size{20, 20};
+}
 
 void ActivityIndicatorView::draw(gfx::Context& ctx) {
     constexpr int spokes = 8;
@@ -56,7 +60,10 @@ void ActivityIndicatorView::draw(gfx::Context& ctx) {
     double r = std::min(b.width(), b.height()) / 2;
     if (r <= 0) return;
     // One step per 1/8 s while spinning.
-    int step = animating_ ? static_cast<int>(std::floor((os::Clock::shared().now() - start_) * spokes)) % spokes : 0;
+    int step =
+        animating_
+            ? static_cast<int>(std::floor((os::Clock::shared().now() - start_) * spokes)) % spokes
+            : 0;
     gfx::Context::Saved saved(ctx);
     ctx.translate(b.midX(), b.midY());
     ctx.setLineCap(gfx::LineCap::Round);

@@ -6,7 +6,7 @@
 namespace ui {
 
 class ActivityIndicatorView : public View {
-public:
+  public:
     enum class Style { Medium, Large, White, WhiteLarge, Gray };
 
     explicit ActivityIndicatorView(Style style = Style::Medium);
@@ -25,7 +25,7 @@ public:
     Size intrinsicContentSize() const override { return sizeThatFits({}); }
     void draw(gfx::Context& context) override;
 
-private:
+  private:
     Style style_;
     Color color_;
     bool hidesWhenStopped_ = true;

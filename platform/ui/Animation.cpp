@@ -11,7 +11,9 @@ namespace ui {
 // ---- values and timing --------------------------------------------------------------------------
 
 namespace {
-double mix(double a, double b, double t) { return a + (b - a) * t; }
+double mix(double a, double b, double t) {
+    return a + (b - a) * t;
+}
 }  // namespace
 
 AnimationValue interpolate(const AnimationValue& from, const AnimationValue& to, double t) {
@@ -27,12 +29,13 @@ AnimationValue interpolate(const AnimationValue& from, const AnimationValue& to,
             } else if constexpr (std::is_same_v<T, Size>) {
                 return Size{mix(a.width, b.width, t), mix(a.height, b.height, t)};
             } else if constexpr (std::is_same_v<T, Rect>) {
-                return Rect{mix(a.x(), b.x(), t), mix(a.y(), b.y(), t), mix(a.width(), b.width(), t),
-                            mix(a.height(), b.height(), t)};
+                return Rect{mix(a.x(), b.x(), t), mix(a.y(), b.y(), t),
+                            mix(a.width(), b.width(), t), mix(a.height(), b.height(), t)};
             } else if constexpr (std::is_same_v<T, Color>) {
-                return Color{mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t), mix(a.a, b.a, t)};
+                return Color{mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t),
+                             mix(a.a, b.a, t)};
             } else if constexpr (std::is_same_v<T, AffineTransform>) {
-                return AffineTransform{mix(a.a, b.a, t), mix(a.b, b.b, t), mix(a.c, b.c, t),
+                return AffineTransform{mix(a.a, b.a, t), mix(a.b, b.b, t),   mix(a.c, b.c, t),
                                        mix(a.d, b.d, t), mix(a.tx, b.tx, t), mix(a.ty, b.ty, t)};
             } else if constexpr (std::is_same_v<T, gfx::Path>) {
                 return gfx::Path::interpolate(a, b, t);
@@ -66,11 +69,16 @@ double applyTiming(TimingFunction f, double t) {
     t = std::clamp(t, 0.0, 1.0);
     if (t == 0 || t == 1) return t;
     switch (f) {
-        case TimingFunction::Linear: return t;
-        case TimingFunction::EaseIn: return bezierTiming(0.42, 0, 1, 1, t);
-        case TimingFunction::EaseOut: return bezierTiming(0, 0, 0.58, 1, t);
-        case TimingFunction::EaseInEaseOut: return bezierTiming(0.42, 0, 0.58, 1, t);
-        case TimingFunction::Default: return bezierTiming(0.25, 0.1, 0.25, 1, t);
+        case TimingFunction::Linear:
+            return t;
+        case TimingFunction::EaseIn:
+            return bezierTiming(0.42, 0, 1, 1, t);
+        case TimingFunction::EaseOut:
+            return bezierTiming(0, 0, 0.58, 1, t);
+        case TimingFunction::EaseInEaseOut:
+            return bezierTiming(0.42, 0, 0.58, 1, t);
+        case TimingFunction::Default:
+            return bezierTiming(0.25, 0.1, 0.25, 1, t);
     }
     return t;
 }
@@ -84,7 +92,8 @@ double Animation::totalDuration() const {
     return std::max(0.0, beginTime) + cycle * repeats;
 }
 
-std::optional<AnimationValue> Animation::valueAt(double elapsed, const AnimationValue& model) const {
+std::optional<AnimationValue> Animation::valueAt(double elapsed,
+                                                 const AnimationValue& model) const {
     double local = elapsed - std::max(0.0, beginTime);
     bool backwards = fillMode == FillMode::Backwards || fillMode == FillMode::Both;
     bool forwards = fillMode == FillMode::Forwards || fillMode == FillMode::Both;
@@ -111,7 +120,8 @@ BasicAnimation::BasicAnimation(std::string key, std::optional<AnimationValue> fr
     duration = d;
 }
 
-std::shared_ptr<BasicAnimation> BasicAnimation::make(std::string key, std::optional<AnimationValue> from,
+std::shared_ptr<BasicAnimation> BasicAnimation::make(std::string key,
+                                                     std::optional<AnimationValue> from,
                                                      std::optional<AnimationValue> to, double d) {
     return std::make_shared<BasicAnimation>(std::move(key), std::move(from), std::move(to), d);
 }
@@ -144,7 +154,9 @@ AnimationValue KeyframeAnimation::valueAtProgress(double p, const AnimationValue
     if (values.empty()) return model;
     if (values.size() == 1) return values.front();
     size_t n = values.size();
-    auto timeOf = [&](size_t i) { return keyTimes.size() == n ? keyTimes[i] : double(i) / double(n - 1); };
+    auto timeOf = [&](size_t i) {
+        return keyTimes.size() == n ? keyTimes[i] : double(i) / double(n - 1);
+    };
     if (p <= timeOf(0)) return values.front();
     for (size_t i = 1; i < n; ++i) {
         double t0 = timeOf(i - 1), t1 = timeOf(i);
@@ -178,7 +190,9 @@ Animator& Animator::shared() {
     return animator;
 }
 
-bool Animator::isCollecting() const { return !frames_.empty() && !frames_.back().suppressed; }
+bool Animator::isCollecting() const {
+    return !frames_.empty() && !frames_.back().suppressed;
+}
 
 void Animator::animate(const Block& block, const std::function<void()>& changes,
                        std::function<void(bool)> completion) {
@@ -193,7 +207,8 @@ void Animator::animate(const Block& block, const std::function<void()>& changes,
         return;
     }
     // Nothing animates: the completion still comes at the end of the block's time.
-    double wait = (instant_ || !enabled_) ? 0 : std::max(0.0, block.delay) + std::max(0.0, block.duration);
+    double wait =
+        (instant_ || !enabled_) ? 0 : std::max(0.0, block.delay) + std::max(0.0, block.duration);
     os::RunLoop::main().postAfter(wait, [group] { group->stopped(true); });
 }
 
@@ -220,10 +235,18 @@ void Animator::propertyChanged(Layer& layer, const std::string& key, const Anima
     }
     anim->beginTime = std::max(0.0, b.delay);
     switch (b.options & (3u << 16)) {
-        case AnimationOptions::CurveEaseIn: anim->timing = TimingFunction::EaseIn; break;
-        case AnimationOptions::CurveEaseOut: anim->timing = TimingFunction::EaseOut; break;
-        case AnimationOptions::CurveLinear: anim->timing = TimingFunction::Linear; break;
-        default: anim->timing = TimingFunction::EaseInEaseOut; break;
+        case AnimationOptions::CurveEaseIn:
+            anim->timing = TimingFunction::EaseIn;
+            break;
+        case AnimationOptions::CurveEaseOut:
+            anim->timing = TimingFunction::EaseOut;
+            break;
+        case AnimationOptions::CurveLinear:
+            anim->timing = TimingFunction::Linear;
+            break;
+        default:
+            anim->timing = TimingFunction::EaseInEaseOut;
+            break;
     }
     if (b.options & AnimationOptions::Repeat) anim->repeatCount = kRepeatForever;
     if (b.options & AnimationOptions::Autoreverse) anim->autoreverses = true;
@@ -232,7 +255,8 @@ void Animator::propertyChanged(Layer& layer, const std::string& key, const Anima
     // A second change of the same property in one block only moves the target.
     for (const auto& [l, k] : group->animated) {
         if (l == &layer && k == key) {
-            if (auto running = std::dynamic_pointer_cast<BasicAnimation>(layer.animationForKey(key))) {
+            if (auto running =
+                    std::dynamic_pointer_cast<BasicAnimation>(layer.animationForKey(key))) {
                 running->toValue = to;
                 return;
             }

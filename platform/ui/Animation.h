@@ -20,7 +20,8 @@ namespace ui {
 
 class Layer;
 
-using AnimationValue = std::variant<std::monostate, double, Point, Size, Rect, Color, AffineTransform, gfx::Path>;
+using AnimationValue =
+    std::variant<std::monostate, double, Point, Size, Rect, Color, AffineTransform, gfx::Path>;
 
 // Straight-line blend of two values of the same kind (paths of the same shape move point by
 // point; anything else switches at the end).
@@ -35,7 +36,7 @@ enum class FillMode { Removed, Forwards, Backwards, Both };
 inline constexpr double kRepeatForever = std::numeric_limits<double>::infinity();
 
 class Animation {
-public:
+  public:
     virtual ~Animation() = default;
 
     std::string keyPath;
@@ -61,13 +62,13 @@ public:
     // Layers keep their own copy of what they are given, as each run has its own timing.
     virtual std::shared_ptr<Animation> clone() const = 0;
 
-protected:
+  protected:
     // The value at progress `p` (0..1, after timing).
     virtual AnimationValue valueAtProgress(double p, const AnimationValue& model) const = 0;
     // Linear progress through one cycle before timing is applied.
     virtual double shapeProgress(double linear) const { return applyTiming(timing, linear); }
 
-private:
+  private:
     friend class Layer;
     double addedAt_ = 0;
     bool running_ = false;
@@ -76,43 +77,50 @@ private:
 };
 
 class BasicAnimation : public Animation {
-public:
+  public:
     BasicAnimation() = default;
-    BasicAnimation(std::string key, std::optional<AnimationValue> from, std::optional<AnimationValue> to,
-                   double duration = 0.25);
+    BasicAnimation(std::string key, std::optional<AnimationValue> from,
+                   std::optional<AnimationValue> to, double duration = 0.25);
     static std::shared_ptr<BasicAnimation> make(std::string key, std::optional<AnimationValue> from,
-                                                std::optional<AnimationValue> to, double duration = 0.25);
+                                                std::optional<AnimationValue> to,
+                                                double duration = 0.25);
 
     std::optional<AnimationValue> fromValue;
     std::optional<AnimationValue> toValue;
 
-    std::shared_ptr<Animation> clone() const override { return std::make_shared<BasicAnimation>(*this); }
+    std::shared_ptr<Animation> clone() const override {
+        return std::make_shared<BasicAnimation>(*this);
+    }
 
-protected:
+  protected:
     AnimationValue valueAtProgress(double p, const AnimationValue& model) const override;
 };
 
 // A damped spring from `fromValue` to `toValue` that settles at the end of its duration.
 class SpringAnimation : public BasicAnimation {
-public:
+  public:
     using BasicAnimation::BasicAnimation;
     double dampingRatio = 1;     // below 1 overshoots
     double initialVelocity = 0;  // in distances per second, relative to the whole move
 
-    std::shared_ptr<Animation> clone() const override { return std::make_shared<SpringAnimation>(*this); }
+    std::shared_ptr<Animation> clone() const override {
+        return std::make_shared<SpringAnimation>(*this);
+    }
 
-protected:
+  protected:
     double shapeProgress(double linear) const override;
 };
 
 class KeyframeAnimation : public Animation {
-public:
+  public:
     std::vector<AnimationValue> values;
     std::vector<double> keyTimes;  // 0..1, one per value; evenly spread when empty
 
-    std::shared_ptr<Animation> clone() const override { return std::make_shared<KeyframeAnimation>(*this); }
+    std::shared_ptr<Animation> clone() const override {
+        return std::make_shared<KeyframeAnimation>(*this);
+    }
 
-protected:
+  protected:
     AnimationValue valueAtProgress(double p, const AnimationValue& model) const override;
 };
 
@@ -135,7 +143,7 @@ enum : uint32_t {
 // Collects the property changes made inside view animation blocks and turns them into layer
 // animations. One per process, used on the main thread.
 class Animator {
-public:
+  public:
     static Animator& shared();
 
     struct Block {
@@ -167,7 +175,7 @@ public:
                          const AnimationValue& to);
     bool isCollecting() const;
 
-private:
+  private:
     Animator() = default;
     struct Group;
     struct Frame {

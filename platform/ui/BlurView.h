@@ -6,7 +6,7 @@
 namespace ui {
 
 class BlurView : public View {
-public:
+  public:
     enum class Style {
         ExtraLight,
         Light,
@@ -32,7 +32,7 @@ public:
 
     void draw(gfx::Context& context) override;
 
-private:
+  private:
     Style style_;
     std::shared_ptr<View> content_;
 };

@@ -23,7 +23,9 @@ Image darkened(const Image& img) {
 
 Button::Button(Type type) : type_(type) {}
 
-Button::Button(const Rect& frame, Type type) : Button(type) { setFrame(frame); }
+Button::Button(const Rect& frame, Type type) : Button(type) {
+    setFrame(frame);
+}
 
 const std::shared_ptr<Label>& Button::titleLabel() {
     if (!titleLabel_) {
@@ -74,7 +76,8 @@ void Button::setAttributedTitle(std::optional<gfx::AttributedString> t, uint32_t
 
 std::optional<gfx::AttributedString> Button::attributedTitle(uint32_t state) const {
     auto it = attributedTitles_.find(state);
-    return it == attributedTitles_.end() ? std::nullopt : std::optional<gfx::AttributedString>(it->second);
+    return it == attributedTitles_.end() ? std::nullopt
+                                         : std::optional<gfx::AttributedString>(it->second);
 }
 
 void Button::setTitleColor(std::optional<Color> c, uint32_t state) {
@@ -125,7 +128,8 @@ std::string Button::currentTitle() const {
 Color Button::currentTitleColor() const {
     uint32_t s = state();
     if (auto c = lookup(titleColors_, s)) {
-        if (type_ == Type::System && (s & ControlState::Highlighted) && !titleColor(s)) return c->withAlpha(c->a * 0.2);
+        if (type_ == Type::System && (s & ControlState::Highlighted) && !titleColor(s))
+            return c->withAlpha(c->a * 0.2);
         return *c;
     }
     if (type_ == Type::System) {
@@ -144,7 +148,8 @@ Image Button::currentImage() const {
     // A system button draws its images in the tint colour unless they ask to keep their own.
     if (type_ == Type::System && img.renderingMode() == gfx::RenderingMode::Automatic)
         img = img.withRenderingMode(gfx::RenderingMode::AlwaysTemplate);
-    if (!own && (s & ControlState::Highlighted) && adjustsHighlighted_ && type_ == Type::Custom) return darkened(img);
+    if (!own && (s & ControlState::Highlighted) && adjustsHighlighted_ && type_ == Type::Custom)
+        return darkened(img);
     return img;
 }
 
@@ -152,7 +157,8 @@ Image Button::currentBackgroundImage() const {
     uint32_t s = state();
     if (auto it = backgrounds_.find(s); it != backgrounds_.end()) return it->second;
     Image img = lookup(backgrounds_, s).value_or(Image());
-    if (img && (s & ControlState::Highlighted) && adjustsHighlighted_ && type_ == Type::Custom) return darkened(img);
+    if (img && (s & ControlState::Highlighted) && adjustsHighlighted_ && type_ == Type::Custom)
+        return darkened(img);
     return img;
 }
 
@@ -188,7 +194,9 @@ void Button::applyState() {
         imageView_->setImage(img);
         imageView_->setHidden(!img);
         imageView_->setTintColor(tintColor());
-        imageView_->setAlpha((state() & ControlState::Disabled) && adjustsDisabled_ && type_ == Type::Custom ? 0.5 : 1);
+        imageView_->setAlpha(
+            (state() & ControlState::Disabled) && adjustsDisabled_ && type_ == Type::Custom ? 0.5
+                                                                                            : 1);
     }
     setNeedsLayout();
 }
@@ -200,15 +208,20 @@ Size Button::titleSize(double maxWidth) const {
     return s;
 }
 
-Rect Button::contentRectForBounds(const Rect& b) const { return b.inset(contentInsets_); }
+Rect Button::contentRectForBounds(const Rect& b) const {
+    return b.inset(contentInsets_);
+}
 
 namespace {
 // Places `size` in `content` by the control's alignment, starting at `x` horizontally.
 double alignY(ContentVerticalAlignment v, const Rect& content, double h) {
     switch (v) {
-        case ContentVerticalAlignment::Top: return content.minY();
-        case ContentVerticalAlignment::Bottom: return content.maxY() - h;
-        default: return content.midY() - h / 2;
+        case ContentVerticalAlignment::Top:
+            return content.minY();
+        case ContentVerticalAlignment::Bottom:
+            return content.maxY() - h;
+        default:
+            return content.midY() - h / 2;
     }
 }
 }  // namespace
@@ -231,15 +244,24 @@ Rect Button::imageRectForContentRect(const Rect& content) const {
     double total = is.width + ts.width;
     double x;
     switch (contentHorizontalAlignment()) {
-        case ContentHorizontalAlignment::Left: x = content.minX(); break;
-        case ContentHorizontalAlignment::Right: x = content.maxX() - total; break;
-        default: x = content.midX() - total / 2; break;
+        case ContentHorizontalAlignment::Left:
+            x = content.minX();
+            break;
+        case ContentHorizontalAlignment::Right:
+            x = content.maxX() - total;
+            break;
+        default:
+            x = content.midX() - total / 2;
+            break;
     }
     Rect r{x, alignY(contentVerticalAlignment(), content, is.height), is.width, is.height};
-    if (contentHorizontalAlignment() == ContentHorizontalAlignment::Fill && ts.width == 0) r = {content.x(), r.y(), content.width(), r.height()};
-    if (contentVerticalAlignment() == ContentVerticalAlignment::Fill) r = {r.x(), content.y(), r.width(), content.height()};
+    if (contentHorizontalAlignment() == ContentHorizontalAlignment::Fill && ts.width == 0)
+        r = {content.x(), r.y(), content.width(), r.height()};
+    if (contentVerticalAlignment() == ContentVerticalAlignment::Fill)
+        r = {r.x(), content.y(), r.width(), content.height()};
     // Insets move the image by half their difference, as they shrink the box it is centred in.
-    return r.offsetBy((imageInsets_.left - imageInsets_.right) / 2, (imageInsets_.top - imageInsets_.bottom) / 2);
+    return r.offsetBy((imageInsets_.left - imageInsets_.right) / 2,
+                      (imageInsets_.top - imageInsets_.bottom) / 2);
 }
 
 Rect Button::titleRectForContentRect(const Rect& content) const {
@@ -249,23 +271,34 @@ Rect Button::titleRectForContentRect(const Rect& content) const {
     double total = is.width + ts.width;
     double x;
     switch (contentHorizontalAlignment()) {
-        case ContentHorizontalAlignment::Left: x = content.minX() + is.width; break;
-        case ContentHorizontalAlignment::Right: x = content.maxX() - ts.width; break;
-        default: x = content.midX() - total / 2 + is.width; break;
+        case ContentHorizontalAlignment::Left:
+            x = content.minX() + is.width;
+            break;
+        case ContentHorizontalAlignment::Right:
+            x = content.maxX() - ts.width;
+            break;
+        default:
+            x = content.midX() - total / 2 + is.width;
+            break;
     }
     Rect r{x, alignY(contentVerticalAlignment(), content, ts.height), ts.width, ts.height};
-    if (contentHorizontalAlignment() == ContentHorizontalAlignment::Fill) r = {content.x() + is.width, r.y(), content.width() - is.width, r.height()};
-    if (contentVerticalAlignment() == ContentVerticalAlignment::Fill) r = {r.x(), content.y(), r.width(), content.height()};
-    return r.offsetBy((titleInsets_.left - titleInsets_.right) / 2, (titleInsets_.top - titleInsets_.bottom) / 2);
+    if (contentHorizontalAlignment() == ContentHorizontalAlignment::Fill)
+        r = {content.x() + is.width, r.y(), content.width() - is.width, r.height()};
+    if (contentVerticalAlignment() == ContentVerticalAlignment::Fill)
+        r = {r.x(), content.y(), r.width(), content.height()};
+    return r.offsetBy((titleInsets_.left - titleInsets_.right) / 2,
+                      (titleInsets_.top - titleInsets_.bottom) / 2);
 }
 
 void Button::layoutSubviews() {
     Rect content = contentRectForBounds(bounds());
     if (imageView_) imageView_->setFrame(imageRectForContentRect(content));
     if (titleLabel_) {
-        titleLabel_->setTextAlignment(contentHorizontalAlignment() == ContentHorizontalAlignment::Left    ? TextAlignment::Left
-                                      : contentHorizontalAlignment() == ContentHorizontalAlignment::Right ? TextAlignment::Right
-                                                                                                          : TextAlignment::Center);
+        titleLabel_->setTextAlignment(
+            contentHorizontalAlignment() == ContentHorizontalAlignment::Left ? TextAlignment::Left
+            : contentHorizontalAlignment() == ContentHorizontalAlignment::Right
+                ? TextAlignment::Right
+                : TextAlignment::Center);
         titleLabel_->setFrame(titleRectForContentRect(content));
     }
 }
@@ -280,7 +313,9 @@ Size Button::sizeThatFits(Size) const {
     return {std::ceil(w), std::ceil(h)};
 }
 
-Size Button::intrinsicContentSize() const { return sizeThatFits({0, 0}); }
+Size Button::intrinsicContentSize() const {
+    return sizeThatFits({0, 0});
+}
 
 void Button::draw(gfx::Context& ctx) {
     Image bg = currentBackgroundImage();

@@ -13,18 +13,21 @@
 namespace ui {
 
 class Button : public Control {
-public:
+  public:
     enum class Type { Custom, System };
 
     explicit Button(Type type = Type::Custom);
     Button(const Rect& frame, Type type = Type::Custom);
-    static std::shared_ptr<Button> make(Type type = Type::Custom) { return std::make_shared<Button>(type); }
+    static std::shared_ptr<Button> make(Type type = Type::Custom) {
+        return std::make_shared<Button>(type);
+    }
 
     Type buttonType() const { return type_; }
 
     void setTitle(std::optional<std::string> title, uint32_t state = ControlState::Normal);
     std::optional<std::string> title(uint32_t state) const;
-    void setAttributedTitle(std::optional<gfx::AttributedString> title, uint32_t state = ControlState::Normal);
+    void setAttributedTitle(std::optional<gfx::AttributedString> title,
+                            uint32_t state = ControlState::Normal);
     std::optional<gfx::AttributedString> attributedTitle(uint32_t state) const;
     void setTitleColor(std::optional<Color> color, uint32_t state = ControlState::Normal);
     std::optional<Color> titleColor(uint32_t state) const;
@@ -65,11 +68,11 @@ public:
     void draw(gfx::Context& context) override;
     std::string displayedText() const override { return currentTitle(); }
 
-protected:
+  protected:
     void stateDidChange() override;
     void tintColorDidChange() override { setNeedsLayout(); }
 
-private:
+  private:
     template <typename T>
     static std::optional<T> lookup(const std::map<uint32_t, T>& m, uint32_t state) {
         if (auto it = m.find(state); it != m.end()) return it->second;

@@ -9,8 +9,8 @@ void Control::addAction(Action action, uint32_t events) {
     entries_.push_back({nullptr, {}, {}, false, std::move(action), events});
 }
 
-void Control::addTargetAction(const void* target, std::string key, std::weak_ptr<const void> alive, Action action,
-                              uint32_t events) {
+void Control::addTargetAction(const void* target, std::string key, std::weak_ptr<const void> alive,
+                              Action action, uint32_t events) {
     if (!action || events == 0) return;
     for (auto& e : entries_) {
         if (e.hasTarget && e.target == target && e.key == key) {
@@ -36,7 +36,8 @@ void Control::removeTarget(const void* target, uint32_t events) {
 std::vector<const void*> Control::allTargets() const {
     std::vector<const void*> out;
     for (const auto& e : entries_)
-        if (e.hasTarget && !e.alive.expired() && std::find(out.begin(), out.end(), e.target) == out.end())
+        if (e.hasTarget && !e.alive.expired() &&
+            std::find(out.begin(), out.end(), e.target) == out.end())
             out.push_back(e.target);
     return out;
 }
@@ -93,8 +94,12 @@ void Control::setContentVerticalAlignment(ContentVerticalAlignment a) {
     setNeedsLayout();
 }
 
-bool Control::beginTracking(const Touch&, const Event&) { return true; }
-bool Control::continueTracking(const Touch&, const Event&) { return true; }
+bool Control::beginTracking(const Touch&, const Event&) {
+    return true;
+}
+bool Control::continueTracking(const Touch&, const Event&) {
+    return true;
+}
 void Control::endTracking(const Touch&, const Event&) {}
 void Control::cancelTracking(const Event&) {}
 
@@ -104,8 +109,9 @@ void Control::touchesBegan(const Touches& touches, const Event& event) {
     touchInside_ = true;
     tracking_ = beginTracking(t, event);
     setHighlighted(true);
-    sendActionsForControlEvents(t.tapCount > 1 ? (ControlEvent::TouchDown | ControlEvent::TouchDownRepeat)
-                                               : ControlEvent::TouchDown,
+    sendActionsForControlEvents(t.tapCount > 1
+                                    ? (ControlEvent::TouchDown | ControlEvent::TouchDownRepeat)
+                                    : ControlEvent::TouchDown,
                                 &event);
 }
 
@@ -119,7 +125,8 @@ void Control::touchesMoved(const Touches& touches, const Event& event) {
     if (tracking_) tracking_ = continueTracking(t, event);
     setHighlighted(inside);
     uint32_t events = inside ? ControlEvent::TouchDragInside : ControlEvent::TouchDragOutside;
-    if (inside != was) events |= inside ? ControlEvent::TouchDragEnter : ControlEvent::TouchDragExit;
+    if (inside != was)
+        events |= inside ? ControlEvent::TouchDragEnter : ControlEvent::TouchDragExit;
     sendActionsForControlEvents(events, &event);
 }
 
@@ -132,9 +139,10 @@ void Control::touchesEnded(const Touches& touches, const Event& event) {
     if (tracking_) endTracking(t, event);
     tracking_ = false;
     setHighlighted(false);
-    sendActionsForControlEvents(inside ? (ControlEvent::TouchUpInside | ControlEvent::PrimaryActionTriggered)
-                                       : ControlEvent::TouchUpOutside,
-                                &event);
+    sendActionsForControlEvents(
+        inside ? (ControlEvent::TouchUpInside | ControlEvent::PrimaryActionTriggered)
+               : ControlEvent::TouchUpOutside,
+        &event);
 }
 
 void Control::touchesCancelled(const Touches& touches, const Event& event) {

@@ -37,14 +37,20 @@ enum : uint32_t {
 }
 
 namespace ControlState {
-enum : uint32_t { Normal = 0, Highlighted = 1 << 0, Disabled = 1 << 1, Selected = 1 << 2, Focused = 1 << 3 };
+enum : uint32_t {
+    Normal = 0,
+    Highlighted = 1 << 0,
+    Disabled = 1 << 1,
+    Selected = 1 << 2,
+    Focused = 1 << 3
+};
 }
 
 enum class ContentHorizontalAlignment { Center, Left, Right, Fill };
 enum class ContentVerticalAlignment { Center, Top, Bottom, Fill };
 
 class Control : public View {
-public:
+  public:
     using Action = std::function<void(Control& sender, const Event* event)>;
 
     Control() = default;
@@ -65,7 +71,8 @@ public:
             else
                 std::invoke(method, *t);
         };
-        addTargetAction(target.get(), methodKey(method), std::weak_ptr<const void>(target), std::move(action), events);
+        addTargetAction(target.get(), methodKey(method), std::weak_ptr<const void>(target),
+                        std::move(action), events);
     }
     template <typename T, typename M>
     void removeTarget(const T* target, M method, uint32_t events) {
@@ -98,7 +105,7 @@ public:
     void touchesEnded(const Touches& touches, const Event& event) override;
     void touchesCancelled(const Touches& touches, const Event& event) override;
 
-protected:
+  protected:
     // After enabled, selected or highlighted changed.
     virtual void stateDidChange() { setNeedsLayout(); }
     // Tracking hooks; return false from begin/continue to stop tracking.
@@ -109,15 +116,15 @@ protected:
     // How far outside its bounds a moving touch still counts as inside.
     virtual double touchSlop() const { return 70; }
 
-private:
+  private:
     template <typename M>
     static std::string methodKey(M method) {
         std::string key(sizeof(M), '\0');
         std::memcpy(key.data(), &method, sizeof(M));
         return key;
     }
-    void addTargetAction(const void* target, std::string key, std::weak_ptr<const void> alive, Action action,
-                         uint32_t events);
+    void addTargetAction(const void* target, std::string key, std::weak_ptr<const void> alive,
+                         Action action, uint32_t events);
     void removeTargetAction(const void* target, const std::string& key, uint32_t events);
 
     struct Entry {

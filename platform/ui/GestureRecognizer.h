@@ -12,7 +12,7 @@
 namespace ui {
 
 class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer> {
-public:
+  public:
     enum class State { Possible, Began, Changed, Ended, Cancelled, Failed };
     using Action = std::function<void(GestureRecognizer&)>;
 
@@ -44,11 +44,11 @@ public:
     // Internal: the window resets recognisers when a touch sequence is over.
     void resetIfFinished();
 
-protected:
+  protected:
     // Moves the state and runs the actions where they apply.
     void setState(State s);
 
-private:
+  private:
     friend class View;
     View* view_ = nullptr;  // cleared by the view when it lets go
     State state_ = State::Possible;

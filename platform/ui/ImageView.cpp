@@ -7,16 +7,22 @@
 
 namespace ui {
 
-ImageView::ImageView() { setUserInteractionEnabled(false); }
+ImageView::ImageView() {
+    setUserInteractionEnabled(false);
+}
 
 ImageView::ImageView(Image image) : ImageView() {
     image_ = std::move(image);
     setFrame({{0, 0}, image_.size()});
 }
 
-ImageView::ImageView(const Rect& frame) : ImageView() { setFrame(frame); }
+ImageView::ImageView(const Rect& frame) : ImageView() {
+    setFrame(frame);
+}
 
-void ImageView::setImage(Image image) { image_ = std::move(image); }
+void ImageView::setImage(Image image) {
+    image_ = std::move(image);
+}
 
 void ImageView::startAnimating() {
     if (animationImages_.empty() && !image_.isAnimated()) return;
@@ -24,7 +30,9 @@ void ImageView::startAnimating() {
     animationStart_ = os::Clock::shared().now();
 }
 
-void ImageView::stopAnimating() { animating_ = false; }
+void ImageView::stopAnimating() {
+    animating_ = false;
+}
 
 bool ImageView::isAnimating() const {
     if (!animating_) return false;

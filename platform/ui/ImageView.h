@@ -8,7 +8,7 @@
 namespace ui {
 
 class ImageView : public View {
-public:
+  public:
     ImageView();
     explicit ImageView(Image image);
     explicit ImageView(const Rect& frame);
@@ -38,7 +38,7 @@ public:
     Size intrinsicContentSize() const override;
     void draw(gfx::Context& context) override;
 
-private:
+  private:
     Image image_, highlightedImage_;
     bool highlighted_ = false;
     std::vector<Image> animationImages_;

@@ -7,14 +7,22 @@
 namespace ui {
 
 namespace {
-double ceilPoint(double v) { return std::ceil(v - 1e-9); }
+double ceilPoint(double v) {
+    return std::ceil(v - 1e-9);
+}
 }  // namespace
 
-Label::Label() { setUserInteractionEnabled(false); }
+Label::Label() {
+    setUserInteractionEnabled(false);
+}
 
-Label::Label(const Rect& frame) : Label() { setFrame(frame); }
+Label::Label(const Rect& frame) : Label() {
+    setFrame(frame);
+}
 
-std::string Label::text() const { return attributed_ ? attributed_->string() : text_; }
+std::string Label::text() const {
+    return attributed_ ? attributed_->string() : text_;
+}
 
 void Label::setText(std::string text) {
     text_ = std::move(text);

@@ -9,7 +9,7 @@
 namespace ui {
 
 class Label : public View {
-public:
+  public:
     Label();
     explicit Label(const Rect& frame);
 
@@ -54,7 +54,7 @@ public:
     void draw(gfx::Context& context) override;
     std::string displayedText() const override { return text(); }
 
-private:
+  private:
     gfx::AttributedString content(double fontScale) const;
     gfx::TextLayoutOptions options(double fontScale) const;
 

@@ -12,14 +12,23 @@ namespace ui {
 
 namespace {
 
-double now() { return os::Clock::shared().now(); }
+double now() {
+    return os::Clock::shared().now();
+}
 
-double rotationOf(const AffineTransform& t) { return std::atan2(t.b, t.a); }
-double scaleXOf(const AffineTransform& t) { return std::hypot(t.a, t.b); }
-double scaleYOf(const AffineTransform& t) { return std::hypot(t.c, t.d); }
+double rotationOf(const AffineTransform& t) {
+    return std::atan2(t.b, t.a);
+}
+double scaleXOf(const AffineTransform& t) {
+    return std::hypot(t.a, t.b);
+}
+double scaleYOf(const AffineTransform& t) {
+    return std::hypot(t.c, t.d);
+}
 AffineTransform compose(double sx, double sy, double rotation, double tx, double ty) {
-    return AffineTransform::scale(sx, sy).concat(AffineTransform::rotation(rotation)).concat(
-        AffineTransform::translation(tx, ty));
+    return AffineTransform::scale(sx, sy)
+        .concat(AffineTransform::rotation(rotation))
+        .concat(AffineTransform::translation(tx, ty));
 }
 
 // The part of a compound value that a sub-key ("transform.scale", "position.x") names.
@@ -43,18 +52,27 @@ AnimationValue subValue(const AnimationValue& whole, const std::string& sub) {
     return {};
 }
 
-AnimationValue withSubValue(const AnimationValue& whole, const std::string& sub, const AnimationValue& v) {
+AnimationValue withSubValue(const AnimationValue& whole, const std::string& sub,
+                            const AnimationValue& v) {
     const double* d = std::get_if<double>(&v);
     if (auto* t = std::get_if<AffineTransform>(&whole)) {
         double sx = scaleXOf(*t), sy = scaleYOf(*t), rot = rotationOf(*t), tx = t->tx, ty = t->ty;
-        if (d && (sub == "scale")) sx = sy = *d;
-        else if (d && sub == "scale.x") sx = *d;
-        else if (d && sub == "scale.y") sy = *d;
-        else if (d && (sub == "rotation" || sub == "rotation.z")) rot = *d;
-        else if (d && sub == "translation.x") tx = *d;
-        else if (d && sub == "translation.y") ty = *d;
-        else if (auto* p = std::get_if<Point>(&v); p && sub == "translation") tx = p->x, ty = p->y;
-        else return whole;
+        if (d && (sub == "scale"))
+            sx = sy = *d;
+        else if (d && sub == "scale.x")
+            sx = *d;
+        else if (d && sub == "scale.y")
+            sy = *d;
+        else if (d && (sub == "rotation" || sub == "rotation.z"))
+            rot = *d;
+        else if (d && sub == "translation.x")
+            tx = *d;
+        else if (d && sub == "translation.y")
+            ty = *d;
+        else if (auto* p = std::get_if<Point>(&v); p && sub == "translation")
+            tx = p->x, ty = p->y;
+        else
+            return whole;
         return compose(sx, sy, rot, tx, ty);
     }
     if (auto* p = std::get_if<Point>(&whole)) {
@@ -64,10 +82,14 @@ AnimationValue withSubValue(const AnimationValue& whole, const std::string& sub,
     }
     if (auto* r = std::get_if<Rect>(&whole)) {
         Rect out = *r;
-        if (auto* s = std::get_if<Size>(&v); s && sub == "size") out.size = *s;
-        else if (auto* o = std::get_if<Point>(&v); o && sub == "origin") out.origin = *o;
-        else if (d && sub == "size.width") out.size.width = *d;
-        else if (d && sub == "size.height") out.size.height = *d;
+        if (auto* s = std::get_if<Size>(&v); s && sub == "size")
+            out.size = *s;
+        else if (auto* o = std::get_if<Point>(&v); o && sub == "origin")
+            out.origin = *o;
+        else if (d && sub == "size.width")
+            out.size.width = *d;
+        else if (d && sub == "size.height")
+            out.size.height = *d;
         return out;
     }
     return whole;
@@ -88,31 +110,56 @@ Layer::~Layer() {
 // ---- properties ---------------------------------------------------------------------------------
 
 void Layer::changed(const std::string& key, const AnimationValue& from, const AnimationValue& to) {
-    if (delegate_ && delegate_->animatesInBlocks()) Animator::shared().propertyChanged(*this, key, from, to);
+    if (delegate_ && delegate_->animatesInBlocks())
+        Animator::shared().propertyChanged(*this, key, from, to);
 }
 
-#define KV_LAYER_SET(field, value, key)                                                   \
-    do {                                                                                  \
-        if (field == (value)) return;                                                     \
-        bool collect = delegate_ && Animator::shared().isCollecting();                    \
-        AnimationValue before = collect ? presentationValue(key) : AnimationValue{};      \
-        field = (value);                                                                  \
-        if (collect) changed(key, before, valueForKey(key));                              \
+#define KV_LAYER_SET(field, value, key)                                              \
+    do {                                                                             \
+        if (field == (value)) return;                                                \
+        bool collect = delegate_ && Animator::shared().isCollecting();               \
+        AnimationValue before = collect ? presentationValue(key) : AnimationValue{}; \
+        field = (value);                                                             \
+        if (collect) changed(key, before, valueForKey(key));                         \
     } while (0)
 
-void Layer::setBounds(const Rect& r) { KV_LAYER_SET(bounds_, r, "bounds"); }
-void Layer::setPosition(Point p) { KV_LAYER_SET(position_, p, "position"); }
-void Layer::setAnchorPoint(Point p) { KV_LAYER_SET(anchorPoint_, p, "anchorPoint"); }
-void Layer::setTransform(const AffineTransform& t) { KV_LAYER_SET(transform_, t, "transform"); }
-void Layer::setZPosition(double z) { KV_LAYER_SET(zPosition_, z, "zPosition"); }
-void Layer::setOpacity(double o) { KV_LAYER_SET(opacity_, std::clamp(o, 0.0, 1.0), "opacity"); }
-void Layer::setCornerRadius(double r) { KV_LAYER_SET(cornerRadius_, std::max(0.0, r), "cornerRadius"); }
-void Layer::setBorderWidth(double w) { KV_LAYER_SET(borderWidth_, std::max(0.0, w), "borderWidth"); }
-void Layer::setBorderColor(const Color& c) { KV_LAYER_SET(borderColor_, c, "borderColor"); }
-void Layer::setShadowOpacity(double o) { KV_LAYER_SET(shadowOpacity_, std::clamp(o, 0.0, 1.0), "shadowOpacity"); }
-void Layer::setBackgroundColor(std::optional<Color> c) { KV_LAYER_SET(background_, c, "backgroundColor"); }
+void Layer::setBounds(const Rect& r) {
+    KV_LAYER_SET(bounds_, r, "bounds");
+}
+void Layer::setPosition(Point p) {
+    KV_LAYER_SET(position_, p, "position");
+}
+void Layer::setAnchorPoint(Point p) {
+    KV_LAYER_SET(anchorPoint_, p, "anchorPoint");
+}
+void Layer::setTransform(const AffineTransform& t) {
+    KV_LAYER_SET(transform_, t, "transform");
+}
+void Layer::setZPosition(double z) {
+    KV_LAYER_SET(zPosition_, z, "zPosition");
+}
+void Layer::setOpacity(double o) {
+    KV_LAYER_SET(opacity_, std::clamp(o, 0.0, 1.0), "opacity");
+}
+void Layer::setCornerRadius(double r) {
+    KV_LAYER_SET(cornerRadius_, std::max(0.0, r), "cornerRadius");
+}
+void Layer::setBorderWidth(double w) {
+    KV_LAYER_SET(borderWidth_, std::max(0.0, w), "borderWidth");
+}
+void Layer::setBorderColor(const Color& c) {
+    KV_LAYER_SET(borderColor_, c, "borderColor");
+}
+void Layer::setShadowOpacity(double o) {
+    KV_LAYER_SET(shadowOpacity_, std::clamp(o, 0.0, 1.0), "shadowOpacity");
+}
+void Layer::setBackgroundColor(std::optional<Color> c) {
+    KV_LAYER_SET(background_, c, "backgroundColor");
+}
 
-Rect Layer::frame() const { return transformToSuperlayer().apply(Rect{bounds_.origin, bounds_.size}); }
+Rect Layer::frame() const {
+    return transformToSuperlayer().apply(Rect{bounds_.origin, bounds_.size});
+}
 
 void Layer::setFrame(const Rect& r) {
     Rect f = r.standardized();
@@ -134,23 +181,36 @@ AnimationValue Layer::valueForKey(const std::string& key) const {
     if (key == "shadowOpacity") return shadowOpacity_;
     if (key == "shadowRadius") return shadowRadius_;
     auto dot = key.find('.');
-    if (dot != std::string::npos) return subValue(valueForKey(key.substr(0, dot)), key.substr(dot + 1));
+    if (dot != std::string::npos)
+        return subValue(valueForKey(key.substr(0, dot)), key.substr(dot + 1));
     return {};
 }
 
 void Layer::setValueForKey(const std::string& key, const AnimationValue& v) {
-    if (key == "opacity") setOpacity(valueOr(v, opacity_));
-    else if (key == "position") setPosition(valueOr(v, position_));
-    else if (key == "bounds") setBounds(valueOr(v, bounds_));
-    else if (key == "anchorPoint") setAnchorPoint(valueOr(v, anchorPoint_));
-    else if (key == "transform") setTransform(valueOr(v, transform_));
-    else if (key == "zPosition") setZPosition(valueOr(v, zPosition_));
-    else if (key == "backgroundColor") setBackgroundColor(valueOr(v, background_.value_or(Color::clear())));
-    else if (key == "cornerRadius") setCornerRadius(valueOr(v, cornerRadius_));
-    else if (key == "borderWidth") setBorderWidth(valueOr(v, borderWidth_));
-    else if (key == "borderColor") setBorderColor(valueOr(v, borderColor_));
-    else if (key == "shadowOpacity") setShadowOpacity(valueOr(v, shadowOpacity_));
-    else if (key == "shadowRadius") setShadowRadius(valueOr(v, shadowRadius_));
+    if (key == "opacity")
+        setOpacity(valueOr(v, opacity_));
+    else if (key == "position")
+        setPosition(valueOr(v, position_));
+    else if (key == "bounds")
+        setBounds(valueOr(v, bounds_));
+    else if (key == "anchorPoint")
+        setAnchorPoint(valueOr(v, anchorPoint_));
+    else if (key == "transform")
+        setTransform(valueOr(v, transform_));
+    else if (key == "zPosition")
+        setZPosition(valueOr(v, zPosition_));
+    else if (key == "backgroundColor")
+        setBackgroundColor(valueOr(v, background_.value_or(Color::clear())));
+    else if (key == "cornerRadius")
+        setCornerRadius(valueOr(v, cornerRadius_));
+    else if (key == "borderWidth")
+        setBorderWidth(valueOr(v, borderWidth_));
+    else if (key == "borderColor")
+        setBorderColor(valueOr(v, borderColor_));
+    else if (key == "shadowOpacity")
+        setShadowOpacity(valueOr(v, shadowOpacity_));
+    else if (key == "shadowRadius")
+        setShadowRadius(valueOr(v, shadowRadius_));
     else if (auto dot = key.find('.'); dot != std::string::npos) {
         std::string base = key.substr(0, dot);
         setValueForKey(base, withSubValue(valueForKey(base), key.substr(dot + 1), v));
@@ -159,7 +219,9 @@ void Layer::setValueForKey(const std::string& key, const AnimationValue& v) {
 
 // ---- tree ---------------------------------------------------------------------------------------
 
-void Layer::addSublayer(std::shared_ptr<Layer> layer) { insertSublayer(std::move(layer), sublayers_.size()); }
+void Layer::addSublayer(std::shared_ptr<Layer> layer) {
+    insertSublayer(std::move(layer), sublayers_.size());
+}
 
 void Layer::insertSublayer(std::shared_ptr<Layer> layer, size_t index) {
     if (!layer || layer.get() == this || isDescendantOf(layer.get())) return;
@@ -178,7 +240,8 @@ void Layer::insertSublayer(std::shared_ptr<Layer> layer, size_t index) {
 }
 
 void Layer::insertSublayerBelow(std::shared_ptr<Layer> layer, const Layer* sibling) {
-    auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](const auto& l) { return l.get() == sibling; });
+    auto it = std::find_if(sublayers_.begin(), sublayers_.end(),
+                           [&](const auto& l) { return l.get() == sibling; });
     if (it == sublayers_.end()) {
         insertSublayer(std::move(layer), 0);
         return;
@@ -187,7 +250,8 @@ void Layer::insertSublayerBelow(std::shared_ptr<Layer> layer, const Layer* sibli
 }
 
 void Layer::insertSublayerAbove(std::shared_ptr<Layer> layer, const Layer* sibling) {
-    auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](const auto& l) { return l.get() == sibling; });
+    auto it = std::find_if(sublayers_.begin(), sublayers_.end(),
+                           [&](const auto& l) { return l.get() == sibling; });
     if (it == sublayers_.end()) {
         addSublayer(std::move(layer));
         return;
@@ -265,7 +329,8 @@ void Layer::stopAnimation(const std::shared_ptr<Animation>& a, bool finished) {
 }
 
 void Layer::removeAnimation(const std::string& key) {
-    auto it = std::find_if(animations_.begin(), animations_.end(), [&](const auto& e) { return e.first == key; });
+    auto it = std::find_if(animations_.begin(), animations_.end(),
+                           [&](const auto& e) { return e.first == key; });
     if (it == animations_.end()) return;
     auto a = it->second;
     animations_.erase(it);
@@ -298,9 +363,11 @@ AnimationValue Layer::presentationOf(const std::string& key, const AnimationValu
         const std::string& path = a->keyPath;
         if (path == key) {
             if (auto shown = a->valueAt(t - a->addedAt_, v)) v = *shown;
-        } else if (path.size() > key.size() && path.compare(0, key.size(), key) == 0 && path[key.size()] == '.') {
+        } else if (path.size() > key.size() && path.compare(0, key.size(), key) == 0 &&
+                   path[key.size()] == '.') {
             std::string sub = path.substr(key.size() + 1);
-            if (auto shown = a->valueAt(t - a->addedAt_, subValue(v, sub))) v = withSubValue(v, sub, *shown);
+            if (auto shown = a->valueAt(t - a->addedAt_, subValue(v, sub)))
+                v = withSubValue(v, sub, *shown);
         }
     }
     return v;
@@ -311,7 +378,9 @@ AnimationValue Layer::presentationValue(const std::string& key) const {
 }
 
 double Layer::presentationOpacity() const {
-    return animations_.empty() ? opacity_ : std::clamp(valueOr(presentationValue("opacity"), opacity_), 0.0, 1.0);
+    return animations_.empty()
+               ? opacity_
+               : std::clamp(valueOr(presentationValue("opacity"), opacity_), 0.0, 1.0);
 }
 AffineTransform Layer::presentationTransform() const {
     return animations_.empty() ? transform_ : valueOr(presentationValue("transform"), transform_);
@@ -334,7 +403,8 @@ AffineTransform Layer::transformToSuperlayer() const {
 
 AffineTransform Layer::transformToAncestor(const Layer* ancestor) const {
     AffineTransform t;
-    for (const Layer* l = this; l && l != ancestor; l = l->superlayer_) t = t.concat(l->transformToSuperlayer());
+    for (const Layer* l = this; l && l != ancestor; l = l->superlayer_)
+        t = t.concat(l->transformToSuperlayer());
     return t;
 }
 
@@ -365,19 +435,22 @@ void Layer::render(gfx::Context& ctx) const {
 void Layer::renderContent(gfx::Context& ctx) const {
     double opacity = presentationOpacity();
     Rect b = presentationBounds();
-    double radius = animations_.empty() ? cornerRadius_ : valueOr(presentationValue("cornerRadius"), cornerRadius_);
+    double radius = animations_.empty() ? cornerRadius_
+                                        : valueOr(presentationValue("cornerRadius"), cornerRadius_);
     gfx::Context::Saved saved(ctx);
 
     if (shadowOpacity_ > 0) {
         if (auto shape = shadowPath_ ? shadowPath_ : defaultShadowPath())
-            ctx.drawShadow(*shape, shadowOffset_, shadowRadius_, shadowColor_.withAlpha(shadowColor_.a * shadowOpacity_ * opacity));
+            ctx.drawShadow(*shape, shadowOffset_, shadowRadius_,
+                           shadowColor_.withAlpha(shadowColor_.a * shadowOpacity_ * opacity));
     }
     bool group = opacity < 1;
     if (group) ctx.beginTransparencyLayer(opacity);
 
     std::optional<Color> background = background_;
     if (!animations_.empty() && animationForKey("backgroundColor"))
-        background = valueOr(presentationValue("backgroundColor"), background_.value_or(Color::clear()));
+        background =
+            valueOr(presentationValue("backgroundColor"), background_.value_or(Color::clear()));
     if (background && background->a > 0) {
         ctx.setFillColor(*background);
         ctx.fill(gfx::Path::roundedRect(b, radius));
@@ -392,8 +465,9 @@ void Layer::renderContent(gfx::Context& ctx) const {
         std::vector<const Layer*> order;
         order.reserve(sublayers_.size());
         for (const auto& s : sublayers_) order.push_back(s.get());
-        std::stable_sort(order.begin(), order.end(),
-                         [](const Layer* x, const Layer* y) { return x->zPosition_ < y->zPosition_; });
+        std::stable_sort(order.begin(), order.end(), [](const Layer* x, const Layer* y) {
+            return x->zPosition_ < y->zPosition_;
+        });
         for (const Layer* s : order) s->render(ctx);
     }
     if (borderWidth_ > 0 && borderColor_.a > 0) {
@@ -412,11 +486,21 @@ void ShapeLayer::setPath(gfx::Path p) {
     if (p == path_) return;
     path_ = std::move(p);
 }
-void ShapeLayer::setFillColor(std::optional<Color> c) { fillColor_ = c; }
-void ShapeLayer::setStrokeColor(std::optional<Color> c) { strokeColor_ = c; }
-void ShapeLayer::setLineWidth(double w) { lineWidth_ = std::max(0.0, w); }
-void ShapeLayer::setStrokeStart(double s) { strokeStart_ = std::clamp(s, 0.0, 1.0); }
-void ShapeLayer::setStrokeEnd(double e) { strokeEnd_ = std::clamp(e, 0.0, 1.0); }
+void ShapeLayer::setFillColor(std::optional<Color> c) {
+    fillColor_ = c;
+}
+void ShapeLayer::setStrokeColor(std::optional<Color> c) {
+    strokeColor_ = c;
+}
+void ShapeLayer::setLineWidth(double w) {
+    lineWidth_ = std::max(0.0, w);
+}
+void ShapeLayer::setStrokeStart(double s) {
+    strokeStart_ = std::clamp(s, 0.0, 1.0);
+}
+void ShapeLayer::setStrokeEnd(double e) {
+    strokeEnd_ = std::clamp(e, 0.0, 1.0);
+}
 
 AnimationValue ShapeLayer::valueForKey(const std::string& key) const {
     if (key == "path") return path_;
@@ -429,13 +513,20 @@ AnimationValue ShapeLayer::valueForKey(const std::string& key) const {
 }
 
 void ShapeLayer::setValueForKey(const std::string& key, const AnimationValue& v) {
-    if (key == "path") setPath(valueOr(v, path_));
-    else if (key == "strokeStart") setStrokeStart(valueOr(v, strokeStart_));
-    else if (key == "strokeEnd") setStrokeEnd(valueOr(v, strokeEnd_));
-    else if (key == "lineWidth") setLineWidth(valueOr(v, lineWidth_));
-    else if (key == "fillColor") setFillColor(valueOr(v, fillColor_.value_or(Color::clear())));
-    else if (key == "strokeColor") setStrokeColor(valueOr(v, strokeColor_.value_or(Color::clear())));
-    else Layer::setValueForKey(key, v);
+    if (key == "path")
+        setPath(valueOr(v, path_));
+    else if (key == "strokeStart")
+        setStrokeStart(valueOr(v, strokeStart_));
+    else if (key == "strokeEnd")
+        setStrokeEnd(valueOr(v, strokeEnd_));
+    else if (key == "lineWidth")
+        setLineWidth(valueOr(v, lineWidth_));
+    else if (key == "fillColor")
+        setFillColor(valueOr(v, fillColor_.value_or(Color::clear())));
+    else if (key == "strokeColor")
+        setStrokeColor(valueOr(v, strokeColor_.value_or(Color::clear())));
+    else
+        Layer::setValueForKey(key, v);
 }
 
 std::optional<gfx::Path> ShapeLayer::defaultShadowPath() const {
@@ -447,8 +538,10 @@ void ShapeLayer::drawInContext(gfx::Context& ctx) const {
     gfx::Path path = valueOr(presentationValue("path"), path_);
     if (path.isEmpty()) return;
     auto fill = fillColor_, stroke = strokeColor_;
-    if (animationForKey("fillColor")) fill = valueOr(presentationValue("fillColor"), fill.value_or(Color::clear()));
-    if (animationForKey("strokeColor")) stroke = valueOr(presentationValue("strokeColor"), stroke.value_or(Color::clear()));
+    if (animationForKey("fillColor"))
+        fill = valueOr(presentationValue("fillColor"), fill.value_or(Color::clear()));
+    if (animationForKey("strokeColor"))
+        stroke = valueOr(presentationValue("strokeColor"), stroke.value_or(Color::clear()));
     if (fill && fill->a > 0) {
         ctx.setFillColor(*fill);
         ctx.fill(path, fillRule_);
@@ -474,7 +567,8 @@ void GradientLayer::drawInContext(gfx::Context& ctx) const {
     Rect b = bounds();
     gfx::Context::Saved saved(ctx);
     ctx.clipToRect(b);
-    auto g = gfx::Gradient::make(colors_, locations_.size() == colors_.size() ? locations_ : std::vector<double>{});
+    auto g = gfx::Gradient::make(
+        colors_, locations_.size() == colors_.size() ? locations_ : std::vector<double>{});
     Point s{b.x() + start_.x * b.width(), b.y() + start_.y * b.height()};
     Point e{b.x() + end_.x * b.width(), b.y() + end_.y * b.height()};
     if (type_ == Type::Radial) {

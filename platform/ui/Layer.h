@@ -20,7 +20,7 @@ class Layer;
 
 // The object that draws a layer's content (a view draws its own layer).
 class LayerDelegate {
-public:
+  public:
     virtual ~LayerDelegate() = default;
     // Draws in the layer's bounds coordinates.
     virtual void drawLayer(Layer& layer, gfx::Context& context) = 0;
@@ -29,7 +29,7 @@ public:
 };
 
 class Layer : public std::enable_shared_from_this<Layer> {
-public:
+  public:
     Layer() = default;
     virtual ~Layer();
     Layer(const Layer&) = delete;
@@ -129,13 +129,13 @@ public:
 
     void setNeedsDisplay() {}  // layers are drawn afresh at every render
 
-protected:
+  protected:
     // Records a change of an animatable property for view animation blocks.
     void changed(const std::string& key, const AnimationValue& from, const AnimationValue& to);
     // The outline used for a shadow when no shadow path is set (null: none).
     virtual std::optional<gfx::Path> defaultShadowPath() const;
 
-private:
+  private:
     void stopAnimation(const std::shared_ptr<Animation>& animation, bool finished);
     void finishAnimation(const std::string& key, const std::shared_ptr<Animation>& animation);
     AnimationValue presentationOf(const std::string& key, const AnimationValue& model) const;
@@ -171,7 +171,7 @@ private:
 // A layer that draws a path: fill, stroke (width, caps, joins, dashes) and the visible share of
 // the stroke from strokeStart to strokeEnd.
 class ShapeLayer : public Layer {
-public:
+  public:
     static std::shared_ptr<ShapeLayer> make() { return std::make_shared<ShapeLayer>(); }
 
     const gfx::Path& path() const { return path_; }
@@ -203,10 +203,10 @@ public:
     void setValueForKey(const std::string& key, const AnimationValue& value) override;
     void drawInContext(gfx::Context& context) const override;
 
-protected:
+  protected:
     std::optional<gfx::Path> defaultShadowPath() const override;
 
-private:
+  private:
     gfx::Path path_;
     std::optional<Color> fillColor_ = Color::black();
     std::optional<Color> strokeColor_;
@@ -222,7 +222,7 @@ private:
 
 // A layer filled with a gradient between unit-square points of its bounds.
 class GradientLayer : public Layer {
-public:
+  public:
     enum class Type { Axial, Radial };
     static std::shared_ptr<GradientLayer> make() { return std::make_shared<GradientLayer>(); }
 
@@ -239,7 +239,7 @@ public:
 
     void drawInContext(gfx::Context& context) const override;
 
-private:
+  private:
     std::vector<Color> colors_;
     std::vector<double> locations_;
     Point start_{0.5, 0}, end_{0.5, 1};

@@ -15,14 +15,18 @@ void PageControl::setNumberOfPages(int n) {
     current_ = std::clamp(current_, 0, std::max(0, pages_ - 1));
 }
 
-void PageControl::setCurrentPage(int p) { current_ = std::clamp(p, 0, std::max(0, pages_ - 1)); }
+void PageControl::setCurrentPage(int p) {
+    current_ = std::clamp(p, 0, std::max(0, pages_ - 1));
+}
 
 Size PageControl::sizeForNumberOfPages(int pages) {
     if (pages <= 0) return {0, kHeight};
     return {kPitch * (pages - 1) + kDot + 2 * 10, kHeight};
 }
 
-Size PageControl::sizeThatFits(Size) const { return sizeForNumberOfPages(pages_); }
+Size PageControl::sizeThatFits(Size) const {
+    return sizeForNumberOfPages(pages_);
+}
 
 Point PageControl::dotCenter(int page) const {
     Rect b = bounds();

@@ -6,7 +6,7 @@
 namespace ui {
 
 class PageControl : public Control {
-public:
+  public:
     PageControl() = default;
     explicit PageControl(const Rect& frame) : Control(frame) {}
 
@@ -30,10 +30,10 @@ public:
     Size intrinsicContentSize() const override { return sizeForNumberOfPages(pages_); }
     void draw(gfx::Context& context) override;
 
-protected:
+  protected:
     void endTracking(const Touch& touch, const Event& event) override;
 
-private:
+  private:
     int pages_ = 0;
     int current_ = 0;
     bool hidesForSingle_ = false;

@@ -41,7 +41,7 @@ struct Event {
 using Touches = std::vector<Touch>;
 
 class Responder {
-public:
+  public:
     virtual ~Responder() = default;
 
     virtual Responder* nextResponder() const { return nullptr; }

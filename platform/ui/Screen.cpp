@@ -9,7 +9,9 @@ Screen& Screen::main() {
     return screen;
 }
 
-Screen::Screen() { reset(); }
+Screen::Screen() {
+    reset();
+}
 
 void Screen::reset() {
     std::lock_guard lock(mutex_);

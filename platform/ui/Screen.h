@@ -11,7 +11,7 @@ namespace ui {
 class Window;
 
 class Screen {
-public:
+  public:
     static Screen& main();
 
     Rect bounds() const;
@@ -31,7 +31,7 @@ public:
     std::vector<Window*> windows() const;
     Window* keyWindow() const;
 
-private:
+  private:
     friend class Window;
     Screen();
     void windowBecameVisible(Window* w);

@@ -9,7 +9,9 @@ StackView::StackView(std::vector<std::shared_ptr<View>> arranged) {
     for (auto& v : arranged) addArrangedSubview(std::move(v));
 }
 
-void StackView::addArrangedSubview(std::shared_ptr<View> view) { insertArrangedSubview(std::move(view), arranged_.size()); }
+void StackView::addArrangedSubview(std::shared_ptr<View> view) {
+    insertArrangedSubview(std::move(view), arranged_.size());
+}
 
 void StackView::insertArrangedSubview(std::shared_ptr<View> view, size_t index) {
     if (!view) return;
@@ -130,11 +132,14 @@ void StackView::layoutSubviews() {
             break;
         }
         case Distribution::EqualSpacing:
-            if (n > 1) std::fill(spacingAfter.begin(), spacingAfter.end(), std::max(spacing_, (length - natural) / double(n - 1)));
+            if (n > 1)
+                std::fill(spacingAfter.begin(), spacingAfter.end(),
+                          std::max(spacing_, (length - natural) / double(n - 1)));
             break;
         case Distribution::EqualCentering:
             if (n > 1) {
-                double pitch = std::max(0.0, (length - sizes.front() / 2 - sizes.back() / 2) / double(n - 1));
+                double pitch =
+                    std::max(0.0, (length - sizes.front() / 2 - sizes.back() / 2) / double(n - 1));
                 for (size_t i = 0; i + 1 < n; ++i)
                     spacingAfter[i] = std::max(spacing_, pitch - sizes[i] / 2 - sizes[i + 1] / 2);
             }
@@ -148,7 +153,8 @@ void StackView::layoutSubviews() {
         double offset = alignment_ == Alignment::Center     ? (thickness - cross) / 2
                         : alignment_ == Alignment::Trailing ? thickness - cross
                                                             : 0;
-        Rect f = horizontal ? Rect{pos, start + offset, size, cross} : Rect{start + offset, pos, cross, size};
+        Rect f = horizontal ? Rect{pos, start + offset, size, cross}
+                            : Rect{start + offset, pos, cross, size};
         views[i]->setFrame(f);
         pos += size + spacingAfter[i];
     }

@@ -8,7 +8,7 @@
 namespace ui {
 
 class StackView : public View {
-public:
+  public:
     enum class Axis { Horizontal, Vertical };
     enum class Distribution { Fill, FillEqually, FillProportionally, EqualSpacing, EqualCentering };
     enum class Alignment { Fill, Leading, Center, Trailing };
@@ -35,12 +35,15 @@ public:
 
     void layoutSubviews() override;
     Size intrinsicContentSize() const override;
-    Size sizeThatFits(Size size) const override { (void)size; return intrinsicContentSize(); }
+    Size sizeThatFits(Size size) const override {
+        (void)size;
+        return intrinsicContentSize();
+    }
 
-protected:
+  protected:
     void willRemoveSubview(View* subview) override;
 
-private:
+  private:
     Size naturalSize(const View& v) const;
     std::vector<std::shared_ptr<View>> visible() const;
 

@@ -11,9 +11,13 @@ namespace {
 constexpr double kWidth = 51, kHeight = 31, kFlip = 0.25;
 }
 
-Switch::Switch() { setFrame({0, 0, kWidth, kHeight}); }
+Switch::Switch() {
+    setFrame({0, 0, kWidth, kHeight});
+}
 
-Switch::Switch(const Rect& frame) : Switch() { setFrame({frame.origin, {kWidth, kHeight}}); }
+Switch::Switch(const Rect& frame) : Switch() {
+    setFrame({frame.origin, {kWidth, kHeight}});
+}
 
 void Switch::setOn(bool on, bool animated) {
     if (on == on_) return;
@@ -21,7 +25,9 @@ void Switch::setOn(bool on, bool animated) {
     flipTime_ = animated ? os::Clock::shared().now() : -1;
 }
 
-Size Switch::sizeThatFits(Size) const { return {kWidth, kHeight}; }
+Size Switch::sizeThatFits(Size) const {
+    return {kWidth, kHeight};
+}
 
 void Switch::endTracking(const Touch&, const Event&) {
     if (!isTouchInside()) return;

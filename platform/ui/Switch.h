@@ -5,7 +5,7 @@
 namespace ui {
 
 class Switch : public Control {
-public:
+  public:
     Switch();
     explicit Switch(const Rect& frame);
 
@@ -20,10 +20,10 @@ public:
     Size intrinsicContentSize() const override { return sizeThatFits({}); }
     void draw(gfx::Context& context) override;
 
-protected:
+  protected:
     void endTracking(const Touch& touch, const Event& event) override;
 
-private:
+  private:
     bool on_ = false;
     double flipTime_ = -1;  // when the last animated flip began
     std::optional<Color> onTint_, thumbTint_;

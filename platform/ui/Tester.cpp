@@ -10,7 +10,9 @@ namespace ui {
 
 Tester::Tester(std::shared_ptr<Window> window) : window_(std::move(window)) {}
 
-Window* Tester::window() const { return window_ ? window_.get() : Screen::main().keyWindow(); }
+Window* Tester::window() const {
+    return window_ ? window_.get() : Screen::main().keyWindow();
+}
 
 // ---- finding ------------------------------------------------------------------------------------
 
@@ -30,12 +32,14 @@ std::vector<std::shared_ptr<View>> Tester::allViews(bool visibleOnly) const {
     return out;
 }
 
-std::vector<std::shared_ptr<View>> Tester::findAllByText(const std::string& text, bool exact) const {
+std::vector<std::shared_ptr<View>> Tester::findAllByText(const std::string& text,
+                                                         bool exact) const {
     std::vector<std::shared_ptr<View>> out;
     for (auto& v : allViews(true)) {
         std::string shown = v->displayedText();
         if (shown.empty() && v->accessibilityLabel().empty()) continue;
-        bool match = exact ? (shown == text || (!v->accessibilityLabel().empty() && v->accessibilityLabel() == text))
+        bool match = exact ? (shown == text ||
+                              (!v->accessibilityLabel().empty() && v->accessibilityLabel() == text))
                            : (shown.find(text) != std::string::npos);
         if (match) out.push_back(v);
     }
@@ -235,8 +239,12 @@ std::shared_ptr<View> Tester::drag(Point from, Point to, double seconds, int ste
 
 // ---- time ---------------------------------------------------------------------------------------
 
-void Tester::wait(double seconds) { os::RunLoop::main().runFor(seconds); }
+void Tester::wait(double seconds) {
+    os::RunLoop::main().runFor(seconds);
+}
 
-void Tester::settle(double limitSeconds) { os::RunLoop::main().runUntilIdle(limitSeconds); }
+void Tester::settle(double limitSeconds) {
+    os::RunLoop::main().runUntilIdle(limitSeconds);
+}
 
 }  // namespace ui

@@ -12,7 +12,7 @@
 namespace ui {
 
 class Tester {
-public:
+  public:
     // Works on `window`, or on the key window when null.
     explicit Tester(std::shared_ptr<Window> window = nullptr);
 
@@ -20,7 +20,8 @@ public:
 
     // ---- finding (visible views only, front-most first unless said otherwise) ----
     std::shared_ptr<View> findByText(const std::string& text, bool exact = true) const;
-    std::vector<std::shared_ptr<View>> findAllByText(const std::string& text, bool exact = true) const;
+    std::vector<std::shared_ptr<View>> findAllByText(const std::string& text,
+                                                     bool exact = true) const;
     std::shared_ptr<View> findByTag(int tag) const;
     std::shared_ptr<View> findByIdentifier(const std::string& identifier) const;
     template <typename T>
@@ -40,12 +41,15 @@ public:
     std::vector<std::shared_ptr<View>> allViews(bool visibleOnly) const;
 
     // ---- seeing ----
-    // In the window, not hidden (nor any ancestor), not transparent, on screen and not clipped away.
+    // In the window, not hidden (nor any ancestor), not transparent, on screen and not clipped
+    // away.
     bool isVisible(const View& view) const;
     // The texts on screen in reading order: top to bottom, then left to right.
     std::vector<std::string> visibleTexts() const;
     std::string screenText() const;  // visibleTexts() joined by new lines
-    bool isShowing(const std::string& text, bool exact = true) const { return findByText(text, exact) != nullptr; }
+    bool isShowing(const std::string& text, bool exact = true) const {
+        return findByText(text, exact) != nullptr;
+    }
     // The window as an image, and written as PNG.
     Image screenshot(double scale = 0) const;
     bool writeScreenshot(const std::filesystem::path& path, double scale = 0) const;
@@ -75,7 +79,7 @@ public:
     // Runs the run loop until nothing is pending (bounded).
     void settle(double limitSeconds = 60);
 
-private:
+  private:
     struct Active {
         Point last;
         double force = 0;

@@ -17,10 +17,10 @@ using gfx::Color;
 using gfx::EdgeInsets;
 using gfx::Font;
 using gfx::Image;
+using gfx::LineBreakMode;
 using gfx::Point;
 using gfx::Rect;
 using gfx::Size;
-using gfx::LineBreakMode;
 using gfx::TextAlignment;
 
 // How a view or layer places its image content in its bounds.

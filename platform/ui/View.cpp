@@ -13,13 +13,19 @@
 namespace ui {
 
 namespace {
-Point windowPoint(const View* in, Point p) { return in ? in->convertPointFrom(p, nullptr) : p; }
+Point windowPoint(const View* in, Point p) {
+    return in ? in->convertPointFrom(p, nullptr) : p;
+}
 }  // namespace
 
 // ---- responder and touches ----------------------------------------------------------------------
 
-Point Touch::location(const View* in) const { return windowPoint(in, locationInWindow); }
-Point Touch::previousLocation(const View* in) const { return windowPoint(in, previousLocationInWindow); }
+Point Touch::location(const View* in) const {
+    return windowPoint(in, locationInWindow);
+}
+Point Touch::previousLocation(const View* in) const {
+    return windowPoint(in, previousLocationInWindow);
+}
 
 void Responder::touchesBegan(const Touches& t, const Event& e) {
     if (auto* n = nextResponder()) n->touchesBegan(t, e);
@@ -61,7 +67,9 @@ void GestureRecognizer::resetIfFinished() {
 
 View::View() : View(Layer::make()) {}
 
-View::View(const Rect& frame) : View() { setFrame(frame); }
+View::View(const Rect& frame) : View() {
+    setFrame(frame);
+}
 
 View::View(std::shared_ptr<Layer> layer) : layer_(std::move(layer)) {
     if (!layer_) layer_ = Layer::make();
@@ -108,7 +116,8 @@ void View::autoresize(Size oldSuper, Size newSuper) {
     uint32_t m = autoresizingMask_;
     if (m == Autoresizing::None) return;
     Rect f = frame();
-    auto axis = [](double origin, double size, double superOld, double delta, bool fl, bool fs, bool fr) {
+    auto axis = [](double origin, double size, double superOld, double delta, bool fl, bool fs,
+                   bool fr) {
         double parts[3] = {origin, size, superOld - origin - size};
         bool flex[3] = {fl, fs, fr};
         double total = 0;
@@ -171,7 +180,8 @@ void View::insertSubview(std::shared_ptr<View> view, size_t index) {
 
 void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
     if (!view) return;
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == sibling; });
+    auto it = std::find_if(subviews_.begin(), subviews_.end(),
+                           [&](const auto& v) { return v.get() == sibling; });
     if (it == subviews_.end()) return addSubview(std::move(view));
     size_t index = static_cast<size_t>(it - subviews_.begin());
     if (view->superview_ == this) {
@@ -183,7 +193,8 @@ void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
 
 void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
     if (!view) return;
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == sibling; });
+    auto it = std::find_if(subviews_.begin(), subviews_.end(),
+                           [&](const auto& v) { return v.get() == sibling; });
     if (it == subviews_.end()) return addSubview(std::move(view));
     size_t index = static_cast<size_t>(it - subviews_.begin()) + 1;
     if (view->superview_ == this) {
@@ -226,7 +237,8 @@ void View::adopt(std::shared_ptr<View> view, size_t index) {
         setNeedsLayout();
     }
     // Keep the layer order in step with the subview order.
-    size_t pos = static_cast<size_t>(std::find(subviews_.begin(), subviews_.end(), view) - subviews_.begin());
+    size_t pos = static_cast<size_t>(std::find(subviews_.begin(), subviews_.end(), view) -
+                                     subviews_.begin());
     if (pos + 1 < subviews_.size())
         layer_->insertSublayerBelow(view->layer_, subviews_[pos + 1]->layer_.get());
     else
@@ -253,13 +265,15 @@ void View::removeFromSuperview() {
 }
 
 void View::bringSubviewToFront(const View* view) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
+    auto it = std::find_if(subviews_.begin(), subviews_.end(),
+                           [&](const auto& v) { return v.get() == view; });
     if (it == subviews_.end()) return;
     adopt(*it, subviews_.size());
 }
 
 void View::sendSubviewToBack(const View* view) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
+    auto it = std::find_if(subviews_.begin(), subviews_.end(),
+                           [&](const auto& v) { return v.get() == view; });
     if (it == subviews_.end()) return;
     adopt(*it, 0);
 }
@@ -318,7 +332,9 @@ void View::layoutIfNeeded() {
     for (auto& sub : subs) sub->layoutIfNeeded();
 }
 
-Size View::sizeThatFits(Size) const { return bounds().size; }
+Size View::sizeThatFits(Size) const {
+    return bounds().size;
+}
 
 void View::sizeToFit() {
     Size s = sizeThatFits(bounds().size);
@@ -333,15 +349,19 @@ EdgeInsets View::safeAreaInsets() const {
     Rect wb = w->bounds();
     Rect r = convertRect(bounds(), w);
     auto clamp = [](double v, double limit) { return std::clamp(v, 0.0, std::max(0.0, limit)); };
-    return {clamp(wb.minY() + wi.top - r.minY(), r.height()), clamp(wb.minX() + wi.left - r.minX(), r.width()),
-            clamp(r.maxY() - (wb.maxY() - wi.bottom), r.height()), clamp(r.maxX() - (wb.maxX() - wi.right), r.width())};
+    return {clamp(wb.minY() + wi.top - r.minY(), r.height()),
+            clamp(wb.minX() + wi.left - r.minX(), r.width()),
+            clamp(r.maxY() - (wb.maxY() - wi.bottom), r.height()),
+            clamp(r.maxX() - (wb.maxX() - wi.right), r.width())};
 }
 
 // ---- drawing ------------------------------------------------------------------------------------
 
 void View::draw(gfx::Context&) {}
 
-void View::drawLayer(Layer&, gfx::Context& context) { draw(context); }
+void View::drawLayer(Layer&, gfx::Context& context) {
+    draw(context);
+}
 
 Image View::snapshot(double scale) {
     layoutIfNeeded();
@@ -359,7 +379,9 @@ bool View::writeSnapshotPNG(const std::filesystem::path& path, double scale) {
 
 // ---- touches ------------------------------------------------------------------------------------
 
-bool View::pointInside(Point p, const Event*) const { return bounds().contains(p); }
+bool View::pointInside(Point p, const Event*) const {
+    return bounds().contains(p);
+}
 
 std::shared_ptr<View> View::hitTest(Point p, const Event* event) {
     if (isHidden() || !userInteraction_ || alpha() < 0.01) return nullptr;
@@ -380,7 +402,8 @@ void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> r) {
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer* r) {
-    auto it = std::find_if(recognizers_.begin(), recognizers_.end(), [&](const auto& g) { return g.get() == r; });
+    auto it = std::find_if(recognizers_.begin(), recognizers_.end(),
+                           [&](const auto& g) { return g.get() == r; });
     if (it == recognizers_.end()) return;
     (*it)->view_ = nullptr;
     recognizers_.erase(it);
@@ -404,7 +427,8 @@ Point View::convertPoint(Point p, const View* to) const {
     const Layer* root = rootLayer(layer_.get());
     Point inRoot = layer_->transformToAncestor(root).apply(p);
     if (!to) {
-        if (Window* w = window()) return w->layer_->transformToAncestor(root).inverted().apply(inRoot);
+        if (Window* w = window())
+            return w->layer_->transformToAncestor(root).inverted().apply(inRoot);
         return inRoot;
     }
     return to->layer_->transformToAncestor(rootLayer(to->layer_.get())).inverted().apply(inRoot);
@@ -422,27 +446,34 @@ Rect View::convertRect(const Rect& r, const View* to) const {
     Point c[4] = {convertPoint({r.minX(), r.minY()}, to), convertPoint({r.maxX(), r.minY()}, to),
                   convertPoint({r.minX(), r.maxY()}, to), convertPoint({r.maxX(), r.maxY()}, to)};
     double x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (auto& q : c) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+    for (auto& q : c)
+        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y),
+        y1 = std::max(y1, q.y);
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
 Rect View::convertRectFrom(const Rect& r, const View* from) const {
     if (from) return from->convertRect(r, this);
-    Point c[4] = {convertPointFrom({r.minX(), r.minY()}, nullptr), convertPointFrom({r.maxX(), r.minY()}, nullptr),
-                  convertPointFrom({r.minX(), r.maxY()}, nullptr), convertPointFrom({r.maxX(), r.maxY()}, nullptr)};
+    Point c[4] = {convertPointFrom({r.minX(), r.minY()}, nullptr),
+                  convertPointFrom({r.maxX(), r.minY()}, nullptr),
+                  convertPointFrom({r.minX(), r.maxY()}, nullptr),
+                  convertPointFrom({r.maxX(), r.maxY()}, nullptr)};
     double x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (auto& q : c) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+    for (auto& q : c)
+        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y),
+        y1 = std::max(y1, q.y);
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
 // ---- animation blocks ---------------------------------------------------------------------------
 
-void View::animate(double duration, const std::function<void()>& changes, std::function<void(bool)> completion) {
+void View::animate(double duration, const std::function<void()>& changes,
+                   std::function<void(bool)> completion) {
     animate(duration, 0, AnimationOptions::None, changes, std::move(completion));
 }
 
-void View::animate(double duration, double delay, uint32_t options, const std::function<void()>& changes,
-                   std::function<void(bool)> completion) {
+void View::animate(double duration, double delay, uint32_t options,
+                   const std::function<void()>& changes, std::function<void(bool)> completion) {
     Animator::Block b;
     b.duration = duration;
     b.delay = delay;
@@ -450,8 +481,9 @@ void View::animate(double duration, double delay, uint32_t options, const std::f
     Animator::shared().animate(b, changes, std::move(completion));
 }
 
-void View::animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity,
-                             uint32_t options, const std::function<void()>& changes,
+void View::animateWithSpring(double duration, double delay, double dampingRatio,
+                             double initialVelocity, uint32_t options,
+                             const std::function<void()>& changes,
                              std::function<void(bool)> completion) {
     Animator::Block b;
     b.duration = duration;
@@ -467,7 +499,11 @@ void View::performWithoutAnimation(const std::function<void()>& changes) {
     Animator::shared().withoutAnimation(changes);
 }
 
-void View::setAnimationsEnabled(bool enabled) { Animator::shared().setEnabled(enabled); }
-bool View::areAnimationsEnabled() { return Animator::shared().isEnabled(); }
+void View::setAnimationsEnabled(bool enabled) {
+    Animator::shared().setEnabled(enabled);
+}
+bool View::areAnimationsEnabled() {
+    return Animator::shared().isEnabled();
+}
 
 }  // namespace ui

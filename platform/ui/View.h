@@ -24,7 +24,7 @@ namespace ui {
 class Window;
 
 class View : public Responder, public LayerDelegate, public std::enable_shared_from_this<View> {
-public:
+  public:
     View();
     explicit View(const Rect& frame);
     ~View() override;
@@ -126,7 +126,9 @@ public:
     virtual bool pointInside(Point point, const Event* event) const;
     void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
     void removeGestureRecognizer(const GestureRecognizer* recognizer);
-    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const {
+        return recognizers_;
+    }
 
     // ---- coordinates ----
     // From this view's coordinates into `view`'s (the window's when null).
@@ -143,10 +145,12 @@ public:
     // ---- animation blocks ----
     static void animate(double duration, const std::function<void()>& changes,
                         std::function<void(bool)> completion = {});
-    static void animate(double duration, double delay, uint32_t options, const std::function<void()>& changes,
+    static void animate(double duration, double delay, uint32_t options,
+                        const std::function<void()>& changes,
                         std::function<void(bool)> completion = {});
-    static void animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity,
-                                  uint32_t options, const std::function<void()>& changes,
+    static void animateWithSpring(double duration, double delay, double dampingRatio,
+                                  double initialVelocity, uint32_t options,
+                                  const std::function<void()>& changes,
                                   std::function<void(bool)> completion = {});
     static void performWithoutAnimation(const std::function<void()>& changes);
     static void setAnimationsEnabled(bool enabled);
@@ -155,7 +159,7 @@ public:
     // LayerDelegate
     void drawLayer(Layer& layer, gfx::Context& context) override;
 
-protected:
+  protected:
     // Tree notifications, for subclasses.
     virtual void willMoveToSuperview(View* newSuperview) { (void)newSuperview; }
     virtual void didMoveToSuperview() {}
@@ -167,7 +171,7 @@ protected:
     // A subclass with its own layer class passes it here (at construction).
     explicit View(std::shared_ptr<Layer> layer);
 
-private:
+  private:
     friend class Window;
     void adopt(std::shared_ptr<View> view, size_t index);
     void detach(size_t index);

@@ -12,7 +12,7 @@ class View;
 class Window;
 
 class ViewOwner : public Responder {
-public:
+  public:
     // The owned view, loaded when needed.
     virtual std::shared_ptr<View> ownedView() = 0;
     // Around the view entering (`window` set) or leaving (`window` null) a window.

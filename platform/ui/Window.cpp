@@ -13,18 +13,26 @@ namespace ui {
 
 Window::Window() : Window(Screen::main().bounds()) {}
 
-Window::Window(const Rect& frame) : View(frame) { setHidden(true); }
+Window::Window(const Rect& frame) : View(frame) {
+    setHidden(true);
+}
 
-Window::~Window() { Screen::main().windowGone(this); }
+Window::~Window() {
+    Screen::main().windowGone(this);
+}
 
 void Window::makeKeyAndVisible() {
     setHidden(false);
     makeKeyWindow();
 }
 
-void Window::makeKeyWindow() { Screen::main().windowBecameKey(this); }
+void Window::makeKeyWindow() {
+    Screen::main().windowBecameKey(this);
+}
 
-bool Window::isKeyWindow() const { return Screen::main().keyWindow() == this; }
+bool Window::isKeyWindow() const {
+    return Screen::main().keyWindow() == this;
+}
 
 void Window::setRoot(std::shared_ptr<ViewController> controller, std::shared_ptr<ViewOwner> owner) {
     if (owner == rootOwner_) return;
@@ -49,10 +57,13 @@ EdgeInsets Window::windowSafeAreaInsets() const {
     Rect f = frame();
     auto clamp = [](double v) { return std::max(0.0, v); };
     return {clamp(si.top - (f.minY() - screen.minY())), clamp(si.left - (f.minX() - screen.minX())),
-            clamp(si.bottom - (screen.maxY() - f.maxY())), clamp(si.right - (screen.maxX() - f.maxX()))};
+            clamp(si.bottom - (screen.maxY() - f.maxY())),
+            clamp(si.right - (screen.maxX() - f.maxX()))};
 }
 
-double Window::statusBarHeight() const { return statusBar_.hidden ? 0 : Screen::main().statusBarHeight(); }
+double Window::statusBarHeight() const {
+    return statusBar_.hidden ? 0 : Screen::main().statusBarHeight();
+}
 
 void Window::scheduleLayout() {
     if (layoutScheduled_) return;
@@ -101,13 +112,23 @@ void Window::deliver(const Touch& incoming, const Event& event) {
     auto recognizers = rec.recognizers;
     for (auto& r : recognizers) {
         if (!r->view() || !r->isEnabled()) continue;
-        if (r->state() == GestureRecognizer::State::Failed || r->state() == GestureRecognizer::State::Cancelled) continue;
+        if (r->state() == GestureRecognizer::State::Failed ||
+            r->state() == GestureRecognizer::State::Cancelled)
+            continue;
         switch (touch.phase) {
-            case TouchPhase::Began: r->touchesBegan(one, event); break;
+            case TouchPhase::Began:
+                r->touchesBegan(one, event);
+                break;
             case TouchPhase::Moved:
-            case TouchPhase::Stationary: r->touchesMoved(one, event); break;
-            case TouchPhase::Ended: r->touchesEnded(one, event); break;
-            case TouchPhase::Cancelled: r->touchesCancelled(one, event); break;
+            case TouchPhase::Stationary:
+                r->touchesMoved(one, event);
+                break;
+            case TouchPhase::Ended:
+                r->touchesEnded(one, event);
+                break;
+            case TouchPhase::Cancelled:
+                r->touchesCancelled(one, event);
+                break;
         }
     }
     auto view = rec.view;
@@ -123,11 +144,19 @@ void Window::deliver(const Touch& incoming, const Event& event) {
         }
     } else if (!rec.viewCancelled) {
         switch (touch.phase) {
-            case TouchPhase::Began: view->touchesBegan(one, event); break;
+            case TouchPhase::Began:
+                view->touchesBegan(one, event);
+                break;
             case TouchPhase::Moved:
-            case TouchPhase::Stationary: view->touchesMoved(one, event); break;
-            case TouchPhase::Ended: view->touchesEnded(one, event); break;
-            case TouchPhase::Cancelled: view->touchesCancelled(one, event); break;
+            case TouchPhase::Stationary:
+                view->touchesMoved(one, event);
+                break;
+            case TouchPhase::Ended:
+                view->touchesEnded(one, event);
+                break;
+            case TouchPhase::Cancelled:
+                view->touchesCancelled(one, event);
+                break;
         }
     }
     if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Cancelled) {
@@ -164,7 +193,8 @@ void Window::drawStatusBar(gfx::Context& ctx) const {
     double h = Screen::main().statusBarHeight();
     if (h <= 0) return;
     double w = bounds().width();
-    Color ink = statusBar_.style == StatusBar::Style::LightContent ? Color::white() : Color::black();
+    Color ink =
+        statusBar_.style == StatusBar::Style::LightContent ? Color::white() : Color::black();
     gfx::Context::Saved saved(ctx);
     // The time, left of the centre area.
     os::DateFormatter fmt("H:mm");

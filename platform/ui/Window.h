@@ -19,7 +19,7 @@ struct StatusBar {
 };
 
 class Window : public View {
-public:
+  public:
     // A window covering the main screen.
     Window();
     explicit Window(const Rect& frame);
@@ -64,10 +64,10 @@ public:
     // Internal: lays the window out on the run loop after setNeedsLayout.
     void scheduleLayout();
 
-protected:
+  protected:
     void drawStatusBar(gfx::Context& context) const;
 
-private:
+  private:
     void setRoot(std::shared_ptr<ViewController> controller, std::shared_ptr<ViewOwner> owner);
     void deliver(const Touch& touch, const Event& event);
 

@@ -20,7 +20,8 @@ namespace {
     throw std::runtime_error(where + ": " + what);
 }
 
-double number(const json& j, const char* key, const std::string& where, std::optional<double> fallback = {}) {
+double number(const json& j, const char* key, const std::string& where,
+              std::optional<double> fallback = {}) {
     if (!j.contains(key)) {
         if (fallback) return *fallback;
         fail(where, std::string("missing \"") + key + "\"");
@@ -100,7 +101,8 @@ gfx::Path parsePath(const std::string& d, const std::string& where) {
     };
     char cmd = 0;
     while (i < tokens.size()) {
-        if (tokens[i].size() == 1 && std::isalpha(static_cast<unsigned char>(tokens[i][0]))) cmd = tokens[i++][0];
+        if (tokens[i].size() == 1 && std::isalpha(static_cast<unsigned char>(tokens[i][0])))
+            cmd = tokens[i++][0];
         switch (cmd) {
             case 'M': {
                 double x = num(), y = num();
@@ -113,8 +115,12 @@ gfx::Path parsePath(const std::string& d, const std::string& where) {
                 p.lineTo({x, y});
                 break;
             }
-            case 'H': p.lineTo({num(), p.currentPoint().y}); break;
-            case 'V': p.lineTo({p.currentPoint().x, num()}); break;
+            case 'H':
+                p.lineTo({num(), p.currentPoint().y});
+                break;
+            case 'V':
+                p.lineTo({p.currentPoint().x, num()});
+                break;
             case 'C': {
                 double a = num(), b = num(), c = num(), e = num(), f = num(), g = num();
                 p.curveTo({a, b}, {c, e}, {f, g});
@@ -130,7 +136,9 @@ gfx::Path parsePath(const std::string& d, const std::string& where) {
                 p.close();
                 cmd = 0;
                 break;
-            default: fail(where, std::string("path command '") + (cmd ? cmd : '?') + "' is not supported");
+            default:
+                fail(where,
+                     std::string("path command '") + (cmd ? cmd : '?') + "' is not supported");
         }
     }
     return p;
@@ -138,20 +146,26 @@ gfx::Path parsePath(const std::string& d, const std::string& where) {
 
 gfx::LineCap cap(const json& op) {
     std::string c = op.value("cap", "butt");
-    return c == "round" ? gfx::LineCap::Round : c == "square" ? gfx::LineCap::Square : gfx::LineCap::Butt;
+    return c == "round"    ? gfx::LineCap::Round
+           : c == "square" ? gfx::LineCap::Square
+                           : gfx::LineCap::Butt;
 }
 
 gfx::LineJoin join(const json& op) {
     std::string j = op.value("join", "miter");
-    return j == "round" ? gfx::LineJoin::Round : j == "bevel" ? gfx::LineJoin::Bevel : gfx::LineJoin::Miter;
+    return j == "round"   ? gfx::LineJoin::Round
+           : j == "bevel" ? gfx::LineJoin::Bevel
+                          : gfx::LineJoin::Miter;
 }
 
-void paintShape(gfx::Context& ctx, const gfx::Path& path, const json& op, const std::string& where) {
+void paintShape(gfx::Context& ctx, const gfx::Path& path, const json& op,
+                const std::string& where) {
     gfx::Context::Saved saved(ctx);
     ctx.setBlendMode(blend(op, where));
     if (op.contains("fill")) {
         ctx.setFillColor(color(op["fill"], where));
-        ctx.fill(path, op.value("evenOdd", false) ? gfx::FillRule::EvenOdd : gfx::FillRule::NonZero);
+        ctx.fill(path,
+                 op.value("evenOdd", false) ? gfx::FillRule::EvenOdd : gfx::FillRule::NonZero);
     }
     if (op.contains("stroke")) {
         ctx.setStrokeColor(color(op["stroke"], where));
@@ -162,7 +176,8 @@ void paintShape(gfx::Context& ctx, const gfx::Path& path, const json& op, const 
         ctx.stroke(path);
     }
     if (!op.contains("fill") && !op.contains("stroke")) {
-        if (blend(op, where) != gfx::BlendMode::Clear) fail(where, "a shape needs \"fill\" or \"stroke\"");
+        if (blend(op, where) != gfx::BlendMode::Clear)
+            fail(where, "a shape needs \"fill\" or \"stroke\"");
         ctx.fill(path);
     }
 }
@@ -170,7 +185,8 @@ void paintShape(gfx::Context& ctx, const gfx::Path& path, const json& op, const 
 void drawOps(gfx::Context& ctx, const json& ops, const std::string& where);
 
 void drawOp(gfx::Context& ctx, const json& op, const std::string& where) {
-    if (!op.is_object() || !op.contains("op") || !op["op"].is_string()) fail(where, "each operation needs \"op\"");
+    if (!op.is_object() || !op.contains("op") || !op["op"].is_string())
+        fail(where, "each operation needs \"op\"");
     std::string kind = op["op"].get<std::string>();
     constexpr double deg = std::numbers::pi / 180;
     if (kind == "fill") {
@@ -178,28 +194,42 @@ void drawOp(gfx::Context& ctx, const json& op, const std::string& where) {
         ctx.setFillColor(color(op.value("color", json("#000000")), where));
         ctx.fillAll();
     } else if (kind == "rect") {
-        paintShape(ctx, gfx::Path::roundedRect(rect(op.value("rect", json()), where), number(op, "radius", where, 0.0)), op, where);
+        paintShape(ctx,
+                   gfx::Path::roundedRect(rect(op.value("rect", json()), where),
+                                          number(op, "radius", where, 0.0)),
+                   op, where);
     } else if (kind == "ellipse") {
         paintShape(ctx, gfx::Path::ellipse(rect(op.value("rect", json()), where)), op, where);
     } else if (kind == "circle") {
-        paintShape(ctx, gfx::Path::circle(point(op.value("center", json()), where), number(op, "radius", where)), op, where);
+        paintShape(ctx,
+                   gfx::Path::circle(point(op.value("center", json()), where),
+                                     number(op, "radius", where)),
+                   op, where);
     } else if (kind == "line") {
-        paintShape(ctx, gfx::Path::line(point(op.value("from", json()), where), point(op.value("to", json()), where)), op, where);
+        paintShape(ctx,
+                   gfx::Path::line(point(op.value("from", json()), where),
+                                   point(op.value("to", json()), where)),
+                   op, where);
     } else if (kind == "polygon") {
-        if (!op.contains("points") || !op["points"].is_array()) fail(where, "polygon needs \"points\"");
+        if (!op.contains("points") || !op["points"].is_array())
+            fail(where, "polygon needs \"points\"");
         gfx::Path p;
         bool first = true;
         for (const auto& pt : op["points"]) {
             gfx::Point q = point(pt, where);
-            if (first) p.moveTo(q); else p.lineTo(q);
+            if (first)
+                p.moveTo(q);
+            else
+                p.lineTo(q);
             first = false;
         }
         if (op.value("closed", true)) p.close();
         paintShape(ctx, p, op, where);
     } else if (kind == "arc") {
-        paintShape(ctx, gfx::Path::arc(point(op.value("center", json()), where), number(op, "radius", where),
-                                       number(op, "start", where) * deg, number(op, "end", where) * deg,
-                                       op.value("clockwise", true)),
+        paintShape(ctx,
+                   gfx::Path::arc(point(op.value("center", json()), where),
+                                  number(op, "radius", where), number(op, "start", where) * deg,
+                                  number(op, "end", where) * deg, op.value("clockwise", true)),
                    op, where);
     } else if (kind == "path") {
         if (!op.contains("d") || !op["d"].is_string()) fail(where, "path needs \"d\"");
@@ -209,7 +239,8 @@ void drawOp(gfx::Context& ctx, const json& op, const std::string& where) {
         std::string fontName = op.value("font", "");
         double size = number(op, "size", where, 12.0);
         if (fontName.empty()) {
-            o.font = gfx::Font::systemFont(size, op.value("bold", false) ? gfx::FontWeight::Bold : gfx::FontWeight::Regular);
+            o.font = gfx::Font::systemFont(
+                size, op.value("bold", false) ? gfx::FontWeight::Bold : gfx::FontWeight::Regular);
         } else {
             auto f = gfx::Font::named(fontName, size);
             if (!f) fail(where, "unknown font " + fontName);
@@ -217,19 +248,24 @@ void drawOp(gfx::Context& ctx, const json& op, const std::string& where) {
         }
         o.color = color(op.value("color", json("#000000")), where);
         std::string align = op.value("align", "center");
-        o.alignment = align == "left" ? gfx::TextAlignment::Left : align == "right" ? gfx::TextAlignment::Right : gfx::TextAlignment::Center;
+        o.alignment = align == "left"    ? gfx::TextAlignment::Left
+                      : align == "right" ? gfx::TextAlignment::Right
+                                         : gfx::TextAlignment::Center;
         o.numberOfLines = 1;
         gfx::Rect r = rect(op.value("rect", json()), where);
         auto m = gfx::measureText(op.value("text", ""), r.width(), o);
-        gfx::drawText(ctx, op.value("text", ""), {r.x(), r.midY() - m.size.height / 2, r.width(), m.size.height}, o);
+        gfx::drawText(ctx, op.value("text", ""),
+                      {r.x(), r.midY() - m.size.height / 2, r.width(), m.size.height}, o);
     } else if (kind == "gradient") {
-        if (!op.contains("colors") || !op["colors"].is_array()) fail(where, "gradient needs \"colors\"");
+        if (!op.contains("colors") || !op["colors"].is_array())
+            fail(where, "gradient needs \"colors\"");
         std::vector<gfx::Color> colors;
         for (const auto& c : op["colors"]) colors.push_back(color(c, where));
         gfx::Rect r = rect(op.value("rect", json()), where);
         gfx::Context::Saved saved(ctx);
         ctx.clip(gfx::Path::roundedRect(r, number(op, "radius", where, 0.0)));
-        gfx::Point from = op.contains("from") ? point(op["from"], where) : gfx::Point{r.midX(), r.minY()};
+        gfx::Point from =
+            op.contains("from") ? point(op["from"], where) : gfx::Point{r.midX(), r.minY()};
         gfx::Point to = op.contains("to") ? point(op["to"], where) : gfx::Point{r.midX(), r.maxY()};
         ctx.drawLinearGradient(gfx::Gradient::make(colors), from, to);
     } else if (kind == "group") {
@@ -260,7 +296,8 @@ void drawOp(gfx::Context& ctx, const json& op, const std::string& where) {
 
 void drawOps(gfx::Context& ctx, const json& ops, const std::string& where) {
     if (!ops.is_array()) fail(where, "\"ops\" must be a list");
-    for (size_t i = 0; i < ops.size(); ++i) drawOp(ctx, ops[i], where + " op " + std::to_string(i + 1));
+    for (size_t i = 0; i < ops.size(); ++i)
+        drawOp(ctx, ops[i], where + " op " + std::to_string(i + 1));
 }
 
 }  // namespace
@@ -271,11 +308,13 @@ std::vector<ManifestImage> readManifest(const json& manifest) {
     std::vector<ManifestImage> out;
     for (const auto& entry : manifest["images"]) {
         std::string where = "image " + std::to_string(out.size() + 1);
-        if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) fail(where, "needs \"name\"");
+        if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string())
+            fail(where, "needs \"name\"");
         ManifestImage img;
         img.name = entry["name"].get<std::string>();
         where = img.name;
-        if (img.name.find('/') != std::string::npos || img.name.find("..") != std::string::npos || !img.name.ends_with(".png"))
+        if (img.name.find('/') != std::string::npos || img.name.find("..") != std::string::npos ||
+            !img.name.ends_with(".png"))
             fail(where, "a name is a plain file name ending in .png");
         for (const auto& other : out)
             if (other.name == img.name) fail(where, "appears twice");
@@ -284,7 +323,8 @@ std::vector<ManifestImage> readManifest(const json& manifest) {
         if (s.x <= 0 || s.y <= 0 || s.x > 2048 || s.y > 2048) fail(where, "size out of range");
         img.size = {s.x, s.y};
         for (const auto& sc : entry.value("scales", json::array({1, 3}))) {
-            if (!sc.is_number() || sc.get<double>() <= 0 || sc.get<double>() > 4) fail(where, "scales are 1 to 4");
+            if (!sc.is_number() || sc.get<double>() <= 0 || sc.get<double>() > 4)
+                fail(where, "scales are 1 to 4");
             img.scales.push_back(sc.get<double>());
         }
         img.ops = entry.value("ops", json::array());
@@ -297,7 +337,8 @@ std::vector<ManifestImage> readManifest(const json& manifest) {
 std::vector<std::pair<std::string, double>> outputFiles(const ManifestImage& image) {
     std::string stem = image.name.substr(0, image.name.size() - 4);
     auto at = stem.rfind('@');
-    if (at != std::string::npos && stem.size() == at + 3 && stem[at + 2] == 'x' && std::isdigit(static_cast<unsigned char>(stem[at + 1])))
+    if (at != std::string::npos && stem.size() == at + 3 && stem[at + 2] == 'x' &&
+        std::isdigit(static_cast<unsigned char>(stem[at + 1])))
         return {{image.name, double(stem[at + 1] - '0')}};  // the name fixes its scale
     std::vector<std::pair<std::string, double>> files;
     for (double s : image.scales) {

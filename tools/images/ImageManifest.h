@@ -7,10 +7,9 @@
 // "fill", "stroke" ("#RRGGBB" or "#RRGGBBAA"), "width", "cap", "join", "dash" and "blend"
 // ("normal", "clear", "sourceIn", "sourceAtop").
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "gfx/Image.h"
 

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
         for (const auto& image : kvtools::readManifest(manifest)) {
             for (const auto& [file, scale] : kvtools::outputFiles(image)) {
                 gfx::Image drawn = kvtools::drawImage(image, scale);
-                if (!drawn.writePNG(out / file)) throw std::runtime_error("cannot write " + (out / file).string());
+                if (!drawn.writePNG(out / file))
+                    throw std::runtime_error("cannot write " + (out / file).string());
                 ++written;
             }
         }

@@ -1,6 +1,7 @@
+#include "gfx/Context.h"
+
 #include <gtest/gtest.h>
 
-#include "gfx/Context.h"
 #include "TestEnvironment.h"
 
 using namespace gfx;
@@ -50,11 +51,9 @@ TEST_F(ContextTest, BlendModesOverAHalfTransparentBlueDestination) {
     };
     const Px blue{0, 0, 255, 128};
     const Case cases[] = {
-        {BlendMode::Normal, {255, 0, 0, 255}, blue},
-        {BlendMode::Clear, {0, 0, 0, 0}, blue},
+        {BlendMode::Normal, {255, 0, 0, 255}, blue},     {BlendMode::Clear, {0, 0, 0, 0}, blue},
         {BlendMode::SourceIn, {255, 0, 0, 128}, blue},  // keeps the destination's alpha
-        {BlendMode::SourceAtop, {255, 0, 0, 128}, blue},
-        {BlendMode::Copy, {255, 0, 0, 255}, blue},
+        {BlendMode::SourceAtop, {255, 0, 0, 128}, blue}, {BlendMode::Copy, {255, 0, 0, 255}, blue},
     };
     for (const auto& c : cases) {
         Context ctx({10, 10});
@@ -155,7 +154,7 @@ TEST_F(ContextTest, ShadowIsBlurredAndOffset) {
     ctx.drawShadow(Path::rect({20, 20, 20, 20}), {0, 5}, 6, Color::black().withAlpha(0.8));
     Image img = ctx.makeImage();
     EXPECT_NEAR(px(img, 30, 32).a, 204, 3);  // inside, far from the edges
-    int edge = px(img, 30, 45).a;             // the offset bottom edge is soft
+    int edge = px(img, 30, 45).a;            // the offset bottom edge is soft
     EXPECT_GT(edge, 40);
     EXPECT_LT(edge, 180);
     EXPECT_EQ(px(img, 30, 5).a, 0);

@@ -1,10 +1,11 @@
+#include "gfx/Geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
 #include "gfx/Color.h"
-#include "gfx/Geometry.h"
 #include "gfx/Path.h"
 
 using namespace gfx;

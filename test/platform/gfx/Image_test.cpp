@@ -1,3 +1,5 @@
+#include "gfx/Image.h"
+
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -5,7 +7,6 @@
 
 #include "TestEnvironment.h"
 #include "gfx/Context.h"
-#include "gfx/Image.h"
 #include "os/Sandbox.h"
 
 using namespace gfx;
@@ -20,7 +21,9 @@ Image fourPixels(double scale = 1) {
     return Image::fromRGBA(2, 2, rgba, scale);
 }
 
-int a8(const Color& c) { return static_cast<int>(std::lround(c.a * 255)); }
+int a8(const Color& c) {
+    return static_cast<int>(std::lround(c.a * 255));
+}
 
 // A two-frame GIF: a red frame, then a blue one, 0.2 s and 0.3 s.
 std::string twoFrameGif() {
@@ -36,12 +39,14 @@ std::string twoFrameGif() {
     EGifSetGifVersion(gif, true);
     EGifPutScreenDesc(gif, 4, 4, 1, 0, map);
     for (int frame = 0; frame < 2; ++frame) {
-        GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, frame == 0 ? 20 : 30, NO_TRANSPARENT_COLOR};
+        GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, frame == 0 ? 20 : 30,
+                                 NO_TRANSPARENT_COLOR};
         GifByteType ext[4];
         size_t len = EGifGCBToExtension(&gcb, ext);
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext);
         EGifPutImageDesc(gif, 0, 0, 4, 4, false, nullptr);
-        GifPixelType line[4] = {GifPixelType(frame), GifPixelType(frame), GifPixelType(frame), GifPixelType(frame)};
+        GifPixelType line[4] = {GifPixelType(frame), GifPixelType(frame), GifPixelType(frame),
+                                GifPixelType(frame)};
         for (int y = 0; y < 4; ++y) EGifPutLine(gif, line, 4);
     }
     GifFreeMapObject(map);
@@ -101,8 +106,9 @@ TEST_F(ImageTest, PngRoundTripKeepsPixelsAndJpegKeepsColoursClose) {
 }
 
 TEST_F(ImageTest, BadBytesGiveNoImage) {
-    for (const std::string& bytes : {std::string(), std::string("hello"), std::string("\x89PNG\r\n\x1a\nbroken"),
-                                     std::string("\xFF\xD8\xFF\xE0junk"), std::string("GIF89a")}) {
+    for (const std::string& bytes :
+         {std::string(), std::string("hello"), std::string("\x89PNG\r\n\x1a\nbroken"),
+          std::string("\xFF\xD8\xFF\xE0junk"), std::string("GIF89a")}) {
         EXPECT_FALSE(Image::fromData(bytes)) << bytes.size();
     }
 }
@@ -131,8 +137,8 @@ TEST_F(ImageTest, NamedImagesComeFromTheBundleWithTheirScale) {
         double scale;
         Size size;
     };
-    for (const Case& c : {Case{"dot.png", 3, {2, 2}}, Case{"dot", 3, {2, 2}}, Case{"dot@3x.png", 3, {2, 2}},
-                          Case{"plain.png", 1, {4, 4}}}) {
+    for (const Case& c : {Case{"dot.png", 3, {2, 2}}, Case{"dot", 3, {2, 2}},
+                          Case{"dot@3x.png", 3, {2, 2}}, Case{"plain.png", 1, {4, 4}}}) {
         Image img = Image::named(c.name);
         ASSERT_TRUE(img) << c.name;
         EXPECT_EQ(img.scale(), c.scale) << c.name;

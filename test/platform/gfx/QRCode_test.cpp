@@ -1,9 +1,10 @@
 #define ZX_USE_UTF8 1  // text() as UTF-8
+#include "gfx/QRCode.h"
+
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
-#include "gfx/QRCode.h"
 
 using namespace gfx;
 
@@ -15,7 +16,8 @@ std::string readBack(const Image& img) {
     // Scanners want more than one pixel per module.
     Image big = img.resized({img.size().width * 4, img.size().height * 4}, 1, false);
     std::vector<uint8_t> rgba = big.rgba();
-    ZXing::ImageView view(rgba.data(), big.pixelWidth(), big.pixelHeight(), ZXing::ImageFormat::RGBX);
+    ZXing::ImageView view(rgba.data(), big.pixelWidth(), big.pixelHeight(),
+                          ZXing::ImageFormat::RGBX);
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     auto result = ZXing::ReadBarcode(view, hints);

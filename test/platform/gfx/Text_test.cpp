@@ -1,8 +1,9 @@
+#include "gfx/Text.h"
+
 #include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
 #include "gfx/Context.h"
-#include "gfx/Text.h"
 
 using namespace gfx;
 
@@ -111,7 +112,8 @@ TEST_F(TextTest, WidthGrowsWithTextAndFont) {
     };
     EXPECT_NEAR(width("abcabc", Font::systemFont(17)), 2 * width("abc", Font::systemFont(17)), 0.5);
     EXPECT_GT(width("Hello", Font::boldSystemFont(17)), width("Hello", Font::systemFont(17)));
-    EXPECT_NEAR(width("Hello", Font::systemFont(34)), 2 * width("Hello", Font::systemFont(17)), 0.5);
+    EXPECT_NEAR(width("Hello", Font::systemFont(34)), 2 * width("Hello", Font::systemFont(17)),
+                0.5);
     // CJK glyphs come from the CJK face: about one em each, not empty boxes of another width.
     EXPECT_NEAR(width("中文", Font::systemFont(20)), 40, 4);
     EXPECT_EQ(measureText("", 0, TextLayoutOptions{}).size.width, 0);

@@ -7,7 +7,7 @@ using namespace ui;
 
 namespace {
 class AnimationTest : public UITest {
-protected:
+  protected:
     os::RunLoop& loop() { return os::RunLoop::main(); }
     double now() { return os::Clock::shared().now(); }
 };
@@ -34,7 +34,9 @@ TEST_F(AnimationTest, ModelValuesChangeAtOnceAndCompletionsComeInOrderOfTheirEnd
         {"delayed", c, 0.1, 0.15},
     };
     for (const auto& k : cases) {
-        View::animate(k.duration, k.delay, AnimationOptions::None, [&] { k.view->setAlpha(0.25); }, record(k.name));
+        View::animate(
+            k.duration, k.delay, AnimationOptions::None, [&] { k.view->setAlpha(0.25); },
+            record(k.name));
         EXPECT_EQ(k.view->alpha(), 0.25) << k.name;  // the model is already final
     }
     EXPECT_TRUE(done.empty());
@@ -72,8 +74,10 @@ TEST_F(AnimationTest, CancellingReportsUnfinishedAndOnlyOnce) {
     };
     const Case cases[] = {
         {"removed", [](View& view) { view.layer().removeAllAnimations(); }, false},
-        {"replaced by a new animation of the key", [](View& view) { View::animate(0.2, [&] { view.setAlpha(1); }); }, false},
-        {"set without animation", [](View& view) { View::performWithoutAnimation([&] { view.setAlpha(0.5); }); }, true},
+        {"replaced by a new animation of the key",
+         [](View& view) { View::animate(0.2, [&] { view.setAlpha(1); }); }, false},
+        {"set without animation",
+         [](View& view) { View::performWithoutAnimation([&] { view.setAlpha(0.5); }); }, true},
         {"left alone", [](View&) {}, true},
     };
     for (const auto& c : cases) {
@@ -81,10 +85,12 @@ TEST_F(AnimationTest, CancellingReportsUnfinishedAndOnlyOnce) {
         std::vector<bool> results;
         double start = now();
         double at = -1;
-        View::animate(1.0, [&] { v->setAlpha(0); }, [&](bool finished) {
-            results.push_back(finished);
-            at = now() - start;
-        });
+        View::animate(
+            1.0, [&] { v->setAlpha(0); },
+            [&](bool finished) {
+                results.push_back(finished);
+                at = now() - start;
+            });
         loop().runFor(0.1);
         c.cancel(*v);
         loop().runUntilIdle(5);
@@ -98,10 +104,12 @@ TEST_F(AnimationTest, CancellingReportsUnfinishedAndOnlyOnce) {
 
 TEST_F(AnimationTest, BlockWithoutChangesStillCompletesAtItsEnd) {
     double start = now(), at = -1;
-    View::animate(0.4, [] {}, [&](bool finished) {
-        EXPECT_TRUE(finished);
-        at = now() - start;
-    });
+    View::animate(
+        0.4, [] {},
+        [&](bool finished) {
+            EXPECT_TRUE(finished);
+            at = now() - start;
+        });
     loop().runUntilIdle(5);
     EXPECT_NEAR(at, 0.4, 1e-6);
 }
@@ -111,7 +119,8 @@ TEST_F(AnimationTest, InstantModeFinishesAtOnceOnTheRunLoop) {
     auto v = std::make_shared<View>();
     bool finished = false;
     double start = now();
-    View::animate(5, [&] { v->setAlpha(0); }, [&](bool f) { finished = f; });
+    View::animate(
+        5, [&] { v->setAlpha(0); }, [&](bool f) { finished = f; });
     EXPECT_FALSE(finished);  // completions never run inside the call
     EXPECT_EQ(v->layer().presentationOpacity(), 0);
     loop().runUntilIdle(1);
@@ -171,8 +180,9 @@ TEST_F(AnimationTest, SpringOvershootsAndSettles) {
     auto v = std::make_shared<View>();
     v->setTransform(AffineTransform::identity());
     bool done = false;
-    View::animateWithSpring(0.3, 0, 0.6, 0.5, AnimationOptions::None,
-                            [&] { v->setTransform(AffineTransform::scale(1.15, 1.15)); }, [&](bool) { done = true; });
+    View::animateWithSpring(
+        0.3, 0, 0.6, 0.5, AnimationOptions::None,
+        [&] { v->setTransform(AffineTransform::scale(1.15, 1.15)); }, [&](bool) { done = true; });
     double peak = 0;
     for (int i = 0; i < 30; ++i) {
         loop().runFor(0.01);
@@ -187,7 +197,8 @@ TEST_F(AnimationTest, SpringOvershootsAndSettles) {
 TEST_F(AnimationTest, ViewGoneMidAnimationStillCompletes) {
     auto v = std::make_shared<View>();
     bool finished = false;
-    View::animate(0.5, [&] { v->setAlpha(0); }, [&](bool f) { finished = f; });
+    View::animate(
+        0.5, [&] { v->setAlpha(0); }, [&](bool f) { finished = f; });
     v.reset();
     loop().runUntilIdle(5);
     EXPECT_TRUE(finished);

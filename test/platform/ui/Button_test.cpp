@@ -1,5 +1,6 @@
-#include "UITest.h"
 #include "ui/Button.h"
+
+#include "UITest.h"
 #include "ui/Tester.h"
 
 using namespace ui;
@@ -7,7 +8,9 @@ using namespace ui;
 namespace {
 class ButtonTest : public UITest {};
 
-Image solid(const Color& c) { return Image::withColor(c, {4, 4}, 1); }
+Image solid(const Color& c) {
+    return Image::withColor(c, {4, 4}, 1);
+}
 
 struct Recorder {
     std::vector<std::string> log;
@@ -18,7 +21,8 @@ struct Recorder {
 
 TEST_F(ButtonTest, StateValuesFallBackToNormal) {
     Button b(Rect{0, 0, 100, 40});
-    Image normal = solid(Color::red()), highlighted = solid(Color::green()), selected = solid(Color::blue());
+    Image normal = solid(Color::red()), highlighted = solid(Color::green()),
+          selected = solid(Color::blue());
     b.setBackgroundImage(normal, ControlState::Normal);
     b.setBackgroundImage(highlighted, ControlState::Highlighted);
     b.setImage(selected, ControlState::Selected);
@@ -40,7 +44,8 @@ TEST_F(ButtonTest, StateValuesFallBackToNormal) {
         {"highlighted", true, false, true, highlighted, false, "Going", Color::white()},
         {"selected", false, true, true, normal, true, "Go", Color::white()},
         {"disabled", false, false, false, normal, false, "Go", Color::gray()},
-        {"selected and highlighted (no own values)", true, true, true, normal, false, "Go", Color::white()},
+        {"selected and highlighted (no own values)", true, true, true, normal, false, "Go",
+         Color::white()},
     };
     b.setAdjustsImageWhenHighlighted(false);  // compare the images themselves here
     for (const auto& c : cases) {
@@ -85,7 +90,9 @@ TEST_F(ButtonTest, ControlEventsOfATouch) {
     auto b = std::make_shared<Button>(Rect{100, 100, 100, 50});
     w->addSubview(b);
     std::vector<std::string> log;
-    auto note = [&](const char* name) { return [&log, name](Control&, const Event*) { log.push_back(name); }; };
+    auto note = [&](const char* name) {
+        return [&log, name](Control&, const Event*) { log.push_back(name); };
+    };
     b->addAction(note("down"), ControlEvent::TouchDown);
     b->addAction(note("up inside"), ControlEvent::TouchUpInside);
     b->addAction(note("up outside"), ControlEvent::TouchUpOutside);

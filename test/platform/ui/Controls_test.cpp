@@ -18,7 +18,8 @@ TEST_F(ControlsTest, TemplateImageTakesTheTintAndKeepsItsAlpha) {
     // 2 x 2: opaque red, half green, quarter blue, clear.
     const uint8_t rgba[] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 64, 0, 0, 0, 0};
     Image src = Image::fromRGBA(2, 2, rgba, 1);
-    auto view = std::make_shared<ImageView>(src.withRenderingMode(gfx::RenderingMode::AlwaysTemplate));
+    auto view =
+        std::make_shared<ImageView>(src.withRenderingMode(gfx::RenderingMode::AlwaysTemplate));
     view->setTintColor(Color::rgb255(200, 100, 0));
     Image shot = view->snapshot(1);
     ASSERT_EQ(shot.pixelWidth(), 2);
@@ -46,16 +47,20 @@ TEST_F(ControlsTest, ContentModesPlaceTheImage) {
         ContentMode mode;
         Rect expected;
     };
-    for (const Case& c : {Case{ContentMode::ScaleToFill, {0, 0, 100, 100}}, Case{ContentMode::ScaleAspectFit, {0, 25, 100, 50}},
-                          Case{ContentMode::ScaleAspectFill, {-50, 0, 200, 100}}, Case{ContentMode::Center, {40, 45, 20, 10}},
-                          Case{ContentMode::TopLeft, {0, 0, 20, 10}}, Case{ContentMode::BottomRight, {80, 90, 20, 10}}}) {
+    for (const Case& c :
+         {Case{ContentMode::ScaleToFill, {0, 0, 100, 100}},
+          Case{ContentMode::ScaleAspectFit, {0, 25, 100, 50}},
+          Case{ContentMode::ScaleAspectFill, {-50, 0, 200, 100}},
+          Case{ContentMode::Center, {40, 45, 20, 10}}, Case{ContentMode::TopLeft, {0, 0, 20, 10}},
+          Case{ContentMode::BottomRight, {80, 90, 20, 10}}}) {
         EXPECT_EQ(contentRect(c.mode, img.size(), bounds), c.expected) << int(c.mode);
     }
 }
 
 TEST_F(ControlsTest, AnimationImagesFollowTheClock) {
     auto view = std::make_shared<ImageView>();
-    std::vector<Image> frames = {Image::withColor(Color::red()), Image::withColor(Color::green()), Image::withColor(Color::blue())};
+    std::vector<Image> frames = {Image::withColor(Color::red()), Image::withColor(Color::green()),
+                                 Image::withColor(Color::blue())};
     view->setAnimationImages(frames);
     view->setAnimationDuration(0.3);
     view->setAnimationRepeatCount(1);
@@ -84,25 +89,36 @@ TEST_F(ControlsTest, StackViewDistributions) {
         std::vector<Rect> expected;
     };
     const Case cases[] = {
-        {"fill gives the rest to the last", StackView::Distribution::Fill, StackView::Alignment::Fill,
+        {"fill gives the rest to the last",
+         StackView::Distribution::Fill,
+         StackView::Alignment::Fill,
          {{0, 0, 20, 40}, {30, 0, 30, 40}, {70, 0, 130, 40}}},
-        {"fill equally", StackView::Distribution::FillEqually, StackView::Alignment::Fill,
+        {"fill equally",
+         StackView::Distribution::FillEqually,
+         StackView::Alignment::Fill,
          {{0, 0, 60, 40}, {70, 0, 60, 40}, {140, 0, 60, 40}}},
-        {"equal spacing", StackView::Distribution::EqualSpacing, StackView::Alignment::Center,
+        {"equal spacing",
+         StackView::Distribution::EqualSpacing,
+         StackView::Alignment::Center,
          {{0, 15, 20, 10}, {90, 10, 30, 20}, {190, 0, 10, 40}}},
-        {"fill proportionally", StackView::Distribution::FillProportionally, StackView::Alignment::Leading,
+        {"fill proportionally",
+         StackView::Distribution::FillProportionally,
+         StackView::Alignment::Leading,
          {{0, 0, 60, 10}, {70, 0, 90, 20}, {170, 0, 30, 40}}},
     };
     for (const auto& c : cases) {
-        auto stack = std::make_shared<StackView>(std::vector<std::shared_ptr<View>>{fixed(20, 10), fixed(30, 20), fixed(10, 40)});
+        auto stack = std::make_shared<StackView>(
+            std::vector<std::shared_ptr<View>>{fixed(20, 10), fixed(30, 20), fixed(10, 40)});
         stack->setFrame({0, 0, 200, 40});
         stack->setSpacing(10);
         stack->setDistribution(c.distribution);
         stack->setAlignment(c.alignment);
         stack->layoutIfNeeded();
-        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(stack->arrangedSubviews()[i]->frame(), c.expected[i]) << c.name << " #" << i;
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(stack->arrangedSubviews()[i]->frame(), c.expected[i]) << c.name << " #" << i;
     }
-    auto stack = std::make_shared<StackView>(std::vector<std::shared_ptr<View>>{fixed(20, 10), fixed(30, 20)});
+    auto stack = std::make_shared<StackView>(
+        std::vector<std::shared_ptr<View>>{fixed(20, 10), fixed(30, 20)});
     stack->setAxis(StackView::Axis::Vertical);
     stack->setSpacing(5);
     EXPECT_EQ(stack->intrinsicContentSize(), (Size{30, 35}));
@@ -139,7 +155,8 @@ TEST_F(ControlsTest, SwitchAndPageControlReportValueChanges) {
 }
 
 TEST_F(ControlsTest, ActivityIndicatorSpinsWithoutKeepingTheLoopBusy) {
-    auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorView::Style::WhiteLarge);
+    auto spinner =
+        std::make_shared<ActivityIndicatorView>(ActivityIndicatorView::Style::WhiteLarge);
     EXPECT_TRUE(spinner->isHidden());
     EXPECT_EQ(spinner->frame().size, (Size{37, 37}));
     spinner->startAnimating();

@@ -1,12 +1,15 @@
-#include "UITest.h"
 #include "ui/Label.h"
+
+#include "UITest.h"
 
 using namespace ui;
 
 namespace {
 class LabelTest : public UITest {};
 
-double lineOf(double size) { return Font::systemFont(size).lineHeight(); }
+double lineOf(double size) {
+    return Font::systemFont(size).lineHeight();
+}
 }  // namespace
 
 TEST_F(LabelTest, SizeThatFitsForOneAndSeveralLines) {
@@ -46,7 +49,9 @@ TEST_F(LabelTest, SizeToFitKeepsTheWidthForWrappingAndFitsTheHeight) {
     // The app's fitting: remember origin and width, fit, keep the fitted height.
     Label label(Rect{30, 39, 240, 10});
     label.setFont(Font::systemFont(16));
-    label.setText("A message long enough that it cannot possibly fit on one line of two hundred and forty points");
+    label.setText(
+        "A message long enough that it cannot possibly fit on one line of two hundred and forty "
+        "points");
     label.setNumberOfLines(0);
     label.sizeToFit();
     EXPECT_LE(label.frame().width(), 240);

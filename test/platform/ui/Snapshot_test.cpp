@@ -48,7 +48,8 @@ TEST_F(SnapshotTest, SmallScreenRendersToPng) {
     // A template icon tinted green.
     const uint8_t glyph[] = {0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255};
     auto icon = std::make_shared<ImageView>(Rect{220, 70, 40, 40});
-    icon->setImage(Image::fromRGBA(2, 2, glyph, 1).withRenderingMode(gfx::RenderingMode::AlwaysTemplate));
+    icon->setImage(
+        Image::fromRGBA(2, 2, glyph, 1).withRenderingMode(gfx::RenderingMode::AlwaysTemplate));
     icon->setTintColor(Color::rgb255(0, 166, 94));
     icon->setContentMode(ContentMode::ScaleToFill);
     w->addSubview(icon);
@@ -73,14 +74,18 @@ TEST_F(SnapshotTest, SmallScreenRendersToPng) {
     Image back = Image::fromFile(file, 2);
     ASSERT_TRUE(back);
 
-    EXPECT_EQ(pixelAt(back, 300, 150), (Px{255, 255, 255, 255}));                 // background
-    EXPECT_TRUE(near(pixelAt(back, 20, 184), {60, 150, 221, 255})) << pixelAt(back, 20, 184);  // button fill
-    EXPECT_EQ(pixelAt(back, 16.2, 180.2), (Px{255, 255, 255, 255}));              // its rounded corner
-    EXPECT_TRUE(near(pixelAt(back, 225, 75), {0, 166, 94, 255}));                  // tinted icon, dark corner
-    EXPECT_EQ(pixelAt(back, 255, 75), (Px{255, 255, 255, 255}));                   // icon's clear corner
-    EXPECT_TRUE(near(pixelAt(back, 255 + 20, 145), {249, 129, 114, 255}, 6));      // ring, right side (start)
-    EXPECT_EQ(pixelAt(back, 255 + 14.1, 145 - 14.1), (Px{255, 255, 255, 255}));    // ring's last quarter: not drawn
-    EXPECT_TRUE(near(pixelAt(back, 170.3, 200), {128, 128, 128, 255}, 30));         // border of the second button
+    EXPECT_EQ(pixelAt(back, 300, 150), (Px{255, 255, 255, 255}));  // background
+    EXPECT_TRUE(near(pixelAt(back, 20, 184), {60, 150, 221, 255}))
+        << pixelAt(back, 20, 184);                                    // button fill
+    EXPECT_EQ(pixelAt(back, 16.2, 180.2), (Px{255, 255, 255, 255}));  // its rounded corner
+    EXPECT_TRUE(near(pixelAt(back, 225, 75), {0, 166, 94, 255}));     // tinted icon, dark corner
+    EXPECT_EQ(pixelAt(back, 255, 75), (Px{255, 255, 255, 255}));      // icon's clear corner
+    EXPECT_TRUE(
+        near(pixelAt(back, 255 + 20, 145), {249, 129, 114, 255}, 6));  // ring, right side (start)
+    EXPECT_EQ(pixelAt(back, 255 + 14.1, 145 - 14.1),
+              (Px{255, 255, 255, 255}));  // ring's last quarter: not drawn
+    EXPECT_TRUE(
+        near(pixelAt(back, 170.3, 200), {128, 128, 128, 255}, 30));  // border of the second button
     // Text is dark on white somewhere in the heading.
     int darkest = 255;
     for (double x = 16; x < 200; x += 0.5) darkest = std::min(darkest, pixelAt(back, x, 43).r);
@@ -100,7 +105,7 @@ TEST_F(SnapshotTest, ViewSnapshotHonoursCornersAlphaAndBorder) {
     Image img = v->snapshot(2);
     EXPECT_EQ(img.pixelWidth(), 80);
     EXPECT_EQ(pixelAt(img, 0.5, 0.5).a, 0);                          // outside the circle
-    EXPECT_TRUE(near(pixelAt(img, 20, 0.6), {0, 0, 255, 255}, 40));   // border at the top
+    EXPECT_TRUE(near(pixelAt(img, 20, 0.6), {0, 0, 255, 255}, 40));  // border at the top
     EXPECT_TRUE(near(pixelAt(img, 20, 20), {128, 128, 0, 255}, 2));  // half green over red
     EXPECT_TRUE(near(pixelAt(img, 20, 6), {255, 0, 0, 255}));
     EXPECT_TRUE(v->writeSnapshotPNG(kvtest::Environment::outputDir() / "ui-view-snapshot.png"));

@@ -1,14 +1,15 @@
+#include "ui/Tester.h"
+
 #include "UITest.h"
 #include "os/Clock.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
-#include "ui/Tester.h"
 
 using namespace ui;
 
 namespace {
 class TesterTest : public UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         window = makeWindow();
@@ -27,7 +28,8 @@ protected:
         auto away = std::make_shared<Label>(Rect{100, 0, 100, 30});  // outside its clipping parent
         away->setText("Clipped away");
         clipped->addSubview(away);
-        for (auto& v : std::vector<std::shared_ptr<View>>{title, right, button, hidden, clipped}) window->addSubview(v);
+        for (auto& v : std::vector<std::shared_ptr<View>>{title, right, button, hidden, clipped})
+            window->addSubview(v);
     }
     std::shared_ptr<Window> window;
     std::shared_ptr<Label> title, right, hidden;
@@ -43,8 +45,9 @@ TEST_F(TesterTest, FindsOnlyWhatAPersonCouldSee) {
         bool exact;
         bool found;
     };
-    for (const Case& c : {Case{"Battery", true, true}, Case{"Batt", true, false}, Case{"Batt", false, true},
-                          Case{"Start", true, true}, Case{"Secret", true, false}, Case{"Clipped away", true, false}}) {
+    for (const Case& c : {Case{"Battery", true, true}, Case{"Batt", true, false},
+                          Case{"Batt", false, true}, Case{"Start", true, true},
+                          Case{"Secret", true, false}, Case{"Clipped away", true, false}}) {
         EXPECT_EQ(t.findByText(c.text, c.exact) != nullptr, c.found) << c.text;
     }
     EXPECT_EQ(t.findByTag(7), button);
@@ -65,8 +68,10 @@ TEST_F(TesterTest, TapsAndHoldsThroughHitTesting) {
     int taps = 0;
     double downAt = 0, upAt = 0;
     button->addAction([&](Control&, const Event*) { ++taps; }, ControlEvent::TouchUpInside);
-    button->addAction([&](Control&, const Event* e) { downAt = e->timestamp; }, ControlEvent::TouchDown);
-    button->addAction([&](Control&, const Event* e) { upAt = e->timestamp; }, ControlEvent::TouchUpInside);
+    button->addAction([&](Control&, const Event* e) { downAt = e->timestamp; },
+                      ControlEvent::TouchDown);
+    button->addAction([&](Control&, const Event* e) { upAt = e->timestamp; },
+                      ControlEvent::TouchUpInside);
     EXPECT_EQ(t.tap("Start"), button);  // the label inside does not take touches
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(t.tap("Nothing like this"), nullptr);

@@ -8,7 +8,7 @@
 #include "ui/Window.h"
 
 class UITest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     void SetUp() override {
         ui::Screen::main().reset();
         ui::Animator::shared().setInstant(false);
@@ -34,7 +34,8 @@ struct Px {
 };
 
 inline Px pixelAt(const ui::Image& img, double xPoints, double yPoints) {
-    auto c = img.pixel(static_cast<int>(xPoints * img.scale()), static_cast<int>(yPoints * img.scale()));
+    auto c =
+        img.pixel(static_cast<int>(xPoints * img.scale()), static_cast<int>(yPoints * img.scale()));
     auto q = [](double v) { return static_cast<int>(std::lround(v * 255)); };
     return {q(c.r), q(c.g), q(c.b), q(c.a)};
 }

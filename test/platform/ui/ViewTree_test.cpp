@@ -9,15 +9,19 @@ class ViewTreeTest : public UITest {};
 
 // Records the tree notifications a view controller relies on.
 class Watcher : public ViewOwner {
-public:
+  public:
     explicit Watcher(std::shared_ptr<View> v) : view_(std::move(v)) {}
     std::shared_ptr<View> ownedView() override { return view_; }
-    void ownedViewWillMoveToWindow(Window* w) override { log.push_back(w ? "will appear" : "will disappear"); }
-    void ownedViewDidMoveToWindow(Window* w) override { log.push_back(w ? "did appear" : "did disappear"); }
+    void ownedViewWillMoveToWindow(Window* w) override {
+        log.push_back(w ? "will appear" : "will disappear");
+    }
+    void ownedViewDidMoveToWindow(Window* w) override {
+        log.push_back(w ? "did appear" : "did disappear");
+    }
     void ownedViewWillLayoutSubviews() override { log.push_back("layout"); }
     std::vector<std::string> log;
 
-private:
+  private:
     std::shared_ptr<View> view_;
 };
 
@@ -33,7 +37,7 @@ TEST_F(ViewTreeTest, ZOrderDecidesWhichViewATapHits) {
     auto w = makeWindow();
     auto back = box({0, 100, 200, 200}, 1);
     auto front = box({100, 200, 200, 200}, 2);
-    auto child = box({10, 10, 50, 50}, 3);  // inside `back`
+    auto child = box({10, 10, 50, 50}, 3);    // inside `back`
     auto outside = box({250, 0, 50, 50}, 4);  // child of `back` beyond its bounds
     w->addSubview(back);
     w->addSubview(front);
@@ -56,12 +60,27 @@ TEST_F(ViewTreeTest, ZOrderDecidesWhichViewATapHits) {
         {"bring to front", [&] { w->bringSubviewToFront(back.get()); }, {150, 250}, 1},
         {"send to back", [&] { w->sendSubviewToBack(back.get()); }, {150, 250}, 2},
         {"hidden views let taps through", [&] { front->setHidden(true); }, {150, 250}, 1},
-        {"so do untouchable ones", [&] { front->setHidden(false); front->setUserInteractionEnabled(false); }, {150, 250}, 1},
-        {"and transparent ones", [&] { front->setUserInteractionEnabled(true); front->setAlpha(0); }, {150, 250}, 1},
-        {"a scaled view is hit where it is drawn", [&] {
+        {"so do untouchable ones",
+         [&] {
+             front->setHidden(false);
+             front->setUserInteractionEnabled(false);
+         },
+         {150, 250},
+         1},
+        {"and transparent ones",
+         [&] {
+             front->setUserInteractionEnabled(true);
+             front->setAlpha(0);
+         },
+         {150, 250},
+         1},
+        {"a scaled view is hit where it is drawn",
+         [&] {
              front->setAlpha(1);
              front->setTransform(AffineTransform::scale(0.5, 0.5));  // now 150..250 x 250..350
-         }, {160, 260}, 2},
+         },
+         {160, 260},
+         2},
         {"and not where it was", [] {}, {120, 220}, 1},
     };
     for (const auto& c : cases) {
@@ -144,7 +163,7 @@ TEST_F(ViewTreeTest, LayoutRunsOnTheLoopAfterSetNeedsLayout) {
     v->setNeedsLayout();
     EXPECT_EQ(v->layouts, 1);
     os::RunLoop::main().runUntilIdle(1);
-    EXPECT_EQ(v->layouts, 2);  // once for both requests
+    EXPECT_EQ(v->layouts, 2);     // once for both requests
     v->setFrame({0, 0, 30, 30});  // a size change asks again
     v->layoutIfNeeded();
     EXPECT_EQ(v->layouts, 3);
