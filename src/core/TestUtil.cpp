@@ -8,6 +8,7 @@
 
 #include "core/CustomUtil.h"
 #include "net/Transport.h"
+#include "os/Clock.h"
 #include "os/Queue.h"
 
 namespace {
@@ -210,17 +211,21 @@ void TestUtil::checkInternetConnection_withCompletion(const std::string& address
         struct Outcome {
             os::Semaphore arrived;
             std::atomic<bool> succeeded{false};
+            std::atomic<double> finished{0};  // clock time the read ended
         };
         auto outcome = std::make_shared<Outcome>();
+        const double start = os::Clock::shared().now();
         // The read runs as a task of its own, so the wait below can give up on it.
         os::Queue::global().async([address, outcome] {
             net::Request request;
             request.url = address;
             const net::Response response = net::Transport::shared()->sendSync(request);
             outcome->succeeded = response.transportSucceeded();
+            outcome->finished = os::Clock::shared().now();
             outcome->arrived.signal();
         });
-        const bool arrived = outcome->arrived.wait(5.0);
+        // Contents that came after the 5 seconds count as not arrived, also on a virtual clock.
+        const bool arrived = outcome->arrived.wait(5.0) && outcome->finished - start <= 5.0;
         if (completion) completion(arrived && outcome->succeeded);
     });
 }

@@ -1,5 +1,6 @@
 // The check vocabulary: titles, log names, folds, strict variants and the derived enumerations.
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 
@@ -8,6 +9,8 @@
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/TestUtil.h"
+#include "net/FakeTransport.h"
+#include "os/RunLoop.h"
 #include "os/Locale.h"
 #include "TestEnvironment.h"
 
@@ -247,6 +250,38 @@ TEST_F(TestUtilTest, TitlesFollowTheLanguage) {
     EXPECT_EQ(TestUtil::getTestName(82), TestUtil::getTestName(5));
     EXPECT_EQ(TestUtil::getTestName(21), "Unknown");
     CustomSetting::sharedInstance().setDefaultLanguage("");
+}
+
+}  // namespace
+
+namespace {
+
+class InternetCheckTest : public kvtest::EnvironmentTest {
+protected:
+    void SetUp() override {
+        fake = std::make_shared<net::FakeTransport>();
+        net::Transport::setShared(fake);
+    }
+    void TearDown() override { net::Transport::setShared(nullptr); }
+    // Runs the check and the main loop until its completion has come.
+    std::optional<bool> check(const std::string& address) {
+        auto answer = std::make_shared<std::atomic<int>>(-1);
+        TestUtil::checkInternetConnection_withCompletion(address, [answer](bool ok) { *answer = ok; });
+        os::RunLoop::main().runUntil([&] { return *answer >= 0; }, 30);
+        if (*answer < 0) return std::nullopt;
+        return *answer == 1;
+    }
+    std::shared_ptr<net::FakeTransport> fake;
+};
+
+TEST_F(InternetCheckTest, ReportsWhetherTheContentsArrivedWithinFiveSeconds) {
+    fake->reply("GET", "https://site.example/", net::FakeTransport::Reply::text("<html></html>"));
+    fake->reply("GET", "https://slow.example/", net::FakeTransport::Reply::text("late", "text/plain", 200, 8));
+    fake->reply("GET", "https://down.example/",
+                net::FakeTransport::Reply::failure(net::TransportError::CannotConnect));
+    EXPECT_EQ(check("https://site.example/"), true);
+    EXPECT_EQ(check("https://down.example/"), false);
+    EXPECT_EQ(check("https://slow.example/"), false);
 }
 
 }  // namespace
