@@ -16,8 +16,15 @@
 #include "gfx/Color.h"
 #include "gfx/Geometry.h"
 #include "gfx/Image.h"
+#include "gfx/Text.h"
 #include "os/Format.h"
 #include "os/Value.h"
+
+namespace ui {
+class Button;
+class Label;
+class View;
+}  // namespace ui
 
 // Posted (object: the settings object) when `testingID` changes; the console observes it.
 inline constexpr const char* CustomSettingTestingIDDidChangeNotification =
@@ -68,6 +75,21 @@ public:
     // length * min(f(W), maximum) / f(320).
     static double scaledSizeOf_referredSizeFunction_maximumReferredSize(
         double length, const std::function<double(double)>& referredSize, double maximumReferredSize);
+
+    // --- Styling ---
+    // Sets the line count and alignment and fits the label's height to its text, keeping origin and
+    // width; answers how much taller than one line it became (0 when not taller).
+    static double setLabel_withLines_alignment(ui::Label& label, int32_t lines, gfx::TextAlignment alignment);
+    // Button styles 1 to 5, and the plain style for any other state.
+    static void setButton_withState(ui::Button& button, int64_t state);
+    // Lays out button `index` of `count` in a row near the bottom of its superview, then styles it.
+    static void setMainButton_withState_withIndex_count(ui::Button& button, int64_t state, uint64_t index,
+                                                        uint64_t count);
+    // Moves the view's subviews (but the excepted) so their margins are even; answers the shift.
+    static gfx::Point shiftSubviewsToCenterInView_exceptedViews_inAxisX_inAxisY(
+        ui::View& view, const std::vector<const ui::View*>& excepted, bool inAxisX, bool inAxisY);
+    // Moves the view away from the other to keep the margin; answers the shift (0: not moved).
+    static double shiftYForView_fromView_withMargin(ui::View& view, const ui::View& other, double margin);
 
     // --- Audio routing ---
     // Sets the system output volume (0...1) through a hidden volume control; main thread only.

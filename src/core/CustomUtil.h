@@ -11,6 +11,10 @@
 #include "gfx/Image.h"
 #include "os/Value.h"
 
+namespace ui {
+class Button;
+}  // namespace ui
+
 class CustomUtil {
 public:
     CustomUtil() = delete;
@@ -70,6 +74,9 @@ public:
     static gfx::Image qrCodeWithString_width(const std::string& text, double width);
     // The image scaled without smoothing to fit a square of `size` points, at the screen's scale.
     static gfx::Image createNonInterpolatedImageFromCIImage_withSize(const gfx::Image& image, double size);
+
+    // Insets that put the button's image above its title, `space` points apart.
+    static void adjustButtonImageViewUPTitleDownWithButton_withSpace(ui::Button& button, double space);
 
     // --- Device ---
     static std::string getMachRawName();
