@@ -1,0 +1,232 @@
+#include "server/MCLogSender.h"
+
+#include <array>
+#include <cstdio>
+
+#include "os/Clock.h"
+#include "os/Format.h"
+#include "os/Random.h"
+#include "os/Timer.h"
+
+namespace {
+
+// A random (version 4) UUID in its 36-character upper-case form.
+std::string makeUUID() {
+    std::array<uint8_t, 16> bytes{};
+    auto& random = os::Random::shared();
+    for (size_t i = 0; i < bytes.size(); i += 4) {
+        const uint32_t word = random.next32();
+        for (size_t j = 0; j < 4; ++j) bytes[i + j] = static_cast<uint8_t>(word >> (8 * j));
+    }
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
+    std::string text;
+    char hex[3];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
+        text += hex;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::shared_ptr<MCLogSender> MCLogSender::sharedInstance() {
+    static const std::shared_ptr<MCLogSender> instance = create();
+    return instance;
+}
+
+std::shared_ptr<MCLogSender> MCLogSender::create() {
+    return std::shared_ptr<MCLogSender>(new MCLogSender());
+}
+
+MCLogSender::MCLogSender() = default;
+
+MCLogSender::~MCLogSender() {
+    if (logTimer_) logTimer_->invalidate();
+}
+
+// --- Adding lines ---
+
+void MCLogSender::addLog_date_level(const std::string& text, double date, uint64_t level) {
+    std::lock_guard lock(mutex_);
+    logs_.push_back(text);
+    logDates_.push_back(date);
+    logLevels_.push_back(level);
+    ++counters_.added;
+    if (logs_.size() > kMaxQueuedLogs) {
+        // A queue that cannot be sent must not grow without end: the oldest lines go.
+        const size_t excess = logs_.size() - kMaxQueuedLogs;
+        logs_.erase(logs_.begin(), logs_.begin() + static_cast<std::ptrdiff_t>(excess));
+        logDates_.erase(logDates_.begin(), logDates_.begin() + static_cast<std::ptrdiff_t>(excess));
+        logLevels_.erase(logLevels_.begin(),
+                         logLevels_.begin() + static_cast<std::ptrdiff_t>(excess));
+        counters_.abandoned += excess;
+    }
+}
+
+void MCLogSender::addLog(const std::string& text) {
+    addLog_date_level(text, os::Clock::shared().now(), 0);
+}
+
+void MCLogSender::addLog_date(const std::string& text, double date) {
+    addLog_date_level(text, date, 0);
+}
+
+void MCLogSender::addLog_level(const std::string& text, uint64_t level) {
+    addLog_date_level(text, os::Clock::shared().now(), level);
+}
+
+void MCLogSender::removeAllLogs() {
+    std::lock_guard lock(mutex_);
+    logs_.clear();
+    logDates_.clear();
+    logLevels_.clear();
+}
+
+// --- Timer ---
+
+void MCLogSender::start() {
+    stop();
+    isChecking_ = true;
+    std::weak_ptr<MCLogSender> weak = weak_from_this();
+    auto timer = os::Timer::scheduled(kCheckInterval, true, [weak](os::Timer&) {
+        if (auto sender = weak.lock()) sender->checkLogs();
+    });
+    std::lock_guard lock(mutex_);
+    logTimer_ = std::move(timer);
+}
+
+void MCLogSender::stop() {
+    std::shared_ptr<os::Timer> timer;
+    {
+        std::lock_guard lock(mutex_);
+        timer = std::move(logTimer_);
+    }
+    if (timer) timer->invalidate();
+    isChecking_ = false;
+}
+
+// --- Sending ---
+
+os::Value MCLogSender::lineRecord(size_t index) const {
+    return {{"TIME", logDateFormatter_.stringFromDate(logDates_[index])},
+            {"MESSAGE", logs_[index]},
+            {"LEVEL", logLevels_[index]}};
+}
+
+void MCLogSender::checkLogs() {
+    if (isSending_) return;
+    isSending_ = true;
+    std::lock_guard lock(mutex_);
+    if (!uuid_) uuid_ = makeUUID();
+    if (logs_.empty() && sendingData_.empty()) {
+        isSending_ = false;
+        return;
+    }
+    auto delegate = delegate_.lock();
+    if (delegate && !delegate->mcLogSenderShouldStartSending(*this)) {
+        isSending_ = false;
+        return;
+    }
+    for (size_t i = 0; i < logs_.size(); ++i) sendingData_.push_back(lineRecord(i));
+    removeAllLogs();
+
+    os::Value batch = os::Value::object();
+    if (delegate) {
+        const os::Value fields = delegate->mcLogSenderGetParameterForAPI(*this);
+        if (fields.is_object()) batch.update(fields);
+    }
+    batch["DATA"] = sendingData_;
+    batch["UUID"] = *uuid_;
+    if (!delegate) return;  // nobody sends: the sender stays in its sending state
+    sendingDate_ = os::Clock::shared().now();
+    std::weak_ptr<MCLogSender> weak = weak_from_this();
+    delegate->mcLogSender_callAPIWithParam_method(*this, batch, [weak](const os::Value& reply) {
+        if (auto sender = weak.lock()) sender->sendLogDidReply(reply);
+    });
+}
+
+void MCLogSender::sendLogDidReply(const os::Value& reply) {
+    {
+        std::lock_guard lock(mutex_);
+        const double elapsed = os::Clock::shared().now() - sendingDate_;
+        ++counters_.sendingTimes;
+        counters_.consumingTime += elapsed;
+        const os::Value& result = os::valueForKey(reply, "RESULT");
+        const uint64_t records = sendingData_.size();
+        if (!result.is_null() && os::intValue(result) == 0) {
+            consecutiveFailures_ = 0;
+            ++counters_.succeededSendingTimes;
+            counters_.consumingTimeOfSuccess += elapsed;
+            counters_.sent += records;
+            sendingData_ = os::Value::array();
+        } else {
+            const int32_t before = consecutiveFailures_++;
+            ++counters_.failedSendingTimes;
+            counters_.consumingTimeOfFailure += elapsed;
+            if (before >= 2) {
+                ++counters_.abandonedSendingTimes;
+                counters_.abandoned += records;
+                sendingData_ = os::Value::array();
+            }
+        }
+    }
+    isSending_ = false;
+}
+
+std::string MCLogSender::logStateMessage() {
+    std::lock_guard lock(mutex_);
+    const Counters& c = counters_;
+    auto average = [](double total, uint64_t count) { return total / static_cast<double>(count); };
+    std::string text = os::format(
+        "Log state: %ld/%ld/%ld, API: %ld/%ld/%ld/%ld, AT: %.1f/%.1f/%.1f",
+        static_cast<int64_t>(c.added), static_cast<int64_t>(c.sent),
+        static_cast<int64_t>(c.abandoned), static_cast<int64_t>(c.failedSendingTimes),
+        static_cast<int64_t>(c.abandonedSendingTimes),
+        static_cast<int64_t>(c.succeededSendingTimes), static_cast<int64_t>(c.sendingTimes),
+        average(c.consumingTimeOfFailure, c.failedSendingTimes),
+        average(c.consumingTimeOfSuccess, c.succeededSendingTimes),
+        average(c.consumingTime, c.sendingTimes));
+    const bool inconsistent = c.added < c.sent + c.abandoned;
+    if (inconsistent) {
+        text += " (ILB)";
+    } else if (wasInconsistent_) {
+        text += " (ILBx)";
+    }
+    if (inconsistent) wasInconsistent_ = true;
+    return text;
+}
+
+// --- Properties ---
+
+std::shared_ptr<MCLogSenderDelegate> MCLogSender::delegate() const {
+    std::lock_guard lock(mutex_);
+    return delegate_.lock();
+}
+
+void MCLogSender::setDelegate(std::weak_ptr<MCLogSenderDelegate> delegate) {
+    std::lock_guard lock(mutex_);
+    delegate_ = std::move(delegate);
+}
+
+std::optional<std::string> MCLogSender::uuid() const {
+    std::lock_guard lock(mutex_);
+    return uuid_;
+}
+
+size_t MCLogSender::queuedLogCount() const {
+    std::lock_guard lock(mutex_);
+    return logs_.size();
+}
+
+os::Value MCLogSender::sendingData() const {
+    std::lock_guard lock(mutex_);
+    return sendingData_;
+}
+
+MCLogSender::Counters MCLogSender::counters() const {
+    std::lock_guard lock(mutex_);
+    return counters_;
+}
