@@ -6,6 +6,8 @@
 #include "os/NotificationCenter.h"
 #include "os/PropertyList.h"
 #include "os/Sandbox.h"
+#include "ui/Screen.h"
+#include "ui/Window.h"
 
 CustomSetting& CustomSetting::sharedInstance() {
     // Created once, thread-safely, and kept for the life of the process.
@@ -98,6 +100,13 @@ void CustomSetting::setupAfterInitialization() {
             });
         });
     }
+
+    // The key window's safe area (the screen's when no window is up yet), the screen and status bar.
+    auto& screen = ui::Screen::main();
+    ui::Window* window = screen.keyWindow();
+    setScreenSafeEdgeInsets(window ? window->windowSafeAreaInsets() : screen.safeAreaInsets());
+    setScreenBounds(screen.bounds());
+    setHeightOfStatusBar(window ? window->statusBarHeight() : screen.statusBarHeight());
 
     checkNecessaryInfo();
 }
