@@ -1,8 +1,9 @@
 # One static library per platform module, one object library per app subsystem, one test program
 # per test folder: a folder's own CMakeLists.txt is a single call to one of these.
 
-# GCC 12 reports false -Wrestrict positives inside std::string at -O3.
-set(KV_WARNINGS -Wall -Wextra -Werror -Wno-restrict)
+# GCC 12 reports false -Wrestrict and -Wmaybe-uninitialized positives inside the standard library
+# (std::string, std::regex) once optimising.
+set(KV_WARNINGS -Wall -Wextra -Werror -Wno-restrict -Wno-maybe-uninitialized)
 
 # kv_module(<name> [DEPS <targets>...] [PUBLIC_LIBS <libs>...])
 # Builds every .cpp under the calling folder into static library kv_<name>.
