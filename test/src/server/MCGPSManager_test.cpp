@@ -40,13 +40,15 @@ class GPSManagerTest : public kvtest::DeviceTest {
         manager->setLocationUpdateInterval(30);
     }
     hw::LocationService& service() { return device().location(); }
-    // Sets the permission with no manager listening (a listening one would ask at once), then
-    // makes a new manager.
+    // Sets the permission with none of the test's managers listening, then makes a new manager.
+    // Other managers of the process may still ask when they hear "not determined"; their prompt
+    // stays up unanswered until the answer is set.
     void settle(AuthorizationStatus status, std::optional<AuthorizationStatus> answer) {
         manager.reset();
+        service().setAuthorizationAnswer(std::nullopt);
         service().setAuthorizationStatus(status);
-        service().setAuthorizationAnswer(answer);
         os::RunLoop::main().runUntilIdle(5);
+        service().setAuthorizationAnswer(answer);
         manager = MCGPSManager::create();
     }
 
@@ -225,12 +227,13 @@ TEST_F(GPSManagerTest, SettingsLinkStartsSamplingOnceGrantedAndHandsOverEachLoca
     EXPECT_DOUBLE_EQ(manager->locationUpdateInterval(), 600.0);
     EXPECT_TRUE(manager->waitUntilReceivingLocation());
     std::vector<os::Value> stored;
+    const int asked = service().permissionRequests();
     link.checkAuthorizationStatusWithCompletion([&](bool granted) {
         if (granted)
             link.startUpdatingLocationWithHandler(
                 [&](const os::Value& fix) { stored.push_back(fix); });
     });
-    EXPECT_EQ(service().permissionRequests(), 1);
+    EXPECT_EQ(service().permissionRequests(), asked + 1);
     os::RunLoop::main().runFor(3);
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]["latitude"], 10);
