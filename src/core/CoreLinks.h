@@ -11,7 +11,7 @@
 
 // The batching log uploader.
 class LogSenderLink {
-public:
+  public:
     virtual ~LogSenderLink() = default;
     // Called once, when the settings object takes the link.
     virtual void start() = 0;
@@ -21,7 +21,7 @@ public:
 
 // The on-screen administrator console.
 class ConsoleLink {
-public:
+  public:
     virtual ~ConsoleLink() = default;
     virtual void addInformation_type(const std::string& message, uint64_t type) = 0;
     virtual void addInformation_ignoreShowingInfoPause(const std::string& message, bool ignore) = 0;
@@ -37,7 +37,7 @@ public:
 
 // Requests to the maker's API server that the core makes.
 class ServerLink {
-public:
+  public:
     virtual ~ServerLink() = default;
     // The exam-log post; nothing is reported back.
     virtual void postExamLog(const os::Value& examLog) = 0;
@@ -49,12 +49,14 @@ public:
 
 // The shared location manager, as the settings object sets it up at launch.
 class LocationLink {
-public:
+  public:
     virtual ~LocationLink() = default;
     // Period in seconds and whether each period waits for a fix.
     virtual void configure(double updateInterval, bool waitUntilReceivingLocation) = 0;
     // Asks for the permission; the completion reports whether it is granted.
-    virtual void checkAuthorizationStatusWithCompletion(std::function<void(bool granted)> completion) = 0;
+    virtual void checkAuthorizationStatusWithCompletion(
+        std::function<void(bool granted)> completion) = 0;
     // Starts periodic updates; the handler receives each location as {latitude, longitude, ...}.
-    virtual void startUpdatingLocationWithHandler(std::function<void(const os::Value& location)> handler) = 0;
+    virtual void startUpdatingLocationWithHandler(
+        std::function<void(const os::Value& location)> handler) = 0;
 };

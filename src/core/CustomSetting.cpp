@@ -101,7 +101,8 @@ void CustomSetting::setupAfterInitialization() {
         });
     }
 
-    // The key window's safe area (the screen's when no window is up yet), the screen and status bar.
+    // The key window's safe area (the screen's when no window is up yet), the screen and status
+    // bar.
     auto& screen = ui::Screen::main();
     ui::Window* window = screen.keyWindow();
     setScreenSafeEdgeInsets(window ? window->windowSafeAreaInsets() : screen.safeAreaInsets());
@@ -193,7 +194,9 @@ os::Value CustomSetting::historyOfTest(CheckType type) {
     return testHistory_[key];
 }
 
-bool CustomSetting::hasTestHistoryOfTest(CheckType type) { return !historyOfTest(type).empty(); }
+bool CustomSetting::hasTestHistoryOfTest(CheckType type) {
+    return !historyOfTest(type).empty();
+}
 
 void CustomSetting::addTestHistoryToTest_withResult(CheckType type, const os::Value& result) {
     os::Value record = result.is_object() ? result : os::Value::object();

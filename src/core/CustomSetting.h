@@ -34,7 +34,7 @@ inline constexpr const char* CustomSettingTestingIDDidChangeNotification =
 using InfoType = uint64_t;
 
 class CustomSetting {
-public:
+  public:
     // Created on the first call; starts the log sender when one is installed.
     static CustomSetting& sharedInstance();
     CustomSetting(const CustomSetting&) = delete;
@@ -66,7 +66,8 @@ public:
     static gfx::Image imageWithColor(const gfx::Color& color);
     // Pictogram names of the check-score icons; nullopt draws nothing.
     static std::optional<std::string> checkScoreImageName(CheckScore score);
-    static std::optional<std::string> checkScoreImageNameForOneTap_isPro(CheckScore score, bool isPro);
+    static std::optional<std::string> checkScoreImageNameForOneTap_isPro(CheckScore score,
+                                                                         bool isPro);
 
     // --- Scaling from a 320-point-wide design to the main screen's width ---
     static double scaledSizeOf(double length);
@@ -74,22 +75,25 @@ public:
     static double scaledSizeOf_maximumScale(double length, double maximumScale);
     // length * min(f(W), maximum) / f(320).
     static double scaledSizeOf_referredSizeFunction_maximumReferredSize(
-        double length, const std::function<double(double)>& referredSize, double maximumReferredSize);
+        double length, const std::function<double(double)>& referredSize,
+        double maximumReferredSize);
 
     // --- Styling ---
     // Sets the line count and alignment and fits the label's height to its text, keeping origin and
     // width; answers how much taller than one line it became (0 when not taller).
-    static double setLabel_withLines_alignment(ui::Label& label, int32_t lines, gfx::TextAlignment alignment);
+    static double setLabel_withLines_alignment(ui::Label& label, int32_t lines,
+                                               gfx::TextAlignment alignment);
     // Button styles 1 to 5, and the plain style for any other state.
     static void setButton_withState(ui::Button& button, int64_t state);
     // Lays out button `index` of `count` in a row near the bottom of its superview, then styles it.
-    static void setMainButton_withState_withIndex_count(ui::Button& button, int64_t state, uint64_t index,
-                                                        uint64_t count);
+    static void setMainButton_withState_withIndex_count(ui::Button& button, int64_t state,
+                                                        uint64_t index, uint64_t count);
     // Moves the view's subviews (but the excepted) so their margins are even; answers the shift.
     static gfx::Point shiftSubviewsToCenterInView_exceptedViews_inAxisX_inAxisY(
         ui::View& view, const std::vector<const ui::View*>& excepted, bool inAxisX, bool inAxisY);
     // Moves the view away from the other to keep the margin; answers the shift (0: not moved).
-    static double shiftYForView_fromView_withMargin(ui::View& view, const ui::View& other, double margin);
+    static double shiftYForView_fromView_withMargin(ui::View& view, const ui::View& other,
+                                                    double margin);
 
     // --- Audio routing ---
     // Sets the system output volume (0...1) through a hidden volume control; main thread only.
@@ -152,30 +156,34 @@ public:
     void updateDeviceInfoForKey_object(const std::string&, const os::Value&) {}
 
     // --- Properties ---
-#define KV_BOOL_PROPERTY(getter, setter, initial)                       \
-public:                                                                 \
-    bool getter() const { return getter##_.load(); }                    \
-    void setter(bool value) { getter##_.store(value); }                 \
-                                                                        \
-private:                                                                \
-    std::atomic<bool> getter##_{initial};                               \
-                                                                        \
-public:
-#define KV_VALUE_PROPERTY(Type, getter, setter, initial)                \
-public:                                                                 \
-    Type getter() const {                                               \
-        std::lock_guard lock(mutex_);                                   \
-        return getter##_;                                               \
-    }                                                                   \
-    void setter(const Type& value) {                                    \
-        std::lock_guard lock(mutex_);                                   \
-        getter##_ = value;                                              \
-    }                                                                   \
-                                                                        \
-private:                                                                \
-    Type getter##_ = initial;                                           \
-                                                                        \
-public:
+#define KV_BOOL_PROPERTY(getter, setter, initial) \
+  public:                                         \
+    bool getter() const {                         \
+        return getter##_.load();                  \
+    }                                             \
+    void setter(bool value) {                     \
+        getter##_.store(value);                   \
+    }                                             \
+                                                  \
+  private:                                        \
+    std::atomic<bool> getter##_{initial};         \
+                                                  \
+  public:
+#define KV_VALUE_PROPERTY(Type, getter, setter, initial) \
+  public:                                                \
+    Type getter() const {                                \
+        std::lock_guard lock(mutex_);                    \
+        return getter##_;                                \
+    }                                                    \
+    void setter(const Type& value) {                     \
+        std::lock_guard lock(mutex_);                    \
+        getter##_ = value;                               \
+    }                                                    \
+                                                         \
+  private:                                               \
+    Type getter##_ = initial;                            \
+                                                         \
+  public:
 
     KV_BOOL_PROPERTY(isAdministrator, setIsAdministrator, false)
     KV_BOOL_PROPERTY(isExamItemAssignedDirectly, setIsExamItemAssignedDirectly, false)
@@ -190,7 +198,8 @@ public:
     KV_BOOL_PROPERTY(hasRepairFunction, setHasRepairFunction, false)
     KV_VALUE_PROPERTY(os::Value, repairConfig, setRepairConfig, nullptr)
     KV_VALUE_PROPERTY(os::Value, activityConfig, setActivityConfig, nullptr)
-    KV_VALUE_PROPERTY(std::optional<std::string>, repairPhoneNumber, setRepairPhoneNumber, std::nullopt)
+    KV_VALUE_PROPERTY(std::optional<std::string>, repairPhoneNumber, setRepairPhoneNumber,
+                      std::nullopt)
     KV_BOOL_PROPERTY(hasInsuranceFunction, setHasInsuranceFunction, false)
     KV_VALUE_PROPERTY(os::Value, insuranceConfig, setInsuranceConfig, nullptr)
     KV_BOOL_PROPERTY(needToCheckTestMenuItems, setNeedToCheckTestMenuItems, false)
@@ -232,9 +241,11 @@ public:
     os::Value deviceSpecification() const;
     void modifyDeviceSpecification(const std::function<void(os::Value&)>& change);
 
-    bool isLinkButtonsShowing() const { return isLinkButtonsShowing_.load(); }
+    bool isLinkButtonsShowing() const {
+        return isLinkButtonsShowing_.load();
+    }
 
-private:
+  private:
     CustomSetting();
 
     mutable std::mutex mutex_;  // guards the value properties and the links

@@ -74,11 +74,13 @@ void CustomSetting::showInfoOnMonitorWithType_info(InfoType type, const std::str
     // Secrets are removed here, once, before the line reaches any of its destinations.
     const std::string line = redactedMessage(message);
     auto& settings = sharedInstance();
-    if (auto sender = settings.logSenderLink()) sender->addLog_date_level(line, date, logLevelForInfoType(type));
+    if (auto sender = settings.logSenderLink())
+        sender->addLog_date_level(line, date, logLevelForInfoType(type));
     settings.addCustomMessageWithInfo_time(line, date);
     if (settings.isAdministrator()) {
         if (auto console = settings.consoleLink()) {
-            os::Queue::main().async([console, line, type] { console->addInformation_type(line, type); });
+            os::Queue::main().async(
+                [console, line, type] { console->addInformation_type(line, type); });
         }
     }
 }
@@ -108,9 +110,10 @@ void CustomSetting::addCustomMessageWithInfo_time(const std::string& message, do
         // The first message of the run names and creates the work log.
         workLog_ = std::make_shared<WorkLog>();
         const os::DateFormatter fileTime("yyyyMMddHHmmss");
-        workLog_->path = (os::Sandbox::shared().documents() /
-                          os::format("WorkLogs_%@.log", fileTime.stringFromDate(os::Clock::shared().now())))
-                             .string();
+        workLog_->path =
+            (os::Sandbox::shared().documents() /
+             os::format("WorkLogs_%@.log", fileTime.stringFromDate(os::Clock::shared().now())))
+                .string();
         workLog_->file.open(workLog_->path, std::ios::out | std::ios::trunc | std::ios::binary);
     }
     std::string line = os::format("%@\t%@", workLog_->lineTime.stringFromDate(time), message);

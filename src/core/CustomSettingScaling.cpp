@@ -8,11 +8,15 @@ namespace {
 
 constexpr double kDesignWidth = 320;
 
-double mainScreenWidth() { return ui::Screen::main().bounds().width(); }
+double mainScreenWidth() {
+    return ui::Screen::main().bounds().width();
+}
 
 }  // namespace
 
-double CustomSetting::scaledSizeOf(double length) { return length * mainScreenWidth() / kDesignWidth; }
+double CustomSetting::scaledSizeOf(double length) {
+    return length * mainScreenWidth() / kDesignWidth;
+}
 
 double CustomSetting::scaledSizeOf_maximumSize(double length, double maximum) {
     return std::min(scaledSizeOf(length), maximum);
@@ -25,5 +29,6 @@ double CustomSetting::scaledSizeOf_maximumScale(double length, double maximumSca
 double CustomSetting::scaledSizeOf_referredSizeFunction_maximumReferredSize(
     double length, const std::function<double(double)>& referredSize, double maximumReferredSize) {
     if (!referredSize) return length;
-    return length * std::min(referredSize(mainScreenWidth()), maximumReferredSize) / referredSize(kDesignWidth);
+    return length * std::min(referredSize(mainScreenWidth()), maximumReferredSize) /
+           referredSize(kDesignWidth);
 }

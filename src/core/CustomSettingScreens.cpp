@@ -1,4 +1,6 @@
 // Screen look-ups of the settings object.
 #include "core/CustomSetting.h"
 
-std::string CustomSetting::topViewControllerClassName() { return "(null)"; }
+std::string CustomSetting::topViewControllerClassName() {
+    return "(null)";
+}

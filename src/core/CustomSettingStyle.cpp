@@ -36,9 +36,11 @@ double CustomSetting::setLabel_withLines_alignment(ui::Label& label, int32_t lin
         oneLineHeight = gfx::measureText(std::string(), 0, oneLine).size.height;
     } else {
         const auto& attributed = label.attributedText();
-        const gfx::TextAttributes first = attributed ? attributed->attributesAt(0) : gfx::TextAttributes{};
+        const gfx::TextAttributes first =
+            attributed ? attributed->attributesAt(0) : gfx::TextAttributes{};
         oneLine.font = first.font.value_or(label.font());
-        oneLineHeight = gfx::measureText(gfx::AttributedString(text, first), 0, oneLine).size.height;
+        oneLineHeight =
+            gfx::measureText(gfx::AttributedString(text, first), 0, oneLine).size.height;
     }
     label.setNumberOfLines(lines);
     label.setTextAlignment(alignment);
@@ -155,7 +157,8 @@ double CustomSetting::shiftYForView_fromView_withMargin(ui::View& view, const ui
     return shift;
 }
 
-void CustomUtil::adjustButtonImageViewUPTitleDownWithButton_withSpace(ui::Button& button, double space) {
+void CustomUtil::adjustButtonImageViewUPTitleDownWithButton_withSpace(ui::Button& button,
+                                                                      double space) {
     if (button.superview()) button.superview()->layoutIfNeeded();
     const gfx::Size image = button.imageView()->frame().size;
     double titleLeft = -image.width;

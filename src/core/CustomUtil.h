@@ -16,13 +16,14 @@ class Button;
 }  // namespace ui
 
 class CustomUtil {
-public:
+  public:
     CustomUtil() = delete;
 
     // --- Localisation ---
     // Language code of the string table: the settings' override, else the first preferred language.
     static std::string getLang();
-    // Text of a localisation key, falling back to "en" and then "hant" while it still reads "LOCALIZE…".
+    // Text of a localisation key, falling back to "en" and then "hant" while it still reads
+    // "LOCALIZE…".
     static std::string langStr(const std::string& key);
     static std::string getLangForAPI();
     static std::string getLangForWebURL();
@@ -73,10 +74,12 @@ public:
     // The QR code of the text's UTF-8 bytes, one point per module (the width is not used).
     static gfx::Image qrCodeWithString_width(const std::string& text, double width);
     // The image scaled without smoothing to fit a square of `size` points, at the screen's scale.
-    static gfx::Image createNonInterpolatedImageFromCIImage_withSize(const gfx::Image& image, double size);
+    static gfx::Image createNonInterpolatedImageFromCIImage_withSize(const gfx::Image& image,
+                                                                     double size);
 
     // Insets that put the button's image above its title, `space` points apart.
-    static void adjustButtonImageViewUPTitleDownWithButton_withSpace(ui::Button& button, double space);
+    static void adjustButtonImageViewUPTitleDownWithButton_withSpace(ui::Button& button,
+                                                                     double space);
 
     // --- Device ---
     static std::string getMachRawName();

@@ -32,8 +32,14 @@ os::Value CustomUtil::machRawNameArrayOf(const std::string& name) {
                              static_cast<int32_t>(os::intValueOf(minor))});
 }
 
-os::Value CustomUtil::getMachRawNameArray() { return machRawNameArrayOf(getMachRawName()); }
+os::Value CustomUtil::getMachRawNameArray() {
+    return machRawNameArrayOf(getMachRawName());
+}
 
-std::string CustomUtil::getMachRawName() { return hw::Device::current().modelIdentifier(); }
+std::string CustomUtil::getMachRawName() {
+    return hw::Device::current().modelIdentifier();
+}
 
-std::string CustomUtil::getMachName() { return iDeviceUtil::rawMachNameToMarketName(getMachRawName()); }
+std::string CustomUtil::getMachName() {
+    return iDeviceUtil::rawMachNameToMarketName(getMachRawName());
+}

@@ -11,8 +11,8 @@ gfx::Color CustomUtil::getColorBetween_andColor_adjust(const gfx::Color& from, c
     // Clamped to at most 1, then to at least 0 (a NaN ends up 0).
     double f = std::min(static_cast<double>(adjust), 1.0);
     f = f >= 0 ? f : 0;
-    return {from.r + (to.r - from.r) * f, from.g + (to.g - from.g) * f, from.b + (to.b - from.b) * f,
-            from.a + (to.a - from.a) * f};
+    return {from.r + (to.r - from.r) * f, from.g + (to.g - from.g) * f,
+            from.b + (to.b - from.b) * f, from.a + (to.a - from.a) * f};
 }
 
 gfx::Color CustomUtil::pixelColorOfImage_x_y(const gfx::Image& image, int32_t x, int32_t y) {
@@ -40,7 +40,8 @@ gfx::Image CustomUtil::qrCodeWithString_width(const std::string& text, double /*
     return gfx::QRCode::image(text);
 }
 
-gfx::Image CustomUtil::createNonInterpolatedImageFromCIImage_withSize(const gfx::Image& image, double size) {
+gfx::Image CustomUtil::createNonInterpolatedImageFromCIImage_withSize(const gfx::Image& image,
+                                                                      double size) {
     const gfx::Size extent = image.size();
     if (image.isNull() || extent.isEmpty()) return {};
     const double factor = std::min(size / extent.width, size / extent.height);

@@ -43,7 +43,7 @@ std::shared_ptr<const os::Value> stringTable(const std::string& language) {
         auto text = os::file::read(*path);
         os::Value parsed = text ? os::parseJSON(*text) : os::Value();
         entry.table = std::make_shared<const os::Value>(parsed.is_object() ? std::move(parsed)
-                                                                            : os::Value::object());
+                                                                           : os::Value::object());
         entry.modified = modified;
         entry.size = size;
     }
@@ -97,7 +97,9 @@ std::string trimmed(const std::string& s) {
     return s.substr(begin, end - begin);
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Scans an optional sign and digits from `i`; returns how many digits were read.
 size_t scanDigits(const std::string& s, size_t& i) {
@@ -106,13 +108,16 @@ size_t scanDigits(const std::string& s, size_t& i) {
     return n;
 }
 
-std::string logFilePath() { return (os::Sandbox::shared().documents() / "CustomUtil.log").string(); }
+std::string logFilePath() {
+    return (os::Sandbox::shared().documents() / "CustomUtil.log").string();
+}
 
 }  // namespace
 
 // --- Localisation ---
 
-std::string CustomUtil::languageCodeForPreferredLanguages(const std::vector<std::string>& preferred) {
+std::string CustomUtil::languageCodeForPreferredLanguages(
+    const std::vector<std::string>& preferred) {
     if (preferred.empty()) return "en";
     const std::string& first = preferred.front();
     static constexpr std::string_view kDirect[] = {"ja", "en", "ko", "es", "de",
@@ -175,7 +180,8 @@ std::map<std::string, std::string> CustomUtil::parseQueryString(const std::strin
     size_t start = 0;
     while (start <= query.size() && !query.empty()) {
         size_t amp = query.find('&', start);
-        std::string part = query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        std::string part =
+            query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         size_t eq = part.find('=');
         if (eq != std::string::npos) result[part.substr(0, eq)] = part.substr(eq + 1);
         if (amp == std::string::npos) break;
@@ -273,7 +279,8 @@ bool CustomUtil::isInteger(const std::string& text) {
 // --- Application identity ---
 
 std::string CustomUtil::getAppVersion() {
-    DBStatement statement = DBHelper::getInstance().rawQuery("SELECT value FROM app_config WHERE key='APP_VERSION'");
+    DBStatement statement =
+        DBHelper::getInstance().rawQuery("SELECT value FROM app_config WHERE key='APP_VERSION'");
     if (!statement.next()) return {};
     return statement.columnText(0).value_or("");
 }

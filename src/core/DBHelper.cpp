@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 // --- DBStatement ---
 
-DBStatement::~DBStatement() { finalize(); }
+DBStatement::~DBStatement() {
+    finalize();
+}
 
 DBStatement::DBStatement(DBStatement&& other) noexcept : statement_(other.statement_) {
     other.statement_ = nullptr;
@@ -31,9 +33,13 @@ DBStatement& DBStatement::operator=(DBStatement&& other) noexcept {
     return *this;
 }
 
-int DBStatement::step() { return statement_ ? sqlite3_step(statement_) : SQLITE_DONE; }
+int DBStatement::step() {
+    return statement_ ? sqlite3_step(statement_) : SQLITE_DONE;
+}
 
-bool DBStatement::next() { return step() == SQLITE_ROW; }
+bool DBStatement::next() {
+    return step() == SQLITE_ROW;
+}
 
 int64_t DBStatement::columnInt(int column) const {
     return statement_ ? sqlite3_column_int64(statement_, column) : 0;
@@ -64,10 +70,13 @@ void DBStatement::finalize() {
 
 namespace {
 
-std::string sqlLogPath() { return (os::Sandbox::shared().documents() / "SQLite.log").string(); }
+std::string sqlLogPath() {
+    return (os::Sandbox::shared().documents() / "SQLite.log").string();
+}
 
 bool bindAll(sqlite3_stmt* statement, const std::vector<SQLValue>& parameters) {
-    if (static_cast<int>(parameters.size()) != sqlite3_bind_parameter_count(statement)) return false;
+    if (static_cast<int>(parameters.size()) != sqlite3_bind_parameter_count(statement))
+        return false;
     for (size_t i = 0; i < parameters.size(); ++i) {
         const int index = static_cast<int>(i) + 1;
         const int rc = std::visit(
@@ -103,7 +112,8 @@ DBHelper& DBHelper::getInstance() {
 }
 
 std::string DBHelper::getDatabaseFullPath() const {
-    return (os::Sandbox::shared().documents() / os::format("%@%@", kDatabaseName, kDatabaseExtension))
+    return (os::Sandbox::shared().documents() /
+            os::format("%@%@", kDatabaseName, kDatabaseExtension))
         .string();
 }
 
@@ -111,7 +121,8 @@ bool DBHelper::copyDatabaseIfNeeded() {
     const fs::path working = getDatabaseFullPath();
     std::error_code ec;
     if (fs::exists(working, ec)) return true;
-    auto shipped = os::Sandbox::shared().resourcePath(os::format("%@%@", kDatabaseName, kDatabaseExtension));
+    auto shipped =
+        os::Sandbox::shared().resourcePath(os::format("%@%@", kDatabaseName, kDatabaseExtension));
     if (!shipped) {
         os::SystemLog::shared().write("The shipped database is missing from the bundle.");
         return false;
@@ -142,9 +153,11 @@ void DBHelper::openDatabase() {
     // Opened without the create flag: a missing working file is not replaced by an empty database,
     // so the next launch copies the shipped file again.
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(getDatabaseFullPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc =
+        sqlite3_open_v2(getDatabaseFullPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
-        os::SystemLog::shared().write(os::format("Opening the database failed: %@", sqlite3_errstr(rc)));
+        os::SystemLog::shared().write(
+            os::format("Opening the database failed: %@", sqlite3_errstr(rc)));
         sqlite3_close(db);
         return;
     }
@@ -166,7 +179,9 @@ sqlite3* DBHelper::database() const {
     return database_;
 }
 
-bool DBHelper::isOpen() const { return database() != nullptr; }
+bool DBHelper::isOpen() const {
+    return database() != nullptr;
+}
 
 DBStatement DBHelper::prepare(const std::string& sql, const std::vector<SQLValue>* parameters,
                               const char* echoFormat) {
@@ -215,12 +230,13 @@ int64_t DBHelper::changes() const {
 
 void DBHelper::writeSQLToLog(const std::string& sql) {
     const auto c = os::Calendar::components(os::Clock::shared().now());
-    os::file::append(sqlLogPath(), os::format("#%d/%02d/%02d %02d:%02d:%02d - %@\n", c.year, c.month,
-                                              c.day, c.hour, c.minute, c.second, sql));
+    os::file::append(sqlLogPath(), os::format("#%d/%02d/%02d %02d:%02d:%02d - %@\n", c.year,
+                                              c.month, c.day, c.hour, c.minute, c.second, sql));
 }
 
 void DBHelper::printSQLLog() {
-    if (auto text = os::file::read(sqlLogPath())) os::SystemLog::shared().write("SQL Log:\n" + *text);
+    if (auto text = os::file::read(sqlLogPath()))
+        os::SystemLog::shared().write("SQL Log:\n" + *text);
 }
 
 void DBHelper::cleanSQLLog() {

@@ -1,6 +1,7 @@
 #pragma once
-// The one connection to the app's SQLite database: a working copy in Documents made from the shipped
-// file. Raw statements for program constants; bound-parameter forms for every outside value.
+// The one connection to the app's SQLite database: a working copy in Documents made from the
+// shipped file. Raw statements for program constants; bound-parameter forms for every outside
+// value.
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -17,7 +18,7 @@ using SQLValue = std::variant<std::nullptr_t, int64_t, double, std::string>;
 // A prepared statement; finalised when it goes out of scope. An empty statement (a failed prepare)
 // steps as "no rows".
 class DBStatement {
-public:
+  public:
     DBStatement() = default;
     explicit DBStatement(sqlite3_stmt* statement) : statement_(statement) {}
     ~DBStatement();
@@ -40,12 +41,12 @@ public:
     bool columnIsNull(int column) const;
     void finalize();
 
-private:
+  private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
 class DBHelper {
-public:
+  public:
     static DBHelper& getInstance();
     DBHelper(const DBHelper&) = delete;
     DBHelper& operator=(const DBHelper&) = delete;
@@ -81,7 +82,7 @@ public:
     void printSQLLog();
     void cleanSQLLog();
 
-private:
+  private:
     DBHelper() = default;
     DBStatement prepare(const std::string& sql, const std::vector<SQLValue>* parameters,
                         const char* echoFormat);

@@ -6,7 +6,7 @@
 #include "os/Value.h"
 
 class Deployment {
-public:
+  public:
     Deployment() = delete;
 
     // The whole settings object; empty when the file is missing or malformed.

@@ -16,7 +16,9 @@ std::optional<services::Bytes> md5OfUTF16(const std::string& text) {
 
 }  // namespace
 
-std::string NSString::cipherKeyText() { return Deployment::string("stringCipherKey"); }
+std::string NSString::cipherKeyText() {
+    return Deployment::string("stringCipherKey");
+}
 
 std::optional<std::vector<uint8_t>> NSString::AES128operation_data_key_iv(
     int operation, const std::vector<uint8_t>& data, const std::string& key,
@@ -30,15 +32,17 @@ std::optional<std::vector<uint8_t>> NSString::AES128operation_data_key_iv(
         if (!digest) return std::nullopt;
         ivBytes = *digest;
     }
-    return services::Crypto::aes128CBC(
-        operation == kCCEncrypt ? services::Crypto::Operation::Encrypt : services::Crypto::Operation::Decrypt,
-        data, *keyBytes, ivBytes);
+    return services::Crypto::aes128CBC(operation == kCCEncrypt
+                                           ? services::Crypto::Operation::Encrypt
+                                           : services::Crypto::Operation::Decrypt,
+                                       data, *keyBytes, ivBytes);
 }
 
 std::optional<std::string> NSString::aci_encryptWithAES(const std::string& text) {
     const std::string key = cipherKeyText();
     if (key.empty()) {
-        os::SystemLog::shared().write("The string cipher has no key text in the deployment settings.");
+        os::SystemLog::shared().write(
+            "The string cipher has no key text in the deployment settings.");
         return std::nullopt;
     }
     auto plain = textencoding::utf16LittleEndian(text);

@@ -7,7 +7,7 @@
 #include <vector>
 
 class NSString {
-public:
+  public:
     NSString() = delete;
 
     static constexpr int kCCEncrypt = 0;

@@ -26,8 +26,8 @@ RuleTable& ruleTable() {
 }
 
 std::optional<Value> readSoundStandards(const std::string& machRawName) {
-    auto path = os::Sandbox::shared().resourcePath("standards/" +
-                                                   TestSpec::soundStandardsFileName(machRawName) + ".json");
+    auto path = os::Sandbox::shared().resourcePath(
+        "standards/" + TestSpec::soundStandardsFileName(machRawName) + ".json");
     if (!path) return std::nullopt;
     auto text = os::file::read(*path);
     if (!text) return std::nullopt;
@@ -164,10 +164,11 @@ void addDefaults(Value& t) {
     t["kCheckRuleVibratorCheckWidth"] = 40;
     // Audio recording and volume. Keys of the output sources are microphone variants' check types.
     t["kCheckRuleAudioRecordMaxDuration"] = 10.0;
-    t["kCheckRuleAudioRecordOutputSources"] = Value{
-        {"78", Value::array({67, 66})}, {"75", Value::array({66, 67})},
-        {"76", Value::array({66, 67})}, {"77", Value::array({66, 67})},
-        {"100", Value::array({66, 67})}};
+    t["kCheckRuleAudioRecordOutputSources"] = Value{{"78", Value::array({67, 66})},
+                                                    {"75", Value::array({66, 67})},
+                                                    {"76", Value::array({66, 67})},
+                                                    {"77", Value::array({66, 67})},
+                                                    {"100", Value::array({66, 67})}};
     t["kCheckRuleAudioVolumeSpeakerThreshold"] = 80;
     t["kCheckRuleAudioVolumeReceiverThreshold"] = 80;
     t["kCheckRuleAudioVolumeRequiredDiff"] = 5;

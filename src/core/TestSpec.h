@@ -1,12 +1,13 @@
 #pragma once
-// The check-rule table: thresholds, counts, time limits, switches and reference data under fixed keys.
-// Built once with its defaults; only keys that exist can be replaced, so the key set never changes.
+// The check-rule table: thresholds, counts, time limits, switches and reference data under fixed
+// keys. Built once with its defaults; only keys that exist can be replaced, so the key set never
+// changes.
 #include <string>
 
 #include "os/Value.h"
 
 class TestSpec {
-public:
+  public:
     TestSpec() = delete;
 
     // Builds the table when it does not exist yet.

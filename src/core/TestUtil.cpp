@@ -104,23 +104,23 @@ const Naming* namingOf(CheckType type) {
 
 // Variant -> basic check type; anything else folds to itself.
 constexpr std::pair<CheckType, CheckType> kFolds[] = {
-    {55, 4},   {66, 4},   {73, 4},   {62, 5},   {79, 15},  {86, 15},  {91, 15},
-    {65, 16},  {80, 16},  {87, 16},  {92, 16},  {61, 19},  {57, 25},  {77, 25},
-    {56, 31},  {67, 31},  {74, 31},  {58, 32},  {78, 32},  {59, 36},  {75, 36},
-    {60, 37},  {76, 37},  {54, 39},  {63, 47},  {69, 68},  {81, 68},  {88, 68},
-    {93, 68},  {99, 98},  {100, 98}, {107, 106}, {108, 106}, {109, 106}, {110, 106},
+    {55, 4},  {66, 4},  {73, 4},   {62, 5},    {79, 15},   {86, 15},   {91, 15},
+    {65, 16}, {80, 16}, {87, 16},  {92, 16},   {61, 19},   {57, 25},   {77, 25},
+    {56, 31}, {67, 31}, {74, 31},  {58, 32},   {78, 32},   {59, 36},   {75, 36},
+    {60, 37}, {76, 37}, {54, 39},  {63, 47},   {69, 68},   {81, 68},   {88, 68},
+    {93, 68}, {99, 98}, {100, 98}, {107, 106}, {108, 106}, {109, 106}, {110, 106},
 };
 
 constexpr std::pair<CheckType, CheckType> kStrict[] = {
-    {4, 55}, {5, 62}, {16, 65}, {19, 61}, {25, 57}, {31, 56}, {32, 58},
+    {4, 55},  {5, 62},  {16, 65}, {19, 61}, {25, 57}, {31, 56}, {32, 58},
     {36, 59}, {37, 60}, {39, 54}, {47, 63}, {68, 69}, {98, 99},
 };
 
 // Basic check type of frequency test types 0..7.
 constexpr std::array<CheckType, 8> kFrequencyBasic = {4, 31, 3, 25, 32, 98, 36, 37};
-constexpr std::array<std::string_view, 9> kFrequencyNames = {
-    "SPEAKER", "RECEIVER", "HEADPHONE", "MIC_TOP", "MIC_BOTTOM",
-    "MIC_RIGHT", "MIC_FRONT", "MIC_BACK", "NONE"};
+constexpr std::array<std::string_view, 9> kFrequencyNames = {"SPEAKER",   "RECEIVER",   "HEADPHONE",
+                                                             "MIC_TOP",   "MIC_BOTTOM", "MIC_RIGHT",
+                                                             "MIC_FRONT", "MIC_BACK",   "NONE"};
 constexpr std::array<std::string_view, 3> kChannelNames = {"Left", "Right", "Dual"};
 
 }  // namespace
@@ -158,11 +158,16 @@ CheckType TestUtil::strictCheckType(CheckType type) {
 
 CameraType TestUtil::cameraTypeFromCheckType(CheckType type) {
     switch (basicCheckType(type)) {
-        case 15: return CameraTypeFrontWide;
-        case 2017: return CameraTypeOther;
-        case 68: return CameraTypeBackTelephoto;
-        case 106: return CameraTypeBackUltraWide;
-        default: return CameraTypeBackWide;
+        case 15:
+            return CameraTypeFrontWide;
+        case 2017:
+            return CameraTypeOther;
+        case 68:
+            return CameraTypeBackTelephoto;
+        case 106:
+            return CameraTypeBackUltraWide;
+        default:
+            return CameraTypeBackWide;
     }
 }
 

@@ -8,7 +8,7 @@
 #include "core/CheckTypes.h"
 
 class TestUtil {
-public:
+  public:
     TestUtil() = delete;
 
     // Localised title; "Unknown" (not localised) for a check type without a title key.

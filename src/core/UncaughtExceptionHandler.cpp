@@ -42,9 +42,9 @@ constexpr int kSlots = 4;
 struct Snapshot {
     char json[kSlotSize];
     size_t length = 0;
-    double clockTime = 0;       // os::Clock at the refresh
+    double clockTime = 0;  // os::Clock at the refresh
     bool clockIsVirtual = false;
-    timespec monotonic{};       // CLOCK_MONOTONIC at the refresh
+    timespec monotonic{};  // CLOCK_MONOTONIC at the refresh
 };
 
 struct CrashState {
@@ -54,8 +54,8 @@ struct CrashState {
     char reportPath[4096] = {0};
     char partialPath[4096] = {0};
     char stackPath[4096] = {0};
-    std::atomic<int> crashCounter{0};     // crashes of this run
-    std::atomic<int> problemCounter{0};   // problem reports of this run
+    std::atomic<int> crashCounter{0};    // crashes of this run
+    std::atomic<int> problemCounter{0};  // problem reports of this run
     std::atomic<bool> installed{false};
     os::NotificationCenter::Token testingObserver;  // a new test under way changes the report
 };
@@ -66,7 +66,9 @@ CrashState& state() {
 }
 
 // JSON text of a string (with quotes), for the snapshot.
-std::string jsonString(const std::string& text) { return os::Value(text).dump(-1, ' ', false, os::Value::error_handler_t::replace); }
+std::string jsonString(const std::string& text) {
+    return os::Value(text).dump(-1, ' ', false, os::Value::error_handler_t::replace);
+}
 
 // --- Async-signal-safe writing helpers ---
 
@@ -79,7 +81,9 @@ void writeAll(int fd, const char* data, size_t length) {
     }
 }
 
-void writeText(int fd, const char* text) { writeAll(fd, text, std::strlen(text)); }
+void writeText(int fd, const char* text) {
+    writeAll(fd, text, std::strlen(text));
+}
 
 void writeInteger(int fd, long long value) {
     char digits[32];
@@ -160,14 +164,22 @@ void writeSavedReport(const char* description, const char* name, int signal) {
 
 const char* describeSignal(int signal) {
     switch (signal) {
-        case SIGILL: return "SIGILL -- 程序非法指令信號\n";
-        case SIGFPE: return "SIGFPE -- 程序浮點異常信號\n";
-        case SIGBUS: return "SIGBUS -- 程序內存字節未對齊中止信號\n";
-        case SIGABRT: return "SIGABRT -- 程序中止命令中止信號\n";
-        case SIGKILL: return "SIGKILL -- 程序結束接收中止信號\n";
-        case SIGSEGV: return "SIGSEGV -- 程序無效內存中止信號\n";
-        case SIGTERM: return "SIGTERM -- 程序kill中止信號\n";
-        default: return nullptr;
+        case SIGILL:
+            return "SIGILL -- 程序非法指令信號\n";
+        case SIGFPE:
+            return "SIGFPE -- 程序浮點異常信號\n";
+        case SIGBUS:
+            return "SIGBUS -- 程序內存字節未對齊中止信號\n";
+        case SIGABRT:
+            return "SIGABRT -- 程序中止命令中止信號\n";
+        case SIGKILL:
+            return "SIGKILL -- 程序結束接收中止信號\n";
+        case SIGSEGV:
+            return "SIGSEGV -- 程序無效內存中止信號\n";
+        case SIGTERM:
+            return "SIGTERM -- 程序kill中止信號\n";
+        default:
+            return nullptr;
     }
 }
 
@@ -294,8 +306,9 @@ std::string UncaughtExceptionHandler::messageHead() {
     if (!devShort.is_null() && !devBuild.is_null())
         text += os::format("App Version (Dev): %@\n", os::format("%@.%@", devShort, devBuild));
     if (auto testing = settings.testingID()) {
-        text += os::format("Testing Name: %@\n",
-                           os::format("%@ (ID: %@)", TestUtil::getTestName(*testing), std::to_string(*testing)));
+        text += os::format(
+            "Testing Name: %@\n",
+            os::format("%@ (ID: %@)", TestUtil::getTestName(*testing), std::to_string(*testing)));
     } else {
         text += os::format("Testing Name: %@\n", "Not testing.");
     }
@@ -304,14 +317,16 @@ std::string UncaughtExceptionHandler::messageHead() {
     return text;
 }
 
-std::string UncaughtExceptionHandler::messageText(const std::string& head, const std::string& timeStamp,
+std::string UncaughtExceptionHandler::messageText(const std::string& head,
+                                                  const std::string& timeStamp,
                                                   const std::string& description,
                                                   const std::vector<std::string>& recentMessages) {
     return head + os::format("Exception Description (%@):\n%@\n\n", timeStamp, description) +
            recentSection(recentMessages);
 }
 
-os::Value UncaughtExceptionHandler::crashRecord(const std::string& stackText, const std::string& messageText,
+os::Value UncaughtExceptionHandler::crashRecord(const std::string& stackText,
+                                                const std::string& messageText,
                                                 const std::string& title) {
     auto& bundle = os::Bundle::main();
     return {
@@ -337,7 +352,8 @@ std::vector<std::string> UncaughtExceptionHandler::backtrace() {
     os::SystemLog::shared().write("backtrace");
     void* frames[kMaxFrames];
     const int count = ::backtrace(frames, kMaxFrames);
-    std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(frames, count), &std::free);
+    std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(frames, count),
+                                                         &std::free);
     std::vector<std::string> lines;
     if (!symbols) return lines;
     for (int i = 0; i < count; ++i) lines.emplace_back(symbols.get()[i]);
@@ -377,11 +393,13 @@ void UncaughtExceptionHandler::installUncaughtExceptionHandler() {
 
     s.installed = true;
     auto& settings = CustomSetting::sharedInstance();
-    settings.setCustomMessagesObserver([](const std::vector<std::string>& recent) { refreshSnapshot(recent); });
+    settings.setCustomMessagesObserver(
+        [](const std::vector<std::string>& recent) { refreshSnapshot(recent); });
     refreshSnapshot(settings.customMessages());
     s.testingObserver = os::NotificationCenter::defaultCenter().addObserver(
-        CustomSettingTestingIDDidChangeNotification, nullptr,
-        [](const os::Notification&) { refreshSnapshot(CustomSetting::sharedInstance().customMessages()); });
+        CustomSettingTestingIDDidChangeNotification, nullptr, [](const os::Notification&) {
+            refreshSnapshot(CustomSetting::sharedInstance().customMessages());
+        });
 
     std::set_terminate(terminateHandler);
     struct sigaction action {};
@@ -399,7 +417,8 @@ bool UncaughtExceptionHandler::sendSavedCrashReport() {
     if (!text) return false;
     const os::Value saved = os::parseJSON(*text);
     if (!saved.is_object()) {
-        // A report cut short by the crash cannot be sent; it is dropped rather than retried forever.
+        // A report cut short by the crash cannot be sent; it is dropped rather than retried
+        // forever.
         os::file::remove(report);
         os::file::remove(stack);
         return false;
@@ -418,11 +437,13 @@ bool UncaughtExceptionHandler::sendSavedCrashReport() {
         }
     }
     const std::string description = os::stringValue(os::valueForKey(saved, "DESCRIPTION"));
-    const std::string timeStamp = timeStampOf(static_cast<double>(os::intValue(os::valueForKey(saved, "TIME"))));
+    const std::string timeStamp =
+        timeStampOf(static_cast<double>(os::intValue(os::valueForKey(saved, "TIME"))));
     const std::string stackTxt = stackText(timeStamp, description, callStack);
     const std::string head = os::stringValue(os::valueForKey(saved, "HEAD"));
-    const std::string message = head + os::format("Exception Description (%@):\n%@\n\n", timeStamp, description) +
-                                os::stringValue(os::valueForKey(saved, "RECENT"));
+    const std::string message =
+        head + os::format("Exception Description (%@):\n%@\n\n", timeStamp, description) +
+        os::stringValue(os::valueForKey(saved, "RECENT"));
     const os::Value record = crashRecord(stackTxt, message, description);
     if (os::boolValue(os::valueForKey(saved, "ADMIN"))) appendToCrashLog(stackTxt);
     if (!server->postCrashLog(record)) return false;

@@ -1,14 +1,15 @@
 #pragma once
-// Crash and problem reports. An uncaught exception or a fatal signal saves the report to a file with
-// only what is safe at that moment, and the process ends; the next launch sends the saved report
-// through the server link. A problem report is composed and sent at once, and the program goes on.
+// Crash and problem reports. An uncaught exception or a fatal signal saves the report to a file
+// with only what is safe at that moment, and the process ends; the next launch sends the saved
+// report through the server link. A problem report is composed and sent at once, and the program
+// goes on.
 #include <string>
 #include <vector>
 
 #include "os/Value.h"
 
 class UncaughtExceptionHandler {
-public:
+  public:
     // What a report is made from. A signal's user information carries its number and call stack.
     struct Exception {
         std::string name;
@@ -17,7 +18,8 @@ public:
         os::Value userInfo = nullptr;
     };
 
-    static constexpr const char* kSignalExceptionName = "UncaughtExceptionHandlerSignalExceptionName";
+    static constexpr const char* kSignalExceptionName =
+        "UncaughtExceptionHandlerSignalExceptionName";
     static constexpr const char* kAddressesKey = "UncaughtExceptionHandlerAddressesKey";
     static constexpr const char* kSignalKey = "UncaughtExceptionHandlerSignalKey";
 

@@ -2,7 +2,6 @@
 // with a barcode reader, and the Base64 and SHA-512 text helpers.
 #define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
-
 #include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
@@ -14,7 +13,7 @@
 namespace {
 
 class CipherTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     void TearDown() override { ui::Screen::main().reset(); }
 };
 
@@ -34,7 +33,8 @@ TEST_F(CipherTest, EncryptsWithTheDeploymentKeyAsOpensslDoes) {
     const Vector vectors[] = {
         {"", "Av1yrDlfxrkRPcz5sjcWaQ=="},
         {"ATM|T0k3n-42|iPhone15,2|2026-03-02 09:00:00",
-         "C7EC8tLu0fXX+A4AlEyUn0w1LqJjRxbpqN7df0o+rUxT9+dwtYGgYFk7AL7nOAuc94j0EmtzK86WIjlyTCsrujE6phFg"
+         "C7EC8tLu0fXX+A4AlEyUn0w1LqJjRxbpqN7df0o+rUxT9+"
+         "dwtYGgYFk7AL7nOAuc94j0EmtzK86WIjlyTCsrujE6phFg"
          "cmh/VRatX1tHwPn1v/eoiu0QzRdH7GucUqb6"},
         {"回收 kiosk ✓", "kHGEUQNizBfggzA6b6yYfYyLY6t709FyU9unLfc6lvE="},
     };
@@ -53,16 +53,20 @@ TEST_F(CipherTest, OperationWithOwnKeyAndIv) {
     const std::string key = "0123456789ABCDEFabcdefGHIJKLmnop";
     const std::vector<uint8_t> plain(std::begin("hello kiosk"), std::end("hello kiosk") - 1);
     // Without an IV text the IV is 16 zero bytes.
-    auto zeroIv = NSString::AES128operation_data_key_iv(NSString::kCCEncrypt, plain, key, std::nullopt);
+    auto zeroIv =
+        NSString::AES128operation_data_key_iv(NSString::kCCEncrypt, plain, key, std::nullopt);
     ASSERT_TRUE(zeroIv);
     EXPECT_EQ(services::Crypto::hex(*zeroIv), "17b270129023c502e831c2834bbd6992");
-    auto withIv = NSString::AES128operation_data_key_iv(NSString::kCCEncrypt, plain, key, "iv text");
+    auto withIv =
+        NSString::AES128operation_data_key_iv(NSString::kCCEncrypt, plain, key, "iv text");
     ASSERT_TRUE(withIv);
     EXPECT_EQ(services::Crypto::hex(*withIv), "5e19629196ee89c2b7fdfcd30fd1c3a3");
-    auto back = NSString::AES128operation_data_key_iv(NSString::kCCDecrypt, *withIv, key, "iv text");
+    auto back =
+        NSString::AES128operation_data_key_iv(NSString::kCCDecrypt, *withIv, key, "iv text");
     EXPECT_EQ(back, plain);
     // A wrong key finds bad padding (or garbage), never the text.
-    auto wrong = NSString::AES128operation_data_key_iv(NSString::kCCDecrypt, *withIv, "other", "iv text");
+    auto wrong =
+        NSString::AES128operation_data_key_iv(NSString::kCCDecrypt, *withIv, "other", "iv text");
     EXPECT_NE(wrong, plain);
     EXPECT_EQ(NSString::AES128operation_data_key_iv(7, plain, key, std::nullopt), std::nullopt);
 }
@@ -89,7 +93,8 @@ TEST_F(CipherTest, KioskTextSurvivesTheQrCode) {
     }
 
     const auto rgba = large.rgba();
-    ZXing::ImageView view(rgba.data(), large.pixelWidth(), large.pixelHeight(), ZXing::ImageFormat::RGBX);
+    ZXing::ImageView view(rgba.data(), large.pixelWidth(), large.pixelHeight(),
+                          ZXing::ImageFormat::RGBX);
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     const auto result = ZXing::ReadBarcode(view, hints);
@@ -98,8 +103,8 @@ TEST_F(CipherTest, KioskTextSurvivesTheQrCode) {
 
     auto cipher = services::Crypto::base64Decode(result.text());
     ASSERT_TRUE(cipher);
-    auto plain = NSString::AES128operation_data_key_iv(NSString::kCCDecrypt, *cipher, NSString::cipherKeyText(),
-                                                       std::string());
+    auto plain = NSString::AES128operation_data_key_iv(NSString::kCCDecrypt, *cipher,
+                                                       NSString::cipherKeyText(), std::string());
     EXPECT_EQ(plain, utf16(kiosk));
 }
 
@@ -113,7 +118,8 @@ TEST_F(CipherTest, Base64AndSha512Texts) {
     EXPECT_EQ(CustomUtil::base64OfString(""), "");
     // printf 'abc' | openssl dgst -sha512
     EXPECT_EQ(CustomUtil::sha512OfString("abc"),
-              "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd"
+              "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba"
+              "3c23a3feebbd"
               "454d4423643ce80e2a9ac94fa54ca49f");
 }
 

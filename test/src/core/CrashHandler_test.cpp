@@ -1,5 +1,6 @@
-// Crash reports: a fatal signal or an uncaught exception saves the report, and the next launch hands
-// it to the server link; problem reports go at once and leave the crash report unused.
+// Crash reports: a fatal signal or an uncaught exception saves the report, and the next launch
+// hands it to the server link; problem reports go at once and leave the crash report unused.
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <filesystem>
@@ -7,16 +8,14 @@
 #include <stdexcept>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "Launch.h"
+#include "TestEnvironment.h"
 #include "core/CustomSetting.h"
 #include "core/TestUtil.h"
 #include "core/UncaughtExceptionHandler.h"
 #include "os/Clock.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
-#include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +42,7 @@ struct RecordingServer : ServerLink {
 };
 
 class CrashHandlerTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     fs::path out() const { return env.root(); }
     os::Value posted(const std::string& kind) const {
         auto text = os::file::read(out() / (kind + ".json"));
@@ -102,7 +101,8 @@ TEST_F(CrashHandlerTest, SignalSavesTheReportAndTheNextLaunchSendsIt) {
     const std::string message = record["CRASH_MSG"];
     const std::string expectedHead = "App Bundle ID: com.kestrelvale.app\nApp Version: 4.0.0.400\n";
     EXPECT_TRUE(message.starts_with(expectedHead)) << message;
-    EXPECT_NE(message.find("Testing Name: " + TestUtil::getTestName(55) + " (ID: 55)\n"), std::string::npos);
+    EXPECT_NE(message.find("Testing Name: " + TestUtil::getTestName(55) + " (ID: 55)\n"),
+              std::string::npos);
     EXPECT_EQ(message.find("***** Admin Mode is on! *****"), std::string::npos);
     EXPECT_NE(message.find("Exception Description (2026/03/02-09:00:00):\n" + description +
                            "\n\nLast messages (Later one first):\n09:00:00.000\tplaying 2000 Hz\n"
@@ -182,8 +182,10 @@ TEST_F(CrashHandlerTest, ProblemReportGoesAtOnceAndLeavesTheCrashReportUnused) {
 }
 
 TEST_F(CrashHandlerTest, SignalDescriptionsByName) {
-    EXPECT_EQ(UncaughtExceptionHandler::signalDescription(SIGBUS), "SIGBUS -- 程序內存字節未對齊中止信號\n");
-    EXPECT_EQ(UncaughtExceptionHandler::signalDescription(SIGSEGV), "SIGSEGV -- 程序無效內存中止信號\n");
+    EXPECT_EQ(UncaughtExceptionHandler::signalDescription(SIGBUS),
+              "SIGBUS -- 程序內存字節未對齊中止信號\n");
+    EXPECT_EQ(UncaughtExceptionHandler::signalDescription(SIGSEGV),
+              "SIGSEGV -- 程序無效內存中止信號\n");
     EXPECT_EQ(UncaughtExceptionHandler::signalDescription(SIGUSR1),
               "Signal " + std::to_string(SIGUSR1) + " was raised!");
     EXPECT_EQ(UncaughtExceptionHandler::stackText("t", "d", {"a", "b"}), "t\nd\na\nb\n");

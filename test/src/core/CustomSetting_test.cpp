@@ -1,13 +1,14 @@
 // The settings object: set-up at launch, the request counter, the exam-log hand-over and the
 // test-history file.
-#include <filesystem>
-#include <fstream>
+#include "core/CustomSetting.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "Launch.h"
 #include "TestEnvironment.h"
-#include "core/CustomSetting.h"
 #include "hw/Device.h"
 #include "os/Clock.h"
 #include "os/Locale.h"
@@ -45,7 +46,7 @@ struct ExamServer : ServerLink {
 };
 
 class CustomSettingTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     fs::path historyFile() const { return os::Sandbox::shared().documents() / "TestHistory.log"; }
     // Runs the body as a launch of its own (the settings object starts fresh there).
     static void expectLaunch(const std::function<int()>& body) {
@@ -142,7 +143,8 @@ TEST_F(CustomSettingTest, TestingIdChangesAreObserved) {
     auto& s = CustomSetting::sharedInstance();
     int changes = 0;
     auto token = os::NotificationCenter::defaultCenter().addObserver(
-        CustomSettingTestingIDDidChangeNotification, &s, [&](const os::Notification&) { ++changes; });
+        CustomSettingTestingIDDidChangeNotification, &s,
+        [&](const os::Notification&) { ++changes; });
     s.setTestingID(12);
     s.setTestingID(12);
     s.setTestingID(std::nullopt);
@@ -159,17 +161,20 @@ TEST_F(CustomSettingTest, TestHistoryKeepsTheLastThreeOldestFirst) {
             s.addTestHistoryToTest_withResult(54, {{"kTestHistoryBatteryChargeResult", i}});
         }
         const double ownDate = 1600000000;
-        s.addTestHistoryToTest_withResult(3, {{"kTestHistoryDate", os::PropertyList::date(ownDate)}});
+        s.addTestHistoryToTest_withResult(3,
+                                          {{"kTestHistoryDate", os::PropertyList::date(ownDate)}});
         os::Value history = s.historyOfTest(54);
         if (history.size() != 3 || !s.hasTestHistoryOfTest(54)) return 2;
         for (int i = 0; i < 3; ++i) {
             if (history[i]["kTestHistoryBatteryChargeResult"] != i + 2) return 3;
             if (!os::PropertyList::isDate(history[i]["kTestHistoryDate"])) return 4;
         }
-        if (os::PropertyList::dateOf(s.historyOfTest(3)[0]["kTestHistoryDate"]) != ownDate) return 5;
+        if (os::PropertyList::dateOf(s.historyOfTest(3)[0]["kTestHistoryDate"]) != ownDate)
+            return 5;
         // The file is an XML property list keyed by the check type as text.
         auto text = os::file::read(historyFile());
-        if (!text || text->find("<?xml") != 0 || text->find("<key>54</key>") == std::string::npos) return 6;
+        if (!text || text->find("<?xml") != 0 || text->find("<key>54</key>") == std::string::npos)
+            return 6;
         return 0;
     });
     // The next launch reads it back.

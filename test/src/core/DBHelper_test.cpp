@@ -1,26 +1,28 @@
 // The database connection at launch, its statements and the bound-parameter forms. Each launch runs
 // in a child process, as a fresh run of the app on the same sandbox.
+#include "core/DBHelper.h"
+
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
 #include "Launch.h"
+#include "TestEnvironment.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/DBHelper.h"
 #include "os/Clock.h"
 #include "os/Sandbox.h"
-#include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 class DBHelperTest : public kvtest::EnvironmentTest {
-protected:
-    fs::path workingFile() const { return os::Sandbox::shared().documents() / "kestrelvale4.sqlite"; }
+  protected:
+    fs::path workingFile() const {
+        return os::Sandbox::shared().documents() / "kestrelvale4.sqlite";
+    }
 
     // Expects the child to finish with exit code 0; codes above 0 name the failed check.
     static void expectLaunch(const std::function<int()>& body) {
@@ -71,7 +73,9 @@ TEST_F(DBHelperTest, FailedCopyLeavesNoEmptyDatabaseBehind) {
     // With the bundle whole again, the next launch makes the working copy.
     os::Sandbox::shared().setResourceDir(saved);
     expectLaunch([&] {
-        return DBHelper::getInstance().isOpen() && count("SELECT COUNT(*) FROM app_config") == 22 ? 0 : 1;
+        return DBHelper::getInstance().isOpen() && count("SELECT COUNT(*) FROM app_config") == 22
+                   ? 0
+                   : 1;
     });
 }
 
@@ -80,8 +84,9 @@ TEST_F(DBHelperTest, ExistingWorkingFileIsOpenedAsItIs) {
     {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(workingFile().c_str(), &raw), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE app_config (id INTEGER PRIMARY KEY, key TEXT, value);"
-                                    "INSERT INTO app_config VALUES (NULL, 'APP_VERSION', '3.9');",
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "CREATE TABLE app_config (id INTEGER PRIMARY KEY, key TEXT, value);"
+                               "INSERT INTO app_config VALUES (NULL, 'APP_VERSION', '3.9');",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(raw);
@@ -117,14 +122,17 @@ TEST_F(DBHelperTest, BoundParametersStoreOutsideValuesUnchanged) {
     expectLaunch([&] {
         auto& db = DBHelper::getInstance();
         const std::string name = "O'Brien's \"phone\"; DROP TABLE phone_info; --";
-        if (!db.exeSQL("UPDATE phone_info SET value=? WHERE key=?", {name, std::string("NAME")})) return 1;
-        DBStatement read = db.rawQuery("SELECT value FROM phone_info WHERE key=?", {std::string("NAME")});
+        if (!db.exeSQL("UPDATE phone_info SET value=? WHERE key=?", {name, std::string("NAME")}))
+            return 1;
+        DBStatement read =
+            db.rawQuery("SELECT value FROM phone_info WHERE key=?", {std::string("NAME")});
         if (!read.next() || read.columnText(0) != name) return 2;
         read.finalize();
         if (count("SELECT COUNT(*) FROM phone_info") != 22) return 3;
         // Numbers, reals and NULL bind too.
         if (!db.exeSQL("INSERT INTO charge_history VALUES (NULL, ?, ?, ?, ?)",
-                       {std::string("2026-03-02 09:00:00"), int64_t{42}, std::string("CHARGING"), nullptr}))
+                       {std::string("2026-03-02 09:00:00"), int64_t{42}, std::string("CHARGING"),
+                        nullptr}))
             return 4;
         DBStatement row = db.rawQuery("SELECT lv, isSleep FROM charge_history WHERE lv=?", {42.0});
         if (!row.next() || row.columnInt(0) != 42 || !row.columnIsNull(1)) return 5;
@@ -163,7 +171,8 @@ TEST_F(DBHelperTest, AdministratorModeEchoesStatements) {
         db.exeSQL("");
         auto lines = settings.customMessages();
         if (lines.size() != before + 2) return 2;
-        if (!lines[lines.size() - 2].ends_with("\tExecute SQL: UPDATE app_config SET value=0 WHERE key='APP_ISRATED'"))
+        if (!lines[lines.size() - 2].ends_with(
+                "\tExecute SQL: UPDATE app_config SET value=0 WHERE key='APP_ISRATED'"))
             return 3;
         if (!lines.back().ends_with("\tRaw query: SELECT value FROM app_config")) return 4;
         settings.setIsMonitoringDatabase(false);

@@ -1,26 +1,26 @@
 // Language code, the localisation look-up with its fallbacks, and the shipped string tables.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 
-#include <gtest/gtest.h>
-
+#include "TestEnvironment.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "os/Locale.h"
 #include "os/Sandbox.h"
-#include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kLanguages[] = {"ja", "en", "ko", "es", "de", "ru",
+const char* const kLanguages[] = {"ja", "en", "ko", "es", "de",   "ru",
                                   "tr", "fr", "it", "vi", "hant", "hans"};
 
 class LocalisationTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     void SetUp() override { CustomSetting::sharedInstance().setDefaultLanguage(""); }
     void TearDown() override {
         CustomSetting::sharedInstance().setDefaultLanguage("");
@@ -82,7 +82,7 @@ TEST_F(LocalisationTest, LanguageForApiAndWebAddresses) {
 
 // A bundle of its own with small tables, to follow the fallback chain key by key.
 class FallbackTest : public LocalisationTest {
-protected:
+  protected:
     void SetUp() override {
         LocalisationTest::SetUp();
         saved_ = os::Sandbox::shared().resourceDir();
@@ -140,7 +140,8 @@ std::set<std::string> keysUsedInCode(const fs::path& folder) {
 }
 
 TEST_F(LocalisationTest, EveryKeyUsedInTheCodeIsTranslatedInAllTwelveTables) {
-    const fs::path src = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "src";
+    const fs::path src =
+        fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "src";
     ASSERT_TRUE(fs::is_directory(src)) << src;
     const auto keys = keysUsedInCode(src);
     ASSERT_FALSE(keys.empty());

@@ -1,15 +1,15 @@
 // The logging entry point: levels, redaction, the recent list, the work log and the console.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <mutex>
 
-#include <gtest/gtest.h>
-
 #include "Launch.h"
+#include "TestEnvironment.h"
 #include "core/CustomSetting.h"
 #include "os/Clock.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
-#include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
 
@@ -36,8 +36,12 @@ struct RecordingConsole : ConsoleLink {
     std::vector<std::string> forced;
     int raised = 0, stopped = 0, hidden = 0, cleared = 0;
     double frame[4] = {0, 0, 0, 0};
-    void addInformation_type(const std::string& m, uint64_t t) override { lines.emplace_back(m, t); }
-    void addInformation_ignoreShowingInfoPause(const std::string& m, bool) override { forced.push_back(m); }
+    void addInformation_type(const std::string& m, uint64_t t) override {
+        lines.emplace_back(m, t);
+    }
+    void addInformation_ignoreShowingInfoPause(const std::string& m, bool) override {
+        forced.push_back(m);
+    }
     double minHeight() const override { return 120; }
     void setViewFrame(double x, double y, double w, double h) override {
         frame[0] = x, frame[1] = y, frame[2] = w, frame[3] = h;
@@ -49,7 +53,7 @@ struct RecordingConsole : ConsoleLink {
 };
 
 class LoggingTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     void SetUp() override {
         sender = std::make_shared<RecordingSender>();
         console = std::make_shared<RecordingConsole>();
@@ -123,15 +127,18 @@ TEST_F(LoggingTest, SecretsAreRedactedBeforeGoingAnywhere) {
     auto recent = settings.customMessages();
     for (const char* secret : secrets) {
         for (const auto& line : recent) EXPECT_EQ(line.find(secret), std::string::npos) << line;
-        for (const auto& line : sender->lines) EXPECT_EQ(line.message.find(secret), std::string::npos);
-        for (const auto& [line, type] : console->lines) EXPECT_EQ(line.find(secret), std::string::npos);
+        for (const auto& line : sender->lines)
+            EXPECT_EQ(line.message.find(secret), std::string::npos);
+        for (const auto& [line, type] : console->lines)
+            EXPECT_EQ(line.find(secret), std::string::npos);
     }
     // Everything else of the lines stays readable.
     EXPECT_NE(sender->lines[0].message.find("\"account\":\"ann@example.com\""), std::string::npos);
     EXPECT_NE(sender->lines[1].message.find("user=ann"), std::string::npos);
     EXPECT_NE(sender->lines[3].message.find("uuid = 42"), std::string::npos);
-    EXPECT_EQ(CustomSetting::redactedMessage("SELECT value FROM app_config WHERE key='APP_VERSION'"),
-              "SELECT value FROM app_config WHERE key='APP_VERSION'");
+    EXPECT_EQ(
+        CustomSetting::redactedMessage("SELECT value FROM app_config WHERE key='APP_VERSION'"),
+        "SELECT value FROM app_config WHERE key='APP_VERSION'");
 }
 
 TEST_F(LoggingTest, ConsoleGetsLinesOnlyInAdministratorMode) {

@@ -1,19 +1,19 @@
 // The palette, colour blending, score icons and scaling to the screen's width.
-#include <cmath>
-
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "TestEnvironment.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "hw/AudioRoute.h"
 #include "hw/Device.h"
 #include "ui/Screen.h"
-#include "TestEnvironment.h"
 
 namespace {
 
 class PaletteTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     void TearDown() override {
         hw::Device::current().reset();
         ui::Screen::main().reset();
@@ -33,14 +33,28 @@ TEST_F(PaletteTest, PaletteEntries) {
         double r, g, b;
     };
     const Entry entries[] = {
-        {0, 0.75, 0.75, 0.75},  {1, 1, 1, 1},          {3, 1, 1, 1},          {4, 0.2, 0.2, 0.2},
-        {6, 0.34, 0.64, 0.91},  {11, 0, 0.65, 0.37},   {13, 0.77, 0.73, 0.13},
-        {14, 60 / 255.0, 150 / 255.0, 221 / 255.0},    {15, 217 / 255.0, 240 / 255.0, 1},
-        {17, 0.98, 0.51, 0.45}, {18, 0.99, 0.755, 0.725}, {19, 1, 1, 1},        {21, 0.27, 0.65, 0.88},
-        {22, 0.635, 0.825, 0.94}, {23, 74 / 255.0, 74 / 255.0, 74 / 255.0},
-        {26, 103 / 255.0, 173 / 255.0, 1}, {27, 249 / 255.0, 129 / 255.0, 114 / 255.0}, {28, 1, 1, 1},
-        {29, 222 / 255.0, 228 / 255.0, 233 / 255.0}, {30, 246 / 255.0, 246 / 255.0, 246 / 255.0},
-        {31, 0, 0, 0},          {1000, 0, 0, 0},
+        {0, 0.75, 0.75, 0.75},
+        {1, 1, 1, 1},
+        {3, 1, 1, 1},
+        {4, 0.2, 0.2, 0.2},
+        {6, 0.34, 0.64, 0.91},
+        {11, 0, 0.65, 0.37},
+        {13, 0.77, 0.73, 0.13},
+        {14, 60 / 255.0, 150 / 255.0, 221 / 255.0},
+        {15, 217 / 255.0, 240 / 255.0, 1},
+        {17, 0.98, 0.51, 0.45},
+        {18, 0.99, 0.755, 0.725},
+        {19, 1, 1, 1},
+        {21, 0.27, 0.65, 0.88},
+        {22, 0.635, 0.825, 0.94},
+        {23, 74 / 255.0, 74 / 255.0, 74 / 255.0},
+        {26, 103 / 255.0, 173 / 255.0, 1},
+        {27, 249 / 255.0, 129 / 255.0, 114 / 255.0},
+        {28, 1, 1, 1},
+        {29, 222 / 255.0, 228 / 255.0, 233 / 255.0},
+        {30, 246 / 255.0, 246 / 255.0, 246 / 255.0},
+        {31, 0, 0, 0},
+        {1000, 0, 0, 0},
     };
     for (const auto& e : entries) {
         SCOPED_TRACE(e.index);
@@ -78,10 +92,14 @@ TEST_F(PaletteTest, ScoreIcons) {
     EXPECT_EQ(CustomSetting::checkScoreImageName(-1), "CustomImageTestResultSkip");
     EXPECT_EQ(CustomSetting::checkScoreImageName(-2), "CustomImageTestResultSkip");
     EXPECT_EQ(CustomSetting::checkScoreImageName(-999), std::nullopt);
-    EXPECT_EQ(CustomSetting::checkScoreImageNameForOneTap_isPro(100, true), "CustomImageTestResultPassPro");
-    EXPECT_EQ(CustomSetting::checkScoreImageNameForOneTap_isPro(60, false), "CustomImageTestResultFailGeneral");
-    EXPECT_EQ(CustomSetting::checkScoreImageNameForOneTap_isPro(0, true), "CustomImageTestResultFailPro");
-    EXPECT_EQ(CustomSetting::checkScoreImageNameForOneTap_isPro(-1, true), "CustomImageTestResultSkip");
+    EXPECT_EQ(CustomSetting::checkScoreImageNameForOneTap_isPro(100, true),
+              "CustomImageTestResultPassPro");
+    EXPECT_EQ(CustomSetting::checkScoreImageNameForOneTap_isPro(60, false),
+              "CustomImageTestResultFailGeneral");
+    EXPECT_EQ(CustomSetting::checkScoreImageNameForOneTap_isPro(0, true),
+              "CustomImageTestResultFailPro");
+    EXPECT_EQ(CustomSetting::checkScoreImageNameForOneTap_isPro(-1, true),
+              "CustomImageTestResultSkip");
     EXPECT_EQ(CustomSetting::checkScoreImageNameForOneTap_isPro(-999, false), std::nullopt);
 }
 

@@ -14,7 +14,7 @@
 namespace {
 
 class StyleTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     void SetUp() override { ui::Screen::main().configure({320, 568}, 2, {}, 20); }
     void TearDown() override {
         ui::Screen::main().reset();
@@ -40,9 +40,11 @@ TEST_F(StyleTest, LabelFittingKeepsOriginAndWidth) {
     EXPECT_EQ(label.textAlignment(), gfx::TextAlignment::Center);
     const double oneLine = label.frame().height();
 
-    label.setText("A much longer text that certainly needs several lines in a label only two hundred "
-                  "points wide, so the label grows downward");
-    const double extra = CustomSetting::setLabel_withLines_alignment(label, 0, gfx::TextAlignment::Left);
+    label.setText(
+        "A much longer text that certainly needs several lines in a label only two hundred "
+        "points wide, so the label grows downward");
+    const double extra =
+        CustomSetting::setLabel_withLines_alignment(label, 0, gfx::TextAlignment::Left);
     EXPECT_GT(extra, oneLine);
     EXPECT_EQ(label.numberOfLines(), 0);
     EXPECT_EQ(label.frame().origin, (gfx::Point{10, 20}));
@@ -50,7 +52,8 @@ TEST_F(StyleTest, LabelFittingKeepsOriginAndWidth) {
     EXPECT_NEAR(label.frame().height() - extra, std::ceil(oneLine), 1);
 
     // Limited to two lines it grows by about one line.
-    const double two = CustomSetting::setLabel_withLines_alignment(label, 2, gfx::TextAlignment::Left);
+    const double two =
+        CustomSetting::setLabel_withLines_alignment(label, 2, gfx::TextAlignment::Left);
     EXPECT_LT(two, extra);
     EXPECT_GT(two, 0);
 
@@ -78,9 +81,11 @@ TEST_F(StyleTest, TwoMainButtonsShareTheRow) {
 TEST_F(StyleTest, ButtonStates) {
     ui::Button button({0, 0, 120, 40});
     CustomSetting::setButton_withState(button, 4);
-    expectNear(button.backgroundImage(ui::ControlState::Normal).pixel(0, 0), CustomSetting::customColor(14));
+    expectNear(button.backgroundImage(ui::ControlState::Normal).pixel(0, 0),
+               CustomSetting::customColor(14));
     expectNear(button.backgroundImage(ui::ControlState::Highlighted).pixel(0, 0),
-               CustomUtil::getColorBetween_andColor_adjust(CustomSetting::customColor(14), gfx::Color::white(), 0.5f));
+               CustomUtil::getColorBetween_andColor_adjust(CustomSetting::customColor(14),
+                                                           gfx::Color::white(), 0.5f));
     EXPECT_EQ(button.titleColor(ui::ControlState::Normal), gfx::Color::white());
     EXPECT_DOUBLE_EQ(button.titleLabel()->font().pointSize(), 16);
     EXPECT_DOUBLE_EQ(button.layer().cornerRadius(), 8);
@@ -88,7 +93,8 @@ TEST_F(StyleTest, ButtonStates) {
 
     ui::Button plain({0, 0, 120, 40});
     CustomSetting::setButton_withState(plain, 0);
-    expectNear(plain.backgroundImage(ui::ControlState::Disabled).pixel(0, 0), CustomSetting::customColor(3));
+    expectNear(plain.backgroundImage(ui::ControlState::Disabled).pixel(0, 0),
+               CustomSetting::customColor(3));
     EXPECT_EQ(plain.titleColor(ui::ControlState::Disabled), CustomSetting::customColor(5));
     EXPECT_DOUBLE_EQ(plain.layer().borderWidth(), 1.5);
     EXPECT_EQ(plain.layer().borderColor(), CustomSetting::customColor(0));
@@ -96,7 +102,8 @@ TEST_F(StyleTest, ButtonStates) {
 
     ui::Button outline({0, 0, 120, 40});
     CustomSetting::setButton_withState(outline, 3);
-    expectNear(outline.backgroundImage(ui::ControlState::Highlighted).pixel(0, 0), gfx::Color::white(1, 0.5));
+    expectNear(outline.backgroundImage(ui::ControlState::Highlighted).pixel(0, 0),
+               gfx::Color::white(1, 0.5));
     EXPECT_EQ(outline.layer().borderColor(), gfx::Color::white(0.5, 1));
     EXPECT_DOUBLE_EQ(outline.titleLabel()->font().pointSize(), 12);
 }
@@ -110,18 +117,21 @@ TEST_F(StyleTest, MovingViews) {
     container.addSubview(b);
     container.addSubview(fixed);
     // Left 10, right 40, top 30, bottom 40.
-    const gfx::Point shift = CustomSetting::shiftSubviewsToCenterInView_exceptedViews_inAxisX_inAxisY(
-        container, {fixed.get()}, true, true);
+    const gfx::Point shift =
+        CustomSetting::shiftSubviewsToCenterInView_exceptedViews_inAxisX_inAxisY(
+            container, {fixed.get()}, true, true);
     EXPECT_EQ(shift, (gfx::Point{15, 5}));
     EXPECT_EQ(a->frame().origin, (gfx::Point{25, 35}));
     EXPECT_EQ(fixed->frame().origin, (gfx::Point{0, 0}));
     ui::View empty({0, 0, 10, 10});
-    EXPECT_EQ(CustomSetting::shiftSubviewsToCenterInView_exceptedViews_inAxisX_inAxisY(empty, {}, true, true),
+    EXPECT_EQ(CustomSetting::shiftSubviewsToCenterInView_exceptedViews_inAxisX_inAxisY(empty, {},
+                                                                                       true, true),
               (gfx::Point{0, 0}));
 
     ui::View top({0, 0, 100, 50});
     ui::View below({0, 80, 100, 20});
-    EXPECT_EQ(CustomSetting::shiftYForView_fromView_withMargin(below, top, 20), 0);  // already far away
+    EXPECT_EQ(CustomSetting::shiftYForView_fromView_withMargin(below, top, 20),
+              0);  // already far away
     EXPECT_EQ(below.frame().y(), 80);
     EXPECT_EQ(CustomSetting::shiftYForView_fromView_withMargin(below, top, 40), 10);
     EXPECT_EQ(below.frame().y(), 90);

@@ -1,13 +1,14 @@
 // The check-rule table: its keys and defaults, the standards file by model, and replacement.
+#include "core/TestSpec.h"
+
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
-#include <gtest/gtest.h>
-
-#include "core/TestSpec.h"
-#include "os/Sandbox.h"
 #include "TestEnvironment.h"
+#include "os/Sandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +59,8 @@ TEST_F(TestSpecTest, DefaultsHaveTheirKindsAndValues) {
     const std::string numberAPI = t["kCheckRulePhoneCallAutoCheckPhoneNumberAPI"];
     EXPECT_EQ(numberAPI.rfind("https://", 0), 0u);
     EXPECT_TRUE(numberAPI.ends_with("api/getVacancyPhone"));
-    EXPECT_TRUE(t["kCheckRulePhoneCallAutoCheckResultAPI"].get<std::string>().ends_with("api/askResult"));
+    EXPECT_TRUE(
+        t["kCheckRulePhoneCallAutoCheckResultAPI"].get<std::string>().ends_with("api/askResult"));
     EXPECT_EQ(t["kCheckRuleWiFiCheckingWebsite"].size(), 1u);
     EXPECT_EQ(t["kCheckRuleWWANCheckingWebsite"][0].get<std::string>().rfind("https://", 0), 0u);
     // The shipped standards have the shape the strict frequency check reads.

@@ -1,23 +1,24 @@
 // The check vocabulary: titles, log names, folds, strict variants and the derived enumerations.
+#include "core/TestUtil.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <map>
 #include <set>
 
-#include <gtest/gtest.h>
-
+#include "TestEnvironment.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/TestUtil.h"
 #include "net/FakeTransport.h"
-#include "os/RunLoop.h"
 #include "os/Locale.h"
-#include "TestEnvironment.h"
+#include "os/RunLoop.h"
 
 namespace {
 
 class TestUtilTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     void SetUp() override {
         os::Locale::current().setPreferredLanguages({"en-US"});
         CustomSetting::sharedInstance().setDefaultLanguage("");
@@ -142,10 +143,9 @@ TEST_F(TestUtilTest, EveryCheckTypeHasItsTitleLogNameGroupAndProfessionalFlag) {
 
 TEST_F(TestUtilTest, CatalogueListsTheFiftyNineChecksInOrderAndTheGroupsHoldEachOnce) {
     const std::vector<CheckType> expected = {
-        5,   12,  14,  11,  17,  4,   31,  36,   37,   25, 32, 18,  3,   6,  22,
-        20,  24,  47,  19,  1,   9,   7,   8,    10,   27, 29, 33,  30,  15, 16,
-        68,  106, 35,  70,  2,   0,   2015, 2016, 38,  97, 50, 114, 49,  13, 549,
-        519, 535, 89,  502, 55,  56,  59,   60,   57,   58, 518, 54, 520, 522};
+        5,  12,  14, 11, 17,  4,   31,  36, 37,  25, 32, 18,  3,  6,  22, 20,  24,   47,   19, 1,
+        9,  7,   8,  10, 27,  29,  33,  30, 15,  16, 68, 106, 35, 70, 2,  0,   2015, 2016, 38, 97,
+        50, 114, 49, 13, 549, 519, 535, 89, 502, 55, 56, 59,  60, 57, 58, 518, 54,   520,  522};
     const auto catalogue = CustomSetting::allAvailableTests();
     EXPECT_EQ(catalogue, expected);
     // The professional subset is the last fifteen, in the same order.
@@ -182,22 +182,64 @@ struct FoldRow {
 
 const FoldRow kFoldRows[] = {
     // variants of the speaker, receiver and microphones
-    {4, 4, 55, 2, 0},      {55, 4, 55, 2, 0},     {66, 4, 66, 2, 0},    {73, 4, 73, 2, 0},
-    {31, 31, 56, 2, 1},    {56, 31, 56, 2, 1},    {67, 31, 67, 2, 1},   {74, 31, 74, 2, 1},
-    {3, 3, 3, 2, 2},       {25, 25, 57, 2, 3},    {57, 25, 57, 2, 3},   {77, 25, 77, 2, 3},
-    {32, 32, 58, 2, 4},    {58, 32, 58, 2, 4},    {78, 32, 78, 2, 4},   {98, 98, 99, 2, 5},
-    {99, 98, 99, 2, 5},    {100, 98, 100, 2, 5},  {36, 36, 59, 2, 6},   {59, 36, 59, 2, 6},
-    {75, 36, 75, 2, 6},    {37, 37, 60, 2, 7},    {60, 37, 60, 2, 7},   {76, 37, 76, 2, 7},
+    {4, 4, 55, 2, 0},
+    {55, 4, 55, 2, 0},
+    {66, 4, 66, 2, 0},
+    {73, 4, 73, 2, 0},
+    {31, 31, 56, 2, 1},
+    {56, 31, 56, 2, 1},
+    {67, 31, 67, 2, 1},
+    {74, 31, 74, 2, 1},
+    {3, 3, 3, 2, 2},
+    {25, 25, 57, 2, 3},
+    {57, 25, 57, 2, 3},
+    {77, 25, 77, 2, 3},
+    {32, 32, 58, 2, 4},
+    {58, 32, 58, 2, 4},
+    {78, 32, 78, 2, 4},
+    {98, 98, 99, 2, 5},
+    {99, 98, 99, 2, 5},
+    {100, 98, 100, 2, 5},
+    {36, 36, 59, 2, 6},
+    {59, 36, 59, 2, 6},
+    {75, 36, 75, 2, 6},
+    {37, 37, 60, 2, 7},
+    {60, 37, 60, 2, 7},
+    {76, 37, 76, 2, 7},
     // cameras
-    {15, 15, 15, 0, 8},    {79, 15, 79, 0, 8},    {86, 15, 86, 0, 8},   {91, 15, 91, 0, 8},
-    {16, 16, 65, 2, 8},    {65, 16, 65, 2, 8},    {80, 16, 80, 2, 8},   {87, 16, 87, 2, 8},
-    {92, 16, 92, 2, 8},    {68, 68, 69, 3, 8},    {69, 68, 69, 3, 8},   {81, 68, 81, 3, 8},
-    {88, 68, 88, 3, 8},    {93, 68, 93, 3, 8},    {106, 106, 106, 4, 8}, {107, 106, 107, 4, 8},
-    {108, 106, 108, 4, 8}, {109, 106, 109, 4, 8}, {110, 106, 110, 4, 8}, {2017, 2017, 2017, 1, 8},
+    {15, 15, 15, 0, 8},
+    {79, 15, 79, 0, 8},
+    {86, 15, 86, 0, 8},
+    {91, 15, 91, 0, 8},
+    {16, 16, 65, 2, 8},
+    {65, 16, 65, 2, 8},
+    {80, 16, 80, 2, 8},
+    {87, 16, 87, 2, 8},
+    {92, 16, 92, 2, 8},
+    {68, 68, 69, 3, 8},
+    {69, 68, 69, 3, 8},
+    {81, 68, 81, 3, 8},
+    {88, 68, 88, 3, 8},
+    {93, 68, 93, 3, 8},
+    {106, 106, 106, 4, 8},
+    {107, 106, 107, 4, 8},
+    {108, 106, 108, 4, 8},
+    {109, 106, 109, 4, 8},
+    {110, 106, 110, 4, 8},
+    {2017, 2017, 2017, 1, 8},
     // the rest
-    {5, 5, 62, 2, 8},      {62, 5, 62, 2, 8},     {19, 19, 61, 2, 8},   {61, 19, 61, 2, 8},
-    {39, 39, 54, 2, 8},    {54, 39, 54, 2, 8},    {47, 47, 63, 2, 8},   {63, 47, 63, 2, 8},
-    {82, 82, 82, 2, 8},    {0, 0, 0, 2, 8},       {-3, -3, -3, 2, 8},   {-999, -999, -999, 2, 8},
+    {5, 5, 62, 2, 8},
+    {62, 5, 62, 2, 8},
+    {19, 19, 61, 2, 8},
+    {61, 19, 61, 2, 8},
+    {39, 39, 54, 2, 8},
+    {54, 39, 54, 2, 8},
+    {47, 47, 63, 2, 8},
+    {63, 47, 63, 2, 8},
+    {82, 82, 82, 2, 8},
+    {0, 0, 0, 2, 8},
+    {-3, -3, -3, 2, 8},
+    {-999, -999, -999, 2, 8},
 };
 
 TEST_F(TestUtilTest, FoldsStrictVariantsCameraAndFrequencyTypes) {
@@ -245,7 +287,8 @@ TEST_F(TestUtilTest, FrequencyListsAreTheFftBinsAndTheTargets) {
 
 TEST_F(TestUtilTest, TitlesFollowTheLanguage) {
     CustomSetting::sharedInstance().setDefaultLanguage("ja");
-    EXPECT_EQ(TestUtil::getTestName(55), CustomUtil::textOfKeyInTable("LOCALIZE_CHECKLIST_SPEAKER_TITLE", "ja"));
+    EXPECT_EQ(TestUtil::getTestName(55),
+              CustomUtil::textOfKeyInTable("LOCALIZE_CHECKLIST_SPEAKER_TITLE", "ja"));
     EXPECT_NE(TestUtil::getTestName(55), TestUtil::getTestName(31));
     EXPECT_EQ(TestUtil::getTestName(82), TestUtil::getTestName(5));
     EXPECT_EQ(TestUtil::getTestName(21), "Unknown");
@@ -257,7 +300,7 @@ TEST_F(TestUtilTest, TitlesFollowTheLanguage) {
 namespace {
 
 class InternetCheckTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     void SetUp() override {
         fake = std::make_shared<net::FakeTransport>();
         net::Transport::setShared(fake);
@@ -266,7 +309,8 @@ protected:
     // Runs the check and the main loop until its completion has come.
     std::optional<bool> check(const std::string& address) {
         auto answer = std::make_shared<std::atomic<int>>(-1);
-        TestUtil::checkInternetConnection_withCompletion(address, [answer](bool ok) { *answer = ok; });
+        TestUtil::checkInternetConnection_withCompletion(address,
+                                                         [answer](bool ok) { *answer = ok; });
         os::RunLoop::main().runUntil([&] { return *answer >= 0; }, 30);
         if (*answer < 0) return std::nullopt;
         return *answer == 1;
@@ -276,7 +320,8 @@ protected:
 
 TEST_F(InternetCheckTest, ReportsWhetherTheContentsArrivedWithinFiveSeconds) {
     fake->reply("GET", "https://site.example/", net::FakeTransport::Reply::text("<html></html>"));
-    fake->reply("GET", "https://slow.example/", net::FakeTransport::Reply::text("late", "text/plain", 200, 8));
+    fake->reply("GET", "https://slow.example/",
+                net::FakeTransport::Reply::text("late", "text/plain", 200, 8));
     fake->reply("GET", "https://down.example/",
                 net::FakeTransport::Reply::failure(net::TransportError::CannotConnect));
     EXPECT_EQ(check("https://site.example/"), true);

@@ -1,21 +1,21 @@
 // Query strings, durations, HTML to text, number checks, the small log file and main-thread hops.
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <thread>
 
-#include <gtest/gtest.h>
-
+#include "TestEnvironment.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "os/Clock.h"
 #include "os/Locale.h"
 #include "os/Queue.h"
 #include "os/RunLoop.h"
-#include "TestEnvironment.h"
 
 namespace {
 
 class TextHelpersTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     void SetUp() override {
         CustomSetting::sharedInstance().setDefaultLanguage("");
         os::Locale::current().setPreferredLanguages({"en-US"});
@@ -89,7 +89,9 @@ TEST_F(TextHelpersTest, SmallLogFileIsPrintedOnceThenGone) {
     EXPECT_EQ(CustomUtil::printLog(), "No Log");
 }
 
-TEST_F(TextHelpersTest, AppNameFromTheBundle) { EXPECT_EQ(CustomUtil::getAppName(), "Kestrelvale"); }
+TEST_F(TextHelpersTest, AppNameFromTheBundle) {
+    EXPECT_EQ(CustomUtil::getAppName(), "Kestrelvale");
+}
 
 TEST_F(TextHelpersTest, MainThreadHops) {
     int ran = 0;
