@@ -49,7 +49,13 @@ void GestureRecognizer::setEnabled(bool e) {
 }
 
 void GestureRecognizer::setState(State s) {
+    bool starting = state_ == State::Possible && (s == State::Began || s == State::Ended);
+    if (starting && !mayBegin()) {
+        state_ = State::Failed;
+        return;
+    }
     state_ = s;
+    if (starting) excludeCompetitors();
     if (s == State::Began || s == State::Changed || s == State::Ended || s == State::Cancelled) {
         auto keep = shared_from_this();
         auto actions = actions_;
@@ -60,7 +66,53 @@ void GestureRecognizer::setState(State s) {
 void GestureRecognizer::resetIfFinished() {
     if (state_ == State::Began || state_ == State::Changed) return;
     state_ = State::Possible;
+    competitors_.clear();
     reset();
+}
+
+bool GestureRecognizer::shouldReceiveTouch(const Touch& touch) {
+    if (!enabled_) return false;
+    auto d = delegate_.lock();
+    return !d || d->gestureRecognizer_shouldReceiveTouch(*this, touch);
+}
+
+bool GestureRecognizer::canRecognizeSimultaneouslyWith(GestureRecognizer& other) {
+    auto mine = delegate_.lock();
+    if (mine && mine->gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecognizer(*this, other))
+        return true;
+    auto theirs = other.delegate_.lock();
+    return theirs &&
+           theirs->gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecognizer(other, *this);
+}
+
+bool GestureRecognizer::mayBegin() {
+    if (auto d = delegate_.lock(); d && !d->gestureRecognizerShouldBegin(*this)) return false;
+    auto competitors = competitors_;
+    for (auto& weak : competitors) {
+        auto c = weak.lock();
+        if (!c || c.get() == this || !c->hasRecognized()) continue;
+        if (!canRecognizeSimultaneouslyWith(*c)) return false;
+    }
+    return true;
+}
+
+void GestureRecognizer::excludeCompetitors() {
+    auto competitors = competitors_;
+    for (auto& weak : competitors) {
+        auto c = weak.lock();
+        if (!c || c.get() == this || c->state_ != State::Possible) continue;
+        if (!canRecognizeSimultaneouslyWith(*c)) c->state_ = State::Failed;
+    }
+}
+
+Point GestureRecognizer::locationInView(const View* in) const {
+    Point p = lastLocation_;
+    if (!touchPoints_.empty()) {
+        p = {};
+        for (auto& [id, q] : touchPoints_) p = p + q;
+        p = p * (1.0 / static_cast<double>(touchPoints_.size()));
+    }
+    return in ? in->convertPointFrom(p, nullptr) : p;
 }
 
 // ---- construction -------------------------------------------------------------------------------

@@ -100,7 +100,14 @@ void Window::deliver(const Touch& incoming, const Event& event) {
         rec.view = hit;
         for (View* v = hit.get(); v; v = v->superview())
             for (auto& r : v->gestureRecognizers())
-                if (r->isEnabled()) rec.recognizers.push_back(r);
+                if (r->shouldReceiveTouch(touch)) rec.recognizers.push_back(r);
+        // Recognisers that see the same touch compete for it.
+        for (auto& r : rec.recognizers)
+            for (auto& other : rec.recognizers)
+                if (other != r &&
+                    std::none_of(r->competitors_.begin(), r->competitors_.end(),
+                                 [&](const auto& w) { return w.lock() == other; }))
+                    r->competitors_.push_back(other);
         touches_[touch.identifier] = std::move(rec);
     }
     auto it = touches_.find(touch.identifier);
@@ -110,6 +117,13 @@ void Window::deliver(const Touch& incoming, const Event& event) {
     Touches one{touch};
 
     auto recognizers = rec.recognizers;
+    for (auto& r : recognizers) {
+        if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Cancelled)
+            r->touchPoints_.erase(touch.identifier);
+        else
+            r->touchPoints_[touch.identifier] = touch.locationInWindow;
+        r->lastLocation_ = touch.locationInWindow;
+    }
     for (auto& r : recognizers) {
         if (!r->view() || !r->isEnabled()) continue;
         if (r->state() == GestureRecognizer::State::Failed ||
