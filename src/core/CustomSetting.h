@@ -24,6 +24,7 @@ namespace ui {
 class Button;
 class Label;
 class View;
+class ViewController;
 }  // namespace ui
 
 // Posted (object: the settings object) when `testingID` changes; the console observes it.
@@ -131,6 +132,15 @@ class CustomSetting {
     void bringMonitorToFront();
     void closeMonitor();
 
+    // --- Screens ---
+    // The top-most controller below `controller`: what it presents, a tab bar controller's selected
+    // controller, a navigation controller's top controller, in turn.
+    static std::shared_ptr<ui::ViewController> topViewControllerOf(
+        const std::shared_ptr<ui::ViewController>& controller);
+    // The current screen under the key window's root (one level of presentation).
+    std::shared_ptr<ui::ViewController> getCurrentVC();
+    std::shared_ptr<ui::ViewController> getCurrentVCFrom(
+        const std::shared_ptr<ui::ViewController>& controller);
     // Class name of the top-most view controller under the key window's root; "(null)" without one.
     static std::string topViewControllerClassName();
 
