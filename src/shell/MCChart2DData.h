@@ -16,7 +16,7 @@ class View;
 }  // namespace ui
 
 class MCChart2DData : public MCChartData {
-public:
+  public:
     // Legend marker styles.
     static constexpr uint64_t PointStyleNone = 0;
     static constexpr uint64_t PointStyleOutlined = 1;
@@ -74,7 +74,7 @@ public:
     const gfx::Path& linePath() const { return linePath_; }
     const std::vector<std::shared_ptr<ui::ShapeLayer>>& pointLayers() const { return pointLayers_; }
 
-private:
+  private:
     gfx::Path circleAt(gfx::Point location, double radius) const;
 
     std::weak_ptr<ui::View> superView_;  // the chart owns it (and the series)

@@ -105,10 +105,9 @@ bool MCChart2DView::checkLayout() {
 }
 
 void MCChart2DView::updateFor2DData(MCChart2DData& data) {
-    data.setSuperview_coordinateRect(
-        diagramView_, {axisX_.numberStart(), axisY_.numberStart(),
-                       axisX_.numberEnd() - axisX_.numberStart(),
-                       axisY_.numberEnd() - axisY_.numberStart()});
+    data.setSuperview_coordinateRect(diagramView_, {axisX_.numberStart(), axisY_.numberStart(),
+                                                    axisX_.numberEnd() - axisX_.numberStart(),
+                                                    axisY_.numberEnd() - axisY_.numberStart()});
 }
 
 void MCChart2DView::updateAxisNameLabels() {
@@ -119,7 +118,8 @@ void MCChart2DView::updateAxisNameLabels() {
         axisXNameLabel_->setText(axisXName_.value_or(""));
         axisXNameLabel_->sizeToFit();
         const gfx::Size s = axisXNameLabel_->frame().size;
-        axisXNameLabel_->setCenter({ox + dw + kAxisOverhang - s.width / 2, oy - s.height / 2 - kLabelGap});
+        axisXNameLabel_->setCenter(
+            {ox + dw + kAxisOverhang - s.width / 2, oy - s.height / 2 - kLabelGap});
     }
     if (axisYNameLabel_) {
         axisYNameLabel_->setText(axisYName_.value_or(""));

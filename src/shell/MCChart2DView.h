@@ -16,7 +16,7 @@ class ShapeLayer;
 }  // namespace ui
 
 class MCChart2DView : public MCChartView {
-public:
+  public:
     static std::shared_ptr<MCChart2DView> initWithFrame(const gfx::Rect& frame);
     static std::shared_ptr<MCChart2DView> init();
     explicit MCChart2DView(Key key) : MCChartView(key) {}
@@ -101,10 +101,10 @@ public:
                                                 std::vector<double>& yNumbers,
                                                 const std::vector<gfx::Point>& points);
 
-protected:
+  protected:
     void basicSetup() override;
 
-private:
+  private:
     bool setAxisRange(MCChartAxis& axis, double start, double end, double interval);
     std::shared_ptr<ui::Label> tickLabel(const std::string& text) const;
     std::shared_ptr<ui::ShapeLayer> axisLayer() const;

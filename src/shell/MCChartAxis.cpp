@@ -49,7 +49,8 @@ std::optional<MCChartAxis::Range> MCChartAxis::widened(const std::vector<double>
         start = floorMultiple(*lo, k);
         changed = true;
     }
-    if (*hi > numberEnd_ && ceilMultiple(*hi, k) != numberEnd_) return Range{start, ceilMultiple(*hi, k)};
+    if (*hi > numberEnd_ && ceilMultiple(*hi, k) != numberEnd_)
+        return Range{start, ceilMultiple(*hi, k)};
     if (changed) return Range{start, numberEnd_};
     return std::nullopt;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 class MCChartAxis {
-public:
+  public:
     // A new range [start, end].
     using Range = std::array<double, 2>;
 
@@ -39,7 +39,7 @@ public:
     uint64_t adjustMode() const { return adjustMode_; }
     void setAdjustMode(uint64_t m) { adjustMode_ = m; }
 
-private:
+  private:
     std::optional<Range> widened(const std::vector<double>& numbers) const;
     std::optional<Range> fitted(const std::vector<double>& numbers) const;
 

@@ -11,7 +11,7 @@ class ShapeLayer;
 }
 
 class MCChartData : public std::enable_shared_from_this<MCChartData> {
-public:
+  public:
     MCChartData() = default;
     virtual ~MCChartData() = default;
     MCChartData(const MCChartData&) = delete;
@@ -31,6 +31,6 @@ public:
     // The base legend image, shared with charts that draw no series image of their own.
     static gfx::Image defaultLegendItemImage();
 
-private:
+  private:
     std::string name_ = "Unknown";
 };

@@ -173,9 +173,10 @@ gfx::Size MCChartView::legendSizeWithLegendView(std::shared_ptr<ui::View>* legen
             gfx::Rect{x, y, MCChartData::kLegendImageWidth, MCChartData::kLegendImageHeight});
         image->setImage(legendItemImageWithIndex(index));
         view->addSubview(image);
-        auto label = std::make_shared<ui::Label>(gfx::Rect{
-            x + kLegendItemWidthExtra, y + MCChartData::kLegendImageHeight / 2 - item.text.height / 2,
-            item.text.width, item.text.height});
+        auto label = std::make_shared<ui::Label>(
+            gfx::Rect{x + kLegendItemWidthExtra,
+                      y + MCChartData::kLegendImageHeight / 2 - item.text.height / 2,
+                      item.text.width, item.text.height});
         label->setText(item.name);
         label->setFont(font);
         label->setTextColor(legendNameColor_);

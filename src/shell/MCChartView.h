@@ -10,7 +10,7 @@
 #include "ui/View.h"
 
 class MCChartView : public ui::View {
-public:
+  public:
     // Legend locations.
     static constexpr uint64_t LegendTop = 0;
     static constexpr uint64_t LegendLeft = 1;
@@ -32,7 +32,9 @@ public:
     gfx::Color legendBackgroundColor() const { return legendBackgroundColor_; }
     void setLegendBackgroundColor(const gfx::Color& color) { legendBackgroundColor_ = color; }
     const std::vector<std::shared_ptr<MCChartData>>& dataArray() const { return dataArray_; }
-    void setDataArray(std::vector<std::shared_ptr<MCChartData>> data) { dataArray_ = std::move(data); }
+    void setDataArray(std::vector<std::shared_ptr<MCChartData>> data) {
+        dataArray_ = std::move(data);
+    }
 
     bool updatingLayout() const { return updatingLayout_; }
     bool needUpdatingLayout() const { return needUpdatingLayout_; }
@@ -63,16 +65,16 @@ public:
     virtual void draw();
     using ui::View::draw;
 
-protected:
+  protected:
     // Only charts and their subclasses can name it: charts are made through initWithFrame.
     struct Key {
         explicit Key() = default;
     };
 
-public:
+  public:
     explicit MCChartView(Key) {}
 
-protected:
+  protected:
     // Sets up the fields; a subclass sets up its own and then calls the base.
     virtual void basicSetup();
     // Makes a chart of class T and sets it up.
@@ -86,7 +88,7 @@ protected:
 
     const std::shared_ptr<ui::View>& mcChartLegendView() const { return mcChartLegendView_; }
 
-private:
+  private:
     std::shared_ptr<ui::View> mcChartLegendView_;
     bool updatingLayout_ = true;
     bool needUpdatingLayout_ = true;

@@ -13,7 +13,7 @@
 namespace {
 
 class Chart2DViewTest : public ShellTest {
-protected:
+  protected:
     // The frequency-response set-up: X 0..105 by 10, Y 20..120 by 20.
     static std::shared_ptr<MCChart2DView> chart(gfx::Rect frame = {0, 0, 320, 240}) {
         auto c = MCChart2DView::initWithFrame(frame);
@@ -92,9 +92,8 @@ TEST_F(Chart2DViewTest, DrawLaysOutTicksDiagramAndAxes) {
     c->setAxisYName("dB");
     c->draw();
     EXPECT_TRUE(os::SystemLog::shared().captured().back() == "MCChart2DView::draw - Draw");
-    EXPECT_EQ(texts(c->axisXLabels()),
-              (std::vector<std::string>{"0", "10", "20", "30", "40", "50", "60", "70", "80", "90",
-                                        "100"}));
+    EXPECT_EQ(texts(c->axisXLabels()), (std::vector<std::string>{"0", "10", "20", "30", "40", "50",
+                                                                 "60", "70", "80", "90", "100"}));
     EXPECT_EQ(texts(c->axisYLabels()),
               (std::vector<std::string>{"20", "40", "60", "80", "100", "120"}));
 
@@ -117,12 +116,15 @@ TEST_F(Chart2DViewTest, DrawLaysOutTicksDiagramAndAxes) {
     EXPECT_NEAR(hundred->center().y, d.maxY() + 11, 1e-9);
 
     // The X axis reaches the chart's right edge; both have two arrowhead strokes.
-    expectPoints(points(c->axisXLayer()->path()),
-                 {{d.x(), d.maxY()}, {320, d.maxY()}, {320, d.maxY()}, {314, d.maxY() - 3},
-                  {320, d.maxY()}, {314, d.maxY() + 3}});
-    expectPoints(points(c->axisYLayer()->path()),
-                 {{d.x(), d.maxY()}, {d.x(), 0}, {d.x(), 0}, {d.x() - 3, 6}, {d.x(), 0},
-                  {d.x() + 3, 6}});
+    expectPoints(points(c->axisXLayer()->path()), {{d.x(), d.maxY()},
+                                                   {320, d.maxY()},
+                                                   {320, d.maxY()},
+                                                   {314, d.maxY() - 3},
+                                                   {320, d.maxY()},
+                                                   {314, d.maxY() + 3}});
+    expectPoints(
+        points(c->axisYLayer()->path()),
+        {{d.x(), d.maxY()}, {d.x(), 0}, {d.x(), 0}, {d.x() - 3, 6}, {d.x(), 0}, {d.x() + 3, 6}});
     EXPECT_EQ(c->axisXLayer()->zPosition(), 10);
     EXPECT_EQ(c->axisXScaleLayer()->zPosition(), 9);
     EXPECT_EQ(c->axisXScaleLayer()->strokeColor(), gfx::Color::lightGray());
@@ -145,8 +147,12 @@ TEST_F(Chart2DViewTest, TickLabelsForIntervals) {
         std::vector<std::string> ticks;
     };
     const Case cases[] = {
-        {"whole steps", 0, 105, 10, true, {"0", "10", "20", "30", "40", "50", "60", "70", "80",
-                                            "90", "100"}},
+        {"whole steps",
+         0,
+         105,
+         10,
+         true,
+         {"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"}},
         {"negative start", -25, 5, 10, true, {"-20", "-10", "0"}},
         {"start just below zero", -5, 15, 10, true, {"0", "10"}},
         {"fractions rounded", 0, 1, 0.25, true, {"0", "0", "0", "1", "1"}},
@@ -346,7 +352,7 @@ TEST_F(Chart2DViewTest, LegendImagesFollowTheStyles) {
 
     const gfx::Image d = c->legendItemImageWithIndex(1);
     EXPECT_EQ(pixelAt(d, 16, 8), (Px{0, 255, 0, 255}));
-    EXPECT_EQ(pixelAt(d, 3, 8).a, 0);  // no line
+    EXPECT_EQ(pixelAt(d, 3, 8).a, 0);       // no line
     EXPECT_GT(pixelAt(d, 13.1, 8).b, 100);  // the outline
 
     EXPECT_TRUE(c->legendItemImageWithIndex(2).isNull());

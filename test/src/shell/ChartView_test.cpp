@@ -14,7 +14,7 @@
 namespace {
 
 class ChartViewTest : public ShellTest {
-protected:
+  protected:
     static std::shared_ptr<MCChartData> series(const std::string& name) {
         auto d = std::make_shared<MCChartData>();
         d->setName(name);
@@ -80,7 +80,11 @@ TEST_F(ChartViewTest, LegendPlacementByLocationAndWidth) {
         {"bottom, two rows", {120, 200}, 3, {0, 156, 120, 44}, {0, 0, 120, 156}},
         {"top", {300, 200}, 0, {0, 0, 300, 26}, {0, 26, 300, 174}},
         {"left", {300, 200}, 1, {0, 0, column, columnHeight}, {column, 0, 300 - column, 200}},
-        {"right", {300, 200}, 2, {300 - column, 0, column, columnHeight}, {0, 0, 300 - column, 200}},
+        {"right",
+         {300, 200},
+         2,
+         {300 - column, 0, column, columnHeight},
+         {0, 0, 300 - column, 200}},
         {"unknown location keeps both", {300, 200}, 9, {}, {0, 0, 300, 200}},
         {"two rows do not fit the height", {120, 40}, 3, {0, 40, 0, 0}, {0, 0, 120, 40}},
     };

@@ -13,7 +13,7 @@
 #include "ui/Window.h"
 
 class ShellTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     void SetUp() override {
         ui::Screen::main().reset();
         ui::Animator::shared().setInstant(false);

@@ -1,0 +1,22 @@
+#pragma once
+// A light, medium or heavy tap of the device's vibration motor. The simulated device only records
+// each impact (tests read the record).
+#include <cstdint>
+#include <vector>
+
+class ImpactFeedbackGenerator {
+  public:
+    enum class Style { Light, Medium, Heavy };
+
+    explicit ImpactFeedbackGenerator(Style style = Style::Medium) : style_(style) {}
+    Style style() const { return style_; }
+    void prepare() {}
+    void impactOccurred();
+
+    // Every impact since the last reset, oldest first.
+    static std::vector<Style> recordedImpacts();
+    static void resetRecord();
+
+  private:
+    Style style_;
+};

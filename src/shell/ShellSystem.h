@@ -1,0 +1,17 @@
+#pragma once
+// The system facts the shell's looks depend on, read from the simulated device.
+#include <cstdint>
+#include <string>
+
+class ShellSystem {
+  public:
+    ShellSystem() = delete;
+
+    // The integer value of the text before the first "." of a version ("26.0.1" gives 26;
+    // text without leading digits gives 0).
+    static int64_t majorVersionOf(const std::string& version);
+    // The device's major system version.
+    static int64_t majorVersion();
+    // Whether the device runs at least this major version (the availability check).
+    static bool isAtLeast(int64_t major) { return majorVersion() >= major; }
+};
