@@ -372,9 +372,10 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
         return;
     }
     transitioning_ = true;
+    if (to) to->loadViewIfNeeded();
     if (onScreen) {
-        if (to) to->beginAppearanceTransition(true, animated);
         if (from) from->beginAppearanceTransition(false, animated);
+        if (to) to->beginAppearanceTransition(true, animated);
     }
     Rect frame = contentFrame();
     double w = v->bounds().width();

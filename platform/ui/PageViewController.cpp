@@ -78,9 +78,10 @@ void PageViewController::show(std::shared_ptr<ViewController> to, PageNavigation
     bool onScreen = v->window() != nullptr;
     if (!onScreen) animated = false;
     if (to->parentViewController() != this) addChildViewController(to);
+    to->loadViewIfNeeded();
     if (onScreen) {
-        to->beginAppearanceTransition(true, animated);
         if (from) from->beginAppearanceTransition(false, animated);
+        to->beginAppearanceTransition(true, animated);
     }
     Rect b = v->bounds();
     double sign = direction == PageNavigationDirection::Forward ? 1 : -1;

@@ -297,9 +297,10 @@ void TabBarController::show(size_t index) {
     auto from = shown_;
     auto keep = shared_from_this();
     bool onScreen = v->window() != nullptr;
+    to->loadViewIfNeeded();
     if (onScreen) {
-        to->beginAppearanceTransition(true, false);
         if (from) from->beginAppearanceTransition(false, false);
+        to->beginAppearanceTransition(true, false);
     }
     if (from && from->isViewLoaded()) from->view()->removeFromSuperview();
     auto tv = to->view();

@@ -11,6 +11,9 @@
 
 namespace ui {
 
+class AlertContentView;
+class WebView;
+
 class Tester {
   public:
     // Works on `window`, or on the key window when null.
@@ -73,6 +76,56 @@ class Tester {
     void touchCancel(uint64_t id);
     // The view hit by a touch still down (or the last one that ended).
     std::shared_ptr<View> touchedView(uint64_t id) const;
+
+    // ---- gestures (several fingers, swipes, strokes) ----
+    enum class Direction { Left, Right, Up, Down };
+    // A quick straight stroke from `start` in `direction`.
+    std::shared_ptr<View> swipe(Point start, Direction direction, double distance = 200,
+                                double seconds = 0.15);
+    // The same from the centre of the view's visible part.
+    std::shared_ptr<View> swipe(const View& view, Direction direction, double distance = 200);
+    // A finger through `points` in order, over `seconds` in all.
+    std::shared_ptr<View> drawStroke(const std::vector<Point>& points, double seconds = 0.5);
+    // Several fingers at once: finger i goes down at from[i] and moves to to[i].
+    void multiDrag(const std::vector<Point>& from, const std::vector<Point>& to,
+                   double seconds = 0.3, int steps = 6);
+    // `fingers` fingers side by side (20 points apart) tap `taps` times at `point`.
+    std::shared_ptr<View> tapWithFingers(Point point, int fingers, int taps = 1);
+    std::shared_ptr<View> doubleTap(const View& view);
+
+    // ---- typing (into the first responder, a character at a time) ----
+    // "\n" presses the return key. False when nothing takes text.
+    bool typeText(const std::string& text);
+    // Taps `field` to focus it, then types.
+    bool enterText(const View& field, const std::string& text);
+    bool deleteBackward(int count = 1);
+    bool pressReturn() { return typeText("\n"); }
+    // Resigns the first responder, as the keyboard's hide key does.
+    void dismissKeyboard();
+
+    // ---- alerts and action sheets (controllers and the older views alike) ----
+    // The front-most one on screen, or null.
+    std::shared_ptr<AlertContentView> frontAlert() const;
+    bool isAlertShowing() const { return frontAlert() != nullptr; }
+    std::string alertTitle() const;
+    std::string alertMessage() const;
+    std::vector<std::string> alertActionTitles() const;
+    // Taps the action of that title in the front-most alert; false when there is none. The
+    // alert then goes away and its handler runs as the run loop turns (settle()).
+    bool tapAlertAction(const std::string& title);
+    // Types into text field `index` of the front-most alert.
+    bool typeIntoAlertField(size_t index, const std::string& text);
+
+    // ---- web ----
+    // Follows the link with that text (or address) in a visible web view; false when none has it.
+    bool followLink(const std::string& textOrURL);
+
+    // ---- the device's buttons ----
+    // Home: the app goes to the background; returnToApp brings it back to the front.
+    void pressHomeButton();
+    void returnToApp();
+    // The screenshot button pair: the app is told a screenshot was taken.
+    void pressScreenshotButtons();
 
     // ---- time ----
     void wait(double seconds);

@@ -137,6 +137,10 @@ class View : public Responder, public LayerDelegate, public std::enable_shared_f
     Rect convertRect(const Rect& r, const View* to) const;
     Rect convertRectFrom(const Rect& r, const View* from) const;
 
+    // Asks the first responder, when it is this view or inside it, to resign; with `force` it
+    // stops being the first responder even when it refuses.
+    bool endEditing(bool force);
+
     // ---- owner and responder chain ----
     void setOwner(std::weak_ptr<ViewOwner> owner) { owner_ = std::move(owner); }
     std::shared_ptr<ViewOwner> owner() const { return owner_.lock(); }

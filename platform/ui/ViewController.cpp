@@ -105,6 +105,7 @@ void ViewController::finishAppearance() {
 
 void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) {
     auto keep = weak_from_this().lock();
+    if (isAppearing) loadViewIfNeeded();  // a view is loaded before it appears
     ++manualAppearance_;
     startAppearance(isAppearing, animated);
     auto children = children_;
@@ -267,8 +268,9 @@ void ViewController::presentNow(std::shared_ptr<ViewController> controller, bool
 
     auto container = std::make_shared<PresentationContainerView>(window->bounds(), style);
     controller->container_ = container;
-    controller->beginAppearanceTransition(true, animated);
+    controller->loadViewIfNeeded();
     if (hides) beginAppearanceTransition(false, animated);
+    controller->beginAppearanceTransition(true, animated);
     container->install(*controller, window);
     window->addSubview(container);
     container->layoutIfNeeded();

@@ -1,0 +1,441 @@
+#include "ui/WebView.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "gfx/Context.h"
+#include "net/Url.h"
+#include "os/RunLoop.h"
+
+namespace ui {
+
+namespace {
+
+// Draws the page's text; the Tester reads it.
+class WebPageView : public View {
+  public:
+    void setText(std::string t) {
+        text_ = std::move(t);
+        setNeedsLayout();
+    }
+    double heightFor(double width) const {
+        if (text_.empty()) return 0;
+        return gfx::measureText(text_, width - 2 * kInset, options()).size.height + 2 * kInset;
+    }
+    void draw(gfx::Context& ctx) override {
+        Rect b = bounds();
+        gfx::drawText(ctx, text_, b.insetBy(kInset, kInset), options());
+    }
+    std::string displayedText() const override { return text_; }
+
+  private:
+    static constexpr double kInset = 8;
+    static gfx::TextLayoutOptions options() {
+        gfx::TextLayoutOptions o;
+        o.font = Font::systemFont(16);
+        o.numberOfLines = 0;
+        return o;
+    }
+    std::string text_;
+};
+
+WebError errorFor(const net::Response& r) {
+    WebError e;
+    switch (r.error) {
+        case net::TransportError::BadURL:
+            e.code = WebError::BadURL;
+            break;
+        case net::TransportError::CannotConnect:
+            e.code = WebError::CannotConnectToHost;
+            break;
+        case net::TransportError::NotConnected:
+            e.code = WebError::NotConnectedToInternet;
+            break;
+        case net::TransportError::TimedOut:
+            e.code = WebError::TimedOut;
+            break;
+        case net::TransportError::Certificate:
+            e.code = WebError::SecureConnectionFailed;
+            break;
+        case net::TransportError::Cancelled:
+            e.code = WebError::Cancelled;
+            break;
+        default:
+            e.code = WebError::NetworkConnectionLost;
+            break;
+    }
+    e.description = r.errorText.empty() ? std::string(net::errorName(r.error)) : r.errorText;
+    return e;
+}
+
+std::optional<std::filesystem::path> filePath(const std::string& url) {
+    auto parsed = net::Url::parse(url);
+    if (!parsed || parsed->scheme != "file") return std::nullopt;
+    auto decoded = net::percentDecode(parsed->path);
+    if (!decoded || decoded->empty()) return std::nullopt;
+    return std::filesystem::weakly_canonical(std::filesystem::path(*decoded));
+}
+
+bool isInside(const std::filesystem::path& file, const std::filesystem::path& access) {
+    if (file == access) return true;
+    auto f = file.begin();
+    for (auto a = access.begin(); a != access.end(); ++a, ++f) {
+        if (a->empty()) continue;  // a trailing separator
+        if (f == file.end() || *f != *a) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+WebView::WebView(const Rect& frame) : View(frame) {
+    setBackgroundColor(Color::white());
+    scrollView_ = std::make_shared<ScrollView>(bounds());
+    scrollView_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    content_ = std::make_shared<WebPageView>();
+    scrollView_->addSubview(content_);
+    addSubview(scrollView_);
+}
+
+WebView::~WebView() {
+    if (task_) task_->cancel();
+}
+
+std::shared_ptr<net::Transport> WebView::transport() const {
+    return transport_ ? transport_ : net::Transport::shared();
+}
+
+void WebView::layoutSubviews() {
+    Rect b = bounds();
+    scrollView_->setFrame(b);
+    auto page = std::static_pointer_cast<WebPageView>(content_);
+    double h = std::max(page->heightFor(b.width()), b.height());
+    content_->setFrame({0, 0, b.width(), h});
+    scrollView_->setContentSize({b.width(), h});
+}
+
+// ---- observation --------------------------------------------------------------------------------
+
+WebView::Token WebView::observe(Observer observer) {
+    auto holder = std::make_shared<Observer>(std::move(observer));
+    observers_.push_back(holder);
+    return holder;
+}
+
+void WebView::notify(Property p) {
+    std::erase_if(observers_, [](const auto& w) { return w.expired(); });
+    std::vector<std::shared_ptr<Observer>> live;
+    for (auto& w : observers_)
+        if (auto o = w.lock()) live.push_back(o);
+    auto keep = weak_from_this().lock();
+    for (auto& o : live) (*o)(*this, p);
+}
+
+void WebView::setProgress(double p) {
+    if (p == progress_) return;
+    progress_ = p;
+    notify(Property::EstimatedProgress);
+}
+
+void WebView::setLoading(bool l) {
+    if (l == loading_) return;
+    loading_ = l;
+    notify(Property::Loading);
+}
+
+// ---- loading ------------------------------------------------------------------------------------
+
+std::shared_ptr<Navigation> WebView::loadRequest(const URLRequest& request) {
+    NavigationAction action{request, NavigationType::Other, true};
+    return start(action, {}, std::nullopt);
+}
+
+std::shared_ptr<Navigation> WebView::loadHTMLString_baseURL(const std::string& html,
+                                                            const std::string& baseURL) {
+    NavigationAction action{URLRequest::get(baseURL.empty() ? "about:blank" : baseURL),
+                            NavigationType::Other, true};
+    Source source;
+    source.kind = Source::Kind::String;
+    source.html = html;
+    return start(action, source, std::nullopt);
+}
+
+std::shared_ptr<Navigation> WebView::loadFileURL_allowingReadAccessToURL(
+    const std::string& fileURL, const std::string& readAccessURL) {
+    NavigationAction action{URLRequest::get(fileURL), NavigationType::Other, true};
+    Source source;
+    source.kind = Source::Kind::File;
+    source.readAccess = readAccessURL;
+    return start(action, source, std::nullopt);
+}
+
+std::shared_ptr<Navigation> WebView::loadItem(long index, NavigationType type) {
+    if (index < 0 || index >= static_cast<long>(history_.size())) return nullptr;
+    const Item& item = history_[static_cast<size_t>(index)];
+    NavigationAction action{item.request, type, true};
+    Source source;
+    if (item.html) {
+        source.kind = Source::Kind::String;
+        source.html = *item.html;
+    } else if (item.url.rfind("file:", 0) == 0) {
+        source.kind = Source::Kind::File;
+        source.readAccess = item.url;
+    }
+    return start(action, source, index);
+}
+
+std::shared_ptr<Navigation> WebView::reload() {
+    return loadItem(index_, NavigationType::Reload);
+}
+
+std::shared_ptr<Navigation> WebView::goBack() {
+    return canGoBack() ? loadItem(index_ - 1, NavigationType::BackForward) : nullptr;
+}
+
+std::shared_ptr<Navigation> WebView::goForward() {
+    return canGoForward() ? loadItem(index_ + 1, NavigationType::BackForward) : nullptr;
+}
+
+void WebView::stopLoading() {
+    ++generation_;
+    if (task_) {
+        auto t = std::move(task_);
+        t->cancel();
+    }
+    auto d = navigationDelegate();
+    WebError cancelled{WebError::kDomain, WebError::Cancelled, "cancelled"};
+    if (provisional_) {
+        auto n = std::move(provisional_);
+        setLoading(false);
+        if (d) d->webView_didFailProvisionalNavigation_withError(*this, n.get(), cancelled);
+    } else if (committed_ && loading_) {
+        auto n = std::move(committed_);
+        setLoading(false);
+        if (d) d->webView_didFailNavigation_withError(*this, n.get(), cancelled);
+    }
+    setLoading(false);
+}
+
+std::shared_ptr<Navigation> WebView::start(const NavigationAction& action, Source source,
+                                           std::optional<long> historyIndex) {
+    auto navigation = std::make_shared<Navigation>(action.request);
+    uint64_t decision = ++decision_;
+    std::weak_ptr<View> weak = weak_from_this();
+    auto answered = std::make_shared<bool>(false);
+    auto decide = [weak, decision, navigation, action, source, historyIndex,
+                   answered](NavigationActionPolicy policy) {
+        if (*answered) return;
+        *answered = true;
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self || self->decision_ != decision || policy == NavigationActionPolicy::Cancel)
+            return;
+        if (!action.targetsMainFrame) {
+            auto ui = self->uiDelegate();
+            if (auto other = ui ? ui->webView_createWebViewForNavigationAction(*self, action)
+                                : nullptr)
+                other->loadRequest(action.request);
+            return;
+        }
+        self->stopLoading();
+        self->fetch(++self->generation_, navigation, action, source, historyIndex);
+    };
+    if (auto d = navigationDelegate())
+        d->webView_decidePolicyForNavigationAction_decisionHandler(*this, action, decide);
+    else
+        decide(NavigationActionPolicy::Allow);
+    return navigation;
+}
+
+void WebView::fetch(uint64_t generation, std::shared_ptr<Navigation> navigation,
+                    NavigationAction action, Source source, std::optional<long> historyIndex) {
+    provisional_ = navigation;
+    committed_.reset();
+    setLoading(true);
+    setProgress(0.1);
+    if (auto d = navigationDelegate()) d->webView_didStartProvisionalNavigation(*this, navigation.get());
+    if (generation != generation_) return;  // the delegate started something else
+    std::weak_ptr<View> weak = weak_from_this();
+    const std::string& url = action.request.url;
+    auto later = [weak, generation](std::function<void(WebView&)> f) {
+        os::RunLoop::main().post([weak, generation, f] {
+            auto self = std::static_pointer_cast<WebView>(weak.lock());
+            if (self && self->generation_ == generation) f(*self);
+        });
+    };
+
+    if (source.kind == Source::Kind::String || url == "about:blank") {
+        std::string body = source.kind == Source::Kind::String ? source.html : std::string();
+        later([=](WebView& self) {
+            self.respond(generation, navigation, action, historyIndex,
+                         {url, 200, "text/html", {}, true}, body, true);
+        });
+        return;
+    }
+    if (source.kind == Source::Kind::File || url.rfind("file:", 0) == 0) {
+        auto file = filePath(url);
+        auto access = filePath(source.readAccess.empty() ? url : source.readAccess);
+        std::string body;
+        bool ok = false;
+        if (file && access && isInside(*file, *access)) {
+            std::ifstream in(*file, std::ios::binary);
+            if (in) {
+                std::ostringstream ss;
+                ss << in.rdbuf();
+                body = ss.str();
+                ok = true;
+            }
+        }
+        later([=](WebView& self) {
+            if (!ok) {
+                self.failProvisional(navigation, {WebError::kDomain, WebError::FileNotReadable,
+                                                  "The file could not be read"});
+                return;
+            }
+            self.respond(generation, navigation, action, historyIndex,
+                         {url, 200, "text/html", {}, true}, body, false);
+        });
+        return;
+    }
+    auto parsed = net::Url::parse(url);
+    if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https")) {
+        later([=](WebView& self) {
+            self.failProvisional(navigation, {WebError::kDomain, WebError::UnsupportedURL,
+                                              "unsupported URL: " + url});
+        });
+        return;
+    }
+    net::Request request;
+    request.method = action.request.method;
+    request.url = url;
+    request.headers = action.request.headers;
+    request.body = action.request.body;
+    request.timeout = action.request.timeout;
+    if (!userAgent_.empty()) net::setHeader(request.headers, "User-Agent", userAgent_);
+    task_ = transport()->send(request, [weak, generation, navigation, action,
+                                        historyIndex](const net::Response& r) {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self || self->generation_ != generation) return;
+        self->task_.reset();
+        if (!r.transportSucceeded()) {
+            self->failProvisional(navigation, errorFor(r));
+            return;
+        }
+        NavigationResponse response{r.url.empty() ? action.request.url : r.url, r.status,
+                                    r.contentType(), r.headers, true};
+        self->respond(generation, navigation, action, historyIndex, response, r.body, false);
+    });
+}
+
+void WebView::respond(uint64_t generation, std::shared_ptr<Navigation> navigation,
+                      NavigationAction action, std::optional<long> historyIndex,
+                      NavigationResponse response, std::string body, bool fromString) {
+    setProgress(0.5);
+    std::weak_ptr<View> weak = weak_from_this();
+    auto answered = std::make_shared<bool>(false);
+    auto decide = [weak, generation, navigation, action, historyIndex, response, body, fromString,
+                   answered](NavigationResponsePolicy policy) {
+        if (*answered) return;
+        *answered = true;
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self || self->generation_ != generation) return;
+        if (policy == NavigationResponsePolicy::Cancel) {
+            self->failProvisional(navigation, {WebError::kDomain, WebError::FrameLoadInterrupted,
+                                               "Frame load interrupted"});
+            return;
+        }
+        self->commit(navigation, action, historyIndex, response.url, body, fromString);
+    };
+    if (auto d = navigationDelegate())
+        d->webView_decidePolicyForNavigationResponse_decisionHandler(*this, response, decide);
+    else
+        decide(NavigationResponsePolicy::Allow);
+}
+
+void WebView::commit(std::shared_ptr<Navigation> navigation, const NavigationAction& action,
+                     std::optional<long> historyIndex, const std::string& url, std::string body,
+                     bool fromString) {
+    auto keep = weak_from_this().lock();
+    provisional_.reset();
+    committed_ = navigation;
+    bool back = canGoBack(), forward = canGoForward();
+    std::string oldTitle = title_, oldURL = url_;
+    html_ = std::move(body);
+    document_ = HtmlDocument::parse(html_);
+    url_ = url;
+    title_ = document_.title;
+    // A page loaded from a string keeps its source for going back and reloading.
+    Item item{action.request, url_, title_, fromString ? std::optional<std::string>(html_)
+                                                       : std::nullopt};
+    if (historyIndex && *historyIndex < static_cast<long>(history_.size())) {
+        index_ = *historyIndex;
+        history_[static_cast<size_t>(index_)] = item;
+    } else {
+        history_.resize(static_cast<size_t>(index_ + 1));
+        history_.push_back(item);
+        index_ = static_cast<long>(history_.size()) - 1;
+    }
+    std::static_pointer_cast<WebPageView>(content_)->setText(document_.text);
+    scrollView_->setContentOffset(scrollView_->minimumContentOffset());
+    setNeedsLayout();
+    if (url_ != oldURL) notify(Property::URL);
+    if (title_ != oldTitle) notify(Property::Title);
+    if (canGoBack() != back) notify(Property::CanGoBack);
+    if (canGoForward() != forward) notify(Property::CanGoForward);
+    setProgress(0.8);
+    uint64_t generation = generation_;
+    if (auto d = navigationDelegate()) d->webView_didCommitNavigation(*this, navigation.get());
+    std::weak_ptr<View> weak = weak_from_this();
+    os::RunLoop::main().post([weak, generation, navigation] {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self || self->generation_ != generation) return;
+        self->committed_.reset();
+        self->setProgress(1.0);
+        self->setLoading(false);
+        if (auto d = self->navigationDelegate())
+            d->webView_didFinishNavigation(*self, navigation.get());
+    });
+}
+
+void WebView::failProvisional(const std::shared_ptr<Navigation>& navigation, WebError error) {
+    auto keep = weak_from_this().lock();
+    provisional_.reset();
+    task_.reset();
+    setProgress(1.0);
+    setLoading(false);
+    if (auto d = navigationDelegate())
+        d->webView_didFailProvisionalNavigation_withError(*this, navigation.get(), error);
+}
+
+// ---- links and script ---------------------------------------------------------------------------
+
+std::vector<WebView::Link> WebView::links() const {
+    std::string base = document_.baseHref.empty() ? url_ : resolveURL(url_, document_.baseHref);
+    std::vector<Link> out;
+    for (auto& l : document_.links) out.push_back({l.text, resolveURL(base, l.href), l.target});
+    return out;
+}
+
+bool WebView::clickLink(const std::string& textOrURL) {
+    for (const Link& l : links()) {
+        if (l.text != textOrURL && l.url != textOrURL) continue;
+        if (l.url.rfind("javascript:", 0) == 0) return false;  // no script runs here
+        NavigationAction action{URLRequest::get(l.url), NavigationType::LinkActivated,
+                                l.target != "_blank"};
+        start(action, {}, std::nullopt);
+        return true;
+    }
+    return false;
+}
+
+void WebView::evaluateJavaScript(
+    const std::string&, std::function<void(const os::Value&, const WebError*)> completion) {
+    if (!completion) return;
+    os::RunLoop::main().post([completion] {
+        WebError e{WebError::kDomain, WebError::JavaScriptUnavailable,
+                   "JavaScript is not available in this web view"};
+        completion(os::Value(), &e);
+    });
+}
+
+}  // namespace ui

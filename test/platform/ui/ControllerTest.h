@@ -1,0 +1,70 @@
+#pragma once
+// Fixture of the controller-level UI tests: the shared UI state (application, keyboard, system
+// sheets, bar appearances) starts fresh, animations end at once, and a recording controller
+// writes its life-cycle calls into a shared log.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "UITest.h"
+#include "os/RunLoop.h"
+#include "ui/Application.h"
+#include "ui/Keyboard.h"
+#include "ui/NavigationController.h"
+#include "ui/SystemSheets.h"
+#include "ui/TabBarController.h"
+#include "ui/Tester.h"
+#include "ui/ViewController.h"
+
+using Log = std::vector<std::string>;
+
+class Recorder : public ui::ViewController {
+  public:
+    Recorder(std::string name, std::shared_ptr<Log> log) : name_(std::move(name)), log_(std::move(log)) {
+        setTitle(name_);
+    }
+    void viewDidLoad() override { add("load"); }
+    void viewWillAppear(bool) override { add("willAppear"); }
+    void viewDidAppear(bool) override { add("didAppear"); }
+    void viewWillDisappear(bool) override { add("willDisappear"); }
+    void viewDidDisappear(bool) override { add("didDisappear"); }
+    const std::string& name() const { return name_; }
+
+  private:
+    void add(const std::string& what) { log_->push_back(name_ + "." + what); }
+    std::string name_;
+    std::shared_ptr<Log> log_;
+};
+
+class ControllerTest : public UITest {
+  public:
+    void SetUp() override {
+        UITest::SetUp();
+        resetShared();
+        ui::Animator::shared().setInstant(true);
+    }
+    void TearDown() override {
+        resetShared();
+        UITest::TearDown();
+    }
+    static void resetShared() {
+        ui::Application::shared().reset();
+        ui::Keyboard::shared().reset();
+        ui::SystemSheets::shared().reset();
+        ui::NavigationBar::appearance() = {};
+        ui::TabBar::appearance() = {};
+    }
+    std::shared_ptr<Recorder> recorder(const std::string& name) {
+        return std::make_shared<Recorder>(name, log);
+    }
+    // Runs the run loop until nothing is pending.
+    static void settle() { os::RunLoop::main().runUntilIdle(60); }
+    // The log so far, emptied.
+    Log take() {
+        Log out = *log;
+        log->clear();
+        return out;
+    }
+
+    std::shared_ptr<Log> log = std::make_shared<Log>();
+};
