@@ -241,7 +241,9 @@ void HUDView::skipButtonPressed() {
     // The action is that of the request whose button was pressed, even when removing it puts
     // the next request (and its pair) on the panel.
     const HUDButtonTarget noted = buttonTarget_;
-    if (!infoArray_.empty() && infoArray_.front().closeAfterButtonPressed)
-        removeInfoNow(infoArray_.front().labelTitle);
+    if (!infoArray_.empty() && infoArray_.front().closeAfterButtonPressed) {
+        const std::string title = infoArray_.front().labelTitle;  // outlives the erase
+        removeInfoNow(title);
+    }
     noted.perform();
 }

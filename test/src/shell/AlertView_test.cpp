@@ -127,6 +127,12 @@ TEST_F(AlertViewTest, ShowsCentredOverACoverAndFadesIn) {
     ui::Tester tester(window);
     EXPECT_TRUE(tester.isShowing("Message"));
     EXPECT_TRUE(tester.isShowing("Go"));
+    window->setBackgroundColor(gfx::Color::white(0.6));  // so that the card stands out
+    const auto shot = tester.screenshot(2);
+    EXPECT_TRUE(shot.writePNG(kvtest::Environment::outputDir() / "shell_alert_card.png"));
+    // The button's blue at its centre, the card's near-white above it.
+    const gfx::Point button = parts(*card).main->convertPoint({105, 24}, nullptr);
+    EXPECT_TRUE(nearPx(pixelAt(shot, button.x, button.y + 12), {60, 150, 221, 255}, 2));
 }
 
 TEST_F(AlertViewTest, EachControlRunsItsActionOnceAndCloses) {

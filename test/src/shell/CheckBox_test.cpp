@@ -135,6 +135,13 @@ TEST_F(CheckBoxTest, TapsFlipTheBoxBeforeTheCallersActionRuns) {
     tester.tap(*box);
     EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
     EXPECT_TRUE(box->isSelected());
+    auto radio =
+        MCRadioButton::radioButtonWithFrame_imageSize_imageAlignment({30, 150, 220, 30}, 20, 1);
+    radio->setText_font("Repair in a shop", std::nullopt);
+    radio->setSelected(true);
+    window->addSubview(radio);
+    EXPECT_TRUE(
+        tester.screenshot(2).writePNG(kvtest::Environment::outputDir() / "shell_check_box.png"));
 }
 
 class RadioButtonTest : public ShellTest {

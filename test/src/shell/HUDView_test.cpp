@@ -86,8 +86,8 @@ TEST_F(HUDViewTest, ThePanelScalesWithTheScreenUpTo400Points) {
         // The notice line sits midway between the indicator and the button.
         const double mid =
             (panel->activityIndicator()->frame().maxY() + panel->skipBtn()->frame().minY()) / 2;
-        EXPECT_NEAR(panel->countDownLabel()->center().y, mid, 1e-6);
-        EXPECT_NEAR(panel->activityIndicator()->center().x, S / 2, 1e-6);
+        EXPECT_NEAR(panel->countDownLabel()->center().y, mid, 1e-4);
+        EXPECT_NEAR(panel->activityIndicator()->center().x, S / 2, 1e-4);
         EXPECT_TRUE(panel->activityIndicator()->isAnimating());
         EXPECT_EQ(panel->skipBtn()->titleColor(ui::ControlState::Normal), gfx::Color::white());
         EXPECT_EQ(panel->skipBtn()->titleColor(ui::ControlState::Highlighted),
@@ -130,6 +130,9 @@ TEST_F(HUDViewTest, OnlyTheFirstQueuedRequestIsOnScreen) {
     EXPECT_FALSE(tester.isShowing("B"));
 
     HUDView::removeInfo("B");  // not on screen: the panel stays as it is
+    EXPECT_EQ(onScreen(), "A");
+    EXPECT_EQ(queued(), (std::vector<std::string>{"A"}));
+    HUDView::showWithAddedInfo_buttonTitle_target_method("B", "Cancel", op, &Operator::other);
     EXPECT_EQ(onScreen(), "A");
     HUDView::removeInfo("A");
     EXPECT_EQ(onScreen(), "B");

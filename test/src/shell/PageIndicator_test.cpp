@@ -278,6 +278,25 @@ TEST_F(PageIndicatorTest, BadgesSitAtTheTopRightOfTheTitle) {
     EXPECT_EQ(old->superview(), nullptr);
 }
 
+TEST_F(PageIndicatorTest, SnapshotOfBothStyles) {
+    makeWindow();
+    auto track = indicator(0, 3, {0, 100, 390, 40});
+    auto pill = indicator(1, 3, {20, 160, 350, 36});
+    pill->setSliderColor(gfx::Color::rgb255(222, 228, 233));
+    pill->setBarColor(gfx::Color::white());
+    window->addSubview(track);
+    window->addSubview(pill);
+    track->moveToPage(1);
+    pill->moveToPage(2);
+    runFor(0.3);
+    const auto shot = ui::Tester(window).screenshot(2);
+    EXPECT_TRUE(shot.writePNG(kvtest::Environment::outputDir() / "shell_page_indicator.png"));
+    // Under the second tab the black marker, under the first the grey track.
+    EXPECT_EQ(pixelAt(shot, 195, 100 + 35), (Px{0, 0, 0, 255}));
+    EXPECT_TRUE(nearPx(pixelAt(shot, 65, 100 + 35), {197, 197, 197, 255}, 40));
+    EXPECT_EQ(pixelAt(shot, 20 + 300, 160 + 8), (Px{255, 255, 255, 255}));
+}
+
 TEST_F(PageIndicatorTest, AnUnknownStyleStillLaysOutAndSelects) {
     makeWindow();
     auto p = indicator(7, 2, {0, 100, 300, 40});
