@@ -21,6 +21,7 @@
 #include "os/Value.h"
 
 namespace ui {
+class AlertController;
 class Button;
 class Label;
 class View;
@@ -125,6 +126,13 @@ class CustomSetting {
     std::vector<std::string> customMessages() const;
     // Called with the recent list (oldest first) under its lock after every change.
     void setCustomMessagesObserver(std::function<void(const std::vector<std::string>&)> observer);
+    // "System Warning" alerts, only in administrator mode: with an "OK" button; without buttons,
+    // gone after the delay (more than 0.01 s); an alert controller the caller sets up and presents.
+    static void warnWithMessage(const std::string& message);
+    static void warnWithMessage_hideDelay(const std::string& message, double delay);
+    static void warnWithMessage_withSetup_presentingViewController(
+        const std::string& message, const std::function<void(ui::AlertController&)>& setup,
+        const std::shared_ptr<ui::ViewController>& presenting);
     // Identity fields of reports.
     void checkNecessaryInfo();
     // The console panel (administrator mode).

@@ -1,12 +1,15 @@
-// The current screen and the top-most view controller under the key window.
+// The current screen, the top-most view controller under the key window and the system warnings.
 #include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
 #include "core/CustomSetting.h"
 #include "os/RunLoop.h"
+#include "ui/AlertController.h"
+#include "ui/LegacyAlerts.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
 #include "ui/TabBarController.h"
+#include "ui/Tester.h"
 #include "ui/Window.h"
 
 struct CheckListScreen : ui::ViewController {};
@@ -46,6 +49,58 @@ TEST_F(ScreensTest, CurrentAndTopMostControllers) {
     EXPECT_EQ(CustomSetting::topViewControllerOf(tab), browser);
     EXPECT_EQ(settings.getCurrentVC(), browser);
     EXPECT_EQ(CustomSetting::topViewControllerClassName(), "PresentedBrowser");
+    window->setRootViewController(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScreensTest, SystemWarningsOnlyInAdministratorMode) {
+    auto window = std::make_shared<ui::Window>();
+    auto root = std::make_shared<CheckListScreen>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    ui::Tester tester(window);
+    auto& settings = CustomSetting::sharedInstance();
+
+    CustomSetting::warnWithMessage("Disk is nearly full");
+    os::RunLoop::main().runUntilIdle(5);
+    EXPECT_FALSE(tester.isShowing("System Warning"));
+
+    settings.setIsAdministrator(true);
+    CustomSetting::warnWithMessage("Disk is nearly full");
+    os::RunLoop::main().runUntilIdle(5);
+    EXPECT_TRUE(tester.isShowing("System Warning"));
+    EXPECT_TRUE(tester.isShowing("Disk is nearly full"));
+    tester.tap("OK");
+    os::RunLoop::main().runUntilIdle(5);
+    EXPECT_FALSE(tester.isShowing("Disk is nearly full"));
+
+    // Without buttons, gone after the delay; a delay of 0.01 or less shows nothing.
+    CustomSetting::warnWithMessage_hideDelay("Short note", 0.01);
+    os::RunLoop::main().runFor(0.001);
+    EXPECT_FALSE(tester.isShowing("Short note"));
+    CustomSetting::warnWithMessage_hideDelay("Short note", 2);
+    os::RunLoop::main().runFor(1);
+    EXPECT_TRUE(tester.isShowing("Short note"));
+    os::RunLoop::main().runFor(2);
+    EXPECT_FALSE(tester.isShowing("Short note"));
+
+    bool chosen = false;
+    CustomSetting::warnWithMessage_withSetup_presentingViewController(
+        "Reset the catalogue?",
+        [&](ui::AlertController& alert) {
+            alert.addAction(ui::AlertAction::actionWithTitle_style_handler(
+                "Reset", ui::AlertActionStyle::Default, [&](ui::AlertAction&) { chosen = true; }));
+        },
+        root);
+    os::RunLoop::main().runUntilIdle(5);
+    EXPECT_TRUE(tester.isShowing("Reset the catalogue?"));
+    tester.tap("Reset");
+    os::RunLoop::main().runUntilIdle(5);
+    EXPECT_TRUE(chosen);
+    settings.setIsAdministrator(false);
     window->setRootViewController(nullptr);
 }
 
