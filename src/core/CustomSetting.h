@@ -32,6 +32,12 @@ class ViewController;
 inline constexpr const char* CustomSettingTestingIDDidChangeNotification =
     "CustomSettingTestingIDDidChangeNotification";
 
+// Keys of a test result record.
+inline constexpr const char* kTestID = "kTestID";
+inline constexpr const char* kTestScore = "kTestScore";
+inline constexpr const char* kTestSupported = "kTestSupported";
+inline constexpr const char* kTestGroupID = "kTestGroupID";
+
 // Information type of a logged message.
 using InfoType = uint64_t;
 
@@ -60,6 +66,33 @@ class CustomSetting {
     static std::vector<CheckType> allProfessionalTests();
     // [group, index]; [-1, -1] outside the four certificate groups.
     static std::array<int64_t, 2> getTestPositionInGroup(CheckType type);
+
+    // --- Database at launch and the device's facts ---
+    static bool isAppOpenedForTheFirstTime();
+    static bool isDatabaseUpdated();
+    static void initializeDatabase();
+    static void updateDatabase();
+    // Refills mach_spec with the rows this version carries.
+    static void updateMachSpec();
+    static void getDeviceInfoToDatabase();
+    // [device record, performance record].
+    static os::Value advancedDeviceInfo();
+
+    // --- Test catalogue rows and score queries ---
+    // One enabled checkup row: (check type, score, supported, group).
+    using RowPredicate = std::function<bool(CheckType, int64_t, bool, int64_t)>;
+    static void loadTestItemConfiguration();
+    static void hideUnsupportedTestItem();
+    // The given check types that this model can run, in the given order.
+    static std::vector<CheckType> removeUnsupportedTestItem(const std::vector<CheckType>& list);
+    static bool testStatement(const RowPredicate& predicate);
+    static bool isAnyTestFailed();
+    // Records {kTestID, kTestScore, kTestSupported, kTestGroupID} of the accepted rows.
+    static os::Value testInfoWithStatement(const RowPredicate& predicate);
+    static std::vector<std::string> failedTestNames();
+    static os::Value getScoreArray();
+    // {"pass", "exams", "undone"}: lists of check types as text.
+    static os::Value getScoreDict();
 
     // --- Palette and images ---
     // Palette entry 0...30; black above.

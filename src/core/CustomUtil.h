@@ -88,4 +88,38 @@ class CustomUtil {
     // [family, major, minor] as a list of values (texts and integers).
     static os::Value getMachRawNameArray();
     static os::Value machRawNameArrayOf(const std::string& machRawName);
+    // Board name (hardware value 2); nullopt when the value cannot be read.
+    static std::optional<std::string> getModelName();
+    static int64_t getNumOfCPU();
+    // The numeric control value {class, name} at its own width (4 or 8 bytes); 0 when it fails.
+    static uint64_t getHWInfoLongLongById_subLevel(int32_t controlClass, int32_t name);
+    // The text control value {class, name}; empty when it fails.
+    static std::string getHWInfoStringById_subLevel(int32_t controlClass, int32_t name);
+    // "ARM64(ARM64E)" and the like.
+    static std::string getCPUModel();
+    static std::string getMachine(int32_t cpuType);
+    static std::string getARMCpu(int32_t subtype);
+    static std::string getARM64Cpu(int32_t subtype);
+    static std::string getCPUCache();
+    static void printCPUInformation();
+    // The 31 "KEY:value" fields joined by "|"; reads the database, so main thread only.
+    static std::string getExtraInfo();
+    static int64_t getSpaceFreeSize();
+    // Total bytes; remembers the last answer of the volume query.
+    static uint64_t getSpaceRawSize();
+    static uint64_t getSpaceRawFreeSize();
+    // Nominal capacity in GB: the power of two at or above the total / 10^9, at least 1.
+    static uint64_t getSpaceSize();
+    static std::string getFormattedSize(uint64_t bytes);
+    static std::string getFormattedSizeFloor(uint64_t bytes);
+    static bool isiPad();
+    static bool isHeadsetPluggedIn();
+    static bool doesDeviceHaveNotch();
+    // The stable device identifier, "-" when there is none.
+    static std::string getOpenUUID();
+    // Signs of a modified system, probed inside the device's own root.
+    static bool isJailbroken();
+    static bool hasWiFiEnabled();
+    static bool hasCellularEnabled();
+    static bool checkSIMCard();
 };

@@ -1,0 +1,266 @@
+// The test catalogue rows in checkup (rebuilt at every launch, with the checks this model cannot
+// run marked) and the score queries of the maker icon, the mail forms and the home web page.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "catalogue/iDeviceUtil.h"
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "core/DBHelper.h"
+#include "core/TestUtil.h"
+
+namespace {
+
+struct SupportRule {
+    DeviceHardware kind;
+    std::vector<CheckType> types;
+};
+
+// For each hardware kind, the check types that need it.
+const std::vector<SupportRule>& supportRules() {
+    namespace K = DeviceHardwareKind;
+    static const std::vector<SupportRule> rules = {
+        {K::Cellular, {41, 5, 62, 20, 520, 82}},
+        {K::Barometer, {47, 63}},
+        {K::ThreeDTouch, {35, 535}},
+        {K::BottomMicrophone, {32, 58, 78}},
+        {K::FrontMicrophone, {36, 59, 75}},
+        {K::RearMicrophone, {37, 60, 76}},
+        {K::TopMicrophone, {25, 57, 77}},
+        {K::RightMicrophone, {98, 99, 100}},
+        {K::AudioJack, {6}},
+        {K::RearCamera, {16, 65, 87, 80, 92}},
+        {K::FrontCamera, {15, 86, 79, 91}},
+        {K::RearTelephotoCamera, {68, 69, 88, 81, 93}},
+        {K::RearUltraWideCamera, {106, 107, 108, 110, 109}},
+        {K::TouchID, {50}},
+        {K::Flash, {18, 518}},
+        {K::Vibrator, {17}},
+        {K::Receiver, {31, 56, 74, 67}},
+        {K::Speaker, {4, 55, 73, 66}},
+        {K::Bluetooth, {24}},
+        {K::Proximity, {9}},
+        {K::Accelerometer, {7, 96}},
+        {K::Gyroscope, {8}},
+        {K::Compass, {10}},
+        {K::MuteSwitch, {33, 85}},
+        {K::PhoneCall, {82}},
+        {K::WirelessCharge, {70}},
+        {K::FaceID, {97}},
+        {K::HomeButton, {27}},
+        {K::NFC, {49, 549}},
+        {K::Lidar, {114}},
+    };
+    return rules;
+}
+
+// Check types no model runs any more.
+const std::vector<CheckType>& alwaysRemoved() {
+    static const std::vector<CheckType> list = {42, 43, 64, 44, 46, 48, 51, 52, 53, 71, 72};
+    return list;
+}
+
+// A camera and its face detection, reported as one record under the camera's type.
+struct CameraPair {
+    CheckType camera;
+    CheckType faceDetection;
+};
+constexpr CameraPair kCameraPairs[] = {{16, 2016}, {15, 2015}};
+
+struct ScoreRow {
+    CheckType id;
+    int64_t score;
+};
+
+// Enabled, supported rows by group and type.
+std::vector<ScoreRow> supportedScoreRows() {
+    std::vector<ScoreRow> rows;
+    DBStatement statement = DBHelper::getInstance().rawQuery(
+        "SELECT id, score, isSupported FROM checkup WHERE isEnabled=1 ORDER BY group_id, id ASC");
+    while (statement.next()) {
+        if (statement.columnInt(2) == 0) continue;
+        rows.push_back({static_cast<CheckType>(statement.columnInt(0)), statement.columnInt(1)});
+    }
+    return rows;
+}
+
+// Removes the pair's members from `records` (keyed by check type) and answers their values.
+void removePairMembers(std::vector<std::pair<CheckType, int64_t>>& records, const CameraPair& pair,
+                       std::optional<int64_t>& camera, std::optional<int64_t>& face) {
+    for (auto it = records.begin(); it != records.end();) {
+        if (it->first == pair.camera) {
+            camera = it->second;
+            it = records.erase(it);
+        } else if (it->first == pair.faceDetection) {
+            face = it->second;
+            it = records.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace
+
+void CustomSetting::loadTestItemConfiguration() {
+    auto& db = DBHelper::getInstance();
+    db.exeSQL("UPDATE checkup SET isEnabled=0, isSupported=1");
+    for (CheckType type : allAvailableTests()) {
+        const auto [group, position] = getTestPositionInGroup(type);
+        const std::string title = TestUtil::getTestName(type);
+        bool exists = false;
+        {
+            DBStatement statement =
+                db.rawQuery("SELECT id FROM checkup WHERE id=?", {static_cast<int64_t>(type)});
+            exists = statement.next();
+        }
+        if (exists) {
+            db.exeSQL("UPDATE checkup SET group_id=?, name=?, item_order=?, isEnabled=1 WHERE id=?",
+                      {group, title, position, static_cast<int64_t>(type)});
+        } else {
+            db.exeSQL(
+                "INSERT INTO checkup VALUES (?, ?, ?, ?, -1, "
+                "datetime(CURRENT_TIMESTAMP,'localtime'), 0, 1, 1)",
+                {static_cast<int64_t>(type), group, position, title});
+        }
+    }
+}
+
+void CustomSetting::hideUnsupportedTestItem() {
+    const std::vector<CheckType> all = allAvailableTests();
+    const std::vector<CheckType> supported = removeUnsupportedTestItem(all);
+    const std::set<CheckType> kept(supported.begin(), supported.end());
+    auto& db = DBHelper::getInstance();
+    for (CheckType type : all)
+        if (!kept.count(type))
+            db.exeSQL("UPDATE checkup SET isSupported=0 WHERE id=?", {static_cast<int64_t>(type)});
+}
+
+std::vector<CheckType> CustomSetting::removeUnsupportedTestItem(
+    const std::vector<CheckType>& list) {
+    const std::string machine = CustomUtil::getMachRawName();
+    std::set<CheckType> removed(alwaysRemoved().begin(), alwaysRemoved().end());
+    for (const auto& rule : supportRules())
+        if (!iDeviceUtil::isHardware_supported(rule.kind, machine))
+            removed.insert(rule.types.begin(), rule.types.end());
+    std::vector<CheckType> result;
+    for (CheckType type : list)
+        if (!removed.count(type)) result.push_back(type);
+    return result;
+}
+
+namespace {
+
+// Calls `visit` per enabled row in catalogue order until it answers true; whether one did.
+bool forEachEnabledRow(const std::function<bool(CheckType, int64_t, bool, int64_t)>& visit) {
+    DBStatement statement = DBHelper::getInstance().rawQuery(
+        "SELECT id, score, isSupported, group_id FROM checkup WHERE isEnabled=1 "
+        "ORDER BY group_id, item_order ASC");
+    while (statement.next()) {
+        if (visit(static_cast<CheckType>(statement.columnInt(0)), statement.columnInt(1),
+                  statement.columnInt(2) != 0, statement.columnInt(3)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CustomSetting::testStatement(const RowPredicate& predicate) {
+    if (!predicate) return false;
+    return forEachEnabledRow(predicate);
+}
+
+bool CustomSetting::isAnyTestFailed() {
+    return testStatement([](CheckType, int64_t score, bool, int64_t) { return score == 0; });
+}
+
+os::Value CustomSetting::testInfoWithStatement(const RowPredicate& predicate) {
+    os::Value records = os::Value::array();
+    if (!predicate) return records;
+    forEachEnabledRow([&](CheckType id, int64_t score, bool supported, int64_t group) {
+        if (predicate(id, score, supported, group)) {
+            os::Value record = os::Value::object();
+            record[kTestID] = id;
+            record[kTestScore] = score;
+            record[kTestSupported] = supported ? 1 : 0;
+            record[kTestGroupID] = group;
+            records.push_back(std::move(record));
+        }
+        return false;
+    });
+    return records;
+}
+
+namespace {
+
+std::vector<CheckType> failedSupportedTests() {
+    std::vector<CheckType> types;
+    const os::Value records = CustomSetting::testInfoWithStatement(
+        [](CheckType, int64_t score, bool supported, int64_t) { return supported && score == 0; });
+    for (const auto& record : records) types.push_back(record[kTestID].get<CheckType>());
+    return types;
+}
+
+}  // namespace
+
+std::vector<std::string> CustomSetting::failedTestNames() {
+    std::vector<std::string> names;
+    for (CheckType type : failedSupportedTests()) names.push_back(TestUtil::getTestName(type));
+    return names;
+}
+
+os::Value CustomSetting::getScoreArray() {
+    const std::vector<ScoreRow> rows = supportedScoreRows();
+    const bool untested =
+        std::all_of(rows.begin(), rows.end(), [](const ScoreRow& row) { return row.score == -1; });
+    if (untested) return os::Value::array();
+    // Passed flag per record, in query order.
+    std::vector<std::pair<CheckType, int64_t>> records;
+    for (const auto& row : rows) records.emplace_back(row.id, row.score == 100 ? 1 : 0);
+    for (const auto& pair : kCameraPairs) {
+        std::optional<int64_t> camera, face;
+        removePairMembers(records, pair, camera, face);
+        const bool passed = camera.value_or(0) == 1 && face.value_or(0) == 1;
+        records.emplace_back(pair.camera, passed ? 1 : 0);
+    }
+    os::Value list = os::Value::array();
+    for (const auto& [id, result] : records) {
+        os::Value record = os::Value::object();
+        record["ITEM_ID"] = os::format("%d", id);
+        record["RESULT"] = result;
+        list.push_back(std::move(record));
+    }
+    return list;
+}
+
+os::Value CustomSetting::getScoreDict() {
+    std::vector<std::pair<CheckType, int64_t>> records;
+    for (const auto& row : supportedScoreRows()) records.emplace_back(row.id, row.score);
+    for (const auto& pair : kCameraPairs) {
+        std::optional<int64_t> camera, face;
+        removePairMembers(records, pair, camera, face);
+        int64_t merged = 100;
+        if (!camera || !face || *camera == 0 || *face == 0)
+            merged = 0;
+        else if (*camera == -1 || *face == -1)
+            merged = -1;
+        records.emplace_back(pair.camera, merged);
+    }
+    os::Value pass = os::Value::array(), exams = os::Value::array(), undone = os::Value::array();
+    for (const auto& [id, score] : records) {
+        const std::string text = os::format("%d", id);
+        if (score == 100)
+            pass.push_back(text);
+        else if (score == 0)
+            exams.push_back(text);
+        else if (score == -1)
+            undone.push_back(text);
+    }
+    os::Value dictionary = os::Value::object();
+    dictionary["pass"] = std::move(pass);
+    dictionary["exams"] = std::move(exams);
+    dictionary["undone"] = std::move(undone);
+    return dictionary;
+}
