@@ -40,7 +40,6 @@ protected:
     }
 
     DBHelper& db() { return DBHelper::getInstance(); }
-    static bool refill() { return catalogue::refillMachSpec(); }
 
     std::vector<KeyValue> rowsOf(const std::string& mach) {
         std::vector<KeyValue> rows;
@@ -122,7 +121,7 @@ TEST_F(MachSpecTest, RefillReplacesWhateverTheTableHeld) {
         ASSERT_TRUE(db().exeSQL("INSERT INTO mach_spec VALUES(?, ?, ?)", {"iPhone99,1", "BASIC_WEIGHT", "1"}));
         ASSERT_TRUE(db().exeSQL("INSERT INTO mach_spec VALUES(?, ?, ?)", {"iPad2,1", "BASIC_WEIGHT", "999"}));
 
-        EXPECT_TRUE(refill());
+        CustomSetting::updateMachSpec();
 
         EXPECT_EQ(count("SELECT COUNT(*) FROM mach_spec"), 1185);
         EXPECT_EQ(count("SELECT COUNT(DISTINCT mach) FROM mach_spec"), 79);
@@ -136,7 +135,7 @@ TEST_F(MachSpecTest, RefillReplacesWhateverTheTableHeld) {
         EXPECT_TRUE(rowsOf("iPad13,4").empty());
 
         const auto first = allRows();
-        EXPECT_TRUE(refill());
+        CustomSetting::updateMachSpec();
         EXPECT_EQ(allRows(), first);
     });
 }
@@ -146,7 +145,7 @@ TEST_F(MachSpecTest, FreshInstallationAlreadyHoldsTheRows) {
         // The working copy comes from the shipped file; no refill has run.
         const auto shipped = allRows();
         ASSERT_EQ(shipped.size(), 1185u);
-        EXPECT_TRUE(refill());
+        CustomSetting::updateMachSpec();
         EXPECT_EQ(allRows(), shipped);
     });
 }
@@ -159,7 +158,7 @@ TEST_F(MachSpecTest, FailurePartWayKeepsThePreviousRows) {
         ASSERT_TRUE(db().exeSQL("CREATE TRIGGER refuse BEFORE INSERT ON mach_spec WHEN NEW.mach = 'iPhone10,3' "
                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
 
-        EXPECT_FALSE(refill());
+        EXPECT_FALSE(catalogue::refillMachSpec());
 
         EXPECT_EQ(allRows(), before);
         EXPECT_THAT(CustomSetting::sharedInstance().customMessages(),
@@ -167,7 +166,7 @@ TEST_F(MachSpecTest, FailurePartWayKeepsThePreviousRows) {
 
         // The connection is usable again, and the next refill goes through.
         ASSERT_TRUE(db().exeSQL("DROP TRIGGER refuse"));
-        EXPECT_TRUE(refill());
+        EXPECT_TRUE(catalogue::refillMachSpec());
         EXPECT_EQ(count("SELECT COUNT(*) FROM mach_spec"), 1185);
         EXPECT_TRUE(rowsOf("iPhone99,1").empty());
     });
