@@ -53,7 +53,15 @@ void LegacyAlertBase::showIn(View* host, bool animated) {
     auto self = std::static_pointer_cast<LegacyAlertBase>(shared_from_this());
     if (animated) {
         setAlpha(0);
-        View::animate(0.2, [&] { setAlpha(1); }, [self](bool) { self->didPresent(); });
+        presenting_ = true;
+        View::animate(0.2, [&] { setAlpha(1); }, [self](bool) {
+            self->presenting_ = false;
+            self->didPresent();
+            if (auto pending = self->pendingDismiss_) {
+                self->pendingDismiss_.reset();
+                self->dismissWithClickedButtonIndex_animated(pending->first, pending->second);
+            }
+        });
     } else {
         didPresent();
     }
@@ -61,6 +69,10 @@ void LegacyAlertBase::showIn(View* host, bool animated) {
 
 void LegacyAlertBase::dismissWithClickedButtonIndex_animated(long index, bool animated) {
     if (!visible_ || dismissing_) return;
+    if (presenting_) {
+        pendingDismiss_ = {index, animated};
+        return;
+    }
     dismissing_ = true;
     for (auto& f : fields()) f->finishEditing();
     auto self = std::static_pointer_cast<LegacyAlertBase>(shared_from_this());

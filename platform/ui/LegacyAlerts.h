@@ -78,7 +78,8 @@ class LegacyAlertBase : public AlertContentView {
     std::string title_;
     std::vector<std::string> titles_;
     long cancelIndex_ = -1;
-    bool visible_ = false, dismissing_ = false;
+    bool visible_ = false, dismissing_ = false, presenting_ = false;
+    std::optional<std::pair<long, bool>> pendingDismiss_;  // asked while still appearing
 };
 
 class AlertView : public LegacyAlertBase {

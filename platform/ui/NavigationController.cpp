@@ -59,7 +59,7 @@ void NavigationBar::setBarTintColor(std::optional<Color> c) {
 }
 void NavigationBar::setTitleTextAttributes(gfx::TextAttributes a) {
     titleAttributes_ = std::move(a);
-    setNeedsLayout();
+    invalidate();
 }
 void NavigationBar::setBackgroundImage(std::optional<Image> i) {
     background_ = std::move(i);
@@ -75,13 +75,13 @@ Image NavigationBar::backIndicatorImage() const {
 }
 void NavigationBar::setBackIndicatorImage(Image i) {
     backIndicator_ = std::move(i);
-    setNeedsLayout();
+    invalidate();
 }
 
 std::shared_ptr<View> NavigationBar::viewForItem(const std::shared_ptr<BarButtonItem>& item) {
     std::weak_ptr<View> weakBar = weak_from_this();
     item->setObserver([weakBar] {
-        if (auto bar = weakBar.lock()) bar->setNeedsLayout();
+        if (auto bar = std::static_pointer_cast<NavigationBar>(weakBar.lock())) bar->invalidate();
     });
     if (item->customView()) return item->customView();
     auto button = std::make_shared<Button>(Button::Type::System);
@@ -172,7 +172,10 @@ void NavigationBar::rebuild() {
 }
 
 void NavigationBar::layoutSubviews() {
-    rebuild();
+    if (dirty_ || !titleLabel_) {
+        dirty_ = false;
+        rebuild();
+    }
     Rect b = bounds();
     double top = extendedTop_;
     double x = 8;
@@ -249,7 +252,7 @@ void NavigationController::adopt(const std::shared_ptr<ViewController>& c) {
 void NavigationController::watchItem(ViewController& c) {
     std::weak_ptr<NavigationBar> weakBar = navigationBar();
     c.navigationItem().setObserver([weakBar] {
-        if (auto bar = weakBar.lock()) bar->setNeedsLayout();
+        if (auto bar = weakBar.lock()) bar->invalidate();
     });
 }
 
@@ -305,7 +308,7 @@ void NavigationController::layoutContent() {
     bar->setHidden(barHidden_);
     if (!barHidden_) {
         double top = v->safeAreaInsets().top;
-        if (bar->extendedTop_ != top) bar->setNeedsLayout();
+        if (bar->extendedTop_ != top) bar->invalidate();
         bar->extendedTop_ = top;
         bar->setFrame({b.x(), b.y(), b.width(), top + NavigationBar::kHeight});
         if (bar->superview() == v.get()) v->bringSubviewToFront(bar.get());
@@ -352,7 +355,7 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
                                       std::vector<std::shared_ptr<ViewController>> leaving) {
     auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
     auto v = viewIfLoaded();
-    if (bar_) bar_->setNeedsLayout();
+    if (bar_) bar_->invalidate();
     bool onScreen = v && v->window();
     if (!onScreen) animated = false;
     if (to) {
@@ -524,7 +527,7 @@ void NavigationController::setViewControllers(
             markMoving(*c, false, false);
             c->removeFromParentViewController();
         }
-        if (bar_) bar_->setNeedsLayout();
+        if (bar_) bar_->invalidate();
         return;
     }
     bool push = !from || std::find(stack_.begin(), stack_.end(), from) != stack_.end() ||

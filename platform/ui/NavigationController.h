@@ -58,9 +58,15 @@ class NavigationBar : public View {
     const std::vector<std::shared_ptr<View>>& leftItemViews() const { return leftViews_; }
     const std::vector<std::shared_ptr<View>>& rightItemViews() const { return rightViews_; }
 
+    // Rebuilds the items at the next layout pass (they, or the stack, changed).
+    void invalidate() {
+        dirty_ = true;
+        setNeedsLayout();
+    }
+
     void layoutSubviews() override;
     void draw(gfx::Context& context) override;
-    void tintColorDidChange() override { setNeedsLayout(); }
+    void tintColorDidChange() override { invalidate(); }
 
   private:
     friend class NavigationController;
@@ -74,6 +80,7 @@ class NavigationBar : public View {
     std::optional<Image> background_, shadow_;
     Image backIndicator_;
     double extendedTop_ = 0;
+    bool dirty_ = true;
     std::shared_ptr<Label> titleLabel_;
     std::shared_ptr<View> titleView_;
     std::shared_ptr<Button> backButton_;
