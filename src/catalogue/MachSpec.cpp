@@ -13,7 +13,8 @@ bool refillMachSpec() {
     auto& db = DBHelper::getInstance();
     // One transaction: a failure part way leaves the previous rows instead of a half-filled table.
     if (!db.exeSQL("BEGIN IMMEDIATE")) {
-        CustomSetting::showInfoOnMonitor("Refilling mach_spec could not start; the table is unchanged.");
+        CustomSetting::showInfoOnMonitor(
+            "Refilling mach_spec could not start; the table is unchanged.");
         return false;
     }
     bool ok = db.exeSQL("DELETE FROM mach_spec");
@@ -25,7 +26,8 @@ bool refillMachSpec() {
     if (ok) ok = db.exeSQL("COMMIT");
     if (!ok) {
         db.exeSQL("ROLLBACK");
-        CustomSetting::showInfoOnMonitor("Refilling mach_spec failed; the previous rows were kept.");
+        CustomSetting::showInfoOnMonitor(
+            "Refilling mach_spec failed; the previous rows were kept.");
     }
     return ok;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The mach_spec table (per-model size, weight, camera, screen and sensor rows): refilled from the rows
-// the app carries when its version changes.
+// The mach_spec table (per-model size, weight, camera, screen and sensor rows): refilled from the
+// rows the app carries when its version changes.
 
 namespace catalogue {
 

@@ -1,12 +1,12 @@
 // The catalogue's tables and the look-ups over them.
 #include "catalogue/iDeviceUtil.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include "catalogue/CatalogueData.h"
 #include "catalogue/CatalogueTables.h"
@@ -32,7 +32,8 @@ Tables build() {
     for (const auto& row : kModelRows) {
         for (auto id : row.identifiers) t.identifierMap.emplace(id, row.marketName);
     }
-    for (const auto& extra : kFurtherIdentifiers) t.identifierMap.emplace(extra.identifier, extra.marketName);
+    for (const auto& extra : kFurtherIdentifiers)
+        t.identifierMap.emplace(extra.identifier, extra.marketName);
 
     // Identifier lists follow the order of the identifier list, not of the rows.
     for (const auto& mach : t.machNames) {
@@ -45,7 +46,8 @@ Tables build() {
         t.batteryCapacity.emplace(name, row.batteryCapacity);
         t.batteryTime.emplace(name, row.batteryTime);
         t.screens.emplace(name, row.screen);
-        if (row.hasTopCenterBlank) t.topCenterBlanks.emplace(name, gfx::Size{row.blankWidth, row.blankHeight});
+        if (row.hasTopCenterBlank)
+            t.topCenterBlanks.emplace(name, gfx::Size{row.blankWidth, row.blankHeight});
         RamEntry ram;
         ram.byStorage[0] = row.ramGB;
         for (const auto& bySize : row.ramBySize) ram.byStorage[bySize.storageGB] = bySize.ramGB;
@@ -72,7 +74,8 @@ Tables build() {
 
     t.audioComponents.emplace("ALL", strings(kAllAudioComponents));
     for (const auto& group : kAudioGroups) {
-        for (auto name : group.marketNames) t.audioComponents.emplace(name, strings(group.components));
+        for (auto name : group.marketNames)
+            t.audioComponents.emplace(name, strings(group.components));
     }
     return t;
 }
@@ -115,7 +118,8 @@ Split split(std::string_view mach) {
     const auto comma = rest.find(',');
     s.major = os::intValueOf(rest.substr(0, comma));
     s.parts = 2;
-    if (comma == std::string_view::npos) return s;  // no minor number: outside what the split accepts
+    if (comma == std::string_view::npos)
+        return s;  // no minor number: outside what the split accepts
     s.minor = os::intValueOf(rest.substr(comma + 1));
     s.parts = 3;
     return s;
@@ -138,7 +142,8 @@ int compareNumeric(std::string_view a, std::string_view b) {
             i = ei, j = ej;
             continue;
         }
-        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
+        if (a[i] != b[j])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
         ++i, ++j;
     }
     if (i < a.size()) return 1;
@@ -148,7 +153,8 @@ int compareNumeric(std::string_view a, std::string_view b) {
 
 // Upper-cases the first letter of every word and lower-cases the rest.
 std::string capitalized(std::string_view text) {
-    auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    auto unicode = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     unicode.toTitle(nullptr, icu::Locale::getRoot());
     std::string out;
     unicode.toUTF8String(out);
@@ -204,7 +210,8 @@ std::vector<std::string> iDeviceUtil::allMarketName() {
     return tables().marketNames;
 }
 
-std::optional<std::array<double, 5>> iDeviceUtil::getScreenInformationWithMarketName(std::string_view marketName) {
+std::optional<std::array<double, 5>> iDeviceUtil::getScreenInformationWithMarketName(
+    std::string_view marketName) {
     const auto* screen = find(tables().screens, marketName);
     if (!screen) return std::nullopt;
     return *screen;
@@ -266,7 +273,8 @@ float iDeviceUtil::getBatteryConsumptionTime(std::string_view machName) {
     return time ? static_cast<float>(*time) : 0.0f;
 }
 
-float iDeviceUtil::getRAMSizeWithMarketName_diskspace(std::string_view marketName, int32_t diskSpaceGB) {
+float iDeviceUtil::getRAMSizeWithMarketName_diskspace(std::string_view marketName,
+                                                      int32_t diskSpaceGB) {
     const auto* ram = find(tables().ram, marketName);
     if (!ram) return 0;
     auto it = ram->byStorage.find(diskSpaceGB);
@@ -323,7 +331,8 @@ std::optional<double> iDeviceUtil::getManufactureDateFromSerial(std::string_view
     return date;
 }
 
-std::vector<std::string> iDeviceUtil::getDeviceColorOrderArrayOfMobileGestaltWithRawMachName_iOSVersion(
+std::vector<std::string>
+iDeviceUtil::getDeviceColorOrderArrayOfMobileGestaltWithRawMachName_iOSVersion(
     std::string_view machName, std::optional<std::string_view> iOSVersion) {
     const auto s = catalogue::split(machName);
     // A missing version compares as equal, so it is not below "10.0".
@@ -388,7 +397,8 @@ std::string iDeviceUtil::getDeviceFrontColor(std::string_view colour) {
         if (!catalogue::isHexDigits(rest)) return "Unknown";
         errno = 0;
         unsigned long long value = std::strtoull(std::string(rest).c_str(), nullptr, 16);
-        if (errno == ERANGE || value > 0xFFFFFFFFull) value = 0xFFFFFFFFull;  // saturates like a 32-bit scan
+        if (errno == ERANGE || value > 0xFFFFFFFFull)
+            value = 0xFFFFFFFFull;  // saturates like a 32-bit scan
         const double red = static_cast<double>((value >> 16) & 0xFF) / 256;
         const double green = static_cast<double>((value >> 8) & 0xFF) / 256;
         const double blue = static_cast<double>(value & 0xFF) / 256;
@@ -398,75 +408,94 @@ std::string iDeviceUtil::getDeviceFrontColor(std::string_view colour) {
     return catalogue::capitalized(colour);
 }
 
-std::vector<std::string> iDeviceUtil::ioregistryKeysForInfoType_rawMachName(int64_t infoType,
-                                                                            std::string_view machName) {
+std::vector<std::string> iDeviceUtil::ioregistryKeysForInfoType_rawMachName(
+    int64_t infoType, std::string_view machName) {
     const auto s = catalogue::split(machName);
     const int64_t major = s.parts == 3 ? s.major : 0;
     const int64_t minor = s.parts == 3 ? s.minor : 0;
     switch (infoType) {
-    case 0: {
-        if (machName.empty()) return {};
-        std::vector<std::string> names;
-        if (catalogue::startsWith(machName, "iPhone")) {
-            if (major == 3) names.push_back("AppleH3CamIn");
-            else if (major == 4 || major == 5) names.push_back("AppleH4CamIn");
-            else if (major >= 6 && major <= 8) names.push_back("AppleH6CamIn");
-            else if (major > 8) names.push_back("AppleH9CamIn");
-        }
-        if (names.empty()) {
-            for (int i = 1; i <= 9; ++i) names.push_back("AppleH" + std::to_string(i) + "CamIn");
-        }
-        names.push_back("isp");
-        return names;
-    }
-    case 1:
-        return {"AppleARMPMUCharger", "AppleSmartBattery", "charger"};
-    case 2:
-        return {"lcd"};
-    case 3: {
-        std::vector<std::string> names = {"AppleANS3NVMeController", "AppleANS2CGNVMeController",
-                                          "AppleANS2NVMeController", "AppleEmbeddedNVMeController",
-                                          "ASPStorage", "IOFlashStoragePartition"};
-        std::string own;
-        if (!machName.empty() && catalogue::startsWith(machName, "iPhone")) {
-            if (major > 12) own = names[0];
-            else if (major == 11 || major == 12) own = names[1];
-            else if (major == 10) own = names[2];
-            else if (major == 8 || major == 9) own = names[3];
-            else own = (major > 4 && minor > 2) ? names[4] : names[5];
-        } else if (!machName.empty() && catalogue::startsWith(machName, "iPad")) {
-            const auto date = getReleaseDateWithMarketName(catalogue::marketNameOf(machName));
-            if (date.size() == 2) {
-                const int year = date[0], month = date[1];
-                auto after = [&](int y, int m) { return year > y || (year == y && month > m); };
-                if (after(2020, 6)) own = names[0];
-                else if (after(2018, 6)) own = names[1];
-                else if (after(2015, 10)) own = names[3];
-                else if (year > 2012) own = names[4];
-                else own = names[5];
+        case 0: {
+            if (machName.empty()) return {};
+            std::vector<std::string> names;
+            if (catalogue::startsWith(machName, "iPhone")) {
+                if (major == 3)
+                    names.push_back("AppleH3CamIn");
+                else if (major == 4 || major == 5)
+                    names.push_back("AppleH4CamIn");
+                else if (major >= 6 && major <= 8)
+                    names.push_back("AppleH6CamIn");
+                else if (major > 8)
+                    names.push_back("AppleH9CamIn");
             }
+            if (names.empty()) {
+                for (int i = 1; i <= 9; ++i)
+                    names.push_back("AppleH" + std::to_string(i) + "CamIn");
+            }
+            names.push_back("isp");
+            return names;
         }
-        if (!own.empty()) {
-            names.erase(std::find(names.begin(), names.end(), own));
-            names.insert(names.begin(), own);
+        case 1:
+            return {"AppleARMPMUCharger", "AppleSmartBattery", "charger"};
+        case 2:
+            return {"lcd"};
+        case 3: {
+            std::vector<std::string> names = {"AppleANS3NVMeController",
+                                              "AppleANS2CGNVMeController",
+                                              "AppleANS2NVMeController",
+                                              "AppleEmbeddedNVMeController",
+                                              "ASPStorage",
+                                              "IOFlashStoragePartition"};
+            std::string own;
+            if (!machName.empty() && catalogue::startsWith(machName, "iPhone")) {
+                if (major > 12)
+                    own = names[0];
+                else if (major == 11 || major == 12)
+                    own = names[1];
+                else if (major == 10)
+                    own = names[2];
+                else if (major == 8 || major == 9)
+                    own = names[3];
+                else
+                    own = (major > 4 && minor > 2) ? names[4] : names[5];
+            } else if (!machName.empty() && catalogue::startsWith(machName, "iPad")) {
+                const auto date = getReleaseDateWithMarketName(catalogue::marketNameOf(machName));
+                if (date.size() == 2) {
+                    const int year = date[0], month = date[1];
+                    auto after = [&](int y, int m) { return year > y || (year == y && month > m); };
+                    if (after(2020, 6))
+                        own = names[0];
+                    else if (after(2018, 6))
+                        own = names[1];
+                    else if (after(2015, 10))
+                        own = names[3];
+                    else if (year > 2012)
+                        own = names[4];
+                    else
+                        own = names[5];
+                }
+            }
+            if (!own.empty()) {
+                names.erase(std::find(names.begin(), names.end(), own));
+                names.insert(names.begin(), own);
+            }
+            return names;
         }
-        return names;
-    }
-    case 4:
-        return {"AppleMesaSEPDriver", "mesa"};
-    case 5: {
-        const auto& audio = tables().audioComponents;
-        const auto* list = find(audio, catalogue::marketNameOf(machName));
-        return list ? *list : audio.at("ALL");
-    }
-    default:
-        return {};
+        case 4:
+            return {"AppleMesaSEPDriver", "mesa"};
+        case 5: {
+            const auto& audio = tables().audioComponents;
+            const auto* list = find(audio, catalogue::marketNameOf(machName));
+            return list ? *list : audio.at("ALL");
+        }
+        default:
+            return {};
     }
 }
 
 std::vector<std::string> iDeviceUtil::testArrayForMarketName() {
     auto names = allMarketName();
-    for (const char* extra : {"iOS Simulator", "Unknown", "test market name 1", "test market name 2"}) {
+    for (const char* extra :
+         {"iOS Simulator", "Unknown", "test market name 1", "test market name 2"}) {
         names.emplace_back(extra);
     }
     return randomOrderWithMutableArray(names);
@@ -488,7 +517,9 @@ std::vector<DeviceHardware> iDeviceUtil::testArrayForDeviceHardware() {
 
 bool iDeviceUtil::isInteger(std::string_view text) {
     // One integer, optionally signed, with nothing but white space around it.
-    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    auto isSpace = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
     size_t i = 0;
     while (i < text.size() && isSpace(text[i])) ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
@@ -506,7 +537,8 @@ bool iDeviceUtil::checkVersion_satisfy(std::string_view version, std::string_vie
         size_t start = 0;
         while (true) {
             const auto dot = text.find('.', start);
-            parts.push_back(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+            parts.push_back(text.substr(
+                start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
             if (dot == std::string_view::npos) break;
             start = dot + 1;
         }
@@ -530,7 +562,8 @@ bool iDeviceUtil::checkVersion_satisfy(std::string_view version, std::string_vie
     return true;
 }
 
-bool iDeviceUtil::checkiOSVersion_satisfy(std::optional<std::string_view> iOSVersion, std::string_view required) {
+bool iDeviceUtil::checkiOSVersion_satisfy(std::optional<std::string_view> iOSVersion,
+                                          std::string_view required) {
     if (iOSVersion) return checkVersion_satisfy(*iOSVersion, required);
     return checkVersion_satisfy(catalogue::runningSystemVersion(), required);
 }

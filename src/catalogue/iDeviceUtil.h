@@ -70,7 +70,7 @@ enum : DeviceHardware {
 }  // namespace DeviceHardwareKind
 
 class iDeviceUtil {
-public:
+  public:
     iDeviceUtil() = delete;
 
     // A device-colour dictionary: colour code ("#d7d9d8" or "1") to market colour name.
@@ -88,7 +88,8 @@ public:
     static std::vector<std::string> marketNameToRawMachNames(std::string_view marketName);
     static std::vector<std::string> allMarketName();
     // [inches, width px, height px, scale, PPI], or nullopt.
-    static std::optional<std::array<double, 5>> getScreenInformationWithMarketName(std::string_view marketName);
+    static std::optional<std::array<double, 5>> getScreenInformationWithMarketName(
+        std::string_view marketName);
     static gfx::Size getTopCenterBlankSizeForMach(std::string_view machName);
     // [family, major, minor]: the family as text, the numbers as integers; fewer elements for
     // identifiers outside the three families, an empty array for an empty identifier.
@@ -102,7 +103,8 @@ public:
     static std::vector<std::string> allMarketColorForMarketName(std::string_view marketName);
     static int32_t getBatteryDesignCapacityWithRawMachName(std::string_view machName);
     static float getBatteryConsumptionTime(std::string_view machName);
-    static float getRAMSizeWithMarketName_diskspace(std::string_view marketName, int32_t diskSpaceGB);
+    static float getRAMSizeWithMarketName_diskspace(std::string_view marketName,
+                                                    int32_t diskSpaceGB);
     static float getNumberOfCPUCoresWithMarketName(std::string_view marketName);
     // [year, month], or empty.
     static std::vector<int> getReleaseDateWithMarketName(std::string_view marketName);
@@ -111,14 +113,15 @@ public:
                                                                   const os::Value& deviceInfo);
     // Seconds since 1970 of the manufacture week's start, or nullopt for an unreadable serial.
     static std::optional<double> getManufactureDateFromSerial(std::string_view serial);
-    static std::vector<std::string> getDeviceColorOrderArrayOfMobileGestaltWithRawMachName_iOSVersion(
+    static std::vector<std::string>
+    getDeviceColorOrderArrayOfMobileGestaltWithRawMachName_iOSVersion(
         std::string_view machName, std::optional<std::string_view> iOSVersion);
     // nullopt when the model's dictionary and the code lists both lack the code.
     static std::optional<std::string> getDeviceColor_machName(std::string_view colour,
                                                               std::string_view marketName);
     static std::string getDeviceFrontColor(std::string_view colour);
-    static std::vector<std::string> ioregistryKeysForInfoType_rawMachName(int64_t infoType,
-                                                                          std::string_view machName);
+    static std::vector<std::string> ioregistryKeysForInfoType_rawMachName(
+        int64_t infoType, std::string_view machName);
     static std::vector<std::string> testArrayForMarketName();
     static std::vector<std::string> testArrayForMachName();
     static std::vector<DeviceHardware> testArrayForDeviceHardware();
@@ -126,7 +129,8 @@ public:
     // --- Utilities ---
     static bool checkVersion_satisfy(std::string_view version, std::string_view required);
     // A missing version stands for the running system's version.
-    static bool checkiOSVersion_satisfy(std::optional<std::string_view> iOSVersion, std::string_view required);
+    static bool checkiOSVersion_satisfy(std::optional<std::string_view> iOSVersion,
+                                        std::string_view required);
     static bool isInteger(std::string_view text);
     // Shuffles `array` in place and answers a copy of the result.
     template <typename T>
@@ -144,12 +148,13 @@ public:
     // --- Hardware and firmware decisions ---
     static std::string deviceHardwareDescription(DeviceHardware kind);
     static bool isHardware_supported(DeviceHardware kind, std::string_view machName);
-    static bool isHardware_supported_regulatoryModelNumber(DeviceHardware kind, std::string_view machName,
-                                                           std::optional<std::string_view> regulatoryModelNumber);
+    static bool isHardware_supported_regulatoryModelNumber(
+        DeviceHardware kind, std::string_view machName,
+        std::optional<std::string_view> regulatoryModelNumber);
     static bool isFirmware_supported(DeviceFirmware feature, std::string_view machName);
     static bool isFirmware_supported_iOSVersion(DeviceFirmware feature, std::string_view machName,
                                                 std::optional<std::string_view> iOSVersion);
 
-private:
+  private:
     static uint32_t randomNumber();  // a uniform 32-bit number from the app's random source
 };

@@ -8,12 +8,14 @@
 
 namespace {
 
-using catalogue::kListD1, catalogue::kListD6, catalogue::kListD8, catalogue::kListD9, catalogue::kListD10,
-    catalogue::kListD11, catalogue::kListD16, catalogue::kListD18, catalogue::kListD19, catalogue::kListD23,
-    catalogue::kListD35, catalogue::kListD40, catalogue::kListD42, catalogue::kListD43, catalogue::kListD44;
-using catalogue::kListP1, catalogue::kListP2, catalogue::kListP4, catalogue::kListP14, catalogue::kListP15,
-    catalogue::kListP16, catalogue::kListP17, catalogue::kListP18, catalogue::kListP30, catalogue::kListP32,
-    catalogue::kListP35, catalogue::kListP38, catalogue::kListP39, catalogue::kListP43;
+using catalogue::kListD1, catalogue::kListD6, catalogue::kListD8, catalogue::kListD9,
+    catalogue::kListD10, catalogue::kListD11, catalogue::kListD16, catalogue::kListD18,
+    catalogue::kListD19, catalogue::kListD23, catalogue::kListD35, catalogue::kListD40,
+    catalogue::kListD42, catalogue::kListD43, catalogue::kListD44;
+using catalogue::kListP1, catalogue::kListP2, catalogue::kListP4, catalogue::kListP14,
+    catalogue::kListP15, catalogue::kListP16, catalogue::kListP17, catalogue::kListP18,
+    catalogue::kListP30, catalogue::kListP32, catalogue::kListP35, catalogue::kListP38,
+    catalogue::kListP39, catalogue::kListP43;
 
 constexpr DeviceHardware kLastHardwareKind = 45;
 constexpr DeviceFirmware kLastFirmwareFeature = 10;
@@ -41,6 +43,8 @@ std::optional<Model> modelOf(std::string_view machName) {
     return m;
 }
 
+// The rules read as one table, a kind per line.
+// clang-format off
 bool iPhoneHas(DeviceHardware kind, const Model& m, std::optional<std::string_view> regulatory) {
     const auto& name = m.marketName;
     const auto major = m.major;
@@ -170,6 +174,8 @@ bool iPodHas(DeviceHardware kind, const Model& m) {
     }
 }
 
+// clang-format on
+
 }  // namespace
 
 std::string iDeviceUtil::deviceHardwareDescription(DeviceHardware kind) {
@@ -181,8 +187,9 @@ bool iDeviceUtil::isHardware_supported(DeviceHardware kind, std::string_view mac
     return isHardware_supported_regulatoryModelNumber(kind, machName, std::nullopt);
 }
 
-bool iDeviceUtil::isHardware_supported_regulatoryModelNumber(DeviceHardware kind, std::string_view machName,
-                                                             std::optional<std::string_view> regulatoryModelNumber) {
+bool iDeviceUtil::isHardware_supported_regulatoryModelNumber(
+    DeviceHardware kind, std::string_view machName,
+    std::optional<std::string_view> regulatoryModelNumber) {
     if (kind > kLastHardwareKind) return false;
     const auto model = modelOf(machName);
     if (!model) return false;
@@ -207,6 +214,7 @@ bool iDeviceUtil::isFirmware_supported_iOSVersion(DeviceFirmware feature, std::s
     auto atLeast = [&](std::string_view v) { return checkiOSVersion_satisfy(iOSVersion, v); };
     auto below = [&](std::string_view v) { return !atLeast(v); };
 
+    // clang-format off
     if (model->family == "iPhone") {
         switch (feature) {
         case 0: return true;
@@ -252,5 +260,6 @@ bool iDeviceUtil::isFirmware_supported_iOSVersion(DeviceFirmware feature, std::s
         default: return false;
         }
     }
+    // clang-format on
     return false;
 }

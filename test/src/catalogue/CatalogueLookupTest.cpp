@@ -1,12 +1,12 @@
 // Look-ups over the catalogue: names, screens, top-centre blanks, capacities, colours, versions.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
 #include "catalogue/iDeviceUtil.h"
@@ -25,7 +25,8 @@ TEST_F(CatalogueLookupTest, MarketNameAndBack) {
     EXPECT_EQ(iDeviceUtil::rawMachNameToMarketName("iPhone12,1"), "iPhone11");
     EXPECT_THAT(iDeviceUtil::marketNameToRawMachNames("iPhone11"), ElementsAre("iPhone12,1"));
     EXPECT_EQ(iDeviceUtil::rawMachNameToMarketName("iPhone17,1"), "iPhone16 Pro");
-    EXPECT_THAT(iDeviceUtil::marketNameToRawMachNames("iPhone7"), ElementsAre("iPhone9,1", "iPhone9,3"));
+    EXPECT_THAT(iDeviceUtil::marketNameToRawMachNames("iPhone7"),
+                ElementsAre("iPhone9,1", "iPhone9,3"));
     for (const char* unknown : {"", "iPhone99,1", "iphone12,1", "Pixel"}) {
         EXPECT_EQ(iDeviceUtil::rawMachNameToMarketName(unknown), "Unknown") << unknown;
     }
@@ -67,7 +68,8 @@ TEST_F(CatalogueLookupTest, ScreenAndTopCenterBlankPerKindOfFront) {
     EXPECT_FALSE(iDeviceUtil::getScreenInformationWithMarketName("Unknown"));
     EXPECT_EQ(iDeviceUtil::getTopCenterBlankSizeForMach("Watch6,18"), gfx::Size{});
     EXPECT_EQ(iDeviceUtil::getTopCenterBlankSizeForMach(""), gfx::Size{});
-    EXPECT_EQ(iDeviceUtil::valueWithCGSize({127, 48}), (os::Value{{"width", 127.0}, {"height", 48.0}}));
+    EXPECT_EQ(iDeviceUtil::valueWithCGSize({127, 48}),
+              (os::Value{{"width", 127.0}, {"height", 48.0}}));
 }
 
 TEST_F(CatalogueLookupTest, NoIPadHasATopCenterBlank) {
@@ -101,8 +103,9 @@ TEST_F(CatalogueLookupTest, CapacitiesMemoryCoresAndDates) {
         float ram;
     };
     const RamCase ram[] = {
-        {"iPad Pro M5 (11.0)", 1024, 12}, {"iPad Pro M5 (11.0)", 2048, 16}, {"iPad Pro M5 (11.0)", 256, 8},
-        {"iPad Pro (11.0)", 1024, 6},     {"iPad Pro (11.0)", 64, 4},       {"iPhone15 Pro", 1024, 8},
+        {"iPad Pro M5 (11.0)", 1024, 12}, {"iPad Pro M5 (11.0)", 2048, 16},
+        {"iPad Pro M5 (11.0)", 256, 8},   {"iPad Pro (11.0)", 1024, 6},
+        {"iPad Pro (11.0)", 64, 4},       {"iPhone15 Pro", 1024, 8},
         {"iPhone1G GSM", 8, 0.125f},      {"Unknown", 64, 0},
     };
     for (const auto& c : ram) {
@@ -123,7 +126,8 @@ TEST_F(CatalogueLookupTest, ColourTablesAndColourValues) {
     EXPECT_EQ(table.at("iPad Pro M5 (13.0)"), table.at("iPad Pro M4 (11.0)"));
     EXPECT_THAT(iDeviceUtil::allMarketColorForMarketName("iPhone17 Pro"),
                 UnorderedElementsAre("Silver", "Orange", "Blue"));
-    EXPECT_THAT(iDeviceUtil::allMarketColorForMarketName("iPhone5"), UnorderedElementsAre("Black", "White"));
+    EXPECT_THAT(iDeviceUtil::allMarketColorForMarketName("iPhone5"),
+                UnorderedElementsAre("Black", "White"));
     EXPECT_EQ(iDeviceUtil::allMarketColorForMarketName("iPhone4S"), iDeviceUtil::allMarketColor());
 
     struct ColourCase {
@@ -133,10 +137,10 @@ TEST_F(CatalogueLookupTest, ColourTablesAndColourValues) {
     };
     const ColourCase cases[] = {
         {"5", "iPhone7", "Jet Black"},
-        {"#d7d9d8", "iPhone5", "White"},      // the model's own dictionary wins
-        {"#e75090", "iPhone7", "Pink"},       // not in the dictionary: the code lists
-        {"#123456", "iPhone7", std::nullopt}, // in neither
-        {"#c6353f", "iPhone4S", "Red"},       // a model without a dictionary
+        {"#d7d9d8", "iPhone5", "White"},       // the model's own dictionary wins
+        {"#e75090", "iPhone7", "Pink"},        // not in the dictionary: the code lists
+        {"#123456", "iPhone7", std::nullopt},  // in neither
+        {"#c6353f", "iPhone4S", "Red"},        // a model without a dictionary
         {"9", "iPhone4S", "Unknown"},
         {"", "iPhone7", "Unknown"},
         {"space gray", "iPhone7", "Space Gray"},
@@ -148,9 +152,9 @@ TEST_F(CatalogueLookupTest, ColourTablesAndColourValues) {
     }
 
     const std::pair<const char*, const char*> front[] = {
-        {"1", "Black"},        {"2", "White"},        {"3", "Unknown"},  {"#e1e4e3", "White"},
-        {"#3b3b3c", "Black"},  {"#ffffff", "White"},  {"#101010", "Black"}, {"#zz", "Unknown"},
-        {"#", "Unknown"},      {"", "Unknown"},       {"black", "Black"},
+        {"1", "Black"},       {"2", "White"},       {"3", "Unknown"},     {"#e1e4e3", "White"},
+        {"#3b3b3c", "Black"}, {"#ffffff", "White"}, {"#101010", "Black"}, {"#zz", "Unknown"},
+        {"#", "Unknown"},     {"", "Unknown"},      {"black", "Black"},
     };
     for (const auto& [value, colour] : front) {
         EXPECT_EQ(iDeviceUtil::getDeviceFrontColor(value), colour) << value;
@@ -164,9 +168,10 @@ TEST_F(CatalogueLookupTest, VersionComparison) {
         bool satisfied;
     };
     const VersionCase cases[] = {
-        {"13.0.1", "13.0", true}, {"14", "13.9", true}, {"13.0", "13.0", true}, {"13", "13.0", false},
-        {"13.1", "13", true},     {"12.4", "13", false}, {"13.a", "13", false}, {"", "13", false},
-        {"13", "", false},        {"13.", "13", false},  {"10.3.3", "10.3.4", false}, {"100", "99.99", true},
+        {"13.0.1", "13.0", true}, {"14", "13.9", true},        {"13.0", "13.0", true},
+        {"13", "13.0", false},    {"13.1", "13", true},        {"12.4", "13", false},
+        {"13.a", "13", false},    {"", "13", false},           {"13", "", false},
+        {"13.", "13", false},     {"10.3.3", "10.3.4", false}, {"100", "99.99", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(iDeviceUtil::checkVersion_satisfy(c.version, c.required), c.satisfied)
@@ -175,8 +180,10 @@ TEST_F(CatalogueLookupTest, VersionComparison) {
     EXPECT_TRUE(iDeviceUtil::checkiOSVersion_satisfy("17.2", "17"));
     EXPECT_FALSE(iDeviceUtil::checkiOSVersion_satisfy("16.7", "17"));
 
-    for (const char* yes : {"12", "-3", "+4", " 7 ", "0012"}) EXPECT_TRUE(iDeviceUtil::isInteger(yes)) << yes;
-    for (const char* no : {"", "1.5", "a1", "1a", "-", " "}) EXPECT_FALSE(iDeviceUtil::isInteger(no)) << no;
+    for (const char* yes : {"12", "-3", "+4", " 7 ", "0012"})
+        EXPECT_TRUE(iDeviceUtil::isInteger(yes)) << yes;
+    for (const char* no : {"", "1.5", "a1", "1a", "-", " "})
+        EXPECT_FALSE(iDeviceUtil::isInteger(no)) << no;
 }
 
 TEST_F(CatalogueLookupTest, MissingVersionMeansTheRunningSystem) {
@@ -208,7 +215,7 @@ TEST_F(CatalogueLookupTest, ManufactureDateFromSerial) {
 }
 
 class CatalogueTokyoTest : public ::testing::Test {
-protected:
+  protected:
     kvtest::Environment env{"Asia/Tokyo"};
 };
 
@@ -222,47 +229,72 @@ TEST_F(CatalogueTokyoTest, ManufactureDateUsesTheDeviceTimeZone) {
 TEST_F(CatalogueLookupTest, ColourKeyOrderAndPanelKey) {
     const std::vector<std::string> colourFirst{"DeviceColor", "DeviceEnclosureColor"};
     const std::vector<std::string> enclosureFirst{"DeviceEnclosureColor", "DeviceColor"};
-    EXPECT_EQ(iDeviceUtil::getDeviceColorOrderArrayOfMobileGestaltWithRawMachName_iOSVersion("iPhone4,1", "9.3"),
+    EXPECT_EQ(iDeviceUtil::getDeviceColorOrderArrayOfMobileGestaltWithRawMachName_iOSVersion(
+                  "iPhone4,1", "9.3"),
               colourFirst);
-    EXPECT_EQ(iDeviceUtil::getDeviceColorOrderArrayOfMobileGestaltWithRawMachName_iOSVersion("iPhone5,2", "10.3"),
+    EXPECT_EQ(iDeviceUtil::getDeviceColorOrderArrayOfMobileGestaltWithRawMachName_iOSVersion(
+                  "iPhone5,2", "10.3"),
               colourFirst);
-    EXPECT_EQ(iDeviceUtil::getDeviceColorOrderArrayOfMobileGestaltWithRawMachName_iOSVersion("iPhone5,2", "9.3"),
+    EXPECT_EQ(iDeviceUtil::getDeviceColorOrderArrayOfMobileGestaltWithRawMachName_iOSVersion(
+                  "iPhone5,2", "9.3"),
               enclosureFirst);
-    EXPECT_EQ(iDeviceUtil::getDeviceColorOrderArrayOfMobileGestaltWithRawMachName_iOSVersion("iPhone5,3", "10.3"),
+    EXPECT_EQ(iDeviceUtil::getDeviceColorOrderArrayOfMobileGestaltWithRawMachName_iOSVersion(
+                  "iPhone5,3", "10.3"),
               enclosureFirst);
-    EXPECT_EQ(iDeviceUtil::getDeviceColorOrderArrayOfMobileGestaltWithRawMachName_iOSVersion("iPad2,1", "6.0"),
+    EXPECT_EQ(iDeviceUtil::getDeviceColorOrderArrayOfMobileGestaltWithRawMachName_iOSVersion(
+                  "iPad2,1", "6.0"),
               enclosureFirst);
 
     const os::Value withId{{"RAW_PANEL_ID", "C3F1"}};
     const os::Value emptyId{{"RAW_PANEL_ID", ""}};
-    EXPECT_EQ(iDeviceUtil::getAppropriatePanelIDKeyForMach_deviceInfo("iPhone12,1", withId), "RAW_PANEL_ID");
-    EXPECT_EQ(iDeviceUtil::getAppropriatePanelIDKeyForMach_deviceInfo("iPhone12,1", emptyId), "RAW_PANEL_SERIAL");
-    EXPECT_EQ(iDeviceUtil::getAppropriatePanelIDKeyForMach_deviceInfo("iPad8,1", withId), "RAW_PANEL_SERIAL");
-    EXPECT_EQ(iDeviceUtil::getAppropriatePanelIDKeyForMach_deviceInfo("iPod9,1", os::Value()), "RAW_PANEL_ID");
+    EXPECT_EQ(iDeviceUtil::getAppropriatePanelIDKeyForMach_deviceInfo("iPhone12,1", withId),
+              "RAW_PANEL_ID");
+    EXPECT_EQ(iDeviceUtil::getAppropriatePanelIDKeyForMach_deviceInfo("iPhone12,1", emptyId),
+              "RAW_PANEL_SERIAL");
+    EXPECT_EQ(iDeviceUtil::getAppropriatePanelIDKeyForMach_deviceInfo("iPad8,1", withId),
+              "RAW_PANEL_SERIAL");
+    EXPECT_EQ(iDeviceUtil::getAppropriatePanelIDKeyForMach_deviceInfo("iPod9,1", os::Value()),
+              "RAW_PANEL_ID");
 }
 
 TEST_F(CatalogueLookupTest, RegistryNames) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(0, "iPhone12,1"), (V{"AppleH9CamIn", "isp"}));
-    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(0, "iPhone5,1"), (V{"AppleH4CamIn", "isp"}));
+    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(0, "iPhone12,1"),
+              (V{"AppleH9CamIn", "isp"}));
+    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(0, "iPhone5,1"),
+              (V{"AppleH4CamIn", "isp"}));
     const auto iPad = iDeviceUtil::ioregistryKeysForInfoType_rawMachName(0, "iPad8,1");
     ASSERT_EQ(iPad.size(), 10u);
     EXPECT_EQ(iPad.front(), "AppleH1CamIn");
     EXPECT_EQ(iPad.back(), "isp");
     EXPECT_TRUE(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(0, "").empty());
 
-    const V storage{"AppleANS3NVMeController", "AppleANS2CGNVMeController", "AppleANS2NVMeController",
-                    "AppleEmbeddedNVMeController", "ASPStorage", "IOFlashStoragePartition"};
-    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPhone14,7").front(), storage[0]);
-    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPhone12,1").front(), storage[1]);
-    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPhone9,1").front(), storage[3]);
-    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPhone5,3").front(), storage[4]);
-    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPhone5,1").front(), storage[5]);
-    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPad13,4").front(), storage[0]);  // 2021-05
-    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPad8,1").front(), storage[1]);   // 2018-11
-    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPad6,7").front(), storage[3]);   // 2015-11
-    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPad4,1").front(), storage[4]);   // 2013-11
-    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPad3,4").front(), storage[5]);   // 2012-11
+    const V storage{"AppleANS3NVMeController",
+                    "AppleANS2CGNVMeController",
+                    "AppleANS2NVMeController",
+                    "AppleEmbeddedNVMeController",
+                    "ASPStorage",
+                    "IOFlashStoragePartition"};
+    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPhone14,7").front(),
+              storage[0]);
+    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPhone12,1").front(),
+              storage[1]);
+    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPhone9,1").front(),
+              storage[3]);
+    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPhone5,3").front(),
+              storage[4]);
+    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPhone5,1").front(),
+              storage[5]);
+    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPad13,4").front(),
+              storage[0]);  // 2021-05
+    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPad8,1").front(),
+              storage[1]);  // 2018-11
+    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPad6,7").front(),
+              storage[3]);  // 2015-11
+    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPad4,1").front(),
+              storage[4]);  // 2013-11
+    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPad3,4").front(),
+              storage[5]);  // 2012-11
     EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, "iPod9,1"), storage);
     EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(3, ""), storage);
     for (const auto& mach : {"iPhone12,1", "iPad8,1"}) {
@@ -273,7 +305,8 @@ TEST_F(CatalogueLookupTest, RegistryNames) {
         EXPECT_EQ(names, sorted) << mach;
     }
 
-    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(5, "iPhone17,5"), (V{"AppleCS42L77v2Audio"}));
+    EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(5, "iPhone17,5"),
+              (V{"AppleCS42L77v2Audio"}));
     EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(5, "iPad7,5"),
               (V{"AppleCS42L83Audio", "AppleCS46L10Audio"}));
     EXPECT_EQ(iDeviceUtil::ioregistryKeysForInfoType_rawMachName(5, "iPhone4,1").size(), 12u);

@@ -1,12 +1,12 @@
 // Invariants of the built-in model tables: sizes, orders and agreement between the tables.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
 #include "catalogue/CatalogueData.h"
@@ -83,7 +83,8 @@ TEST_F(CatalogueTablesTest, EveryIdentifierHasAMarketNameAndRoundTrips) {
         ASSERT_FALSE(ids.empty()) << name;
         std::vector<size_t> positions;
         for (const auto& id : ids) {
-            positions.push_back(static_cast<size_t>(std::find(machs.begin(), machs.end(), id) - machs.begin()));
+            positions.push_back(
+                static_cast<size_t>(std::find(machs.begin(), machs.end(), id) - machs.begin()));
         }
         EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << name;
         total += ids.size();
@@ -130,7 +131,8 @@ TEST_F(CatalogueTablesTest, PerModelTablesCoverTheMarketNames) {
     const auto colours = iDeviceUtil::allMarketColor();
     for (const auto& [name, list] : t.colourLists) {
         for (const auto& colour : list) {
-            EXPECT_TRUE(colour == "Orange" || std::count(colours.begin(), colours.end(), colour)) << colour;
+            EXPECT_TRUE(colour == "Orange" || std::count(colours.begin(), colours.end(), colour))
+                << colour;
         }
         EXPECT_EQ(std::set<std::string>(list.begin(), list.end()).size(), list.size()) << name;
     }
@@ -152,7 +154,8 @@ TEST_F(CatalogueTablesTest, RuleListsNameOnlyCatalogueModels) {
     }
     // A notch and a Dynamic Island exclude each other, and both need a top-centre blank.
     for (auto name : catalogue::kListP38) {
-        EXPECT_EQ(std::count(catalogue::kListP39.begin(), catalogue::kListP39.end(), name), 0) << name;
+        EXPECT_EQ(std::count(catalogue::kListP39.begin(), catalogue::kListP39.end(), name), 0)
+            << name;
     }
     EXPECT_EQ(catalogue::kListP38.size() + catalogue::kListP39.size(), 33u);
     EXPECT_EQ(catalogue::kWiFiOnlyIPadNumbers.size(), 56u);
@@ -172,9 +175,11 @@ TEST_F(CatalogueTablesTest, EdgeRowsOfTheTables) {
     EXPECT_EQ(iDeviceUtil::getBatteryDesignCapacityWithRawMachName("Watch6,18"), 0);
     EXPECT_THAT(iDeviceUtil::marketNameToRawMachNames("iPad Pro (11.0)"),
                 ElementsAre("iPad8,1", "iPad8,2", "iPad8,3", "iPad8,4"));
-    EXPECT_THAT(iDeviceUtil::getReleaseDateWithMarketName("iPad Pro M4 (11.0)"), ElementsAre(2024, 5));
+    EXPECT_THAT(iDeviceUtil::getReleaseDateWithMarketName("iPad Pro M4 (11.0)"),
+                ElementsAre(2024, 5));
     EXPECT_EQ(iDeviceUtil::getNumberOfCPUCoresWithMarketName("iPad Pro M4 (11.0)"), 0.0f);
-    EXPECT_FLOAT_EQ(iDeviceUtil::getRAMSizeWithMarketName_diskspace("iPad Pro M4 (11.0)", 256), 8.0f);
+    EXPECT_FLOAT_EQ(iDeviceUtil::getRAMSizeWithMarketName_diskspace("iPad Pro M4 (11.0)", 256),
+                    8.0f);
 }
 
 TEST_F(CatalogueTablesTest, BuildsOnceAndConcurrentFirstUseSeesWholeTables) {

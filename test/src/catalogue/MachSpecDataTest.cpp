@@ -1,4 +1,5 @@
 // The mach_spec rows the app carries, and the same rows in the shipped database.
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -8,8 +9,6 @@
 #include <string>
 #include <tuple>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
 #include "catalogue/CatalogueData.h"
@@ -23,10 +22,11 @@ const std::string kNoBreakSpace = "\u00a0";
 using Row = std::tuple<std::string, std::string, std::string>;
 
 class MachSpecDataTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     static std::vector<Row> carriedRows() {
         std::vector<Row> rows;
-        for (const auto& row : catalogue::kMachSpecRows) rows.emplace_back(row.mach, row.key, row.value);
+        for (const auto& row : catalogue::kMachSpecRows)
+            rows.emplace_back(row.mach, row.key, row.value);
         return rows;
     }
     // value of (mach, key)
@@ -45,9 +45,10 @@ TEST_F(MachSpecDataTest, FifteenKeysForEachOfTheListedModelsInOrder) {
     const auto rows = carriedRows();
     ASSERT_EQ(rows.size(), 1185u);
     const std::vector<std::string> keys = {
-        "BASIC_DIMENSION",    "BASIC_WEIGHT",      "CAMERA_APERTURE",   "CAMERA_BACK_PIXEL", "CAMERA_FRONT_PIXEL",
-        "CAMERA_RECORD_QUILITY", "SCREEN_3DTOUCH", "SCREEN_DIMENSION",  "SCREEN_MULTITOUCH", "SCREEN_RESOLUTION",
-        "SENSOR_GSENSOR",     "SENSOR_GYROSCOPE",  "SENSOR_LIGHT",      "SENSOR_MAGNETIC",   "SENSOR_PROXIMITY"};
+        "BASIC_DIMENSION",    "BASIC_WEIGHT",          "CAMERA_APERTURE", "CAMERA_BACK_PIXEL",
+        "CAMERA_FRONT_PIXEL", "CAMERA_RECORD_QUILITY", "SCREEN_3DTOUCH",  "SCREEN_DIMENSION",
+        "SCREEN_MULTITOUCH",  "SCREEN_RESOLUTION",     "SENSOR_GSENSOR",  "SENSOR_GYROSCOPE",
+        "SENSOR_LIGHT",       "SENSOR_MAGNETIC",       "SENSOR_PROXIMITY"};
     std::vector<std::string> machs;
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(std::get<1>(rows[i]), keys[i % 15]) << i;
@@ -63,7 +64,8 @@ TEST_F(MachSpecDataTest, FifteenKeysForEachOfTheListedModelsInOrder) {
     EXPECT_EQ(machs[48], "iPhone10,1");
     EXPECT_EQ(machs.back(), "iPod7,1");
     // Every listed model is one the catalogue knows.
-    for (const auto& mach : machs) EXPECT_NE(iDeviceUtil::rawMachNameToMarketName(mach), "Unknown") << mach;
+    for (const auto& mach : machs)
+        EXPECT_NE(iDeviceUtil::rawMachNameToMarketName(mach), "Unknown") << mach;
 }
 
 TEST_F(MachSpecDataTest, KnownValuesAndFlags) {
@@ -78,13 +80,15 @@ TEST_F(MachSpecDataTest, KnownValuesAndFlags) {
     EXPECT_EQ(v.at({"iPhone10,3", "CAMERA_APERTURE"}), "Wide-angle: 1.8\nTelephoto: 2.4");
     EXPECT_EQ(v.at({"iPhone10,3", "CAMERA_RECORD_QUILITY"}), "4K HD (60 FPS)\n1080p HD (240 FPS)");
     EXPECT_EQ(v.at({"iPhone10,3", "SCREEN_RESOLUTION"}), "2436x1125 @ 458 PPI");
-    EXPECT_EQ(v.at({"iPhone12,5", "CAMERA_APERTURE"}), "Ultra Wide-angle: 2.4\nWide-angle: 1.8\nTelephoto: 2.0");
+    EXPECT_EQ(v.at({"iPhone12,5", "CAMERA_APERTURE"}),
+              "Ultra Wide-angle: 2.4\nWide-angle: 1.8\nTelephoto: 2.0");
     EXPECT_EQ(v.at({"iPhone12,5", "BASIC_DIMENSION"}), "158.0x77.8x8.1");
     EXPECT_EQ(v.at({"iPhone12,5", "BASIC_WEIGHT"}), "226");
 
-    const std::set<std::string> pressure = {"iPhone8,1",  "iPhone8,2",  "iPhone9,1",  "iPhone9,2",  "iPhone9,3",
-                                            "iPhone9,4",  "iPhone10,1", "iPhone10,2", "iPhone10,3", "iPhone10,4",
-                                            "iPhone10,5", "iPhone10,6", "iPhone11,2", "iPhone11,4", "iPhone11,6"};
+    const std::set<std::string> pressure = {"iPhone8,1",  "iPhone8,2",  "iPhone9,1",  "iPhone9,2",
+                                            "iPhone9,3",  "iPhone9,4",  "iPhone10,1", "iPhone10,2",
+                                            "iPhone10,3", "iPhone10,4", "iPhone10,5", "iPhone10,6",
+                                            "iPhone11,2", "iPhone11,4", "iPhone11,6"};
     size_t proximity = 0;
     for (const auto& [mach, key, value] : carriedRows()) {
         const bool iPhone = mach.rfind("iPhone", 0) == 0;
@@ -122,9 +126,10 @@ TEST_F(MachSpecDataTest, NoBreakSpacesAndLineBreaksWhereTheFormsPutThem) {
         }
         if (key == "SCREEN_RESOLUTION") {
             std::string plain = value;  // the density, read with ordinary spaces
-            for (size_t at; (at = plain.find(kNoBreakSpace)) != std::string::npos;) plain.replace(at, 2, " ");
-            const bool retinaIPad =
-                mach.rfind("iPad", 0) == 0 && (contains(plain, "@ 264 PPI") || contains(plain, "@ 326 PPI"));
+            for (size_t at; (at = plain.find(kNoBreakSpace)) != std::string::npos;)
+                plain.replace(at, 2, " ");
+            const bool retinaIPad = mach.rfind("iPad", 0) == 0 &&
+                                    (contains(plain, "@ 264 PPI") || contains(plain, "@ 326 PPI"));
             EXPECT_EQ(nbsp, retinaIPad) << mach << " " << value;
             if (nbsp) {
                 EXPECT_TRUE(contains(value, kNoBreakSpace + "@ ")) << mach;
@@ -155,14 +160,15 @@ TEST_F(MachSpecDataTest, ShippedDatabaseCarriesTheSameRows) {
     ASSERT_EQ(sqlite3_open_v2(shipped->c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     std::unique_ptr<sqlite3, CloseDatabase> db(raw);
     sqlite3_stmt* rawStatement = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db.get(), "SELECT mach, key, value FROM mach_spec ORDER BY rowid", -1,
-                                 &rawStatement, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(db.get(), "SELECT mach, key, value FROM mach_spec ORDER BY rowid",
+                                 -1, &rawStatement, nullptr),
               SQLITE_OK);
     std::unique_ptr<sqlite3_stmt, FinalizeStatement> statement(rawStatement);
     std::vector<Row> rows;
     while (sqlite3_step(statement.get()) == SQLITE_ROW) {
         auto text = [&](int column) {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
+            const auto* p =
+                reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
             return std::string(p ? p : "");
         };
         rows.emplace_back(text(0), text(1), text(2));

@@ -1,4 +1,6 @@
 // Refilling the mach_spec table.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,9 +9,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
 #include "catalogue/MachSpec.h"
@@ -22,7 +21,7 @@ using KeyValue = std::pair<std::string, std::string>;
 using Row = std::tuple<std::string, std::string, std::string>;
 
 class MachSpecTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     // Runs `body` as one launch of the app: a forked child, so that the shared database connection
     // opens this test's sandbox afresh. Failures inside are reported by the child as they happen.
     static void inLaunch(const std::function<void()>& body) {
@@ -43,15 +42,18 @@ protected:
 
     std::vector<KeyValue> rowsOf(const std::string& mach) {
         std::vector<KeyValue> rows;
-        auto statement = db().rawQuery("SELECT key, value FROM mach_spec WHERE mach=? ORDER BY rowid", {mach});
-        while (statement.next()) rows.emplace_back(*statement.columnText(0), *statement.columnText(1));
+        auto statement =
+            db().rawQuery("SELECT key, value FROM mach_spec WHERE mach=? ORDER BY rowid", {mach});
+        while (statement.next())
+            rows.emplace_back(*statement.columnText(0), *statement.columnText(1));
         return rows;
     }
     std::vector<Row> allRows() {
         std::vector<Row> rows;
         auto statement = db().rawQuery("SELECT mach, key, value FROM mach_spec ORDER BY rowid");
         while (statement.next()) {
-            rows.emplace_back(*statement.columnText(0), *statement.columnText(1), *statement.columnText(2));
+            rows.emplace_back(*statement.columnText(0), *statement.columnText(1),
+                              *statement.columnText(2));
         }
         return rows;
     }
@@ -118,14 +120,18 @@ const std::vector<KeyValue> kIPhone103 = {
 TEST_F(MachSpecTest, RefillReplacesWhateverTheTableHeld) {
     inLaunch([&] {
         ASSERT_TRUE(db().exeSQL("DELETE FROM mach_spec"));
-        ASSERT_TRUE(db().exeSQL("INSERT INTO mach_spec VALUES(?, ?, ?)", {"iPhone99,1", "BASIC_WEIGHT", "1"}));
-        ASSERT_TRUE(db().exeSQL("INSERT INTO mach_spec VALUES(?, ?, ?)", {"iPad2,1", "BASIC_WEIGHT", "999"}));
+        ASSERT_TRUE(db().exeSQL("INSERT INTO mach_spec VALUES(?, ?, ?)",
+                                {"iPhone99,1", "BASIC_WEIGHT", "1"}));
+        ASSERT_TRUE(db().exeSQL("INSERT INTO mach_spec VALUES(?, ?, ?)",
+                                {"iPad2,1", "BASIC_WEIGHT", "999"}));
 
         CustomSetting::updateMachSpec();
 
         EXPECT_EQ(count("SELECT COUNT(*) FROM mach_spec"), 1185);
         EXPECT_EQ(count("SELECT COUNT(DISTINCT mach) FROM mach_spec"), 79);
-        EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT mach FROM mach_spec GROUP BY mach HAVING COUNT(*) = 15)"), 79);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT mach FROM mach_spec GROUP BY mach HAVING "
+                        "COUNT(*) = 15)"),
+                  79);
         EXPECT_TRUE(rowsOf("iPhone99,1").empty());
         EXPECT_EQ(rowsOf("iPad2,1"), kIPad21);
         EXPECT_EQ(rowsOf("iPad8,1"), kIPad81);
@@ -152,11 +158,13 @@ TEST_F(MachSpecTest, FreshInstallationAlreadyHoldsTheRows) {
 
 TEST_F(MachSpecTest, FailurePartWayKeepsThePreviousRows) {
     inLaunch([&] {
-        ASSERT_TRUE(db().exeSQL("INSERT INTO mach_spec VALUES(?, ?, ?)", {"iPhone99,1", "BASIC_WEIGHT", "1"}));
+        ASSERT_TRUE(db().exeSQL("INSERT INTO mach_spec VALUES(?, ?, ?)",
+                                {"iPhone99,1", "BASIC_WEIGHT", "1"}));
         const auto before = allRows();
         // Refuses the rows of one model in the middle of the refill.
-        ASSERT_TRUE(db().exeSQL("CREATE TRIGGER refuse BEFORE INSERT ON mach_spec WHEN NEW.mach = 'iPhone10,3' "
-                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        ASSERT_TRUE(db().exeSQL(
+            "CREATE TRIGGER refuse BEFORE INSERT ON mach_spec WHEN NEW.mach = 'iPhone10,3' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
 
         EXPECT_FALSE(catalogue::refillMachSpec());
 
