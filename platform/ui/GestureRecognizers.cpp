@@ -205,10 +205,10 @@ void PanGestureRecognizer::setTranslation(Point translation, const View* in) {
     samples_.clear();
 }
 
-void PanGestureRecognizer::restartFrom(Point p) {
+void PanGestureRecognizer::restartFrom(Point before) {
     // A finger joining or leaving moves the centroid; the translation carries on from where it was.
-    offset_ = offset_ + (centroid() - origin_);
-    origin_ = p;
+    offset_ = offset_ + (before - origin_);
+    origin_ = centroid();
 }
 
 Point PanGestureRecognizer::velocityInView(const View* in) const {
@@ -243,8 +243,7 @@ void PanGestureRecognizer::touchesBegan(const Touches& touches, const Event& eve
         offset_ = {};
         samples_.clear();
     } else {
-        offset_ = offset_ + (before - origin_);
-        origin_ = centroid();
+        restartFrom(before);
     }
     samples_.push_back({event.timestamp, centroid()});
 }
@@ -277,7 +276,8 @@ void PanGestureRecognizer::touchesEnded(const Touches& touches, const Event&) {
             origin_ = {};
             setState(State::Ended);
         } else {
-            restartFrom(centroid());
+            restartFrom(before);
+            samples_.clear();  // the centroid jumped; speed counts afresh
         }
     } else if (state() == State::Possible && points_.empty()) {
         setState(State::Failed);

@@ -105,7 +105,8 @@ class PanGestureRecognizer : public GestureRecognizer {
     // A window-space vector expressed in `in`'s axes.
     static Point toView(Point vector, const View* in);
     static Point fromView(Point vector, const View* in);
-    void restartFrom(Point p);
+    // Rebases after the set of fingers changed; `before` is the centroid before the change.
+    void restartFrom(Point before);
 
     int minTouches_ = 1, maxTouches_ = 1 << 20;
     std::map<uint64_t, Point> points_;
