@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "catalogue/MachSpec.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
@@ -10,10 +11,6 @@
 #include "hw/SystemInfo.h"
 #include "os/Bundle.h"
 
-#if __has_include("catalogue/MachSpec.h")
-#include "catalogue/MachSpec.h"
-#define KV_HAS_MACH_SPEC 1
-#endif
 
 namespace {
 
@@ -68,11 +65,7 @@ void CustomSetting::updateDatabase() {
     storeVersion();
 }
 
-void CustomSetting::updateMachSpec() {
-#ifdef KV_HAS_MACH_SPEC
-    catalogue::refillMachSpec();
-#endif
-}
+void CustomSetting::updateMachSpec() { catalogue::refillMachSpec(); }
 
 void CustomSetting::getDeviceInfoToDatabase() {
     auto& device = hw::Device::current();

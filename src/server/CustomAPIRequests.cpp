@@ -37,17 +37,6 @@ void postCrash(const os::Value& record, bool synchronously) {
             nullptr, nullptr, 0, synchronously);
 }
 
-// The nominal storage size in GB. It comes from the core's device helpers; until they offer it,
-// the query says 0.
-template <typename Util = CustomUtil>
-unsigned long long nominalCapacity() {
-    if constexpr (requires { Util::getSpaceSize(); }) {
-        return static_cast<unsigned long long>(Util::getSpaceSize());
-    } else {
-        return 0;
-    }
-}
-
 // The configuration requests: GET, no echo on the monitor.
 os::Value configSettings() {
     return {{kCustomAPISettingLogString, "checking config"},
@@ -105,7 +94,7 @@ void CustomAPI::postBatteryHealth_toMethod_target(const os::Value& record,
 void CustomAPI::getPushMessage_toMethod_target(int32_t msgId, const APITarget& target) {
     const std::string url = os::format(
         "%@api/kvp_push_message?lang=%@&msgId=%d&product_type=%@&capacity=%llu", apiServer(),
-        CustomUtil::getLang(), msgId, CustomUtil::getMachRawName(), nominalCapacity());
+        CustomUtil::getLang(), msgId, CustomUtil::getMachRawName(), static_cast<unsigned long long>(CustomUtil::getSpaceSize()));
     getToURL_parameters_target_method_urlDescription_successObject_failureObject(
         url, nullptr, target, std::string("push message"), nullptr, nullptr);
 }

@@ -145,9 +145,7 @@ TEST_F(CatalogueRowsTest, FirstLaunchRelaunchAndVersionChangeOnOneSandbox) {
     EXPECT_EQ(changed["rated"], "0");
     EXPECT_EQ(changed["version"], "4.1.0");
     EXPECT_EQ(changed["updatedAfter"], false);
-#if __has_include("catalogue/MachSpec.h")
     EXPECT_GT(changed["machSpecRows"].get<int64_t>(), 0);
-#endif
 }
 
 TEST_F(CatalogueRowsTest, RebuildKeepsScoresAddsNewTypesAndDisablesRemovedOnes) {
