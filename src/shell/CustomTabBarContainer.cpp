@@ -4,13 +4,10 @@
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/DBHelper.h"
 #include "os/Format.h"
 #include "os/SystemLog.h"
-#include "server/CustomAPI.h"
-#include "services/Analytics.h"
 #include "shell/HomeWebPage.h"
-#include "shell/PushMessageLinks.h"
+#include "shell/PushMessageExchange.h"
 #include "shell/ShellScreens.h"
 #include "shell/ShellSystem.h"
 #include "ui/AlertController.h"
@@ -20,14 +17,6 @@
 #include "ui/Screen.h"
 
 namespace {
-
-constexpr const char* kSelectPushMessageId =
-    "SELECT value FROM app_config WHERE key='APP_PUSH_MESSAGE_ID'";
-constexpr const char* kInsertPushMessageId =
-    "INSERT INTO app_config VALUES (NULL, 'APP_PUSH_MESSAGE_ID', 0)";
-// The stored text stays the id as decimal text; the id itself is bound.
-constexpr const char* kUpdatePushMessageId =
-    "UPDATE app_config SET value=? WHERE key='APP_PUSH_MESSAGE_ID'";
 
 constexpr double kFlatBarHeight = 85;
 constexpr double kPillHeight = 60;
@@ -58,18 +47,6 @@ double firstWindowBottomInset() {
     auto windows = ui::Application::shared().windows();
     if (windows.empty()) windows = ui::Screen::main().windows();
     return windows.empty() ? 0 : windows.front()->windowSafeAreaInsets().bottom;
-}
-
-// "MSGID" as a number or as text holding an integer; nothing for any other value.
-std::optional<int32_t> messageIdOf(const os::Value& value) {
-    if (value.is_number()) return static_cast<int32_t>(os::intValue(value));
-    if (value.is_string() && CustomUtil::isInteger(value.get<std::string>()))
-        return static_cast<int32_t>(os::intValue(value));
-    return std::nullopt;
-}
-
-os::Value pushEvent(int32_t msgId, const std::string& label) {
-    return {{"Action", os::format("%d", msgId)}, {"Label", label}, {"Value", 0}};
 }
 
 }  // namespace
@@ -349,30 +326,19 @@ void CustomTabBarContainer::checkAndShowPrivacyTerms() {
 // ---- push message ----------------------------------------------------------------------------
 
 void CustomTabBarContainer::getPushMessage() {
-    auto& db = DBHelper::getInstance();
-    {
-        DBStatement statement = db.rawQuery(kSelectPushMessageId);
-        if (statement.next())
-            msgId_ = static_cast<int32_t>(statement.columnInt(0));
-        else
-            db.exeSQL(kInsertPushMessageId);
-    }
+    msgId_ = PushMessageExchange::storedMessageId(msgId_);
     auto self = std::static_pointer_cast<CustomTabBarContainer>(shared_from_this());
-    CustomAPI::getPushMessage_toMethod_target(
-        msgId_, APITarget(self, &CustomTabBarContainer::showPushMessageAlert));
+    PushMessageExchange::request(msgId_,
+                                 APITarget(self, &CustomTabBarContainer::showPushMessageAlert));
 }
 
 void CustomTabBarContainer::showPushMessageAlert(const os::Value& reply) {
-    if (!reply.is_object()) return;
-    const auto id = messageIdOf(os::valueForKey(reply, "MSGID"));
-    const os::Value& message = os::valueForKey(reply, "PUSH_MESSAGE");
-    if (!id || !message.is_object()) return;  // also a reply whose values have other types
-
-    msgId_ = *id;
-    CustomSetting::showInfoOnMonitorWithFormat("show this msgId :%@", os::format("%d", msgId_));
-    DBHelper::getInstance().exeSQL(kUpdatePushMessageId, {os::format("%d", msgId_)});
-    services::Analytics::shared().logEvent("PushMessage", pushEvent(msgId_, "SHOW"));
-    pushMsgDict_ = message;
+    // Also a reply whose values have other types shows nothing.
+    const auto message = PushMessageExchange::messageOfReply(reply);
+    if (!message) return;
+    msgId_ = message->msgId;
+    PushMessageExchange::recordShown(*message);
+    pushMsgDict_ = message->fields;
 
     auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
         os::stringValue(os::valueForKey(pushMsgDict_, "title")),
@@ -394,16 +360,5 @@ void CustomTabBarContainer::showPushMessageAlert(const os::Value& reply) {
 }
 
 void CustomTabBarContainer::handlePushMessageButton(int64_t index) {
-    const std::string key = os::format("button%ld_url", index);
-    const std::string url = os::stringValue(os::valueForKey(pushMsgDict_, key));
-    if (!url.empty()) {
-        // The message comes from outside: only the app's own and its partner's https pages open.
-        if (PushMessageLinks::isTrusted(url))
-            ui::Application::shared().openURL(url);
-        else
-            os::SystemLog::shared().write(
-                os::format("Push message button %ld: not opening an untrusted address", index));
-    }
-    services::Analytics::shared().logEvent("PushMessage",
-                                           pushEvent(msgId_, os::format("BUTTON_%ld", index)));
+    PushMessageExchange::buttonPressed(pushMsgDict_, msgId_, index);
 }
