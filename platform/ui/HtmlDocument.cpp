@@ -206,6 +206,8 @@ HtmlDocument HtmlDocument::parse(const std::string& html) {
                                                                   ? std::string::npos
                                                                   : next - i));
         i = next == std::string::npos ? html.size() : next;
+        // Line breaks in the source are white space; only blocks break lines.
+        std::replace_if(chunk.begin(), chunk.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
         if (inTitle) {
             titleText += chunk;
             continue;

@@ -1,0 +1,324 @@
+#include "ui/WebView.h"
+
+#include <fstream>
+
+#include "ControllerTest.h"
+#include "net/FakeTransport.h"
+
+using namespace ui;
+using Reply = net::FakeTransport::Reply;
+
+namespace {
+
+const char* kHome = R"(<html><head><title>Home &amp; Away</title>
+<script>document.write("never shown")</script></head>
+<body><h1>Welcome</h1><p>Check your phone.</p>
+<a href="/next?x=1">Next page</a>
+<a href="https://other.test/far">Far away</a>
+<a href="tarnex://?action=call&amp;tel=123">Call us</a>
+<a href="popup.html" target="_blank">New window</a>
+</body></html>)";
+
+// Records every callback; allows or cancels by a rule.
+class Navigator : public WebViewNavigationDelegate, public WebViewUIDelegate {
+  public:
+    Log calls;
+    std::function<bool(const NavigationAction&)> allowAction = [](const NavigationAction&) {
+        return true;
+    };
+    std::function<bool(const NavigationResponse&)> allowResponse =
+        [](const NavigationResponse&) { return true; };
+    WebError lastError;
+    std::shared_ptr<WebView> newWindowTarget;
+
+    void webView_decidePolicyForNavigationAction_decisionHandler(
+        WebView&, const NavigationAction& a,
+        std::function<void(NavigationActionPolicy)> decide) override {
+        calls.push_back("action " + a.request.url + type(a.navigationType));
+        decide(allowAction(a) ? NavigationActionPolicy::Allow : NavigationActionPolicy::Cancel);
+    }
+    void webView_decidePolicyForNavigationResponse_decisionHandler(
+        WebView&, const NavigationResponse& r,
+        std::function<void(NavigationResponsePolicy)> decide) override {
+        calls.push_back("response " + std::to_string(r.statusCode));
+        decide(allowResponse(r) ? NavigationResponsePolicy::Allow
+                                : NavigationResponsePolicy::Cancel);
+    }
+    void webView_didStartProvisionalNavigation(WebView&, const Navigation*) override {
+        calls.push_back("start");
+    }
+    void webView_didCommitNavigation(WebView&, const Navigation*) override {
+        calls.push_back("commit");
+    }
+    void webView_didFinishNavigation(WebView&, const Navigation*) override {
+        calls.push_back("finish");
+    }
+    void webView_didFailProvisionalNavigation_withError(WebView&, const Navigation*,
+                                                       const WebError& e) override {
+        calls.push_back("fail " + std::to_string(e.code));
+        lastError = e;
+    }
+    std::shared_ptr<WebView> webView_createWebViewForNavigationAction(
+        WebView&, const NavigationAction& a) override {
+        calls.push_back(std::string("new window ") + (a.targetsMainFrame ? "main" : "other"));
+        return newWindowTarget;
+    }
+
+  private:
+    static std::string type(NavigationType t) {
+        switch (t) {
+            case NavigationType::LinkActivated:
+                return " (link)";
+            case NavigationType::BackForward:
+                return " (back/forward)";
+            case NavigationType::Reload:
+                return " (reload)";
+            default:
+                return "";
+        }
+    }
+};
+
+class WebViewTest : public ControllerTest {
+  public:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        window = makeWindow();
+        transport = std::make_shared<net::FakeTransport>();
+        net::Transport::setShared(transport);
+        transport->reply("", "https://site.test/home", Reply::text(kHome, "text/html"));
+        transport->reply("", "https://site.test/next?x=1",
+                         Reply::text("<title>Next</title><p>Second page</p>", "text/html", 200,
+                                     0.2));
+        transport->reply("", "https://other.test/far", Reply::text("<title>Far</title>", "text/html"));
+        transport->reply("", "https://site.test/missing", Reply::text("gone", "text/html", 404));
+        web = std::make_shared<WebView>(Rect{0, 0, 390, 844});
+        navigator = std::make_shared<Navigator>();
+        web->setNavigationDelegate(navigator);
+        web->setUIDelegate(navigator);
+        window->addSubview(web);
+    }
+    void TearDown() override {
+        net::Transport::setShared(nullptr);
+        ControllerTest::TearDown();
+    }
+    void load(const std::string& url) {
+        web->loadRequest(URLRequest::get(url));
+        settle();
+    }
+    std::shared_ptr<Window> window;
+    std::shared_ptr<net::FakeTransport> transport;
+    std::shared_ptr<WebView> web;
+    std::shared_ptr<Navigator> navigator;
+};
+}  // namespace
+
+TEST_F(WebViewTest, LoadsARequestThroughTheTransportAndReportsEachStep) {
+    Log observed;
+    auto token = web->observe([&](WebView& w, WebView::Property p) {
+        switch (p) {
+            case WebView::Property::EstimatedProgress:
+                observed.push_back("progress " + std::to_string(int(w.estimatedProgress() * 100)));
+                break;
+            case WebView::Property::Loading:
+                observed.push_back(w.isLoading() ? "loading" : "loaded");
+                break;
+            case WebView::Property::Title:
+                observed.push_back("title " + w.title());
+                break;
+            case WebView::Property::URL:
+                observed.push_back("url " + w.URL());
+                break;
+            default:
+                break;
+        }
+    });
+    URLRequest request;
+    request.url = "https://site.test/home";
+    request.method = "POST";
+    request.headers = {{"Content-type", "application/json"}};
+    request.body = R"({"token":""})";
+    request.timeout = 120;
+    web->loadRequest(request);
+    EXPECT_TRUE(web->isLoading());
+    settle();
+    auto sent = transport->requestsTo("https://site.test/home");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_EQ(sent[0].body, R"({"token":""})");
+    EXPECT_EQ(net::headerValue(sent[0].headers, "content-type"), "application/json");
+    EXPECT_EQ(sent[0].timeout, 120);
+
+    EXPECT_EQ(navigator->calls, (Log{"action https://site.test/home", "start", "response 200",
+                                     "commit", "finish"}));
+    EXPECT_EQ(observed, (Log{"loading", "progress 10", "progress 50", "url https://site.test/home",
+                             "title Home & Away", "progress 80", "progress 100", "loaded"}));
+    EXPECT_EQ(web->title(), "Home & Away");
+    EXPECT_EQ(web->pageText(),
+              "Welcome\nCheck your phone.\nNext page Far away Call us New window");
+    Tester t(window);
+    EXPECT_TRUE(t.isShowing("Check your phone.", false));
+    EXPECT_FALSE(t.isShowing("never shown", false));  // no script runs
+    auto links = web->links();
+    ASSERT_EQ(links.size(), 4u);
+    EXPECT_EQ(links[0].url, "https://site.test/next?x=1");
+    EXPECT_EQ(links[2].url, "tarnex://?action=call&tel=123");
+
+    token.reset();
+    observed.clear();
+    load("https://site.test/home");
+    EXPECT_TRUE(observed.empty());  // the observation ended with its token
+}
+
+// A link is followed only when the navigation policy allows it.
+TEST_F(WebViewTest, FollowsALinkOnlyWhenThePolicyAllows) {
+    struct Case {
+        const char* link;
+        std::function<bool(const NavigationAction&)> policy;
+        std::string expectedURL;
+    };
+    auto allowAll = [](const NavigationAction&) { return true; };
+    auto noActionLinks = [](const NavigationAction& a) {
+        return a.request.url.rfind("tarnex:", 0) != 0;
+    };
+    auto sameSite = [](const NavigationAction& a) {
+        return a.request.url.rfind("https://site.test/", 0) == 0;
+    };
+    std::vector<Case> cases = {
+        {"Next page", allowAll, "https://site.test/next?x=1"},
+        {"Next page", [](const NavigationAction&) { return false; }, "https://site.test/home"},
+        {"Far away", sameSite, "https://site.test/home"},
+        {"Far away", allowAll, "https://other.test/far"},
+        {"Call us", noActionLinks, "https://site.test/home"},
+    };
+    for (auto& c : cases) {
+        navigator->allowAction = allowAll;
+        load("https://site.test/home");
+        navigator->calls.clear();
+        navigator->allowAction = c.policy;
+        Tester t(window);
+        EXPECT_TRUE(t.followLink(c.link));
+        settle();
+        EXPECT_EQ(web->URL(), c.expectedURL) << c.link;
+        ASSERT_FALSE(navigator->calls.empty());
+        EXPECT_NE(navigator->calls.front().find("(link)"), std::string::npos);
+    }
+    // A link the page does not have.
+    Tester t(window);
+    EXPECT_FALSE(t.followLink("Not on the page"));
+
+    // An action link the delegate lets through fails: nothing can load it.
+    navigator->allowAction = allowAll;
+    load("https://site.test/home");
+    navigator->calls.clear();
+    t.followLink("Call us");
+    settle();
+    EXPECT_EQ(navigator->calls.back(), "fail " + std::to_string(WebError::UnsupportedURL));
+    EXPECT_EQ(web->URL(), "https://site.test/home");
+}
+
+TEST_F(WebViewTest, ANewWindowLinkGoesToTheViewTheDelegateGives) {
+    load("https://site.test/home");
+    transport->reply("", "https://site.test/popup.html", Reply::text("<title>Popup</title>", "text/html"));
+    Tester t(window);
+    t.followLink("New window");
+    settle();
+    EXPECT_EQ(web->URL(), "https://site.test/home");  // no view given: nothing loads
+    navigator->newWindowTarget = web;
+    t.followLink("New window");
+    settle();
+    EXPECT_EQ(web->title(), "Popup");
+}
+
+TEST_F(WebViewTest, ResponsesAndFailuresTheDelegateHearsOf) {
+    navigator->allowResponse = [](const NavigationResponse& r) { return r.statusCode < 400; };
+    load("https://site.test/home");
+    navigator->calls.clear();
+    load("https://site.test/missing");
+    EXPECT_EQ(navigator->calls.back(), "fail " + std::to_string(WebError::FrameLoadInterrupted));
+    EXPECT_EQ(web->title(), "Home & Away");  // the page stays
+    EXPECT_FALSE(web->isLoading());
+
+    transport->reply("", "https://down.test/*", Reply::failure(net::TransportError::NotConnected));
+    load("https://down.test/x");
+    EXPECT_EQ(navigator->lastError.code, WebError::NotConnectedToInternet);
+    EXPECT_EQ(navigator->lastError.domain, WebError::kDomain);
+
+    // A new load while one is under way cancels the first.
+    navigator->calls.clear();
+    web->loadRequest(URLRequest::get("https://site.test/next?x=1"));
+    os::RunLoop::main().runFor(0.05);
+    web->loadRequest(URLRequest::get("https://other.test/far"));
+    settle();
+    EXPECT_EQ(web->title(), "Far");
+    EXPECT_NE(std::find(navigator->calls.begin(), navigator->calls.end(),
+                        "fail " + std::to_string(WebError::Cancelled)),
+              navigator->calls.end());
+
+    bool answered = false;
+    web->evaluateJavaScript("document.body.outerHTML", [&](const os::Value&, const WebError* e) {
+        answered = e != nullptr;
+    });
+    settle();
+    EXPECT_TRUE(answered);
+}
+
+TEST_F(WebViewTest, BackForwardReloadAndHtmlStrings) {
+    web->loadHTMLString_baseURL("<title>Local</title><a href='next?x=1'>Onward</a>",
+                                "https://site.test/");
+    settle();
+    EXPECT_EQ(web->URL(), "https://site.test/");
+    EXPECT_EQ(web->links().front().url, "https://site.test/next?x=1");
+    EXPECT_FALSE(web->canGoBack());
+    Tester t(window);
+    t.followLink("Onward");
+    settle();
+    EXPECT_EQ(web->title(), "Next");
+    EXPECT_TRUE(web->canGoBack());
+    EXPECT_FALSE(web->canGoForward());
+
+    navigator->calls.clear();
+    web->goBack();
+    settle();
+    EXPECT_EQ(web->title(), "Local");  // from its own string, not the network
+    EXPECT_EQ(navigator->calls.front(), "action https://site.test/ (back/forward)");
+    EXPECT_TRUE(web->canGoForward());
+    web->goForward();
+    settle();
+    EXPECT_EQ(web->title(), "Next");
+
+    size_t before = transport->requestsTo("https://site.test/next?x=1").size();
+    navigator->calls.clear();
+    web->reload();
+    settle();
+    EXPECT_EQ(transport->requestsTo("https://site.test/next?x=1").size(), before + 1);
+    EXPECT_EQ(navigator->calls.front(), "action https://site.test/next?x=1 (reload)");
+    EXPECT_TRUE(web->canGoBack());
+
+    // A new page drops the forward list.
+    web->goBack();
+    settle();
+    load("https://other.test/far");
+    EXPECT_FALSE(web->canGoForward());
+}
+
+TEST_F(WebViewTest, FilesLoadOnlyWithReadAccess) {
+    auto docs = env.home() / "Documents";
+    std::filesystem::create_directories(docs);
+    std::ofstream(docs / "temporary.html") << "<title>Temporary</title><p>Saved page</p>";
+    std::ofstream(env.home() / "secret.html") << "<title>Secret</title>";
+    std::string file = "file://" + (docs / "temporary.html").string();
+    web->loadFileURL_allowingReadAccessToURL(file, file);
+    settle();
+    EXPECT_EQ(web->title(), "Temporary");
+    EXPECT_EQ(web->URL(), file);
+
+    std::string secret = "file://" + (env.home() / "secret.html").string();
+    web->loadFileURL_allowingReadAccessToURL(secret, file);
+    settle();
+    EXPECT_EQ(navigator->lastError.code, WebError::FileNotReadable);
+    std::string sneaky = "file://" + (docs / ".." / "secret.html").string();
+    web->loadFileURL_allowingReadAccessToURL(sneaky, "file://" + docs.string());
+    settle();
+    EXPECT_EQ(web->title(), "Temporary");
+}
