@@ -28,8 +28,7 @@ std::vector<std::string> AlertContentView::buttonTitles() const {
 
 void AlertContentView::configure(Kind kind, const std::string& title, const std::string& message,
                                  std::vector<std::shared_ptr<TextField>> fields,
-                                 std::vector<ButtonSpec> specs,
-                                 std::function<void(size_t)> onTap) {
+                                 std::vector<ButtonSpec> specs, std::function<void(size_t)> onTap) {
     kind_ = kind;
     title_ = title;
     message_ = message;

@@ -100,7 +100,8 @@ void AlertController::rebuild() {
     auto content = std::dynamic_pointer_cast<AlertContentView>(viewIfLoaded());
     if (!content) return;
     std::vector<AlertContentView::ButtonSpec> specs;
-    for (auto& a : actions_) specs.push_back({a->title(), a->style(), a->isEnabled(), a == preferred_});
+    for (auto& a : actions_)
+        specs.push_back({a->title(), a->style(), a->isEnabled(), a == preferred_});
     std::weak_ptr<ViewController> weak = weak_from_this();
     content->configure(style_ == AlertControllerStyle::Alert ? AlertContentView::Kind::Alert
                                                              : AlertContentView::Kind::Sheet,

@@ -114,10 +114,10 @@ class Application : public Responder {
     void terminate();
 
     // ---- simulated events ----
-    void resignActive();      // an incoming call, a notification centre pulled down
-    void becomeActive();      // back from that
-    void enterBackground();   // the home button: resign active, then background
-    void enterForeground();   // back to the app: will enter foreground, then active
+    void resignActive();     // an incoming call, a notification centre pulled down
+    void becomeActive();     // back from that
+    void enterBackground();  // the home button: resign active, then background
+    void enterForeground();  // back to the app: will enter foreground, then active
     // Asks the delegate to fetch; `done` gets its result.
     void performBackgroundFetch(std::function<void(BackgroundFetchResult)> done = {});
     // Another app hands this one a URL, in the newer and in the older form.

@@ -110,8 +110,8 @@ class PanGestureRecognizer : public GestureRecognizer {
 
     int minTouches_ = 1, maxTouches_ = 1 << 20;
     std::map<uint64_t, Point> points_;
-    Point origin_;        // window coordinates the translation counts from
-    Point offset_;        // translation set by setTranslation, window axes
+    Point origin_;  // window coordinates the translation counts from
+    Point offset_;  // translation set by setTranslation, window axes
     struct Sample {
         double time;
         Point p;

@@ -66,8 +66,8 @@ std::string attribute(const std::string& tag, const std::string& name) {
         char q = tag[i];
         if (q == '"' || q == '\'') {
             size_t end = tag.find(q, i + 1);
-            return decodeHtmlEntities(tag.substr(i + 1, end == std::string::npos ? std::string::npos
-                                                                                  : end - i - 1));
+            return decodeHtmlEntities(
+                tag.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1));
         }
         size_t end = i;
         while (end < tag.size() && !std::isspace(static_cast<unsigned char>(tag[end])) &&
@@ -90,9 +90,9 @@ std::string tagName(const std::string& tag, bool& closing) {
 }
 
 bool isBlock(const std::string& name) {
-    static const char* blocks[] = {"p",  "div", "br", "li", "tr", "h1",    "h2",      "h3",
-                                   "h4", "h5",  "h6", "ul", "ol", "table", "section", "header",
-                                   "footer", "article", "title", "form", "hr"};
+    static const char* blocks[] = {
+        "p",  "div", "br",    "li",      "tr",     "h1",     "h2",      "h3",    "h4",   "h5", "h6",
+        "ul", "ol",  "table", "section", "header", "footer", "article", "title", "form", "hr"};
     return std::any_of(std::begin(blocks), std::end(blocks),
                        [&](const char* b) { return name == b; });
 }
@@ -113,12 +113,18 @@ std::string decodeHtmlEntities(const std::string& text) {
         }
         std::string name = text.substr(i + 1, semi - i - 1);
         std::string rep;
-        if (name == "amp") rep = "&";
-        else if (name == "lt") rep = "<";
-        else if (name == "gt") rep = ">";
-        else if (name == "quot") rep = "\"";
-        else if (name == "apos" || name == "#39") rep = "'";
-        else if (name == "nbsp") rep = " ";
+        if (name == "amp")
+            rep = "&";
+        else if (name == "lt")
+            rep = "<";
+        else if (name == "gt")
+            rep = ">";
+        else if (name == "quot")
+            rep = "\"";
+        else if (name == "apos" || name == "#39")
+            rep = "'";
+        else if (name == "nbsp")
+            rep = " ";
         else if (name.size() > 1 && name[0] == '#') {
             unsigned long cp = 0;
             bool hex = name[1] == 'x' || name[1] == 'X';
@@ -202,12 +208,12 @@ HtmlDocument HtmlDocument::parse(const std::string& html) {
             continue;
         }
         size_t next = html.find('<', i);
-        std::string chunk = decodeHtmlEntities(html.substr(i, next == std::string::npos
-                                                                  ? std::string::npos
-                                                                  : next - i));
+        std::string chunk = decodeHtmlEntities(
+            html.substr(i, next == std::string::npos ? std::string::npos : next - i));
         i = next == std::string::npos ? html.size() : next;
         // Line breaks in the source are white space; only blocks break lines.
-        std::replace_if(chunk.begin(), chunk.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        std::replace_if(
+            chunk.begin(), chunk.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
         if (inTitle) {
             titleText += chunk;
             continue;
@@ -238,8 +244,7 @@ std::string resolveURL(const std::string& base, const std::string& href) {
     // Already absolute: a scheme before any '/', '?' or '#'.
     size_t colon = href.find(':');
     if (colon != std::string::npos && colon > 0 &&
-        std::isalpha(static_cast<unsigned char>(href[0])) &&
-        href.find_first_of("/?#") > colon)
+        std::isalpha(static_cast<unsigned char>(href[0])) && href.find_first_of("/?#") > colon)
         return href;
     auto parsed = net::Url::parse(base);
     if (!parsed) return href;
@@ -266,8 +271,8 @@ std::string resolveURL(const std::string& base, const std::string& href) {
     size_t start = 1;
     while (start <= joined.size()) {
         size_t slash = joined.find('/', start);
-        std::string seg = joined.substr(start, slash == std::string::npos ? std::string::npos
-                                                                          : slash - start);
+        std::string seg =
+            joined.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         bool last = slash == std::string::npos;
         if (seg == "..") {
             if (!parts.empty()) parts.pop_back();

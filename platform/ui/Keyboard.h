@@ -25,8 +25,16 @@ inline constexpr const char* kKeyboardAnimationDurationUserInfoKey =
 inline constexpr const char* kKeyboardAnimationCurveUserInfoKey =
     "UIKeyboardAnimationCurveUserInfoKey";
 
-enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad,
-                          EmailAddress, DecimalPad };
+enum class KeyboardType {
+    Default,
+    ASCIICapable,
+    NumbersAndPunctuation,
+    URL,
+    NumberPad,
+    PhonePad,
+    EmailAddress,
+    DecimalPad
+};
 enum class ReturnKeyType { Default, Go, Next, Search, Send, Done };
 enum class TextAutocapitalizationType { None, Words, Sentences, AllCharacters };
 

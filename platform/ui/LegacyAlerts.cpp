@@ -54,14 +54,16 @@ void LegacyAlertBase::showIn(View* host, bool animated) {
     if (animated) {
         setAlpha(0);
         presenting_ = true;
-        View::animate(0.2, [&] { setAlpha(1); }, [self](bool) {
-            self->presenting_ = false;
-            self->didPresent();
-            if (auto pending = self->pendingDismiss_) {
-                self->pendingDismiss_.reset();
-                self->dismissWithClickedButtonIndex_animated(pending->first, pending->second);
-            }
-        });
+        View::animate(
+            0.2, [&] { setAlpha(1); },
+            [self](bool) {
+                self->presenting_ = false;
+                self->didPresent();
+                if (auto pending = self->pendingDismiss_) {
+                    self->pendingDismiss_.reset();
+                    self->dismissWithClickedButtonIndex_animated(pending->first, pending->second);
+                }
+            });
     } else {
         didPresent();
     }
@@ -85,7 +87,8 @@ void LegacyAlertBase::dismissWithClickedButtonIndex_animated(long index, bool an
         self->didDismiss(index);
     };
     if (animated)
-        View::animate(0.2, [&] { setAlpha(0); }, finish);
+        View::animate(
+            0.2, [&] { setAlpha(0); }, finish);
     else
         finish(true);
 }
@@ -185,10 +188,9 @@ std::shared_ptr<ActionSheet> ActionSheet::make(std::string title,
                                                std::optional<std::string> cancelButtonTitle,
                                                std::optional<std::string> destructiveButtonTitle,
                                                std::vector<std::string> otherButtonTitles) {
-    return std::make_shared<ActionSheet>(std::move(title), std::move(delegate),
-                                         std::move(cancelButtonTitle),
-                                         std::move(destructiveButtonTitle),
-                                         std::move(otherButtonTitles));
+    return std::make_shared<ActionSheet>(
+        std::move(title), std::move(delegate), std::move(cancelButtonTitle),
+        std::move(destructiveButtonTitle), std::move(otherButtonTitles));
 }
 
 std::vector<AlertContentView::ButtonSpec> ActionSheet::specs() const {

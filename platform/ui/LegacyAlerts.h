@@ -17,9 +17,7 @@ class ActionSheet;
 class AlertViewDelegate {
   public:
     virtual ~AlertViewDelegate() = default;
-    virtual void alertView_clickedButtonAtIndex(AlertView&, long buttonIndex) {
-        (void)buttonIndex;
-    }
+    virtual void alertView_clickedButtonAtIndex(AlertView&, long buttonIndex) { (void)buttonIndex; }
     virtual void willPresentAlertView(AlertView&) {}
     virtual void didPresentAlertView(AlertView&) {}
     virtual void alertView_willDismissWithButtonIndex(AlertView&, long buttonIndex) {
@@ -53,10 +51,16 @@ class LegacyAlertBase : public AlertContentView {
     std::string buttonTitleAtIndex(long index) const;
     long numberOfButtons() const { return static_cast<long>(titles_.size()); }
     long cancelButtonIndex() const { return cancelIndex_; }
-    void setCancelButtonIndex(long i) { cancelIndex_ = i; rebuild(); }
+    void setCancelButtonIndex(long i) {
+        cancelIndex_ = i;
+        rebuild();
+    }
     long firstOtherButtonIndex() const;
     const std::string& title() const { return title_; }
-    void setTitle(std::string t) { title_ = std::move(t); rebuild(); }
+    void setTitle(std::string t) {
+        title_ = std::move(t);
+        rebuild();
+    }
     bool isVisible() const { return visible_; }
     // Goes away as if `index` had been clicked, without the clicked call.
     void dismissWithClickedButtonIndex_animated(long index, bool animated);
@@ -95,7 +99,10 @@ class AlertView : public LegacyAlertBase {
                                            std::vector<std::string> otherButtonTitles = {});
 
     const std::string& message() const { return message_; }
-    void setMessage(std::string m) { message_ = std::move(m); rebuild(); }
+    void setMessage(std::string m) {
+        message_ = std::move(m);
+        rebuild();
+    }
     void setDelegate(std::weak_ptr<AlertViewDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<AlertViewDelegate> delegate() const { return delegate_.lock(); }
     Style alertViewStyle() const { return style_; }
@@ -136,7 +143,10 @@ class ActionSheet : public LegacyAlertBase {
                                              std::vector<std::string> otherButtonTitles = {});
 
     long destructiveButtonIndex() const { return destructiveIndex_; }
-    void setDestructiveButtonIndex(long i) { destructiveIndex_ = i; rebuild(); }
+    void setDestructiveButtonIndex(long i) {
+        destructiveIndex_ = i;
+        rebuild();
+    }
     void setDelegate(std::weak_ptr<ActionSheetDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<ActionSheetDelegate> delegate() const { return delegate_.lock(); }
 

@@ -350,8 +350,7 @@ void NavigationController::runPending() {
 }
 
 void NavigationController::transition(std::shared_ptr<ViewController> from,
-                                      std::shared_ptr<ViewController> to, bool push,
-                                      bool animated,
+                                      std::shared_ptr<ViewController> to, bool push, bool animated,
                                       std::vector<std::shared_ptr<ViewController>> leaving) {
     auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
     auto v = viewIfLoaded();
@@ -359,7 +358,8 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
     bool onScreen = v && v->window();
     if (!onScreen) animated = false;
     if (to) {
-        if (auto d = delegate()) d->navigationController_willShowViewController_animated(*this, *to, animated);
+        if (auto d = delegate())
+            d->navigationController_willShowViewController_animated(*this, *to, animated);
     }
     if (!v) {
         for (auto& c : leaving) {
@@ -420,11 +420,14 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
         self->runPending();
     };
     if (animated) {
-        View::animate(0.35, [&] {
-            if (to) to->view()->setFrame(frame);
-            if (from && from->isViewLoaded())
-                from->view()->setFrame(frame.offsetBy(push ? -w / 3 : w, 0));
-        }, finish);
+        View::animate(
+            0.35,
+            [&] {
+                if (to) to->view()->setFrame(frame);
+                if (from && from->isViewLoaded())
+                    from->view()->setFrame(frame.offsetBy(push ? -w / 3 : w, 0));
+            },
+            finish);
     } else {
         finish(true);
     }
@@ -530,8 +533,8 @@ void NavigationController::setViewControllers(
         if (bar_) bar_->invalidate();
         return;
     }
-    bool push = !from || std::find(stack_.begin(), stack_.end(), from) != stack_.end() ||
-                leaving.empty();
+    bool push =
+        !from || std::find(stack_.begin(), stack_.end(), from) != stack_.end() || leaving.empty();
     transition(from, to, push, animated, leaving);
 }
 

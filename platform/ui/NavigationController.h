@@ -138,8 +138,7 @@ class NavigationController : public ViewController {
   private:
     // Shows `to` in place of `from` (either may be null), with appearance calls when on screen.
     void transition(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to,
-                    bool push, bool animated,
-                    std::vector<std::shared_ptr<ViewController>> leaving);
+                    bool push, bool animated, std::vector<std::shared_ptr<ViewController>> leaving);
     void runPending();
     void adopt(const std::shared_ptr<ViewController>& c);
     void watchItem(ViewController& c);

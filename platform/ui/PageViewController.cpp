@@ -114,11 +114,14 @@ void PageViewController::show(std::shared_ptr<ViewController> to, PageNavigation
         }
     };
     if (animated) {
-        View::animate(0.3, [&] {
-            tv->setFrame(b);
-            if (from && from->isViewLoaded())
-                from->view()->setFrame(b.offsetBy(-shift.x, -shift.y));
-        }, finish);
+        View::animate(
+            0.3,
+            [&] {
+                tv->setFrame(b);
+                if (from && from->isViewLoaded())
+                    from->view()->setFrame(b.offsetBy(-shift.x, -shift.y));
+            },
+            finish);
     } else {
         finish(true);
     }

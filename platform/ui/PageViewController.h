@@ -56,7 +56,9 @@ class PageViewController : public ViewController {
                             PageNavigationDirection direction, bool animated,
                             std::function<void(bool finished)> completion = {});
 
-    void setDataSource(std::weak_ptr<PageViewControllerDataSource> d) { dataSource_ = std::move(d); }
+    void setDataSource(std::weak_ptr<PageViewControllerDataSource> d) {
+        dataSource_ = std::move(d);
+    }
     std::shared_ptr<PageViewControllerDataSource> dataSource() const { return dataSource_.lock(); }
     void setDelegate(std::weak_ptr<PageViewControllerDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<PageViewControllerDelegate> delegate() const { return delegate_.lock(); }

@@ -52,7 +52,8 @@ Rect PresentationContainerView::contentFrame() const {
         }
         case ModalPresentationStyle::FormSheet: {
             double w = preferred_.width > 0 ? preferred_.width : std::min(540.0, b.width() - 40);
-            double h = preferred_.height > 0 ? preferred_.height : std::min(620.0, b.height() - 100);
+            double h =
+                preferred_.height > 0 ? preferred_.height : std::min(620.0, b.height() - 100);
             w = std::min(w, b.width());
             h = std::min(h, b.height());
             return {b.midX() - w / 2, b.midY() - h / 2, w, h};
@@ -65,7 +66,8 @@ Rect PresentationContainerView::contentFrame() const {
             // Below the anchor when it fits, else above it, else wherever it fits best.
             double y = anchor_.maxY() + 8;
             if (y + h > b.maxY() - 10) y = anchor_.minY() - 8 - h;
-            if (y < b.minY() + 10) y = std::clamp(anchor_.maxY() + 8, b.minY() + 10, b.maxY() - 10 - h);
+            if (y < b.minY() + 10)
+                y = std::clamp(anchor_.maxY() + 8, b.minY() + 10, b.maxY() - 10 - h);
             return {x, y, w, h};
         }
     }

@@ -11,8 +11,8 @@ namespace ui {
 
 namespace {
 constexpr double kFrame = 1.0 / 60;
-constexpr double kMomentum = 0.35;   // seconds of travel at the release speed
-constexpr double kPageFlick = 300;   // points per second that turn a page
+constexpr double kMomentum = 0.35;  // seconds of travel at the release speed
+constexpr double kPageFlick = 300;  // points per second that turn a page
 }  // namespace
 
 ScrollView::ScrollView() : ScrollView(Rect{}) {}
@@ -133,22 +133,22 @@ void ScrollView::animateTo(Point target, double duration, std::function<void()> 
     }
     double begin = os::Clock::shared().now();
     std::weak_ptr<View> weak = weak_from_this();
-    timer_ = os::Timer::scheduled(kFrame, true, [weak, start, target, begin, duration,
-                                                done](os::Timer& t) {
-        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
-        if (!self) {
-            t.invalidate();
-            return;
-        }
-        double p = std::clamp((os::Clock::shared().now() - begin) / duration, 0.0, 1.0);
-        double e = 1 - (1 - p) * (1 - p);  // ease out
-        self->moveTo({start.x + (target.x - start.x) * e, start.y + (target.y - start.y) * e});
-        if (p >= 1) {
-            t.invalidate();
-            self->timer_.reset();
-            if (done) done();
-        }
-    });
+    timer_ = os::Timer::scheduled(
+        kFrame, true, [weak, start, target, begin, duration, done](os::Timer& t) {
+            auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+            if (!self) {
+                t.invalidate();
+                return;
+            }
+            double p = std::clamp((os::Clock::shared().now() - begin) / duration, 0.0, 1.0);
+            double e = 1 - (1 - p) * (1 - p);  // ease out
+            self->moveTo({start.x + (target.x - start.x) * e, start.y + (target.y - start.y) * e});
+            if (p >= 1) {
+                t.invalidate();
+                self->timer_.reset();
+                if (done) done();
+            }
+        });
 }
 
 void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
@@ -198,8 +198,8 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
         case GestureRecognizer::State::Ended:
         case GestureRecognizer::State::Cancelled: {
             tracking_ = dragging_ = false;
-            Point v = pan.state() == GestureRecognizer::State::Ended ? pan.velocityInView(this)
-                                                                    : Point{};
+            Point v =
+                pan.state() == GestureRecognizer::State::Ended ? pan.velocityInView(this) : Point{};
             Point velocity{scrollsHorizontally() ? -v.x : 0, scrollsVertically() ? -v.y : 0};
             Point offset = contentOffset();
             Point target;
@@ -216,13 +216,14 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
                 target = clampedOffset({page(offset.x, min.x, b.width(), velocity.x),
                                         page(offset.y, min.y, b.height(), velocity.y)});
             } else {
-                target = clampedOffset({offset.x + velocity.x * kMomentum,
-                                        offset.y + velocity.y * kMomentum});
+                target = clampedOffset(
+                    {offset.x + velocity.x * kMomentum, offset.y + velocity.y * kMomentum});
             }
-            if (d) d->scrollViewWillEndDragging_withVelocity_targetContentOffset(*this, velocity,
-                                                                                 target);
-            bool decelerate = std::abs(target.x - offset.x) > 0.5 ||
-                              std::abs(target.y - offset.y) > 0.5;
+            if (d)
+                d->scrollViewWillEndDragging_withVelocity_targetContentOffset(*this, velocity,
+                                                                              target);
+            bool decelerate =
+                std::abs(target.x - offset.x) > 0.5 || std::abs(target.y - offset.y) > 0.5;
             if (d) d->scrollViewDidEndDragging_willDecelerate(*this, decelerate);
             if (!decelerate) {
                 moveTo(target);

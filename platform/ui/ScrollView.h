@@ -22,8 +22,8 @@ class ScrollViewDelegate {
     virtual void scrollViewWillBeginDragging(ScrollView&) {}
     // `velocity` in points per second (content direction); the delegate may move the target.
     virtual void scrollViewWillEndDragging_withVelocity_targetContentOffset(ScrollView&,
-                                                                         Point velocity,
-                                                                         Point& target) {
+                                                                            Point velocity,
+                                                                            Point& target) {
         (void)velocity, (void)target;
     }
     virtual void scrollViewDidEndDragging_willDecelerate(ScrollView&, bool decelerate) {

@@ -20,8 +20,8 @@ class Storyboard {
     static std::shared_ptr<Storyboard> storyboardWithName(const std::string& name);
     // Registers a factory (replacing one of the same identifier); the first one registered is
     // the initial controller unless setInitialViewController says otherwise.
-    static void registerViewController(const std::string& storyboard,
-                                       const std::string& identifier, Factory factory);
+    static void registerViewController(const std::string& storyboard, const std::string& identifier,
+                                       Factory factory);
     template <typename VC>
     static void registerClass(const std::string& storyboard, const std::string& identifier) {
         registerViewController(storyboard, identifier, [] { return std::make_shared<VC>(); });

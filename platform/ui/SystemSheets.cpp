@@ -191,9 +191,9 @@ void MailComposeViewController::loadView() {
         mail_.subject.empty() ? "New Message" : mail_.subject, "Cancel",
         weakCall<MailComposeViewController>(
             self, [](auto& c) { c.finish(MailComposeResult::Cancelled); }),
-        "Send",
-        weakCall<MailComposeViewController>(self,
-                                            [](auto& c) { c.finish(MailComposeResult::Sent); }));
+        "Send", weakCall<MailComposeViewController>(self, [](auto& c) {
+            c.finish(MailComposeResult::Sent);
+        }));
     v->addLine("To: " + join(mail_.to));
     if (!mail_.cc.empty()) v->addLine("Cc: " + join(mail_.cc));
     v->addLine("Subject: " + mail_.subject);
@@ -232,7 +232,7 @@ void MailComposeViewController::finish(MailComposeResult result, std::optional<s
     if (result != MailComposeResult::Failed) error.reset();
     if (auto d = mailComposeDelegate())
         d->mailComposeController_didFinishWithResult_error(*this, result,
-                                                            error ? &*error : nullptr);
+                                                           error ? &*error : nullptr);
 }
 
 // ---- ActivityViewController ---------------------------------------------------------------------

@@ -179,7 +179,8 @@ class ComposeViewController : public ViewController {
     bool finished_ = false;
 };
 
-// ---- the device's accounts and the record --------------------------------------------------------
+// ---- the device's accounts and the record
+// --------------------------------------------------------
 
 class SystemSheets {
   public:

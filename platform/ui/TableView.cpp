@@ -80,7 +80,7 @@ void TableViewCell::setAccessoryType(TableViewCellAccessoryType t) {
         detailButton_->layer().setBorderWidth(1);
         detailButton_->layer().setBorderColor(tintColor());
         detailButton_->titleLabel()->setFont(Font::boldSystemFont(14));
-        std::weak_ptr<View> weak = weak_from_this();
+        // The button belongs to this cell and goes with it.
         detailButton_->addAction(
             [this](Control&, const Event*) {
                 if (auto* table = dynamic_cast<TableView*>(superview()))
@@ -114,16 +114,14 @@ void TableViewCell::prepareForReuse() {
     setHighlighted(false);
 }
 
-void TableViewCell::updateBackground() {}
-
 void TableViewCell::layoutSubviews() {
     Rect b = bounds();
     double accessoryW = 0;
     if (accessoryView_) {
         Rect f = accessoryView_->frame();
         accessoryW = f.width() + kMargin + 8;
-        accessoryView_->setFrame({b.maxX() - kMargin - f.width(), b.midY() - f.height() / 2,
-                                  f.width(), f.height()});
+        accessoryView_->setFrame(
+            {b.maxX() - kMargin - f.width(), b.midY() - f.height() / 2, f.width(), f.height()});
     } else if (accessoryType_ == TableViewCellAccessoryType::DetailDisclosureButton) {
         accessoryW = 68;
     } else if (accessoryType_ != TableViewCellAccessoryType::None) {
@@ -300,7 +298,8 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(
         cell->prepareForReuse();
         return cell;
     }
-    if (auto it = factories_.find(identifier); it != factories_.end()) return it->second(identifier);
+    if (auto it = factories_.find(identifier); it != factories_.end())
+        return it->second(identifier);
     return nullptr;
 }
 
@@ -487,7 +486,8 @@ void TableView::layoutSubviews() {
     for (size_t s = 0; s < sections_.size(); ++s) {
         const Section& sec = sections_[s];
         long section = static_cast<long>(s);
-        auto place = [&](std::map<long, std::shared_ptr<View>>& m, bool header, double y, double h) {
+        auto place = [&](std::map<long, std::shared_ptr<View>>& m, bool header, double y,
+                         double h) {
             Rect r{0, y, b.width(), h};
             auto it = m.find(section);
             if (h <= 0 || !r.intersects(b)) {
@@ -732,7 +732,8 @@ void TableView::selectRowAtIndexPath_animated_scrollPosition(const IndexPath& ip
     if (!validIndexPath(ip)) return;
     if (!allowsMultiple_) {
         for (auto& other : selected_)
-            if (auto it = visible_.find(other); it != visible_.end()) it->second->setSelected(false);
+            if (auto it = visible_.find(other); it != visible_.end())
+                it->second->setSelected(false);
         selected_.clear();
     }
     selected_.insert(ip);

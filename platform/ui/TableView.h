@@ -78,7 +78,6 @@ class TableViewCell : public View {
 
   private:
     friend class TableView;
-    void updateBackground();
 
     TableViewCellStyle style_;
     std::string reuseIdentifier_;
@@ -93,7 +92,6 @@ class TableViewCell : public View {
     EdgeInsets separatorInset_{0, 15, 0, 0};
     bool drawsSeparator_ = true;
     Color separatorColor_ = Color::white(0.78);
-    std::optional<Color> ownBackground_;
 };
 
 class TableViewDataSource {
@@ -102,7 +100,7 @@ class TableViewDataSource {
     virtual long numberOfSectionsInTableView(TableView&) { return 1; }
     virtual long tableView_numberOfRowsInSection(TableView&, long section) = 0;
     virtual std::shared_ptr<TableViewCell> tableView_cellForRowAtIndexPath(TableView&,
-                                                                         const IndexPath&) = 0;
+                                                                           const IndexPath&) = 0;
     virtual std::optional<std::string> tableView_titleForHeaderInSection(TableView&, long) {
         return std::nullopt;
     }
@@ -111,8 +109,8 @@ class TableViewDataSource {
     }
     virtual bool tableView_canEditRowAtIndexPath(TableView&, const IndexPath&) { return false; }
     virtual void tableView_commitEditingStyle_forRowAtIndexPath(TableView&,
-                                                               TableViewCellEditingStyle,
-                                                               const IndexPath&) {}
+                                                                TableViewCellEditingStyle,
+                                                                const IndexPath&) {}
 };
 
 class TableViewDelegate : public ScrollViewDelegate {
@@ -141,8 +139,7 @@ class TableViewDelegate : public ScrollViewDelegate {
     }
     virtual void tableView_didSelectRowAtIndexPath(TableView&, const IndexPath&) {}
     virtual void tableView_didDeselectRowAtIndexPath(TableView&, const IndexPath&) {}
-    virtual void tableView_accessoryButtonTappedForRowWithIndexPath(TableView&,
-                                                                    const IndexPath&) {}
+    virtual void tableView_accessoryButtonTappedForRowWithIndexPath(TableView&, const IndexPath&) {}
 };
 
 class TableView : public ScrollView {

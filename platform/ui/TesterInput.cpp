@@ -48,8 +48,8 @@ std::shared_ptr<View> Tester::drawStroke(const std::vector<Point>& points, doubl
     return touchedView(id);
 }
 
-void Tester::multiDrag(const std::vector<Point>& from, const std::vector<Point>& to,
-                       double seconds, int steps) {
+void Tester::multiDrag(const std::vector<Point>& from, const std::vector<Point>& to, double seconds,
+                       int steps) {
     size_t n = std::min(from.size(), to.size());
     steps = std::max(1, steps);
     std::vector<uint64_t> ids;
@@ -57,8 +57,7 @@ void Tester::multiDrag(const std::vector<Point>& from, const std::vector<Point>&
     for (int s = 1; s <= steps; ++s) {
         wait(seconds / steps);
         double t = static_cast<double>(s) / steps;
-        for (size_t i = 0; i < n; ++i)
-            touchMove(ids[i], from[i] + (to[i] - from[i]) * t);
+        for (size_t i = 0; i < n; ++i) touchMove(ids[i], from[i] + (to[i] - from[i]) * t);
     }
     for (uint64_t id : ids) touchUp(id);
 }
@@ -90,9 +89,12 @@ bool Tester::typeText(const std::string& text) {
         if (!input) return false;
         size_t n = 1;
         auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0xF0) n = 4;
-        else if (c >= 0xE0) n = 3;
-        else if (c >= 0xC0) n = 2;
+        if (c >= 0xF0)
+            n = 4;
+        else if (c >= 0xE0)
+            n = 3;
+        else if (c >= 0xC0)
+            n = 2;
         input->insertText(text.substr(i, n));
         i += n;
     }

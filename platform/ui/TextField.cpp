@@ -151,9 +151,8 @@ void TextField::willMoveToWindow(Window* newWindow) {
 bool TextField::replace(TextRange range, const std::string& replacement) {
     range.location = std::min(range.location, text_.size());
     range.length = std::min(range.length, text_.size() - range.location);
-    if (auto d = delegate();
-        d && !d->textField_shouldChangeCharactersInRange_replacementString(*this, range,
-                                                                            replacement))
+    if (auto d = delegate(); d && !d->textField_shouldChangeCharactersInRange_replacementString(
+                                      *this, range, replacement))
         return false;
     text_.replace(range.location, range.length, replacement);
     setNeedsLayout();
@@ -216,8 +215,8 @@ void TextField::layoutSubviews() {
     if (rightView_) {
         rightView_->setHidden(!sideShown(rightMode_));
         Rect f = rightView_->frame();
-        rightView_->setFrame({b.maxX() - f.width(), b.midY() - f.height() / 2, f.width(),
-                              f.height()});
+        rightView_->setFrame(
+            {b.maxX() - f.width(), b.midY() - f.height() / 2, f.width(), f.height()});
     }
 }
 
@@ -264,9 +263,9 @@ void TextField::draw(gfx::Context& ctx) {
     Rect line{r.x(), r.midY() - lineH / 2, r.width(), lineH};
     gfx::drawText(ctx, shown, line, o);
     if (editing_) {
-        double x = showingPlaceholder ? r.x()
-                                      : r.x() + std::min(r.width(),
-                                                         gfx::measureText(shown, 0, o).size.width);
+        double x = showingPlaceholder
+                       ? r.x()
+                       : r.x() + std::min(r.width(), gfx::measureText(shown, 0, o).size.width);
         ctx.setFillColor(tintColor());
         ctx.fillRect({x + 1, line.y(), 2, lineH});
     }

@@ -76,8 +76,8 @@ void TextView::textChanged() {
 
 void TextView::layoutSubviews() {
     double width = std::max(0.0, bounds().width() - inset_.left - inset_.right);
-    double h = text_.empty() ? font_.lineHeight()
-                             : gfx::measureText(text_, width, options()).size.height;
+    double h =
+        text_.empty() ? font_.lineHeight() : gfx::measureText(text_, width, options()).size.height;
     setContentSize({bounds().width(), h + inset_.top + inset_.bottom});
     ScrollView::layoutSubviews();
 }
@@ -151,10 +151,9 @@ bool TextView::replace(TextRange range, const std::string& replacement) {
     gfx::AttributedString out;
     std::string before = plain.substr(0, range.location);
     std::string after = plain.substr(range.location + range.length);
-    gfx::TextAttributes at = plain.empty() ? gfx::TextAttributes{}
-                                           : text_.attributesAt(range.location > 0
-                                                                    ? range.location - 1
-                                                                    : 0);
+    gfx::TextAttributes at = plain.empty()
+                                 ? gfx::TextAttributes{}
+                                 : text_.attributesAt(range.location > 0 ? range.location - 1 : 0);
     out = gfx::AttributedString(before);
     for (const auto& r : text_.ranges())
         if (r.start < range.location)

@@ -78,11 +78,12 @@ bool GestureRecognizer::shouldReceiveTouch(const Touch& touch) {
 
 bool GestureRecognizer::canRecognizeSimultaneouslyWith(GestureRecognizer& other) {
     auto mine = delegate_.lock();
-    if (mine && mine->gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecognizer(*this, other))
+    if (mine &&
+        mine->gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecognizer(*this, other))
         return true;
     auto theirs = other.delegate_.lock();
-    return theirs &&
-           theirs->gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecognizer(other, *this);
+    return theirs && theirs->gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecognizer(
+                         other, *this);
 }
 
 bool GestureRecognizer::mayBegin() {

@@ -232,8 +232,8 @@ std::shared_ptr<Navigation> WebView::start(const NavigationAction& action, Sourc
             return;
         if (!action.targetsMainFrame) {
             auto ui = self->uiDelegate();
-            if (auto other = ui ? ui->webView_createWebViewForNavigationAction(*self, action)
-                                : nullptr)
+            if (auto other =
+                    ui ? ui->webView_createWebViewForNavigationAction(*self, action) : nullptr)
                 other->loadRequest(action.request);
             return;
         }
@@ -253,7 +253,8 @@ void WebView::fetch(uint64_t generation, std::shared_ptr<Navigation> navigation,
     committed_.reset();
     setLoading(true);
     setProgress(0.1);
-    if (auto d = navigationDelegate()) d->webView_didStartProvisionalNavigation(*this, navigation.get());
+    if (auto d = navigationDelegate())
+        d->webView_didStartProvisionalNavigation(*this, navigation.get());
     if (generation != generation_) return;  // the delegate started something else
     std::weak_ptr<View> weak = weak_from_this();
     const std::string& url = action.request.url;
@@ -312,19 +313,19 @@ void WebView::fetch(uint64_t generation, std::shared_ptr<Navigation> navigation,
     request.body = action.request.body;
     request.timeout = action.request.timeout;
     if (!userAgent_.empty()) net::setHeader(request.headers, "User-Agent", userAgent_);
-    task_ = transport()->send(request, [weak, generation, navigation, action,
-                                        historyIndex](const net::Response& r) {
-        auto self = std::static_pointer_cast<WebView>(weak.lock());
-        if (!self || self->generation_ != generation) return;
-        self->task_.reset();
-        if (!r.transportSucceeded()) {
-            self->failProvisional(navigation, errorFor(r));
-            return;
-        }
-        NavigationResponse response{r.url.empty() ? action.request.url : r.url, r.status,
-                                    r.contentType(), r.headers, true};
-        self->respond(generation, navigation, action, historyIndex, response, r.body, false);
-    });
+    task_ = transport()->send(
+        request, [weak, generation, navigation, action, historyIndex](const net::Response& r) {
+            auto self = std::static_pointer_cast<WebView>(weak.lock());
+            if (!self || self->generation_ != generation) return;
+            self->task_.reset();
+            if (!r.transportSucceeded()) {
+                self->failProvisional(navigation, errorFor(r));
+                return;
+            }
+            NavigationResponse response{r.url.empty() ? action.request.url : r.url, r.status,
+                                        r.contentType(), r.headers, true};
+            self->respond(generation, navigation, action, historyIndex, response, r.body, false);
+        });
 }
 
 void WebView::respond(uint64_t generation, std::shared_ptr<Navigation> navigation,
@@ -365,8 +366,8 @@ void WebView::commit(std::shared_ptr<Navigation> navigation, const NavigationAct
     url_ = url;
     title_ = document_.title;
     // A page loaded from a string keeps its source for going back and reloading.
-    Item item{action.request, url_, title_, fromString ? std::optional<std::string>(html_)
-                                                       : std::nullopt};
+    Item item{action.request, url_, title_,
+              fromString ? std::optional<std::string>(html_) : std::nullopt};
     if (historyIndex && *historyIndex < static_cast<long>(history_.size())) {
         index_ = *historyIndex;
         history_[static_cast<size_t>(index_)] = item;

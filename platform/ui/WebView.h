@@ -36,8 +36,14 @@ struct URLRequest {
     }
 };
 
-enum class NavigationType { LinkActivated, FormSubmitted, BackForward, Reload, FormResubmitted,
-                            Other };
+enum class NavigationType {
+    LinkActivated,
+    FormSubmitted,
+    BackForward,
+    Reload,
+    FormResubmitted,
+    Other
+};
 enum class NavigationActionPolicy { Cancel, Allow };
 enum class NavigationResponsePolicy { Cancel, Allow };
 
@@ -101,9 +107,9 @@ class WebViewNavigationDelegate {
     virtual void webView_didCommitNavigation(WebView&, const Navigation*) {}
     virtual void webView_didFinishNavigation(WebView&, const Navigation*) {}
     virtual void webView_didFailProvisionalNavigation_withError(WebView&, const Navigation*,
-                                                               const WebError&) {}
-    virtual void webView_didFailNavigation_withError(WebView&, const Navigation*,
-                                                    const WebError&) {}
+                                                                const WebError&) {}
+    virtual void webView_didFailNavigation_withError(WebView&, const Navigation*, const WebError&) {
+    }
 };
 
 class WebViewUIDelegate {
@@ -197,8 +203,8 @@ class WebView : public View {
     };
     std::shared_ptr<Navigation> start(const NavigationAction& action, Source source,
                                       std::optional<long> historyIndex);
-    void fetch(uint64_t generation, std::shared_ptr<Navigation> navigation,
-               NavigationAction action, Source source, std::optional<long> historyIndex);
+    void fetch(uint64_t generation, std::shared_ptr<Navigation> navigation, NavigationAction action,
+               Source source, std::optional<long> historyIndex);
     void respond(uint64_t generation, std::shared_ptr<Navigation> navigation,
                  NavigationAction action, std::optional<long> historyIndex,
                  NavigationResponse response, std::string body, bool fromString);

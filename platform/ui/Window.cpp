@@ -104,9 +104,8 @@ void Window::deliver(const Touch& incoming, const Event& event) {
         // Recognisers that see the same touch compete for it.
         for (auto& r : rec.recognizers)
             for (auto& other : rec.recognizers)
-                if (other != r &&
-                    std::none_of(r->competitors_.begin(), r->competitors_.end(),
-                                 [&](const auto& w) { return w.lock() == other; }))
+                if (other != r && std::none_of(r->competitors_.begin(), r->competitors_.end(),
+                                               [&](const auto& w) { return w.lock() == other; }))
                     r->competitors_.push_back(other);
         touches_[touch.identifier] = std::move(rec);
     }

@@ -62,8 +62,8 @@ TEST_F(AlertsTest, ActionsChosenByTitleRunAfterTheAlertHasGone) {
         };
         auto alert = AlertController::alertControllerWithTitle_message_preferredStyle(
             "System Warning", "Something happened", c.style);
-        alert->addAction(AlertAction::actionWithTitle_style_handler("OK", AlertActionStyle::Default,
-                                                                    handler));
+        alert->addAction(
+            AlertAction::actionWithTitle_style_handler("OK", AlertActionStyle::Default, handler));
         alert->addAction(AlertAction::actionWithTitle_style_handler(
             "Cancel", AlertActionStyle::Cancel, handler));
         alert->addAction(AlertAction::actionWithTitle_style_handler(
@@ -109,7 +109,8 @@ TEST_F(AlertsTest, TextFieldsWithPlaceholderAndSecureEntry) {
             typed = alert->textFields()[0]->text();
             secret = alert->textFields()[1]->text();
         }));
-    alert->addAction(AlertAction::actionWithTitle_style_handler("Cancel", AlertActionStyle::Cancel));
+    alert->addAction(
+        AlertAction::actionWithTitle_style_handler("Cancel", AlertActionStyle::Cancel));
     root->presentViewController(alert, true);
     settle();
     Tester t(window);
@@ -131,11 +132,12 @@ TEST_F(AlertsTest, DisabledActionsAndASecondCancelAction) {
     auto alert = AlertController::alertControllerWithTitle_message_preferredStyle(
         "Title", "", AlertControllerStyle::Alert);
     int runs = 0;
-    auto later = AlertAction::actionWithTitle_style_handler(
-        "Later", AlertActionStyle::Default, [&](AlertAction&) { ++runs; });
+    auto later = AlertAction::actionWithTitle_style_handler("Later", AlertActionStyle::Default,
+                                                            [&](AlertAction&) { ++runs; });
     later->setEnabled(false);
     alert->addAction(later);
-    alert->addAction(AlertAction::actionWithTitle_style_handler("Cancel", AlertActionStyle::Cancel));
+    alert->addAction(
+        AlertAction::actionWithTitle_style_handler("Cancel", AlertActionStyle::Cancel));
     alert->addAction(AlertAction::actionWithTitle_style_handler("Close", AlertActionStyle::Cancel));
     EXPECT_EQ(alert->actions().size(), 2u);
     root->presentViewController(alert, false);
@@ -208,8 +210,8 @@ TEST_F(AlertsTest, LegacyAlertViewNamesButtonsByIndex) {
 
 TEST_F(AlertsTest, LegacyActionSheetPutsDestructiveFirstAndCancelLast) {
     auto delegate = std::make_shared<AlertLog>();
-    auto sheet = ActionSheet::make("Welcome", delegate, std::nullopt, "Nothing",
-                                   {"More", "More Switch"});
+    auto sheet =
+        ActionSheet::make("Welcome", delegate, std::nullopt, "Nothing", {"More", "More Switch"});
     sheet->setTag(-9999);
     EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
     EXPECT_EQ(sheet->cancelButtonIndex(), -1);

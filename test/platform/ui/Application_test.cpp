@@ -19,7 +19,7 @@ class Delegate : public ApplicationDelegate {
     bool application_didFinishLaunchingWithOptions(Application& app,
                                                    const os::Value& options) override {
         calls.push_back("launch " + (options.is_object() ? options.value("source", std::string("-"))
-                                                          : std::string("-")));
+                                                         : std::string("-")));
         window = std::make_shared<Window>();
         window->setBackgroundColor(Color::white());
         window->makeKeyAndVisible();
@@ -40,9 +40,9 @@ class Delegate : public ApplicationDelegate {
     }
     bool application_openURL_options(Application&, const std::string& url,
                                      const os::Value& options) override {
-        calls.push_back("open " + url + " from " +
-                        options.value(kApplicationOpenURLOptionsSourceApplicationKey,
-                                      std::string("?")));
+        calls.push_back(
+            "open " + url + " from " +
+            options.value(kApplicationOpenURLOptionsSourceApplicationKey, std::string("?")));
         return true;
     }
     bool application_openURL_sourceApplication_annotation(Application&, const std::string& url,
@@ -60,9 +60,9 @@ TEST_F(ApplicationTest, LaunchesAndMovesThroughItsLifeCycle) {
     auto delegate = std::make_shared<Delegate>();
     Log notes;
     std::vector<os::NotificationCenter::Token> tokens;
-    for (const char* n : {kApplicationDidEnterBackgroundNotification,
-                          kApplicationDidBecomeActiveNotification,
-                          kApplicationWillResignActiveNotification})
+    for (const char* n :
+         {kApplicationDidEnterBackgroundNotification, kApplicationDidBecomeActiveNotification,
+          kApplicationWillResignActiveNotification})
         tokens.push_back(os::NotificationCenter::defaultCenter().addObserver(
             n, nullptr, [&](const os::Notification& note) { notes.push_back(note.name); }));
 
@@ -93,15 +93,13 @@ TEST_F(ApplicationTest, LaunchesAndMovesThroughItsLifeCycle) {
     app.becomeActive();
     app.terminate();
     app.enterBackground();  // nothing after termination
-    EXPECT_EQ(delegate->calls,
-              (Log{"launch test", "active", "resign", "background", "fetch", "foreground", "active",
-                   "resign", "active", "terminate"}));
-    EXPECT_EQ(notes, (Log{kApplicationDidBecomeActiveNotification,
-                          kApplicationWillResignActiveNotification,
-                          kApplicationDidEnterBackgroundNotification,
-                          kApplicationDidBecomeActiveNotification,
-                          kApplicationWillResignActiveNotification,
-                          kApplicationDidBecomeActiveNotification}));
+    EXPECT_EQ(delegate->calls, (Log{"launch test", "active", "resign", "background", "fetch",
+                                    "foreground", "active", "resign", "active", "terminate"}));
+    EXPECT_EQ(
+        notes,
+        (Log{kApplicationDidBecomeActiveNotification, kApplicationWillResignActiveNotification,
+             kApplicationDidEnterBackgroundNotification, kApplicationDidBecomeActiveNotification,
+             kApplicationWillResignActiveNotification, kApplicationDidBecomeActiveNotification}));
 }
 
 TEST_F(ApplicationTest, URLsInBothDirections) {

@@ -63,8 +63,7 @@ TEST_F(ContainersTest, NavigationStackPushPopAndPopToRoot) {
     EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{a, b, c}));
     EXPECT_EQ(nav->topViewController(), c);
     EXPECT_EQ(c->parentViewController(), nav.get());
-    EXPECT_EQ(watcher->events,
-              (Log{"will B animated", "did B", "will C animated", "did C"}));
+    EXPECT_EQ(watcher->events, (Log{"will B animated", "did B", "will C animated", "did C"}));
     // The same controller twice is refused.
     nav->pushViewController(c, false);
     EXPECT_EQ(nav->viewControllers().size(), 3u);
@@ -101,8 +100,8 @@ TEST_F(ContainersTest, NavigationBarShowsTitleBackButtonAndItems) {
     auto nav = NavigationController::make(a);
     window->setRootViewController(nav);
     int saves = 0;
-    auto save = BarButtonItem::withTitle("Save", [&](BarButtonItem&) { ++saves; },
-                                         BarButtonItem::Style::Done);
+    auto save = BarButtonItem::withTitle(
+        "Save", [&](BarButtonItem&) { ++saves; }, BarButtonItem::Style::Done);
     auto badge = std::make_shared<Label>(Rect{0, 0, 40, 20});
     badge->setText("3 new");
     b->navigationItem().setRightBarButtonItems({save, BarButtonItem::withCustomView(badge)});

@@ -20,7 +20,8 @@ using Log = std::vector<std::string>;
 
 class Recorder : public ui::ViewController {
   public:
-    Recorder(std::string name, std::shared_ptr<Log> log) : name_(std::move(name)), log_(std::move(log)) {
+    Recorder(std::string name, std::shared_ptr<Log> log)
+        : name_(std::move(name)), log_(std::move(log)) {
         setTitle(name_);
     }
     void viewDidLoad() override { add("load"); }

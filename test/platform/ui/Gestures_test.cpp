@@ -41,7 +41,8 @@ class TouchPad : public View {
   private:
     void add(const char* phase, const Touches& ts) {
         for (auto& t : ts)
-            seen.push_back({phase, t.location(this), t.force, t.maximumPossibleForce, t.identifier});
+            seen.push_back(
+                {phase, t.location(this), t.force, t.maximumPossibleForce, t.identifier});
     }
 };
 
@@ -87,11 +88,10 @@ TEST_F(GesturesTest, TapRecognizerCountsTapsAndFingers) {
         double pause;  // seconds between taps
         bool recognised;
     };
-    for (const Case& c : {Case{1, 1, 1, 1, 0, true}, Case{2, 1, 1, 1, 0, false},
-                          Case{2, 1, 1, 2, 0, true}, Case{2, 1, 1, 2, 0.2, true},
-                          Case{2, 1, 1, 2, 0.5, false}, Case{1, 2, 1, 1, 0, false},
-                          Case{1, 2, 2, 1, 0, true}, Case{1, 1, 2, 1, 0, false},
-                          Case{3, 2, 2, 3, 0.1, true}}) {
+    for (const Case& c :
+         {Case{1, 1, 1, 1, 0, true}, Case{2, 1, 1, 1, 0, false}, Case{2, 1, 1, 2, 0, true},
+          Case{2, 1, 1, 2, 0.2, true}, Case{2, 1, 1, 2, 0.5, false}, Case{1, 2, 1, 1, 0, false},
+          Case{1, 2, 2, 1, 0, true}, Case{1, 1, 2, 1, 0, false}, Case{3, 2, 2, 3, 0.1, true}}) {
         int fired = 0;
         auto tap = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer& g) {
             EXPECT_EQ(g.state(), State::Ended);
@@ -140,8 +140,9 @@ TEST_F(GesturesTest, PanReportsTranslationAndVelocity) {
         double seconds;
         double viewScale;
     };
-    for (const Case& c : {Case{{100, 300}, {300, 300}, 0.5, 1}, Case{{200, 500}, {200, 200}, 1.0, 1},
-                          Case{{100, 300}, {160, 380}, 0.25, 1}, Case{{100, 300}, {300, 300}, 0.5, 2}}) {
+    for (const Case& c :
+         {Case{{100, 300}, {300, 300}, 0.5, 1}, Case{{200, 500}, {200, 200}, 1.0, 1},
+          Case{{100, 300}, {160, 380}, 0.25, 1}, Case{{100, 300}, {300, 300}, 0.5, 2}}) {
         pad->setTransform(AffineTransform::scale(c.viewScale, c.viewScale));
         std::vector<State> states;
         Point translation, velocity;
@@ -208,15 +209,15 @@ TEST_F(GesturesTest, SwipeRecognisesItsDirectionsOnly) {
         double distance, seconds;
         bool recognised;
     };
-    for (const Case& c :
-         {Case{SwipeGestureRecognizer::Right, D::Right, 200, 0.15, true},
-          Case{SwipeGestureRecognizer::Right, D::Left, 200, 0.15, false},
-          Case{SwipeGestureRecognizer::Left | SwipeGestureRecognizer::Right, D::Left, 200, 0.15, true},
-          Case{SwipeGestureRecognizer::Up, D::Up, 200, 0.15, true},
-          Case{SwipeGestureRecognizer::Down, D::Down, 120, 0.15, true},
-          Case{SwipeGestureRecognizer::Down, D::Up, 200, 0.15, false},
-          Case{SwipeGestureRecognizer::Right, D::Right, 30, 0.15, false},
-          Case{SwipeGestureRecognizer::Right, D::Right, 200, 3.0, false}}) {
+    for (const Case& c : {Case{SwipeGestureRecognizer::Right, D::Right, 200, 0.15, true},
+                          Case{SwipeGestureRecognizer::Right, D::Left, 200, 0.15, false},
+                          Case{SwipeGestureRecognizer::Left | SwipeGestureRecognizer::Right,
+                               D::Left, 200, 0.15, true},
+                          Case{SwipeGestureRecognizer::Up, D::Up, 200, 0.15, true},
+                          Case{SwipeGestureRecognizer::Down, D::Down, 120, 0.15, true},
+                          Case{SwipeGestureRecognizer::Down, D::Up, 200, 0.15, false},
+                          Case{SwipeGestureRecognizer::Right, D::Right, 30, 0.15, false},
+                          Case{SwipeGestureRecognizer::Right, D::Right, 200, 3.0, false}}) {
         int fired = 0;
         auto swipe = std::make_shared<SwipeGestureRecognizer>([&](GestureRecognizer&) { ++fired; });
         swipe->setDirection(c.accepted);

@@ -25,7 +25,9 @@ class ScrollLog : public ScrollViewDelegate {
         events.push_back(decelerate ? "endDrag decelerate" : "endDrag");
     }
     void scrollViewDidEndDecelerating(ScrollView&) override { events.push_back("endDecelerating"); }
-    void scrollViewDidEndScrollingAnimation(ScrollView&) override { events.push_back("endAnimation"); }
+    void scrollViewDidEndScrollingAnimation(ScrollView&) override {
+        events.push_back("endAnimation");
+    }
 };
 
 // Rows of texts per section, with cells from the table's reuse queue.
@@ -43,7 +45,7 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
         return static_cast<long>(sections[static_cast<size_t>(s)].size());
     }
     std::shared_ptr<TableViewCell> tableView_cellForRowAtIndexPath(TableView& t,
-                                                                 const IndexPath& ip) override {
+                                                                   const IndexPath& ip) override {
         ++cellRequests;
         auto cell = t.dequeueReusableCellWithIdentifier("row");
         if (!cell) {
@@ -64,8 +66,8 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
         return redirect ? redirect : std::optional<IndexPath>(ip);
     }
     void tableView_didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override {
-        selected.push_back("select " + sections[static_cast<size_t>(ip.section)]
-                                               [static_cast<size_t>(ip.row)]);
+        selected.push_back("select " +
+                           sections[static_cast<size_t>(ip.section)][static_cast<size_t>(ip.row)]);
     }
     void tableView_didDeselectRowAtIndexPath(TableView&, const IndexPath&) override {
         selected.push_back("deselect");
@@ -215,8 +217,8 @@ TEST_F(ScrollTableTest, TableReusesCellsAsItScrolls) {
     EXPECT_TRUE(t.isShowing("Row 9"));
     EXPECT_FALSE(t.isShowing("Row 10"));
 
-    table->scrollToRowAtIndexPath_atScrollPosition_animated({0, 50},
-                                                            TableViewScrollPosition::Top, false);
+    table->scrollToRowAtIndexPath_atScrollPosition_animated({0, 50}, TableViewScrollPosition::Top,
+                                                            false);
     EXPECT_EQ(table->contentOffset().y, 50 * 44);
     EXPECT_EQ(shownTexts(*table).front(), "Row 50");
     EXPECT_EQ(rows->created, 10);  // the first screen's cells came back for the new rows
@@ -250,11 +252,11 @@ TEST_F(ScrollTableTest, ScrollToRowPositions) {
     }
     // None scrolls only as far as needed.
     table->setContentOffset({0, 0});
-    table->scrollToRowAtIndexPath_atScrollPosition_animated({0, 3},
-                                                            TableViewScrollPosition::None, false);
+    table->scrollToRowAtIndexPath_atScrollPosition_animated({0, 3}, TableViewScrollPosition::None,
+                                                            false);
     EXPECT_EQ(table->contentOffset().y, 0);
-    table->scrollToRowAtIndexPath_atScrollPosition_animated({0, 20},
-                                                            TableViewScrollPosition::None, false);
+    table->scrollToRowAtIndexPath_atScrollPosition_animated({0, 20}, TableViewScrollPosition::None,
+                                                            false);
     EXPECT_EQ(table->contentOffset().y, 21 * 44 - 440);
 }
 

@@ -29,7 +29,8 @@ class SystemSheetsTest : public ControllerTest {
     }
     std::shared_ptr<MailComposeViewController> composer() {
         auto c = std::make_shared<MailComposeViewController>();
-        c->setMailComposeDelegate(std::static_pointer_cast<MailComposeViewControllerDelegate>(mailer));
+        c->setMailComposeDelegate(
+            std::static_pointer_cast<MailComposeViewControllerDelegate>(mailer));
         c->setSubject("Kestrelvale Test Info");
         c->setToRecipients({"support@example.test"});
         c->setMessageBody_isHTML("12:00 Started", false);
@@ -87,18 +88,16 @@ TEST_F(SystemSheetsTest, MailComposerRecordsWhatTheUserSent) {
 }
 
 TEST_F(SystemSheetsTest, ActivitySheetOffersItsActivitiesAndReportsTheChoice) {
-    auto sheet = std::make_shared<ActivityViewController>(
-        std::vector<ActivityItem>{ActivityItem::withURL("https://example.test/page"),
-                                  ActivityItem::withText("Look")});
+    auto sheet = std::make_shared<ActivityViewController>(std::vector<ActivityItem>{
+        ActivityItem::withURL("https://example.test/page"), ActivityItem::withText("Look")});
     sheet->setExcludedActivityTypes({kActivityTypePrint});
     std::string chosen = "none";
     bool completed = false;
-    sheet->setCompletionWithItemsHandler(
-        [&](const std::string& type, bool done, const std::vector<ActivityItem>&,
-            const std::string*) {
-            chosen = type;
-            completed = done;
-        });
+    sheet->setCompletionWithItemsHandler([&](const std::string& type, bool done,
+                                             const std::vector<ActivityItem>&, const std::string*) {
+        chosen = type;
+        completed = done;
+    });
     auto types = sheet->availableActivityTypes();
     EXPECT_EQ(std::find(types.begin(), types.end(), kActivityTypePrint), types.end());
     mailer->presentViewController(sheet, true);
@@ -113,12 +112,12 @@ TEST_F(SystemSheetsTest, ActivitySheetOffersItsActivitiesAndReportsTheChoice) {
     SystemSheets::shared().scriptActivityResult(std::string(), false);
     auto cancelled = std::make_shared<ActivityViewController>(
         std::vector<ActivityItem>{ActivityItem::withImage(Image::withColor(Color::red()))});
-    cancelled->setCompletionWithItemsHandler(
-        [&](const std::string& type, bool done, const std::vector<ActivityItem>&,
-            const std::string*) {
-            chosen = type;
-            completed = done;
-        });
+    cancelled->setCompletionWithItemsHandler([&](const std::string& type, bool done,
+                                                 const std::vector<ActivityItem>&,
+                                                 const std::string*) {
+        chosen = type;
+        completed = done;
+    });
     mailer->presentViewController(cancelled, true);
     settle();
     EXPECT_EQ(chosen, "");

@@ -40,8 +40,8 @@ class Limiter : public TextFieldDelegate {
         return allowEnd;
     }
     void textFieldDidEndEditing(TextField&) override { calls.push_back("didEnd"); }
-    bool textField_shouldChangeCharactersInRange_replacementString(
-        TextField& f, TextRange range, const std::string& s) override {
+    bool textField_shouldChangeCharactersInRange_replacementString(TextField& f, TextRange range,
+                                                                   const std::string& s) override {
         return f.text().size() - range.length + s.size() <= limit;
     }
     bool textFieldShouldReturn(TextField&) override {

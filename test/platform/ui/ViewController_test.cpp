@@ -168,7 +168,8 @@ TEST_F(ViewControllerTest, ChildContainment) {
     c->removeFromParentViewController();
     EXPECT_EQ(c->parentViewController(), nullptr);
     EXPECT_TRUE(parent->childViewControllers().empty());
-    EXPECT_EQ(c->seen, (std::vector<ViewController*>{parent.get(), parent.get(), nullptr, nullptr}));
+    EXPECT_EQ(c->seen,
+              (std::vector<ViewController*>{parent.get(), parent.get(), nullptr, nullptr}));
     EXPECT_EQ(c->appearance(), ViewController::Appearance::Disappeared);
 }
 
@@ -243,17 +244,29 @@ TEST_F(ViewControllerTest, PresentationStylesPlaceTheView) {
     };
     double sheetTop = Screen::main().statusBarHeight() + 10;
     std::vector<Case> cases = {
-        {ModalPresentationStyle::FullScreen, ModalTransitionStyle::CoverVertical, false,
+        {ModalPresentationStyle::FullScreen,
+         ModalTransitionStyle::CoverVertical,
+         false,
          {0, 0, 390, 844}},
-        {ModalPresentationStyle::FullScreen, ModalTransitionStyle::CrossDissolve, false,
+        {ModalPresentationStyle::FullScreen,
+         ModalTransitionStyle::CrossDissolve,
+         false,
          {0, 0, 390, 844}},
-        {ModalPresentationStyle::FullScreen, ModalTransitionStyle::FlipHorizontal, false,
+        {ModalPresentationStyle::FullScreen,
+         ModalTransitionStyle::FlipHorizontal,
+         false,
          {0, 0, 390, 844}},
-        {ModalPresentationStyle::OverFullScreen, ModalTransitionStyle::CrossDissolve, true,
+        {ModalPresentationStyle::OverFullScreen,
+         ModalTransitionStyle::CrossDissolve,
+         true,
          {0, 0, 390, 844}},
-        {ModalPresentationStyle::PageSheet, ModalTransitionStyle::CoverVertical, true,
+        {ModalPresentationStyle::PageSheet,
+         ModalTransitionStyle::CoverVertical,
+         true,
          {0, sheetTop, 390, 844 - sheetTop}},
-        {ModalPresentationStyle::FormSheet, ModalTransitionStyle::CoverVertical, true,
+        {ModalPresentationStyle::FormSheet,
+         ModalTransitionStyle::CoverVertical,
+         true,
          {0, 0, 0, 0}},
     };
     auto a = recorder("A");
@@ -377,9 +390,8 @@ class Pages : public PageViewControllerDataSource, public PageViewControllerDele
     std::shared_ptr<ViewController> pageViewController_viewControllerAfterViewController(
         PageViewController&, ViewController& vc) override {
         long i = indexOf(vc);
-        return i >= 0 && i + 1 < static_cast<long>(pages.size())
-                   ? pages[static_cast<size_t>(i + 1)]
-                   : nullptr;
+        return i >= 0 && i + 1 < static_cast<long>(pages.size()) ? pages[static_cast<size_t>(i + 1)]
+                                                                 : nullptr;
     }
     void pageViewController_willTransitionToViewControllers(
         PageViewController&, const std::vector<std::shared_ptr<ViewController>>& next) override {

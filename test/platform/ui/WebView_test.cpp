@@ -26,8 +26,9 @@ class Navigator : public WebViewNavigationDelegate, public WebViewUIDelegate {
     std::function<bool(const NavigationAction&)> allowAction = [](const NavigationAction&) {
         return true;
     };
-    std::function<bool(const NavigationResponse&)> allowResponse =
-        [](const NavigationResponse&) { return true; };
+    std::function<bool(const NavigationResponse&)> allowResponse = [](const NavigationResponse&) {
+        return true;
+    };
     WebError lastError;
     std::shared_ptr<WebView> newWindowTarget;
 
@@ -54,7 +55,7 @@ class Navigator : public WebViewNavigationDelegate, public WebViewUIDelegate {
         calls.push_back("finish");
     }
     void webView_didFailProvisionalNavigation_withError(WebView&, const Navigation*,
-                                                       const WebError& e) override {
+                                                        const WebError& e) override {
         calls.push_back("fail " + std::to_string(e.code));
         lastError = e;
     }
@@ -87,10 +88,11 @@ class WebViewTest : public ControllerTest {
         transport = std::make_shared<net::FakeTransport>();
         net::Transport::setShared(transport);
         transport->reply("", "https://site.test/home", Reply::text(kHome, "text/html"));
-        transport->reply("", "https://site.test/next?x=1",
-                         Reply::text("<title>Next</title><p>Second page</p>", "text/html", 200,
-                                     0.2));
-        transport->reply("", "https://other.test/far", Reply::text("<title>Far</title>", "text/html"));
+        transport->reply(
+            "", "https://site.test/next?x=1",
+            Reply::text("<title>Next</title><p>Second page</p>", "text/html", 200, 0.2));
+        transport->reply("", "https://other.test/far",
+                         Reply::text("<title>Far</title>", "text/html"));
         transport->reply("", "https://site.test/missing", Reply::text("gone", "text/html", 404));
         web = std::make_shared<WebView>(Rect{0, 0, 390, 844});
         navigator = std::make_shared<Navigator>();
@@ -149,13 +151,12 @@ TEST_F(WebViewTest, LoadsARequestThroughTheTransportAndReportsEachStep) {
     EXPECT_EQ(net::headerValue(sent[0].headers, "content-type"), "application/json");
     EXPECT_EQ(sent[0].timeout, 120);
 
-    EXPECT_EQ(navigator->calls, (Log{"action https://site.test/home", "start", "response 200",
-                                     "commit", "finish"}));
+    EXPECT_EQ(navigator->calls,
+              (Log{"action https://site.test/home", "start", "response 200", "commit", "finish"}));
     EXPECT_EQ(observed, (Log{"loading", "progress 10", "progress 50", "url https://site.test/home",
                              "title Home & Away", "progress 80", "progress 100", "loaded"}));
     EXPECT_EQ(web->title(), "Home & Away");
-    EXPECT_EQ(web->pageText(),
-              "Welcome\nCheck your phone.\nNext page Far away Call us New window");
+    EXPECT_EQ(web->pageText(), "Welcome\nCheck your phone.\nNext page Far away Call us New window");
     Tester t(window);
     EXPECT_TRUE(t.isShowing("Check your phone.", false));
     EXPECT_FALSE(t.isShowing("never shown", false));  // no script runs
@@ -219,7 +220,8 @@ TEST_F(WebViewTest, FollowsALinkOnlyWhenThePolicyAllows) {
 
 TEST_F(WebViewTest, ANewWindowLinkGoesToTheViewTheDelegateGives) {
     load("https://site.test/home");
-    transport->reply("", "https://site.test/popup.html", Reply::text("<title>Popup</title>", "text/html"));
+    transport->reply("", "https://site.test/popup.html",
+                     Reply::text("<title>Popup</title>", "text/html"));
     Tester t(window);
     t.followLink("New window");
     settle();
@@ -256,9 +258,8 @@ TEST_F(WebViewTest, ResponsesAndFailuresTheDelegateHearsOf) {
               navigator->calls.end());
 
     bool answered = false;
-    web->evaluateJavaScript("document.body.outerHTML", [&](const os::Value&, const WebError* e) {
-        answered = e != nullptr;
-    });
+    web->evaluateJavaScript("document.body.outerHTML",
+                            [&](const os::Value&, const WebError* e) { answered = e != nullptr; });
     settle();
     EXPECT_TRUE(answered);
 }
