@@ -177,7 +177,7 @@ void NavigationBar::layoutSubviews() {
         rebuild();
     }
     Rect b = bounds();
-    double top = extendedTop_;
+    double top = 0;
     double x = 8;
     if (!backButton_->isHidden()) {
         backButton_->sizeToFit();
@@ -217,9 +217,11 @@ void NavigationBar::draw(gfx::Context& ctx) {
     Color fill = barTint_ ? *barTint_
                           : appearance().barTintColor.value_or(
                                 translucent_ ? Color::white(0.97, 0.94) : Color::white(0.97));
+    // The background reaches up under the status bar.
+    Rect area{b.x(), b.y() - extendedTop_, b.width(), b.height() + extendedTop_};
     ctx.setFillColor(fill);
-    ctx.fillRect(b);
-    if (background_ && *background_) ctx.drawImage(*background_, b);
+    ctx.fillRect(area);
+    if (background_ && *background_) ctx.drawImage(*background_, area);
     if (!shadow_) {
         ctx.setFillColor(Color(0, 0, 0, 0.3));
         ctx.fillRect({b.x(), b.maxY() - 0.5, b.width(), 0.5});
@@ -310,7 +312,7 @@ void NavigationController::layoutContent() {
         double top = v->safeAreaInsets().top;
         if (bar->extendedTop_ != top) bar->invalidate();
         bar->extendedTop_ = top;
-        bar->setFrame({b.x(), b.y(), b.width(), top + NavigationBar::kHeight});
+        bar->setFrame({b.x(), b.y() + top, b.width(), NavigationBar::kHeight});
         if (bar->superview() == v.get()) v->bringSubviewToFront(bar.get());
     }
     if (transitioning_) return;

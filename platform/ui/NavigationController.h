@@ -48,7 +48,7 @@ class NavigationBar : public View {
     Image backIndicatorImage() const;
     void setBackIndicatorImage(Image i);
 
-    // Height of the status-bar area the bar's background extends over (its items sit below).
+    // Height of the status-bar area above the bar that its background also covers.
     double extendedTop() const { return extendedTop_; }
 
     // What the bar shows now.

@@ -115,7 +115,8 @@ TEST_F(ContainersTest, NavigationBarShowsTitleBackButtonAndItems) {
     EXPECT_TRUE(t.isShowing("3 new"));
     EXPECT_EQ(badge->superview(), &bar);
     // Bar 44 points below the status bar; the content below the bar.
-    EXPECT_EQ(inWindow(bar), (Rect{0, 0, 390, 47 + 44}));
+    EXPECT_EQ(inWindow(bar), (Rect{0, 47, 390, 44}));
+    EXPECT_EQ(bar.extendedTop(), 47);
     EXPECT_EQ(inWindow(*b->view()).minY(), 91);
 
     t.tap("Save");
@@ -171,11 +172,13 @@ TEST_F(ContainersTest, NavigationBarHiddenTintAndTitleAttributes) {
     auto menu = std::dynamic_pointer_cast<Button>(bar.leftItemViews().front());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->tintColor(), tint);
-    // The bar is drawn in its tint colour where its title item shows.
-    bar.setBarTintColor(Color::white());
+    // The bar is drawn in its bar tint, up under the status bar too.
+    bar.setBarTintColor(Color::rgb255(200, 230, 255));
     bar.setShadowImage(Image());
     auto shot = t.screenshot(1);
-    EXPECT_TRUE(near(pixelAt(shot, 200, 60), Px{255, 255, 255, 255}));
+    EXPECT_TRUE(near(pixelAt(shot, 300, 60), Px{200, 230, 255, 255}));
+    EXPECT_TRUE(near(pixelAt(shot, 200, 20), Px{200, 230, 255, 255}));
+    EXPECT_TRUE(near(pixelAt(shot, 200, 95), Px{255, 255, 255, 255}));
 }
 
 TEST_F(ContainersTest, BarButtonItemTargetsAreWeak) {

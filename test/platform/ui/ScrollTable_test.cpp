@@ -413,3 +413,36 @@ TEST_F(ScrollTableTest, CellStylesAndAccessories) {
     EXPECT_EQ(custom->frame().maxX(), 390 - 15);
     EXPECT_LT(subtitle->contentView()->frame().width(), 390 - 50);
 }
+
+TEST_F(ScrollTableTest, RowHeightsHeadersAndTheTableHeaderView) {
+    struct Heights : Rows {
+        double tableView_heightForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+            return ip.section == 0 && ip.row == 1 ? 80 : -1;  // -1: the table's own height
+        }
+        double tableView_heightForHeaderInSection(TableView&, long s) override {
+            return s == 1 ? 50 : -1;
+        }
+    };
+    auto table = std::make_shared<TableView>(Rect{0, 100, 390, 600});
+    auto rows = std::make_shared<Heights>();
+    rows->sections = {numbered(3), numbered(2, "Second ")};
+    rows->headers = {"FIRST"};
+    table->setRowHeight(50);
+    auto header = std::make_shared<View>(Rect{0, 0, 390, 30});
+    table->setTableHeaderView(header);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    window->addSubview(table);
+    table->layoutIfNeeded();
+    // Table header 30, header of section 0 (a title: the section header height) 28, rows 50, 80,
+    // 50, then section 1's header 50 and its rows.
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}), (Rect{0, 58, 390, 50}));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}), (Rect{0, 108, 390, 80}));
+    EXPECT_EQ(table->rectForSection(1), (Rect{0, 238, 390, 150}));
+    EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}), (Rect{0, 288, 390, 50}));
+    EXPECT_EQ(table->contentSize().height, 388);
+    EXPECT_EQ(table->indexPathForRowAtPoint({10, 150}), (IndexPath{0, 1}));
+    EXPECT_FALSE(table->indexPathForRowAtPoint({10, 240}));  // a header
+    EXPECT_EQ(header->frame(), (Rect{0, 0, 390, 30}));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->frame().height(), 80);
+}
