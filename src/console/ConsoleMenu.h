@@ -43,7 +43,7 @@ class ConsoleMenu {
 
     static constexpr int kPageCount = 5;
     // The sheet's tag; only sheets with it are dispatched.
-    static constexpr int64_t kSheetTag = -9999;
+    static constexpr int kSheetTag = -9999;
     // The destructive first button of every page.
     static constexpr const char* kNothing = "Nothing";
 

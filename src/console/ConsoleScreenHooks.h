@@ -8,6 +8,7 @@
 
 namespace ui {
 class ViewController;
+class WebView;
 }  // namespace ui
 
 // A root view controller with tabs that is not the platform's tab bar controller (the tab
@@ -26,4 +27,11 @@ class ConsoleHomeWebPage {
     virtual ~ConsoleHomeWebPage() = default;
     virtual void apiGetAMTPrice() = 0;
     virtual void loadWebRequest() = 0;
+};
+
+// A screen with a web view ("WebView Request" and "WebView Reload" use the top screen's).
+class ConsoleWebViewScreen {
+  public:
+    virtual ~ConsoleWebViewScreen() = default;
+    virtual std::shared_ptr<ui::WebView> webView() const = 0;
 };

@@ -7,7 +7,6 @@
 
 #include "console/ConsoleImages.h"
 #include "console/ConsoleLogBuffer.h"
-#include "console/ConsoleTextView.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/TestUtil.h"
@@ -20,6 +19,7 @@
 #include "ui/GestureRecognizers.h"
 #include "ui/Label.h"
 #include "ui/Screen.h"
+#include "ui/TextView.h"
 #include "ui/Window.h"
 
 namespace {
@@ -110,7 +110,13 @@ void ConsoleViewController::loadView() {
 void ConsoleViewController::setUp() {
     screenBounds_ = screenBounds();
     auto panel = view();
-    monitorTextView_ = std::make_shared<ConsoleTextView>();
+    monitorTextView_ = std::make_shared<ui::TextView>();
+    monitorTextView_->setEditable(false);
+    // The panel's own one- and two-finger moves and the swipe need its touches.
+    monitorTextView_->setScrollEnabled(false);
+    monitorTextView_->setContentInsetAdjustmentBehavior(ui::ContentInsetAdjustmentBehavior::Never);
+    monitorTextView_->setTextColor(ui::Color::white());
+    monitorTextView_->setFont(ConsoleLogBuffer::lineFont());
     panel->addSubview(monitorTextView_);
 
     monitorLabel_ = std::make_shared<ui::Label>(ui::Rect(32, 2, screenBounds_.width() - 4, 10));
@@ -151,7 +157,6 @@ void ConsoleViewController::setViewFrame(const gfx::Rect& frame) {
     panel->setMultipleTouchEnabled(true);
     monitorTextView_->setBackgroundColor(ui::Color::black());
     monitorTextView_->setClipsToBounds(true);
-    monitorTextView_->setIndicatorColor(ui::Color::white());
     if (!recognizersMade_) {
         recognizersMade_ = true;
         auto self = std::static_pointer_cast<ConsoleViewController>(shared_from_this());
@@ -233,7 +238,7 @@ void ConsoleViewController::setSettingBtn(std::shared_ptr<ui::Button> button) {
     settingBtn_ = std::move(button);
 }
 
-void ConsoleViewController::setMonitorTextView(std::shared_ptr<ConsoleTextView> textView) {
+void ConsoleViewController::setMonitorTextView(std::shared_ptr<ui::TextView> textView) {
     monitorTextView_ = std::move(textView);
 }
 

@@ -16,6 +16,8 @@
 #include "console/ConsoleMenu.h"
 #include "gfx/Text.h"
 #include "os/Value.h"
+#include "ui/LegacyAlerts.h"
+#include "ui/SystemSheets.h"
 #include "ui/ViewController.h"
 
 namespace os {
@@ -25,19 +27,17 @@ namespace ui {
 class Button;
 class Label;
 class GestureRecognizer;
+class TextView;
+class WebView;
 }  // namespace ui
 
 class ConsoleLogBuffer;
-class ConsoleTextView;
 
-// A menu page as shown: its tag, title and button titles ("Nothing" first).
-struct ConsoleMenuSheet {
-    int64_t tag = 0;
-    std::string title;
-    std::vector<std::string> buttonTitles;
-};
-
-class ConsoleViewController : public ui::ViewController, public ui::GestureRecognizerDelegate {
+class ConsoleViewController : public ui::ViewController,
+                              public ui::GestureRecognizerDelegate,
+                              public ui::ActionSheetDelegate,
+                              public ui::AlertViewDelegate,
+                              public ui::MailComposeViewControllerDelegate {
   public:
     // Made on first use, under a lock; lives until the process ends.
     static std::shared_ptr<ConsoleViewController> sharedInstance();
@@ -65,8 +65,8 @@ class ConsoleViewController : public ui::ViewController, public ui::GestureRecog
     const std::shared_ptr<ui::Button>& settingBtn() const { return settingBtn_; }
     void setSettingBtn(std::shared_ptr<ui::Button> button);
     const std::shared_ptr<ui::Button>& closeBtn() const { return closeBtn_; }
-    const std::shared_ptr<ConsoleTextView>& monitorTextView() const { return monitorTextView_; }
-    void setMonitorTextView(std::shared_ptr<ConsoleTextView> textView);
+    const std::shared_ptr<ui::TextView>& monitorTextView() const { return monitorTextView_; }
+    void setMonitorTextView(std::shared_ptr<ui::TextView> textView);
     const std::shared_ptr<ui::Label>& monitorLabel() const { return monitorLabel_; }
     bool isShowing() const { return showing_; }
     bool isMonitoring() const { return monitoring_; }
@@ -126,11 +126,13 @@ class ConsoleViewController : public ui::ViewController, public ui::GestureRecog
     // --- Menus and commands ---
     void showSetting();
     void showSettingActiveSheetWithPage(int page);
-    // The page as it would be shown now.
-    std::optional<ConsoleMenuSheet> menuSheetForPage(int page) const;
+    // What the pages depend on, now.
     ConsoleMenuState menuState() const;
-    // Runs the command of the sheet's button at `index`.
-    void actionSheet_clickedButtonAtIndex(const ConsoleMenuSheet& sheet, int64_t index);
+    // Runs the command of the sheet's button at `index` (menu sheets only).
+    void actionSheet_clickedButtonAtIndex(ui::ActionSheet& sheet, long index) override;
+    void mailComposeController_didFinishWithResult_error(ui::MailComposeViewController& composer,
+                                                         ui::MailComposeResult result,
+                                                         const std::string* error) override;
     // The screen on top of the application's window (alert controllers do not count).
     std::shared_ptr<ui::ViewController> topViewController() const;
     static std::shared_ptr<ui::ViewController> topViewControllerOf(
@@ -166,6 +168,11 @@ class ConsoleViewController : public ui::ViewController, public ui::GestureRecog
     void checkUI();
     void checkUIForView_depth_colorized(const std::shared_ptr<ui::View>& view, int depth,
                                         bool colorize);
+    // The web view of a screen that has one (null for none or a null controller).
+    static std::shared_ptr<ui::WebView> getWebViewForViewController(
+        const std::shared_ptr<ui::ViewController>& controller);
+    // The home web page screen's web view.
+    static std::shared_ptr<ui::WebView> getTabBarControllerWebView();
     void commandLine();
     // The command line's typed line.
     void runCommandLine(const std::string& line);
@@ -181,8 +188,6 @@ class ConsoleViewController : public ui::ViewController, public ui::GestureRecog
     // --- Hooks the console needs from elsewhere ---
     // The window the console lives in: the application's key window.
     static ui::Window* applicationWindow();
-    // Rebuilds the test catalogue after "Change Test Item" (the launch's catalogue rebuild).
-    static void setTestCatalogueRebuilder(std::function<void()> rebuild);
 
   protected:
     void loadView() override;
@@ -194,9 +199,14 @@ class ConsoleViewController : public ui::ViewController, public ui::GestureRecog
     void setScoreOfEnabledTests(int64_t score);
     void applyTarnexServerChoice(const std::string& title);
     void applyTarnexHomeURLPath();
+    // The web view the web commands use: the top screen's, else the home web page's (whose tab
+    // is then selected).
+    std::shared_ptr<ui::WebView> webViewForWebCommands();
+    // What "OK" of "WebView Request" does with the typed address.
+    void loadWebViewRequest(const std::string& typed);
     void setMonitorLabelText(const std::string& text);
 
-    std::shared_ptr<ConsoleTextView> monitorTextView_;
+    std::shared_ptr<ui::TextView> monitorTextView_;
     std::shared_ptr<os::Timer> monitorTimer_;
     gfx::Rect viewSetFrame_;
     gfx::Rect viewLastSetFrame_;

@@ -81,29 +81,16 @@ ConsoleMenuState ConsoleViewController::menuState() const {
     return state;
 }
 
-std::optional<ConsoleMenuSheet> ConsoleViewController::menuSheetForPage(int page) const {
-    auto contents = ConsoleMenu::page(page, menuState());
-    if (!contents) return std::nullopt;
-    ConsoleMenuSheet sheet;
-    sheet.tag = ConsoleMenu::kSheetTag;
-    sheet.title = contents->title;
-    sheet.buttonTitles.push_back(ConsoleMenu::kNothing);
-    sheet.buttonTitles.insert(sheet.buttonTitles.end(), contents->buttons.begin(),
-                              contents->buttons.end());
-    return sheet;
-}
-
 void ConsoleViewController::showSetting() {
     showSettingActiveSheetWithPage(0);
 }
 
 // --- Dispatch ---
 
-void ConsoleViewController::actionSheet_clickedButtonAtIndex(const ConsoleMenuSheet& sheet,
-                                                             int64_t index) {
-    if (sheet.tag != ConsoleMenu::kSheetTag) return;
-    const bool inRange = index >= 0 && static_cast<size_t>(index) < sheet.buttonTitles.size();
-    runCommand(inRange ? sheet.buttonTitles[static_cast<size_t>(index)] : std::string());
+void ConsoleViewController::actionSheet_clickedButtonAtIndex(ui::ActionSheet& sheet, long index) {
+    if (sheet.tag() != ConsoleMenu::kSheetTag) return;
+    const bool inRange = index >= 0 && index < sheet.numberOfButtons();
+    runCommand(inRange ? sheet.buttonTitleAtIndex(index) : std::string());
 }
 
 void ConsoleViewController::runCommand(const std::string& title) {

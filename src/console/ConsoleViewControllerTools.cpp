@@ -18,6 +18,7 @@
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/TabBarController.h"
+#include "ui/WebView.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ std::vector<std::shared_ptr<ui::ViewController>> rootTabs() {
     return {};
 }
 
-[[maybe_unused]] void selectRootTab(size_t index) {
+void selectRootTab(size_t index) {
     ui::Window* window = ConsoleViewController::applicationWindow();
     auto root = window ? window->rootViewController() : nullptr;
     if (auto tabs = std::dynamic_pointer_cast<ConsoleTabbedRoot>(root))
@@ -142,10 +143,41 @@ void ConsoleViewController::logOutLocalTarnexAccount() {
 }
 
 void ConsoleViewController::clearTarnexCookies() {
-    // The maker's API server's cookies, as the command's name says.
+    // The partner service's cookies, as the command's name says.
     auto& cookies = net::CookieStore::shared();
-    for (const auto& cookie : cookies.cookiesForURL(CustomSetting::sharedInstance().apiServerURL()))
+    for (const auto& cookie : cookies.cookiesForURL(CustomSetting::sharedInstance().tarnexURL()))
         cookies.deleteCookie(cookie);
+}
+
+// --- Web views ---
+
+std::shared_ptr<ui::WebView> ConsoleViewController::getWebViewForViewController(
+    const std::shared_ptr<ui::ViewController>& controller) {
+    auto screen = std::dynamic_pointer_cast<ConsoleWebViewScreen>(controller);
+    return screen ? screen->webView() : nullptr;
+}
+
+std::shared_ptr<ui::WebView> ConsoleViewController::getTabBarControllerWebView() {
+    return getWebViewForViewController(firstTabScreen());
+}
+
+std::shared_ptr<ui::WebView> ConsoleViewController::webViewForWebCommands() {
+    if (auto web = getWebViewForViewController(topViewController())) return web;
+    auto home = firstTabScreen();
+    selectRootTab(0);
+    return getWebViewForViewController(home);
+}
+
+void ConsoleViewController::loadWebViewRequest(const std::string& typed) {
+    auto web = webViewForWebCommands();
+    if (!web) return;
+    const std::string url = contains(typed, "://") ? typed : "https://" + typed;
+    // The default cache policy and a 10-second limit.
+    web->loadRequest(ui::URLRequest::get(url, 10));
+}
+
+void ConsoleViewController::webviewReload() {
+    if (auto web = webViewForWebCommands()) web->reload();
 }
 
 // --- View inspector ---

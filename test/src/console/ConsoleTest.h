@@ -10,7 +10,6 @@
 
 #include "DeviceFixture.h"
 #include "console/ConsoleLinks.h"
-#include "console/ConsoleTextView.h"
 #include "console/ConsoleViewController.h"
 #include "core/CustomSetting.h"
 #include "os/RunLoop.h"
@@ -18,6 +17,7 @@
 #include "ui/Animation.h"
 #include "ui/Screen.h"
 #include "ui/Tester.h"
+#include "ui/TextView.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 
