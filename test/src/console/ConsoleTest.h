@@ -14,7 +14,9 @@
 #include "core/CustomSetting.h"
 #include "os/RunLoop.h"
 #include "os/UserDefaults.h"
+#include "ui/AlertController.h"
 #include "ui/Animation.h"
+#include "ui/LegacyAlerts.h"
 #include "ui/Screen.h"
 #include "ui/Tester.h"
 #include "ui/TextView.h"
@@ -27,6 +29,7 @@ class ConsoleTest : public DeviceTest {
   protected:
     void SetUp() override {
         ui::Screen::main().reset();
+        configureScreen();
         ui::Animator::shared().setInstant(false);
         ui::Animator::shared().setEnabled(true);
         resetSettings();
@@ -39,6 +42,7 @@ class ConsoleTest : public DeviceTest {
         window->makeKeyAndVisible();
     }
     void TearDown() override {
+        closeAlerts();
         ConsoleViewController::discardSharedInstance();
         CustomSetting::sharedInstance().setConsoleLink(nullptr);
         os::RunLoop::main().runUntilIdle(60);
@@ -65,6 +69,27 @@ class ConsoleTest : public DeviceTest {
         s.modifyApiResults([](os::Value& list) { list = os::Value::array(); });
     }
 
+    // Alerts left open at the end of a test go away, as they would with a tap.
+    void closeAlerts() {
+        ui::Tester look(window);
+        for (int i = 0; i < 20; ++i) {
+            auto alert = look.frontAlert();
+            if (!alert) break;
+            if (auto legacy = std::dynamic_pointer_cast<ui::LegacyAlertBase>(alert)) {
+                legacy->dismissWithClickedButtonIndex_animated(0, false);
+            } else if (auto controller =
+                           std::dynamic_pointer_cast<ui::ViewController>(alert->owner())) {
+                controller->dismissViewControllerAnimated(false);
+            } else {
+                alert->removeFromSuperview();
+            }
+            settle();
+        }
+    }
+
+    // Before the window is made; the default screen unless a fixture says otherwise.
+    virtual void configureScreen() {}
+
     static CustomSetting& settings() { return CustomSetting::sharedInstance(); }
     static std::shared_ptr<ConsoleViewController> console() {
         return ConsoleViewController::sharedInstance();
@@ -76,6 +101,50 @@ class ConsoleTest : public DeviceTest {
 
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::ViewController> root;
+};
+
+// Administrator mode on, the panel placed and raised, and a screen tall enough for the longest
+// menu sheet, so that every command can be tapped as a person would.
+class ConsoleCommandTest : public ConsoleTest {
+  protected:
+    void configureScreen() override {
+        ui::Screen::main().configure({390, 1500}, 3, {47, 0, 34, 0}, 47);
+    }
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        settings().setIsAdministrator(true);
+        settings().setMonitor();
+        runFor(1.5);
+        settle();
+    }
+
+    // Taps the panel's settings button: the main menu page.
+    void openMenu() {
+        ASSERT_TRUE(tester.tap(*console()->settingBtn()));
+        settle();
+        ASSERT_TRUE(tester.isAlertShowing());
+    }
+    // Taps the front alert's or sheet's button of that title.
+    void choose(const std::string& title) {
+        ASSERT_TRUE(tester.tapAlertAction(title))
+            << "no button \"" << title << "\" in " << tester.alertTitle();
+        settle();
+    }
+    // Opens the menu and runs a command of a page: the page's title in the main page, then the
+    // command.
+    void run(const std::string& pageTitle, const std::string& command) {
+        openMenu();
+        if (!pageTitle.empty()) choose(pageTitle);
+        choose(command);
+    }
+    // Types into the front alert's first field and taps its button.
+    void answer(const std::string& text, const std::string& button = "OK") {
+        ASSERT_TRUE(tester.typeIntoAlertField(0, text));
+        choose(button);
+    }
+    std::vector<std::string> sheetButtons() const { return tester.alertActionTitles(); }
+
+    ui::Tester tester;
 };
 
 }  // namespace kvtest
