@@ -10,9 +10,12 @@
 
 #include "os/Value.h"
 #include "shell/CustomTabBarView.h"
+#include "shell/TabShell.h"
 #include "ui/ViewController.h"
 
-class CustomTabBarContainer : public ui::ViewController, public CustomTabBarViewDelegate {
+class CustomTabBarContainer : public ui::ViewController,
+                              public CustomTabBarViewDelegate,
+                              public TabShell {
   public:
     // The tab screens in tab order, each a navigation controller whose first screen is the tab's.
     static std::shared_ptr<CustomTabBarContainer> initWithViewControllers(
@@ -44,14 +47,14 @@ class CustomTabBarContainer : public ui::ViewController, public CustomTabBarView
     int64_t selectedIndex() const { return selectedIndex_; }
     void setSelectedIndex(int64_t index);
     // The height that screens keep clear at the bottom for the bar and the bottom safe area.
-    double HEIGHT_TAB_BAR() const { return heightTabBar_; }
+    double HEIGHT_TAB_BAR() const override { return heightTabBar_; }
     void setHEIGHT_TAB_BAR(double height) { heightTabBar_ = height; }
 
     // Hides (true) or shows the bar without animation; the status screens call it.
-    void isHiddeCustomTabBar(bool hidden);
+    void isHiddeCustomTabBar(bool hidden) override;
     void setTabBarHidden_animated(bool hidden, bool animated);
     // Reloads the home web page when the first tab's first screen is one.
-    void loadHomeRequestOnWebView();
+    void loadHomeRequestOnWebView() override;
 
     // CustomTabBarViewDelegate: the bar has selected the item; shows its tab.
     void tabBarView_didSelectItemAtIndex(CustomTabBarView& tabBarView, int64_t index) override;
@@ -62,8 +65,8 @@ class CustomTabBarContainer : public ui::ViewController, public CustomTabBarView
     void handlePushMessageButton(int64_t index);
 
     // Services no screen calls.
-    void isShowMaskView(bool hidden);
-    void backToLastPage();
+    void isShowMaskView(bool hidden) override;
+    void backToLastPage() override;
     gfx::Image createImageWithColor(const gfx::Color& color);
     static gfx::Image createColor_rect(const gfx::Color& color, const gfx::Rect& rect);
     // Aspect-fills `size` with the image at the screen's scale, centred (none for none).

@@ -6,6 +6,7 @@
 #include "core/CustomUtil.h"
 #include "os/UserDefaults.h"
 #include "shell/CustomTabBarContainer.h"
+#include "shell/TabBarViewController.h"
 #include "ui/BarItems.h"
 #include "ui/Storyboard.h"
 
@@ -22,6 +23,11 @@ TermsHook& termsHook() {
 }
 
 }  // namespace
+
+void ShellScreens::registerTabShellInStoryboard() {
+    ui::Storyboard::registerClass<TabBarViewController>(kStoryboard, kTabShell);
+    ui::Storyboard::setInitialViewController(kStoryboard, kTabShell);
+}
 
 std::shared_ptr<ui::ViewController> ShellScreens::screenWithIdentifier(
     const std::string& identifier, const std::string& title) {

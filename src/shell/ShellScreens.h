@@ -28,6 +28,12 @@ class ShellScreens {
     // initialiser under this identifier.
     static constexpr const char* kCheckScreen = "CheckNewViewController";
 
+    // The older tab shell's identifier in the storyboard.
+    static constexpr const char* kTabShell = "TabBarViewController";
+    // Registers the older tab shell in the storyboard as its initial controller (what the
+    // administrator console's reload installs). Called once at launch.
+    static void registerTabShellInStoryboard();
+
     // A new screen of the storyboard, or a plain white screen titled `title` while none is
     // registered under `identifier`.
     static std::shared_ptr<ui::ViewController> screenWithIdentifier(const std::string& identifier,

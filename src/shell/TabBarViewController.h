@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "os/Value.h"
+#include "shell/TabShell.h"
 #include "shell/navigationViewController.h"
 #include "ui/LegacyAlerts.h"
 #include "ui/TabBarController.h"
@@ -22,7 +23,8 @@ class CustomTabBar : public ui::TabBar {
 
 class TabBarViewController : public ui::TabBarController,
                              public ui::TabBarControllerDelegate,
-                             public ui::AlertViewDelegate {
+                             public ui::AlertViewDelegate,
+                             public TabShell {
   public:
     TabBarViewController() = default;
 
@@ -36,17 +38,17 @@ class TabBarViewController : public ui::TabBarController,
     const std::shared_ptr<navigationViewController>& nc3() const { return nc3_; }
     const std::shared_ptr<navigationViewController>& nc4() const { return nc4_; }
     const std::shared_ptr<ui::View>& displayView() const { return displayView_; }
-    double HEIGHT_TAB_BAR() const { return heightTabBar_; }
+    double HEIGHT_TAB_BAR() const override { return heightTabBar_; }
     void setHEIGHT_TAB_BAR(double height) { heightTabBar_ = height; }
 
     // What the screens ask of the window's root, as of the tab container.
-    void loadHomeRequestOnWebView();
-    void isShowMaskView(bool hidden);
-    void backToLastPage() {}
+    void loadHomeRequestOnWebView() override;
+    void isShowMaskView(bool hidden) override;
+    void backToLastPage() override {}
     gfx::Image createImageWithColor(const gfx::Color& color);
     static gfx::Image createColor_rect(const gfx::Color& color, const gfx::Rect& rect);
     // Hides (true) or shows the tab bar; the status screens send it to their tab shell.
-    void isHiddeCustomTabBar(bool hidden);
+    void isHiddeCustomTabBar(bool hidden) override;
 
     // The push message.
     void getPushMessage();
