@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gfx/Context.h"
+#include "ui/NavigationController.h"
 #include "ui/Screen.h"
 
 namespace ui {
@@ -205,7 +206,15 @@ void TabBarController::setTabBar(std::shared_ptr<TabBar> bar) {
 void TabBarController::tabBarItemsChanged() {
     if (!bar_) return;
     std::vector<std::shared_ptr<TabBarItem>> items;
-    for (auto& c : controllers_) items.push_back(c->tabBarItem());
+    for (auto& c : controllers_) {
+        // A stack without an item of its own shows its root controller's.
+        auto* nav = dynamic_cast<NavigationController*>(c.get());
+        if (nav && !c->hasTabBarItem() && !nav->viewControllers().empty() &&
+            nav->viewControllers().front()->hasTabBarItem())
+            items.push_back(nav->viewControllers().front()->tabBarItem());
+        else
+            items.push_back(c->tabBarItem());
+    }
     bar_->setItems(std::move(items));
     bar_->setSelectedIndex(selected_);
 }

@@ -73,7 +73,7 @@ const std::shared_ptr<TabBarItem>& ViewController::tabBarItem() {
 
 void ViewController::setTabBarItem(std::shared_ptr<TabBarItem> item) {
     tabBarItem_ = std::move(item);
-    if (auto* tab = dynamic_cast<TabBarController*>(parent_)) tab->tabBarItemsChanged();
+    if (auto* tab = tabBarController()) tab->tabBarItemsChanged();
 }
 
 // ---- appearance ---------------------------------------------------------------------------------

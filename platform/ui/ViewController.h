@@ -84,6 +84,7 @@ class ViewController : public ViewOwner, public std::enable_shared_from_this<Vie
     NavigationItem& navigationItem();
     // Created on first use with the controller's title.
     const std::shared_ptr<TabBarItem>& tabBarItem();
+    bool hasTabBarItem() const { return tabBarItem_ != nullptr; }
     void setTabBarItem(std::shared_ptr<TabBarItem> item);
     Size preferredContentSize() const { return preferredContentSize_; }
     void setPreferredContentSize(Size s) { preferredContentSize_ = s; }

@@ -225,11 +225,15 @@ class WideTabBar : public TabBar {
 }  // namespace
 
 TEST_F(ContainersTest, TabBarControllerSelectsByTapAndAsksItsDelegate) {
-    auto first = recorder("First"), second = recorder("Second"), third = recorder("Third");
+    auto first = recorder("First"), second = recorder("Second"), third = recorder("Third"),
+         fourth = recorder("Fourth");
     Image icon = Image::withColor(Color::red(), {20, 20});
     second->setTabBarItem(TabBarItem::make("Second", icon));
+    // The screen inside a stack gives the stack's tab its item.
+    fourth->setTabBarItem(TabBarItem::make("Status", icon));
     auto tabs = std::make_shared<TabBarController>();
-    tabs->setViewControllers({NavigationController::make(first), second, third});
+    tabs->setViewControllers(
+        {NavigationController::make(first), second, third, NavigationController::make(fourth)});
     tabs->setSelectedIndex(1);  // before the view loads
     auto watcher = std::make_shared<TabWatcher>();
     tabs->setDelegate(watcher);
@@ -239,8 +243,10 @@ TEST_F(ContainersTest, TabBarControllerSelectsByTapAndAsksItsDelegate) {
     EXPECT_EQ(tabs->selectedIndex(), 1u);
     EXPECT_NE(second->view()->window(), nullptr);
     auto& bar = *tabs->tabBar();
-    ASSERT_EQ(bar.buttons().size(), 3u);
+    ASSERT_EQ(bar.buttons().size(), 4u);
     EXPECT_EQ(bar.selectedIndex(), 1u);
+    EXPECT_EQ(bar.items()[3], fourth->tabBarItem());
+    EXPECT_TRUE(t.isShowing("Status"));
     EXPECT_EQ(bar.buttons()[1]->imageView()->image().size(), (Size{20, 20}));
     // The bar sits at the bottom, above the home indicator area; the content ends at it.
     EXPECT_EQ(inWindow(bar), (Rect{0, 844 - 49 - 34, 390, 49 + 34}));
