@@ -36,7 +36,8 @@ std::string ConsoleDeployment::partnerProductionServer() {
 }
 
 std::string ConsoleDeployment::partnerDevelopmentServer(size_t number) {
-    const os::Value& list = os::valueForKey(settings(), "partnerDevelopmentServers");
+    const os::Value all = settings();
+    const os::Value& list = os::valueForKey(all, "partnerDevelopmentServers");
     if (!list.is_array() || number >= list.size()) return {};
     return os::stringValue(list[number]);
 }
