@@ -25,15 +25,22 @@ struct BackgroundScope {
 // counted as in flight) for the wait. Whatever wakes it counts it in again first, on main, so the loop
 // cannot jump ahead between the wake-up and the thread running on.
 struct Park {
+    std::mutex mutex;
     bool parked = false;
-    std::atomic<bool> resumed{false};
-    // Called once the wake-up is scheduled, so the loop never sees a moment with neither.
+    bool resumed = false;
+    // Called once the wake-up is scheduled, so the loop never sees a moment with neither. A wake-up
+    // that already came (someone else moved the clock) leaves the thread counted.
     void park() {
-        parked = tlsBackgroundDepth > 0;
-        if (parked) RunLoop::main().endBackgroundWork();
+        std::lock_guard lock(mutex);
+        if (resumed || tlsBackgroundDepth == 0) return;
+        parked = true;
+        RunLoop::main().endBackgroundWork();
     }
     void resume() {
-        if (parked && !resumed.exchange(true)) RunLoop::main().beginBackgroundWork();
+        std::lock_guard lock(mutex);
+        if (resumed) return;
+        resumed = true;
+        if (parked) RunLoop::main().beginBackgroundWork();
     }
     ~Park() { resume(); }
 };
