@@ -173,6 +173,22 @@ TEST_F(ConsoleMenusTest, SwitchesFlipTheSettingsTheyName) {
     EXPECT_FALSE(console()->monitorLabel()->isHidden());
     run("More Exam", "Turn Monitor Off");
     EXPECT_TRUE(console()->isNeverMonitor());
+    run("More Switch", "Change Test Item As Testing");
+    EXPECT_TRUE(settings().isExamItemAssignedDirectly());
+
+    // The poll's switch appears only with a monitor source.
+    struct Source : ConsoleMonitorSource {
+        std::string testMonitor(ConsoleViewController&) override { return "tick"; }
+    };
+    auto source = std::make_shared<Source>();
+    console()->setDelegate(source);
+    run("More Exam", "Start Monitoring");
+    EXPECT_TRUE(console()->isMonitoring());
+    openMenu();
+    choose("More Exam");
+    EXPECT_EQ(sheetButtons().back(), "Stop Monitoring");
+    choose("Stop Monitoring");
+    EXPECT_FALSE(console()->isMonitoring());
 }
 
 TEST_F(ConsoleMenusTest, RepairAndInsuranceGoOnOnlyWithTheServersConfiguration) {
@@ -253,6 +269,47 @@ TEST_F(ConsoleMenusTest, TipsAndTheTopScreensClassNameAreShown) {
     settle();
     run("More", "Test");
     EXPECT_NE(shown().find("HookScreen"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class ConsoleOnATabletTest : public kvtest::ConsoleCommandTest {
+  protected:
+    void SetUp() override {
+        loadDevice("ipad-air-wifi");
+        ConsoleCommandTest::SetUp();
+    }
+};
+
+TEST_F(ConsoleOnATabletTest, MenusPointAtTheSettingsButtonAndAlertsComeAsPopovers) {
+    ASSERT_TRUE(tester.tap(*console()->settingBtn()));
+    EXPECT_FALSE(tester.isAlertShowing()) << "the sheet comes a tenth of a second later";
+    runFor(0.2);
+    settle();
+    auto sheet = std::dynamic_pointer_cast<ui::ActionSheet>(tester.frontAlert());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->sourceRect(), console()->settingBtn()->frame());
+    choose("More Exam");
+    runFor(0.2);
+    settle();
+    choose("Change Monitor Interval");
+
+    // An action sheet of the console is a popover from the window's screen, pointing at the
+    // settings button where it is on screen.
+    auto presented = root->presentedViewController();
+    ASSERT_TRUE(presented);
+    EXPECT_EQ(presented->modalPresentationStyle(), ui::ModalPresentationStyle::Popover);
+    auto* popover = presented->popoverPresentationController();
+    ASSERT_TRUE(popover);
+    const gfx::Rect button = console()->settingBtn()->frame();
+    const gfx::Rect panel = console()->view()->frame();
+    EXPECT_EQ(popover->sourceRect, gfx::Rect(button.x() + panel.x(), button.y() + panel.y(),
+                                             button.width(), button.height()));
+    EXPECT_EQ(popover->sourceView.lock(), root->view());
+    choose("100");
+    EXPECT_DOUBLE_EQ(console()->monitorTimeInterval(), 0.1);
 }
 
 }  // namespace
