@@ -14,6 +14,7 @@
 #include "os/Sandbox.h"
 #include "os/UserDefaults.h"
 #include "services/SecureStore.h"
+#include "shell/CustomTabBarContainer.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/Storyboard.h"
@@ -228,6 +229,9 @@ std::shared_ptr<ui::ViewController> ConsoleViewController::topViewController() c
             child = navigation->topViewController();
         else if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(current))
             child = tabs->selectedViewController();
+        else if (auto container = std::dynamic_pointer_cast<CustomTabBarContainer>(current))
+            // The launch's tab container shows its tab's screen as a tab bar controller does.
+            child = container->currentViewController();
         else
             break;
         if (!child) break;
@@ -248,6 +252,8 @@ std::shared_ptr<ui::ViewController> ConsoleViewController::topViewControllerOf(
         return topViewControllerOf(presented);
     if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(controller))
         return topViewControllerOf(tabs->selectedViewController());
+    if (auto container = std::dynamic_pointer_cast<CustomTabBarContainer>(controller))
+        return topViewControllerOf(container->currentViewController());
     if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(controller))
         return topViewControllerOf(navigation->topViewController());
     return controller;

@@ -14,6 +14,8 @@
 #include "os/SystemLog.h"
 #include "os/UserDefaults.h"
 #include "services/SecureStore.h"
+#include "shell/CustomTabBarContainer.h"
+#include "shell/HomeWebPage.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
@@ -75,7 +77,7 @@ namespace {
 std::vector<std::shared_ptr<ui::ViewController>> rootTabs() {
     ui::Window* window = ConsoleViewController::applicationWindow();
     auto root = window ? window->rootViewController() : nullptr;
-    if (auto tabs = std::dynamic_pointer_cast<ConsoleTabbedRoot>(root))
+    if (auto tabs = std::dynamic_pointer_cast<CustomTabBarContainer>(root))
         return tabs->viewControllers();
     if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(root))
         return tabs->viewControllers();
@@ -85,7 +87,7 @@ std::vector<std::shared_ptr<ui::ViewController>> rootTabs() {
 void selectRootTab(size_t index) {
     ui::Window* window = ConsoleViewController::applicationWindow();
     auto root = window ? window->rootViewController() : nullptr;
-    if (auto tabs = std::dynamic_pointer_cast<ConsoleTabbedRoot>(root))
+    if (auto tabs = std::dynamic_pointer_cast<CustomTabBarContainer>(root))
         tabs->setSelectedIndex(static_cast<int64_t>(index));
     else if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(root))
         tabs->setSelectedIndex(index);
@@ -102,10 +104,6 @@ std::shared_ptr<ui::ViewController> firstTabScreen() {
     return tabs.front();
 }
 
-std::shared_ptr<ConsoleHomeWebPage> homeWebPage() {
-    return std::dynamic_pointer_cast<ConsoleHomeWebPage>(firstTabScreen());
-}
-
 }  // namespace
 
 // --- Servers and the partner account ---
@@ -119,14 +117,16 @@ void ConsoleViewController::applyTarnexServerChoice(const std::string& title) {
     if (title == "Reset") defaults.removeObjectForKey("UserDefaultTarnexURL");
     CustomSetting::showInfoOnMonitorWithType_format(4, "Change Tarnex server to %@",
                                                     settings.tarnexURL());
-    if (auto home = homeWebPage()) home->apiGetAMTPrice();
+    if (auto home = std::dynamic_pointer_cast<ConsoleHomeWebPage>(firstTabScreen()))
+        home->apiGetAMTPrice();
 }
 
 void ConsoleViewController::applyTarnexHomeURLPath() {
     const std::string path = CustomSetting::sharedInstance().tarnexHomeURLPath();
     os::UserDefaults::standard().setString("UserDefaultTarnexHomeURLPath", path);
     CustomSetting::showInfoOnMonitorWithType_format(4, "Change Tarnex home URL path to %@", path);
-    if (auto home = homeWebPage()) home->loadWebRequest();
+    if (auto home = std::dynamic_pointer_cast<HomeWebPage>(firstTabScreen()))
+        home->loadWebRequest();
 }
 
 void ConsoleViewController::logOutLocalTarnexAccount() {

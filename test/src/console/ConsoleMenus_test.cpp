@@ -4,6 +4,7 @@
 
 #include "ConsoleTest.h"
 #include "console/ConsoleMenu.h"
+#include "shell/CustomTabBarContainer.h"
 #include "ui/AlertController.h"
 #include "ui/NavigationController.h"
 #include "ui/Storyboard.h"
@@ -109,6 +110,23 @@ TEST_F(ConsoleMenusTest, TheTopScreenLooksPastAlertsButNotPastPresentedScreens) 
     settle();
     EXPECT_EQ(console()->topViewController(), presented);
     EXPECT_EQ(ConsoleViewController::topViewControllerOf(tabs), presented);
+}
+
+TEST_F(ConsoleMenusTest, UnderTheLaunchsTabContainerTheSelectedTabsScreenIsOnTop) {
+    auto checkScreen = std::make_shared<HookScreen>();
+    std::vector<std::shared_ptr<ui::ViewController>> tabs;
+    for (int i = 0; i < 4; ++i)
+        tabs.push_back(ui::NavigationController::make(
+            i == 2 ? std::static_pointer_cast<ui::ViewController>(checkScreen)
+                   : std::make_shared<ui::ViewController>()));
+    auto container = CustomTabBarContainer::initWithViewControllers(tabs);
+    container->setSelectedIndex(2);
+    window->setRootViewController(container);
+    settle();
+    EXPECT_EQ(console()->topViewController(), checkScreen);
+    openMenu();
+    auto titles = sheetButtons();
+    EXPECT_EQ(std::vector<std::string>(titles.end() - 2, titles.end()), checkScreen->commands);
 }
 
 TEST_F(ConsoleMenusTest, TopToolsJoinTheMainPageAndAreStoredAtTermination) {

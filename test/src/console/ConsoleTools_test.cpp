@@ -14,6 +14,8 @@
 #include "net/FakeTransport.h"
 #include "net/Reachability.h"
 #include "services/SecureStore.h"
+#include "shell/CustomTabBarContainer.h"
+#include "shell/HomeWebPage.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
@@ -27,6 +29,7 @@ using kvtest::ConsoleCommandTest;
 
 // The home web page screen as the console sees it.
 class HomeScreen : public ui::ViewController,
+                   public HomeWebPage,
                    public ConsoleHomeWebPage,
                    public ConsoleWebViewScreen {
   public:
@@ -365,6 +368,30 @@ TEST(ConsoleNumericTest, WholeTextMustScanAsANumber) {
     for (const auto& c : cases)
         EXPECT_EQ(ConsoleViewController::isStringNumeric(c.text), c.numeric)
             << c.text.value_or("nil");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConsoleToolsTest, UnderTheLaunchsTabContainerTheHomePageIsItsFirstTabsScreen) {
+    auto first = std::make_shared<HomeScreen>();
+    std::vector<std::shared_ptr<ui::ViewController>> screens = {
+        ui::NavigationController::make(first)};
+    for (int i = 0; i < 3; ++i)
+        screens.push_back(ui::NavigationController::make(std::make_shared<OtherScreen>()));
+    auto container = CustomTabBarContainer::initWithViewControllers(screens);
+    container->setSelectedIndex(2);
+    window->setRootViewController(container);
+    settle();
+    run("More Server", "Change Tarnex Server");
+    choose("Use dev01");
+    EXPECT_EQ(first->priceChecks, 1);
+    run("More Server", "WebView Request");
+    answer("www.tarnex.example");
+    EXPECT_EQ(container->selectedIndex(), 0);
+    EXPECT_TRUE(os::RunLoop::main().runUntil(
+        [&] { return !transport->requestsTo("https://www.tarnex.example").empty(); }, 10));
 }
 
 }  // namespace
