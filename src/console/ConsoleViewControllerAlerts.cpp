@@ -59,41 +59,13 @@ std::weak_ptr<ConsoleViewController> weakConsole(ConsoleViewController& console)
 
 // --- Services of the settings object ---
 
-namespace {
-
-// The settings object's warning and catalogue rebuild belong to the core; until the core offers
-// them, the console shows the warning itself and cannot rebuild the catalogue.
-template <typename Settings = CustomSetting>
-void warn(Settings& settings, const std::string& message) {
-    if constexpr (requires { settings.warnWithMessage(message); }) {
-        settings.warnWithMessage(message);
-    } else {
-        if (!settings.isAdministrator()) return;
-        ui::AlertView::make("System Warning", message, {}, std::string("OK"))->show();
-    }
-}
-
-template <typename Settings = CustomSetting>
-void rebuildCatalogue(Settings& settings) {
-    if constexpr (requires {
-                      settings.loadTestItemConfiguration();
-                      settings.hideUnsupportedTestItem();
-                  }) {
-        settings.loadTestItemConfiguration();
-        settings.hideUnsupportedTestItem();
-    } else {
-        os::SystemLog::shared().write("The test catalogue cannot be rebuilt in this build.");
-    }
-}
-
-}  // namespace
-
 void ConsoleAlerts::warnWithMessage(const std::string& message) {
-    warn(CustomSetting::sharedInstance(), message);
+    CustomSetting::warnWithMessage(message);
 }
 
 void ConsoleAlerts::rebuildTestCatalogue() {
-    rebuildCatalogue(CustomSetting::sharedInstance());
+    CustomSetting::loadTestItemConfiguration();
+    CustomSetting::hideUnsupportedTestItem();
 }
 
 bool ConsoleAlerts::isAlertController(const ui::ViewController& controller) {

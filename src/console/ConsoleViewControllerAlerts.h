@@ -9,9 +9,9 @@ class ViewController;
 class ConsoleAlerts {
   public:
     ConsoleAlerts() = delete;
-    // A "System Warning" alert with the message and "OK"; shown only in administrator mode.
+    // The settings object's "System Warning" (administrator mode only).
     static void warnWithMessage(const std::string& message);
-    // The launch's catalogue rebuild, when the launch has given one.
+    // The catalogue rebuild and support marking of the launch.
     static void rebuildTestCatalogue();
     // Whether the controller is an alert (the console looks past alerts for the top screen).
     static bool isAlertController(const ui::ViewController& controller);

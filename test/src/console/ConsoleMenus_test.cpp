@@ -191,8 +191,6 @@ TEST_F(ConsoleMenusTest, SwitchesFlipTheSettingsTheyName) {
     EXPECT_FALSE(console()->monitorLabel()->isHidden());
     run("More Exam", "Turn Monitor Off");
     EXPECT_TRUE(console()->isNeverMonitor());
-    run("More Switch", "Change Test Item As Testing");
-    EXPECT_TRUE(settings().isExamItemAssignedDirectly());
 
     // The poll's switch appears only with a monitor source.
     struct Source : ConsoleMonitorSource {

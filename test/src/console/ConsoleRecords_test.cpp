@@ -111,6 +111,14 @@ TEST_F(ConsoleRecordsTest, ScoresChangeOnlyForEnabledSupportedTestsAndResetAppKe
             return 11;
         runFor(1.5);
         if (window->subviews().back() != console()->view()) return 12;
+
+        // Changing how test items are assigned rebuilds the catalogue rows.
+        run("More Switch", "Change Test Item As Testing");
+        if (!settings().isExamItemAssignedDirectly()) return 13;
+        DBStatement count = db.rawQuery("SELECT COUNT(*) FROM checkup WHERE isEnabled=1");
+        if (!count.next() ||
+            count.columnInt(0) != static_cast<int64_t>(CustomSetting::allAvailableTests().size()))
+            return 14;
         return 0;
     };
     EXPECT_EXIT(std::exit(check()), testing::ExitedWithCode(0), "");
