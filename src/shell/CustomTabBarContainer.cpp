@@ -24,31 +24,6 @@ constexpr double kPillLift = 28;
 constexpr double kPillSideInset = 16;
 constexpr size_t kHistoryLength = 2;
 
-// The floating maker icon belongs to the settings object; it hides over the web page and shows at
-// its main-screen place over the other tabs. Until the settings object offers the icon, there is
-// none to move.
-template <typename Settings>
-void placeMakerIconForTab(int64_t index) {
-    if constexpr (requires(Settings & s) {
-                      s.hideMakerIconWithAnimation(false);
-                      s.showMakerIconForMainScreen();
-                  }) {
-        auto& settings = Settings::sharedInstance();
-        if (index == 0)
-            settings.hideMakerIconWithAnimation(false);
-        else
-            settings.showMakerIconForMainScreen();
-    } else {
-        (void)index;
-    }
-}
-
-double firstWindowBottomInset() {
-    auto windows = ui::Application::shared().windows();
-    if (windows.empty()) windows = ui::Screen::main().windows();
-    return windows.empty() ? 0 : windows.front()->windowSafeAreaInsets().bottom;
-}
-
 }  // namespace
 
 CustomTabBarContainer::CustomTabBarContainer(
@@ -64,7 +39,7 @@ std::shared_ptr<CustomTabBarContainer> CustomTabBarContainer::initWithViewContro
 
 void CustomTabBarContainer::viewDidLoad() {
     view()->setBackgroundColor(gfx::Color::white());
-    heightTabBar_ = firstWindowBottomInset() + 60;
+    heightTabBar_ = ShellSystem::firstWindowBottomInset() + 60;
 
     setupCustomTabBar();
     setupContentContainer();
@@ -230,7 +205,7 @@ void CustomTabBarContainer::displayViewControllerAtIndex(int64_t index) {
     if (history.size() > kHistoryLength) history.erase(history.begin());
     settings.setSelectedHistory(history);
 
-    placeMakerIconForTab<CustomSetting>(index);
+    ShellSystem::placeMakerIconForTab(index);
 
     ui::Application::shared().setStatusBarStyle(preferredStatusBarStyle());
     view()->setNeedsLayout();

@@ -1,23 +1,46 @@
 #include "shell/ShellSystem.h"
 
-#include <cctype>
-
+#include "core/CustomSetting.h"
 #include "hw/Device.h"
+#include "os/Value.h"
+#include "ui/Application.h"
+#include "ui/Screen.h"
+#include "ui/Window.h"
+
+namespace {
+
+template <typename Settings>
+void placeMakerIcon(int64_t index) {
+    if constexpr (requires(Settings & s) {
+                      s.hideMakerIconWithAnimation(false);
+                      s.showMakerIconForMainScreen();
+                  }) {
+        auto& settings = Settings::sharedInstance();
+        if (index == 0)
+            settings.hideMakerIconWithAnimation(false);
+        else
+            settings.showMakerIconForMainScreen();
+    } else {
+        (void)index;
+    }
+}
+
+}  // namespace
 
 int64_t ShellSystem::majorVersionOf(const std::string& version) {
-    std::string head = version.substr(0, version.find('.'));
-    size_t i = 0;
-    while (i < head.size() && std::isspace(static_cast<unsigned char>(head[i]))) ++i;
-    bool negative = false;
-    if (i < head.size() && (head[i] == '-' || head[i] == '+')) negative = head[i++] == '-';
-    int64_t value = 0;
-    for (; i < head.size() && std::isdigit(static_cast<unsigned char>(head[i])); ++i) {
-        if (value > 100000000) break;  // no version is that long; keeps the value in range
-        value = value * 10 + (head[i] - '0');
-    }
-    return negative ? -value : value;
+    return os::intValueOf(version.substr(0, version.find('.')));
 }
 
 int64_t ShellSystem::majorVersion() {
     return majorVersionOf(hw::Device::current().systemVersion());
+}
+
+double ShellSystem::firstWindowBottomInset() {
+    auto windows = ui::Application::shared().windows();
+    if (windows.empty()) windows = ui::Screen::main().windows();
+    return windows.empty() ? 0 : windows.front()->windowSafeAreaInsets().bottom;
+}
+
+void ShellSystem::placeMakerIconForTab(int64_t index) {
+    placeMakerIcon<CustomSetting>(index);
 }

@@ -14,4 +14,10 @@ class ShellSystem {
     static int64_t majorVersion();
     // Whether the device runs at least this major version (the availability check).
     static bool isAtLeast(int64_t major) { return majorVersion() >= major; }
+
+    // The bottom safe-area inset of the app's first window (0 without a window).
+    static double firstWindowBottomInset();
+    // The floating maker icon hides over the web page (tab 0) and shows at its main-screen place
+    // over the other tabs; until the settings object offers the icon, there is none to move.
+    static void placeMakerIconForTab(int64_t index);
 };

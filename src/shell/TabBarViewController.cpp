@@ -17,28 +17,6 @@ namespace {
 const gfx::Color kShellTint = gfx::Color::rgb255(31, 122, 183);
 constexpr size_t kHistoryLength = 2;
 
-// See the tab container: the maker icon hides over the web page and shows over the other tabs.
-template <typename Settings>
-void placeMakerIconForTab(int64_t index) {
-    if constexpr (requires(Settings & s) {
-                      s.hideMakerIconWithAnimation(false);
-                      s.showMakerIconForMainScreen();
-                  }) {
-        auto& settings = Settings::sharedInstance();
-        if (index == 0)
-            settings.hideMakerIconWithAnimation(false);
-        else
-            settings.showMakerIconForMainScreen();
-    } else {
-        (void)index;
-    }
-}
-
-double firstWindowBottomInset() {
-    auto windows = ui::Application::shared().windows();
-    return windows.empty() ? 0 : windows.front()->windowSafeAreaInsets().bottom;
-}
-
 }  // namespace
 
 // ---- the wide bar ----------------------------------------------------------------------------
@@ -95,7 +73,7 @@ void TabBarViewController::viewDidLoad() {
     if (ShellSystem::isAtLeast(15))
         ui::TabBar::appearance().backgroundImage = gfx::Image::withColor(gfx::Color::white());
 
-    heightTabBar_ = 60 + firstWindowBottomInset();
+    heightTabBar_ = 60 + ShellSystem::firstWindowBottomInset();
 
     ui::TabBar::appearance().barTintColor = gfx::Color::clear();
     tabBar()->setTranslucent(false);
@@ -178,7 +156,7 @@ void TabBarViewController::tabBarController_didSelectViewController(ui::TabBarCo
     if (history.size() > kHistoryLength) history.erase(history.begin());
     settings.setSelectedHistory(history);
 
-    placeMakerIconForTab<CustomSetting>(index);
+    ShellSystem::placeMakerIconForTab(index);
     ui::Application::shared().setStatusBarStyle(preferredStatusBarStyle());
     CustomSetting::showInfoOnMonitorWithFormat(
         "Tab selected (%lu / %lu)", static_cast<size_t>(index) + 1, viewControllers().size());
