@@ -4,16 +4,30 @@
 #include <cstdio>
 #include <optional>
 
+#include "os/Utf8.h"
+
 namespace os {
 
 FormatArg::FormatArg(const Value& v) {
     switch (v.type()) {
-        case Value::value_t::number_integer: value_ = v.get<int64_t>(); break;
-        case Value::value_t::number_unsigned: value_ = v.get<uint64_t>(); break;
-        case Value::value_t::number_float: value_ = v.get<double>(); break;
-        case Value::value_t::boolean: value_ = static_cast<int64_t>(v.get<bool>()); break;
-        case Value::value_t::null: value_ = std::string("(null)"); break;
-        default: value_ = stringValue(v); break;
+        case Value::value_t::number_integer:
+            value_ = v.get<int64_t>();
+            break;
+        case Value::value_t::number_unsigned:
+            value_ = v.get<uint64_t>();
+            break;
+        case Value::value_t::number_float:
+            value_ = v.get<double>();
+            break;
+        case Value::value_t::boolean:
+            value_ = static_cast<int64_t>(v.get<bool>());
+            break;
+        case Value::value_t::null:
+            value_ = std::string("(null)");
+            break;
+        default:
+            value_ = stringValue(v);
+            break;
     }
 }
 
@@ -41,10 +55,14 @@ int64_t asSigned(const FormatArg* arg) {
     return std::visit(
         [](const auto& v) -> int64_t {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::string>) return intValueOf(v);
-            else if constexpr (std::is_same_v<T, const void*>) return reinterpret_cast<intptr_t>(v);
-            else if constexpr (std::is_same_v<T, double>) return intValue(Value(v));
-            else return static_cast<int64_t>(v);
+            if constexpr (std::is_same_v<T, std::string>)
+                return intValueOf(v);
+            else if constexpr (std::is_same_v<T, const void*>)
+                return reinterpret_cast<intptr_t>(v);
+            else if constexpr (std::is_same_v<T, double>)
+                return intValue(Value(v));
+            else
+                return static_cast<int64_t>(v);
         },
         arg->storage());
 }
@@ -54,9 +72,12 @@ double asDouble(const FormatArg* arg) {
     return std::visit(
         [](const auto& v) -> double {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::string>) return doubleValueOf(v);
-            else if constexpr (std::is_same_v<T, const void*>) return 0;
-            else return static_cast<double>(v);
+            if constexpr (std::is_same_v<T, std::string>)
+                return doubleValueOf(v);
+            else if constexpr (std::is_same_v<T, const void*>)
+                return 0;
+            else
+                return static_cast<double>(v);
         },
         arg->storage());
 }
@@ -110,34 +131,19 @@ std::string printfNumber(const Spec& spec, const char* length, char conversion, 
     return out;
 }
 
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x110000) {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 }  // namespace
 
 std::string formatArgs(std::string_view format, const std::vector<FormatArg>& args) {
     std::string out;
     out.reserve(format.size() + 16);
     size_t next = 0;  // next sequential argument
-    auto argAt = [&](size_t index) -> const FormatArg* { return index < args.size() ? &args[index] : nullptr; };
+    auto argAt = [&](size_t index) -> const FormatArg* {
+        return index < args.size() ? &args[index] : nullptr;
+    };
     auto readNumber = [&](size_t& i) {
         int n = 0;
-        while (i < format.size() && format[i] >= '0' && format[i] <= '9' && n < 100000) n = n * 10 + (format[i++] - '0');
+        while (i < format.size() && format[i] >= '0' && format[i] <= '9' && n < 100000)
+            n = n * 10 + (format[i++] - '0');
         return n;
     };
 
@@ -163,7 +169,8 @@ std::string formatArgs(std::string_view format, const std::vector<FormatArg>& ar
             }
         }
         Spec spec;
-        while (i < format.size() && std::string_view("-+ #0'").find(format[i]) != std::string_view::npos) {
+        while (i < format.size() &&
+               std::string_view("-+ #0'").find(format[i]) != std::string_view::npos) {
             if (format[i] != '\'') spec.flags += format[i];
             ++i;
         }
@@ -187,7 +194,9 @@ std::string formatArgs(std::string_view format, const std::vector<FormatArg>& ar
                 spec.precision = readNumber(i);
             }
         }
-        while (i < format.size() && std::string_view("hlqLzjt").find(format[i]) != std::string_view::npos) ++i;
+        while (i < format.size() &&
+               std::string_view("hlqLzjt").find(format[i]) != std::string_view::npos)
+            ++i;
         if (i >= format.size()) {
             out.append(format.substr(start));
             break;
@@ -209,13 +218,15 @@ std::string formatArgs(std::string_view format, const std::vector<FormatArg>& ar
             case 'o':
             case 'x':
             case 'X':
-                out += printfNumber(spec, "ll", spec.conversion, static_cast<unsigned long long>(asSigned(arg)));
+                out += printfNumber(spec, "ll", spec.conversion,
+                                    static_cast<unsigned long long>(asSigned(arg)));
                 break;
             case 'D':
                 out += printfNumber(spec, "ll", 'd', static_cast<long long>(asSigned(arg)));
                 break;
             case 'U':
-                out += printfNumber(spec, "ll", 'u', static_cast<unsigned long long>(asSigned(arg)));
+                out +=
+                    printfNumber(spec, "ll", 'u', static_cast<unsigned long long>(asSigned(arg)));
                 break;
             case 'f':
             case 'F':

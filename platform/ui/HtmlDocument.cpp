@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "net/Url.h"
+#include "os/Utf8.h"
 
 namespace ui {
 
@@ -28,24 +29,6 @@ std::string collapse(const std::string& s) {
         }
     }
     return out;
-}
-
-void appendUtf8(std::string& out, unsigned long cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x110000) {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // The value of attribute `name` in a tag's text ("<a href='x' ...>"), or empty.
@@ -133,7 +116,7 @@ std::string decodeHtmlEntities(const std::string& text) {
             } catch (...) {
                 cp = 0;
             }
-            if (cp) appendUtf8(rep, cp);
+            if (cp && cp < 0x110000) os::appendUtf8(rep, static_cast<uint32_t>(cp));
         }
         if (rep.empty()) {
             out += text[i++];
