@@ -5,6 +5,7 @@
 #include "os/NotificationCenter.h"
 #include "os/RunLoop.h"
 #include "ui/DeviceScreen.h"
+#include "ui/PageControl.h"
 #include "ui/Screen.h"
 
 namespace ui {
@@ -147,6 +148,7 @@ void Application::reset() {
     idleTimerDisabled_ = false;
     statusBarStyle_ = StatusBar::Style::Default;
     statusBarHidden_ = false;
+    PageControl::resetAppearance();
 }
 
 }  // namespace ui

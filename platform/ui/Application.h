@@ -127,7 +127,8 @@ class Application : public Responder {
     // The user took a screenshot.
     void userTookScreenshot();
 
-    // Forgets the delegate and state (a fresh start for the next test).
+    // Forgets the delegate, the state and the page controls' appearance (a fresh start for the
+    // next test).
     void reset();
 
     Responder* nextResponder() const override { return nullptr; }

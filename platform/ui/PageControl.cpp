@@ -10,6 +10,30 @@ namespace {
 constexpr double kDot = 7, kPitch = 16, kHeight = 26;
 }
 
+PageControl::Appearance& PageControl::appearance() {
+    static Appearance shared;
+    return shared;
+}
+
+void PageControl::resetAppearance() {
+    appearance() = {};
+}
+
+PageControl::PageControl() {
+    applyAppearance();
+}
+
+PageControl::PageControl(const Rect& frame) : Control(frame) {
+    applyAppearance();
+}
+
+void PageControl::applyAppearance() {
+    const Appearance& look = appearance();
+    dotColor_ = look.pageIndicatorTintColor;
+    currentColor_ = look.currentPageIndicatorTintColor;
+    if (look.backgroundColor) setBackgroundColor(look.backgroundColor);
+}
+
 void PageControl::setNumberOfPages(int n) {
     pages_ = std::max(0, n);
     current_ = std::clamp(current_, 0, std::max(0, pages_ - 1));

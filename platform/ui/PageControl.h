@@ -1,14 +1,25 @@
 #pragma once
 // A row of page dots; a tap left or right of the current dot moves one page and reports
 // ValueChanged.
+#include <optional>
+
 #include "ui/Control.h"
 
 namespace ui {
 
 class PageControl : public Control {
   public:
-    PageControl() = default;
-    explicit PageControl(const Rect& frame) : Control(frame) {}
+    // The look of page controls made from now on (set once at launch); those already made keep
+    // theirs. Main thread only.
+    struct Appearance {
+        std::optional<Color> pageIndicatorTintColor, currentPageIndicatorTintColor;
+        std::optional<Color> backgroundColor;
+    };
+    static Appearance& appearance();
+    static void resetAppearance();
+
+    PageControl();
+    explicit PageControl(const Rect& frame);
 
     int numberOfPages() const { return pages_; }
     void setNumberOfPages(int n);
@@ -34,6 +45,8 @@ class PageControl : public Control {
     void endTracking(const Touch& touch, const Event& event) override;
 
   private:
+    void applyAppearance();
+
     int pages_ = 0;
     int current_ = 0;
     bool hidesForSingle_ = false;

@@ -12,6 +12,9 @@ namespace ui {
 
 class ViewController;  // defined with the view controllers; it derives from ViewOwner
 
+// Light or dark look asked for by the app; Unspecified follows the system.
+enum class UserInterfaceStyle { Unspecified, Light, Dark };
+
 struct StatusBar {
     enum class Style { Default, LightContent, DarkContent };
     bool hidden = false;
@@ -30,6 +33,9 @@ class Window : public View {
     bool isKeyWindow() const;
     double windowLevel() const { return level_; }
     void setWindowLevel(double level) { level_ = level; }
+    // Kept for the app to read back; nothing draws differently yet.
+    UserInterfaceStyle overrideUserInterfaceStyle() const { return interfaceStyle_; }
+    void setOverrideUserInterfaceStyle(UserInterfaceStyle style) { interfaceStyle_ = style; }
 
     // The root view controller's view fills the window. `VC` is ViewController or a subclass.
     template <typename VC>
@@ -82,6 +88,7 @@ class Window : public View {
     std::shared_ptr<View> rootView_;
     StatusBar statusBar_;
     double level_ = 0;
+    UserInterfaceStyle interfaceStyle_ = UserInterfaceStyle::Unspecified;
     Responder* firstResponder_ = nullptr;
     Responder* next_ = nullptr;
     bool layoutScheduled_ = false;

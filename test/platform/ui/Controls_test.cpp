@@ -1,6 +1,7 @@
 #include "UITest.h"
 #include "os/RunLoop.h"
 #include "ui/ActivityIndicatorView.h"
+#include "ui/Application.h"
 #include "ui/BlurView.h"
 #include "ui/ImageView.h"
 #include "ui/PageControl.h"
@@ -152,6 +153,50 @@ TEST_F(ControlsTest, SwitchAndPageControlReportValueChanges) {
     t.tapAt(pages->convertPoint({5, 13}, nullptr));
     EXPECT_EQ(pages->currentPage(), 1);
     EXPECT_EQ(pageChanges, 3);
+}
+
+TEST_F(ControlsTest, PageControlsMadeAfterTheAppearanceIsSetTakeItsColours) {
+    const Rect frame{0, 0, 100, 26};
+    auto before = std::make_shared<PageControl>(frame);
+    auto& look = PageControl::appearance();
+    look.pageIndicatorTintColor = Color::red();
+    look.currentPageIndicatorTintColor = Color::blue();
+    look.backgroundColor = Color::green();
+    auto after = std::make_shared<PageControl>(frame);
+    EXPECT_EQ(after->pageIndicatorTintColor(), Color::red());
+    EXPECT_EQ(after->currentPageIndicatorTintColor(), Color::blue());
+    EXPECT_EQ(after->backgroundColor(), Color::green());
+    EXPECT_EQ(before->pageIndicatorTintColor(), std::nullopt);
+    EXPECT_EQ(before->currentPageIndicatorTintColor(), std::nullopt);
+    EXPECT_EQ(before->backgroundColor(), std::nullopt);
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<PageControl> control;
+        Px current, other, corner;
+    };
+    const Case cases[] = {
+        {"after", after, {0, 0, 255, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}},
+        {"before", before, {255, 255, 255, 255}, {255, 255, 255, 89}, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.control->setNumberOfPages(3);
+        c.control->setCurrentPage(1);
+        Image shot = c.control->snapshot(1);
+        const Point current = c.control->dotCenter(1), other = c.control->dotCenter(2);
+        EXPECT_TRUE(near(pixelAt(shot, current.x, current.y), c.current))
+            << pixelAt(shot, current.x, current.y);
+        EXPECT_TRUE(near(pixelAt(shot, other.x, other.y), c.other))
+            << pixelAt(shot, other.x, other.y);
+        EXPECT_EQ(pixelAt(shot, 1, 1), c.corner);
+    }
+
+    // The application's reset gives the next test (or launch) the plain look again.
+    Application::shared().reset();
+    auto plain = std::make_shared<PageControl>();
+    EXPECT_EQ(plain->pageIndicatorTintColor(), std::nullopt);
+    EXPECT_EQ(plain->backgroundColor(), std::nullopt);
 }
 
 TEST_F(ControlsTest, ActivityIndicatorSpinsWithoutKeepingTheLoopBusy) {
