@@ -25,6 +25,7 @@ const Value& Bundle::infoLocked() const {
             SystemLog::shared().write("Bundle: malformed information dictionary " + path.string());
         }
     }
+    if (auto it = overrides_.find("Info"); it != overrides_.end()) info_->merge_patch(*it);
     return *info_;
 }
 
@@ -64,6 +65,36 @@ std::optional<std::filesystem::path> Bundle::resourcePath(const std::string& nam
     return Sandbox::shared().resourcePath(ext.empty() ? name : name + "." + ext);
 }
 
+Value Bundle::configuration(const std::string& name) const {
+    const auto path = Sandbox::shared().resourcePath("config/" + name + ".json");
+    const auto text = path ? file::read(*path) : std::nullopt;
+    Value value = text ? parseJSON(*text) : Value();
+    if (!value.is_object()) {
+        SystemLog::shared().write("Bundle: configuration " + name + " is missing or malformed.");
+        value = Value::object();
+    }
+    std::lock_guard lock(mutex_);
+    if (auto it = overrides_.find(name); it != overrides_.end()) value.merge_patch(*it);
+    return value;
+}
+
+bool Bundle::setConfigurationOverrides(Value overrides) {
+    // Each override must be an object, so that a configuration stays an object once patched.
+    bool valid = overrides.is_object();
+    if (valid) {
+        for (const Value& patch : overrides) valid = valid && patch.is_object();
+    }
+    if (!valid) {
+        SystemLog::shared().write(
+            "Bundle: configuration overrides refused: not an object of objects.");
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    overrides_ = std::move(overrides);
+    if (!overridden_) info_.reset();  // reread Info.json with the new "Info" override
+    return true;
+}
+
 void Bundle::setInfoDictionary(Value info) {
     std::lock_guard lock(mutex_);
     info_ = info.is_object() ? std::move(info) : Value::object();
@@ -75,6 +106,7 @@ void Bundle::reset() {
     info_.reset();
     loadedFrom_.clear();
     overridden_ = false;
+    overrides_ = Value::object();
 }
 
 }  // namespace os

@@ -1,5 +1,7 @@
 #pragma once
-// The app's main bundle: its information dictionary (resources/config/Info.json) and its resources.
+// The app's main bundle: its information dictionary (resources/config/Info.json), its configuration
+// files (resources/config/<name>.json) with the overrides the command line may give, and its
+// resources.
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -13,7 +15,8 @@ class Bundle {
   public:
     static Bundle& main();
 
-    // The information dictionary; empty when Info.json is missing or malformed.
+    // The information dictionary; empty when Info.json is missing or malformed. The "Info"
+    // configuration override applies to it unless setInfoDictionary() replaced it.
     Value infoDictionary() const;
     // A member of the information dictionary, or null.
     Value objectForInfoDictionaryKey(const std::string& key) const;
@@ -29,7 +32,16 @@ class Bundle {
     std::optional<std::filesystem::path> resourcePath(const std::string& name,
                                                       const std::string& ext) const;
 
-    // Tests replace the dictionary; reset() goes back to the bundle's Info.json.
+    // The object in resource "config/<name>.json", with the override for `name` applied as a JSON
+    // merge patch (RFC 7386); an empty object (and a log line) when the file is missing or
+    // malformed.
+    Value configuration(const std::string& name) const;
+    // Overrides keyed by configuration name ("deployment", "servers", "console", "Info"), each an
+    // object; anything else is refused (false, with a log line) and the current overrides stay.
+    bool setConfigurationOverrides(Value overrides);
+
+    // Tests replace the dictionary; reset() goes back to the bundle's Info.json and drops the
+    // configuration overrides.
     void setInfoDictionary(Value info);
     void reset();
 
@@ -42,6 +54,7 @@ class Bundle {
     mutable std::optional<Value> info_;
     mutable std::filesystem::path loadedFrom_;
     bool overridden_ = false;
+    Value overrides_ = Value::object();
 };
 
 }  // namespace os

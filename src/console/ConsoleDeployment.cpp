@@ -1,8 +1,7 @@
 #include "console/ConsoleDeployment.h"
 
 #include "core/Deployment.h"
-#include "os/Sandbox.h"
-#include "os/SystemLog.h"
+#include "os/Bundle.h"
 
 namespace {
 
@@ -12,15 +11,9 @@ std::string text(const char* key) {
 
 }  // namespace
 
+// Through the bundle, so that the command line's configuration overrides apply.
 os::Value ConsoleDeployment::settings() {
-    auto path = os::Sandbox::shared().resourcePath("config/console.json");
-    auto content = path ? os::file::read(*path) : std::nullopt;
-    os::Value value = content ? os::parseJSON(*content) : os::Value();
-    if (!value.is_object()) {
-        os::SystemLog::shared().write("Console settings are missing or malformed.");
-        return os::Value::object();
-    }
-    return value;
+    return os::Bundle::main().configuration("console");
 }
 
 std::string ConsoleDeployment::entrancePrefix() {

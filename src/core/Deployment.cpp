@@ -1,17 +1,10 @@
 #include "core/Deployment.h"
 
-#include "os/Sandbox.h"
-#include "os/SystemLog.h"
+#include "os/Bundle.h"
 
+// Through the bundle, so that the command line's configuration overrides apply.
 os::Value Deployment::settings() {
-    auto path = os::Sandbox::shared().resourcePath("config/deployment.json");
-    auto text = path ? os::file::read(*path) : std::nullopt;
-    os::Value value = text ? os::parseJSON(*text) : os::Value();
-    if (!value.is_object()) {
-        os::SystemLog::shared().write("Deployment settings are missing or malformed.");
-        return os::Value::object();
-    }
-    return value;
+    return os::Bundle::main().configuration("deployment");
 }
 
 std::string Deployment::string(const std::string& key) {

@@ -5,23 +5,16 @@
 #include <mutex>
 #include <optional>
 
+#include "os/Bundle.h"
 #include "os/Format.h"
-#include "os/Sandbox.h"
-#include "os/SystemLog.h"
 #include "os/Value.h"
 
 namespace {
 
-// The deployment's hosts; read at each call so that a changed bundle takes effect.
+// The deployment's hosts, with the command line's overrides; read at each call so that a changed
+// bundle takes effect.
 os::Value servers() {
-    auto path = os::Sandbox::shared().resourcePath("config/servers.json");
-    auto text = path ? os::file::read(*path) : std::nullopt;
-    os::Value value = text ? os::parseJSON(*text) : os::Value();
-    if (!value.is_object()) {
-        os::SystemLog::shared().write("Server settings are missing or malformed.");
-        return os::Value::object();
-    }
-    return value;
+    return os::Bundle::main().configuration("servers");
 }
 
 std::string text(const os::Value& settings, const char* section, const std::string& key) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
+#include "os/Bundle.h"
 #include "os/Sandbox.h"
 #include "os/Value.h"
 
@@ -210,6 +211,25 @@ TEST_F(ServerCatalogue, MissingDeploymentSettingsGiveEmptyAddressesNotACrash) {
               "");
     EXPECT_EQ(description, "");
     EXPECT_TRUE(makerServerUtil::localServerIPs(24).empty());
+}
+
+TEST_F(ServerCatalogue, ConfigurationOverridesPointTheCatalogueAtOtherServers) {
+    const std::string headquarters =
+        makerServerUtil::serverGeneralAPIURL_targetType_flag_debugInfo(0, 0, 0);
+    ASSERT_TRUE(os::Bundle::main().setConfigurationOverrides(os::Value::parse(R"({
+        "servers": {"generalHosts": {"logger": "http://127.0.0.1:8080/"},
+                    "serverAddresses": {"28": "http://127.0.0.1:8081/"}}})")));
+    EXPECT_EQ(makerServerUtil::serverGeneralAPIURL_targetType_flag_debugInfo(1, 0, 0),
+              "http://127.0.0.1:8080/api/upload_log");
+    EXPECT_EQ(makerServerUtil::serverURL(makerServerUtil::kInspectionServerType),
+              "http://127.0.0.1:8081/");
+    // What the override does not name stays as shipped.
+    EXPECT_EQ(makerServerUtil::serverGeneralAPIURL_targetType_flag_debugInfo(0, 0, 0),
+              headquarters);
+    EXPECT_EQ(makerServerUtil::serverURL(17), address(17));
+    EXPECT_EQ(makerServerUtil::localServerIPs(24).size(), 3u);
+    os::Bundle::main().reset();
+    EXPECT_EQ(makerServerUtil::serverURL(28), address(28));
 }
 
 }  // namespace
