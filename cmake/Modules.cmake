@@ -5,11 +5,14 @@
 # (std::string, std::regex) once optimising.
 set(KV_WARNINGS -Wall -Wextra -Werror -Wno-restrict -Wno-maybe-uninitialized)
 
-# kv_module(<name> [DEPS <targets>...] [PUBLIC_LIBS <libs>...])
-# Builds every .cpp under the calling folder into static library kv_<name>.
+# kv_module(<name> [DEPS <targets>...] [LIBS <libs>...] [EXCLUDE <files>...])
+# Builds every .cpp under the calling folder (but the excluded ones) into static library kv_<name>.
 function(kv_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   if(NOT sources)
     # A module whose folder has only headers so far.
     add_library(kv_${name} INTERFACE)

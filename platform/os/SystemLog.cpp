@@ -1,6 +1,5 @@
 #include "os/SystemLog.h"
 
-#include <cstdio>
 #include <utility>
 
 namespace os {
@@ -17,6 +16,18 @@ void SystemLog::write(const std::string& line) {
         return;
     }
     if (echo_) std::fprintf(stderr, "%s\n", line.c_str());
+    if (file_) {
+        std::fprintf(file_.get(), "%s\n", line.c_str());
+        std::fflush(file_.get());
+    }
+}
+
+bool SystemLog::setFile(const std::filesystem::path& path) {
+    std::lock_guard lock(mutex_);
+    file_.reset();
+    if (path.empty()) return true;
+    file_.reset(std::fopen(path.c_str(), "a"));
+    return file_ != nullptr;
 }
 
 void SystemLog::startCapture() {

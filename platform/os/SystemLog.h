@@ -1,6 +1,9 @@
 #pragma once
 // Console lines of the system log. Tests capture them instead of printing.
+#include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +20,8 @@ public:
     std::vector<std::string> stopCapture();
     std::vector<std::string> captured() const;
     void setEcho(bool echo);  // print to stderr (default true)
+    // Also appends every line to this file (empty path: no file); false when it cannot be opened.
+    bool setFile(const std::filesystem::path& path);
 
 private:
     SystemLog() = default;
@@ -24,6 +29,7 @@ private:
     bool capturing_ = false;
     bool echo_ = true;
     std::vector<std::string> lines_;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, &std::fclose};
 };
 
 }  // namespace os

@@ -1,50 +1,142 @@
-// kestrelvale: boots the platform on a device profile and reports what it knows.
+// kestrelvale: launches the app on a simulated device, runs it for a while, and reports.
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
-#include "hw/DescribeDevice.h"
+#include "app/AppDelegate.h"
+#include "app/LaunchSummary.h"
 #include "hw/Device.h"
-#include "hw/Profile.h"
+#include "net/RecordingTransport.h"
+#include "os/Bundle.h"
 #include "os/Clock.h"
+#include "os/Locale.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
+#include "os/SystemLog.h"
+#include "os/Value.h"
+#include "ui/Application.h"
+#include "ui/Window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int fail(const std::string& message) {
+    std::cerr << "kestrelvale: " << message << "\n";
+    return 2;
+}
+
+std::optional<os::Value> readConfig(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read the configuration file " + path;
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    os::Value value = os::parseJSON(text.str());
+    if (!value.is_object()) {
+        error = "the configuration file " + path + " is not a JSON object";
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Kestrelvale: phone and tablet diagnosis on a simulated device"};
+    CLI::App app{"Kestrelvale: phone and tablet diagnosis, launched on a simulated device"};
     std::string device = hw::Device::kDefaultProfile;
     std::string data = "data";
-    double seconds = 0;
+    std::string lang;
+    double seconds = 10;
+    std::string screenshot;
+    std::string config;
     bool realTime = false;
-    app.add_option("--device", device, "Device profile: a name under resources/devices or a JSON file")
+    app.add_option("--device", device,
+                   "Device profile: a name under resources/devices or a JSON file")
         ->capture_default_str();
-    app.add_option("--data", data, "Sandbox folder of the app (kept across runs)")->capture_default_str();
-    app.add_option("--seconds", seconds, "How long to run the main loop")->capture_default_str();
+    app.add_option("--data", data, "Sandbox folder of the app, kept across runs (a second run is a relaunch)")
+        ->capture_default_str();
+    app.add_option("--lang", lang, "Preferred language of the device, such as en, de, zh-Hant-TW (default: the profile's)");
+    app.add_option("--seconds", seconds, "How long the app runs before it is terminated")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--screenshot", screenshot, "Write a PNG of the app's window to this file at the end");
+    app.add_option("--config", config,
+                   "JSON file of settings laid over the bundle's configuration files, e.g. "
+                   "{\"deployment\": {\"apiServerURL\": \"http://127.0.0.1:8080/\"}}")
+        ->check(CLI::ExistingFile);
     app.add_flag("--real-time", realTime, "Run on the real clock instead of virtual time");
     CLI11_PARSE(app, argc, argv);
 
-    if (!realTime) os::Clock::shared().useVirtual(os::kDefaultVirtualStart);
+    // Virtual time starts at the real present, so a relaunch happens later than the launch before.
+    if (!realTime) os::Clock::shared().useVirtual(os::Clock::shared().now());
     os::RunLoop::main().adoptCurrentThread();
-    os::Sandbox::shared().setHome(data);
-    os::Sandbox::shared().setDeviceRoot(std::filesystem::path(data) / "device-root");
+    std::error_code ec;
+    const fs::path home = fs::absolute(data, ec);
+    fs::create_directories(home, ec);
+    if (ec) return fail("cannot create the data folder " + data + ": " + ec.message());
+    os::Sandbox::shared().setHome(home);
+    os::Sandbox::shared().setDeviceRoot(home / "device-root");
+    // The app's console lines go to a file beside its sandbox, so the terminal shows the report.
+    const fs::path logPath = home / "kestrelvale.log";
+    os::SystemLog::shared().setEcho(false);
+    if (!os::SystemLog::shared().setFile(logPath)) return fail("cannot write " + logPath.string());
 
-    try {
-        if (std::filesystem::is_regular_file(device)) {
-            hw::Device::current().loadFile(device);
-        } else {
-            hw::Device::current().load(device);
-        }
-    } catch (const std::exception& e) {
-        std::cerr << "kestrelvale: " << e.what() << "\n";
-        return 2;
+    if (!config.empty()) {
+        std::string error;
+        auto overrides = readConfig(config, error);
+        if (!overrides) return fail(error);
+        if (!os::Bundle::main().setConfigurationOverrides(*overrides))
+            return fail("the configuration file " + config + " was refused");
     }
+    try {
+        if (fs::is_regular_file(device))
+            hw::Device::current().loadFile(device);
+        else
+            hw::Device::current().load(device);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    if (!lang.empty()) os::Locale::current().setPreferredLanguages({lang});
 
-    std::cout << "Kestrelvale\n"
-              << "  sandbox:   " << os::Sandbox::shared().home().string() << "\n"
-              << "  resources: " << os::Sandbox::shared().resourceDir().string() << "\n"
-              << "  clock:     " << (os::Clock::shared().isVirtual() ? "virtual" : "real") << "\n\n"
-              << hw::describeDevice();
+    auto transport = std::make_shared<net::RecordingTransport>(nullptr);
+    net::Transport::setShared(transport);
+
+    auto delegate = std::make_shared<AppDelegate>();
+    auto& application = ui::Application::shared();
+    if (!application.launch(delegate)) return fail("the app did not launch");
+    const double started = os::Clock::shared().now();
     os::RunLoop::main().runFor(seconds);
-    return 0;
+    // Replies still on their way get a moment, so the report says how they ended.
+    os::RunLoop::main().runUntil(
+        [&] {
+            for (const auto& record : transport->records())
+                if (!record.finished) return false;
+            return true;
+        },
+        realTime ? 5 : 60);
+    os::RunLoop::main().runFor(0.1);  // the replies' handlers run after their transport completes
+    const double ran = os::Clock::shared().now() - started;
+
+    int status = 0;
+    if (!screenshot.empty()) {
+        auto window = delegate->window();
+        if (!window || !window->snapshot().writePNG(screenshot)) {
+            std::cerr << "kestrelvale: could not write the screenshot " << screenshot << "\n";
+            status = 1;
+        }
+    }
+    std::cout << LaunchSummary::text(*delegate, transport->records(), ran) << "\nConsole log: "
+              << logPath.string() << "\n";
+    if (!screenshot.empty() && status == 0) std::cout << "Screenshot:  " << screenshot << "\n";
+    application.terminate();
+    // The window goes before the process's shared screen does.
+    application.reset();
+    delegate.reset();
+    return status;
 }

@@ -164,6 +164,15 @@ void DBHelper::openDatabase() {
     database_ = db;
 }
 
+void DBHelper::resetForRelaunch() {
+    closeDatabase();
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = false;
+    }
+    openDatabase();
+}
+
 void DBHelper::closeDatabase() {
     std::lock_guard lock(mutex_);
     closed_ = true;

@@ -59,6 +59,9 @@ class DBHelper {
     void openDatabase();
     // Closes the connection for good: the helper is not used or opened again in this process.
     void closeDatabase();
+    // Starts over as a new process would: closes the connection and opens the working file of the
+    // current sandbox. For tests and benchmarks that launch the app more than once.
+    void resetForRelaunch();
     // Copies the shipped file to the working path when no working file exists; whether a working
     // file is there afterwards.
     bool copyDatabaseIfNeeded();

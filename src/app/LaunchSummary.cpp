@@ -1,0 +1,129 @@
+#include "app/LaunchSummary.h"
+
+#include <sstream>
+
+#include "app/AppDelegate.h"
+#include "core/CustomUtil.h"
+#include "core/DBHelper.h"
+#include "hw/Device.h"
+#include "os/Clock.h"
+#include "os/Format.h"
+#include "os/Sandbox.h"
+
+namespace {
+
+std::string migrationText(AppDelegate::DatabaseMigration migration) {
+    switch (migration) {
+        case AppDelegate::DatabaseMigration::FirstLaunch:
+            return "first launch: database set up, device facts written to phone_info";
+        case AppDelegate::DatabaseMigration::VersionChange:
+            return "relaunch after a version change: mach_spec refilled";
+        case AppDelegate::DatabaseMigration::None:
+            break;
+    }
+    return "relaunch: database kept as it was";
+}
+
+std::string networkText(int32_t type) {
+    switch (type) {
+        case 0:
+            return "Wi-Fi (0)";
+        case 2:
+            return "cellular (2)";
+        default:
+            return "none (-1)";
+    }
+}
+
+std::string pollText(const AppDelegate& delegate) {
+    const uint64_t retries = delegate.configAPIRetry();
+    switch (delegate.configAPIStatus()) {
+        case AppDelegate::kConfigDone:
+            return os::format("applied after %ld request(s)", static_cast<int64_t>(retries + 1));
+        case AppDelegate::kConfigRequesting:
+            return "waiting for the server's reply";
+        case AppDelegate::kConfigRetryDue:
+            return os::format("retrying (%ld reply(s) without the audio standard)",
+                              static_cast<int64_t>(retries));
+        default:
+            return "not requested yet (no network)";
+    }
+}
+
+std::string scoreText(int64_t score) {
+    if (score < 0) return "untested";
+    return std::to_string(score);
+}
+
+}  // namespace
+
+std::string LaunchSummary::text(const AppDelegate& delegate,
+                                const std::vector<net::RecordingTransport::Record>& requests,
+                                double ranSeconds) {
+    const auto& device = hw::Device::current();
+    std::ostringstream out;
+    out << "Kestrelvale\n"
+        << "  device:   " << CustomUtil::getMachName() << " (" << CustomUtil::getMachRawName()
+        << "), system " << device.systemVersion() << ", \"" << device.name() << "\"\n"
+        << "  language: " << CustomUtil::getLang() << "\n"
+        << "  sandbox:  " << os::Sandbox::shared().home().string() << "\n"
+        << "  clock:    " << (os::Clock::shared().isVirtual() ? "virtual" : "real") << ", ran "
+        << os::format("%.1f", ranSeconds) << " s\n"
+        << "  launch:   " << migrationText(delegate.databaseMigration()) << "\n"
+        << "  network:  " << networkText(delegate.networkType()) << "\n"
+        << "  server configuration: " << pollText(delegate) << "\n\n"
+        << catalogueText() << "\n"
+        << requestsText(requests);
+    return out.str();
+}
+
+std::string LaunchSummary::catalogueText() {
+    DBStatement rows = DBHelper::getInstance().rawQuery(
+        "SELECT id, name, isSupported, score, times FROM checkup WHERE isEnabled=1 "
+        "ORDER BY group_id, item_order, id");
+    std::ostringstream list;
+    int total = 0, supported = 0, tested = 0;
+    while (rows.next()) {
+        ++total;
+        const bool isSupported = rows.columnInt(2) != 0;
+        const int64_t score = rows.columnInt(3);
+        if (isSupported) ++supported;
+        if (score >= 0) ++tested;
+        list << os::format("  %5ld  %-34@ %-13@ %@\n", rows.columnInt(0),
+                           rows.columnText(1).value_or(""),
+                           isSupported ? "supported" : "not supported", scoreText(score));
+    }
+    std::ostringstream out;
+    out << os::format("Test catalogue: %d tests, %d supported on this model, %d scored\n", total,
+                      supported, tested)
+        << os::format("  %5@  %-34@ %-13@ %@\n", "id", "name", "support", "score") << list.str();
+    return out.str();
+}
+
+std::string LaunchSummary::requestsText(
+    const std::vector<net::RecordingTransport::Record>& requests) {
+    std::ostringstream list;
+    int succeeded = 0, failed = 0, pending = 0;
+    for (const auto& record : requests) {
+        std::string outcome;
+        if (!record.finished) {
+            ++pending;
+            outcome = "no reply yet";
+        } else if (record.error != net::TransportError::None) {
+            ++failed;
+            outcome = os::format("failed: %@", net::errorName(record.error));
+        } else if (record.status >= 200 && record.status < 300) {
+            ++succeeded;
+            outcome = os::format("HTTP %ld", static_cast<int64_t>(record.status));
+        } else {
+            ++failed;
+            outcome = os::format("failed: HTTP %ld", static_cast<int64_t>(record.status));
+        }
+        list << os::format("  %-5@ %@  -> %@\n", record.method, record.url, outcome);
+    }
+    std::ostringstream out;
+    out << os::format("Server requests: %ld sent, %d answered, %d failed, %d without reply\n",
+                      static_cast<int64_t>(requests.size()), succeeded, failed, pending)
+        << list.str();
+    return out.str();
+}

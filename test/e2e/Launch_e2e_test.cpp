@@ -1,0 +1,232 @@
+// The whole app against a loopback server: `kestrelvale` launched and relaunched on two device
+// profiles in a sandbox folder, and, in process, the life-cycle handlers and an opened push.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "LaunchFixture.h"
+#include "LoopbackServer.h"
+#include "core/DBHelper.h"
+#include "os/Bundle.h"
+#include "os/Format.h"
+#include "os/Sandbox.h"
+#include "os/UserDefaults.h"
+#include "os/Value.h"
+#include "services/PushClient.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kvtest::LoopbackServer;
+
+// The maker's server as the app expects it: records taken, a configuration with the standards.
+void serveMaker(LoopbackServer& server) {
+    for (const char* path : {"/api/kvp_device/update", "/api/kvp_device_performance/update",
+                             "/api/upload_log"})
+        server.route("POST", path, LoopbackServer::Reply::with(200, R"({"RESULT":0})"));
+    server.route("GET", "/api/kvp_device/device_config",
+                 LoopbackServer::Reply::with(
+                     200, R"({"AUDIO_STANDARD":{"MEAN":61,"SD":50},
+                              "SPEEDWIFI_STANDARD":{"DOWNLOAD":42},
+                              "DEVICE_SPEC":{"WEIGHT":"187 g","DIMENSION":"146.6 x 70.6 x 8.25 mm"}})"));
+}
+
+// Every address the app knows, on the loopback server.
+os::Value loopbackConfig(const LoopbackServer& server) {
+    const std::string base = server.url("/");
+    return {{"deployment", {{"apiServerURL", base}, {"tarnexURL", base + "partner/"}}},
+            {"servers",
+             {{"generalHosts", {{"logger", base}, {"loggerTest", base}, {"headquarters", base}}}}}};
+}
+
+struct AppRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the app's command; paths are the test's own, quoted for the shell.
+AppRun runApp(const std::string& arguments) {
+    const std::string command = std::string("'") + KV_APP_EXECUTABLE + "' " + arguments + " 2>/dev/null";
+    AppRun run;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+    if (!pipe) return run;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) run.output.append(buffer.data(), n);
+    run.status = pclose(pipe.release());
+    return run;
+}
+
+// One statement on the app's database file, outside the app.
+int64_t queryInt(const fs::path& database, const std::string& sql) {
+    sqlite3* raw = nullptr;
+    int64_t value = -1;
+    if (sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(raw);
+    return value;
+}
+
+bool execute(const fs::path& database, const std::string& sql) {
+    sqlite3* raw = nullptr;
+    bool done = sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(raw);
+    return done;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class CommandLaunchTest : public kvtest::EnvironmentTest,
+                          public testing::WithParamInterface<const char*> {
+  protected:
+    fs::path data() const { return env.home() / "data"; }
+    fs::path database() const {
+        return data() / "Documents" / (std::string(DBHelper::kDatabaseName) + DBHelper::kDatabaseExtension);
+    }
+    // Runs the app for a few virtual seconds with the loopback configuration and `extra`.
+    AppRun launch(const LoopbackServer& server, os::Value extra = os::Value::object()) {
+        os::Value config = loopbackConfig(server);
+        config.merge_patch(extra);
+        const fs::path file = env.home() / "config.json";
+        os::file::writeAtomically(file, config.dump());
+        return runApp(os::format("--device %@ --data '%@' --config '%@' --seconds 6 --lang en",
+                                 GetParam(), data().string(), file.string()));
+    }
+};
+
+TEST_P(CommandLaunchTest, FirstLaunchPostsAndAppliesTheConfigurationAndAVersionChangeRefillsMachSpec) {
+    LoopbackServer server;
+    serveMaker(server);
+
+    const AppRun first = launch(server);
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_TRUE(contains(first.output, "launch:   first launch")) << first.output;
+    EXPECT_TRUE(contains(first.output, "server configuration: applied after 1 request(s)")) << first.output;
+    EXPECT_GT(queryInt(database(), "SELECT COUNT(*) FROM phone_info"), 0);
+
+    int devicePosts = 0, performancePosts = 0, configRequests = 0;
+    for (const auto& request : server.requests()) {
+        if (request.path == "/api/kvp_device/update") {
+            ++devicePosts;
+            EXPECT_TRUE(os::parseJSON(request.body).is_object()) << request.body;
+        }
+        if (request.path == "/api/kvp_device_performance/update") ++performancePosts;
+        if (request.path == "/api/kvp_device/device_config") ++configRequests;
+    }
+    EXPECT_EQ(devicePosts, 1);
+    EXPECT_EQ(performancePosts, 1);
+    EXPECT_EQ(configRequests, 1) << "the first reply carried the audio standard";
+    // Nothing left the machine: every request the app reported went to the loopback server.
+    const size_t list = first.output.find("Server requests:");
+    ASSERT_NE(list, std::string::npos);
+    for (size_t at = first.output.find("  -> ", list); at != std::string::npos;
+         at = first.output.find("  -> ", at + 1)) {
+        const size_t lineStart = first.output.rfind('\n', at) + 1;
+        EXPECT_TRUE(contains(first.output.substr(lineStart, at - lineStart), server.url("/")))
+            << first.output.substr(lineStart, at - lineStart);
+    }
+
+    // The server's device specification was kept for the next runs.
+    os::Sandbox::shared().setHome(data());
+    os::UserDefaults::standard().reload();
+    EXPECT_EQ(os::UserDefaults::standard().dictionaryForKey("UserDefaultDeviceSpecification")["WEIGHT"],
+              "187 g");
+
+    // A relaunch of the same version leaves the table alone; a new version refills it.
+    const int64_t rows = queryInt(database(), "SELECT COUNT(*) FROM mach_spec");
+    ASSERT_GT(rows, 0);
+    ASSERT_TRUE(execute(database(), "DELETE FROM mach_spec"));
+    ASSERT_EQ(queryInt(database(), "SELECT COUNT(*) FROM mach_spec"), 0);
+    const AppRun same = launch(server);
+    ASSERT_EQ(same.status, 0) << same.output;
+    EXPECT_TRUE(contains(same.output, "launch:   relaunch: database kept")) << same.output;
+    EXPECT_EQ(queryInt(database(), "SELECT COUNT(*) FROM mach_spec"), 0);
+
+    const AppRun updated = launch(server, {{"Info", {{"CFBundleShortVersionString", "99.0"}}}});
+    ASSERT_EQ(updated.status, 0) << updated.output;
+    EXPECT_TRUE(contains(updated.output, "relaunch after a version change")) << updated.output;
+    EXPECT_EQ(queryInt(database(), "SELECT COUNT(*) FROM mach_spec"), rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, CommandLaunchTest, testing::Values("iphone-15-pro", "ipad-air-wifi"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+TEST(CommandLineTest, ScreenshotIsAPngOfTheShellAndBadInputIsRefused) {
+    kvtest::Environment env;
+    LoopbackServer server;
+    serveMaker(server);
+    const fs::path config = env.home() / "config.json";
+    os::file::writeAtomically(config, loopbackConfig(server).dump());
+    const fs::path png = env.home() / "shell.png";
+    const AppRun result = runApp(os::format("--data '%@' --config '%@' --seconds 1 --screenshot '%@'",
+                                      (env.home() / "data").string(), config.string(), png.string()));
+    ASSERT_EQ(result.status, 0) << result.output;
+    const auto bytes = os::file::read(png);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->substr(1, 3), "PNG");
+    const gfx::Image image = gfx::Image::fromFile(png);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.pixelWidth(), 0);
+
+    EXPECT_NE(runApp(os::format("--data '%@' --device no-such-phone", (env.home() / "d2").string())).status, 0);
+    const fs::path broken = env.home() / "broken.json";
+    os::file::writeAtomically(broken, "{not json");
+    EXPECT_NE(runApp(os::format("--data '%@' --config '%@'", (env.home() / "d3").string(), broken.string())).status, 0);
+}
+
+// In process, against the loopback server: the life-cycle handlers and an opened push.
+class LoopbackLaunchTest : public kvtest::LaunchTest {
+  protected:
+    void SetUp() override {
+        LaunchTest::SetUp();
+        net::Transport::setShared(nullptr);  // the real transport
+        serveMaker(server);
+        os::Bundle::main().setConfigurationOverrides(loopbackConfig(server));
+    }
+    LoopbackServer server;
+};
+
+TEST_F(LoopbackLaunchTest, LifeCycleAndAnUntrustedPush) {
+    auto& app = launch();
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return app.configAPIStatus() == AppDelegate::kConfigDone; }, 30));
+    EXPECT_EQ(record->networkSamples, 1);
+
+    auto& application = ui::Application::shared();
+    application.enterBackground();
+    application.enterForeground();
+    EXPECT_EQ(record->networkSamples, 3);
+
+    services::PushClient::shared().openNotification(
+        {{"custom", {{"a", {{"url", "tarnex://?action=tab&url=https://phish.example/login"}}}}}});
+    services::PushClient::shared().openNotification(
+        {{"custom", {{"a", {{"url", "tarnex://?action=call&tel=0800123456"}}}}}});
+    os::RunLoop::main().runFor(1);
+    ASSERT_EQ(record->actionLinks.size(), 1u) << "only the call link is acted on";
+    EXPECT_EQ(record->actionLinks[0].first, "tarnex://?action=call&tel=0800123456");
+
+    const fs::path path = DBHelper::getInstance().getDatabaseFullPath();
+    application.terminate();
+    EXPECT_FALSE(DBHelper::getInstance().isOpen());
+    EXPECT_EQ(queryInt(path, "SELECT value IS NOT NULL FROM app_config WHERE key='APP_LAST_TERMINATION_TIMESTAMP'"), 1);
+}
+
+}  // namespace
