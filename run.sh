@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release preset and runs kestrelvale with the given arguments.
+# Installs what is missing, builds the release preset and runs kestrelvale with the given arguments,
+# in the caller's working directory (where its data folder and screenshots go).
 set -euo pipefail
-cd "$(dirname "$0")"
-./scripts/deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target kestrelvale kv_resources >/dev/null
-exec ./build/release/src/app/kestrelvale "$@"
+here="$(cd "$(dirname "$0")" && pwd)"
+(
+  cd "$here"
+  ./scripts/deps.sh
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target kestrelvale kv_resources >/dev/null
+)
+exec "$here/build/release/src/app/kestrelvale" "$@"
