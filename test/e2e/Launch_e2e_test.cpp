@@ -12,6 +12,7 @@
 #include "LaunchFixture.h"
 #include "LoopbackServer.h"
 #include "core/DBHelper.h"
+#include "core/TestSpec.h"
 #include "os/Bundle.h"
 #include "os/Format.h"
 #include "os/Sandbox.h"
@@ -209,6 +210,9 @@ TEST_F(LoopbackLaunchTest, LifeCycleAndAnUntrustedPush) {
     auto& app = launch();
     ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return app.configAPIStatus() == AppDelegate::kConfigDone; }, 30));
     EXPECT_EQ(record->networkSamples, 1);
+    // The server's standards replaced the rules' own.
+    EXPECT_EQ(TestSpec::rule("kCheckRuleWiFiProSpeedStandard"), os::Value({{"DOWNLOAD", 42}}));
+    EXPECT_EQ(TestSpec::rule("kCheckRuleSoundProStandard")["MEAN"], 61);
 
     auto& application = ui::Application::shared();
     application.enterBackground();
