@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "console/ConsoleLinks.h"
 #include "console/ConsoleViewController.h"
@@ -262,10 +263,28 @@ std::optional<std::string> AppDelegate::actionURLOfPayload(const os::Value& payl
 
 bool AppDelegate::isTrustedPushURL(const std::string& url) {
     if (url.rfind(kActionLinkPrefix, 0) != 0) return PushMessageLinks::isTrusted(url);
-    // Every address an action link would open must be trusted; a call link opens none.
-    const auto parameters = CustomUtil::parseQueryString(url.substr(std::string(kActionLinkPrefix).size()));
-    auto address = parameters.find("url");
-    return address == parameters.end() || PushMessageLinks::isTrusted(address->second);
+    // Every address an action link would open must be trusted; a call link opens none. Each "url"
+    // member counts (a handler may take the first or the last), as written and once decoded.
+    const std::string_view query =
+        std::string_view(url).substr(std::string_view(kActionLinkPrefix).size());
+    size_t start = 0;
+    while (start <= query.size()) {
+        const size_t amp = std::min(query.find('&', start), query.size());
+        const std::string_view part = query.substr(start, amp - start);
+        const size_t eq = part.find('=');
+        const auto key = net::percentDecode(part.substr(0, eq));
+        if (!key) return false;
+        if (*key == "url") {
+            if (eq == std::string_view::npos) return false;
+            const std::string address(part.substr(eq + 1));
+            const auto decoded = net::percentDecode(address);
+            if (!decoded || !PushMessageLinks::isTrusted(address) ||
+                !PushMessageLinks::isTrusted(*decoded))
+                return false;
+        }
+        start = amp + 1;
+    }
+    return true;
 }
 
 void AppDelegate::notificationOpened(const os::Value& payload) {

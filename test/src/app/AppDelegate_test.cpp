@@ -112,6 +112,11 @@ struct StartTabCase {
     const char* webTitleKey;
 };
 
+// Named in the test list by its language, not by its bytes.
+void PrintTo(const StartTabCase& c, std::ostream* out) {
+    *out << c.language;
+}
+
 // One launch per process: each case is its own test.
 class StartTabTest : public LaunchTest, public testing::WithParamInterface<StartTabCase> {};
 
@@ -226,6 +231,13 @@ TEST_F(LaunchTest, OpenedNotificationReachesTheActionLinkHandlerOnlyWhenTrusted)
         {"tab link to a look-alike host",
          withURL("tarnex://?action=tab&url=https://kestrelvale.example.evil.test/"), false},
         {"plain http address", withURL("http://www.kestrelvale.example/"), false},
+        {"second url member off the trusted domains",
+         withURL("tarnex://?action=browser&url=https://evil.test/&url=https://www.kestrelvale.example/"),
+         false},
+        {"url key written with an escape", withURL("tarnex://?action=browser&u%72l=https://evil.test/"),
+         false},
+        {"address whose escape hides another host",
+         withURL("tarnex://?action=browser&url=https://evil.test%2F@www.kestrelvale.example/"), false},
         {"no action data", os::Value({{"custom", {{"i", "n-2"}}}}), false},
         {"null url", os::Value({{"custom", {{"a", {{"url", nullptr}}}}}}), false},
     };
