@@ -3,6 +3,7 @@
 // number, insurance, report advertisement image from Base64 or a size-limited download).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,12 +130,6 @@ class ConfigurationPollTest : public kvtest::DeviceTest {
         app = std::make_shared<AppDelegate>();
         app->getInformationFromServerAudioStandard(reply);
         ASSERT_EQ(app->configAPIStatus(), AppDelegate::kConfigDone);
-    }
-
-    static bool monitorShows(const std::string& text) {
-        for (const auto& line : CustomSetting::sharedInstance().customMessages())
-            if (line.find(text) != std::string::npos) return true;
-        return false;
     }
 
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
@@ -492,19 +487,29 @@ TEST_F(ConfigurationPollTest, ReportAdvertisementImageDownload) {
         transport->clearRules();
         transport->clearRequests();
         transport->reply("GET", kImageURL, c.reply);
+        // This case's own monitor lines (the recent list keeps the earlier cases' too).
+        std::vector<std::string> shown;
+        CustomSetting::sharedInstance().setCustomMessagesObserver(
+            [&shown](const std::vector<std::string>& lines) { shown.push_back(lines.back()); });
 
         applyNow({{"EXAM_REPORT_CONFIG", c.config}});
         os::RunLoop::main().runUntilIdle(120);
+        CustomSetting::sharedInstance().setCustomMessagesObserver(nullptr);
         EXPECT_EQ(transport->requestsTo(kImageURL).size(), 1u);
         const gfx::Image image = CustomSetting::sharedInstance().reportADImage();
+        const char* outcome =
+            c.downloaded ? "Report AD Image downloaded." : "Failed to download report AD Image.";
+        EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                                [&](const std::string& line) {
+                                    return line.find(outcome) != std::string::npos;
+                                }),
+                  1);
         if (c.downloaded) {
             ASSERT_TRUE(image);
             EXPECT_EQ(image.size().width, 4);
             EXPECT_EQ(image.size().height, 3);
-            EXPECT_TRUE(monitorShows("Report AD Image downloaded."));
         } else {
             EXPECT_TRUE(image.sameAs(before));
-            EXPECT_TRUE(monitorShows("Failed to download report AD Image."));
         }
     }
 }
