@@ -3,6 +3,7 @@
 // written) and a warm one (the same sandbox again). Server replies come from a fake transport at
 // once, so the figure is the app's own work.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Setting {
-    fs::path root = fs::temp_directory_path() / "kv-bench-launch";
+    fs::path root = fs::temp_directory_path() / ("kv-bench-launch-" + std::to_string(::getpid()));
     std::shared_ptr<net::FakeTransport> transport = std::make_shared<net::FakeTransport>();
 
     Setting() {

@@ -188,7 +188,10 @@ void RunLoop::reset() {
         dropped.swap(queue_);
         stopped_ = false;
     }
-    // Destroyed outside the lock: a block's captures may post from their destructors.
+    // Destroyed outside the lock: a block's captures may post from their destructors. Dropped
+    // timers are invalidated, which releases what their callbacks hold.
+    for (auto& [key, entry] : dropped)
+        if (auto timer = entry.timer.lock()) timer->invalidate();
 }
 
 size_t RunLoop::pendingCount() const {

@@ -1,6 +1,7 @@
 // kestrelvale: launches the app on a simulated device, runs it for a while, and reports.
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
     app.add_option("--lang", lang, "Preferred language of the device, such as en, de, zh-Hant-TW (default: the profile's)");
     app.add_option("--seconds", seconds, "How long the app runs before it is terminated")
         ->capture_default_str()
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Range(0.0, 1.0e9));
     app.add_option("--screenshot", screenshot, "Write a PNG of the app's window to this file at the end");
     app.add_option("--config", config,
                    "JSON file of settings laid over the bundle's configuration files, e.g. "
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingFile);
     app.add_flag("--real-time", realTime, "Run on the real clock instead of virtual time");
     CLI11_PARSE(app, argc, argv);
+    if (!std::isfinite(seconds)) return fail("--seconds takes a number of seconds");
 
     // Virtual time starts at the real present, so a relaunch happens later than the launch before.
     if (!realTime) os::Clock::shared().useVirtual(os::Clock::shared().now());
@@ -138,5 +140,7 @@ int main(int argc, char** argv) {
     // The window goes before the process's shared screen does.
     application.reset();
     delegate.reset();
+    // Pending timers and animations let go of what they hold before the process ends.
+    os::RunLoop::main().reset();
     return status;
 }

@@ -116,8 +116,9 @@ void CustomTabBarButton::animateSelection() {
             [weak, options](bool finished) {
                 auto v = weak.lock();
                 if (!v || !finished) return;
-                ui::View::animateWithSpring(0.3, 0, 0.7, 0.5, options, [v] {
-                    v->setTransform(gfx::AffineTransform::identity());
+                // Weak: a settle still running when the app ends must not keep the button alive.
+                ui::View::animateWithSpring(0.3, 0, 0.7, 0.5, options, [weak] {
+                    if (auto button = weak.lock()) button->setTransform(gfx::AffineTransform::identity());
                 });
             });
     } else {
@@ -126,7 +127,9 @@ void CustomTabBarButton::animateSelection() {
             [weak](bool finished) {
                 auto v = weak.lock();
                 if (!v || !finished) return;
-                ui::View::animate(0.1, [v] { v->setTransform(gfx::AffineTransform::identity()); });
+                ui::View::animate(0.1, [weak] {
+                    if (auto button = weak.lock()) button->setTransform(gfx::AffineTransform::identity());
+                });
             });
     }
 }

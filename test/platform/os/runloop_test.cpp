@@ -90,6 +90,26 @@ TEST_F(RunLoopTest, RunForEndsOnSelfRearmingWork) {
     loop.reset();
 }
 
+TEST_F(RunLoopTest, ResetInvalidatesPendingTimersAndReleasesTheirCaptures) {
+    auto held = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = held;
+    auto timer = Timer::scheduled(5, false, [held](Timer&) {});
+    // A timer whose callback keeps its owner alive (a cycle) is let go as well.
+    struct Owner {
+        std::shared_ptr<Timer> timer;
+    };
+    auto owner = std::make_shared<Owner>();
+    std::weak_ptr<Owner> watchOwner = owner;
+    owner->timer = Timer::scheduled(5, true, [owner](Timer&) {});
+    held.reset();
+    owner.reset();
+    loop.reset();
+    EXPECT_FALSE(timer->isValid());
+    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(watchOwner.expired());
+    EXPECT_TRUE(loop.runUntilIdle(10));
+}
+
 TEST_F(RunLoopTest, VirtualClockWaitsForBackgroundWorkBeforeJumping) {
     std::atomic<bool> release{false};
     double replyAt = -1;
