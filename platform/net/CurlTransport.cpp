@@ -43,6 +43,8 @@ struct Sink {
     const CurlTask* task = nullptr;
     std::function<void(int64_t, int64_t)> progress;  // called on the transfer's thread
     Headers* headers = nullptr;
+    size_t limit = 0;  // of the body in memory; 0: none
+    bool tooLarge = false;
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
@@ -52,6 +54,10 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
         sink->file->write(data, static_cast<std::streamsize>(bytes));
         if (!*sink->file) return 0;  // makes curl fail with a write error
     } else if (sink->memory) {
+        if (sink->limit && sink->memory->size() + bytes > sink->limit) {
+            sink->tooLarge = true;
+            return 0;  // ends the transfer
+        }
         sink->memory->append(data, bytes);
     }
     return bytes;
@@ -142,6 +148,11 @@ Response perform(const Request& request, Sink& sink) {
     sink.headers = &response.headers;
     std::string memory;
     if (!sink.file) sink.memory = &memory;
+    if (!sink.file && request.maxBodyBytes > 0) {
+        sink.limit = request.maxBodyBytes;
+        // A declared length over the limit is refused before the body starts.
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+    }
 
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -193,7 +204,8 @@ Response perform(const Request& request, Sink& sink) {
     curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
     response.url = effective ? effective : request.url;
     if (code != CURLE_OK) {
-        response.error = mapError(code);
+        response.error = (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) ? TransportError::TooLarge
+                                                                            : mapError(code);
         response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
         response.headers.clear();
         return response;

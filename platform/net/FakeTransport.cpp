@@ -213,6 +213,8 @@ std::pair<Response, double> FakeTransport::answer(const Request& original) {
     double delay = reply.delay < 0 ? 0 : reply.delay;
     if (reply.error != TransportError::None)
         return {errorResponse(reply.error, request.url), delay};
+    if (request.maxBodyBytes > 0 && reply.body.size() > request.maxBodyBytes)
+        return {errorResponse(TransportError::TooLarge, request.url), delay};
     Response response;
     response.status = reply.status;
     response.headers = std::move(reply.headers);

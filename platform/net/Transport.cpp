@@ -57,6 +57,8 @@ std::string_view errorName(TransportError error) {
             return "server certificate refused";
         case TransportError::Cancelled:
             return "cancelled";
+        case TransportError::TooLarge:
+            return "response too large";
         case TransportError::Failed:
             break;
     }

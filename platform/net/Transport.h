@@ -32,6 +32,8 @@ struct Request {
     Headers headers;
     std::string body;
     double timeout = kDefaultTimeout;  // seconds; 0 or less means the default
+    // The longest body taken (0: no limit); a longer one ends the request with TooLarge.
+    size_t maxBodyBytes = 0;
 };
 
 enum class TransportError {
@@ -43,6 +45,7 @@ enum class TransportError {
     Certificate,  // the server's certificate or host name did not verify
     Cancelled,
     Failed,  // any other transport failure (including a local file error of a download)
+    TooLarge,  // the body was longer than the request allows
 };
 
 std::string_view errorName(TransportError error);

@@ -188,6 +188,7 @@ void AppDelegate::applyReportADConfiguration(const os::Value& config) {
     if (image && startsWith(*image, "http")) {
         net::Request request;
         request.url = *image;
+        request.maxBodyBytes = kMaxReportADImageBytes;
         net::Transport::shared()->send(std::move(request), [](const net::Response& response) {
             gfx::Image downloaded;
             // An oversized body is refused before it is decoded.

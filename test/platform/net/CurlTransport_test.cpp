@@ -174,3 +174,22 @@ TEST_F(CurlTransportTest, CookiesFromTheServerGoBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CurlTransportTest, BodyLongerThanTheRequestAllowsIsRefused) {
+    LoopbackServer server;
+    server.route("GET", "/image", LoopbackServer::Reply::with(200, std::string(1000, 'x'), "image/png"));
+    for (const auto& [limit, error] : {std::pair<size_t, TransportError>{1000, TransportError::None},
+                                       {999, TransportError::TooLarge},
+                                       {0, TransportError::None}}) {
+        net::Request request;
+        request.url = server.url("/image");
+        request.maxBodyBytes = limit;
+        auto response = wait([&](auto done) { transport.send(request, done); });
+        EXPECT_EQ(response.error, error) << "limit " << limit;
+        EXPECT_EQ(response.body.size(), error == TransportError::None ? 1000u : 0u);
+    }
+}
+
+}  // namespace

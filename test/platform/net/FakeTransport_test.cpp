@@ -246,3 +246,17 @@ TEST_F(FakeTransportTest, SharedTransportCanBeReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FakeTransportTest, BodyLongerThanTheRequestAllowsIsRefused) {
+    transport.reply("GET", "https://img.test/a.png", net::FakeTransport::Reply::text(std::string(10, 'x'), "image/png"));
+    net::Request request;
+    request.url = "https://img.test/a.png";
+    request.maxBodyBytes = 9;
+    EXPECT_EQ(roundTrip(request).first.error, net::TransportError::TooLarge);
+    request.maxBodyBytes = 10;
+    EXPECT_EQ(roundTrip(request).first.body.size(), 10u);
+}
+
+}  // namespace
