@@ -24,15 +24,17 @@ namespace {
 
 constexpr size_t kMaxRecentMessages = 50;
 
-// Names of fields whose values are secrets: passwords, tokens and keys.
+// Names of fields whose values are secrets: passwords (also the administrator's entrance code),
+// tokens and keys.
 constexpr const char* kSecretName =
-    R"([A-Za-z0-9_\-]*(?:password|passwd|passcode|pwd|token|secret|api_?key|cipher_?key|aes_?key|private_?key|access_?key)[A-Za-z0-9_\-]*)";
+    R"([A-Za-z0-9_\-]*(?:password|passwd|passcode|pwd|entrance_?code|token|secret|api_?key|cipher_?key|aes_?key|private_?key|access_?key)[A-Za-z0-9_\-]*)";
 
 bool mayHoldSecret(const std::string& message) {
     std::string lower(message.size(), '\0');
     std::transform(message.begin(), message.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const char* word : {"pass", "pwd", "token", "secret", "key", "authorization", "bearer"}) {
+    for (const char* word : {"pass", "pwd", "entrance", "token", "secret", "key", "authorization",
+                             "bearer"}) {
         if (lower.find(word) != std::string::npos) return true;
     }
     return false;

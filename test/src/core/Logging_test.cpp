@@ -120,10 +120,12 @@ TEST_F(LoggingTest, SecretsAreRedactedBeforeGoingAnywhere) {
         "Authorization: Bearer eyJhbGciOi.J9",
         "userToken = q1w2e3; uuid = 42",
         "api_key: K-9981",
+        R"(POST https://inspect.example/login {"ENTRANCE_CODE":"731946","UUID":"D-1"})",
     };
     for (const auto& m : messages) CustomSetting::showInfoOnMonitorWithType_info(1, m);
     os::RunLoop::main().runUntilIdle(1);
-    const char* secrets[] = {"hunter2", "s3cr3tT0ken", "abc123", "eyJhbGciOi", "q1w2e3", "K-9981"};
+    const char* secrets[] = {"hunter2", "s3cr3tT0ken", "abc123", "eyJhbGciOi", "q1w2e3", "K-9981",
+                             "731946"};
     auto recent = settings.customMessages();
     for (const char* secret : secrets) {
         for (const auto& line : recent) EXPECT_EQ(line.find(secret), std::string::npos) << line;
