@@ -110,6 +110,7 @@ void CustomSetting::setupAfterInitialization() {
     setHeightOfStatusBar(window ? window->statusBarHeight() : screen.statusBarHeight());
 
     checkNecessaryInfo();
+    initializeLinkButtons();
 }
 
 // --- Requests and exam logs ---

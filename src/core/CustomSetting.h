@@ -20,9 +20,14 @@
 #include "os/Format.h"
 #include "os/Value.h"
 
+namespace os {
+class Timer;
+}  // namespace os
+
 namespace ui {
 class AlertController;
 class Button;
+class Control;
 class Label;
 class View;
 class ViewController;
@@ -185,6 +190,40 @@ class CustomSetting {
     // Class name of the top-most view controller under the key window's root; "(null)" without one.
     static std::string topViewControllerClassName();
 
+    // --- Floating maker icon and link buttons (on the key window, above every screen) ---
+    // Builds the icon (once per window) and the repair link button, and starts the bounce timer.
+    void initializeLinkButtons();
+    void showMakerIcon();
+    void showMakerIconForMainScreen();
+    void showMakerIconForFullScreenTest();
+    void showMakerIconWithCenter(gfx::Point center);
+    void hideMakerIcon();
+    void hideMakerIconWithAnimation(bool animated);
+    void bringMakerIconToFront();
+    void setMakerIconPressable(bool pressable);
+    void saveMakerIconState();
+    void resumeMakerIconState();
+    void changeMakerButtonColor(const gfx::Color& color);
+    // Every pixel keeps its alpha and takes the colour.
+    static gfx::Image changeColorOfImage_toColor(const gfx::Image& image, const gfx::Color& color);
+    // Opens the maker's web site in the system browser.
+    void makerButtonPressed();
+    void showLinkButtons();
+    void hideLinkButtons();
+    void bringLinkButtonsToFront();
+    void showLinkWarnButtonsIfNeeded();
+    void hideLinkWarnButtons();
+    void linkBtnPressed(ui::Control& sender);
+    // Promotion page of a web type (0 activity, 1 repair, 2 insurance).
+    void openMakerWebsiteWithWebType(uint64_t webType);
+    // The bounce check, every 0.25 s.
+    void makerLinkButtonCheckTimer(os::Timer& timer);
+    std::shared_ptr<ui::Button> makerButton() const;
+    void setMakerButton(std::shared_ptr<ui::Button> button);
+    gfx::Point makerButtonOriginalCenterP() const;
+    gfx::Point makerButtonTestingCenterP() const;
+    gfx::Point makerButtonCurrentCenterP() const;
+
     // --- Crash and problem reports ---
     static void sendCrashLogAsynchronously(const std::string& message);
 
@@ -298,6 +337,10 @@ class CustomSetting {
 
   private:
     CustomSetting();
+    struct MakerIconState;
+    MakerIconState& makerIconState();
+    std::once_flag makerIconOnce_;
+    std::shared_ptr<MakerIconState> makerIcon_;  // complete only in the maker-icon source
 
     mutable std::mutex mutex_;  // guards the value properties and the links
     std::shared_ptr<LogSenderLink> logSender_;
