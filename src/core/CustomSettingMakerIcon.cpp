@@ -128,9 +128,11 @@ void CustomSetting::initializeLinkButtons() {
         auto icon = std::make_shared<ui::Button>(gfx::Rect{37, current.y - 37, 74, 74});
         icon->setImageEdgeInsets({7, 7, 7, 7});
         icon->setImage(gfx::Image::named(kMakerIconImage));
-        icon->addAction([](ui::Control&, const ui::Event*) {
-            CustomSetting::sharedInstance().makerButtonPressed();
-        }, ui::ControlEvent::TouchUpInside);
+        icon->addAction(
+            [](ui::Control&, const ui::Event*) {
+                CustomSetting::sharedInstance().makerButtonPressed();
+            },
+            ui::ControlEvent::TouchUpInside);
         icon->setTintColor(gfx::Color::white());
         icon->setAlpha(0);
         icon->setHidden(true);
@@ -148,9 +150,8 @@ void CustomSetting::initializeLinkButtons() {
     const double bottomInset =
         window ? window->windowSafeAreaInsets().bottom : screenSafeEdgeInsets().bottom;
     const double bottomMargin = bottomInset > 0 ? 30 : 15;
-    auto container = std::make_shared<ui::View>(gfx::Rect{screen.width() - 18 - 50 - 60 * index,
-                                                          screen.height() - bottomMargin - 50, 50,
-                                                          50});
+    auto container = std::make_shared<ui::View>(gfx::Rect{
+        screen.width() - 18 - 50 - 60 * index, screen.height() - bottomMargin - 50, 50, 50});
     container->setTag(kRepairLinkTag);
 
     auto button = std::make_shared<ui::Button>(container->bounds());
@@ -159,9 +160,11 @@ void CustomSetting::initializeLinkButtons() {
     button->setBackgroundImage(imageWithColor(gfx::Color::gray()), ui::ControlState::Normal);
     button->setBackgroundImage(imageWithColor(gfx::Color::lightGray()),
                                ui::ControlState::Highlighted);
-    button->addAction([](ui::Control& sender, const ui::Event*) {
-        CustomSetting::sharedInstance().linkBtnPressed(sender);
-    }, ui::ControlEvent::TouchUpInside);
+    button->addAction(
+        [](ui::Control& sender, const ui::Event*) {
+            CustomSetting::sharedInstance().linkBtnPressed(sender);
+        },
+        ui::ControlEvent::TouchUpInside);
     container->addSubview(button);
 
     const double pictogramY = (50 - 28 - 1 - 7) / 2 + pictogramOffset;
@@ -193,9 +196,8 @@ void CustomSetting::initializeLinkButtons() {
     isLinkButtonsShowing_ = false;
 
     if (s.makerLinkButtonCheckTimer) s.makerLinkButtonCheckTimer->invalidate();
-    s.makerLinkButtonCheckTimer = os::Timer::scheduled(0.25, true, [this](os::Timer& timer) {
-        makerLinkButtonCheckTimer(timer);
-    });
+    s.makerLinkButtonCheckTimer = os::Timer::scheduled(
+        0.25, true, [this](os::Timer& timer) { makerLinkButtonCheckTimer(timer); });
 }
 
 // --- The icon ---
@@ -429,7 +431,8 @@ void CustomSetting::makerLinkButtonCheckTimer(os::Timer&) {
         if (!view || s.*animating) return;
         const auto& ended = s.*lastEnd;
         if (ended) {
-            const double pause = 2 + static_cast<double>(os::Random::shared().uniformInt(100)) / 100;
+            const double pause =
+                2 + static_cast<double>(os::Random::shared().uniformInt(100)) / 100;
             if (os::Clock::shared().now() - *ended <= pause) return;
         }
         s.*animating = true;
@@ -439,7 +442,10 @@ void CustomSetting::makerLinkButtonCheckTimer(os::Timer&) {
         constexpr uint32_t down =
             ui::AnimationOptions::CurveEaseIn | ui::AnimationOptions::AllowUserInteraction;
         ui::View::animate(
-            0.2, 0, up, [view, rest] { view->setCenter({rest.x, rest.y - 16}); },
+            0.2, 0, up,
+            [view, rest] {
+                view->setCenter({rest.x, rest.y - 16});
+            },
             [&s, view, rest, animating, lastEnd](bool) {
                 ui::View::animate(
                     0.2, 0, down, [view, rest] { view->setCenter(rest); },

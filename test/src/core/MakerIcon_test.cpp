@@ -49,7 +49,8 @@ class MakerIconTest : public kvtest::DeviceTest {
     }
     // The profile `base` with another model identifier.
     void loadModel(const std::string& base, const std::string& model) {
-        auto text = os::file::read(*os::Sandbox::shared().resourcePath("devices/" + base + ".json"));
+        auto text =
+            os::file::read(*os::Sandbox::shared().resourcePath("devices/" + base + ".json"));
         os::Value profile = os::parseJSON(*text);
         profile["modelIdentifier"] = model;
         device().loadProfile(profile);
@@ -152,11 +153,9 @@ TEST_F(MakerIconTest, MainScreenCentreFollowsTheIslandModels) {
     };
     const Case cases[] = {
         {"iPhone17,5", 22},  // island, but this model keeps the lower offset
-        {"iPhone17,1", 44},
-        {"iPhone18,1", 44},
-        {"iPhone16,1", 22},  // island before major 17
-        {"iPhone10,3", 22},  // notch, no island
-        {"iPhone10,1", 22},  // neither
+        {"iPhone17,1", 44}, {"iPhone18,1", 44}, {"iPhone16,1", 22},  // island before major 17
+        {"iPhone10,3", 22},                                          // notch, no island
+        {"iPhone10,1", 22},                                          // neither
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
@@ -183,7 +182,8 @@ TEST_F(MakerIconTest, RepairLinkSitsAboveTheHomeIndicator) {
         const gfx::Size screen = ui::Screen::main().bounds().size;
         auto link = repairLink();
         ASSERT_TRUE(link);
-        EXPECT_EQ(link->frame(), (gfx::Rect{screen.width - 68, screen.height - c.margin - 50, 50, 50}));
+        EXPECT_EQ(link->frame(),
+                  (gfx::Rect{screen.width - 68, screen.height - c.margin - 50, 50, 50}));
         EXPECT_TRUE(link->isHidden());
         EXPECT_EQ(link->alpha(), 0);
         EXPECT_FALSE(settings().isLinkButtonsShowing());
@@ -320,7 +320,8 @@ TEST_F(MakerIconTest, SnapshotWithIconAndRepairLink) {
     // The repair button's grey shows near its bottom edge, inside its circle.
     const gfx::Image shot = tester.screenshot(1);
     const gfx::Rect frame = repairLink()->frame();
-    const gfx::Color grey = shot.pixel(static_cast<int>(frame.midX()), static_cast<int>(frame.maxY() - 3));
+    const gfx::Color grey =
+        shot.pixel(static_cast<int>(frame.midX()), static_cast<int>(frame.maxY() - 3));
     EXPECT_NEAR(grey.r, 0.5, 0.05);
 }
 
