@@ -60,7 +60,7 @@ class AppDelegate : public ui::ApplicationDelegate,
     std::shared_ptr<os::Timer> apiCheckTimer() const { return apiCheckTimer_; }
     // The report-advertisement image download refuses bodies larger than this.
     static constexpr size_t kMaxReportADImageBytes = 8 * 1024 * 1024;
-    // The user-defaults key of the server's device specification.
+    // The user-defaults key of the device facts the server sends ("DEVICE_SPEC").
     static constexpr const char* kUserDefaultDeviceSpecification = "UserDefaultDeviceSpecification";
 
     // --- Life cycle ---

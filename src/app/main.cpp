@@ -3,9 +3,7 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "app/AppDelegate.h"
 #include "app/LaunchSummary.h"
@@ -31,14 +29,12 @@ int fail(const std::string& message) {
 }
 
 std::optional<os::Value> readConfig(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
+    const auto text = os::file::read(path);
+    if (!text) {
         error = "cannot read the configuration file " + path;
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    os::Value value = os::parseJSON(text.str());
+    os::Value value = os::parseJSON(*text);
     if (!value.is_object()) {
         error = "the configuration file " + path + " is not a JSON object";
         return std::nullopt;

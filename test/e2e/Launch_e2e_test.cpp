@@ -141,7 +141,7 @@ TEST_P(CommandLaunchTest, FirstLaunchPostsAndAppliesTheConfigurationAndAVersionC
             << first.output.substr(lineStart, at - lineStart);
     }
 
-    // The server's device specification was kept for the next runs.
+    // The device facts the server sent were kept for the next runs.
     os::Sandbox::shared().setHome(data());
     os::UserDefaults::standard().reload();
     EXPECT_EQ(os::UserDefaults::standard().dictionaryForKey("UserDefaultDeviceSpecification")["WEIGHT"],
