@@ -2,12 +2,14 @@
 #include <benchmark/benchmark.h>
 
 #include "os/Clock.h"
+#include "os/Environment.h"
 #include "os/RunLoop.h"
 #include "os/Timer.h"
 
 namespace {
 
 void BM_TimerFire(benchmark::State& state) {
+    os::Environment environment;
     os::Clock::shared().useVirtual(os::kDefaultVirtualStart);
     auto& loop = os::RunLoop::main();
     loop.adoptCurrentThread();
@@ -20,6 +22,7 @@ void BM_TimerFire(benchmark::State& state) {
 BENCHMARK(BM_TimerFire);
 
 void BM_PostedBlock(benchmark::State& state) {
+    os::Environment environment;
     os::Clock::shared().useVirtual(os::kDefaultVirtualStart);
     auto& loop = os::RunLoop::main();
     loop.adoptCurrentThread();
@@ -33,6 +36,7 @@ void BM_PostedBlock(benchmark::State& state) {
 BENCHMARK(BM_PostedBlock);
 
 void BM_ManyTimers(benchmark::State& state) {
+    os::Environment environment;
     os::Clock::shared().useVirtual(os::kDefaultVirtualStart);
     auto& loop = os::RunLoop::main();
     loop.adoptCurrentThread();

@@ -2,6 +2,7 @@
 // cells with images, labels and buttons) and a shape layer.
 #include <benchmark/benchmark.h>
 
+#include "env/PlatformEnvironment.h"
 #include "os/Clock.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -55,6 +56,7 @@ std::shared_ptr<ui::Window> makeScreen() {
 }
 
 void BM_WindowSnapshot(benchmark::State& state) {
+    platform::Environment environment;
     os::Clock::shared().useVirtual(os::kDefaultVirtualStart);
     auto window = makeScreen();
     for (auto _ : state) {
@@ -66,6 +68,7 @@ void BM_WindowSnapshot(benchmark::State& state) {
 BENCHMARK(BM_WindowSnapshot)->Unit(benchmark::kMillisecond);
 
 void BM_WindowSnapshotToPNG(benchmark::State& state) {
+    platform::Environment environment;
     os::Clock::shared().useVirtual(os::kDefaultVirtualStart);
     auto window = makeScreen();
     for (auto _ : state) {

@@ -27,14 +27,22 @@ function(kv_module name)
   target_link_libraries(kv_${name} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
 endfunction()
 
-# kv_test(<name> LIBS <targets>...)
-# Builds every *_test.cpp under the calling folder into test program test_<name>.
+# kv_test(<name> [APP] LIBS <targets>...)
+# Builds every *_test.cpp under the calling folder into test program test_<name>. With APP, each
+# test's environment also holds the application's shared objects.
 function(kv_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "APP" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${sources})
   target_compile_options(test_${name} PRIVATE ${KV_WARNINGS})
-  target_link_libraries(test_${name} PRIVATE kv_testsupport ${ARG_LIBS} GTest::gmock_main)
+  # Tests that read the sources find them here (__FILE__ may be relative under a compiler cache).
+  target_compile_definitions(test_${name} PRIVATE KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(ARG_APP)
+    set(app_environment kv_test_app)
+  else()
+    set(app_environment kv_test_noapp)
+  endif()
+  target_link_libraries(test_${name} PRIVATE kv_testsupport ${app_environment} ${ARG_LIBS} GTest::gmock_main)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KV_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
 endfunction()

@@ -1,5 +1,7 @@
 #include "hw/Device.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include "hw/AudioRoute.h"
 #include "hw/Battery.h"
 #include "hw/FileProbe.h"
@@ -74,8 +76,7 @@ bool safeName(const std::string& name) {
 }  // namespace
 
 Device& Device::current() {
-    static Device device;
-    return device;
+    return os::shared<Device>();
 }
 
 Device::Device()

@@ -40,6 +40,8 @@ class Device {
 
     static Device& current();
 
+    Device();  // made by the environment
+
     // Loads resources/devices/<name>.json from the bundle. Throws ProfileError (naming the field)
     // and keeps the current profile when the file is missing or bad. Loading also makes the
     // profile's languages, locale and time zone the system's, sets the network status and creates
@@ -101,7 +103,6 @@ class Device {
     ~Device();
 
   private:
-    Device();
     void apply(Profile profile, bool environment);
 
     mutable std::mutex mutex_;

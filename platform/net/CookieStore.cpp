@@ -1,5 +1,7 @@
 #include "net/CookieStore.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -101,8 +103,7 @@ std::optional<double> parseCookieDate(const std::string& text) {
 }  // namespace
 
 CookieStore& CookieStore::shared() {
-    static CookieStore store;
-    return store;
+    return os::shared<CookieStore>();
 }
 
 void CookieStore::setCookiesFromHeaders(const std::string& url,

@@ -23,6 +23,7 @@ struct Cookie {
 class CookieStore {
   public:
     static CookieStore& shared();
+    CookieStore() = default;  // made by the environment
 
     // Takes the Set-Cookie header values of a reply from `url`. Cookies for another domain than
     // the host's own (or a parent of it) are refused; an expiry in the past deletes the cookie.
@@ -39,7 +40,6 @@ class CookieStore {
     void removeAll();
 
   private:
-    CookieStore() = default;
     void purgeExpiredLocked(double now) const;
     mutable std::mutex mutex_;
     mutable std::vector<Cookie> cookies_;

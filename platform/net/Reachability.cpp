@@ -1,5 +1,7 @@
 #include "net/Reachability.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include "os/RunLoop.h"
 #include "os/Timer.h"
 
@@ -28,8 +30,7 @@ std::optional<NetworkStatus> statusFromName(std::string_view name) {
 }
 
 Reachability& Reachability::shared() {
-    static Reachability reachability;
-    return reachability;
+    return os::shared<Reachability>();
 }
 
 void Reachability::setStatusChangeHandler(Handler handler) {

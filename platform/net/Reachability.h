@@ -33,6 +33,8 @@ class Reachability {
 
     static Reachability& shared();
 
+    Reachability() = default;  // made by the environment
+
     // The one status-change handler (replaces an earlier one).
     void setStatusChangeHandler(Handler handler);
     // Reports the current status once, then every change, until stopMonitoring().
@@ -57,7 +59,6 @@ class Reachability {
     void reset();
 
   private:
-    Reachability() = default;
     void report(NetworkStatus status);
     void cancelTimelineLocked();
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "net/CurlTransport.h"
+#include "os/EnvironmentSlot.h"
 
 namespace net {
 
@@ -15,16 +16,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::tolower(x) == std::tolower(y);
            });
-}
-
-std::mutex& sharedMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<Transport>& sharedSlot() {
-    static std::shared_ptr<Transport> transport;
-    return transport;
 }
 
 }  // namespace
@@ -122,16 +113,24 @@ std::shared_ptr<Task> Transport::postForm(const std::string& url, const std::str
     return send(std::move(request), std::move(completion));
 }
 
+struct Transport::Current {
+    std::mutex mutex;
+    std::shared_ptr<Transport> transport;
+};
+
+std::shared_ptr<Transport::Current> Transport::makeCurrent() { return std::make_shared<Current>(); }
+
 std::shared_ptr<Transport> Transport::shared() {
-    std::lock_guard lock(sharedMutex());
-    auto& slot = sharedSlot();
-    if (!slot) slot = std::make_shared<CurlTransport>();
-    return slot;
+    auto& current = os::shared<Current>();
+    std::lock_guard lock(current.mutex);
+    if (!current.transport) current.transport = std::make_shared<CurlTransport>();
+    return current.transport;
 }
 
 void Transport::setShared(std::shared_ptr<Transport> transport) {
-    std::lock_guard lock(sharedMutex());
-    sharedSlot() = std::move(transport);
+    auto& current = os::shared<Current>();
+    std::lock_guard lock(current.mutex);
+    current.transport = std::move(transport);
 }
 
 }  // namespace net

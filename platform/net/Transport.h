@@ -112,6 +112,9 @@ class Transport {
     // The app's transport: a CurlTransport unless one was installed (tests install fakes).
     static std::shared_ptr<Transport> shared();
     static void setShared(std::shared_ptr<Transport> transport);
+    // The shared transport, as one environment holds it.
+    struct Current;
+    static std::shared_ptr<Current> makeCurrent();
 };
 
 }  // namespace net

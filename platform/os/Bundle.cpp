@@ -1,13 +1,14 @@
 #include "os/Bundle.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
 
 namespace os {
 
 Bundle& Bundle::main() {
-    static Bundle bundle;
-    return bundle;
+    return os::shared<Bundle>();
 }
 
 const Value& Bundle::infoLocked() const {

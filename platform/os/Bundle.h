@@ -14,6 +14,7 @@ namespace os {
 class Bundle {
   public:
     static Bundle& main();
+    Bundle() = default;  // made by the environment
 
     // The information dictionary; empty when Info.json is missing or malformed. The "Info"
     // configuration override applies to it unless setInfoDictionary() replaced it.
@@ -46,7 +47,6 @@ class Bundle {
     void reset();
 
   private:
-    Bundle() = default;
     std::optional<std::string> stringForKey(const char* key) const;
     const Value& infoLocked() const;
 

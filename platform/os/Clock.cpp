@@ -1,5 +1,7 @@
 #include "os/Clock.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -7,8 +9,7 @@
 namespace os {
 
 Clock& Clock::shared() {
-    static Clock clock;
-    return clock;
+    return os::shared<Clock>();
 }
 
 double Clock::now() const {

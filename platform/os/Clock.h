@@ -8,6 +8,7 @@ namespace os {
 class Clock {
 public:
     static Clock& shared();
+    Clock() = default;  // made by the environment
 
     // Seconds since 1970-01-01 00:00:00 UTC.
     double now() const;
@@ -26,7 +27,6 @@ public:
     void setTimeZone(const std::string& zone);
 
 private:
-    Clock() = default;
     mutable std::mutex mutex_;
     bool virtual_ = false;
     double virtualNow_ = 0;

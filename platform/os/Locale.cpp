@@ -1,5 +1,7 @@
 #include "os/Locale.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include <unicode/locid.h>
 
 #include "os/Clock.h"
@@ -7,8 +9,7 @@
 namespace os {
 
 Locale& Locale::current() {
-    static Locale locale;
-    return locale;
+    return os::shared<Locale>();
 }
 
 std::string Locale::identifier() const {

@@ -10,6 +10,7 @@ namespace os {
 class Locale {
   public:
     static Locale& current();
+    Locale() = default;  // made by the environment
 
     // Locale identifier such as "en_US" or "zh_TW".
     std::string identifier() const;
@@ -30,7 +31,6 @@ class Locale {
     void reset();
 
   private:
-    Locale() = default;
     mutable std::mutex mutex_;
     std::string identifier_ = "en_US";
     std::vector<std::string> languages_{"en-US"};

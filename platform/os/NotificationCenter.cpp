@@ -1,12 +1,13 @@
 #include "os/NotificationCenter.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include <algorithm>
 
 namespace os {
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    static NotificationCenter center;
-    return center;
+    return os::shared<NotificationCenter>();
 }
 
 NotificationCenter::Token NotificationCenter::addObserver(const std::string& name, const void* object,

@@ -6,6 +6,7 @@
 #include <future>
 
 #include "os/Clock.h"
+#include "os/EnvironmentSlot.h"
 #include "os/RunLoop.h"
 
 namespace os {
@@ -166,15 +167,29 @@ private:
 
 }  // namespace
 
-Queue& Queue::main() {
-    static MainQueue queue;
-    return queue;
-}
+// The main queue and the global pool of one environment; the pool's threads start on first use and
+// are joined when the environment ends.
+class Queues {
+public:
+    Queue& main() { return main_; }
+    Queue& global() {
+        std::call_once(globalMade_, [this] {
+            global_ = std::make_unique<ThreadQueue>("global", std::max(4u, std::thread::hardware_concurrency()));
+        });
+        return *global_;
+    }
 
-Queue& Queue::global() {
-    static ThreadQueue queue("global", std::max(4u, std::thread::hardware_concurrency()));
-    return queue;
-}
+private:
+    MainQueue main_;
+    std::once_flag globalMade_;
+    std::unique_ptr<ThreadQueue> global_;
+};
+
+std::shared_ptr<Queues> makeQueues() { return std::make_shared<Queues>(); }
+
+Queue& Queue::main() { return os::shared<Queues>().main(); }
+
+Queue& Queue::global() { return os::shared<Queues>().global(); }
 
 std::shared_ptr<Queue> Queue::serial(const std::string& label) { return std::make_shared<ThreadQueue>(label, 1); }
 

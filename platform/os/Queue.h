@@ -35,6 +35,10 @@ void runOnMain(std::function<void()> block);
 void runOnMainAndWait(std::function<void()> block);
 bool isMainThread();
 
+// The main queue and the global pool, as one environment holds them.
+class Queues;
+std::shared_ptr<Queues> makeQueues();
+
 // Counts down to zero; wait() with a time-out in clock seconds (negative: forever).
 class Semaphore {
 public:

@@ -1,12 +1,13 @@
 #include "os/Random.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include <limits>
 
 namespace os {
 
 Random& Random::shared() {
-    static Random random;
-    return random;
+    return os::shared<Random>();
 }
 
 Random::Random() : engine_(std::random_device{}()) {}

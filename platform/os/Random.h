@@ -10,6 +10,7 @@ namespace os {
 class Random {
   public:
     static Random& shared();
+    Random();  // made by the environment
 
     void seed(std::uint64_t value);
 
@@ -21,7 +22,6 @@ class Random {
     std::uint32_t next32();
 
   private:
-    Random();
     std::mutex mutex_;
     std::mt19937_64 engine_;
 };

@@ -1,5 +1,7 @@
 #include "os/RunLoop.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include <chrono>
 #include <limits>
 
@@ -15,8 +17,7 @@ constexpr auto kBackgroundPoll = std::chrono::milliseconds(2);
 }  // namespace
 
 RunLoop& RunLoop::main() {
-    static RunLoop loop;
-    return loop;
+    return os::shared<RunLoop>();
 }
 
 bool RunLoop::isCurrentThread() const {

@@ -20,6 +20,7 @@ public:
 
     // The loop of the thread that first asked for it (the app's or the test's thread).
     static RunLoop& main();
+    RunLoop() = default;  // made by the environment
     bool isCurrentThread() const;
     // Makes the calling thread the loop's owner (a test's thread, or the app's after fork).
     void adoptCurrentThread();
@@ -50,7 +51,6 @@ public:
 
 private:
     friend class Timer;
-    RunLoop() = default;
 
     struct Entry {
         Block block;                   // a posted or delayed block, or

@@ -1,5 +1,7 @@
 #include "os/Sandbox.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -22,8 +24,7 @@ Sandbox::Sandbox() : resources_(KV_RESOURCE_DIR) {
 }
 
 Sandbox& Sandbox::shared() {
-    static Sandbox sandbox;
-    return sandbox;
+    return os::shared<Sandbox>();
 }
 
 void Sandbox::setHome(const fs::path& home) {

@@ -12,6 +12,7 @@ namespace os {
 class Sandbox {
 public:
     static Sandbox& shared();
+    Sandbox();  // made by the environment
 
     // Points the sandbox at `home` (created if missing) with Documents, tmp and Library/Caches.
     void setHome(const std::filesystem::path& home);
@@ -32,7 +33,6 @@ public:
     std::filesystem::path deviceRootPath(const std::string& absolutePath) const;
 
 private:
-    Sandbox();
     mutable std::mutex mutex_;
     std::filesystem::path home_, resources_, deviceRoot_;
 };

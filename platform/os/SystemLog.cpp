@@ -1,12 +1,13 @@
 #include "os/SystemLog.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include <utility>
 
 namespace os {
 
 SystemLog& SystemLog::shared() {
-    static SystemLog log;
-    return log;
+    return os::shared<SystemLog>();
 }
 
 void SystemLog::write(const std::string& line) {

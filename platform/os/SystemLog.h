@@ -13,6 +13,7 @@ namespace os {
 class SystemLog {
 public:
     static SystemLog& shared();
+    SystemLog() = default;  // made by the environment
     void write(const std::string& line);  // one console line (the app's "NSLog")
 
     // While capturing, lines are kept (and not printed) until stopCapture().
@@ -24,7 +25,6 @@ public:
     bool setFile(const std::filesystem::path& path);
 
 private:
-    SystemLog() = default;
     mutable std::mutex mutex_;
     bool capturing_ = false;
     bool echo_ = true;

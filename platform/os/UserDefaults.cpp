@@ -1,5 +1,7 @@
 #include "os/UserDefaults.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include <system_error>
 
 #include "os/Bundle.h"
@@ -10,8 +12,7 @@
 namespace os {
 
 UserDefaults& UserDefaults::standard() {
-    static UserDefaults defaults;
-    return defaults;
+    return os::shared<UserDefaults>();
 }
 
 std::filesystem::path UserDefaults::storePath() {

@@ -16,6 +16,7 @@ namespace os {
 class UserDefaults {
   public:
     static UserDefaults& standard();
+    UserDefaults() = default;  // made by the environment
 
     // The stored value, or null. Data and dates come as os::PropertyList data and date values.
     Value objectForKey(const std::string& key) const;
@@ -57,7 +58,6 @@ class UserDefaults {
     static std::filesystem::path storePath();
 
   private:
-    UserDefaults() = default;
     // Loads the file when the sandbox home (or bundle) changed since the last load.
     void ensureLoadedLocked() const;
     void loadLocked(const std::filesystem::path& path) const;

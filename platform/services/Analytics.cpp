@@ -1,13 +1,14 @@
 #include "services/Analytics.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include "os/Clock.h"
 #include "os/SystemLog.h"
 
 namespace services {
 
 Analytics& Analytics::shared() {
-    static Analytics analytics;
-    return analytics;
+    return os::shared<Analytics>();
 }
 
 void Analytics::configure() {

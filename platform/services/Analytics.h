@@ -23,6 +23,8 @@ class Analytics {
 
     static Analytics& shared();
 
+    Analytics() = default;  // made by the environment
+
     void configure();
     bool isConfigured() const;
 
@@ -35,7 +37,6 @@ class Analytics {
     void reset();
 
   private:
-    Analytics() = default;
     mutable std::mutex mutex_;
     bool configured_ = false;
     std::vector<Event> events_;

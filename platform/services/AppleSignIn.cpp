@@ -1,5 +1,6 @@
 #include "services/AppleSignIn.h"
 
+#include "os/EnvironmentSlot.h"
 #include "os/RunLoop.h"
 
 namespace services {
@@ -8,24 +9,25 @@ namespace {
 
 constexpr double kDelay = 0.5;
 
-struct Script {
+AppleIDCredential defaultCredential() {
+    return {"001234.abcdef0123456789.0042", "Yu", "Wang", "yu.wang@example.test"};
+}
+
+}  // namespace
+
+struct AuthorizationController::Script {
     std::mutex mutex;
-    std::optional<AppleIDCredential> credential;
+    std::optional<AppleIDCredential> credential = defaultCredential();
     int error = 0;
     int performed = 0;
     uint64_t generation = 0;
 };
 
-AppleIDCredential defaultCredential() {
-    return {"001234.abcdef0123456789.0042", "Yu", "Wang", "yu.wang@example.test"};
+std::shared_ptr<AuthorizationController::Script> AuthorizationController::makeScript() {
+    return std::make_shared<Script>();
 }
 
-Script& script() {
-    static Script s{{}, defaultCredential(), 0, 0, 0};
-    return s;
-}
-
-}  // namespace
+AuthorizationController::Script& AuthorizationController::script() { return os::shared<Script>(); }
 
 AuthorizationController::AuthorizationController(std::vector<std::string> requestedScopes)
     : scopes_(std::move(requestedScopes)) {}

@@ -41,7 +41,12 @@ class AuthorizationController {
     static int performed();  // requests run so far
     static void reset();
 
+    // What the scripting calls set, as one environment holds it.
+    struct Script;
+    static std::shared_ptr<Script> makeScript();
+
   private:
+    static Script& script();
     std::vector<std::string> scopes_;
     std::weak_ptr<AuthorizationControllerDelegate> delegate_;
 };

@@ -1,5 +1,7 @@
 #include "services/FacebookLogin.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include "os/RunLoop.h"
 #include "services/Crypto.h"
 
@@ -11,8 +13,7 @@ constexpr double kDelay = 0.5;
 }  // namespace
 
 FacebookLogin& FacebookLogin::shared() {
-    static FacebookLogin kit;
-    return kit;
+    return os::shared<FacebookLogin>();
 }
 
 void FacebookLogin::setAppID(const std::string& appID) {

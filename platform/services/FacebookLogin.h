@@ -47,6 +47,8 @@ class FacebookLogin {
 
     static FacebookLogin& shared();
 
+    FacebookLogin() = default;  // made by the environment
+
     void setAppID(const std::string& appID);  // links "fb<appID>://" come back to the kit
     bool application_didFinishLaunchingWithOptions(const os::Value& launchOptions);
     void activateApp();
@@ -70,7 +72,6 @@ class FacebookLogin {
     void reset();
 
   private:
-    FacebookLogin() = default;
     mutable std::mutex mutex_;
     std::string appID_ = "0";
     bool launched_ = false;

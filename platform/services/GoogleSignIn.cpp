@@ -1,5 +1,7 @@
 #include "services/GoogleSignIn.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include "os/RunLoop.h"
 
 namespace services {
@@ -19,8 +21,7 @@ std::string GoogleUser::imageURL(unsigned dimension) const {
 }
 
 GoogleSignIn& GoogleSignIn::shared() {
-    static GoogleSignIn kit;
-    return kit;
+    return os::shared<GoogleSignIn>();
 }
 
 GoogleSignIn::GoogleSignIn() : nextUser_(defaultUser()) {}

@@ -34,6 +34,8 @@ class GoogleSignIn {
 
     static GoogleSignIn& shared();
 
+    GoogleSignIn();  // made by the environment
+
     void setClientID(const std::string& clientID);
     std::string clientID() const;
     void setDelegate(std::weak_ptr<GoogleSignInDelegate> delegate);
@@ -52,7 +54,6 @@ class GoogleSignIn {
     void reset();
 
   private:
-    GoogleSignIn();
     mutable std::mutex mutex_;
     std::string clientID_;
     std::weak_ptr<GoogleSignInDelegate> delegate_;

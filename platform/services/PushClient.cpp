@@ -1,5 +1,7 @@
 #include "services/PushClient.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include "os/RunLoop.h"
 #include "os/SystemLog.h"
 
@@ -11,8 +13,7 @@ constexpr double kAnswerDelay = 0.5;
 }  // namespace
 
 PushClient& PushClient::shared() {
-    static PushClient client;
-    return client;
+    return os::shared<PushClient>();
 }
 
 void PushClient::initWithLaunchOptions(const os::Value&, const std::string& appId,

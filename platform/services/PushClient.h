@@ -26,6 +26,8 @@ class PushClient {
 
     static PushClient& shared();
 
+    PushClient() = default;  // made by the environment
+
     void initWithLaunchOptions(const os::Value& launchOptions, const std::string& appId,
                                OpenedHandler handler, const os::Value& settings);
     bool isInitialized() const;
@@ -54,7 +56,6 @@ class PushClient {
     void reset();
 
   private:
-    PushClient() = default;
 
     mutable std::mutex mutex_;
     bool initialized_ = false;

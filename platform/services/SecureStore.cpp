@@ -1,5 +1,7 @@
 #include "services/SecureStore.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -163,8 +165,7 @@ std::optional<Bytes> open(const Bytes& key, const Bytes& sealed) {
 }  // namespace
 
 SecureStore& SecureStore::shared() {
-    static SecureStore store;
-    return store;
+    return os::shared<SecureStore>();
 }
 
 fs::path SecureStore::filePath() const {

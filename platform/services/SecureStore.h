@@ -14,6 +14,7 @@ namespace services {
 class SecureStore {
   public:
     static SecureStore& shared();
+    SecureStore() = default;  // made by the environment
 
     bool set(const std::string& key, const std::string& secret);
     std::optional<std::string> get(const std::string& key) const;
@@ -24,7 +25,6 @@ class SecureStore {
     std::filesystem::path keyPath() const;
 
   private:
-    SecureStore() = default;
     // nullopt when the file exists but cannot be opened with the device's key.
     std::optional<std::map<std::string, std::string>> readLocked() const;
     bool writeLocked(const std::map<std::string, std::string>& secrets) const;

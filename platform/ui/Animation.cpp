@@ -1,5 +1,7 @@
 #include "ui/Animation.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -186,8 +188,7 @@ struct Animator::Group {
 };
 
 Animator& Animator::shared() {
-    static Animator animator;
-    return animator;
+    return os::shared<Animator>();
 }
 
 bool Animator::isCollecting() const {

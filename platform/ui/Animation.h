@@ -145,6 +145,7 @@ enum : uint32_t {
 class Animator {
   public:
     static Animator& shared();
+    Animator() = default;  // made by the environment
 
     struct Block {
         double duration = 0.25;
@@ -176,7 +177,6 @@ class Animator {
     bool isCollecting() const;
 
   private:
-    Animator() = default;
     struct Group;
     struct Frame {
         Block block;

@@ -1,5 +1,7 @@
 #include "ui/Application.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include "hw/Device.h"
 #include "hw/UrlOpener.h"
 #include "os/NotificationCenter.h"
@@ -11,8 +13,7 @@
 namespace ui {
 
 Application& Application::shared() {
-    static Application app;
-    return app;
+    return os::shared<Application>();
 }
 
 void Application::post(const char* name) {

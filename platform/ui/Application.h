@@ -79,6 +79,8 @@ class Application : public Responder {
 
     static Application& shared();
 
+    Application() = default;  // made by the environment
+
     std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
     ApplicationState applicationState() const { return state_; }
     bool isLaunched() const { return launched_; }
@@ -134,7 +136,6 @@ class Application : public Responder {
     Responder* nextResponder() const override { return nullptr; }
 
   private:
-    Application() = default;
     void post(const char* name);
 
     std::shared_ptr<ApplicationDelegate> delegate_;

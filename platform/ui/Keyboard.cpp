@@ -1,5 +1,7 @@
 #include "ui/Keyboard.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include "os/NotificationCenter.h"
 #include "os/RunLoop.h"
 #include "ui/Screen.h"
@@ -15,8 +17,7 @@ os::Value rectValue(const Rect& r) {
 }  // namespace
 
 Keyboard& Keyboard::shared() {
-    static Keyboard keyboard;
-    return keyboard;
+    return os::shared<Keyboard>();
 }
 
 double Keyboard::height() const {

@@ -59,6 +59,7 @@ struct TextRange {
 class Keyboard {
   public:
     static Keyboard& shared();
+    Keyboard() = default;  // made by the environment
     static constexpr double kAnimationDuration = 0.25;
 
     bool isVisible() const { return owner_ != nullptr; }
@@ -76,7 +77,6 @@ class Keyboard {
     void reset();
 
   private:
-    Keyboard() = default;
     void post(const char* name, const Rect& from, const Rect& to);
     Rect shownFrame() const;
     Rect hiddenFrame() const;

@@ -1,5 +1,7 @@
 #include "ui/NavigationController.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include <algorithm>
 
 #include "gfx/Context.h"
@@ -45,10 +47,7 @@ std::string titleOf(ViewController& c) {
 
 // ---- NavigationBar ------------------------------------------------------------------------------
 
-NavigationBar::Appearance& NavigationBar::appearance() {
-    static Appearance shared;
-    return shared;
-}
+NavigationBar::Appearance& NavigationBar::appearance() { return os::shared<Appearance>(); }
 
 NavigationBar::NavigationBar() : View(Rect{0, 0, Screen::main().bounds().width(), kHeight}) {
     setAutoresizingMask(Autoresizing::FlexibleWidth);

@@ -1,5 +1,7 @@
 #include "ui/PageControl.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include <algorithm>
 
 #include "gfx/Context.h"
@@ -10,10 +12,7 @@ namespace {
 constexpr double kDot = 7, kPitch = 16, kHeight = 26;
 }
 
-PageControl::Appearance& PageControl::appearance() {
-    static Appearance shared;
-    return shared;
-}
+PageControl::Appearance& PageControl::appearance() { return os::shared<Appearance>(); }
 
 void PageControl::resetAppearance() {
     appearance() = {};

@@ -1,12 +1,13 @@
 #include "ui/Screen.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include <algorithm>
 
 namespace ui {
 
 Screen& Screen::main() {
-    static Screen screen;
-    return screen;
+    return os::shared<Screen>();
 }
 
 Screen::Screen() {

@@ -13,6 +13,7 @@ class Window;
 class Screen {
   public:
     static Screen& main();
+    Screen();  // made by the environment
 
     Rect bounds() const;
     double scale() const;
@@ -33,7 +34,6 @@ class Screen {
 
   private:
     friend class Window;
-    Screen();
     void windowBecameVisible(Window* w);
     void windowBecameKey(Window* w);
     void windowGone(Window* w);

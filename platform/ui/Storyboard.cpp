@@ -1,5 +1,6 @@
 #include "ui/Storyboard.h"
 
+#include "os/EnvironmentSlot.h"
 #include "os/SystemLog.h"
 
 namespace ui {
@@ -13,10 +14,9 @@ struct Storyboard::Registry {
     std::map<std::string, Board> boards;
 };
 
-Storyboard::Registry& Storyboard::registry() {
-    static Registry shared;
-    return shared;
-}
+std::shared_ptr<Storyboard::Registry> Storyboard::makeRegistry() { return std::make_shared<Registry>(); }
+
+Storyboard::Registry& Storyboard::registry() { return os::shared<Registry>(); }
 
 std::shared_ptr<Storyboard> Storyboard::storyboardWithName(const std::string& name) {
     Registry& r = registry();

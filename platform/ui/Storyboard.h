@@ -40,8 +40,11 @@ class Storyboard {
 
     explicit Storyboard(std::string name) : name_(std::move(name)) {}
 
-  private:
+    // The registered storyboards, as one environment holds them.
     struct Registry;
+    static std::shared_ptr<Registry> makeRegistry();
+
+  private:
     static Registry& registry();
 
     std::string name_;

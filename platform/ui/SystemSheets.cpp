@@ -1,5 +1,7 @@
 #include "ui/SystemSheets.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include <algorithm>
 
 #include "os/RunLoop.h"
@@ -100,8 +102,7 @@ std::function<void()> weakCall(const std::shared_ptr<T>& self, std::function<voi
 // ---- SystemSheets -------------------------------------------------------------------------------
 
 SystemSheets& SystemSheets::shared() {
-    static SystemSheets sheets;
-    return sheets;
+    return os::shared<SystemSheets>();
 }
 
 bool SystemSheets::canSendMail() const {

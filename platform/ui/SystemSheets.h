@@ -185,6 +185,7 @@ class ComposeViewController : public ViewController {
 class SystemSheets {
   public:
     static SystemSheets& shared();
+    SystemSheets() { reset(); }  // made by the environment
 
     bool canSendMail() const;
     void setCanSendMail(bool can);
@@ -209,7 +210,6 @@ class SystemSheets {
     friend class MailComposeViewController;
     friend class ActivityViewController;
     friend class ComposeViewController;
-    SystemSheets() { reset(); }
 
     mutable std::mutex mutex_;
     bool canSendMail_ = true;

@@ -1,5 +1,7 @@
 #include "ui/TabBarController.h"
 
+#include "os/EnvironmentSlot.h"
+
 #include <algorithm>
 
 #include "gfx/Context.h"
@@ -94,10 +96,7 @@ void TabBarButton::draw(gfx::Context& ctx) {
 
 // ---- TabBar -------------------------------------------------------------------------------------
 
-TabBar::Appearance& TabBar::appearance() {
-    static Appearance shared;
-    return shared;
-}
+TabBar::Appearance& TabBar::appearance() { return os::shared<Appearance>(); }
 
 TabBar::TabBar() : View(Rect{0, 0, Screen::main().bounds().width(), kHeight}) {
     setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleTopMargin);

@@ -6,7 +6,9 @@
 #include <iostream>
 
 #include "app/AppDelegate.h"
+#include "app/AppEnvironment.h"
 #include "app/LaunchSummary.h"
+#include "env/PlatformEnvironment.h"
 #include "hw/Device.h"
 #include "net/RecordingTransport.h"
 #include "os/Bundle.h"
@@ -71,6 +73,10 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
     if (!std::isfinite(seconds)) return fail("--seconds takes a number of seconds");
 
+    // The process's shared objects: the platform's first, the app's on top; they end in reverse.
+    platform::Environment platformEnvironment;
+    AppEnvironment appEnvironment;
+
     // Virtual time starts at the real present, so a relaunch happens later than the launch before.
     if (!realTime) os::Clock::shared().useVirtual(os::Clock::shared().now());
     os::RunLoop::main().adoptCurrentThread();
@@ -133,10 +139,6 @@ int main(int argc, char** argv) {
               << logPath.string() << "\n";
     if (!screenshot.empty() && status == 0) std::cout << "Screenshot:  " << screenshot << "\n";
     application.terminate();
-    // The window goes before the process's shared screen does.
-    application.reset();
     delegate.reset();
-    // Pending timers and animations let go of what they hold before the process ends.
-    os::RunLoop::main().reset();
     return status;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "os/EnvironmentSlot.h"
 #include "console/ConsoleImages.h"
 #include "console/ConsoleLogBuffer.h"
 #include "core/CustomSetting.h"
@@ -30,15 +31,6 @@ constexpr double kCollapsedAlpha = 0.3;
 constexpr const char* kTopTool1Key = "__USER_DEFAULTS_TM_TOP_TOOL1";
 constexpr const char* kTopTool2Key = "__USER_DEFAULTS_TM_TOP_TOOL2";
 
-std::mutex& sharedMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<ConsoleViewController>& sharedSlot() {
-    static std::shared_ptr<ConsoleViewController> console;
-    return console;
-}
 
 gfx::Rect screenBounds() {
     return ui::Screen::main().bounds();
@@ -54,9 +46,19 @@ std::string storedTopTool(const char* key) {
 
 // --- Creation ---
 
+struct ConsoleViewController::Shared {
+    std::mutex mutex;
+    std::shared_ptr<ConsoleViewController> console;
+};
+
+std::shared_ptr<ConsoleViewController::Shared> ConsoleViewController::makeShared() {
+    return std::make_shared<Shared>();
+}
+
 std::shared_ptr<ConsoleViewController> ConsoleViewController::sharedInstance() {
-    std::lock_guard lock(sharedMutex());
-    auto& slot = sharedSlot();
+    auto& shared = os::shared<Shared>();
+    std::lock_guard lock(shared.mutex);
+    auto& slot = shared.console;
     if (slot) return slot;
     auto console = std::make_shared<ConsoleViewController>();
     slot = console;
@@ -84,8 +86,9 @@ std::shared_ptr<ConsoleViewController> ConsoleViewController::sharedInstance() {
 void ConsoleViewController::discardSharedInstance() {
     std::shared_ptr<ConsoleViewController> console;
     {
-        std::lock_guard lock(sharedMutex());
-        console = std::move(sharedSlot());
+        auto& shared = os::shared<Shared>();
+        std::lock_guard lock(shared.mutex);
+        console = std::move(shared.console);
     }
     if (!console) return;
     console->stopMonitoring();

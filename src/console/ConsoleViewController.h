@@ -44,6 +44,9 @@ class ConsoleViewController : public ui::ViewController,
     // Drops the shared console (its view leaves the window) so that the next sharedInstance makes
     // a fresh one, as at a new launch. For tests and scripted runs; main thread.
     static void discardSharedInstance();
+    // The shared console, as one environment holds it.
+    struct Shared;
+    static std::shared_ptr<Shared> makeShared();
 
     ConsoleViewController();  // use sharedInstance
     ~ConsoleViewController() override;

@@ -1,5 +1,6 @@
 #include "core/CustomSetting.h"
 
+#include "os/EnvironmentSlot.h"
 #include "core/CustomUtil.h"
 #include "core/Deployment.h"
 #include "os/Clock.h"
@@ -9,11 +10,7 @@
 #include "ui/Screen.h"
 #include "ui/Window.h"
 
-CustomSetting& CustomSetting::sharedInstance() {
-    // Created once, thread-safely, and kept for the life of the process.
-    static CustomSetting instance;
-    return instance;
-}
+CustomSetting& CustomSetting::sharedInstance() { return os::shared<CustomSetting>(); }
 
 CustomSetting::CustomSetting() {
     const os::Value deployment = Deployment::settings();
@@ -93,8 +90,11 @@ void CustomSetting::setupAfterInitialization() {
 
     if (auto location = locationLink()) {
         location->configure(600.0, true);
-        location->checkAuthorizationStatusWithCompletion([location](bool granted) {
-            if (!granted) return;
+        // Held weakly: the location manager keeps this completion, and the link keeps the manager.
+        std::weak_ptr<LocationLink> weak = location;
+        location->checkAuthorizationStatusWithCompletion([weak](bool granted) {
+            auto location = weak.lock();
+            if (!granted || !location) return;
             location->startUpdatingLocationWithHandler([](const os::Value& fix) {
                 CustomSetting::sharedInstance().setCurrentLocation(fix);
             });

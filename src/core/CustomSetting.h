@@ -50,6 +50,7 @@ class CustomSetting {
   public:
     // Created on the first call; starts the log sender when one is installed.
     static CustomSetting& sharedInstance();
+    CustomSetting();  // made by the environment
     CustomSetting(const CustomSetting&) = delete;
     CustomSetting& operator=(const CustomSetting&) = delete;
 
@@ -336,7 +337,6 @@ class CustomSetting {
     }
 
   private:
-    CustomSetting();
     struct MakerIconState;
     MakerIconState& makerIconState();
     std::once_flag makerIconOnce_;

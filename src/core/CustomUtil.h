@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,13 @@ class Button;
 
 class CustomUtil {
   public:
+    // Loaded string tables, and the last storage total a volume query gave, as one environment
+    // holds them.
+    struct StringTables;
+    static std::shared_ptr<StringTables> makeStringTables();
+    struct VolumeMemory;
+    static std::shared_ptr<VolumeMemory> makeVolumeMemory();
+
     CustomUtil() = delete;
 
     // --- Localisation ---

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/CustomUtil.h"
+#include "os/EnvironmentSlot.h"
 #include "core/DBHelper.h"
 #include "hw/AudioRoute.h"
 #include "hw/Device.h"
@@ -17,6 +18,14 @@
 #include "os/Format.h"
 #include "os/SystemLog.h"
 #include "services/DeviceIdentifier.h"
+
+struct CustomUtil::VolumeMemory {
+    std::atomic<uint64_t> total{0};
+};
+
+std::shared_ptr<CustomUtil::VolumeMemory> CustomUtil::makeVolumeMemory() {
+    return std::make_shared<VolumeMemory>();
+}
 
 namespace {
 
@@ -50,10 +59,7 @@ constexpr std::string_view kStorageErrorDomain = "FileSystemAttributes";
 constexpr long kStorageErrorCode = 1;  // the attributes could not be read
 
 // The last total that the volume query gave (the design keeps it between calls).
-std::atomic<uint64_t>& rememberedTotal() {
-    static std::atomic<uint64_t> total{0};
-    return total;
-}
+std::atomic<uint64_t>& rememberedTotal() { return os::shared<CustomUtil::VolumeMemory>().total; }
 
 }  // namespace
 

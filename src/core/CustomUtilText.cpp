@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/CustomSetting.h"
+#include "os/EnvironmentSlot.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "os/Bundle.h"
@@ -17,6 +18,20 @@
 #include "os/Queue.h"
 #include "os/Sandbox.h"
 
+struct CustomUtil::StringTables {
+    struct Entry {
+        std::filesystem::file_time_type modified;
+        uintmax_t size = 0;
+        std::shared_ptr<const os::Value> table;
+    };
+    std::mutex mutex;
+    std::map<std::filesystem::path, Entry> tables;
+};
+
+std::shared_ptr<CustomUtil::StringTables> CustomUtil::makeStringTables() {
+    return std::make_shared<StringTables>();
+}
+
 namespace {
 
 bool startsWith(const std::string& text, std::string_view prefix) {
@@ -25,13 +40,9 @@ bool startsWith(const std::string& text, std::string_view prefix) {
 
 // String tables are read once per file and then shared; a file that changes on disk is read again.
 std::shared_ptr<const os::Value> stringTable(const std::string& language) {
-    struct Entry {
-        std::filesystem::file_time_type modified;
-        uintmax_t size = 0;
-        std::shared_ptr<const os::Value> table;
-    };
-    static std::mutex mutex;
-    static std::map<std::filesystem::path, Entry> tables;
+    auto& cache = os::shared<CustomUtil::StringTables>();
+    auto& mutex = cache.mutex;
+    auto& tables = cache.tables;
     const auto path = os::Sandbox::shared().resourcePath("strings/" + language + ".json");
     if (!path) return nullptr;
     std::error_code ec;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "os/EnvironmentSlot.h"
 #include "core/CustomSetting.h"
 #include "os/Calendar.h"
 #include "os/Clock.h"
@@ -101,14 +102,13 @@ bool bindAll(sqlite3_stmt* statement, const std::vector<SQLValue>& parameters) {
 
 }  // namespace
 
-DBHelper& DBHelper::getInstance() {
-    // Created and opened once, thread-safely, on the first call.
-    static DBHelper* instance = [] {
-        static DBHelper helper;
-        helper.openDatabase();
-        return &helper;
-    }();
-    return *instance;
+DBHelper& DBHelper::getInstance() { return os::shared<DBHelper>(); }
+
+std::shared_ptr<DBHelper> DBHelper::create() {
+    // Opened once, on the first use in an environment.
+    auto helper = std::make_shared<DBHelper>();
+    helper->openDatabase();
+    return helper;
 }
 
 std::string DBHelper::getDatabaseFullPath() const {
@@ -164,14 +164,7 @@ void DBHelper::openDatabase() {
     database_ = db;
 }
 
-void DBHelper::resetForRelaunch() {
-    closeDatabase();
-    {
-        std::lock_guard lock(mutex_);
-        closed_ = false;
-    }
-    openDatabase();
-}
+DBHelper::~DBHelper() { closeDatabase(); }
 
 void DBHelper::closeDatabase() {
     std::lock_guard lock(mutex_);

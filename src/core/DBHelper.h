@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -48,6 +49,10 @@ class DBStatement {
 class DBHelper {
   public:
     static DBHelper& getInstance();
+    // A helper with its database open, as one environment makes it.
+    static std::shared_ptr<DBHelper> create();
+    DBHelper() = default;  // use create()
+    ~DBHelper();
     DBHelper(const DBHelper&) = delete;
     DBHelper& operator=(const DBHelper&) = delete;
 
@@ -57,11 +62,8 @@ class DBHelper {
 
     // Copies the shipped file when there is no working file, then opens it; nothing once open.
     void openDatabase();
-    // Closes the connection for good: the helper is not used or opened again in this process.
+    // Closes the connection for good: the helper is not used or opened again in this launch.
     void closeDatabase();
-    // Starts over as a new process would: closes the connection and opens the working file of the
-    // current sandbox. For tests and benchmarks that launch the app more than once.
-    void resetForRelaunch();
     // Copies the shipped file to the working path when no working file exists; whether a working
     // file is there afterwards.
     bool copyDatabaseIfNeeded();
@@ -86,7 +88,6 @@ class DBHelper {
     void cleanSQLLog();
 
   private:
-    DBHelper() = default;
     DBStatement prepare(const std::string& sql, const std::vector<SQLValue>* parameters,
                         const char* echoFormat);
 

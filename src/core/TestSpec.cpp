@@ -5,25 +5,25 @@
 #include <optional>
 #include <shared_mutex>
 
+#include "os/EnvironmentSlot.h"
 #include "core/CustomUtil.h"
 #include "core/Deployment.h"
 #include "os/Sandbox.h"
+
+// One table for the environment; readers (test operators on their queues) and the server's
+// replacements (main thread) share it under a reader-writer lock.
+struct TestSpec::RuleTable {
+    std::shared_mutex mutex;
+    std::unique_ptr<os::Value> table;  // null until built
+};
+
+std::shared_ptr<TestSpec::RuleTable> TestSpec::makeRuleTable() { return std::make_shared<RuleTable>(); }
 
 namespace {
 
 using os::Value;
 
-// One table for the process; readers (test operators on their queues) and the server's replacements
-// (main thread) share it under a reader-writer lock.
-struct RuleTable {
-    std::shared_mutex mutex;
-    std::unique_ptr<Value> table;  // null until built
-};
-
-RuleTable& ruleTable() {
-    static RuleTable instance;
-    return instance;
-}
+TestSpec::RuleTable& ruleTable() { return os::shared<TestSpec::RuleTable>(); }
 
 std::optional<Value> readSoundStandards(const std::string& machRawName) {
     auto path = os::Sandbox::shared().resourcePath(

@@ -2,12 +2,17 @@
 // The check-rule table: thresholds, counts, time limits, switches and reference data under fixed
 // keys. Built once with its defaults; only keys that exist can be replaced, so the key set never
 // changes.
+#include <memory>
 #include <string>
 
 #include "os/Value.h"
 
 class TestSpec {
   public:
+    // The rule table, as one environment holds it.
+    struct RuleTable;
+    static std::shared_ptr<RuleTable> makeRuleTable();
+
     TestSpec() = delete;
 
     // Builds the table when it does not exist yet.

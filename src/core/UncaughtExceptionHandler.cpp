@@ -21,6 +21,7 @@
 #include "os/Bundle.h"
 #include "os/Clock.h"
 #include "os/DateFormatter.h"
+#include "os/EnvironmentSlot.h"
 #include "os/NotificationCenter.h"
 #include "os/Queue.h"
 #include "os/Sandbox.h"
@@ -47,7 +48,9 @@ struct Snapshot {
     timespec monotonic{};  // CLOCK_MONOTONIC at the refresh
 };
 
-struct CrashState {
+}  // namespace
+
+struct UncaughtExceptionHandler::CrashState {
     Snapshot slots[kSlots];
     std::atomic<int> current{-1};
     std::atomic<int> next{0};
@@ -60,10 +63,18 @@ struct CrashState {
     os::NotificationCenter::Token testingObserver;  // a new test under way changes the report
 };
 
-CrashState& state() {
-    static CrashState* instance = new CrashState();  // never destroyed: a crash may come at exit
-    return *instance;
+std::shared_ptr<UncaughtExceptionHandler::CrashState> UncaughtExceptionHandler::makeCrashState() {
+    return std::make_shared<CrashState>();
 }
+
+namespace {
+
+using CrashState = UncaughtExceptionHandler::CrashState;
+
+CrashState& state() { return os::shared<CrashState>(); }
+
+// The state of the live environment, or null once it has ended (a crash at exit).
+CrashState* liveState() { return os::EnvironmentSlot<CrashState>::madeIfAny(); }
 
 // JSON text of a string (with quotes), for the snapshot.
 std::string jsonString(const std::string& text) {
@@ -121,8 +132,9 @@ void writeEscaped(int fd, const char* text) {
 // Writes the saved report: its crash-specific members, the latest snapshot and, beside it, the
 // call stack. Uses only async-signal-safe calls.
 void writeSavedReport(const char* description, const char* name, int signal) {
-    CrashState& s = state();
-    if (s.reportPath[0] == '\0') return;
+    CrashState* live = liveState();
+    if (!live || live->reportPath[0] == '\0') return;
+    CrashState& s = *live;
     // The call stack first, so that the report never names a stack file that is not there.
     void* frames[kMaxFrames];
     const int count = ::backtrace(frames, kMaxFrames);
@@ -185,8 +197,8 @@ const char* describeSignal(int signal) {
 
 void signalHandler(int signal) {
     writeText(STDERR_FILENO, "SignalHandler\n");
-    CrashState& s = state();
-    if (s.crashCounter.fetch_add(1) <= 0) {
+    CrashState* s = liveState();
+    if (s && s->crashCounter.fetch_add(1) <= 0) {
         if (const char* description = describeSignal(signal)) {
             writeSavedReport(description, UncaughtExceptionHandler::kSignalExceptionName, signal);
         } else {
@@ -226,8 +238,8 @@ void terminateHandler() {
         reason = "Terminated without an exception";
     }
     os::SystemLog::shared().write("exception: " + reason);
-    CrashState& s = state();
-    if (s.crashCounter.fetch_add(1) <= 0) {
+    CrashState* s = liveState();
+    if (s && s->crashCounter.fetch_add(1) <= 0) {
         // Not in a signal handler: the snapshot can be brought up to date first.
         refreshSnapshot(CustomSetting::sharedInstance().customMessages());
         writeSavedReport(reason.c_str(), "", 0);

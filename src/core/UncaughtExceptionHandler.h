@@ -3,6 +3,7 @@
 // with only what is safe at that moment, and the process ends; the next launch sends the saved
 // report through the server link. A problem report is composed and sent at once, and the program
 // goes on.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,4 +56,8 @@ class UncaughtExceptionHandler {
                                  const std::string& title);
     // Appends a stack text to "crash.log" in Documents.
     static void appendToCrashLog(const std::string& stackText);
+
+    // What a crash reads: report paths and prepared snapshots, as one environment holds them.
+    struct CrashState;
+    static std::shared_ptr<CrashState> makeCrashState();
 };

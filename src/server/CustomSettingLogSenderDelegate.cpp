@@ -1,5 +1,6 @@
 #include "server/CustomSettingLogSenderDelegate.h"
 
+#include "os/EnvironmentSlot.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "net/Reachability.h"
@@ -23,8 +24,7 @@ int reachabilityNetworkType() {
 }  // namespace
 
 std::shared_ptr<CustomSettingLogSenderDelegate> CustomSettingLogSenderDelegate::sharedInstance() {
-    static const auto instance = std::make_shared<CustomSettingLogSenderDelegate>();
-    return instance;
+    return os::EnvironmentSlot<CustomSettingLogSenderDelegate>::current().shared();
 }
 
 void CustomSettingLogSenderDelegate::setNetworkTypeProvider(NetworkTypeProvider provider) {

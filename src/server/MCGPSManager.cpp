@@ -1,5 +1,6 @@
 #include "server/MCGPSManager.h"
 
+#include "os/EnvironmentSlot.h"
 #include "os/Format.h"
 #include "os/SystemLog.h"
 #include "os/Timer.h"
@@ -10,8 +11,7 @@ constexpr double kAccuracyBest = -1.0;
 }  // namespace
 
 std::shared_ptr<MCGPSManager> MCGPSManager::sharedInstance() {
-    static const std::shared_ptr<MCGPSManager> instance = create();
-    return instance;
+    return os::EnvironmentSlot<MCGPSManager>::current().shared();
 }
 
 std::shared_ptr<MCGPSManager> MCGPSManager::create() {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "os/EnvironmentSlot.h"
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Random.h"
@@ -33,8 +34,7 @@ std::string makeUUID() {
 }  // namespace
 
 std::shared_ptr<MCLogSender> MCLogSender::sharedInstance() {
-    static const std::shared_ptr<MCLogSender> instance = create();
-    return instance;
+    return os::EnvironmentSlot<MCLogSender>::current().shared();
 }
 
 std::shared_ptr<MCLogSender> MCLogSender::create() {

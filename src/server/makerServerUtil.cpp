@@ -5,9 +5,21 @@
 #include <mutex>
 #include <optional>
 
+#include "os/EnvironmentSlot.h"
 #include "os/Bundle.h"
 #include "os/Format.h"
 #include "os/Value.h"
+
+// The two key lists, built once under the class lock.
+struct makerServerUtil::KeyLists {
+    std::mutex mutex;
+    std::optional<std::vector<std::string>> extraInfo;
+    std::optional<std::vector<std::string>> deviceInfo;
+};
+
+std::shared_ptr<makerServerUtil::KeyLists> makerServerUtil::makeKeyLists() {
+    return std::make_shared<KeyLists>();
+}
 
 namespace {
 
@@ -279,17 +291,7 @@ constexpr std::array<const char*, 49> kDeviceInfoKeys = {
     "JASPER_SNUM",
 };
 
-// The two key lists, built once under the class lock.
-struct KeyLists {
-    std::mutex mutex;
-    std::optional<std::vector<std::string>> extraInfo;
-    std::optional<std::vector<std::string>> deviceInfo;
-};
-
-KeyLists& keyLists() {
-    static KeyLists lists;
-    return lists;
-}
+makerServerUtil::KeyLists& keyLists() { return os::shared<makerServerUtil::KeyLists>(); }
 
 bool isInHouse(int64_t type) {
     return (type >= 6 && type <= 9) || (type >= 23 && type <= 26);

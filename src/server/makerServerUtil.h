@@ -4,6 +4,7 @@
 // codes; and the key lists of device records. Host names and in-house addresses are deployment
 // settings (config/servers.json in the bundle).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ inline constexpr uint64_t kServerFlagTest = 0x100;
 
 class makerServerUtil {
   public:
+    // The key lists, as one environment holds them.
+    struct KeyLists;
+    static std::shared_ptr<KeyLists> makeKeyLists();
+
     makerServerUtil() = delete;
 
     // The inspection server, where the administrator logs in.

@@ -2,23 +2,23 @@
 
 #include <algorithm>
 
+#include "os/EnvironmentSlot.h"
 #include "core/CustomSetting.h"
 #include "os/Queue.h"
 #include "ui/Screen.h"
 #include "ui/Window.h"
 
-namespace {
-
-struct Shared {
+struct HUDView::Shared {
     std::mutex mutex;
     std::shared_ptr<HUDView> panel;
     bool creating = false;  // a creation waits on the main queue
 };
 
-Shared& shared() {
-    static Shared s;
-    return s;
-}
+std::shared_ptr<HUDView::Shared> HUDView::makeShared() { return std::make_shared<Shared>(); }
+
+namespace {
+
+HUDView::Shared& shared() { return os::shared<HUDView::Shared>(); }
 
 std::shared_ptr<HUDView> createPanel() {
     auto panel = std::make_shared<HUDView>();

@@ -63,6 +63,10 @@ struct HUDInfo {
 
 class HUDView : public ui::View {
   public:
+    // The panel, as one environment holds it.
+    struct Shared;
+    static std::shared_ptr<Shared> makeShared();
+
     // The panel, or null: a first call on the main thread creates it at once, a first call on
     // another thread has it created on the main queue and answers null meanwhile.
     static std::shared_ptr<HUDView> sharedInstance();

@@ -1,18 +1,20 @@
 #include "shell/ImpactFeedbackGenerator.h"
+#include "os/EnvironmentSlot.h"
 
 #include <mutex>
 
-namespace {
-
-struct Record {
+struct ImpactFeedbackGenerator::Record {
     std::mutex mutex;
-    std::vector<ImpactFeedbackGenerator::Style> impacts;
+    std::vector<Style> impacts;
 };
 
-Record& record() {
-    static Record r;
-    return r;
+std::shared_ptr<ImpactFeedbackGenerator::Record> ImpactFeedbackGenerator::makeRecord() {
+    return std::make_shared<Record>();
 }
+
+namespace {
+
+ImpactFeedbackGenerator::Record& record() { return os::shared<ImpactFeedbackGenerator::Record>(); }
 
 }  // namespace
 

@@ -2,10 +2,15 @@
 // A light, medium or heavy tap of the device's vibration motor. The simulated device only records
 // each impact (tests read the record).
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class ImpactFeedbackGenerator {
   public:
+    // The impacts played, as one environment holds them.
+    struct Record;
+    static std::shared_ptr<Record> makeRecord();
+
     enum class Style { Light, Medium, Heavy };
 
     explicit ImpactFeedbackGenerator(Style style = Style::Medium) : style_(style) {}

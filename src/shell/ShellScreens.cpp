@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "os/EnvironmentSlot.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "os/UserDefaults.h"
@@ -10,17 +11,18 @@
 #include "ui/BarItems.h"
 #include "ui/Storyboard.h"
 
-namespace {
-
-struct TermsHook {
+struct ShellScreens::TermsHook {
     std::mutex mutex;
-    ShellScreens::TermsViewFactory factory;
+    TermsViewFactory factory;
 };
 
-TermsHook& termsHook() {
-    static TermsHook hook;
-    return hook;
+std::shared_ptr<ShellScreens::TermsHook> ShellScreens::makeTermsHook() {
+    return std::make_shared<TermsHook>();
 }
+
+namespace {
+
+ShellScreens::TermsHook& termsHook() { return os::shared<ShellScreens::TermsHook>(); }
 
 }  // namespace
 

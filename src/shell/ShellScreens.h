@@ -17,6 +17,10 @@ class CustomTabBarContainer;
 
 class ShellScreens {
   public:
+    // The terms-of-use view factory, as one environment holds it.
+    struct TermsHook;
+    static std::shared_ptr<TermsHook> makeTermsHook();
+
     ShellScreens() = delete;
 
     // The storyboard of the app's screens and the identifiers the shell instantiates.

@@ -8,9 +8,7 @@ DeviceFixture::DeviceFixture(const std::string& profile) {
     load(profile);
 }
 
-DeviceFixture::~DeviceFixture() {
-    hw::Device::current().reset();
-}
+DeviceFixture::~DeviceFixture() = default;
 
 hw::Device& DeviceFixture::device() const {
     return hw::Device::current();

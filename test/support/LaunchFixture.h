@@ -69,23 +69,11 @@ class LaunchTest : public DeviceTest {
     static constexpr const char* kAPI = "https://api.kestrelvale.example/";
 
     void SetUp() override {
-        ui::Application::shared().reset();
-        HUDView::resetSharedInstance();
-        net::Reachability::shared().reset();
-        // A new process would open the database of this test's sandbox.
-        DBHelper::getInstance().resetForRelaunch();
         transport = std::make_shared<net::FakeTransport>();
         transport->reply("POST", std::string(kAPI) + "*", net::FakeTransport::Reply::json({{"RESULT", 0}}));
         transport->reply("GET", std::string(kAPI) + "api/kvp_device/*",
                          net::FakeTransport::Reply::json({{"AUDIO_STANDARD", {{"MEAN", 60}}}}));
         net::Transport::setShared(transport);
-    }
-    void TearDown() override {
-        ui::Application::shared().reset();
-        HUDView::resetSharedInstance();
-        net::Reachability::shared().reset();
-        net::Transport::setShared(nullptr);
-        ui::Screen::main().reset();
     }
 
     // Launches a new delegate with counting links.

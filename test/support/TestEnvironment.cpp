@@ -5,10 +5,8 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "os/Bundle.h"
+#include "env/PlatformEnvironment.h"
 #include "os/Clock.h"
-#include "os/Locale.h"
-#include "os/NotificationCenter.h"
 #include "os/Random.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
@@ -30,28 +28,40 @@ fs::path makeRoot() {
 }
 }  // namespace
 
-Environment::Environment(const std::string& zone, double start) : root_(makeRoot()) {
-    os::Clock::shared().useVirtual(start > 0 ? start : os::kDefaultVirtualStart);
-    os::Clock::shared().setTimeZone(zone);
-    os::RunLoop::main().adoptCurrentThread();
-    os::RunLoop::main().reset();
-    os::Sandbox::shared().setHome(home());
-    os::Sandbox::shared().setDeviceRoot(deviceRoot());
-    os::Sandbox::shared().setResourceDir(KV_RESOURCE_DIR);
-    os::Bundle::main().reset();
-    os::Locale::current().reset();
-    os::Random::shared().seed(20260302);
-    os::SystemLog::shared().startCapture();
+Environment::Environment(const std::string& zone, double start) : root_(makeRoot()), zone_(zone) {
+    this->start(start > 0 ? start : os::kDefaultVirtualStart);
 }
 
 Environment::~Environment() {
-    // Let background work finish before its sandbox goes away.
-    os::RunLoop::main().runUntilIdle(60);
-    os::RunLoop::main().reset();
-    os::NotificationCenter::defaultCenter().removeAll();
-    os::SystemLog::shared().stopCapture();
+    end();
     std::error_code ec;
     fs::remove_all(root_, ec);
+}
+
+void Environment::start(double now) {
+    platform_ = std::make_unique<platform::Environment>();
+    os::Clock::shared().useVirtual(now);
+    os::Clock::shared().setTimeZone(zone_);
+    os::RunLoop::main().adoptCurrentThread();
+    os::Sandbox::shared().setHome(home());
+    os::Sandbox::shared().setDeviceRoot(deviceRoot());
+    os::Sandbox::shared().setResourceDir(KV_RESOURCE_DIR);
+    os::Random::shared().seed(20260302);
+    os::SystemLog::shared().startCapture();
+    app_ = makeAppEnvironment();
+}
+
+void Environment::end() {
+    // Let background work finish before what it reaches goes away.
+    os::RunLoop::main().runUntilIdle(60);
+    app_.reset();
+    platform_.reset();
+}
+
+void Environment::relaunch() {
+    os::RunLoop::main().runUntilIdle(60);
+    app_.reset();
+    app_ = makeAppEnvironment();
 }
 
 fs::path Environment::home() const { return root_ / "home"; }

@@ -1,8 +1,6 @@
 // Refilling the mach_spec table.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -22,20 +20,11 @@ using Row = std::tuple<std::string, std::string, std::string>;
 
 class MachSpecTest : public kvtest::EnvironmentTest {
   protected:
-    // Runs `body` as one launch of the app: a forked child, so that the shared database connection
-    // opens this test's sandbox afresh. Failures inside are reported by the child as they happen.
-    static void inLaunch(const std::function<void()>& body) {
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            body();
-            std::fflush(nullptr);
-            ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status)) << "the launch died";
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "a check failed in the launch";
+    // Runs `body` as one launch of the app: the shared database connection opens this test's
+    // sandbox afresh.
+    void inLaunch(const std::function<void()>& body) {
+        env.relaunch();
+        body();
     }
 
     DBHelper& db() { return DBHelper::getInstance(); }

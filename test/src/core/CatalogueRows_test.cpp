@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Launch.h"
 #include "TestEnvironment.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
@@ -23,16 +22,8 @@ class CatalogueRowsTest : public kvtest::EnvironmentTest {
   protected:
     // Runs `body` as one launch of the app and answers what it found.
     os::Value launch(const std::function<os::Value()>& body) {
-        const auto file = env.root() / "launch.json";
-        std::filesystem::remove(file);
-        auto result = kvtest::launch([&] {
-            std::ofstream(file) << body().dump();
-            return 0;
-        });
-        EXPECT_TRUE(result.exited) << "the launch died with signal " << result.signal;
-        EXPECT_EQ(result.exitCode, 0);
-        std::ifstream in(file);
-        return os::Value::parse(in, nullptr, false);
+        env.relaunch();
+        return body();
     }
 
     static void setVersion(const std::string& version) {

@@ -2,13 +2,14 @@
 // hands it to the server link; problem reports go at once and leave the crash report unused.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
-#include "Launch.h"
 #include "TestEnvironment.h"
 #include "core/CustomSetting.h"
 #include "core/TestUtil.h"
@@ -50,15 +51,23 @@ class CrashHandlerTest : public kvtest::EnvironmentTest {
     }
     // The next launch: installs the handler with a server link and lets the saved report go.
     void nextLaunch() {
-        auto result = kvtest::launch([this] {
-            auto server = std::make_shared<RecordingServer>(out());
-            CustomSetting::sharedInstance().setServerLink(server);
-            UncaughtExceptionHandler::installUncaughtExceptionHandler();
-            os::RunLoop::main().runUntilIdle(10);
-            return server->synchronous == 1 ? 0 : 1;
-        });
-        ASSERT_TRUE(result.exited);
-        ASSERT_EQ(result.exitCode, 0) << "the saved report was not handed to the server link";
+        env.relaunch();
+        auto server = std::make_shared<RecordingServer>(out());
+        CustomSetting::sharedInstance().setServerLink(server);
+        UncaughtExceptionHandler::installUncaughtExceptionHandler();
+        os::RunLoop::main().runUntilIdle(10);
+        ASSERT_EQ(server->synchronous, 1) << "the saved report was not handed to the server link";
+    }
+    // A launch that crashes: a child process of the test (a crash ends its process), which takes
+    // the sandbox along.
+    void crashingLaunch(const std::function<void()>& body, int signal) {
+        EXPECT_EXIT(
+            {
+                env.relaunch();
+                body();
+                ::_exit(0);  // not reached
+            },
+            ::testing::KilledBySignal(signal), "");
     }
     // Work of the crashing run before its crash.
     static void prepareRun() {
@@ -73,13 +82,12 @@ class CrashHandlerTest : public kvtest::EnvironmentTest {
 };
 
 TEST_F(CrashHandlerTest, SignalSavesTheReportAndTheNextLaunchSendsIt) {
-    auto crash = kvtest::launch([] {
-        prepareRun();
-        ::raise(SIGFPE);
-        return 0;  // not reached
-    });
-    ASSERT_TRUE(crash.signaled);
-    EXPECT_EQ(crash.signal, SIGFPE);  // ended by the signal's own default action
+    crashingLaunch(
+        [] {
+            prepareRun();
+            ::raise(SIGFPE);
+        },
+        SIGFPE);  // ended by the signal's own default action
     EXPECT_TRUE(fs::exists(UncaughtExceptionHandler::savedReportPath()));
 
     nextLaunch();
@@ -115,16 +123,15 @@ TEST_F(CrashHandlerTest, SignalSavesTheReportAndTheNextLaunchSendsIt) {
 }
 
 TEST_F(CrashHandlerTest, UncaughtExceptionSavesTheReportAndTheNextLaunchSendsIt) {
-    auto crash = kvtest::launch([]() -> int {
-        prepareRun();
-        CustomSetting::sharedInstance().setIsAdministrator(true);
-        CustomSetting::sharedInstance().setTestingID(std::nullopt);
-        // Nothing catches an exception that leaves a thread's function.
-        std::thread([] { throw std::runtime_error("Crash Test"); }).join();
-        return 0;
-    });
-    ASSERT_TRUE(crash.signaled);
-    EXPECT_EQ(crash.signal, SIGABRT);
+    crashingLaunch(
+        [] {
+            prepareRun();
+            CustomSetting::sharedInstance().setIsAdministrator(true);
+            CustomSetting::sharedInstance().setTestingID(std::nullopt);
+            // Nothing catches an exception that leaves a thread's function.
+            std::thread([] { throw std::runtime_error("Crash Test"); }).join();
+        },
+        SIGABRT);
 
     nextLaunch();
     const os::Value record = posted("sync");
@@ -140,36 +147,31 @@ TEST_F(CrashHandlerTest, UncaughtExceptionSavesTheReportAndTheNextLaunchSendsIt)
 }
 
 TEST_F(CrashHandlerTest, SavedReportWaitsWithoutAServerLink) {
-    auto crash = kvtest::launch([] {
-        prepareRun();
-        ::raise(SIGBUS);
-        return 0;
-    });
-    ASSERT_TRUE(crash.signaled);
-    EXPECT_EQ(crash.signal, SIGBUS);
-    auto quiet = kvtest::launch([] {
-        UncaughtExceptionHandler::installUncaughtExceptionHandler();
-        os::RunLoop::main().runUntilIdle(10);
-        return 0;
-    });
-    ASSERT_TRUE(quiet.exited);
+    crashingLaunch(
+        [] {
+            prepareRun();
+            ::raise(SIGBUS);
+        },
+        SIGBUS);
+    env.relaunch();  // no server link: the report stays
+    UncaughtExceptionHandler::installUncaughtExceptionHandler();
+    os::RunLoop::main().runUntilIdle(10);
     nextLaunch();
     EXPECT_EQ(posted("sync")["TITLE"], "SIGBUS -- 程序內存字節未對齊中止信號\n");
 }
 
 TEST_F(CrashHandlerTest, ProblemReportGoesAtOnceAndLeavesTheCrashReportUnused) {
-    auto crash = kvtest::launch([this] {
-        prepareRun();
-        auto server = std::make_shared<RecordingServer>(out());
-        CustomSetting::sharedInstance().setServerLink(server);
-        CustomSetting::sendCrashLogAsynchronously("Administrator login");
-        CustomSetting::sendCrashLogAsynchronously("second problem");  // one per run
-        if (server->asynchronous != 1 || server->synchronous != 0) return 1;
-        ::raise(SIGILL);
-        return 0;
-    });
-    ASSERT_TRUE(crash.signaled);
-    EXPECT_EQ(crash.signal, SIGILL);
+    crashingLaunch(
+        [this] {
+            prepareRun();
+            auto server = std::make_shared<RecordingServer>(out());
+            CustomSetting::sharedInstance().setServerLink(server);
+            CustomSetting::sendCrashLogAsynchronously("Administrator login");
+            CustomSetting::sendCrashLogAsynchronously("second problem");  // one per run
+            if (server->asynchronous != 1 || server->synchronous != 0) ::_exit(1);
+            ::raise(SIGILL);
+        },
+        SIGILL);
 
     const os::Value problem = posted("async");
     ASSERT_TRUE(problem.is_object());

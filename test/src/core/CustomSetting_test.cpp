@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Launch.h"
 #include "TestEnvironment.h"
 #include "hw/Device.h"
 #include "os/Clock.h"
@@ -49,10 +48,10 @@ class CustomSettingTest : public kvtest::EnvironmentTest {
   protected:
     fs::path historyFile() const { return os::Sandbox::shared().documents() / "TestHistory.log"; }
     // Runs the body as a launch of its own (the settings object starts fresh there).
-    static void expectLaunch(const std::function<int()>& body) {
-        auto result = kvtest::launch(body);
-        ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.exitCode, 0) << "check " << result.exitCode << " failed in the launch";
+    void expectLaunch(const std::function<int()>& body) {
+        env.relaunch();
+        const int failed = body();
+        EXPECT_EQ(failed, 0) << "check " << failed << " failed in the launch";
     }
 };
 

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 
-#include "Launch.h"
 #include "TestEnvironment.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
@@ -25,10 +24,10 @@ class DBHelperTest : public kvtest::EnvironmentTest {
     }
 
     // Expects the child to finish with exit code 0; codes above 0 name the failed check.
-    static void expectLaunch(const std::function<int()>& body) {
-        auto result = kvtest::launch(body);
-        ASSERT_TRUE(result.exited) << "the launch died with signal " << result.signal;
-        EXPECT_EQ(result.exitCode, 0) << "check " << result.exitCode << " failed in the launch";
+    void expectLaunch(const std::function<int()>& body) {
+        env.relaunch();
+        const int failed = body();
+        EXPECT_EQ(failed, 0) << "check " << failed << " failed in the launch";
     }
 
     static int64_t count(const std::string& sql) {

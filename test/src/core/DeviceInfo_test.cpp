@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Launch.h"
 #include "TestEnvironment.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
@@ -214,7 +213,8 @@ TEST_F(DeviceInfoTest, ModifiedSystemProbeLooksInsideTheDeviceRoot) {
 }
 
 TEST_F(DeviceInfoTest, ExtraInformationTextOfOneProfile) {
-    auto result = kvtest::launch([&] {
+    env.relaunch();
+    const int failed = [&] {
         hw::Device::current().load("ipod-touch-7");
         os::Value info = os::Value::object();
         info["CFBundleShortVersionString"] = "4.2.0";
@@ -229,9 +229,8 @@ TEST_F(DeviceInfoTest, ExtraInformationTextOfOneProfile) {
         std::ofstream(os::Sandbox::shared().documents() / "extra.txt")
             << CustomUtil::getExtraInfo();
         return 0;
-    });
-    ASSERT_TRUE(result.exited);
-    ASSERT_EQ(result.exitCode, 0);
+    }();
+    ASSERT_EQ(failed, 0);
     std::ifstream in(os::Sandbox::shared().documents() / "extra.txt");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text,

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <mutex>
 
-#include "Launch.h"
 #include "TestEnvironment.h"
 #include "core/CustomSetting.h"
 #include "os/Clock.h"
@@ -183,10 +182,9 @@ TEST_F(LoggingTest, MonitorIsPlacedOnlyInAdministratorModeAndClosedInAny) {
 }
 
 TEST_F(LoggingTest, WorkLogIsNamedByTheFirstMessageAndHoldsOneLinePerMessage) {
-    // A run of its own: the work log opens with the first message of a process.
-    if (!CustomSetting::sharedInstance().workLogPath().empty())
-        GTEST_SKIP() << "this process has logged already; run the test on its own";
-    auto result = kvtest::launch([] {
+    // A launch of its own: the work log opens with the first message of a launch.
+    env.relaunch();
+    const int failed = [] {
         os::Clock::shared().setNow(os::kDefaultVirtualStart + 3.25);  // 09:00:03.250 UTC
         auto& settings = CustomSetting::sharedInstance();
         if (!settings.workLogPath().empty()) return 1;
@@ -202,9 +200,8 @@ TEST_F(LoggingTest, WorkLogIsNamedByTheFirstMessageAndHoldsOneLinePerMessage) {
         auto lines = settings.customMessages();
         if (lines.size() < 2 || lines.back() != "09:01:04.750\tsecond") return 5;
         return 0;
-    });
-    ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.exitCode, 0);
+    }();
+    EXPECT_EQ(failed, 0);
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#include "env/PlatformEnvironment.h"
+
+#include "hw/Device.h"
+#include "net/CookieStore.h"
+#include "net/Reachability.h"
+#include "net/Transport.h"
+#include "services/Analytics.h"
+#include "services/AppleSignIn.h"
+#include "services/FacebookLogin.h"
+#include "services/GoogleSignIn.h"
+#include "services/PushClient.h"
+#include "services/SecureStore.h"
+#include "ui/Animation.h"
+#include "ui/Application.h"
+#include "ui/Keyboard.h"
+#include "ui/NavigationController.h"
+#include "ui/PageControl.h"
+#include "ui/Screen.h"
+#include "ui/Storyboard.h"
+#include "ui/SystemSheets.h"
+#include "ui/TabBarController.h"
+
+namespace platform {
+
+struct Environment::Modules {
+    // Network
+    os::EnvironmentSlot<net::Transport::Current> transport{net::Transport::makeCurrent};
+    os::EnvironmentSlot<net::CookieStore> cookies;
+    os::EnvironmentSlot<net::Reachability> reachability;
+    // The simulated device
+    os::EnvironmentSlot<hw::Device> device;
+    // Outside kits
+    os::EnvironmentSlot<services::SecureStore> secureStore;
+    os::EnvironmentSlot<services::Analytics> analytics;
+    os::EnvironmentSlot<services::PushClient> push;
+    os::EnvironmentSlot<services::GoogleSignIn> google;
+    os::EnvironmentSlot<services::FacebookLogin> facebook;
+    os::EnvironmentSlot<services::AuthorizationController::Script> appleSignIn{
+        services::AuthorizationController::makeScript};
+    // UI toolkit
+    os::EnvironmentSlot<ui::Screen> screen;
+    os::EnvironmentSlot<ui::Storyboard::Registry> storyboards{ui::Storyboard::makeRegistry};
+    os::EnvironmentSlot<ui::NavigationBar::Appearance> navigationBarAppearance;
+    os::EnvironmentSlot<ui::TabBar::Appearance> tabBarAppearance;
+    os::EnvironmentSlot<ui::PageControl::Appearance> pageControlAppearance;
+    os::EnvironmentSlot<ui::Keyboard> keyboard;
+    os::EnvironmentSlot<ui::SystemSheets> systemSheets;
+    os::EnvironmentSlot<ui::Animator> animator;
+    os::EnvironmentSlot<ui::Application> application;
+};
+
+Environment::Environment() : modules_(std::make_unique<Modules>()) {}
+
+Environment::~Environment() = default;
+
+}  // namespace platform
