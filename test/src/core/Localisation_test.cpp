@@ -140,8 +140,8 @@ std::set<std::string> keysUsedInCode(const fs::path& folder) {
 }
 
 TEST_F(LocalisationTest, EveryKeyUsedInTheCodeIsTranslatedInAllTwelveTables) {
-    const fs::path src =
-        fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "src";
+    // Not __FILE__: a compiler cache may hand the compiler a relative path.
+    const fs::path src = fs::path(KV_SOURCE_DIR) / "src";
     ASSERT_TRUE(fs::is_directory(src)) << src;
     const auto keys = keysUsedInCode(src);
     ASSERT_FALSE(keys.empty());
