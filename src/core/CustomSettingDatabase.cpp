@@ -3,7 +3,7 @@
 #include <map>
 #include <optional>
 
-#include "catalogue/MachSpec.h"
+#include "core/MachSpec.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"

@@ -140,6 +140,7 @@ std::set<std::string> keysUsedInCode(const fs::path& folder) {
 }
 
 TEST_F(LocalisationTest, EveryKeyUsedInTheCodeIsTranslatedInAllTwelveTables) {
+    // Not __FILE__: a compiler cache may hand the compiler a relative path.
     const fs::path src = fs::path(KV_SOURCE_DIR) / "src";
     ASSERT_TRUE(fs::is_directory(src)) << src;
     const auto keys = keysUsedInCode(src);
