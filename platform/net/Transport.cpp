@@ -50,6 +50,8 @@ std::string_view errorName(TransportError error) {
             return "cancelled";
         case TransportError::TooLarge:
             return "response too large";
+        case TransportError::RedirectRefused:
+            return "redirect refused";
         case TransportError::Failed:
             break;
     }
