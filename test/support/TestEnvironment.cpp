@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "os/Bundle.h"
 #include "os/Clock.h"
@@ -35,6 +37,9 @@ Environment::Environment(const std::string& zone, double start) : root_(makeRoot
     os::Clock::shared().setTimeZone(zone);
     os::RunLoop::main().adoptCurrentThread();
     os::RunLoop::main().reset();
+    os::RunLoop::main().setGuard({});
+    previousHangHandler_ = os::RunLoop::main().setHangHandler(
+        [](const std::string& description) { ADD_FAILURE() << description; });
     os::Sandbox::shared().setHome(home());
     os::Sandbox::shared().setDeviceRoot(deviceRoot());
     os::Sandbox::shared().setResourceDir(KV_RESOURCE_DIR);
@@ -48,14 +53,19 @@ Environment::~Environment() {
     // Let background work finish before its sandbox goes away.
     os::RunLoop::main().runUntilIdle(60);
     os::RunLoop::main().reset();
+    os::RunLoop::main().setHangHandler(std::move(previousHangHandler_));
     os::NotificationCenter::defaultCenter().removeAll();
     os::SystemLog::shared().stopCapture();
     std::error_code ec;
     fs::remove_all(root_, ec);
 }
 
-fs::path Environment::home() const { return root_ / "home"; }
-fs::path Environment::deviceRoot() const { return root_ / "device"; }
+fs::path Environment::home() const {
+    return root_ / "home";
+}
+fs::path Environment::deviceRoot() const {
+    return root_ / "device";
+}
 
 fs::path Environment::outputDir() {
     const char* dir = std::getenv("KV_TEST_OUTPUT");
