@@ -98,9 +98,7 @@ void ConsoleViewController::discardSharedInstance() {
 
 ConsoleViewController::ConsoleViewController() : buffer_(std::make_shared<ConsoleLogBuffer>()) {}
 
-ConsoleViewController::~ConsoleViewController() {
-    if (monitorTimer_) monitorTimer_->invalidate();
-}
+ConsoleViewController::~ConsoleViewController() = default;
 
 ui::Window* ConsoleViewController::applicationWindow() {
     return ui::Screen::main().keyWindow();
@@ -382,7 +380,7 @@ void ConsoleViewController::startMonitoring() {
     monitoring_ = true;
     std::weak_ptr<ConsoleViewController> weak =
         std::static_pointer_cast<ConsoleViewController>(shared_from_this());
-    monitorTimer_ = os::Timer::scheduled(monitorTimeInterval_, true, [weak](os::Timer& timer) {
+    monitorTimer_ = os::Timer::repeating(monitorTimeInterval_, [weak](os::Timer& timer) {
         if (auto self = weak.lock())
             self->getMonitorInformation();
         else
@@ -403,7 +401,6 @@ void ConsoleViewController::getMonitorInformation() {
 
 void ConsoleViewController::stopMonitoring() {
     monitoring_ = false;
-    if (monitorTimer_) monitorTimer_->invalidate();
     monitorTimer_.reset();
 }
 

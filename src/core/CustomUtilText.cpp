@@ -303,12 +303,12 @@ std::string CustomUtil::getAppName() {
 
 // --- Threads ---
 
-void CustomUtil::runBlockInMainThread(std::function<void()> block) {
-    if (block) os::runOnMain(std::move(block));
+void CustomUtil::runBlockInMainThread(std::function<void()> block, os::CallSite where) {
+    if (block) os::runOnMain(std::move(block), where);
 }
 
-void CustomUtil::runAndWaitBlockInMainThread(std::function<void()> block) {
-    if (block) os::runOnMainAndWait(std::move(block));
+void CustomUtil::runAndWaitBlockInMainThread(std::function<void()> block, os::CallSite where) {
+    if (block) os::runOnMainAndWait(std::move(block), where);
 }
 
 void CustomUtil::setAudioVolume(float volume) {

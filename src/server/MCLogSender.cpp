@@ -43,9 +43,7 @@ std::shared_ptr<MCLogSender> MCLogSender::create() {
 
 MCLogSender::MCLogSender() = default;
 
-MCLogSender::~MCLogSender() {
-    if (logTimer_) logTimer_->invalidate();
-}
+MCLogSender::~MCLogSender() = default;
 
 // --- Adding lines ---
 
@@ -91,20 +89,20 @@ void MCLogSender::start() {
     stop();
     isChecking_ = true;
     std::weak_ptr<MCLogSender> weak = weak_from_this();
-    auto timer = os::Timer::scheduled(kCheckInterval, true, [weak](os::Timer&) {
+    os::TimerSlot timer(os::Timer::repeating(kCheckInterval, [weak](os::Timer&) {
         if (auto sender = weak.lock()) sender->checkLogs();
-    });
+    }));
     std::lock_guard lock(mutex_);
     logTimer_ = std::move(timer);
 }
 
 void MCLogSender::stop() {
-    std::shared_ptr<os::Timer> timer;
+    os::TimerSlot timer;  // invalidated as it goes, outside the lock
     {
         std::lock_guard lock(mutex_);
         timer = std::move(logTimer_);
     }
-    if (timer) timer->invalidate();
+    timer.reset();
     isChecking_ = false;
 }
 

@@ -20,7 +20,7 @@ namespace kvtest {
 std::shared_ptr<void> makeAppEnvironment();
 
 class Environment {
-public:
+  public:
     // `zone` is the device's time zone for the test.
     explicit Environment(const std::string& zone = "UTC", double start = 0);
     ~Environment();
@@ -33,12 +33,12 @@ public:
     void relaunch();
 
     const std::filesystem::path& root() const { return root_; }  // removed at the end
-    std::filesystem::path home() const;        // the app's sandbox home
-    std::filesystem::path deviceRoot() const;  // the device's own root folder
+    std::filesystem::path home() const;                          // the app's sandbox home
+    std::filesystem::path deviceRoot() const;                    // the device's own root folder
     // Where a test may leave files for a person to look at (build/test-output/...).
     static std::filesystem::path outputDir();
 
-private:
+  private:
     void start(double now);
     void end();
 
@@ -49,7 +49,7 @@ private:
 };
 
 class EnvironmentTest : public ::testing::Test {
-protected:
+  protected:
     Environment env;
 };
 

@@ -72,7 +72,7 @@ class ConfigurationPollTest : public kvtest::DeviceTest {
     }
 
     void TearDown() override {
-        if (timer) timer->invalidate();
+        timer.reset();
         restoreRules();
         resetOffers();
         CustomSetting::sharedInstance().modifyDeviceSpecification(
@@ -111,7 +111,7 @@ class ConfigurationPollTest : public kvtest::DeviceTest {
     // What the launch does: the repeating 5-second timer, and one direct call at once.
     void startPoll() {
         std::weak_ptr<AppDelegate> weak = app;
-        timer = os::Timer::scheduled(5.0, true, [weak](os::Timer& t) {
+        timer = os::Timer::repeating(5.0, [weak](os::Timer& t) {
             if (auto self = weak.lock()) self->checkAPIStatus(&t);
         });
         app->checkAPIStatus(timer.get());
@@ -134,7 +134,7 @@ class ConfigurationPollTest : public kvtest::DeviceTest {
 
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
     std::shared_ptr<AppDelegate> app;
-    std::shared_ptr<os::Timer> timer;
+    os::TimerSlot timer;
     os::Value savedRules = os::Value::object();
 };
 

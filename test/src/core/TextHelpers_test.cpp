@@ -112,14 +112,15 @@ TEST_F(TextHelpersTest, MainThreadHops) {
 
     std::atomic<bool> waited{false};
     std::atomic<bool> ranOnMain{false};
-    os::RunLoop::main().beginBackgroundWork();  // keeps the virtual clock from racing the thread
+    // Keeps the virtual clock from racing the thread.
+    const auto work = os::RunLoop::main().beginBackgroundWork("the waiting thread");
     std::thread waiter([&] {
         CustomUtil::runAndWaitBlockInMainThread([&] { ranOnMain = os::isMainThread(); });
         waited = true;  // only once the block has run on main
     });
     EXPECT_TRUE(os::RunLoop::main().runUntil([&] { return ranOnMain.load(); }, 5));
     waiter.join();
-    os::RunLoop::main().endBackgroundWork();
+    os::RunLoop::main().endBackgroundWork(work);
     EXPECT_TRUE(waited);
     EXPECT_TRUE(ranOnMain);
 }
