@@ -263,6 +263,8 @@ std::optional<std::string> AppDelegate::actionURLOfPayload(const os::Value& payl
 
 bool AppDelegate::isTrustedPushURL(const std::string& url) {
     if (url.rfind(kActionLinkPrefix, 0) != 0) return PushMessageLinks::isTrusted(url);
+    // The handler may split the link otherwise than below when it holds such characters.
+    if (net::hasAmbiguousCharacters(url)) return false;
     // Every address an action link would open must be trusted; a call link opens none. Each "url"
     // member counts (a handler may take the first or the last), as written and once decoded.
     const std::string_view query =

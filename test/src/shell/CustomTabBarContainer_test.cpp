@@ -391,7 +391,7 @@ TEST_F(CustomTabBarContainerTest, AButtonWithAnUntrustedAddressOpensNothing) {
     for (const char* url :
          {"https://kestrelvale.example.attacker.test/login", "http://www.kestrelvale.example/news",
           "https://www.kestrelvale.example@attacker.test/", "javascript:alert(1)", "tel:0800000000",
-          "app-settings:"}) {
+          "app-settings:", "https://evil.example\\@www.kestrelvale.example/"}) {
         SCOPED_TRACE(url);
         services::Analytics::shared().reset();
         device().urls().clearOpened();
