@@ -114,7 +114,7 @@ class CustomAPI {
                                                  const APITarget& target = {});
     static void postBatteryHealth_toMethod_target(const os::Value& record,
                                                   const APITarget& target = {});
-    static void getPushMessage_toMethod_target(int32_t msgId, const APITarget& target = {});
+    static void getPushMessage_toMethod_target(int64_t msgId, const APITarget& target = {});
     static void postCreateAccount_toMethod_target(const os::Value& record,
                                                   const APITarget& target = {});
     static void postLoginAccount_toMethod_target(const os::Value& record,

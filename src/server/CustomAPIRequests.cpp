@@ -98,9 +98,9 @@ void CustomAPI::postBatteryHealth_toMethod_target(const os::Value& record,
     postOneWay("api/kvp_battery_health/new", record, target, "battery health");
 }
 
-void CustomAPI::getPushMessage_toMethod_target(int32_t msgId, const APITarget& target) {
+void CustomAPI::getPushMessage_toMethod_target(int64_t msgId, const APITarget& target) {
     const std::string url = os::format(
-        "%@api/kvp_push_message?lang=%@&msgId=%d&product_type=%@&capacity=%llu", apiServer(),
+        "%@api/kvp_push_message?lang=%@&msgId=%lld&product_type=%@&capacity=%llu", apiServer(),
         queryValue(CustomUtil::getLang()), msgId, queryValue(CustomUtil::getMachRawName()),
         static_cast<unsigned long long>(CustomUtil::getSpaceSize()));
     getToURL_parameters_target_method_urlDescription_successObject_failureObject(

@@ -459,6 +459,68 @@ TEST_F(CustomTabBarContainerTest, RepliesWithoutAMessageShowAndWriteNothing) {
     EXPECT_EQ(storedMessageId(), "12");
 }
 
+// Ids past 32 bits are kept whole where they are stored, sent back and counted; ids that do not
+// fit 64 bits are refused, never cut.
+TEST_F(CustomTabBarContainerTest, PushMessageIdsAreKeptAs64BitOrRefused) {
+    struct Case {
+        os::Value id;
+        const char* kept;  // nullptr: the message is refused
+    };
+    const Case cases[] = {
+        {4294967296LL, "4294967296"},  // 2^32: was shown as message 0
+        {4294967303LL, "4294967303"},  // 2^32 + 7: was shown as message 7
+        {"9007199254740993", "9007199254740993"},
+        {9223372036854775807LL, "9223372036854775807"},
+        {"-3", "-3"},
+        {12.0, "12"},
+        {9223372036854775808ULL, nullptr},
+        {"99999999999999999999", nullptr},
+        {"4294967296.5", nullptr},
+        {1e30, nullptr},
+        {7.5, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id.dump());
+        DBHelper::getInstance().exeSQL("UPDATE app_config SET value=0 WHERE key=?",
+                                       {std::string("APP_PUSH_MESSAGE_ID")});
+        services::Analytics::shared().reset();
+        transport->clearRequests();
+        answerPush({{"MSGID", c.id},
+                    {"PUSH_MESSAGE", {{"title", "t"}, {"message", "m"}, {"button0_text", "OK"}}}});
+        auto c1 = launch(2);
+        ui::Tester tester(window);
+        tester.settle();
+        EXPECT_EQ(tester.isAlertShowing(), c.kept != nullptr);
+        const std::string kept = c.kept ? c.kept : "0";
+        EXPECT_EQ(storedMessageId(), kept);
+        EXPECT_EQ(std::to_string(c1->msgId()), kept);
+        if (c.kept) {
+            EXPECT_EQ(eventLabels(), (std::vector<std::string>{"SHOW:" + kept}));
+        }
+        window.reset();
+        // The next launch asks for messages after the one kept.
+        launch(2);
+        const auto sent = transport->requestsTo(std::string(kApiServer) + "api/kvp_push_message*");
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_NE(sent[1].url.find("&msgId=" + kept + "&"), std::string::npos) << sent[1].url;
+        window.reset();
+    }
+    // A stored value that is no 64-bit id counts as none shown.
+    for (const char* stored : {"99999999999999999999", "abc", "4294967296.5"}) {
+        SCOPED_TRACE(stored);
+        DBHelper::getInstance().exeSQL("UPDATE app_config SET value=? WHERE key=?",
+                                       {std::string(stored), std::string("APP_PUSH_MESSAGE_ID")});
+        transport->clearRequests();
+        answerPush({{"RESULT", "FALSE"}});
+        auto c2 = launch(2);
+        EXPECT_EQ(c2->msgId(), 0);
+        const auto sent = transport->requestsTo(std::string(kApiServer) + "api/kvp_push_message*");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_NE(sent[0].url.find("&msgId=0&"), std::string::npos) << sent[0].url;
+        window.reset();
+    }
+}
+
 TEST_F(CustomTabBarContainerTest, TheMaskCoversTheBarAreaWhenAskedFor) {
     auto c = launch(2);
     c->isShowMaskView(false);
