@@ -1,6 +1,7 @@
 #include "os/SystemLog.h"
 
 #include "os/EnvironmentSlot.h"
+#include "os/LogText.h"
 
 #include <utility>
 
@@ -10,7 +11,9 @@ SystemLog& SystemLog::shared() {
     return os::shared<SystemLog>();
 }
 
-void SystemLog::write(const std::string& line) {
+void SystemLog::write(const std::string& text) {
+    // Secrets never reach the console, its file or a capture.
+    const std::string line = redactSecrets(text);
     std::lock_guard lock(mutex_);
     if (capturing_) {
         lines_.push_back(line);

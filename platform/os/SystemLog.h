@@ -14,7 +14,8 @@ class SystemLog {
 public:
     static SystemLog& shared();
     SystemLog() = default;  // made by the environment
-    void write(const std::string& line);  // one console line (the app's "NSLog")
+    // One console line (the app's "NSLog"), its secrets redacted (os::redactSecrets).
+    void write(const std::string& line);
 
     // While capturing, lines are kept (and not printed) until stopCapture().
     void startCapture();

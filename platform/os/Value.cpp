@@ -1,5 +1,6 @@
 #include "os/Value.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -126,6 +127,33 @@ const Value& valueForKey(const Value& v, std::string_view key) {
 
 bool hasKey(const Value& v, std::string_view key) { return v.is_object() && v.contains(key); }
 
-Value parseJSON(std::string_view text) { return Value::parse(text, nullptr, false); }
+size_t jsonNestingDepth(std::string_view text, size_t limit) {
+    size_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;  // the escaped character cannot end the string
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) return deepest;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+Value parseJSON(std::string_view text, size_t maxDepth) {
+    // The parser itself does not recurse, but everything done with its value later does: too
+    // deep a text is refused before it becomes a value.
+    if (jsonNestingDepth(text, maxDepth) > maxDepth) return Value(Value::value_t::discarded);
+    return Value::parse(text, nullptr, false);
+}
 
 }  // namespace os

@@ -12,6 +12,7 @@
 #include "core/CustomUtil.h"
 #include "core/TestUtil.h"
 #include "os/Clock.h"
+#include "os/LogText.h"
 #include "os/NotificationCenter.h"
 #include "os/Queue.h"
 #include "os/Timer.h"
@@ -340,8 +341,10 @@ void ConsoleViewController::addAttributedInformation(const gfx::AttributedString
 void ConsoleViewController::addInformation_withTime_forced_color(const std::string& text,
                                                                  double time, bool forced,
                                                                  const gfx::Color& color) {
+    // Lines of the monitor sources come here without the logging entry point's redaction.
     addAttributedInformation_withTime_forced(
-        ConsoleLogBuffer::lineWithText_color_forced(text, color, forced), time, forced);
+        ConsoleLogBuffer::lineWithText_color_forced(os::redactSecrets(text), color, forced), time,
+        forced);
 }
 
 void ConsoleViewController::addAttributedInformation_withTime_forced(

@@ -6,6 +6,7 @@
 #include "os/EnvironmentSlot.h"
 #include "os/Clock.h"
 #include "os/Format.h"
+#include "os/LogText.h"
 #include "os/Random.h"
 #include "os/Timer.h"
 
@@ -48,8 +49,10 @@ MCLogSender::~MCLogSender() = default;
 // --- Adding lines ---
 
 void MCLogSender::addLog_date_level(const std::string& text, double date, uint64_t level) {
+    // Whoever adds a line, no secret is uploaded.
+    std::string line = os::redactSecrets(text);
     std::lock_guard lock(mutex_);
-    logs_.push_back(text);
+    logs_.push_back(std::move(line));
     logDates_.push_back(date);
     logLevels_.push_back(level);
     ++counters_.added;

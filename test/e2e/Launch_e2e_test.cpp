@@ -2,6 +2,7 @@
 // profiles in a sandbox folder, and, in process, the life-cycle handlers and an opened push.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
@@ -192,6 +193,28 @@ TEST(CommandLineTest, ScreenshotIsAPngOfTheShellAndBadInputIsRefused) {
     const fs::path broken = env.home() / "broken.json";
     os::file::writeAtomically(broken, "{not json");
     EXPECT_NE(runApp(os::format("--data '%@' --config '%@'", (env.home() / "d3").string(), broken.string())).status, 0);
+}
+
+TEST(CommandLineTest, DeeplyNestedConfigurationAndDeviceFilesAreRefusedCleanly) {
+    kvtest::Environment env;
+    // 8,000 levels in a 16 KB file: merging or copying them recursed once per level.
+    const std::string deep = std::string(8000, '[') + std::string(8000, ']');
+    const fs::path config = env.home() / "deep-config.json";
+    os::file::writeAtomically(config, R"({"deployment":{"apiServerURL":)" + deep + "}}");
+    const fs::path device = env.home() / "deep-device.json";
+    os::file::writeAtomically(device, R"({"modelIdentifier":)" + deep + "}");
+    const std::string runs[] = {
+        os::format("--data '%@' --config '%@' --seconds 1", (env.home() / "d1").string(),
+                   config.string()),
+        os::format("--data '%@' --device '%@' --seconds 1", (env.home() / "d2").string(),
+                   device.string()),
+    };
+    for (const auto& arguments : runs) {
+        const AppRun run = runApp(arguments);
+        // Refused as bad input, not ended by a signal.
+        ASSERT_TRUE(WIFEXITED(run.status)) << arguments;
+        EXPECT_EQ(WEXITSTATUS(run.status), 2) << arguments;
+    }
 }
 
 // In process, against the loopback server: the life-cycle handlers and an opened push.

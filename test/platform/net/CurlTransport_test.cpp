@@ -177,6 +177,18 @@ TEST_F(CurlTransportTest, CookiesFromTheServerGoBack) {
 
 namespace {
 
+TEST_F(CurlTransportTest, ARequestWithoutALimitOfItsOwnTakesTheDefault) {
+    LoopbackServer server;
+    server.route("GET", "/big",
+                 LoopbackServer::Reply::with(200, std::string(net::kDefaultMaxBodyBytes + 1, 'x'),
+                                             "application/json"));
+    net::Request request;
+    request.url = server.url("/big");
+    const auto response = wait([&](auto done) { transport.send(request, done); });
+    EXPECT_EQ(response.error, TransportError::TooLarge);
+    EXPECT_TRUE(response.body.empty());
+}
+
 TEST_F(CurlTransportTest, BodyLongerThanTheRequestAllowsIsRefused) {
     LoopbackServer server;
     server.route("GET", "/image", LoopbackServer::Reply::with(200, std::string(1000, 'x'), "image/png"));

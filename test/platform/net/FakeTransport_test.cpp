@@ -249,6 +249,24 @@ TEST_F(FakeTransportTest, SharedTransportCanBeReplaced) {
 
 namespace {
 
+TEST_F(FakeTransportTest, ARequestTakesSixteenMegabytesUnlessItSaysOtherwise) {
+    // One 100 MB reply once took 6 GB between decoding and logging it.
+    const size_t limit = net::kDefaultMaxBodyBytes;
+    EXPECT_EQ(limit, 16u * 1024 * 1024);
+    transport.reply("GET", "https://api.test/big",
+                    net::FakeTransport::Reply::text(std::string(limit + 1, 'x')));
+    transport.reply("GET", "https://api.test/full",
+                    net::FakeTransport::Reply::text(std::string(limit, 'x')));
+    net::Request request;
+    request.url = "https://api.test/big";
+    EXPECT_EQ(roundTrip(request).first.error, net::TransportError::TooLarge);
+    request.maxBodyBytes = 0;  // no limit, as asked
+    EXPECT_EQ(roundTrip(request).first.body.size(), limit + 1);
+    net::Request full;
+    full.url = "https://api.test/full";
+    EXPECT_EQ(roundTrip(full).first.body.size(), limit);
+}
+
 TEST_F(FakeTransportTest, BodyLongerThanTheRequestAllowsIsRefused) {
     transport.reply("GET", "https://img.test/a.png", net::FakeTransport::Reply::text(std::string(10, 'x'), "image/png"));
     net::Request request;

@@ -208,6 +208,30 @@ TEST_F(ConfigurationPollTest, FailedRequestsCountAsRepliesWithoutTheAudioStandar
     EXPECT_FALSE(CustomSetting::sharedInstance().needToCheckTestMenuItems());
 }
 
+TEST_F(ConfigurationPollTest, ADeeplyNestedReplyIsRefusedLikeAMalformedOne) {
+    // 8,000 levels under the device specification: its copy without nulls, the echo and the
+    // stored property list each recursed once per level.
+    const std::string deep = std::string(8000, '[') + std::string(8000, ']');
+    transport->reply("GET", kConfigURL,
+                     FakeTransport::Reply::json({{"AUDIO_STANDARD", kAudioStandard}}));
+    transport->reply("GET", kConfigURL,
+                     FakeTransport::Reply::text(
+                         R"({"AUDIO_STANDARD":{"MEAN":1},"DEVICE_SPEC":{"X":)" + deep + "}}",
+                         "application/json"),
+                     1);
+    startPoll();
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return app->configAPIRetry() == 1; }, 10));
+    EXPECT_TRUE(changedRules().empty());
+    EXPECT_TRUE(CustomSetting::sharedInstance().deviceSpecification().empty());
+    EXPECT_TRUE(os::UserDefaults::standard()
+                    .objectForKey(AppDelegate::kUserDefaultDeviceSpecification)
+                    .is_null());
+    // The next reply is applied as usual.
+    ASSERT_TRUE(os::RunLoop::main().runUntil(
+        [&] { return app->configAPIStatus() == AppDelegate::kConfigDone; }, 10));
+    EXPECT_EQ(TestSpec::rule("kCheckRuleSoundProStandard"), kAudioStandard);
+}
+
 TEST_F(ConfigurationPollTest, NoNetworkHoldsTheRequestUntilWiFiOrCellularReturns) {
     // Rules added later win: the first request gets a reply without the audio standard.
     transport->reply("GET", kConfigURL,
