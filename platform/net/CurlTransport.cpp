@@ -149,7 +149,8 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
     if (!sink.file && request.maxBodyBytes > 0) {
         sink.limit = request.maxBodyBytes;
         // A declared length over the limit is refused before the body starts.
-        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(request.maxBodyBytes));
     }
 
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
@@ -205,8 +206,9 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
     curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
     response.url = effective ? effective : request.url;
     if (code != CURLE_OK) {
-        response.error = (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) ? TransportError::TooLarge
-                                                                            : mapError(code);
+        response.error = (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+                             ? TransportError::TooLarge
+                             : mapError(code);
         response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
         long redirects = 0;
         curl_easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
@@ -246,16 +248,15 @@ CurlTransport::CurlTransport(std::string trustedCertificatesPem)
 
 std::shared_ptr<Task> CurlTransport::send(Request request, Completion completion) {
     auto task = std::make_shared<CurlTask>();
-    os::Queue::global().async(
-        [request = std::move(request), completion = std::move(completion), task,
-         trusted = trustedCertificatesPem_] {
-            Sink sink;
-            sink.task = task.get();
-            Response response = perform(request, sink, trusted);
-            os::Queue::main().async([completion, response = std::move(response)] {
-                if (completion) completion(response);
-            });
+    os::Queue::global().async([request = std::move(request), completion = std::move(completion),
+                               task, trusted = trustedCertificatesPem_] {
+        Sink sink;
+        sink.task = task.get();
+        Response response = perform(request, sink, trusted);
+        os::Queue::main().async([completion, response = std::move(response)] {
+            if (completion) completion(response);
         });
+    });
     return task;
 }
 

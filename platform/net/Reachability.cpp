@@ -1,7 +1,6 @@
 #include "net/Reachability.h"
 
 #include "os/EnvironmentSlot.h"
-
 #include "os/RunLoop.h"
 #include "os/Timer.h"
 

@@ -120,7 +120,9 @@ struct Transport::Current {
     std::shared_ptr<Transport> transport;
 };
 
-std::shared_ptr<Transport::Current> Transport::makeCurrent() { return std::make_shared<Current>(); }
+std::shared_ptr<Transport::Current> Transport::makeCurrent() {
+    return std::make_shared<Current>();
+}
 
 std::shared_ptr<Transport> Transport::shared() {
     auto& current = os::shared<Current>();

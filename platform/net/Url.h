@@ -33,9 +33,9 @@ struct Url {
     std::string scheme;    // lower case
     std::string userInfo;  // "user:pass" before "@", as written
     std::string host;      // lower case, without brackets
-    int port = -1;       // -1 when not given
-    std::string path;    // "/" when an authority is given without a path
-    std::string query;   // without "?"
+    int port = -1;         // -1 when not given
+    std::string path;      // "/" when an authority is given without a path
+    std::string query;     // without "?"
     std::string fragment;
     bool hasAuthority = false;
 

@@ -206,28 +206,37 @@ class ThreadQueue final : public Queue {
 // The main queue and the global pool of one environment; the pool's threads start on first use and
 // are joined when the environment ends.
 class Queues {
-public:
+  public:
     Queue& main() { return main_; }
     Queue& global() {
         std::call_once(globalMade_, [this] {
-            global_ = std::make_unique<ThreadQueue>("global", std::max(4u, std::thread::hardware_concurrency()));
+            global_ = std::make_unique<ThreadQueue>(
+                "global", std::max(4u, std::thread::hardware_concurrency()));
         });
         return *global_;
     }
 
-private:
+  private:
     MainQueue main_;
     std::once_flag globalMade_;
     std::unique_ptr<ThreadQueue> global_;
 };
 
-std::shared_ptr<Queues> makeQueues() { return std::make_shared<Queues>(); }
+std::shared_ptr<Queues> makeQueues() {
+    return std::make_shared<Queues>();
+}
 
-Queue& Queue::main() { return os::shared<Queues>().main(); }
+Queue& Queue::main() {
+    return os::shared<Queues>().main();
+}
 
-Queue& Queue::global() { return os::shared<Queues>().global(); }
+Queue& Queue::global() {
+    return os::shared<Queues>().global();
+}
 
-std::shared_ptr<Queue> Queue::serial(const std::string& label) { return std::make_shared<ThreadQueue>(label, 1); }
+std::shared_ptr<Queue> Queue::serial(const std::string& label) {
+    return std::make_shared<ThreadQueue>(label, 1);
+}
 
 void Queue::after(double delay, Block block, CallSite where) {
     RunLoop::main().postAfter(
@@ -236,7 +245,9 @@ void Queue::after(double delay, Block block, CallSite where) {
         where);
 }
 
-bool isMainThread() { return RunLoop::main().isCurrentThread(); }
+bool isMainThread() {
+    return RunLoop::main().isCurrentThread();
+}
 
 void runOnMain(std::function<void()> block, CallSite where) {
     if (isMainThread()) {

@@ -1,7 +1,5 @@
 #include "os/Sandbox.h"
 
-#include "os/EnvironmentSlot.h"
-
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "os/EnvironmentSlot.h"
 
 namespace fs = std::filesystem;
 
@@ -39,9 +38,15 @@ fs::path Sandbox::home() const {
     std::lock_guard lock(mutex_);
     return home_;
 }
-fs::path Sandbox::documents() const { return home() / "Documents"; }
-fs::path Sandbox::tmp() const { return home() / "tmp"; }
-fs::path Sandbox::caches() const { return home() / "Library" / "Caches"; }
+fs::path Sandbox::documents() const {
+    return home() / "Documents";
+}
+fs::path Sandbox::tmp() const {
+    return home() / "tmp";
+}
+fs::path Sandbox::caches() const {
+    return home() / "Library" / "Caches";
+}
 
 void Sandbox::setResourceDir(const fs::path& dir) {
     std::lock_guard lock(mutex_);

@@ -1,9 +1,9 @@
 #include "os/SystemLog.h"
 
+#include <utility>
+
 #include "os/EnvironmentSlot.h"
 #include "os/LogText.h"
-
-#include <utility>
 
 namespace os {
 

@@ -11,7 +11,7 @@
 namespace os {
 
 class SystemLog {
-public:
+  public:
     static SystemLog& shared();
     SystemLog() = default;  // made by the environment
     // One console line (the app's "NSLog"), its secrets redacted (os::redactSecrets).
@@ -25,7 +25,7 @@ public:
     // Also appends every line to this file (empty path: no file); false when it cannot be opened.
     bool setFile(const std::filesystem::path& path);
 
-private:
+  private:
     mutable std::mutex mutex_;
     bool capturing_ = false;
     bool echo_ = true;

@@ -1,10 +1,9 @@
 #include "os/UserDefaults.h"
 
-#include "os/EnvironmentSlot.h"
-
 #include <system_error>
 
 #include "os/Bundle.h"
+#include "os/EnvironmentSlot.h"
 #include "os/PropertyList.h"
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"

@@ -2,10 +2,9 @@
 // Dictionary, array, number and string values, with the lenient readers the app relies on.
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace os {
 

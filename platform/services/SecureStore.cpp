@@ -1,7 +1,5 @@
 #include "services/SecureStore.h"
 
-#include "os/EnvironmentSlot.h"
-
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -9,6 +7,7 @@
 
 #include <memory>
 
+#include "os/EnvironmentSlot.h"
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
 #include "os/Value.h"

@@ -1,7 +1,6 @@
 #include "ui/Keyboard.h"
 
 #include "os/EnvironmentSlot.h"
-
 #include "os/NotificationCenter.h"
 #include "os/RunLoop.h"
 #include "ui/Screen.h"

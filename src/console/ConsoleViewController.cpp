@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <typeinfo>
 
-#include "os/EnvironmentSlot.h"
 #include "console/ConsoleImages.h"
 #include "console/ConsoleLogBuffer.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/TestUtil.h"
 #include "os/Clock.h"
+#include "os/EnvironmentSlot.h"
 #include "os/LogText.h"
 #include "os/NotificationCenter.h"
 #include "os/Queue.h"
@@ -31,7 +31,6 @@ constexpr double kAnimation = 0.25;
 constexpr double kCollapsedAlpha = 0.3;
 constexpr const char* kTopTool1Key = "__USER_DEFAULTS_TM_TOP_TOOL1";
 constexpr const char* kTopTool2Key = "__USER_DEFAULTS_TM_TOP_TOOL2";
-
 
 gfx::Rect screenBounds() {
     return ui::Screen::main().bounds();

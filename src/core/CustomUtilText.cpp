@@ -7,12 +7,12 @@
 #include <mutex>
 
 #include "core/CustomSetting.h"
-#include "os/EnvironmentSlot.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "os/Bundle.h"
 #include "os/Calendar.h"
 #include "os/Clock.h"
+#include "os/EnvironmentSlot.h"
 #include "os/Format.h"
 #include "os/Locale.h"
 #include "os/Queue.h"

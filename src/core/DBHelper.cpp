@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "os/EnvironmentSlot.h"
 #include "core/CustomSetting.h"
 #include "os/Calendar.h"
 #include "os/Clock.h"
+#include "os/EnvironmentSlot.h"
 #include "os/Format.h"
 #include "os/Sandbox.h"
 #include "os/SqliteClock.h"
@@ -102,7 +102,9 @@ bool bindAll(sqlite3_stmt* statement, const std::vector<SQLValue>& parameters) {
 
 }  // namespace
 
-DBHelper& DBHelper::getInstance() { return os::shared<DBHelper>(); }
+DBHelper& DBHelper::getInstance() {
+    return os::shared<DBHelper>();
+}
 
 std::shared_ptr<DBHelper> DBHelper::create() {
     // Opened once, on the first use in an environment.
@@ -164,7 +166,9 @@ void DBHelper::openDatabase() {
     database_ = db;
 }
 
-DBHelper::~DBHelper() { closeDatabase(); }
+DBHelper::~DBHelper() {
+    closeDatabase();
+}
 
 void DBHelper::closeDatabase() {
     std::lock_guard lock(mutex_);

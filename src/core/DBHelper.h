@@ -3,9 +3,9 @@
 // shipped file. Raw statements for program constants; bound-parameter forms for every outside
 // value.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <memory>
 #include <string>
 #include <variant>
 #include <vector>

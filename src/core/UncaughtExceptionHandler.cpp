@@ -72,10 +72,14 @@ namespace {
 
 using CrashState = UncaughtExceptionHandler::CrashState;
 
-CrashState& state() { return os::shared<CrashState>(); }
+CrashState& state() {
+    return os::shared<CrashState>();
+}
 
 // The state of the live environment, or null once it has ended (a crash at exit).
-CrashState* liveState() { return os::EnvironmentSlot<CrashState>::madeIfAny(); }
+CrashState* liveState() {
+    return os::EnvironmentSlot<CrashState>::madeIfAny();
+}
 
 // JSON text of a string (with quotes), for the snapshot.
 std::string jsonString(const std::string& text) {

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdio>
 
-#include "os/EnvironmentSlot.h"
 #include "os/Clock.h"
+#include "os/EnvironmentSlot.h"
 #include "os/Format.h"
 #include "os/LogText.h"
 #include "os/Random.h"

@@ -33,7 +33,8 @@ struct LaunchRecord {
 
 class CountingNetworkRecorder : public NetworkUsageRecorder {
   public:
-    explicit CountingNetworkRecorder(std::shared_ptr<LaunchRecord> record) : record_(std::move(record)) {}
+    explicit CountingNetworkRecorder(std::shared_ptr<LaunchRecord> record)
+        : record_(std::move(record)) {}
     void updateNetworkUsage() override { ++record_->networkSamples; }
     void checkNetworkUsage() override { ++record_->quotaChecks; }
 
@@ -43,7 +44,8 @@ class CountingNetworkRecorder : public NetworkUsageRecorder {
 
 class CountingChargeRecorder : public ChargeRecorder {
   public:
-    explicit CountingChargeRecorder(std::shared_ptr<LaunchRecord> record) : record_(std::move(record)) {}
+    explicit CountingChargeRecorder(std::shared_ptr<LaunchRecord> record)
+        : record_(std::move(record)) {}
     void updateChargeRecord() override { ++record_->chargeSamples; }
 
   private:
@@ -70,7 +72,8 @@ class LaunchTest : public DeviceTest {
 
     void SetUp() override {
         transport = std::make_shared<net::FakeTransport>();
-        transport->reply("POST", std::string(kAPI) + "*", net::FakeTransport::Reply::json({{"RESULT", 0}}));
+        transport->reply("POST", std::string(kAPI) + "*",
+                         net::FakeTransport::Reply::json({{"RESULT", 0}}));
         transport->reply("GET", std::string(kAPI) + "api/kvp_device/*",
                          net::FakeTransport::Reply::json({{"AUDIO_STANDARD", {{"MEAN", 60}}}}));
         net::Transport::setShared(transport);

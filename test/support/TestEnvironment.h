@@ -1,13 +1,13 @@
 #pragma once
-// Every test starts from a fresh sandbox folder, a virtual clock, an empty main run loop and captured
-// system-log lines: the platform's shared objects (and the app's, in test programs that link the
-// app) belong to the test's Environment and end with it. Derive fixtures from kvtest::EnvironmentTest
-// (or hold a kvtest::Environment) before anything else.
+// Every test starts from a fresh sandbox folder, a virtual clock, an empty main run loop and
+// captured system-log lines: the platform's shared objects (and the app's, in test programs that
+// link the app) belong to the test's Environment and end with it. Derive fixtures from
+// kvtest::EnvironmentTest (or hold a kvtest::Environment) before anything else.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace platform {
 class Environment;
@@ -28,8 +28,8 @@ class Environment {
     Environment& operator=(const Environment&) = delete;
 
     // Ends the app's shared objects and makes new ones, as when the app is launched again: the
-    // sandbox's files, the device, the bundle's settings and virtual time carry over. Pending work of
-    // the earlier launch is let finish first, then dropped.
+    // sandbox's files, the device, the bundle's settings and virtual time carry over. Pending work
+    // of the earlier launch is let finish first, then dropped.
     void relaunch();
 
     const std::filesystem::path& root() const { return root_; }  // removed at the end

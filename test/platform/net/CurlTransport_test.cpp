@@ -191,10 +191,12 @@ TEST_F(CurlTransportTest, ARequestWithoutALimitOfItsOwnTakesTheDefault) {
 
 TEST_F(CurlTransportTest, BodyLongerThanTheRequestAllowsIsRefused) {
     LoopbackServer server;
-    server.route("GET", "/image", LoopbackServer::Reply::with(200, std::string(1000, 'x'), "image/png"));
-    for (const auto& [limit, error] : {std::pair<size_t, TransportError>{1000, TransportError::None},
-                                       {999, TransportError::TooLarge},
-                                       {0, TransportError::None}}) {
+    server.route("GET", "/image",
+                 LoopbackServer::Reply::with(200, std::string(1000, 'x'), "image/png"));
+    for (const auto& [limit, error] :
+         {std::pair<size_t, TransportError>{1000, TransportError::None},
+          {999, TransportError::TooLarge},
+          {0, TransportError::None}}) {
         net::Request request;
         request.url = server.url("/image");
         request.maxBodyBytes = limit;

@@ -268,7 +268,8 @@ TEST_F(FakeTransportTest, ARequestTakesSixteenMegabytesUnlessItSaysOtherwise) {
 }
 
 TEST_F(FakeTransportTest, BodyLongerThanTheRequestAllowsIsRefused) {
-    transport.reply("GET", "https://img.test/a.png", net::FakeTransport::Reply::text(std::string(10, 'x'), "image/png"));
+    transport.reply("GET", "https://img.test/a.png",
+                    net::FakeTransport::Reply::text(std::string(10, 'x'), "image/png"));
     net::Request request;
     request.url = "https://img.test/a.png";
     request.maxBodyBytes = 9;
