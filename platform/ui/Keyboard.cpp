@@ -82,11 +82,6 @@ void Keyboard::inputEnded(const void* input) {
     });
 }
 
-void Keyboard::reset() {
-    owner_ = handingTo_ = nullptr;
-    ++generation_;
-}
-
 // ---- View::endEditing ---------------------------------------------------------------------------
 
 bool View::endEditing(bool force) {

@@ -1,7 +1,6 @@
 #pragma once
-// A fresh app launch per test: a scripted device and transport, the application object back in its
-// first state, and fake recorders and partner-session links that count what the launch asks of
-// them.
+// A fresh app launch per test: a scripted device and transport, and fake recorders and
+// partner-session links that count what the launch asks of them.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,14 +10,9 @@
 
 #include "DeviceFixture.h"
 #include "app/AppDelegate.h"
-#include "core/DBHelper.h"
 #include "net/FakeTransport.h"
-#include "net/Reachability.h"
 #include "os/RunLoop.h"
-#include "shell/HUDView.h"
 #include "ui/Application.h"
-#include "ui/DeviceScreen.h"
-#include "ui/Screen.h"
 #include "ui/ViewController.h"
 
 namespace kvtest {

@@ -12,8 +12,6 @@ namespace {
 
 class CookieStoreTest : public kvtest::EnvironmentTest {
   protected:
-    CookieStoreTest() { store.removeAll(); }
-    ~CookieStoreTest() override { store.removeAll(); }
     net::CookieStore& store = net::CookieStore::shared();
 };
 

@@ -6,7 +6,6 @@
 
 #include "LoopbackServer.h"
 #include "TestEnvironment.h"
-#include "net/CookieStore.h"
 #include "net/JsonReply.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
@@ -18,9 +17,6 @@ using net::TransportError;
 
 class CurlTransportTest : public kvtest::EnvironmentTest {
   protected:
-    CurlTransportTest() { net::CookieStore::shared().removeAll(); }
-    ~CurlTransportTest() override { net::CookieStore::shared().removeAll(); }
-
     net::Response wait(const std::function<void(net::Transport::Completion)>& start) {
         std::optional<net::Response> got;
         start([&](const net::Response& r) {

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "TestEnvironment.h"
-#include "net/CookieStore.h"
 #include "net/JsonReply.h"
 #include "net/Reachability.h"
 #include "os/Clock.h"
@@ -19,15 +18,7 @@ using net::TransportError;
 
 class FakeTransportTest : public kvtest::EnvironmentTest {
   protected:
-    FakeTransportTest() {
-        net::Reachability::shared().reset();
-        net::CookieStore::shared().removeAll();
-        start = os::Clock::shared().now();
-    }
-    ~FakeTransportTest() override {
-        net::Reachability::shared().reset();
-        net::CookieStore::shared().removeAll();
-    }
+    FakeTransportTest() { start = os::Clock::shared().now(); }
 
     // Sends and runs the loop until the completion; returns the response and when it came.
     std::pair<net::Response, double> roundTrip(net::Request request) {

@@ -11,6 +11,7 @@
 #include "core/DBHelper.h"
 #include "gfx/Context.h"
 #include "hw/Device.h"
+#include "net/Reachability.h"
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Locale.h"
@@ -20,8 +21,10 @@
 #include "services/GoogleSignIn.h"
 #include "services/PushClient.h"
 #include "shell/CustomTabBarContainer.h"
+#include "shell/HUDView.h"
 #include "ui/NavigationController.h"
 #include "ui/PageControl.h"
+#include "ui/Screen.h"
 #include "ui/Window.h"
 
 namespace {

@@ -15,7 +15,6 @@
 #include "core/TestSpec.h"
 #include "gfx/Image.h"
 #include "net/FakeTransport.h"
-#include "net/Reachability.h"
 #include "os/Locale.h"
 #include "os/RunLoop.h"
 #include "os/SystemLog.h"
@@ -56,14 +55,9 @@ std::string pngOf(gfx::Color color, gfx::Size size) {
 class ConfigurationPollTest : public kvtest::DeviceTest {
   protected:
     void SetUp() override {
-        net::Reachability::shared().reset();
         net::Transport::setShared(transport);
         os::SystemLog::shared().setEcho(false);
-        auto& settings = CustomSetting::sharedInstance();
-        settings.setApiServerURL(kServer);
-        settings.setIsAdministrator(false);
-        resetOffers();
-        settings.modifyDeviceSpecification([](os::Value& spec) { spec = os::Value::object(); });
+        CustomSetting::sharedInstance().setApiServerURL(kServer);
         for (const char* key : kRuleKeys) {
             savedRules[key] = TestSpec::rule(key);
             ASSERT_FALSE(savedRules[key].is_null()) << key;
@@ -73,12 +67,6 @@ class ConfigurationPollTest : public kvtest::DeviceTest {
 
     void TearDown() override {
         timer.reset();
-        restoreRules();
-        resetOffers();
-        CustomSetting::sharedInstance().modifyDeviceSpecification(
-            [](os::Value& spec) { spec = os::Value::object(); });
-        net::Transport::setShared(nullptr);
-        net::Reachability::shared().reset();
     }
 
     static void resetOffers() {

@@ -59,13 +59,6 @@ class LoggingTest : public kvtest::EnvironmentTest {
         auto& settings = CustomSetting::sharedInstance();
         settings.setLogSenderLink(sender);
         settings.setConsoleLink(console);
-        settings.setIsAdministrator(false);
-    }
-    void TearDown() override {
-        auto& settings = CustomSetting::sharedInstance();
-        settings.setLogSenderLink(nullptr);
-        settings.setConsoleLink(nullptr);
-        settings.setIsAdministrator(false);
     }
     std::shared_ptr<RecordingSender> sender;
     std::shared_ptr<RecordingConsole> console;

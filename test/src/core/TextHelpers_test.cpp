@@ -5,22 +5,14 @@
 #include <thread>
 
 #include "TestEnvironment.h"
-#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "os/Clock.h"
-#include "os/Locale.h"
 #include "os/Queue.h"
 #include "os/RunLoop.h"
 
 namespace {
 
-class TextHelpersTest : public kvtest::EnvironmentTest {
-  protected:
-    void SetUp() override {
-        CustomSetting::sharedInstance().setDefaultLanguage("");
-        os::Locale::current().setPreferredLanguages({"en-US"});
-    }
-};
+using TextHelpersTest = kvtest::EnvironmentTest;
 
 TEST_F(TextHelpersTest, QueryStringKeepsTheLastValueAndSkipsPartsWithoutEquals) {
     auto q = CustomUtil::parseQueryString("a=1&b&c=x=y&a=2");

@@ -378,7 +378,6 @@ TEST_F(CustomAPITest, EchoNumbersRequestsRedactsSecretsAndFollowsTheMonitorSwitc
                                                                  std::string("quiet"));
     os::RunLoop::main().runUntilIdle(60);
     EXPECT_EQ(log->lines().size(), before);
-    settings().setIsMonitoringServer(true);
 }
 
 }  // namespace

@@ -305,10 +305,6 @@ TEST_F(ServerLinkTest, InstallPlugsTheServerLinkIntoTheSettingsObject) {
     const auto sent = transport->requestsTo(api("api/kvp_device/log/upload"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(os::parseJSON(sent[0].body), os::Value({{"EXAM", "speedwifi"}}));
-
-    sender->stop();
-    settings().setServerLink(nullptr);
-    settings().setLocationLink(nullptr);
 }
 
 }  // namespace

@@ -8,15 +8,19 @@
 #include <algorithm>
 
 #include "AppShellFixture.h"
+#include "core/CustomSetting.h"
 #include "core/DBHelper.h"
 #include "hw/UrlOpener.h"
 #include "net/FakeTransport.h"
 #include "os/UserDefaults.h"
+#include "services/Analytics.h"
 #include "shell/HomeWebPage.h"
+#include "shell/ImpactFeedbackGenerator.h"
 #include "shell/ShellScreens.h"
 #include "ui/Application.h"
 #include "ui/BarItems.h"
 #include "ui/NavigationController.h"
+#include "ui/Screen.h"
 
 namespace {
 
@@ -34,17 +38,6 @@ class CustomTabBarContainerTest : public AppShellTest {
         AppShellTest::SetUp();
         net::Transport::setShared(transport);
         CustomSetting::sharedInstance().setApiServerURL(kApiServer);
-        // The row as shipped (the connection may outlive one test when tests share a process).
-        auto& db = DBHelper::getInstance();
-        db.openDatabase();
-        db.exeSQL("DELETE FROM app_config WHERE key=?", {std::string("APP_PUSH_MESSAGE_ID")});
-        db.exeSQL("INSERT INTO app_config VALUES (NULL, 'APP_PUSH_MESSAGE_ID', 0)");
-        device().urls().clearOpened();
-    }
-    void TearDown() override {
-        ShellScreens::setTermsViewFactory({});
-        AppShellTest::TearDown();
-        net::Transport::setShared(nullptr);
     }
 
     // A screen with a title and a 30-point tab image, in its own navigation controller.

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "AppShellFixture.h"
+#include "core/CustomSetting.h"
 
 namespace {
 
@@ -48,7 +49,6 @@ TEST_F(PushMessageLinksTest, OnlyHttpsPagesOfTheAppsOwnDomainsAreTrusted) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(PushMessageLinks::isTrusted(c.url), c.trusted);
     }
-    CustomSetting::sharedInstance().setTarnexURL("");
 }
 
 TEST_F(PushMessageLinksTest, TheDomainsComeFromTheServerCatalogue) {
