@@ -104,16 +104,21 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
         log("Partner token check: not available.");
     startReachabilityMonitoring();
 
-    if (CustomSetting::isAppOpenedForTheFirstTime()) {
-        CustomSetting::initializeDatabase();
-        CustomSetting::getDeviceInfoToDatabase();
-        databaseMigration_ = DatabaseMigration::FirstLaunch;
-    } else if (CustomSetting::isDatabaseUpdated()) {
-        CustomSetting::updateDatabase();
-        databaseMigration_ = DatabaseMigration::VersionChange;
+    // Each database step of the launch is one transaction: one sync of the log, not one per row.
+    {
+        DBTransaction setUp;
+        if (CustomSetting::isAppOpenedForTheFirstTime()) {
+            CustomSetting::initializeDatabase();
+            CustomSetting::getDeviceInfoToDatabase();
+            databaseMigration_ = DatabaseMigration::FirstLaunch;
+        } else if (CustomSetting::isDatabaseUpdated()) {
+            CustomSetting::updateDatabase();
+            databaseMigration_ = DatabaseMigration::VersionChange;
+        }
+        DBHelper::getInstance().exeSQL(
+            "UPDATE app_config SET value=CURRENT_TIMESTAMP WHERE key='APP_LAST_LAUNCH_TIMESTAMP'");
+        setUp.commit();
     }
-    DBHelper::getInstance().exeSQL(
-        "UPDATE app_config SET value=CURRENT_TIMESTAMP WHERE key='APP_LAST_LAUNCH_TIMESTAMP'");
 
     if (links_.networkMonitor && (networkManager_ = links_.networkMonitor()))
         networkManager_->updateNetworkUsage();
@@ -122,8 +127,12 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
     if (links_.chargeManager) chargeManager_ = links_.chargeManager();
     if (!chargeManager_) log("Charge recorder: not available.");
 
-    CustomSetting::loadTestItemConfiguration();
-    CustomSetting::hideUnsupportedTestItem();
+    {
+        DBTransaction catalogue;
+        CustomSetting::loadTestItemConfiguration();
+        CustomSetting::hideUnsupportedTestItem();
+        catalogue.commit();
+    }
 
     sendInfoPost();
 

@@ -100,6 +100,19 @@ bool bindAll(sqlite3_stmt* statement, const std::vector<SQLValue>& parameters) {
     return true;
 }
 
+// The first column of the first row as text; empty when there is none.
+std::string queryText(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    std::string text;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        if (const auto* value = sqlite3_column_text(statement, 0))
+            text = reinterpret_cast<const char*>(value);
+    }
+    sqlite3_finalize(statement);
+    return text;
+}
+
 }  // namespace
 
 DBHelper& DBHelper::getInstance() {
@@ -132,6 +145,9 @@ bool DBHelper::copyDatabaseIfNeeded() {
     // Copied beside the working path and renamed into place, so no partial file is ever opened.
     const fs::path partial = working.string() + ".partial";
     fs::create_directories(working.parent_path(), ec);
+    // A log or journal left by an earlier file would be replayed into the fresh copy.
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        fs::remove(working.string() + suffix, ec);
     fs::remove(partial, ec);
     if (!fs::copy_file(*shipped, partial, fs::copy_options::overwrite_existing, ec)) {
         os::SystemLog::shared().write("Copying the database failed: " + ec.message());
@@ -163,6 +179,19 @@ void DBHelper::openDatabase() {
         sqlite3_close(db);
         return;
     }
+    // Write-ahead log: a commit appends its pages to the log with one sync, where the rollback
+    // journal took several. The mode is kept in the file; any SQLite since 3.7 opens it.
+    if (!queryText(db, "PRAGMA journal_mode=WAL").starts_with("wal"))
+        os::SystemLog::shared().write("The database stays in rollback-journal mode.");
+    // Each commit is synced, so a score written survives a power cut, not only a crash.
+    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_commit_hook(
+        db,
+        [](void* helper) {
+            static_cast<DBHelper*>(helper)->commits_.fetch_add(1, std::memory_order_relaxed);
+            return 0;
+        },
+        this);
     database_ = db;
 }
 
@@ -232,6 +261,50 @@ bool DBHelper::exeSQL(const std::string& sql, const std::vector<SQLValue>& param
 int64_t DBHelper::changes() const {
     std::lock_guard lock(mutex_);
     return database_ ? sqlite3_changes64(database_) : 0;
+}
+
+bool DBHelper::executeQuietly(const char* sql) {
+    std::lock_guard lock(mutex_);
+    return database_ && sqlite3_exec(database_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool DBHelper::inTransaction() const {
+    std::lock_guard lock(mutex_);
+    return database_ && !sqlite3_get_autocommit(database_);
+}
+
+// --- DBTransaction ---
+
+DBTransaction::DBTransaction() : DBTransaction(DBHelper::getInstance()) {}
+
+DBTransaction::DBTransaction(DBHelper& db) : db_(db), nested_(db.inTransaction()) {
+    // IMMEDIATE takes the write lock now, so the step cannot fail half way for want of it.
+    active_ = db_.executeQuietly(nested_ ? "SAVEPOINT kv_step" : "BEGIN IMMEDIATE");
+}
+
+DBTransaction::~DBTransaction() {
+    if (active_) rollback();
+}
+
+bool DBTransaction::commit() {
+    if (!active_) return false;
+    if (nested_ ? db_.executeQuietly("RELEASE kv_step") : db_.executeQuietly("COMMIT")) {
+        active_ = false;
+        return true;
+    }
+    rollback();
+    return false;
+}
+
+void DBTransaction::rollback() {
+    active_ = false;
+    if (nested_) {
+        db_.executeQuietly("ROLLBACK TO kv_step");
+        db_.executeQuietly("RELEASE kv_step");
+    } else if (db_.inTransaction()) {
+        // SQLite may have rolled back already (a full disk, an I/O error).
+        db_.executeQuietly("ROLLBACK");
+    }
 }
 
 void DBHelper::writeSQLToLog(const std::string& sql) {

@@ -1,7 +1,8 @@
 #pragma once
 // The one connection to the app's SQLite database: a working copy in Documents made from the
 // shipped file. Raw statements for program constants; bound-parameter forms for every outside
-// value.
+// value. The file is kept in write-ahead-log mode (beside it: "-wal" and "-shm" while open).
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -81,6 +82,9 @@ class DBHelper {
     bool exeSQL(const std::string& sql, const std::vector<SQLValue>& parameters);
     // Rows changed by the last statement on this connection.
     int64_t changes() const;
+    // Write transactions committed on this connection since it opened (each is one sync of the
+    // log); what the launch's grouping of writes keeps small.
+    uint64_t commitCount() const { return commits_.load(std::memory_order_relaxed); }
 
     // "SQLite.log" in Documents.
     void writeSQLToLog(const std::string& sql);
@@ -88,10 +92,42 @@ class DBHelper {
     void cleanSQLLog();
 
   private:
+    friend class DBTransaction;
     DBStatement prepare(const std::string& sql, const std::vector<SQLValue>* parameters,
                         const char* echoFormat);
+    // A statement of the program's own (transaction control), not echoed to the monitor.
+    bool executeQuietly(const char* sql);
+    bool inTransaction() const;
 
     mutable std::mutex mutex_;  // guards the handle's life cycle
     sqlite3* database_ = nullptr;
     bool closed_ = false;
+    std::atomic<uint64_t> commits_{0};
+};
+
+// Groups the writes of one step into one transaction: begun when made, committed by commit(),
+// rolled back when it ends uncommitted. Inside another transaction it is a savepoint of that one,
+// so a step may call functions that group their own writes. When SQLite refuses to begin, the
+// step's statements commit one by one as they would without it. Main thread only: the connection
+// is shared, so another thread's statements would join the transaction.
+class DBTransaction {
+  public:
+    explicit DBTransaction(DBHelper& db);
+    DBTransaction();  // on the shared helper
+    ~DBTransaction();
+    DBTransaction(const DBTransaction&) = delete;
+    DBTransaction& operator=(const DBTransaction&) = delete;
+
+    // Whether the transaction (or savepoint) began.
+    bool active() const { return active_; }
+    // Makes the step's writes permanent (or part of the outer transaction); false when SQLite
+    // refused, in which case they are rolled back.
+    bool commit();
+
+  private:
+    void rollback();
+
+    DBHelper& db_;
+    bool nested_ = false;
+    bool active_ = false;
 };

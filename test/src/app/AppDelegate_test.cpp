@@ -12,6 +12,7 @@
 #include "gfx/Context.h"
 #include "hw/Device.h"
 #include "net/Reachability.h"
+#include "os/Bundle.h"
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Locale.h"
@@ -107,6 +108,42 @@ TEST_F(LaunchTest, FirstLaunchRunsTheWholeSequence) {
     ui::PageControl dots;
     EXPECT_EQ(dots.currentPageIndicatorTintColor(), gfx::Color(0.27, 0.349, 0.89, 1.0));
     EXPECT_EQ(dots.pageIndicatorTintColor(), gfx::Color::white(2.0 / 3.0));
+}
+
+// The launch groups its database writes: one commit per step (set-up, catalogue) on a first
+// launch, a relaunch and a version change, and scores written in between are kept.
+TEST_F(LaunchTest, LaunchCommitsOncePerDatabaseStepAndKeepsScores) {
+    struct Run {
+        const char* name;
+        const char* version;  // the bundle's
+        AppDelegate::DatabaseMigration migration;
+    };
+    const Run runs[] = {{"first launch", nullptr, AppDelegate::DatabaseMigration::FirstLaunch},
+                        {"relaunch", nullptr, AppDelegate::DatabaseMigration::None},
+                        {"version change", "99.0", AppDelegate::DatabaseMigration::VersionChange}};
+    const std::vector<std::pair<int64_t, int64_t>> scores = {{4, 100}, {5, 0}, {7, 100}};
+    for (const auto& run : runs) {
+        if (run.version) {
+            os::Value info = os::Bundle::main().infoDictionary();
+            info["CFBundleShortVersionString"] = run.version;
+            os::Bundle::main().setInfoDictionary(info);
+        }
+        auto& app = launch();
+        EXPECT_EQ(app.databaseMigration(), run.migration) << run.name;
+        auto& db = DBHelper::getInstance();
+        EXPECT_EQ(db.commitCount(), 2u) << run.name;
+        if (run.migration == AppDelegate::DatabaseMigration::FirstLaunch) {
+            for (const auto& [id, score] : scores)
+                ASSERT_TRUE(db.exeSQL("UPDATE checkup SET score=? WHERE id=?", {score, id}));
+        }
+        for (const auto& [id, score] : scores)
+            EXPECT_EQ(count(os::format("SELECT score FROM checkup WHERE id=%lld", id)), score)
+                << run.name << ", check " << id;
+        runFor(1);
+        ui::Application::shared().terminate();
+        env.relaunch();
+        ui::Application::shared().reset();
+    }
 }
 
 struct StartTabCase {

@@ -192,4 +192,162 @@ TEST_F(DBHelperTest, SqlLogFileIsPrintedAndCleaned) {
     });
 }
 
+TEST_F(DBHelperTest, TransactionsCommitRollBackAndNest) {
+    env.relaunch();
+    auto& db = DBHelper::getInstance();
+    auto value = [&](const char* key) {
+        DBStatement row =
+            db.rawQuery("SELECT value FROM app_config WHERE key=?", {std::string(key)});
+        return row.next() ? row.columnText(0).value_or("(null)") : "(no row)";
+    };
+    auto set = [&](const char* key, const char* to) {
+        return db.exeSQL("UPDATE app_config SET value=? WHERE key=?",
+                         {std::string(to), std::string(key)});
+    };
+    const uint64_t start = db.commitCount();
+
+    // Statements on their own commit one by one.
+    ASSERT_TRUE(set("APP_ISRATED", "1"));
+    ASSERT_TRUE(set("APP_VERSION", "1"));
+    EXPECT_EQ(db.commitCount(), start + 2);
+
+    {  // Grouped: one commit for all of them.
+        DBTransaction step(db);
+        ASSERT_TRUE(step.active());
+        set("APP_ISRATED", "2");
+        set("APP_VERSION", "2");
+        EXPECT_EQ(db.commitCount(), start + 2) << "nothing is committed before commit()";
+        EXPECT_TRUE(step.commit());
+        EXPECT_FALSE(step.active());
+    }
+    EXPECT_EQ(db.commitCount(), start + 3);
+    EXPECT_EQ(value("APP_ISRATED"), "2");
+
+    {  // Never committed: rolled back.
+        DBTransaction step(db);
+        set("APP_ISRATED", "3");
+    }
+    EXPECT_EQ(value("APP_ISRATED"), "2");
+    EXPECT_EQ(db.commitCount(), start + 3);
+
+    {  // Nested: the inner one is part of the outer; an uncommitted inner one alone is undone.
+        DBTransaction outer(db);
+        set("APP_ISRATED", "4");
+        {
+            DBTransaction inner(db);
+            ASSERT_TRUE(inner.active());
+            set("APP_VERSION", "4");
+        }
+        {
+            DBTransaction inner(db);
+            set("APP_PUSH_MESSAGE_ID", "4");
+            EXPECT_TRUE(inner.commit());
+        }
+        EXPECT_EQ(db.commitCount(), start + 3);
+        EXPECT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(db.commitCount(), start + 4);
+    EXPECT_EQ(value("APP_ISRATED"), "4");
+    EXPECT_EQ(value("APP_VERSION"), "2");
+    EXPECT_EQ(value("APP_PUSH_MESSAGE_ID"), "4");
+
+    {  // An outer rollback undoes what a committed inner one did.
+        DBTransaction outer(db);
+        DBTransaction inner(db);
+        set("APP_ISRATED", "5");
+        EXPECT_TRUE(inner.commit());
+    }
+    EXPECT_EQ(value("APP_ISRATED"), "4");
+    EXPECT_TRUE(sqlite3_get_autocommit(db.database())) << "no transaction left open";
+
+    db.closeDatabase();
+    DBTransaction closed(db);
+    EXPECT_FALSE(closed.active());
+    EXPECT_FALSE(closed.commit());
+}
+
+// The working file is in write-ahead-log mode: commits go to "-wal", which a clean close folds
+// back into the file and removes; a plain SQLite connection (another build of the app, a tool)
+// reads it.
+TEST_F(DBHelperTest, WorkingFileUsesTheWriteAheadLog) {
+    env.relaunch();
+    {
+        DBStatement mode = DBHelper::getInstance().rawQuery("PRAGMA journal_mode");
+        ASSERT_TRUE(mode.next());
+        EXPECT_EQ(mode.columnText(0), "wal");
+    }
+    ASSERT_TRUE(DBHelper::getInstance().exeSQL(
+        "UPDATE app_config SET value='4.2' WHERE key='APP_VERSION'"));
+    EXPECT_TRUE(fs::exists(workingFile().string() + "-wal"));
+    DBHelper::getInstance().closeDatabase();
+    EXPECT_FALSE(fs::exists(workingFile().string() + "-wal"));
+    EXPECT_FALSE(fs::exists(workingFile().string() + "-shm"));
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(workingFile().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT value FROM app_config WHERE key='APP_VERSION'", -1, &statement,
+                       nullptr);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "4.2");
+    sqlite3_finalize(statement);
+    sqlite3_close(raw);
+}
+
+// What a crash leaves: the working file and a log holding committed transactions that were not
+// yet folded back.
+TEST_F(DBHelperTest, ScoresCommittedBeforeACrashAreThereOnTheNextLaunch) {
+    const fs::path saved = env.root() / "crashed";
+    fs::create_directories(saved);
+    env.relaunch();
+    {
+        DBTransaction scores;
+        ASSERT_TRUE(DBHelper::getInstance().exeSQL(
+            "INSERT INTO checkup VALUES (4, 1, 1, 'Speaker', 100, '2026-03-02 09:00:00', 1, 1, "
+            "1)"));
+        ASSERT_TRUE(DBHelper::getInstance().exeSQL(
+            "INSERT INTO checkup VALUES (5, 1, 2, 'Signal', 0, '2026-03-02 09:00:00', 1, 1, 1)"));
+        ASSERT_TRUE(scores.commit());
+    }
+    // The files as they are on disk at this moment, with the connection still open.
+    for (const char* suffix : {"", "-wal"})
+        fs::copy_file(workingFile().string() + suffix, saved / (std::string("db") + suffix));
+    env.relaunch();
+    for (const char* suffix : {"", "-wal"})
+        fs::copy_file(saved / (std::string("db") + suffix), workingFile().string() + suffix,
+                      fs::copy_options::overwrite_existing);
+    fs::remove(workingFile().string() + "-shm");
+
+    env.relaunch();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM checkup WHERE (id=4 AND score=100) OR (id=5 AND "
+                    "score=0)"),
+              2);
+    DBStatement check = DBHelper::getInstance().rawQuery("PRAGMA integrity_check");
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.columnText(0), "ok");
+}
+
+// A log left beside a working file that is gone (removed by hand, set aside as damaged) belongs to
+// that file: replayed into the fresh copy it would bring back old rows or damage the copy.
+TEST_F(DBHelperTest, FreshCopyIsNotMixedWithALogLeftBehind) {
+    const fs::path saved = env.root() / "orphan";
+    fs::create_directories(saved);
+    env.relaunch();
+    ASSERT_TRUE(DBHelper::getInstance().exeSQL(
+        "UPDATE app_config SET value='stale' WHERE key='APP_VERSION'"));
+    ASSERT_TRUE(DBHelper::getInstance().exeSQL("DELETE FROM phone_info"));
+    fs::copy_file(workingFile().string() + "-wal", saved / "db-wal");
+    env.relaunch();
+    fs::remove(workingFile());
+    fs::copy_file(saved / "db-wal", workingFile().string() + "-wal");
+
+    env.relaunch();
+    EXPECT_EQ(CustomUtil::getAppVersion(), "");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM phone_info"), 22);
+    DBStatement check = DBHelper::getInstance().rawQuery("PRAGMA integrity_check");
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.columnText(0), "ok");
+}
+
 }  // namespace
