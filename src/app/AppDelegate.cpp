@@ -21,6 +21,7 @@
 #include "os/Queue.h"
 #include "os/SystemLog.h"
 #include "os/Timer.h"
+#include "server/CustomSettingLogSenderDelegate.h"
 #include "server/ServerLinks.h"
 #include "services/Analytics.h"
 #include "services/FacebookLogin.h"
@@ -82,6 +83,12 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
                                                             const os::Value& launchOptions) {
     // The log sender must be in place before the settings object's first use starts it.
     ServerLinks::install();
+    // Its veto follows this delegate's network type (-1: no network, or its status unknown).
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    CustomSettingLogSenderDelegate::sharedInstance()->setNetworkTypeProvider([weak] {
+        auto self = weak.lock();
+        return self ? self->networkType() : 0;
+    });
 
     window_ = std::make_shared<ui::Window>(ui::Screen::main().bounds());
     window_->setBackgroundColor(gfx::Color::white());
@@ -136,7 +143,6 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
 
     sendInfoPost();
 
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
     apiCheckTimer_ = os::Timer::repeating(5.0, [weak](os::Timer& timer) {
         if (auto self = weak.lock()) self->checkAPIStatus(&timer);
     });

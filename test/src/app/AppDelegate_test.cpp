@@ -17,6 +17,8 @@
 #include "os/Format.h"
 #include "os/Locale.h"
 #include "os/UserDefaults.h"
+#include "server/CustomSettingLogSenderDelegate.h"
+#include "server/MCLogSender.h"
 #include "services/Analytics.h"
 #include "services/FacebookLogin.h"
 #include "services/GoogleSignIn.h"
@@ -198,6 +200,44 @@ TEST_F(LaunchTest, ReachabilityReportsSetTheNetworkType) {
         runFor(0.1);
         EXPECT_EQ(app.networkType(), type) << net::statusName(status);
     }
+}
+
+// The log sender's veto asks the delegate's network type, whatever the reachability monitor last
+// said: -1 (no network, or a status not known) holds the lines back, Wi-Fi and cellular send.
+TEST_F(LaunchTest, LogSenderVetoFollowsTheNetworkType) {
+    auto& app = launch();
+    auto& sender = *MCLogSender::sharedInstance();
+    auto veto = CustomSettingLogSenderDelegate::sharedInstance();
+    const struct {
+        net::NetworkStatus reported;
+        std::optional<int32_t> type;  // set on the delegate after the report, when given
+        bool sends;
+    } cases[] = {
+        {net::NetworkStatus::Unknown, std::nullopt, false},
+        {net::NetworkStatus::ReachableViaWiFi, -1, false},
+        {net::NetworkStatus::NotReachable, std::nullopt, false},
+        {net::NetworkStatus::NotReachable, 0, true},
+        {net::NetworkStatus::Unknown, 2, true},
+        {net::NetworkStatus::ReachableViaWWAN, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        net::Reachability::shared().setStatus(c.reported);
+        runFor(0.1);
+        if (c.type) app.setNetworkType(*c.type);
+        EXPECT_EQ(veto->mcLogSenderShouldStartSending(sender), c.sends)
+            << net::statusName(c.reported) << ", type " << app.networkType();
+    }
+
+    // Lines logged meanwhile go out once the network is back.
+    const std::string logger = CustomSettingLogSenderDelegate::uploadURL();
+    transport->reply("POST", logger, net::FakeTransport::Reply::json({{"RESULT", 0}}));
+    app.setNetworkType(-1);
+    CustomSetting::showInfoOnMonitor("held back");
+    runFor(11);
+    EXPECT_TRUE(transport->requestsTo(logger).empty());
+    app.setNetworkType(0);
+    runFor(6);
+    EXPECT_FALSE(transport->requestsTo(logger).empty());
 }
 
 TEST_F(LaunchTest, LifeCycleHandlers) {
