@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kRoot = fs::temp_directory_path() / ("kv-bench-launch-" + std::to_string(::getpid()));
+const fs::path kRoot =
+    fs::temp_directory_path() / ("kv-bench-launch-" + std::to_string(::getpid()));
 
 // One launch as a new process would run it: fresh shared objects over the sandbox at `home`, until
 // the poll has its answer; then terminated. Virtual time goes on from `now`.

@@ -1,9 +1,12 @@
 // Cost of the main run loop per timer fire and per posted block, on the virtual clock.
+#include "os/RunLoop.h"
+
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "os/Clock.h"
 #include "os/Environment.h"
-#include "os/RunLoop.h"
 #include "os/Timer.h"
 
 namespace {
@@ -14,9 +17,9 @@ void BM_TimerFire(benchmark::State& state) {
     auto& loop = os::RunLoop::main();
     loop.adoptCurrentThread();
     int64_t fires = 0;
-    auto timer = os::Timer::scheduled(0.0025, true, [&](os::Timer&) { ++fires; });
+    os::TimerSlot timer(os::Timer::repeating(0.0025, [&](os::Timer&) { ++fires; }));
     for (auto _ : state) loop.runFor(0.25);  // 100 fires of a 2.5 ms timer
-    timer->invalidate();
+    timer.reset();
     state.SetItemsProcessed(fires);
 }
 BENCHMARK(BM_TimerFire);
@@ -40,12 +43,12 @@ void BM_ManyTimers(benchmark::State& state) {
     os::Clock::shared().useVirtual(os::kDefaultVirtualStart);
     auto& loop = os::RunLoop::main();
     loop.adoptCurrentThread();
-    std::vector<std::shared_ptr<os::Timer>> timers;
+    std::vector<os::TimerSlot> timers;
     int64_t fires = 0;
     for (int i = 0; i < state.range(0); ++i)
-        timers.push_back(os::Timer::scheduled(0.01 * (1 + i % 7), true, [&](os::Timer&) { ++fires; }));
+        timers.emplace_back(os::Timer::repeating(0.01 * (1 + i % 7), [&](os::Timer&) { ++fires; }));
     for (auto _ : state) loop.runFor(0.1);
-    for (auto& t : timers) t->invalidate();
+    timers.clear();
     state.SetItemsProcessed(fires);
 }
 BENCHMARK(BM_ManyTimers)->Arg(10)->Arg(1000);

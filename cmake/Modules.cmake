@@ -5,10 +5,15 @@
 # (std::string, std::regex) once optimising.
 set(KV_WARNINGS -Wall -Wextra -Werror -Wno-restrict -Wno-maybe-uninitialized)
 
-# kv_module(<name> [DEPS <targets>...] [LIBS <libs>...] [EXCLUDE <files>...])
+# kv_module(<name> [PLATFORM] [DEPS <targets>...] [LIBS <libs>...] [EXCLUDE <files>...])
 # Builds every .cpp under the calling folder (but the excluded ones) into static library kv_<name>.
+# A PLATFORM module sees only platform/ headers, so the platform cannot reach into the app.
 function(kv_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "PLATFORM" "" "DEPS;LIBS;EXCLUDE" ${ARGN})
+  set(include_dirs ${PROJECT_SOURCE_DIR}/platform)
+  if(NOT ARG_PLATFORM)
+    list(APPEND include_dirs ${PROJECT_SOURCE_DIR}/src)
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(excluded ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
@@ -16,12 +21,12 @@ function(kv_module name)
   if(NOT sources)
     # A module whose folder has only headers so far.
     add_library(kv_${name} INTERFACE)
-    target_include_directories(kv_${name} INTERFACE ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(kv_${name} INTERFACE ${include_dirs})
     target_link_libraries(kv_${name} INTERFACE ${ARG_DEPS} ${ARG_LIBS})
     return()
   endif()
   add_library(kv_${name} STATIC ${sources})
-  target_include_directories(kv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
+  target_include_directories(kv_${name} PUBLIC ${include_dirs})
   target_compile_options(kv_${name} PRIVATE ${KV_WARNINGS})
   target_compile_definitions(kv_${name} PRIVATE KV_RESOURCE_DIR="${KV_RESOURCE_DIR}")
   target_link_libraries(kv_${name} PUBLIC ${ARG_DEPS} ${ARG_LIBS})

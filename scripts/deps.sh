@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config ccache clang-format git
   libsqlite3-dev sqlite3 nlohmann-json3-dev libplist-dev libicu-dev
-  libcurl4-openssl-dev libssl-dev openssl
+  libcurl4-openssl-dev libssl-dev openssl libpsl-dev publicsuffix
   libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
   libjpeg62-turbo-dev libgif-dev libqrencode-dev libzxing-dev
   libfftw3-dev libmpg123-dev libmp3lame-dev

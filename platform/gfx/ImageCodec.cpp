@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace gfx::codec {
 
@@ -85,12 +86,13 @@ bool decodeJPEGInto(const std::string& bytes, JpegOut* out) {
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
                  static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_RGBA;
-    jpeg_start_decompress(&cinfo);
-    if (cinfo.output_width > 32768 || cinfo.output_height > 32768) {
+    // The header's size decides what the decoder allocates: refused before it starts.
+    if (int64_t(cinfo.image_width) * cinfo.image_height > kMaxFramePixels) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    cinfo.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&cinfo);
     out->width = static_cast<int>(cinfo.output_width);
     out->height = static_cast<int>(cinfo.output_height);
     out->rgba.resize(size_t(out->width) * out->height * 4);
@@ -153,9 +155,80 @@ struct GifCloser {
     }
 };
 
+// Width and height from a PNG's header chunk, which comes first.
+bool pngSize(const std::string& bytes, int64_t& width, int64_t& height) {
+    if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return false;
+    auto word = [&](size_t at) {
+        int64_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    width = word(16);
+    height = word(20);
+    return true;
+}
+
+// How many images a GIF holds, found without decoding them; nullopt when the file is damaged or
+// one of them is larger than a frame may be.
+std::optional<int> gifImageCount(const std::string& bytes) {
+    ReadCursor cur{&bytes};
+    int err = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&cur, gifRead, &err));
+    if (!gif) return std::nullopt;
+    int count = 0;
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    do {
+        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return std::nullopt;
+        GifByteType* block = nullptr;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return std::nullopt;
+            while (block)
+                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return std::nullopt;
+        } else if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return std::nullopt;
+            const GifImageDesc& d = gif->Image;
+            if (d.Width <= 0 || d.Height <= 0 || int64_t(d.Width) * d.Height > kMaxFramePixels ||
+                ++count > kMaxFrames)
+                return std::nullopt;
+            int codeSize = 0;
+            if (DGifGetCode(gif.get(), &codeSize, &block) == GIF_ERROR) return std::nullopt;
+            while (block)
+                if (DGifGetCodeNext(gif.get(), &block) == GIF_ERROR) return std::nullopt;
+        }
+    } while (type != TERMINATE_RECORD_TYPE);
+    return count;
+}
+
+// Reads the rows of the image whose descriptor was just read, in file order (interlaced images
+// come in four passes), handing each to `row` with its index.
+template <typename Row>
+bool readRows(GifFileType* gif, std::vector<GifPixelType>& line, Row&& row) {
+    const GifImageDesc& d = gif->Image;
+    line.resize(static_cast<size_t>(d.Width));
+    auto readRow = [&](int y) {
+        if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) return false;
+        row(y, line.data());
+        return true;
+    };
+    if (!d.Interlace) {
+        for (int y = 0; y < d.Height; ++y)
+            if (!readRow(y)) return false;
+        return true;
+    }
+    constexpr int kOffsets[] = {0, 4, 2, 1}, kSteps[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+        for (int y = kOffsets[pass]; y < d.Height; y += kSteps[pass])
+            if (!readRow(y)) return false;
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<Bitmap> decodePNG(const std::string& bytes) {
+    int64_t width = 0, height = 0;
+    if (!pngSize(bytes, width, height) || width * height > kMaxFramePixels) return nullptr;
     ReadCursor cur{&bytes};
     SurfacePtr s(cairo_image_surface_create_from_png_stream(readChunk, &cur));
     if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
@@ -169,46 +242,80 @@ std::shared_ptr<Bitmap> decodeJPEG(const std::string& bytes) {
 }
 
 GifFrames decodeGIF(const std::string& bytes) {
-    GifFrames result;
     ReadCursor cur{&bytes};
     int err = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&cur, gifRead, &err));
-    if (!gif || DGifSlurp(gif.get()) != GIF_OK) return result;
-    int W = gif->SWidth, H = gif->SHeight;
-    if (W <= 0 || H <= 0 || W > 16384 || H > 16384) return result;
-    std::vector<uint8_t> canvas(size_t(W) * H * 4, 0), previous;
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& img = gif->SavedImages[i];
-        GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
-        DGifSavedExtensionToGCB(gif.get(), i, &gcb);
-        const ColorMapObject* map =
-            img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
-        if (!map) continue;
-        const auto& d = img.ImageDesc;
-        if (gcb.DisposalMode == DISPOSE_PREVIOUS) previous = canvas;
-        for (int y = 0; y < d.Height; ++y) {
-            for (int x = 0; x < d.Width; ++x) {
-                int cx = d.Left + x, cy = d.Top + y;
-                if (cx < 0 || cy < 0 || cx >= W || cy >= H) continue;
-                int index = img.RasterBits[size_t(y) * d.Width + x];
-                if (index == gcb.TransparentColor || index >= map->ColorCount) continue;
-                const GifColorType& c = map->Colors[index];
-                uint8_t* p = &canvas[(size_t(cy) * W + cx) * 4];
-                p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue, p[3] = 255;
+    if (!gif) return {};
+    // Each frame is a bitmap of the whole logical screen: the screen's size and the number of
+    // frames are checked before anything is allocated for them. The file is read a record at a
+    // time, so that no frame's raster is held whole either.
+    const int W = gif->SWidth, H = gif->SHeight;
+    const int64_t screenPixels = int64_t(W) * H;
+    if (W <= 0 || H <= 0 || screenPixels > kMaxFramePixels) return {};
+    const auto images = gifImageCount(bytes);
+    if (!images || *images * screenPixels > kMaxTotalPixels) return {};
+    GifFrames result;
+    int64_t pixels = 0;
+    int frames = 0;
+    std::vector<uint8_t> canvas, previous;
+    std::vector<GifPixelType> line;
+    GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    do {
+        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return {};
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* ext = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &ext) == GIF_ERROR) return {};
+            if (code == GRAPHICS_EXT_FUNC_CODE && ext) DGifExtensionToGCB(ext[0], ext + 1, &gcb);
+            while (ext) {
+                if (DGifGetExtensionNext(gif.get(), &ext) == GIF_ERROR) return {};
             }
+        } else if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return {};
+            const GifImageDesc d = gif->Image;
+            if (d.Width <= 0 || d.Height <= 0 || int64_t(d.Width) * d.Height > kMaxFramePixels ||
+                ++frames > kMaxFrames)
+                return {};
+            const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+            if (map) {
+                pixels += screenPixels;
+                if (pixels > kMaxTotalPixels) return {};
+                if (canvas.empty()) canvas.assign(size_t(screenPixels) * 4, 0);
+                if (gcb.DisposalMode == DISPOSE_PREVIOUS) previous = canvas;
+            }
+            const bool read = readRows(gif.get(), line, [&](int y, const GifPixelType* row) {
+                if (!map) return;
+                const int cy = d.Top + y;
+                if (cy < 0 || cy >= H) return;
+                for (int x = 0; x < d.Width; ++x) {
+                    const int cx = d.Left + x;
+                    if (cx < 0 || cx >= W) continue;
+                    const int index = row[x];
+                    if (index == gcb.TransparentColor || index >= map->ColorCount) continue;
+                    const GifColorType& c = map->Colors[index];
+                    uint8_t* p = &canvas[(size_t(cy) * W + cx) * 4];
+                    p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue, p[3] = 255;
+                }
+            });
+            if (!read) return {};
+            if (map) {
+                if (auto frame = bitmapFromRGBA(W, H, canvas.data())) {
+                    result.frames.push_back(std::move(frame));
+                    result.delays.push_back(gcb.DelayTime > 0 ? gcb.DelayTime / 100.0 : 0.1);
+                }
+                if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
+                    for (int y = std::max(0, d.Top); y < std::min(H, d.Top + d.Height); ++y)
+                        for (int x = std::max(0, d.Left); x < std::min(W, d.Left + d.Width); ++x)
+                            std::memset(&canvas[(size_t(y) * W + x) * 4], 0, 4);
+                } else if (gcb.DisposalMode == DISPOSE_PREVIOUS && !previous.empty()) {
+                    canvas = previous;
+                }
+            }
+            // A control block applies to the one image after it.
+            gcb = {DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
         }
-        if (auto frame = bitmapFromRGBA(W, H, canvas.data())) {
-            result.frames.push_back(std::move(frame));
-            result.delays.push_back(gcb.DelayTime > 0 ? gcb.DelayTime / 100.0 : 0.1);
-        }
-        if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
-            for (int y = std::max(0, d.Top); y < std::min(H, d.Top + d.Height); ++y)
-                for (int x = std::max(0, d.Left); x < std::min(W, d.Left + d.Width); ++x)
-                    std::memset(&canvas[(size_t(y) * W + x) * 4], 0, 4);
-        } else if (gcb.DisposalMode == DISPOSE_PREVIOUS && !previous.empty()) {
-            canvas = previous;
-        }
-    }
+    } while (type != TERMINATE_RECORD_TYPE);
     return result;
 }
 

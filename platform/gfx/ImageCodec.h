@@ -1,5 +1,6 @@
 #pragma once
 // Internal to gfx: PNG, JPEG and GIF coding behind Image.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,12 +9,20 @@
 
 namespace gfx::codec {
 
+// A decoded image is held whole, four bytes a pixel, whatever its file's size: a frame larger than
+// this, or frames adding up to more than the total, are refused before their pixels are allocated.
+inline constexpr int64_t kMaxFramePixels = 64LL * 1024 * 1024;
+inline constexpr int64_t kMaxTotalPixels = 128LL * 1024 * 1024;
+// Frames of an animation, however small.
+inline constexpr int kMaxFrames = 4096;
+
 std::shared_ptr<Bitmap> decodePNG(const std::string& bytes);
 std::shared_ptr<Bitmap> decodeJPEG(const std::string& bytes);
 struct GifFrames {
     std::vector<std::shared_ptr<Bitmap>> frames;
     std::vector<double> delays;  // seconds
 };
+// Every frame composed onto the logical screen; no frames when the file is damaged or too large.
 GifFrames decodeGIF(const std::string& bytes);
 
 std::string encodePNG(const Bitmap& bitmap);

@@ -27,10 +27,6 @@ std::optional<BatteryState> stateNamed(const std::string& name) {
 
 Battery::Battery(Device& device) : device_(device) {}
 
-Battery::~Battery() {
-    if (chargeTimer_) chargeTimer_->invalidate();
-}
-
 void Battery::load(const Profile& profile) {
     timeline_.cancel();
     {
@@ -127,15 +123,12 @@ void Battery::change(double level, BatteryState state) {
 }
 
 void Battery::scheduleChargingLocked() {
-    if (chargeTimer_) {
-        chargeTimer_->invalidate();
-        chargeTimer_.reset();
-    }
+    chargeTimer_.reset();
     if (state_ != BatteryState::Charging || rate_ <= 0) return;
     if (level_ >= 1.0) return;
     double next = std::min(1.0, (percentOf(level_) + 1) / 100.0);
     double delay = (next - level_) / rate_;
-    chargeTimer_ = os::Timer::scheduled(delay, false, [this, next](os::Timer&) {
+    chargeTimer_ = os::Timer::once(delay, [this, next](os::Timer&) {
         change(next, next >= 1.0 ? BatteryState::Full : BatteryState::Charging);
     });
 }

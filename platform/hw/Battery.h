@@ -12,10 +12,7 @@
 
 #include "hw/Profile.h"
 #include "hw/Timeline.h"
-
-namespace os {
-class Timer;
-}
+#include "os/Timer.h"
 
 namespace hw {
 
@@ -29,7 +26,6 @@ inline constexpr const char* kBatteryStateDidChangeNotification =
 class Battery {
   public:
     explicit Battery(Device& device);
-    ~Battery();
     void load(const Profile& profile);
 
     void setMonitoringEnabled(bool enabled, const std::string& user);
@@ -60,7 +56,7 @@ class Battery {
     double level_ = 1;
     BatteryState state_ = BatteryState::Unplugged;
     double rate_ = 0;
-    std::shared_ptr<os::Timer> chargeTimer_;
+    os::TimerSlot chargeTimer_;
     Timeline timeline_;
 };
 

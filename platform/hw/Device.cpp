@@ -1,7 +1,5 @@
 #include "hw/Device.h"
 
-#include "os/EnvironmentSlot.h"
-
 #include "hw/AudioRoute.h"
 #include "hw/Battery.h"
 #include "hw/FileProbe.h"
@@ -13,6 +11,7 @@
 #include "hw/UrlOpener.h"
 #include "net/Reachability.h"
 #include "os/Clock.h"
+#include "os/EnvironmentSlot.h"
 #include "os/Locale.h"
 #include "os/Sandbox.h"
 

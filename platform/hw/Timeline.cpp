@@ -1,28 +1,19 @@
 #include "hw/Timeline.h"
 
-#include "os/Timer.h"
-
 namespace hw {
 
-Timeline::~Timeline() {
-    cancel();
-}
-
-void Timeline::add(double after, std::function<void()> action) {
-    auto timer = os::Timer::scheduled(after < 0 ? 0 : after, false,
-                                      [action = std::move(action)](os::Timer&) { action(); });
+void Timeline::add(double after, std::function<void()> action, os::CallSite where) {
+    os::TimerSlot timer(os::Timer::once(
+        after < 0 ? 0 : after, [action = std::move(action)](os::Timer&) { action(); }, where));
     std::lock_guard lock(mutex_);
-    std::erase_if(timers_, [](const auto& t) { return !t->isValid(); });
+    std::erase_if(timers_, [](const os::TimerSlot& t) { return !t.isValid(); });
     timers_.push_back(std::move(timer));
 }
 
 void Timeline::cancel() {
-    std::vector<std::shared_ptr<os::Timer>> timers;
-    {
-        std::lock_guard lock(mutex_);
-        timers.swap(timers_);
-    }
-    for (auto& timer : timers) timer->invalidate();
+    std::vector<os::TimerSlot> timers;  // invalidated as they go, outside the lock
+    std::lock_guard lock(mutex_);
+    timers.swap(timers_);
 }
 
 }  // namespace hw

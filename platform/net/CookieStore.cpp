@@ -1,6 +1,6 @@
 #include "net/CookieStore.h"
 
-#include "os/EnvironmentSlot.h"
+#include <libpsl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +9,7 @@
 
 #include "net/Url.h"
 #include "os/Clock.h"
+#include "os/EnvironmentSlot.h"
 
 namespace net {
 
@@ -34,6 +35,28 @@ bool domainMatches(const std::string& host, const Cookie& cookie) {
            host.compare(host.size() - cookie.domain.size(), cookie.domain.size(), cookie.domain) ==
                0 &&
            host[host.size() - cookie.domain.size() - 1] == '.';
+}
+
+bool isIPAddress(const std::string& host) {
+    return host.find(':') != std::string::npos ||
+           std::all_of(host.begin(), host.end(),
+                       [](unsigned char c) { return std::isdigit(c) || c == '.'; });
+}
+
+// Whether a reply from `host` may set a cookie for `domain` and the hosts under it. A single
+// label, a public suffix ("com", "co.uk") and part of an address written as numbers never count:
+// such a cookie would reach sites that are not the sender's. Without the suffix list only the
+// host itself counts.
+bool domainAttributeAcceptable(const std::string& host, const std::string& domain) {
+    if (domain.find('.') == std::string::npos) return false;
+    if (isIPAddress(host)) return domain == host;
+    Cookie probe;
+    probe.domain = domain;
+    probe.hostOnly = false;
+    if (!domainMatches(host, probe)) return false;
+    const psl_ctx_t* suffixes = psl_builtin();
+    if (!suffixes) return domain == host;
+    return psl_is_public_suffix(suffixes, domain.c_str()) == 0;
 }
 
 bool pathMatches(const std::string& requestPath, const std::string& cookiePath) {
@@ -111,6 +134,7 @@ void CookieStore::setCookiesFromHeaders(const std::string& url,
     auto parsed = Url::parse(url);
     if (!parsed || parsed->host.empty()) return;
     double now = os::Clock::shared().now();
+    const bool secureReply = parsed->scheme == "https";
     for (const std::string& header : setCookies) {
         Cookie cookie;
         size_t semi = header.find(';');
@@ -136,10 +160,7 @@ void CookieStore::setCookiesFromHeaders(const std::string& url,
                                     : trim(std::string_view(attribute).substr(aeq + 1));
             if (key == "domain" && !value.empty()) {
                 std::string domain = lower(value[0] == '.' ? value.substr(1) : value);
-                Cookie probe;
-                probe.domain = domain;
-                probe.hostOnly = false;
-                if (!domainMatches(parsed->host, probe)) rejected = true;
+                if (!domainAttributeAcceptable(parsed->host, domain)) rejected = true;
                 cookie.domain = domain;
                 cookie.hostOnly = false;
             } else if (key == "path" && !value.empty() && value[0] == '/') {
@@ -158,12 +179,34 @@ void CookieStore::setCookiesFromHeaders(const std::string& url,
         }
         if (rejected) continue;
         if (maxAge) cookie.expires = maxAge;
-        setCookie(cookie);
+        if (secureReply) {
+            setCookie(cookie);
+            continue;
+        }
+        // A plain-http reply could come from anyone on the path: it neither sets a Secure
+        // cookie nor replaces or deletes one of the same name whose domain and path it reaches.
+        if (cookie.secure) continue;
+        std::lock_guard lock(mutex_);
+        const bool shadowsSecure =
+            std::any_of(cookies_.begin(), cookies_.end(), [&](const Cookie& c) {
+                if (!c.secure || c.name != cookie.name) return false;
+                Cookie wider = c;
+                wider.hostOnly = false;
+                Cookie newer = cookie;
+                newer.hostOnly = false;
+                return (domainMatches(c.domain, newer) || domainMatches(cookie.domain, wider)) &&
+                       pathMatches(cookie.path, c.path);
+            });
+        if (!shadowsSecure) setCookieLocked(cookie);
     }
 }
 
 void CookieStore::setCookie(const Cookie& cookie) {
     std::lock_guard lock(mutex_);
+    setCookieLocked(cookie);
+}
+
+void CookieStore::setCookieLocked(const Cookie& cookie) {
     double now = os::Clock::shared().now();
     std::erase_if(cookies_, [&](const Cookie& c) {
         return c.name == cookie.name && c.domain == cookie.domain && c.path == cookie.path;

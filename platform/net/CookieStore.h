@@ -26,7 +26,9 @@ class CookieStore {
     CookieStore() = default;  // made by the environment
 
     // Takes the Set-Cookie header values of a reply from `url`. Cookies for another domain than
-    // the host's own (or a parent of it) are refused; an expiry in the past deletes the cookie.
+    // the host's own (or a parent of it), or for a public suffix, are refused; an expiry in the
+    // past deletes the cookie. A reply over plain http cannot set, replace or delete a Secure
+    // cookie.
     void setCookiesFromHeaders(const std::string& url, const std::vector<std::string>& setCookies);
     void setCookie(const Cookie& cookie);
 
@@ -40,6 +42,7 @@ class CookieStore {
     void removeAll();
 
   private:
+    void setCookieLocked(const Cookie& cookie);
     void purgeExpiredLocked(double now) const;
     mutable std::mutex mutex_;
     mutable std::vector<Cookie> cookies_;

@@ -117,12 +117,6 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool isWebURL(const std::string& url) {
-    auto parsed = Url::parse(url);
-    return parsed && (parsed->scheme == "http" || parsed->scheme == "https") &&
-           !parsed->host.empty();
-}
-
 Response failure(TransportError error, std::string text, const std::string& url) {
     Response response;
     response.error = error;
@@ -132,11 +126,15 @@ Response failure(TransportError error, std::string text, const std::string& url)
 }
 
 // Runs one transfer on the calling thread.
-Response perform(const Request& request, Sink& sink) {
+Response perform(const Request& request, Sink& sink, const std::string& trustedCertificatesPem) {
     globalInit();
-    if (!isWebURL(request.url)) {
+    auto parsed = Url::parse(request.url);
+    if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https") ||
+        parsed->host.empty()) {
         return failure(TransportError::BadURL, "unsupported URL", request.url);
     }
+    // A 307 or 308 would re-send the body, and every redirect the headers, to where it points.
+    const bool secure = parsed->scheme == "https";
     if (sink.task && sink.task->isCancelled()) {
         return failure(TransportError::Cancelled, "cancelled", request.url);
     }
@@ -151,18 +149,22 @@ Response perform(const Request& request, Sink& sink) {
     if (!sink.file && request.maxBodyBytes > 0) {
         sink.limit = request.maxBodyBytes;
         // A declared length over the limit is refused before the body starts.
-        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(request.maxBodyBytes));
     }
 
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_blob trusted{const_cast<char*>(trustedCertificatesPem.data()),
+                      trustedCertificatesPem.size(), CURL_BLOB_COPY};
+    if (!trustedCertificatesPem.empty()) curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &trusted);
     double timeout = request.timeout > 0 ? request.timeout : kDefaultTimeout;
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
@@ -204,9 +206,20 @@ Response perform(const Request& request, Sink& sink) {
     curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
     response.url = effective ? effective : request.url;
     if (code != CURLE_OK) {
-        response.error = (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) ? TransportError::TooLarge
-                                                                            : mapError(code);
+        response.error = (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+                             ? TransportError::TooLarge
+                             : mapError(code);
         response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+        long redirects = 0;
+        curl_easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
+        // The first address was checked above: a scheme refused now is one a redirect named.
+        if (code == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0) {
+            response.error = TransportError::RedirectRefused;
+            response.errorText = "redirect from " + request.url + " to " + response.url +
+                                 " refused: " +
+                                 (secure ? "an https request only follows https redirects"
+                                         : "only http and https redirects are followed");
+        }
         response.headers.clear();
         return response;
     }
@@ -228,30 +241,36 @@ CurlTransport::CurlTransport() {
     globalInit();
 }
 
+CurlTransport::CurlTransport(std::string trustedCertificatesPem)
+    : trustedCertificatesPem_(std::move(trustedCertificatesPem)) {
+    globalInit();
+}
+
 std::shared_ptr<Task> CurlTransport::send(Request request, Completion completion) {
     auto task = std::make_shared<CurlTask>();
-    os::Queue::global().async(
-        [request = std::move(request), completion = std::move(completion), task] {
-            Sink sink;
-            sink.task = task.get();
-            Response response = perform(request, sink);
-            os::Queue::main().async([completion, response = std::move(response)] {
-                if (completion) completion(response);
-            });
+    os::Queue::global().async([request = std::move(request), completion = std::move(completion),
+                               task, trusted = trustedCertificatesPem_] {
+        Sink sink;
+        sink.task = task.get();
+        Response response = perform(request, sink, trusted);
+        os::Queue::main().async([completion, response = std::move(response)] {
+            if (completion) completion(response);
         });
+    });
     return task;
 }
 
 Response CurlTransport::sendSync(const Request& request) {
     Sink sink;
-    return perform(request, sink);
+    return perform(request, sink, trustedCertificatesPem_);
 }
 
 std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress progress,
                                               Completion completion) {
     auto task = std::make_shared<CurlTask>();
     os::Queue::global().async([request = std::move(request), progress = std::move(progress),
-                               completion = std::move(completion), task] {
+                               completion = std::move(completion), task,
+                               trusted = trustedCertificatesPem_] {
         namespace fs = std::filesystem;
         auto finish = [&completion](Response response) {
             os::Queue::main().async([completion, response = std::move(response)] {
@@ -298,7 +317,7 @@ std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress 
             get.url = request.url;
             get.headers = request.headers;
             get.timeout = request.timeout;
-            response = perform(get, sink);
+            response = perform(get, sink, trusted);
             file.close();
             if (response.transportSucceeded() && !file) {
                 response =

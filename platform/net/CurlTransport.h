@@ -1,7 +1,10 @@
 #pragma once
 // The real transport, on libcurl: http and https only, certificates and host names verified,
-// redirects followed, cookies from the shared CookieStore. Asynchronous work runs on the global
+// redirects followed (an https request only to https: its body and cookies never go out in clear
+// text), cookies from the shared CookieStore. Asynchronous work runs on the global
 // queue (so a virtual clock waits for it) and completes on main.
+#include <string>
+
 #include "net/Transport.h"
 
 namespace net {
@@ -9,11 +12,16 @@ namespace net {
 class CurlTransport : public Transport {
   public:
     CurlTransport();
+    // Also trusts the certificates in `trustedCertificatesPem` (tests trust a loopback server's).
+    explicit CurlTransport(std::string trustedCertificatesPem);
 
     std::shared_ptr<Task> send(Request request, Completion completion) override;
     Response sendSync(const Request& request) override;
     std::shared_ptr<Task> download(DownloadRequest request, Progress progress,
                                    Completion completion) override;
+
+  private:
+    std::string trustedCertificatesPem_;
 };
 
 }  // namespace net

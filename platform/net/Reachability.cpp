@@ -1,7 +1,6 @@
 #include "net/Reachability.h"
 
 #include "os/EnvironmentSlot.h"
-
 #include "os/RunLoop.h"
 #include "os/Timer.h"
 
@@ -108,16 +107,15 @@ void Reachability::report(NetworkStatus status) {
 }
 
 void Reachability::cancelTimelineLocked() {
-    for (auto& timer : timeline_) timer->invalidate();
     timeline_.clear();
 }
 
 void Reachability::setTimeline(const std::vector<Change>& changes) {
-    std::vector<std::shared_ptr<os::Timer>> timers;
+    std::vector<os::TimerSlot> timers;
     for (const Change& change : changes) {
         NetworkStatus status = change.status;
-        timers.push_back(os::Timer::scheduled(change.after < 0 ? 0 : change.after, false,
-                                              [this, status](os::Timer&) { setStatus(status); }));
+        timers.emplace_back(os::Timer::once(change.after < 0 ? 0 : change.after,
+                                            [this, status](os::Timer&) { setStatus(status); }));
     }
     std::lock_guard lock(mutex_);
     cancelTimelineLocked();

@@ -11,9 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace os {
-class Timer;
-}
+#include "os/Timer.h"
 
 namespace net {
 
@@ -67,7 +65,7 @@ class Reachability {
     std::shared_ptr<Handler> handler_;
     bool monitoring_ = false;
     uint64_t generation_ = 0;  // reports posted under an older generation are dropped
-    std::vector<std::shared_ptr<os::Timer>> timeline_;
+    std::vector<os::TimerSlot> timeline_;
 };
 
 }  // namespace net

@@ -50,6 +50,8 @@ std::string_view errorName(TransportError error) {
             return "cancelled";
         case TransportError::TooLarge:
             return "response too large";
+        case TransportError::RedirectRefused:
+            return "redirect refused";
         case TransportError::Failed:
             break;
     }
@@ -118,7 +120,9 @@ struct Transport::Current {
     std::shared_ptr<Transport> transport;
 };
 
-std::shared_ptr<Transport::Current> Transport::makeCurrent() { return std::make_shared<Current>(); }
+std::shared_ptr<Transport::Current> Transport::makeCurrent() {
+    return std::make_shared<Current>();
+}
 
 std::shared_ptr<Transport> Transport::shared() {
     auto& current = os::shared<Current>();

@@ -25,6 +25,9 @@ void setHeader(Headers& headers, const std::string& name, const std::string& val
 
 // A request without a time-out of its own waits this long, as the platform's default does.
 inline constexpr double kDefaultTimeout = 60.0;
+// A reply body is held whole in memory, then decoded and logged: a request without a limit of its
+// own takes no more than this.
+inline constexpr size_t kDefaultMaxBodyBytes = 16 * 1024 * 1024;
 
 struct Request {
     std::string method = "GET";
@@ -33,7 +36,7 @@ struct Request {
     std::string body;
     double timeout = kDefaultTimeout;  // seconds; 0 or less means the default
     // The longest body taken (0: no limit); a longer one ends the request with TooLarge.
-    size_t maxBodyBytes = 0;
+    size_t maxBodyBytes = kDefaultMaxBodyBytes;
 };
 
 enum class TransportError {
@@ -44,8 +47,9 @@ enum class TransportError {
     TimedOut,
     Certificate,  // the server's certificate or host name did not verify
     Cancelled,
-    Failed,  // any other transport failure (including a local file error of a download)
-    TooLarge,  // the body was longer than the request allows
+    Failed,           // any other transport failure (including a local file error of a download)
+    TooLarge,         // the body was longer than the request allows
+    RedirectRefused,  // a redirect to a scheme not followed: https requests stay on https
 };
 
 std::string_view errorName(TransportError error);

@@ -135,7 +135,10 @@ std::optional<Url> Url::parse(std::string_view text) {
         std::string_view authority = rest.substr(0, slash);
         url.path = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
         size_t at = authority.rfind('@');
-        if (at != std::string_view::npos) authority = authority.substr(at + 1);
+        if (at != std::string_view::npos) {
+            url.userInfo = std::string(authority.substr(0, at));
+            authority = authority.substr(at + 1);
+        }
         std::string_view hostPart = authority;
         std::string_view portPart;
         if (!authority.empty() && authority.front() == '[') {
@@ -168,6 +171,28 @@ std::optional<Url> Url::parse(std::string_view text) {
     } else {
         url.path = std::string(rest);
     }
+    return url;
+}
+
+bool hasAmbiguousCharacters(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char ch) {
+        auto c = static_cast<unsigned char>(ch);
+        return c <= 0x20 || c == 0x7F || c == '\\';
+    });
+}
+
+std::optional<Url> Url::parseUnambiguous(std::string_view text) {
+    if (hasAmbiguousCharacters(text)) return std::nullopt;
+    auto url = parse(text);
+    if (!url || !url->hasAuthority || url->host.empty()) return std::nullopt;
+    // parse() keeps what follows the last "@"; any "@" before the path is user information.
+    const std::string_view afterScheme = text.substr(text.find("//") + 2);
+    if (afterScheme.substr(0, afterScheme.find_first_of("/?#")).find('@') != std::string_view::npos)
+        return std::nullopt;
+    const bool plainHost = std::all_of(url->host.begin(), url->host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    });
+    if (!plainHost) return std::nullopt;
     return url;
 }
 

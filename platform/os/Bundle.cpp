@@ -1,7 +1,6 @@
 #include "os/Bundle.h"
 
 #include "os/EnvironmentSlot.h"
-
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
 

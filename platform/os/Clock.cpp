@@ -1,10 +1,10 @@
 #include "os/Clock.h"
 
-#include "os/EnvironmentSlot.h"
-
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+
+#include "os/EnvironmentSlot.h"
 
 namespace os {
 

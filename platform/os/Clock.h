@@ -1,12 +1,13 @@
 #pragma once
-// The one source of "now" for the whole app: real in production, virtual in tests and simulated runs.
+// The one source of "now" for the whole app: real in production, virtual in tests and simulated
+// runs.
 #include <mutex>
 #include <string>
 
 namespace os {
 
 class Clock {
-public:
+  public:
     static Clock& shared();
     Clock() = default;  // made by the environment
 
@@ -18,7 +19,7 @@ public:
     // advance() / setNow() (the run loop advances it when idle).
     void useVirtual(double secondsSince1970);
     void useReal();
-    void advance(double seconds);  // virtual only; negative amounts are ignored
+    void advance(double seconds);          // virtual only; negative amounts are ignored
     void setNow(double secondsSince1970);  // virtual only
 
     // IANA time-zone identifier of the device ("Asia/Tokyo"). Also made the process's local zone,
@@ -26,7 +27,7 @@ public:
     std::string timeZone() const;
     void setTimeZone(const std::string& zone);
 
-private:
+  private:
     mutable std::mutex mutex_;
     bool virtual_ = false;
     double virtualNow_ = 0;

@@ -21,12 +21,13 @@ namespace os {
 
 void missingEnvironmentSlot(const std::type_info& type) {
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                     &std::free);
-    std::fprintf(stderr,
-                 "No %s: the shared instance was used with no environment alive (main() or the test "
-                 "fixture makes one before anything else).\n",
-                 status == 0 && name ? name.get() : type.name());
+    std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+    std::fprintf(
+        stderr,
+        "No %s: the shared instance was used with no environment alive (main() or the test "
+        "fixture makes one before anything else).\n",
+        status == 0 && name ? name.get() : type.name());
     std::abort();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The operating system's process-wide state for one run of the app or one test: what `Clock::shared()`,
-// `RunLoop::main()`, `UserDefaults::standard()` and the other shared accessors of os return. Each
-// object is made on first use and destroyed with the environment, in reverse order of the list below,
-// so that later ones may use earlier ones while they live and end.
+// The operating system's process-wide state for one run of the app or one test: what
+// `Clock::shared()`, `RunLoop::main()`, `UserDefaults::standard()` and the other shared accessors
+// of os return. Each object is made on first use and destroyed with the environment, in reverse
+// order of the list below, so that later ones may use earlier ones while they live and end.
 #include "os/EnvironmentSlot.h"
 
 namespace os {

@@ -1,9 +1,9 @@
 #pragma once
-// One process-wide object of type T, owned by an environment (os::Environment, platform::Environment,
-// AppEnvironment): made on first use, destroyed with its slot. While a slot lives, its object is what
-// the type's shared accessor (`Clock::shared()`, `DBHelper::getInstance()`, ...) returns. Slots nest:
-// a newer slot of the same type hides the older one until it is destroyed (they must end in reverse
-// order of their making).
+// One process-wide object of type T, owned by an environment (os::Environment,
+// platform::Environment, AppEnvironment): made on first use, destroyed with its slot. While a slot
+// lives, its object is what the type's shared accessor (`Clock::shared()`,
+// `DBHelper::getInstance()`, ...) returns. Slots nest: a newer slot of the same type hides the
+// older one until it is destroyed (they must end in reverse order of their making).
 #include <atomic>
 #include <functional>
 #include <memory>

@@ -12,15 +12,16 @@
 namespace os {
 
 class FormatArg {
-public:
+  public:
     using Storage = std::variant<int64_t, uint64_t, double, std::string, const void*>;
 
     template <typename T>
-        requires std::is_integral_v<T> && std::is_signed_v<T>
-    FormatArg(T v) : value_(static_cast<int64_t>(v)) {}
+    requires std::is_integral_v<T> && std::is_signed_v<T> FormatArg(T v)
+        : value_(static_cast<int64_t>(v)) {}
     template <typename T>
-        requires std::is_integral_v<T> && std::is_unsigned_v<T> && (!std::is_same_v<T, bool>)
-    FormatArg(T v) : value_(static_cast<uint64_t>(v)) {}
+    requires std::is_integral_v<T> && std::is_unsigned_v<T> &&
+        (!std::is_same_v<T, bool>)FormatArg(T v)
+        : value_(static_cast<uint64_t>(v)) {}
     FormatArg(bool v) : value_(static_cast<int64_t>(v)) {}
     FormatArg(double v) : value_(v) {}
     FormatArg(float v) : value_(static_cast<double>(v)) {}
@@ -33,7 +34,7 @@ public:
     const Storage& storage() const { return value_; }
     std::string text() const;  // how `%@` shows it
 
-private:
+  private:
     Storage value_;
 };
 

@@ -1,10 +1,9 @@
 #include "os/Locale.h"
 
-#include "os/EnvironmentSlot.h"
-
 #include <unicode/locid.h>
 
 #include "os/Clock.h"
+#include "os/EnvironmentSlot.h"
 
 namespace os {
 

@@ -1,8 +1,8 @@
 #include "os/NotificationCenter.h"
 
-#include "os/EnvironmentSlot.h"
-
 #include <algorithm>
+
+#include "os/EnvironmentSlot.h"
 
 namespace os {
 
@@ -10,8 +10,8 @@ NotificationCenter& NotificationCenter::defaultCenter() {
     return os::shared<NotificationCenter>();
 }
 
-NotificationCenter::Token NotificationCenter::addObserver(const std::string& name, const void* object,
-                                                          Handler handler) {
+NotificationCenter::Token NotificationCenter::addObserver(const std::string& name,
+                                                          const void* object, Handler handler) {
     auto observer = std::make_shared<Observer>(Observer{name, object, std::move(handler)});
     std::lock_guard lock(mutex_);
     observers_.push_back(observer);

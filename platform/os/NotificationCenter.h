@@ -1,6 +1,6 @@
 #pragma once
-// In-app notifications by name. Delivery is synchronous on the posting thread. An observation lasts as
-// long as the token that addObserver returns is held.
+// In-app notifications by name. Delivery is synchronous on the posting thread. An observation lasts
+// as long as the token that addObserver returns is held.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,7 +18,7 @@ struct Notification {
 };
 
 class NotificationCenter {
-public:
+  public:
     using Handler = std::function<void(const Notification&)>;
     using Token = std::shared_ptr<void>;
 
@@ -31,7 +31,7 @@ public:
 
     void removeAll();
 
-private:
+  private:
     struct Observer {
         std::string name;
         const void* object;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 
 #include "os/Clock.h"
@@ -13,42 +15,50 @@ namespace os {
 
 namespace {
 
-// Set on threads while they run queued background work, so that a wait there can step aside and
-// let the main loop's virtual clock move.
-thread_local int tlsBackgroundDepth = 0;
+// The queued work a thread is running, so that a wait there can step aside and let the main loop's
+// virtual clock move.
+thread_local RunLoop::WorkId tlsCurrentWork = 0;
 
 struct BackgroundScope {
-    BackgroundScope() { ++tlsBackgroundDepth; }
-    ~BackgroundScope() { --tlsBackgroundDepth; }
+    explicit BackgroundScope(RunLoop::WorkId work) : previous(tlsCurrentWork) {
+        tlsCurrentWork = work;
+        RunLoop::main().backgroundWorkStarted(work);
+    }
+    ~BackgroundScope() { tlsCurrentWork = previous; }
+    BackgroundScope(const BackgroundScope&) = delete;
+    BackgroundScope& operator=(const BackgroundScope&) = delete;
+    RunLoop::WorkId previous;
 };
 
-// A background thread waiting on virtual time must not hold the clock still: it is parked (no longer
-// counted as in flight) for the wait. Whatever wakes it counts it in again first, on main, so the loop
-// cannot jump ahead between the wake-up and the thread running on.
+// A background thread waiting on virtual time must not hold the clock still: it is parked (no
+// longer counted as in flight) for the wait. Whatever wakes it counts it in again first, on main,
+// so the loop cannot jump ahead between the wake-up and the thread running on.
 struct Park {
     std::mutex mutex;
-    bool parked = false;
+    RunLoop::WorkId work = 0;  // parked
     bool resumed = false;
     // Called once the wake-up is scheduled, so the loop never sees a moment with neither. A wake-up
     // that already came (someone else moved the clock) leaves the thread counted.
     void park() {
         std::lock_guard lock(mutex);
-        if (resumed || tlsBackgroundDepth == 0) return;
-        parked = true;
-        RunLoop::main().endBackgroundWork();
+        if (resumed || tlsCurrentWork == 0) return;
+        work = tlsCurrentWork;
+        RunLoop::main().parkBackgroundWork(work);
     }
     void resume() {
         std::lock_guard lock(mutex);
         if (resumed) return;
         resumed = true;
-        if (parked) RunLoop::main().beginBackgroundWork();
+        if (work != 0) RunLoop::main().resumeBackgroundWork(work);
     }
     ~Park() { resume(); }
 };
 
-// Waits until `ready()` holds (checked under `lock`) or `timeout` clock seconds pass (negative: forever).
+// Waits until `ready()` holds (checked under `lock`) or `timeout` clock seconds pass (negative:
+// forever).
 template <typename Ready>
-bool waitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, double timeout, Ready ready) {
+bool waitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, double timeout,
+            CallSite where, Ready ready) {
     Clock& clock = Clock::shared();
     if (ready()) return true;
     if (timeout == 0) return false;
@@ -61,7 +71,7 @@ bool waitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, dou
                 std::lock_guard relock(*lock.mutex());
                 return ready();
             },
-            forever ? 1e12 : timeout);
+            forever ? 1e12 : timeout, where);
         lock.lock();
         return ok || ready();
     }
@@ -76,10 +86,13 @@ bool waitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, dou
     auto park = std::make_shared<Park>();
     auto expired = std::make_shared<std::atomic<bool>>(false);
     if (!forever) {
-        RunLoop::main().postAfter(timeout, [park, expired] {
-            park->resume();
-            *expired = true;
-        });
+        RunLoop::main().postAfter(
+            timeout,
+            [park, expired] {
+                park->resume();
+                *expired = true;
+            },
+            where);
     }
     park->park();
     while (!ready()) {
@@ -91,15 +104,21 @@ bool waitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, dou
 }
 
 class MainQueue final : public Queue {
-public:
-    void async(Block block) override { RunLoop::main().post(std::move(block)); }
-    void sync(Block block) override { runOnMainAndWait(std::move(block)); }
+  public:
     std::string label() const override { return "main"; }
+
+  protected:
+    void enqueue(Block block, CallSite where) override {
+        RunLoop::main().post(std::move(block), where);
+    }
+    void enqueueAndWait(Block block, CallSite where) override {
+        runOnMainAndWait(std::move(block), where);
+    }
 };
 
 // Runs blocks on worker threads; `width` 1 makes it serial.
 class ThreadQueue final : public Queue {
-public:
+  public:
     ThreadQueue(std::string label, size_t width) : label_(std::move(label)) {
         RunLoop::main();  // outlives the workers at exit
         for (size_t i = 0; i < width; ++i) workers_.emplace_back([this] { work(); });
@@ -113,54 +132,71 @@ public:
         for (auto& worker : workers_) worker.join();
     }
 
-    void async(Block block) override {
-        RunLoop::main().beginBackgroundWork();
+    std::string label() const override { return label_; }
+
+  protected:
+    void enqueue(Block block, CallSite where) override {
+        RunLoop::WorkId work = RunLoop::main().beginBackgroundWork("queue '" + label_ + "'", where);
         {
             std::lock_guard lock(mutex_);
-            blocks_.push_back(std::move(block));
+            items_.push_back({std::move(block), work});
         }
         cv_.notify_one();
     }
 
-    void sync(Block block) override {
+    void enqueueAndWait(Block block, CallSite where) override {
         std::promise<void> done;
         auto finished = done.get_future();
-        async([&] {
-            block();
-            done.set_value();
-        });
-        if (isMainThread()) {
-            RunLoop::main().runUntil(
-                [&] { return finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 1e12);
+        auto ready = [&] {
+            return finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        };
+        enqueue(
+            [&] {
+                block();
+                done.set_value();
+            },
+            where);
+        if (isMainThread() && !RunLoop::main().runUntil(ready, 1e12, where) && !ready()) {
+            // The guard stopped the wait, but the block uses this frame and may still run:
+            // returning is not safe, and waiting on would hang, so the process ends here.
+            std::fprintf(stderr,
+                         "Queue::sync on '%s' from %s: the block never finished; aborting.\n",
+                         label_.c_str(), where.text().c_str());
+            std::fflush(nullptr);
+            std::abort();
         }
         finished.wait();
     }
 
-    std::string label() const override { return label_; }
+  private:
+    struct Item {
+        Block block;
+        RunLoop::WorkId work;
+    };
 
-private:
     void work() {
         while (true) {
-            Block block;
+            Item item;
             {
                 std::unique_lock lock(mutex_);
-                cv_.wait(lock, [&] { return stopping_ || !blocks_.empty(); });
-                if (blocks_.empty()) return;
-                block = std::move(blocks_.front());
-                blocks_.pop_front();
+                cv_.wait(lock, [&] { return stopping_ || !items_.empty(); });
+                if (items_.empty()) return;
+                item = std::move(items_.front());
+                items_.pop_front();
             }
             {
-                BackgroundScope scope;
-                block();
+                BackgroundScope scope(item.work);
+                item.block();
+                item.block = nullptr;  // its captures go while the work still counts
             }
-            RunLoop::main().endBackgroundWork();
+            RunLoop::main().endBackgroundWork(item.work);
         }
     }
 
     std::string label_;
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::deque<Block> blocks_;
+    std::deque<Item> items_;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
@@ -170,44 +206,58 @@ private:
 // The main queue and the global pool of one environment; the pool's threads start on first use and
 // are joined when the environment ends.
 class Queues {
-public:
+  public:
     Queue& main() { return main_; }
     Queue& global() {
         std::call_once(globalMade_, [this] {
-            global_ = std::make_unique<ThreadQueue>("global", std::max(4u, std::thread::hardware_concurrency()));
+            global_ = std::make_unique<ThreadQueue>(
+                "global", std::max(4u, std::thread::hardware_concurrency()));
         });
         return *global_;
     }
 
-private:
+  private:
     MainQueue main_;
     std::once_flag globalMade_;
     std::unique_ptr<ThreadQueue> global_;
 };
 
-std::shared_ptr<Queues> makeQueues() { return std::make_shared<Queues>(); }
-
-Queue& Queue::main() { return os::shared<Queues>().main(); }
-
-Queue& Queue::global() { return os::shared<Queues>().global(); }
-
-std::shared_ptr<Queue> Queue::serial(const std::string& label) { return std::make_shared<ThreadQueue>(label, 1); }
-
-void Queue::after(double delay, Block block) {
-    RunLoop::main().postAfter(delay, [this, block = std::move(block)]() mutable { async(std::move(block)); });
+std::shared_ptr<Queues> makeQueues() {
+    return std::make_shared<Queues>();
 }
 
-bool isMainThread() { return RunLoop::main().isCurrentThread(); }
+Queue& Queue::main() {
+    return os::shared<Queues>().main();
+}
 
-void runOnMain(std::function<void()> block) {
+Queue& Queue::global() {
+    return os::shared<Queues>().global();
+}
+
+std::shared_ptr<Queue> Queue::serial(const std::string& label) {
+    return std::make_shared<ThreadQueue>(label, 1);
+}
+
+void Queue::after(double delay, Block block, CallSite where) {
+    RunLoop::main().postAfter(
+        delay,
+        [this, block = std::move(block), where]() mutable { enqueue(std::move(block), where); },
+        where);
+}
+
+bool isMainThread() {
+    return RunLoop::main().isCurrentThread();
+}
+
+void runOnMain(std::function<void()> block, CallSite where) {
     if (isMainThread()) {
         block();
     } else {
-        RunLoop::main().post(std::move(block));
+        RunLoop::main().post(std::move(block), where);
     }
 }
 
-void runOnMainAndWait(std::function<void()> block) {
+void runOnMainAndWait(std::function<void()> block, CallSite where) {
     if (isMainThread()) {
         block();
         return;
@@ -215,10 +265,12 @@ void runOnMainAndWait(std::function<void()> block) {
     std::promise<void> done;
     auto finished = done.get_future();
     // Posted for now, the block is ready at once: the caller stays counted as in flight meanwhile.
-    RunLoop::main().post([&] {
-        block();
-        done.set_value();
-    });
+    RunLoop::main().post(
+        [&] {
+            block();
+            done.set_value();
+        },
+        where);
     finished.wait();
 }
 
@@ -230,9 +282,9 @@ void Semaphore::signal() {
     cv_.notify_all();
 }
 
-bool Semaphore::wait(double timeoutSeconds) {
+bool Semaphore::wait(double timeoutSeconds, CallSite where) {
     std::unique_lock lock(mutex_);
-    bool ok = waitOn(cv_, lock, timeoutSeconds, [&] { return value_ > 0; });
+    bool ok = waitOn(cv_, lock, timeoutSeconds, where, [&] { return value_ > 0; });
     if (ok) --value_;
     return ok;
 }
@@ -253,36 +305,38 @@ void Group::leave() {
     if (empty) fireNotifications();
 }
 
-void Group::async(Queue& queue, std::function<void()> block) {
+void Group::async(Queue& queue, std::function<void()> block, CallSite where) {
     enter();
-    queue.async([this, block = std::move(block)] {
-        block();
-        leave();
-    });
+    queue.async(
+        [this, block = std::move(block)] {
+            block();
+            leave();
+        },
+        where);
 }
 
-void Group::notify(Queue& queue, std::function<void()> block) {
+void Group::notify(Queue& queue, std::function<void()> block, CallSite where) {
     {
         std::lock_guard lock(mutex_);
-        notifications_.emplace_back(&queue, std::move(block));
+        notifications_.emplace_back(&queue, std::move(block), where);
         if (count_ > 0) return;
     }
     fireNotifications();
 }
 
 void Group::fireNotifications() {
-    std::vector<std::pair<Queue*, std::function<void()>>> ready;
+    std::vector<std::tuple<Queue*, std::function<void()>, CallSite>> ready;
     {
         std::lock_guard lock(mutex_);
         if (count_ > 0) return;
         ready.swap(notifications_);
     }
-    for (auto& [queue, block] : ready) queue->async(std::move(block));
+    for (auto& [queue, block, where] : ready) queue->async(std::move(block), where);
 }
 
-bool Group::wait(double timeoutSeconds) {
+bool Group::wait(double timeoutSeconds, CallSite where) {
     std::unique_lock lock(mutex_);
-    return waitOn(cv_, lock, timeoutSeconds, [&] { return count_ == 0; });
+    return waitOn(cv_, lock, timeoutSeconds, where, [&] { return count_ == 0; });
 }
 
 }  // namespace os

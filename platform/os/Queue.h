@@ -1,6 +1,8 @@
 #pragma once
-// Dispatch queues: main (the main run loop), a global concurrent pool, named serial queues, groups and
-// semaphores. Work on background queues counts as in-flight work for the main loop's virtual clock.
+// Dispatch queues: main (the main run loop), a global concurrent pool, named serial queues, groups
+// and semaphores. Work on background queues counts as in-flight work for the main loop's virtual
+// clock. Each entry point takes where it was called from, so pending work can say where it came
+// from.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -8,12 +10,15 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
+
+#include "os/CallSite.h"
 
 namespace os {
 
 class Queue {
-public:
+  public:
     using Block = std::function<void()>;
     virtual ~Queue() = default;
 
@@ -21,18 +26,29 @@ public:
     static Queue& global();
     static std::shared_ptr<Queue> serial(const std::string& label);
 
-    virtual void async(Block block) = 0;
+    void async(Block block, CallSite where = CallSite::current()) {
+        enqueue(std::move(block), where);
+    }
     // Runs `block` on the queue and waits for it (inline when already on main for the main queue).
-    virtual void sync(Block block) = 0;
+    // From main, the main loop runs meanwhile (a nested run, see RunLoop.h).
+    void sync(Block block, CallSite where = CallSite::current()) {
+        enqueueAndWait(std::move(block), where);
+    }
     // After `delay` clock seconds.
-    void after(double delay, Block block);
+    void after(double delay, Block block, CallSite where = CallSite::current());
     virtual std::string label() const = 0;
+
+  protected:
+    // What a queue does; the public entries above take the caller's place (a defaulted argument
+    // must not sit on a virtual function, where it would follow the static type).
+    virtual void enqueue(Block block, CallSite where) = 0;
+    virtual void enqueueAndWait(Block block, CallSite where) = 0;
 };
 
 // Runs inline when already on the main thread, else posts to main.
-void runOnMain(std::function<void()> block);
+void runOnMain(std::function<void()> block, CallSite where = CallSite::current());
 // Runs on main and waits; inline when already on main.
-void runOnMainAndWait(std::function<void()> block);
+void runOnMainAndWait(std::function<void()> block, CallSite where = CallSite::current());
 bool isMainThread();
 
 // The main queue and the global pool, as one environment holds them.
@@ -41,34 +57,36 @@ std::shared_ptr<Queues> makeQueues();
 
 // Counts down to zero; wait() with a time-out in clock seconds (negative: forever).
 class Semaphore {
-public:
+  public:
     explicit Semaphore(long value = 0) : value_(value) {}
     void signal();
-    // Returns false on time-out. On the main thread with a virtual clock, the main loop keeps running
-    // while waiting so that work posted to main can complete.
-    bool wait(double timeoutSeconds = -1);
+    // Returns false on time-out. On the main thread the main loop keeps running while waiting (a
+    // nested run, see RunLoop.h), so that work posted to main can complete; if the run loop's guard
+    // stops that run, the wait returns false too, even one without a time-out.
+    bool wait(double timeoutSeconds = -1, CallSite where = CallSite::current());
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable cv_;
     long value_;
 };
 
 class Group {
-public:
+  public:
     void enter();
     void leave();
-    void async(Queue& queue, std::function<void()> block);
+    void async(Queue& queue, std::function<void()> block, CallSite where = CallSite::current());
     // Runs `block` on `queue` once the group is empty.
-    void notify(Queue& queue, std::function<void()> block);
-    bool wait(double timeoutSeconds = -1);
+    void notify(Queue& queue, std::function<void()> block, CallSite where = CallSite::current());
+    // As Semaphore::wait.
+    bool wait(double timeoutSeconds = -1, CallSite where = CallSite::current());
 
-private:
+  private:
     void fireNotifications();
     std::mutex mutex_;
     std::condition_variable cv_;
     int count_ = 0;
-    std::vector<std::pair<Queue*, std::function<void()>>> notifications_;
+    std::vector<std::tuple<Queue*, std::function<void()>, CallSite>> notifications_;
 };
 
 }  // namespace os

@@ -1,8 +1,8 @@
 #include "os/Random.h"
 
-#include "os/EnvironmentSlot.h"
-
 #include <limits>
+
+#include "os/EnvironmentSlot.h"
 
 namespace os {
 

@@ -42,9 +42,15 @@ fs::path Sandbox::home() const {
     std::lock_guard lock(mutex_);
     return home_;
 }
-fs::path Sandbox::documents() const { return home() / "Documents"; }
-fs::path Sandbox::tmp() const { return home() / "tmp"; }
-fs::path Sandbox::caches() const { return home() / "Library" / "Caches"; }
+fs::path Sandbox::documents() const {
+    return home() / "Documents";
+}
+fs::path Sandbox::tmp() const {
+    return home() / "tmp";
+}
+fs::path Sandbox::caches() const {
+    return home() / "Library" / "Caches";
+}
 
 void Sandbox::setResourceDir(const fs::path& dir) {
     std::lock_guard lock(mutex_);

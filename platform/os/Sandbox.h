@@ -10,7 +10,7 @@
 namespace os {
 
 class Sandbox {
-public:
+  public:
     static Sandbox& shared();
     Sandbox();  // made by the environment
 
@@ -33,7 +33,7 @@ public:
     std::filesystem::path deviceRoot() const;
     std::filesystem::path deviceRootPath(const std::string& absolutePath) const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::filesystem::path home_, resources_, deviceRoot_;
 };

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "os/EnvironmentSlot.h"
+#include "os/LogText.h"
 
 namespace os {
 
@@ -13,7 +14,9 @@ SystemLog& SystemLog::shared() {
     return os::shared<SystemLog>();
 }
 
-void SystemLog::write(const std::string& line) {
+void SystemLog::write(const std::string& text) {
+    // Secrets never reach the console, its file or a capture.
+    const std::string line = redactSecrets(text);
     std::lock_guard lock(mutex_);
     if (capturing_) {
         lines_.push_back(line);

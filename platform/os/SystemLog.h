@@ -11,10 +11,11 @@
 namespace os {
 
 class SystemLog {
-public:
+  public:
     static SystemLog& shared();
     SystemLog() = default;  // made by the environment
-    void write(const std::string& line);  // one console line (the app's "NSLog")
+    // One console line (the app's "NSLog"), its secrets redacted (os::redactSecrets).
+    void write(const std::string& line);
 
     // While capturing, lines are kept (and not printed) until stopCapture().
     void startCapture();
@@ -25,7 +26,7 @@ public:
     // only; false when it cannot be opened.
     bool setFile(const std::filesystem::path& path);
 
-private:
+  private:
     mutable std::mutex mutex_;
     bool capturing_ = false;
     bool echo_ = true;

@@ -1,5 +1,6 @@
 #include "os/Value.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -33,7 +34,8 @@ int64_t intValueOf(std::string_view text) {
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
         int digit = text[i] - '0';
-        if (result > (kMax - digit) / 10) return negative ? std::numeric_limits<int64_t>::min() : kMax;
+        if (result > (kMax - digit) / 10)
+            return negative ? std::numeric_limits<int64_t>::min() : kMax;
         result = result * 10 + digit;
     }
     return negative ? -result : result;
@@ -44,8 +46,10 @@ double doubleValueOf(std::string_view text) {
     // Only decimal notation; hexadecimal, "inf" and "nan" read as text are not numbers here.
     size_t i = 0;
     if (i < copy.size() && (copy[i] == '+' || copy[i] == '-')) ++i;
-    if (i >= copy.size() || !(std::isdigit(static_cast<unsigned char>(copy[i])) || copy[i] == '.')) return 0;
-    if (copy.size() > i + 1 && copy[i] == '0' && (copy[i + 1] == 'x' || copy[i + 1] == 'X')) return 0;
+    if (i >= copy.size() || !(std::isdigit(static_cast<unsigned char>(copy[i])) || copy[i] == '.'))
+        return 0;
+    if (copy.size() > i + 1 && copy[i] == '0' && (copy[i + 1] == 'x' || copy[i + 1] == 'X'))
+        return 0;
     char* end = nullptr;
     double d = std::strtod(copy.c_str(), &end);
     return std::isfinite(d) ? d : 0;
@@ -61,17 +65,22 @@ bool boolValueOf(std::string_view text) {
 
 int64_t intValue(const Value& v) {
     switch (v.type()) {
-        case Value::value_t::number_integer: return v.get<int64_t>();
+        case Value::value_t::number_integer:
+            return v.get<int64_t>();
         case Value::value_t::number_unsigned: {
             auto u = v.get<uint64_t>();
             return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
                        ? std::numeric_limits<int64_t>::max()
                        : static_cast<int64_t>(u);
         }
-        case Value::value_t::number_float: return clampToInt64(v.get<double>());
-        case Value::value_t::boolean: return v.get<bool>() ? 1 : 0;
-        case Value::value_t::string: return intValueOf(v.get_ref<const std::string&>());
-        default: return 0;
+        case Value::value_t::number_float:
+            return clampToInt64(v.get<double>());
+        case Value::value_t::boolean:
+            return v.get<bool>() ? 1 : 0;
+        case Value::value_t::string:
+            return intValueOf(v.get_ref<const std::string&>());
+        default:
+            return 0;
     }
 }
 
@@ -79,32 +88,46 @@ double doubleValue(const Value& v) {
     switch (v.type()) {
         case Value::value_t::number_integer:
         case Value::value_t::number_unsigned:
-        case Value::value_t::number_float: return v.get<double>();
-        case Value::value_t::boolean: return v.get<bool>() ? 1 : 0;
-        case Value::value_t::string: return doubleValueOf(v.get_ref<const std::string&>());
-        default: return 0;
+        case Value::value_t::number_float:
+            return v.get<double>();
+        case Value::value_t::boolean:
+            return v.get<bool>() ? 1 : 0;
+        case Value::value_t::string:
+            return doubleValueOf(v.get_ref<const std::string&>());
+        default:
+            return 0;
     }
 }
 
 bool boolValue(const Value& v) {
     switch (v.type()) {
-        case Value::value_t::boolean: return v.get<bool>();
+        case Value::value_t::boolean:
+            return v.get<bool>();
         case Value::value_t::number_integer:
-        case Value::value_t::number_unsigned: return intValue(v) != 0;
-        case Value::value_t::number_float: return v.get<double>() != 0;
-        case Value::value_t::string: return boolValueOf(v.get_ref<const std::string&>());
-        default: return false;
+        case Value::value_t::number_unsigned:
+            return intValue(v) != 0;
+        case Value::value_t::number_float:
+            return v.get<double>() != 0;
+        case Value::value_t::string:
+            return boolValueOf(v.get_ref<const std::string&>());
+        default:
+            return false;
     }
 }
 
 std::string stringValue(const Value& v) {
     switch (v.type()) {
-        case Value::value_t::string: return v.get<std::string>();
+        case Value::value_t::string:
+            return v.get<std::string>();
         case Value::value_t::null:
-        case Value::value_t::discarded: return "";
-        case Value::value_t::boolean: return v.get<bool>() ? "1" : "0";
-        case Value::value_t::number_integer: return std::to_string(v.get<int64_t>());
-        case Value::value_t::number_unsigned: return std::to_string(v.get<uint64_t>());
+        case Value::value_t::discarded:
+            return "";
+        case Value::value_t::boolean:
+            return v.get<bool>() ? "1" : "0";
+        case Value::value_t::number_integer:
+            return std::to_string(v.get<int64_t>());
+        case Value::value_t::number_unsigned:
+            return std::to_string(v.get<uint64_t>());
         case Value::value_t::number_float: {
             double d = v.get<double>();
             if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
@@ -113,7 +136,8 @@ std::string stringValue(const Value& v) {
             std::snprintf(buffer, sizeof buffer, "%.15g", d);
             return buffer;
         }
-        default: return v.dump();
+        default:
+            return v.dump();
     }
 }
 
@@ -124,8 +148,37 @@ const Value& valueForKey(const Value& v, std::string_view key) {
     return it == v.end() ? kNull : *it;
 }
 
-bool hasKey(const Value& v, std::string_view key) { return v.is_object() && v.contains(key); }
+bool hasKey(const Value& v, std::string_view key) {
+    return v.is_object() && v.contains(key);
+}
 
-Value parseJSON(std::string_view text) { return Value::parse(text, nullptr, false); }
+size_t jsonNestingDepth(std::string_view text, size_t limit) {
+    size_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;  // the escaped character cannot end the string
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) return deepest;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+Value parseJSON(std::string_view text, size_t maxDepth) {
+    // The parser itself does not recurse, but everything done with its value later does: too
+    // deep a text is refused before it becomes a value.
+    if (jsonNestingDepth(text, maxDepth) > maxDepth) return Value(Value::value_t::discarded);
+    return Value::parse(text, nullptr, false);
+}
 
 }  // namespace os

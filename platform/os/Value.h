@@ -1,10 +1,10 @@
 #pragma once
 // Dictionary, array, number and string values, with the lenient readers the app relies on.
+#include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace os {
 
@@ -27,7 +27,16 @@ bool boolValueOf(std::string_view text);
 const Value& valueForKey(const Value& v, std::string_view key);
 bool hasKey(const Value& v, std::string_view key);
 
-// Parses JSON text; a malformed text gives a discarded value (check with is_discarded()).
-Value parseJSON(std::string_view text);
+// Values are copied, printed, compared and merged by recursion, one stack frame per level; text
+// nested deeper than this could overflow the stack and is refused.
+inline constexpr size_t kMaxJSONDepth = 128;
+
+// Parses JSON text, the one way outside JSON becomes a value; a malformed text, or one nested
+// deeper than maxDepth arrays and objects, gives a discarded value (check with is_discarded()).
+Value parseJSON(std::string_view text, size_t maxDepth = kMaxJSONDepth);
+
+// The deepest nesting of arrays and objects in JSON text (0 for a scalar); brackets inside strings
+// do not count. Stops counting once past `limit`.
+size_t jsonNestingDepth(std::string_view text, size_t limit = SIZE_MAX);
 
 }  // namespace os

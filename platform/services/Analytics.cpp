@@ -1,8 +1,7 @@
 #include "services/Analytics.h"
 
-#include "os/EnvironmentSlot.h"
-
 #include "os/Clock.h"
+#include "os/EnvironmentSlot.h"
 #include "os/SystemLog.h"
 
 namespace services {

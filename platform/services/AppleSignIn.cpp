@@ -27,7 +27,9 @@ std::shared_ptr<AuthorizationController::Script> AuthorizationController::makeSc
     return std::make_shared<Script>();
 }
 
-AuthorizationController::Script& AuthorizationController::script() { return os::shared<Script>(); }
+AuthorizationController::Script& AuthorizationController::script() {
+    return os::shared<Script>();
+}
 
 AuthorizationController::AuthorizationController(std::vector<std::string> requestedScopes)
     : scopes_(std::move(requestedScopes)) {}

@@ -1,7 +1,6 @@
 #include "services/FacebookLogin.h"
 
 #include "os/EnvironmentSlot.h"
-
 #include "os/RunLoop.h"
 #include "services/Crypto.h"
 

@@ -1,7 +1,6 @@
 #include "services/GoogleSignIn.h"
 
 #include "os/EnvironmentSlot.h"
-
 #include "os/RunLoop.h"
 
 namespace services {

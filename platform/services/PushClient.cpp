@@ -1,7 +1,6 @@
 #include "services/PushClient.h"
 
 #include "os/EnvironmentSlot.h"
-
 #include "os/RunLoop.h"
 #include "os/SystemLog.h"
 

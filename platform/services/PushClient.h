@@ -56,7 +56,6 @@ class PushClient {
     void reset();
 
   private:
-
     mutable std::mutex mutex_;
     bool initialized_ = false;
     std::string appId_;

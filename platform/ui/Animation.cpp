@@ -1,10 +1,9 @@
 #include "ui/Animation.h"
 
-#include "os/EnvironmentSlot.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "os/EnvironmentSlot.h"
 #include "os/RunLoop.h"
 #include "ui/Layer.h"
 

@@ -1,9 +1,8 @@
 #include "ui/Application.h"
 
-#include "os/EnvironmentSlot.h"
-
 #include "hw/Device.h"
 #include "hw/UrlOpener.h"
+#include "os/EnvironmentSlot.h"
 #include "os/NotificationCenter.h"
 #include "os/RunLoop.h"
 #include "ui/DeviceScreen.h"

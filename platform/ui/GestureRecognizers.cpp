@@ -26,13 +26,8 @@ TapGestureRecognizer::TapGestureRecognizer(Action action) {
     if (action) addAction(std::move(action));
 }
 
-TapGestureRecognizer::~TapGestureRecognizer() {
-    if (timer_) timer_->invalidate();
-}
-
 void TapGestureRecognizer::stopWaiting() {
     waitingForNextTap_ = false;
-    if (timer_) timer_->invalidate();
     timer_.reset();
 }
 
@@ -75,7 +70,7 @@ void TapGestureRecognizer::touchesEnded(const Touches& touches, const Event&) {
     // Wait for the next tap; without it in time the gesture fails.
     waitingForNextTap_ = true;
     std::weak_ptr<GestureRecognizer> weak = weak_from_this();
-    timer_ = os::Timer::scheduled(kTapInterval, false, [weak](os::Timer&) {
+    timer_ = os::Timer::once(kTapInterval, [weak](os::Timer&) {
         auto self = std::static_pointer_cast<TapGestureRecognizer>(weak.lock());
         if (!self || !self->waitingForNextTap_) return;
         self->timer_.reset();
@@ -103,12 +98,7 @@ LongPressGestureRecognizer::LongPressGestureRecognizer(Action action) {
     if (action) addAction(std::move(action));
 }
 
-LongPressGestureRecognizer::~LongPressGestureRecognizer() {
-    stopTimer();
-}
-
 void LongPressGestureRecognizer::stopTimer() {
-    if (timer_) timer_->invalidate();
     timer_.reset();
 }
 
@@ -123,7 +113,7 @@ void LongPressGestureRecognizer::touchesBegan(const Touches& touches, const Even
     if (starts_.size() == static_cast<size_t>(touchesRequired_)) {
         stopTimer();
         std::weak_ptr<GestureRecognizer> weak = weak_from_this();
-        timer_ = os::Timer::scheduled(minimumDuration_, false, [weak](os::Timer&) {
+        timer_ = os::Timer::once(minimumDuration_, [weak](os::Timer&) {
             auto self = std::static_pointer_cast<LongPressGestureRecognizer>(weak.lock());
             if (!self) return;
             self->timer_.reset();

@@ -6,19 +6,15 @@
 #include <memory>
 #include <set>
 
+#include "os/Timer.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Types.h"
-
-namespace os {
-class Timer;
-}
 
 namespace ui {
 
 class TapGestureRecognizer : public GestureRecognizer {
   public:
     explicit TapGestureRecognizer(Action action = {});
-    ~TapGestureRecognizer() override;
 
     int numberOfTapsRequired() const { return tapsRequired_; }
     void setNumberOfTapsRequired(int n) { tapsRequired_ = std::max(1, n); }
@@ -45,13 +41,12 @@ class TapGestureRecognizer : public GestureRecognizer {
     std::map<uint64_t, Point> starts_;
     std::set<uint64_t> down_;
     bool waitingForNextTap_ = false;
-    std::shared_ptr<os::Timer> timer_;
+    os::TimerSlot timer_;
 };
 
 class LongPressGestureRecognizer : public GestureRecognizer {
   public:
     explicit LongPressGestureRecognizer(Action action = {});
-    ~LongPressGestureRecognizer() override;
 
     double minimumPressDuration() const { return minimumDuration_; }
     void setMinimumPressDuration(double d) { minimumDuration_ = d; }
@@ -72,7 +67,7 @@ class LongPressGestureRecognizer : public GestureRecognizer {
     double minimumDuration_ = 0.5, allowableMovement_ = 10;
     int touchesRequired_ = 1;
     std::map<uint64_t, Point> starts_;
-    std::shared_ptr<os::Timer> timer_;
+    os::TimerSlot timer_;
 };
 
 class PanGestureRecognizer : public GestureRecognizer {

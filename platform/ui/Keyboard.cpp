@@ -1,7 +1,6 @@
 #include "ui/Keyboard.h"
 
 #include "os/EnvironmentSlot.h"
-
 #include "os/NotificationCenter.h"
 #include "os/RunLoop.h"
 #include "ui/Screen.h"
@@ -81,11 +80,6 @@ void Keyboard::inputEnded(const void* input) {
         post(kKeyboardDidChangeFrameNotification, from, to);
         post(kKeyboardDidHideNotification, from, to);
     });
-}
-
-void Keyboard::reset() {
-    owner_ = handingTo_ = nullptr;
-    ++generation_;
 }
 
 // ---- View::endEditing ---------------------------------------------------------------------------

@@ -73,9 +73,6 @@ class Keyboard {
     void inputBegan(const void* input);
     void inputEnded(const void* input);
 
-    // Hidden, without notifications (a fresh start for the next test).
-    void reset();
-
   private:
     void post(const char* name, const Rect& from, const Rect& to);
     Rect shownFrame() const;

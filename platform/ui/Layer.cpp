@@ -291,7 +291,7 @@ void Layer::addAnimation(std::shared_ptr<Animation> animation, const std::string
     animations_.emplace_back(k, a);
     if (std::isinf(total)) return;  // runs until removed; no timer keeps the loop busy
     std::weak_ptr<Layer> weak = weak_from_this();
-    a->endTimer_ = os::Timer::scheduled(instant ? 0 : total, false, [weak, k, a](os::Timer&) {
+    a->endTimer_ = os::Timer::once(instant ? 0 : total, [weak, k, a](os::Timer&) {
         if (auto self = weak.lock()) {
             self->finishAnimation(k, a);
         } else {

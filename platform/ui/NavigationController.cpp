@@ -1,10 +1,9 @@
 #include "ui/NavigationController.h"
 
-#include "os/EnvironmentSlot.h"
-
 #include <algorithm>
 
 #include "gfx/Context.h"
+#include "os/EnvironmentSlot.h"
 #include "ui/Screen.h"
 
 namespace ui {
@@ -47,7 +46,9 @@ std::string titleOf(ViewController& c) {
 
 // ---- NavigationBar ------------------------------------------------------------------------------
 
-NavigationBar::Appearance& NavigationBar::appearance() { return os::shared<Appearance>(); }
+NavigationBar::Appearance& NavigationBar::appearance() {
+    return os::shared<Appearance>();
+}
 
 NavigationBar::NavigationBar() : View(Rect{0, 0, Screen::main().bounds().width(), kHeight}) {
     setAutoresizingMask(Autoresizing::FlexibleWidth);

@@ -1,10 +1,9 @@
 #include "ui/PageControl.h"
 
-#include "os/EnvironmentSlot.h"
-
 #include <algorithm>
 
 #include "gfx/Context.h"
+#include "os/EnvironmentSlot.h"
 
 namespace ui {
 
@@ -12,7 +11,9 @@ namespace {
 constexpr double kDot = 7, kPitch = 16, kHeight = 26;
 }
 
-PageControl::Appearance& PageControl::appearance() { return os::shared<Appearance>(); }
+PageControl::Appearance& PageControl::appearance() {
+    return os::shared<Appearance>();
+}
 
 void PageControl::resetAppearance() {
     appearance() = {};

@@ -1,8 +1,8 @@
 #include "ui/Screen.h"
 
-#include "os/EnvironmentSlot.h"
-
 #include <algorithm>
+
+#include "os/EnvironmentSlot.h"
 
 namespace ui {
 

@@ -27,7 +27,6 @@ ScrollView::ScrollView(const Rect& frame) : View(frame) {
 
 ScrollView::~ScrollView() {
     pan_->removeAllActions();
-    stopAnimation();
 }
 
 void ScrollView::setContentSize(Size s) {
@@ -114,7 +113,6 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
 }
 
 void ScrollView::stopAnimation() {
-    if (timer_) timer_->invalidate();
     timer_.reset();
 }
 
@@ -125,16 +123,15 @@ void ScrollView::animateTo(Point target, double duration, std::function<void()> 
         moveTo(target);
         // The end is still reported in a later turn, as after a real animation.
         std::weak_ptr<View> weak = weak_from_this();
-        auto timer = os::Timer::scheduled(0, false, [weak, done](os::Timer&) {
+        timer_ = os::Timer::once(0, [weak, done](os::Timer&) {
             if (weak.lock() && done) done();
         });
-        timer_ = timer;
         return;
     }
     double begin = os::Clock::shared().now();
     std::weak_ptr<View> weak = weak_from_this();
-    timer_ = os::Timer::scheduled(
-        kFrame, true, [weak, start, target, begin, duration, done](os::Timer& t) {
+    timer_ =
+        os::Timer::repeating(kFrame, [weak, start, target, begin, duration, done](os::Timer& t) {
             auto self = std::static_pointer_cast<ScrollView>(weak.lock());
             if (!self) {
                 t.invalidate();

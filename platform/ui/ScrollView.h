@@ -4,12 +4,9 @@
 // the run loop's clock, and a delegate told of each step.
 #include <memory>
 
+#include "os/Timer.h"
 #include "ui/GestureRecognizers.h"
 #include "ui/View.h"
-
-namespace os {
-class Timer;
-}
 
 namespace ui {
 
@@ -112,7 +109,7 @@ class ScrollView : public View {
     Point dragStart_;
     std::shared_ptr<PanGestureRecognizer> pan_;
     std::weak_ptr<ScrollViewDelegate> delegate_;
-    std::shared_ptr<os::Timer> timer_;
+    os::TimerSlot timer_;
 };
 
 }  // namespace ui

@@ -14,9 +14,13 @@ struct Storyboard::Registry {
     std::map<std::string, Board> boards;
 };
 
-std::shared_ptr<Storyboard::Registry> Storyboard::makeRegistry() { return std::make_shared<Registry>(); }
+std::shared_ptr<Storyboard::Registry> Storyboard::makeRegistry() {
+    return std::make_shared<Registry>();
+}
 
-Storyboard::Registry& Storyboard::registry() { return os::shared<Registry>(); }
+Storyboard::Registry& Storyboard::registry() {
+    return os::shared<Registry>();
+}
 
 std::shared_ptr<Storyboard> Storyboard::storyboardWithName(const std::string& name) {
     Registry& r = registry();

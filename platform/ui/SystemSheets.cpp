@@ -1,9 +1,8 @@
 #include "ui/SystemSheets.h"
 
-#include "os/EnvironmentSlot.h"
-
 #include <algorithm>
 
+#include "os/EnvironmentSlot.h"
 #include "os/RunLoop.h"
 #include "ui/Button.h"
 #include "ui/Label.h"

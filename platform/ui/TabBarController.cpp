@@ -1,10 +1,9 @@
 #include "ui/TabBarController.h"
 
-#include "os/EnvironmentSlot.h"
-
 #include <algorithm>
 
 #include "gfx/Context.h"
+#include "os/EnvironmentSlot.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
 
@@ -96,7 +95,9 @@ void TabBarButton::draw(gfx::Context& ctx) {
 
 // ---- TabBar -------------------------------------------------------------------------------------
 
-TabBar::Appearance& TabBar::appearance() { return os::shared<Appearance>(); }
+TabBar::Appearance& TabBar::appearance() {
+    return os::shared<Appearance>();
+}
 
 TabBar::TabBar() : View(Rect{0, 0, Screen::main().bounds().width(), kHeight}) {
     setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleTopMargin);

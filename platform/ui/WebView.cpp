@@ -56,6 +56,7 @@ WebError errorFor(const net::Response& r) {
             e.code = WebError::TimedOut;
             break;
         case net::TransportError::Certificate:
+        case net::TransportError::RedirectRefused:
             e.code = WebError::SecureConnectionFailed;
             break;
         case net::TransportError::Cancelled:

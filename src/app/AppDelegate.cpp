@@ -72,9 +72,7 @@ constexpr const char* kActionLinkPrefix = "tarnex://?";
 
 AppDelegate::AppDelegate(LaunchLinks links) : links_(std::move(links)) {}
 
-AppDelegate::~AppDelegate() {
-    if (apiCheckTimer_) apiCheckTimer_->invalidate();
-}
+AppDelegate::~AppDelegate() = default;
 
 std::shared_ptr<AppDelegate> AppDelegate::getShareValue() {
     return std::dynamic_pointer_cast<AppDelegate>(ui::Application::shared().delegate());
@@ -87,7 +85,8 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
 
     window_ = std::make_shared<ui::Window>(ui::Screen::main().bounds());
     window_->setBackgroundColor(gfx::Color::white());
-    if (ShellSystem::isAtLeast(13)) window_->setOverrideUserInterfaceStyle(ui::UserInterfaceStyle::Light);
+    if (ShellSystem::isAtLeast(13))
+        window_->setOverrideUserInterfaceStyle(ui::UserInterfaceStyle::Light);
     setupTabBarController();
     window_->makeKeyAndVisible();
     ConsoleLinks::install();
@@ -129,7 +128,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
     sendInfoPost();
 
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    apiCheckTimer_ = os::Timer::scheduled(5.0, true, [weak](os::Timer& timer) {
+    apiCheckTimer_ = os::Timer::repeating(5.0, [weak](os::Timer& timer) {
         if (auto self = weak.lock()) self->checkAPIStatus(&timer);
     });
     checkAPIStatus(apiCheckTimer_.get());
@@ -140,12 +139,11 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
     appearance.backgroundColor = gfx::Color::clear();
 
     auto& push = services::PushClient::shared();
-    push.initWithLaunchOptions(
-        launchOptions, Deployment::string("pushAppID"),
-        [weak](const os::Value& payload) {
-            if (auto self = weak.lock()) self->notificationOpened(payload);
-        },
-        {{services::PushClient::kSettingAutoPrompt, false}});
+    push.initWithLaunchOptions(launchOptions, Deployment::string("pushAppID"),
+                               [weak](const os::Value& payload) {
+                                   if (auto self = weak.lock()) self->notificationOpened(payload);
+                               },
+                               {{services::PushClient::kSettingAutoPrompt, false}});
     push.setInFocusDisplayType(services::PushClient::kDisplayNotification);
     push.sendTags(pushTags());
     push.promptForPushNotifications([](bool accepted) {
@@ -239,7 +237,9 @@ void AppDelegate::application_performFetchWithCompletionHandler(
 bool AppDelegate::application_openURL_options(ui::Application&, const std::string& url,
                                               const os::Value& options) {
     return services::FacebookLogin::shared().application_openURL_sourceApplication_annotation(
-        url, os::stringValue(os::valueForKey(options, ui::kApplicationOpenURLOptionsSourceApplicationKey)),
+        url,
+        os::stringValue(
+            os::valueForKey(options, ui::kApplicationOpenURLOptionsSourceApplicationKey)),
         os::valueForKey(options, ui::kApplicationOpenURLOptionsAnnotationKey));
 }
 
@@ -263,6 +263,8 @@ std::optional<std::string> AppDelegate::actionURLOfPayload(const os::Value& payl
 
 bool AppDelegate::isTrustedPushURL(const std::string& url) {
     if (url.rfind(kActionLinkPrefix, 0) != 0) return PushMessageLinks::isTrusted(url);
+    // The handler may split the link otherwise than below when it holds such characters.
+    if (net::hasAmbiguousCharacters(url)) return false;
     // Every address an action link would open must be trusted; a call link opens none. Each "url"
     // member counts (a handler may take the first or the last), as written and once decoded.
     const std::string_view query =
@@ -315,8 +317,8 @@ std::optional<gfx::Image> AppDelegate::scaleAndCropImage_toSize(
     const double scale = std::max(size.width / source.width, size.height / source.height);
     const gfx::Size scaled{source.width * scale, source.height * scale};
     gfx::Context context(size, ui::Screen::main().scale(), false);
-    context.drawImage(*image, gfx::Rect((size.width - scaled.width) / 2,
-                                        (size.height - scaled.height) / 2, scaled.width,
-                                        scaled.height));
+    context.drawImage(*image,
+                      gfx::Rect((size.width - scaled.width) / 2, (size.height - scaled.height) / 2,
+                                scaled.width, scaled.height));
     return context.takeImage();
 }

@@ -11,12 +11,10 @@
 #include "app/LaunchLinks.h"
 #include "gfx/Geometry.h"
 #include "gfx/Image.h"
+#include "os/Timer.h"
 #include "os/Value.h"
 #include "ui/Application.h"
 
-namespace os {
-class Timer;
-}
 namespace ui {
 class Window;
 }
@@ -53,11 +51,11 @@ class AppDelegate : public ui::ApplicationDelegate,
     void getInformationFromServer();
     void getInformationFromServerAudioStandard(const os::Value& reply);
     // Poll states.
-    static constexpr uint64_t kConfigIdle = 0, kConfigRequesting = 1, kConfigApplyingWithoutAudio = 2,
-                              kConfigRetryDue = 3, kConfigDone = 4;
+    static constexpr uint64_t kConfigIdle = 0, kConfigRequesting = 1,
+                              kConfigApplyingWithoutAudio = 2, kConfigRetryDue = 3, kConfigDone = 4;
     uint64_t configAPIRetry() const { return configAPIRetry_; }
     uint64_t configAPIStatus() const { return configAPIStatus_; }
-    std::shared_ptr<os::Timer> apiCheckTimer() const { return apiCheckTimer_; }
+    std::shared_ptr<os::Timer> apiCheckTimer() const { return apiCheckTimer_.shared(); }
     // The report-advertisement image download refuses bodies larger than this.
     static constexpr size_t kMaxReportADImageBytes = 8 * 1024 * 1024;
     // The user-defaults key of the device facts the server sends ("DEVICE_SPEC").
@@ -90,14 +88,15 @@ class AppDelegate : public ui::ApplicationDelegate,
     static bool isTrustedPushURL(const std::string& url);
 
     // Aspect-fill scaling, centred, into a bitmap of `size` at the screen's scale.
-    static std::optional<gfx::Image> scaleAndCropImage_toSize(const std::optional<gfx::Image>& image,
-                                                              gfx::Size size);
+    static std::optional<gfx::Image> scaleAndCropImage_toSize(
+        const std::optional<gfx::Image>& image, gfx::Size size);
 
     std::shared_ptr<NetworkUsageRecorder> networkManager() const { return networkManager_; }
     std::shared_ptr<ChargeRecorder> chargeManager() const { return chargeManager_; }
     const LaunchLinks& links() const { return links_; }
 
-    // What the launch did to the database: nothing, the first launch's set-up, or a version's update.
+    // What the launch did to the database: nothing, the first launch's set-up, or a version's
+    // update.
     enum class DatabaseMigration { None, FirstLaunch, VersionChange };
     DatabaseMigration databaseMigration() const { return databaseMigration_; }
 
@@ -116,7 +115,7 @@ class AppDelegate : public ui::ApplicationDelegate,
     float tabbarHeight_ = 0;
     std::shared_ptr<NetworkUsageRecorder> networkManager_;
     std::shared_ptr<ChargeRecorder> chargeManager_;
-    std::shared_ptr<os::Timer> apiCheckTimer_;
+    os::TimerSlot apiCheckTimer_;
     uint64_t configAPIRetry_ = 0;
     uint64_t configAPIStatus_ = kConfigIdle;
     DatabaseMigration databaseMigration_ = DatabaseMigration::None;

@@ -14,6 +14,7 @@
 #include "net/Transport.h"
 #include "os/Format.h"
 #include "os/Locale.h"
+#include "os/LogText.h"
 #include "os/SystemLog.h"
 #include "os/Timer.h"
 #include "os/UserDefaults.h"
@@ -160,7 +161,8 @@ void AppDelegate::applyTaiwanConfiguration(const os::Value& reply) {
         settings.setRepairConfig(*repair);
         settings.setHasRepairFunction(os::boolValue(os::valueForKey(*repair, "IS_ENABLED")));
         if (const std::string* html = textMember(*repair, "HTML")) {
-            os::SystemLog::shared().write(os::format("this result is :%@", *html));
+            os::SystemLog::shared().write(os::format(
+                "this result is :%@", os::clipForLog(*html, CustomAPI::kMaxLoggedValueBytes)));
             if (auto number = repairPhoneNumberIn(*html)) settings.setRepairPhoneNumber(*number);
         }
     }

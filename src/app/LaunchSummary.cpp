@@ -9,6 +9,7 @@
 #include "hw/Device.h"
 #include "os/Clock.h"
 #include "os/Format.h"
+#include "os/LogText.h"
 #include "os/Sandbox.h"
 #include "os/UserDefaults.h"
 
@@ -144,7 +145,9 @@ std::string LaunchSummary::requestsText(
             ++failed;
             outcome = os::format("failed: HTTP %ld", static_cast<int64_t>(record.status));
         }
-        list << os::format("  %-5@ %@  -> %@\n", record.method, record.url, outcome);
+        // The report goes to the terminal like a log: a token in an address stays out of it.
+        list << os::format("  %-5@ %@  -> %@\n", record.method, os::redactSecrets(record.url),
+                           outcome);
     }
     std::ostringstream out;
     out << os::format("Server requests: %ld sent, %d answered, %d failed, %d without reply\n",

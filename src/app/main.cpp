@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
@@ -10,6 +11,7 @@
 #include "env/PlatformEnvironment.h"
 #include "hw/Device.h"
 #include "net/RecordingTransport.h"
+#include "net/Transport.h"
 #include "os/Bundle.h"
 #include "os/Clock.h"
 #include "os/Locale.h"
@@ -61,13 +63,17 @@ int main(int argc, char** argv) {
     app.add_option("--device", device,
                    "Device profile: a name under resources/devices or a JSON file")
         ->capture_default_str();
-    app.add_option("--data", data, "Sandbox folder of the app, kept across runs (a second run is a relaunch)")
+    app.add_option("--data", data,
+                   "Sandbox folder of the app, kept across runs (a second run is a relaunch)")
         ->capture_default_str();
-    app.add_option("--lang", lang, "Preferred language of the device, such as en, de, zh-Hant-TW (default: the profile's)");
+    app.add_option(
+        "--lang", lang,
+        "Preferred language of the device, such as en, de, zh-Hant-TW (default: the profile's)");
     app.add_option("--seconds", seconds, "How long the app runs before it is terminated")
         ->capture_default_str()
         ->check(CLI::Range(0.0, 1.0e9));
-    app.add_option("--screenshot", screenshot, "Write a PNG of the app's window to this file at the end");
+    app.add_option("--screenshot", screenshot,
+                   "Write a PNG of the app's window to this file at the end");
     app.add_option("--config", config,
                    "JSON file of settings laid over the bundle's configuration files, e.g. "
                    "{\"deployment\": {\"apiServerURL\": \"http://127.0.0.1:8080/\"}}")
@@ -101,6 +107,10 @@ int main(int argc, char** argv) {
     // Virtual time starts at the real present, so a relaunch happens later than the launch before.
     if (!realTime) os::Clock::shared().useVirtual(os::Clock::shared().now());
     os::RunLoop::main().adoptCurrentThread();
+    // The run loop's guard is for work that never ends: a request to a far server may hold virtual
+    // time still until its time-out, and a --real-time run takes as long as it is asked to.
+    os::RunLoop::main().setGuard({.stallSeconds = 2 * net::kDefaultTimeout,
+                                  .totalSeconds = std::numeric_limits<double>::infinity()});
     os::Sandbox::shared().setHome(home);
     os::Sandbox::shared().setDeviceRoot(home / "device-root");
     // The app's console lines go to a file beside its sandbox, so the terminal shows the report.
@@ -152,8 +162,8 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    std::cout << LaunchSummary::text(*delegate, transport->records(), ran) << "\nConsole log: "
-              << logPath.string() << "\n";
+    std::cout << LaunchSummary::text(*delegate, transport->records(), ran)
+              << "\nConsole log: " << logPath.string() << "\n";
     if (!screenshot.empty() && status == 0) std::cout << "Screenshot:  " << screenshot << "\n";
     application.terminate();
     delegate.reset();

@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <typeinfo>
 
-#include "os/EnvironmentSlot.h"
 #include "console/ConsoleImages.h"
 #include "console/ConsoleLogBuffer.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/TestUtil.h"
 #include "os/Clock.h"
+#include "os/EnvironmentSlot.h"
+#include "os/LogText.h"
 #include "os/NotificationCenter.h"
 #include "os/Queue.h"
 #include "os/Timer.h"
@@ -30,7 +31,6 @@ constexpr double kAnimation = 0.25;
 constexpr double kCollapsedAlpha = 0.3;
 constexpr const char* kTopTool1Key = "__USER_DEFAULTS_TM_TOP_TOOL1";
 constexpr const char* kTopTool2Key = "__USER_DEFAULTS_TM_TOP_TOOL2";
-
 
 gfx::Rect screenBounds() {
     return ui::Screen::main().bounds();
@@ -98,9 +98,7 @@ void ConsoleViewController::discardSharedInstance() {
 
 ConsoleViewController::ConsoleViewController() : buffer_(std::make_shared<ConsoleLogBuffer>()) {}
 
-ConsoleViewController::~ConsoleViewController() {
-    if (monitorTimer_) monitorTimer_->invalidate();
-}
+ConsoleViewController::~ConsoleViewController() = default;
 
 ui::Window* ConsoleViewController::applicationWindow() {
     return ui::Screen::main().keyWindow();
@@ -342,8 +340,10 @@ void ConsoleViewController::addAttributedInformation(const gfx::AttributedString
 void ConsoleViewController::addInformation_withTime_forced_color(const std::string& text,
                                                                  double time, bool forced,
                                                                  const gfx::Color& color) {
+    // Lines of the monitor sources come here without the logging entry point's redaction.
     addAttributedInformation_withTime_forced(
-        ConsoleLogBuffer::lineWithText_color_forced(text, color, forced), time, forced);
+        ConsoleLogBuffer::lineWithText_color_forced(os::redactSecrets(text), color, forced), time,
+        forced);
 }
 
 void ConsoleViewController::addAttributedInformation_withTime_forced(
@@ -382,7 +382,7 @@ void ConsoleViewController::startMonitoring() {
     monitoring_ = true;
     std::weak_ptr<ConsoleViewController> weak =
         std::static_pointer_cast<ConsoleViewController>(shared_from_this());
-    monitorTimer_ = os::Timer::scheduled(monitorTimeInterval_, true, [weak](os::Timer& timer) {
+    monitorTimer_ = os::Timer::repeating(monitorTimeInterval_, [weak](os::Timer& timer) {
         if (auto self = weak.lock())
             self->getMonitorInformation();
         else
@@ -403,7 +403,6 @@ void ConsoleViewController::getMonitorInformation() {
 
 void ConsoleViewController::stopMonitoring() {
     monitoring_ = false;
-    if (monitorTimer_) monitorTimer_->invalidate();
     monitorTimer_.reset();
 }
 

@@ -15,14 +15,12 @@
 #include "console/ConsoleCommandDelegate.h"
 #include "console/ConsoleMenu.h"
 #include "gfx/Text.h"
+#include "os/Timer.h"
 #include "os/Value.h"
 #include "ui/LegacyAlerts.h"
 #include "ui/SystemSheets.h"
 #include "ui/ViewController.h"
 
-namespace os {
-class Timer;
-}
 namespace ui {
 class Button;
 class Label;
@@ -210,7 +208,7 @@ class ConsoleViewController : public ui::ViewController,
     void setMonitorLabelText(const std::string& text);
 
     std::shared_ptr<ui::TextView> monitorTextView_;
-    std::shared_ptr<os::Timer> monitorTimer_;
+    os::TimerSlot monitorTimer_;
     gfx::Rect viewSetFrame_;
     gfx::Rect viewLastSetFrame_;
     std::shared_ptr<ui::Button> settingBtn_;

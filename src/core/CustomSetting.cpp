@@ -1,16 +1,18 @@
 #include "core/CustomSetting.h"
 
-#include "os/EnvironmentSlot.h"
 #include "core/CustomUtil.h"
 #include "core/Deployment.h"
 #include "os/Clock.h"
+#include "os/EnvironmentSlot.h"
 #include "os/NotificationCenter.h"
 #include "os/PropertyList.h"
 #include "os/Sandbox.h"
 #include "ui/Screen.h"
 #include "ui/Window.h"
 
-CustomSetting& CustomSetting::sharedInstance() { return os::shared<CustomSetting>(); }
+CustomSetting& CustomSetting::sharedInstance() {
+    return os::shared<CustomSetting>();
+}
 
 CustomSetting::CustomSetting() {
     const os::Value deployment = Deployment::settings();

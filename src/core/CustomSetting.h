@@ -155,8 +155,11 @@ class CustomSetting {
     }
     // Upload level of an information type.
     static uint64_t logLevelForInfoType(InfoType type);
-    // Passwords, tokens and keys in a message, replaced before it goes anywhere.
+    // Passwords, tokens and keys in a message, replaced before it goes anywhere
+    // (os::redactSecrets).
     static std::string redactedMessage(const std::string& message);
+    // A line longer than this is cut before it is logged.
+    static constexpr size_t kMaxLogLineBytes = 64 * 1024;
     // Appends a message to the recent list and the run's work log.
     void addCustomMessageWithInfo_time(const std::string& message, double time);
     // Path of this run's work log; empty until the first message.

@@ -3,14 +3,13 @@
 #include <map>
 #include <optional>
 
-#include "catalogue/MachSpec.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
+#include "core/MachSpec.h"
 #include "hw/Device.h"
 #include "hw/SystemInfo.h"
 #include "os/Bundle.h"
-
 
 namespace {
 
@@ -65,7 +64,9 @@ void CustomSetting::updateDatabase() {
     storeVersion();
 }
 
-void CustomSetting::updateMachSpec() { catalogue::refillMachSpec(); }
+void CustomSetting::updateMachSpec() {
+    catalogue::refillMachSpec();
+}
 
 void CustomSetting::getDeviceInfoToDatabase() {
     auto& device = hw::Device::current();

@@ -1,15 +1,13 @@
 // The one logging entry point: log sender, recent messages, the run's work log and the console.
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <fstream>
-#include <regex>
 
 #include "core/CustomSetting.h"
 #include "hw/Device.h"
 #include "os/Bundle.h"
 #include "os/Clock.h"
 #include "os/DateFormatter.h"
+#include "os/LogText.h"
 #include "os/Queue.h"
 #include "os/Sandbox.h"
 #include "ui/Screen.h"
@@ -24,20 +22,9 @@ namespace {
 
 constexpr size_t kMaxRecentMessages = 50;
 
-// Names of fields whose values are secrets: passwords (also the administrator's entrance code),
-// tokens and keys.
-constexpr const char* kSecretName =
-    R"([A-Za-z0-9_\-]*(?:password|passwd|passcode|pwd|entrance_?code|token|secret|api_?key|cipher_?key|aes_?key|private_?key|access_?key)[A-Za-z0-9_\-]*)";
-
-bool mayHoldSecret(const std::string& message) {
-    std::string lower(message.size(), '\0');
-    std::transform(message.begin(), message.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const char* word : {"pass", "pwd", "entrance", "token", "secret", "key", "authorization",
-                             "bearer"}) {
-        if (lower.find(word) != std::string::npos) return true;
-    }
-    return false;
+// What every destination of a monitor line gets: cut to a bounded length, then without secrets.
+std::string logLine(const std::string& message) {
+    return os::redactSecrets(os::clipForLog(message, CustomSetting::kMaxLogLineBytes));
 }
 
 }  // namespace
@@ -48,33 +35,14 @@ uint64_t CustomSetting::logLevelForInfoType(InfoType type) {
 }
 
 std::string CustomSetting::redactedMessage(const std::string& message) {
-    if (!mayHoldSecret(message)) return message;
-    const std::string name = kSecretName;
-    static const std::regex jsonString("(\"" + name + "\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\"",
-                                       std::regex::icase);
-    static const std::regex jsonBare("(\"" + name + "\"\\s*:\\s*)(?![\\s\"])[^,}\\]\\s]+",
-                                     std::regex::icase);
-    static const std::regex assignment("(\\b" + name + "\\s*[=:]\\s*)(?![\\s\"])[^&;,\\s\"}]+",
-                                       std::regex::icase);
-    static const std::regex quotedAssignment("(\\b" + name + "\\s*=\\s*)\"(?:[^\"\\\\]|\\\\.)*\"",
-                                             std::regex::icase);
-    static const std::regex authorization("(\\bauthorization\\s*[:=]\\s*)[^\\r\\n,;\"]+",
-                                          std::regex::icase);
-    static const std::regex bearer("(\\bbearer\\s+)[A-Za-z0-9._~+/=\\-]+", std::regex::icase);
-    std::string text = message;
-    text = std::regex_replace(text, jsonString, "$1\"<redacted>\"");
-    text = std::regex_replace(text, jsonBare, "$1\"<redacted>\"");
-    text = std::regex_replace(text, quotedAssignment, "$1\"<redacted>\"");
-    text = std::regex_replace(text, assignment, "$1<redacted>");
-    text = std::regex_replace(text, authorization, "$1<redacted>");
-    text = std::regex_replace(text, bearer, "$1<redacted>");
-    return text;
+    return os::redactSecrets(message);
 }
 
 void CustomSetting::showInfoOnMonitorWithType_info(InfoType type, const std::string& message) {
     const double date = os::Clock::shared().now();
-    // Secrets are removed here, once, before the line reaches any of its destinations.
-    const std::string line = redactedMessage(message);
+    // Secrets are removed here, before the line reaches any of its destinations (the log sender
+    // and the console also redact what reaches them by other ways, with the same function).
+    const std::string line = logLine(message);
     auto& settings = sharedInstance();
     if (auto sender = settings.logSenderLink())
         sender->addLog_date_level(line, date, logLevelForInfoType(type));
@@ -93,7 +61,7 @@ void CustomSetting::showInfoOnMonitor(const std::string& message) {
 
 void CustomSetting::showInfoForciblyOnMonitor(const std::string& message) {
     const double date = os::Clock::shared().now();
-    const std::string line = redactedMessage(message);
+    const std::string line = logLine(message);
     auto& settings = sharedInstance();
     if (auto sender = settings.logSenderLink()) sender->addLog_date_level(line, date, 0);
     settings.addCustomMessageWithInfo_time(line, date);

@@ -69,7 +69,7 @@ struct CustomSetting::MakerIconState {
     std::shared_ptr<ui::ImageView> makerRepairWarnImageView;
     std::optional<double> makerRepairLastAnimationEndDate;
     std::optional<double> makerInsuranceLastAnimationEndDate;
-    std::shared_ptr<os::Timer> makerLinkButtonCheckTimer;
+    os::TimerSlot makerLinkButtonCheckTimer;
 };
 
 CustomSetting::MakerIconState& CustomSetting::makerIconState() {
@@ -195,9 +195,8 @@ void CustomSetting::initializeLinkButtons() {
     s.makerRepairButtonView = container;
     isLinkButtonsShowing_ = false;
 
-    if (s.makerLinkButtonCheckTimer) s.makerLinkButtonCheckTimer->invalidate();
-    s.makerLinkButtonCheckTimer = os::Timer::scheduled(
-        0.25, true, [this](os::Timer& timer) { makerLinkButtonCheckTimer(timer); });
+    s.makerLinkButtonCheckTimer =
+        os::Timer::repeating(0.25, [this](os::Timer& timer) { makerLinkButtonCheckTimer(timer); });
 }
 
 // --- The icon ---

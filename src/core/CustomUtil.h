@@ -10,6 +10,7 @@
 
 #include "gfx/Color.h"
 #include "gfx/Image.h"
+#include "os/CallSite.h"
 #include "os/Value.h"
 
 namespace ui {
@@ -59,9 +60,11 @@ class CustomUtil {
     static std::string getAppVersion();
     static std::string getAppName();
 
-    // --- Threads ---
-    static void runBlockInMainThread(std::function<void()> block);
-    static void runAndWaitBlockInMainThread(std::function<void()> block);
+    // --- Threads --- (`where` names a queued block while it is pending)
+    static void runBlockInMainThread(std::function<void()> block,
+                                     os::CallSite where = os::CallSite::current());
+    static void runAndWaitBlockInMainThread(std::function<void()> block,
+                                            os::CallSite where = os::CallSite::current());
     static void setAudioVolume(float volume);
 
     // --- The small log file "CustomUtil.log" ---

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/CustomUtil.h"
-#include "os/EnvironmentSlot.h"
 #include "core/DBHelper.h"
 #include "hw/AudioRoute.h"
 #include "hw/Device.h"
@@ -15,6 +14,7 @@
 #include "hw/SystemInfo.h"
 #include "hw/Telephony.h"
 #include "hw/UrlOpener.h"
+#include "os/EnvironmentSlot.h"
 #include "os/Format.h"
 #include "os/SystemLog.h"
 #include "services/DeviceIdentifier.h"
@@ -59,7 +59,9 @@ constexpr std::string_view kStorageErrorDomain = "FileSystemAttributes";
 constexpr long kStorageErrorCode = 1;  // the attributes could not be read
 
 // The last total that the volume query gave (the design keeps it between calls).
-std::atomic<uint64_t>& rememberedTotal() { return os::shared<CustomUtil::VolumeMemory>().total; }
+std::atomic<uint64_t>& rememberedTotal() {
+    return os::shared<CustomUtil::VolumeMemory>().total;
+}
 
 }  // namespace
 

@@ -7,12 +7,12 @@
 #include <mutex>
 
 #include "core/CustomSetting.h"
-#include "os/EnvironmentSlot.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "os/Bundle.h"
 #include "os/Calendar.h"
 #include "os/Clock.h"
+#include "os/EnvironmentSlot.h"
 #include "os/Format.h"
 #include "os/Locale.h"
 #include "os/Queue.h"
@@ -303,12 +303,12 @@ std::string CustomUtil::getAppName() {
 
 // --- Threads ---
 
-void CustomUtil::runBlockInMainThread(std::function<void()> block) {
-    if (block) os::runOnMain(std::move(block));
+void CustomUtil::runBlockInMainThread(std::function<void()> block, os::CallSite where) {
+    if (block) os::runOnMain(std::move(block), where);
 }
 
-void CustomUtil::runAndWaitBlockInMainThread(std::function<void()> block) {
-    if (block) os::runOnMainAndWait(std::move(block));
+void CustomUtil::runAndWaitBlockInMainThread(std::function<void()> block, os::CallSite where) {
+    if (block) os::runOnMainAndWait(std::move(block), where);
 }
 
 void CustomUtil::setAudioVolume(float volume) {

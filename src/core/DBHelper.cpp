@@ -299,7 +299,9 @@ const std::vector<std::string>& DBHelper::requiredTables() {
     return tables;
 }
 
-DBHelper& DBHelper::getInstance() { return os::shared<DBHelper>(); }
+DBHelper& DBHelper::getInstance() {
+    return os::shared<DBHelper>();
+}
 
 std::shared_ptr<DBHelper> DBHelper::create() {
     // Opened once, on the first use in an environment.
@@ -397,7 +399,9 @@ std::optional<DBHelper::Replacement> DBHelper::replacement() const {
     return replacement_;
 }
 
-DBHelper::~DBHelper() { closeDatabase(); }
+DBHelper::~DBHelper() {
+    closeDatabase();
+}
 
 void DBHelper::closeDatabase() {
     std::lock_guard lock(mutex_);

@@ -4,9 +4,9 @@
 // value. A damaged working file (SQLite's own errors, a failed quick check, a table the app needs
 // missing) is kept aside and replaced by the shipped copy, with the scores that can still be read.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <memory>
 #include <string>
 #include <variant>
 #include <vector>

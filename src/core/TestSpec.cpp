@@ -5,9 +5,9 @@
 #include <optional>
 #include <shared_mutex>
 
-#include "os/EnvironmentSlot.h"
 #include "core/CustomUtil.h"
 #include "core/Deployment.h"
+#include "os/EnvironmentSlot.h"
 #include "os/Sandbox.h"
 
 // One table for the environment; readers (test operators on their queues) and the server's
@@ -17,13 +17,17 @@ struct TestSpec::RuleTable {
     std::unique_ptr<os::Value> table;  // null until built
 };
 
-std::shared_ptr<TestSpec::RuleTable> TestSpec::makeRuleTable() { return std::make_shared<RuleTable>(); }
+std::shared_ptr<TestSpec::RuleTable> TestSpec::makeRuleTable() {
+    return std::make_shared<RuleTable>();
+}
 
 namespace {
 
 using os::Value;
 
-TestSpec::RuleTable& ruleTable() { return os::shared<TestSpec::RuleTable>(); }
+TestSpec::RuleTable& ruleTable() {
+    return os::shared<TestSpec::RuleTable>();
+}
 
 std::optional<Value> readSoundStandards(const std::string& machRawName) {
     auto path = os::Sandbox::shared().resourcePath(

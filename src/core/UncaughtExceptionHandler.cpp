@@ -22,6 +22,7 @@
 #include "os/Clock.h"
 #include "os/DateFormatter.h"
 #include "os/EnvironmentSlot.h"
+#include "os/LogText.h"
 #include "os/NotificationCenter.h"
 #include "os/Queue.h"
 #include "os/Sandbox.h"
@@ -71,10 +72,14 @@ namespace {
 
 using CrashState = UncaughtExceptionHandler::CrashState;
 
-CrashState& state() { return os::shared<CrashState>(); }
+CrashState& state() {
+    return os::shared<CrashState>();
+}
 
 // The state of the live environment, or null once it has ended (a crash at exit).
-CrashState* liveState() { return os::EnvironmentSlot<CrashState>::madeIfAny(); }
+CrashState* liveState() {
+    return os::EnvironmentSlot<CrashState>::madeIfAny();
+}
 
 // JSON text of a string (with quotes), for the snapshot.
 std::string jsonString(const std::string& text) {
@@ -281,6 +286,12 @@ void refreshSnapshot(const std::vector<std::string>& recent) {
     s.current.store(slot);
 }
 
+// A text member of a saved report; anything else reads as empty.
+std::string textMember(const os::Value& report, const char* key) {
+    const os::Value& value = os::valueForKey(report, key);
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
+
 void copyPath(char* target, size_t size, const std::string& path) {
     std::snprintf(target, size, "%s", path.c_str());
 }
@@ -341,9 +352,11 @@ os::Value UncaughtExceptionHandler::crashRecord(const std::string& stackText,
                                                 const std::string& messageText,
                                                 const std::string& title) {
     auto& bundle = os::Bundle::main();
+    // A crash report is an upload like the log: the reason and the recent lines lose their
+    // secrets the same way.
     return {
-        {"CRASH_LOG", stackText},
-        {"CRASH_MSG", messageText},
+        {"CRASH_LOG", os::redactSecrets(stackText)},
+        {"CRASH_MSG", os::redactSecrets(messageText)},
         // A missing bundle value must not stop the record: an empty text stands in.
         {"APP_VERSION", bundle.shortVersion().value_or("")},
         {"OS_VERSION", hw::Device::current().systemVersion()},
@@ -352,12 +365,12 @@ os::Value UncaughtExceptionHandler::crashRecord(const std::string& stackText,
         {"TYPE", "KVP"},
         {"TARGET", bundle.name().value_or("")},
         {"CRITICAL", 1},
-        {"TITLE", title},
+        {"TITLE", os::redactSecrets(title)},
     };
 }
 
 void UncaughtExceptionHandler::appendToCrashLog(const std::string& stackText) {
-    os::file::append(os::Sandbox::shared().documents() / "crash.log", stackText);
+    os::file::append(os::Sandbox::shared().documents() / "crash.log", os::redactSecrets(stackText));
 }
 
 std::vector<std::string> UncaughtExceptionHandler::backtrace() {
@@ -448,16 +461,20 @@ bool UncaughtExceptionHandler::sendSavedCrashReport() {
             start = end + 1;
         }
     }
-    const std::string description = os::stringValue(os::valueForKey(saved, "DESCRIPTION"));
+    // Only the members this run's handler writes, as it writes them: anything else in a damaged
+    // file is left alone rather than printed.
+    const std::string description = textMember(saved, "DESCRIPTION");
+    const os::Value& time = os::valueForKey(saved, "TIME");
     const std::string timeStamp =
-        timeStampOf(static_cast<double>(os::intValue(os::valueForKey(saved, "TIME"))));
+        timeStampOf(time.is_number() ? static_cast<double>(os::intValue(time)) : 0.0);
     const std::string stackTxt = stackText(timeStamp, description, callStack);
-    const std::string head = os::stringValue(os::valueForKey(saved, "HEAD"));
+    const std::string head = textMember(saved, "HEAD");
     const std::string message =
         head + os::format("Exception Description (%@):\n%@\n\n", timeStamp, description) +
-        os::stringValue(os::valueForKey(saved, "RECENT"));
+        textMember(saved, "RECENT");
     const os::Value record = crashRecord(stackTxt, message, description);
-    if (os::boolValue(os::valueForKey(saved, "ADMIN"))) appendToCrashLog(stackTxt);
+    const os::Value& admin = os::valueForKey(saved, "ADMIN");
+    if (admin.is_boolean() && admin.get<bool>()) appendToCrashLog(stackTxt);
     if (!server->postCrashLog(record)) return false;
     os::file::remove(report);
     os::file::remove(stack);

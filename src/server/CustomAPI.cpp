@@ -3,6 +3,7 @@
 
 #include "core/CustomSetting.h"
 #include "os/Format.h"
+#include "os/LogText.h"
 #include "os/RunLoop.h"
 #include "os/SystemLog.h"
 #include "server/CustomAPISessionManager.h"
@@ -17,17 +18,12 @@ const os::Value* setting(const os::Value& settings, const char* key) {
     return v.is_null() ? nullptr : &v;
 }
 
-bool isSecretKey(const std::string& key) {
-    // The logging entry point's own rule decides which names hold secrets.
-    const std::string probe = os::Value::object({{key, "x"}}).dump();
-    return CustomSetting::redactedMessage(probe) != probe;
-}
-
-// How the monitor shows a value: "(null)" for none, JSON otherwise.
+// How the monitor shows a value: "(null)" for none, JSON otherwise; a long one is cut.
 std::string describe(const os::Value& value) {
     if (value.is_null()) return "(null)";
-    if (value.is_string()) return value.get<std::string>();
-    return value.dump(4, ' ', false, os::Value::error_handler_t::replace);
+    if (value.is_string())
+        return os::clipForLog(value.get_ref<const std::string&>(), CustomAPI::kMaxLoggedValueBytes);
+    return os::dumpForLog(value, CustomAPI::kMaxLoggedValueBytes);
 }
 
 // A reply of the maker's or the partner's servers that reports a failure: a negative "RESULT".
@@ -70,7 +66,7 @@ os::Value CustomAPI::redactedValue(const os::Value& value) {
     if (value.is_object()) {
         os::Value out = os::Value::object();
         for (const auto& [key, member] : value.items()) {
-            out[key] = isSecretKey(key) ? os::Value("<redacted>") : redactedValue(member);
+            out[key] = os::isSecretName(key) ? os::Value("<redacted>") : redactedValue(member);
         }
         return out;
     }
@@ -79,6 +75,7 @@ os::Value CustomAPI::redactedValue(const os::Value& value) {
         for (const auto& member : value) out.push_back(redactedValue(member));
         return out;
     }
+    if (value.is_string()) return os::redactSecrets(value.get_ref<const std::string&>());
     return value;
 }
 

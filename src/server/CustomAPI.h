@@ -114,7 +114,7 @@ class CustomAPI {
                                                  const APITarget& target = {});
     static void postBatteryHealth_toMethod_target(const os::Value& record,
                                                   const APITarget& target = {});
-    static void getPushMessage_toMethod_target(int32_t msgId, const APITarget& target = {});
+    static void getPushMessage_toMethod_target(int64_t msgId, const APITarget& target = {});
     static void postCreateAccount_toMethod_target(const os::Value& record,
                                                   const APITarget& target = {});
     static void postLoginAccount_toMethod_target(const os::Value& record,
@@ -131,7 +131,10 @@ class CustomAPI {
     static void postExamLog_target_method(const os::Value& record, const APITarget& target = {});
     static void postExamLog_testID(const os::Value& record, int32_t testID);
 
-    // Values whose key names a secret (password, token, key) replaced, at any depth; what the call
-    // records and the echo keep of parameters and replies.
+    // Values whose key names a secret (password, token, key) replaced, at any depth, and secrets
+    // in text values (JSON text inside a string) redacted; what the call records and the echo
+    // keep of parameters and replies.
     static os::Value redactedValue(const os::Value& value);
+    // The echo of parameters and replies on the monitor shows this much of their JSON text.
+    static constexpr size_t kMaxLoggedValueBytes = 16 * 1024;
 };

@@ -1,6 +1,7 @@
 // Every named request: its server, path, method, time-out, fixed reply objects and description.
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "net/Url.h"
 #include "os/Format.h"
 #include "os/SystemLog.h"
 #include "server/CustomAPI.h"
@@ -12,6 +13,12 @@ std::string apiServer() {
 }
 std::string partnerServer() {
     return CustomSetting::sharedInstance().tarnexURL();
+}
+
+// A value of a query. The model and the language come from the device and the settings: an "&",
+// "=", "#" or blank in them must not start another field. Commas stay, as in "iPhone16,1".
+std::string queryValue(const std::string& text) {
+    return net::percentEncode(text, ",");
 }
 
 // A one-way post of the maker's API server: the success object stands for the server's reply.
@@ -91,10 +98,11 @@ void CustomAPI::postBatteryHealth_toMethod_target(const os::Value& record,
     postOneWay("api/kvp_battery_health/new", record, target, "battery health");
 }
 
-void CustomAPI::getPushMessage_toMethod_target(int32_t msgId, const APITarget& target) {
+void CustomAPI::getPushMessage_toMethod_target(int64_t msgId, const APITarget& target) {
     const std::string url = os::format(
-        "%@api/kvp_push_message?lang=%@&msgId=%d&product_type=%@&capacity=%llu", apiServer(),
-        CustomUtil::getLang(), msgId, CustomUtil::getMachRawName(), static_cast<unsigned long long>(CustomUtil::getSpaceSize()));
+        "%@api/kvp_push_message?lang=%@&msgId=%lld&product_type=%@&capacity=%llu", apiServer(),
+        queryValue(CustomUtil::getLang()), msgId, queryValue(CustomUtil::getMachRawName()),
+        static_cast<unsigned long long>(CustomUtil::getSpaceSize()));
     getToURL_parameters_target_method_urlDescription_successObject_failureObject(
         url, nullptr, target, std::string("push message"), nullptr, nullptr);
 }
@@ -125,7 +133,8 @@ void CustomAPI::getAudioStandardWithTarget_method(const APITarget& target) {
     const std::string url = os::format(
         "%@api/kvp_device/"
         "device_config?OS=iOS&MODEL_NAME=%@&BY_FREQ=1&ACTIVITY=treeActivity&LANG=%@",
-        apiServer(), CustomUtil::getMachRawName(), CustomUtil::getLangForWebURL());
+        apiServer(), queryValue(CustomUtil::getMachRawName()),
+        queryValue(CustomUtil::getLangForWebURL()));
     os::SystemLog::shared().write(os::format("this API is :%@", url));
     serverQueryWithURL_parameters_target_method_userInfo_settings(url, nullptr, target, nullptr,
                                                                   configSettings());

@@ -1,10 +1,10 @@
 #include "server/CustomSettingLogSenderDelegate.h"
 
-#include "os/EnvironmentSlot.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "net/Reachability.h"
 #include "os/Bundle.h"
+#include "os/EnvironmentSlot.h"
 #include "server/CustomAPI.h"
 #include "server/makerServerUtil.h"
 

@@ -23,8 +23,6 @@ std::shared_ptr<MCGPSManager> MCGPSManager::create() {
 }
 
 MCGPSManager::~MCGPSManager() {
-    if (updateTimer_) updateTimer_->invalidate();
-    if (stopTimer_) stopTimer_->invalidate();
     if (locationManager_) locationManager_->stopUpdatingLocation();
 }
 
@@ -42,7 +40,7 @@ void MCGPSManager::startUpdatingLocation() {
     stopUpdatingLocation();
     isUpdatingLocation_ = true;
     std::weak_ptr<MCGPSManager> weak = weak_from_this();
-    updateTimer_ = os::Timer::scheduled(locationUpdateInterval_, true, [weak](os::Timer& timer) {
+    updateTimer_ = os::Timer::repeating(locationUpdateInterval_, [weak](os::Timer& timer) {
         if (auto self = weak.lock()) self->updateLocation(&timer);
     });
     updateLocation(nullptr);
@@ -54,9 +52,7 @@ void MCGPSManager::startUpdatingLocationWithHandler(LocationHandler handler) {
 }
 
 void MCGPSManager::stopUpdatingLocation() {
-    if (updateTimer_) updateTimer_->invalidate();
     updateTimer_.reset();
-    if (stopTimer_) stopTimer_->invalidate();
     stopTimer_.reset();
     newLocationHandler_ = nullptr;
     isUpdatingLocation_ = false;
@@ -84,10 +80,10 @@ void MCGPSManager::checkAuthorizationStatusWithCompletion(AuthorizationCompletio
 
 void MCGPSManager::updateLocation(os::Timer*) {
     locationManager_->startUpdatingLocation();
-    if (stopTimer_) stopTimer_->invalidate();
+    stopTimer_.reset();
     locationDuringPeriodReceived_ = false;
     std::weak_ptr<MCGPSManager> weak = weak_from_this();
-    stopTimer_ = os::Timer::scheduled(kWindow, false, [weak](os::Timer&) {
+    stopTimer_ = os::Timer::once(kWindow, [weak](os::Timer&) {
         if (auto self = weak.lock()) self->stopLocationManager();
     });
 }

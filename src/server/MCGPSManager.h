@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "hw/Location.h"
-
-namespace os {
-class Timer;
-}
+#include "os/Timer.h"
 
 class MCGPSManager;
 
@@ -74,8 +71,8 @@ class MCGPSManager : public hw::LocationManagerDelegate,
     std::optional<hw::Location> currentLocation_;
     bool locationDuringPeriodReceived_ = false;
     bool shouldStopUpdatingLocationForCurrentPeriod_ = false;
-    std::shared_ptr<os::Timer> updateTimer_;
-    std::shared_ptr<os::Timer> stopTimer_;
+    os::TimerSlot updateTimer_;
+    os::TimerSlot stopTimer_;
     LocationHandler newLocationHandler_;
     AuthorizationCompletion authorizationStatusCheckCompletion_;
     bool isUpdatingLocation_ = false;

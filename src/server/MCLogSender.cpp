@@ -3,9 +3,10 @@
 #include <array>
 #include <cstdio>
 
-#include "os/EnvironmentSlot.h"
 #include "os/Clock.h"
+#include "os/EnvironmentSlot.h"
 #include "os/Format.h"
+#include "os/LogText.h"
 #include "os/Random.h"
 #include "os/Timer.h"
 
@@ -43,15 +44,15 @@ std::shared_ptr<MCLogSender> MCLogSender::create() {
 
 MCLogSender::MCLogSender() = default;
 
-MCLogSender::~MCLogSender() {
-    if (logTimer_) logTimer_->invalidate();
-}
+MCLogSender::~MCLogSender() = default;
 
 // --- Adding lines ---
 
 void MCLogSender::addLog_date_level(const std::string& text, double date, uint64_t level) {
+    // Whoever adds a line, no secret is uploaded.
+    std::string line = os::redactSecrets(text);
     std::lock_guard lock(mutex_);
-    logs_.push_back(text);
+    logs_.push_back(std::move(line));
     logDates_.push_back(date);
     logLevels_.push_back(level);
     ++counters_.added;
@@ -91,20 +92,20 @@ void MCLogSender::start() {
     stop();
     isChecking_ = true;
     std::weak_ptr<MCLogSender> weak = weak_from_this();
-    auto timer = os::Timer::scheduled(kCheckInterval, true, [weak](os::Timer&) {
+    os::TimerSlot timer(os::Timer::repeating(kCheckInterval, [weak](os::Timer&) {
         if (auto sender = weak.lock()) sender->checkLogs();
-    });
+    }));
     std::lock_guard lock(mutex_);
     logTimer_ = std::move(timer);
 }
 
 void MCLogSender::stop() {
-    std::shared_ptr<os::Timer> timer;
+    os::TimerSlot timer;  // invalidated as it goes, outside the lock
     {
         std::lock_guard lock(mutex_);
         timer = std::move(logTimer_);
     }
-    if (timer) timer->invalidate();
+    timer.reset();
     isChecking_ = false;
 }
 

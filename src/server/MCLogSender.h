@@ -13,11 +13,8 @@
 
 #include "core/CoreLinks.h"
 #include "os/DateFormatter.h"
+#include "os/Timer.h"
 #include "os/Value.h"
-
-namespace os {
-class Timer;
-}
 
 class MCLogSender;
 
@@ -89,7 +86,7 @@ class MCLogSender : public LogSenderLink, public std::enable_shared_from_this<MC
     std::vector<std::string> logs_;
     std::vector<double> logDates_;
     std::vector<uint64_t> logLevels_;
-    std::shared_ptr<os::Timer> logTimer_;
+    os::TimerSlot logTimer_;
     std::atomic<bool> isSending_{false};
     os::DateFormatter logDateFormatter_{"yyyy-MM-dd HH:mm:ss.SSS"};
     os::Value sendingData_ = os::Value::array();

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <optional>
 
-#include "os/EnvironmentSlot.h"
 #include "os/Bundle.h"
+#include "os/EnvironmentSlot.h"
 #include "os/Format.h"
 #include "os/Value.h"
 
@@ -291,7 +291,9 @@ constexpr std::array<const char*, 49> kDeviceInfoKeys = {
     "JASPER_SNUM",
 };
 
-makerServerUtil::KeyLists& keyLists() { return os::shared<makerServerUtil::KeyLists>(); }
+makerServerUtil::KeyLists& keyLists() {
+    return os::shared<makerServerUtil::KeyLists>();
+}
 
 bool isInHouse(int64_t type) {
     return (type >= 6 && type <= 9) || (type >= 23 && type <= 26);

@@ -118,7 +118,8 @@ void CustomTabBarButton::animateSelection() {
                 if (!v || !finished) return;
                 // Weak: a settle still running when the app ends must not keep the button alive.
                 ui::View::animateWithSpring(0.3, 0, 0.7, 0.5, options, [weak] {
-                    if (auto button = weak.lock()) button->setTransform(gfx::AffineTransform::identity());
+                    if (auto button = weak.lock())
+                        button->setTransform(gfx::AffineTransform::identity());
                 });
             });
     } else {
@@ -128,7 +129,8 @@ void CustomTabBarButton::animateSelection() {
                 auto v = weak.lock();
                 if (!v || !finished) return;
                 ui::View::animate(0.1, [weak] {
-                    if (auto button = weak.lock()) button->setTransform(gfx::AffineTransform::identity());
+                    if (auto button = weak.lock())
+                        button->setTransform(gfx::AffineTransform::identity());
                 });
             });
     }

@@ -41,7 +41,7 @@ class CustomTabBarContainer : public ui::ViewController,
     // The mask over the bar's area; hidden unless asked for.
     const std::shared_ptr<ui::View>& displayView() const { return displayView_; }
     bool hasCheckedPrivacyTerms() const { return hasCheckedPrivacyTerms_; }
-    int32_t msgId() const { return msgId_; }
+    int64_t msgId() const { return msgId_; }
     const os::Value& pushMsgDict() const { return pushMsgDict_; }
 
     int64_t selectedIndex() const { return selectedIndex_; }
@@ -103,7 +103,7 @@ class CustomTabBarContainer : public ui::ViewController,
     bool contentOnTabBar_ = true;
     std::shared_ptr<ui::View> displayView_;
     bool hasCheckedPrivacyTerms_ = false;
-    int32_t msgId_ = 0;
+    int64_t msgId_ = 0;
     os::Value pushMsgDict_;
     int64_t selectedIndex_ = 0;
     double heightTabBar_ = 60;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "os/EnvironmentSlot.h"
 #include "core/CustomSetting.h"
+#include "os/EnvironmentSlot.h"
 #include "os/Queue.h"
 #include "ui/Screen.h"
 #include "ui/Window.h"
@@ -14,11 +14,15 @@ struct HUDView::Shared {
     bool creating = false;  // a creation waits on the main queue
 };
 
-std::shared_ptr<HUDView::Shared> HUDView::makeShared() { return std::make_shared<Shared>(); }
+std::shared_ptr<HUDView::Shared> HUDView::makeShared() {
+    return std::make_shared<Shared>();
+}
 
 namespace {
 
-HUDView::Shared& shared() { return os::shared<HUDView::Shared>(); }
+HUDView::Shared& shared() {
+    return os::shared<HUDView::Shared>();
+}
 
 std::shared_ptr<HUDView> createPanel() {
     auto panel = std::make_shared<HUDView>();

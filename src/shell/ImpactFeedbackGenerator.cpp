@@ -1,7 +1,8 @@
 #include "shell/ImpactFeedbackGenerator.h"
-#include "os/EnvironmentSlot.h"
 
 #include <mutex>
+
+#include "os/EnvironmentSlot.h"
 
 struct ImpactFeedbackGenerator::Record {
     std::mutex mutex;
@@ -14,7 +15,9 @@ std::shared_ptr<ImpactFeedbackGenerator::Record> ImpactFeedbackGenerator::makeRe
 
 namespace {
 
-ImpactFeedbackGenerator::Record& record() { return os::shared<ImpactFeedbackGenerator::Record>(); }
+ImpactFeedbackGenerator::Record& record() {
+    return os::shared<ImpactFeedbackGenerator::Record>();
+}
 
 }  // namespace
 

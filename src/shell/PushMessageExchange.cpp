@@ -1,5 +1,10 @@
 #include "shell/PushMessageExchange.h"
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
@@ -20,44 +25,83 @@ constexpr const char* kInsertPushMessageId =
 constexpr const char* kUpdatePushMessageId =
     "UPDATE app_config SET value=? WHERE key='APP_PUSH_MESSAGE_ID'";
 
-os::Value event(int32_t msgId, const std::string& label) {
-    return {{"Action", os::format("%d", msgId)}, {"Label", label}, {"Value", 0}};
+os::Value event(int64_t msgId, const std::string& label) {
+    return {{"Action", os::format("%lld", msgId)}, {"Label", label}, {"Value", 0}};
 }
 
 }  // namespace
 
-int32_t PushMessageExchange::storedMessageId(int32_t current) {
+int64_t PushMessageExchange::storedMessageId(int64_t current) {
     auto& db = DBHelper::getInstance();
     DBStatement statement = db.rawQuery(kSelectPushMessageId);
-    if (statement.next()) return static_cast<int32_t>(statement.columnInt(0));
+    if (statement.next()) {
+        // Read as text: SQLite would turn a damaged value into the nearest 64-bit number.
+        const auto text = statement.columnText(0);
+        return messageIdOf(text ? os::Value(*text) : os::Value()).value_or(0);
+    }
     statement.finalize();
     db.exeSQL(kInsertPushMessageId);
     return current;
 }
 
-void PushMessageExchange::request(int32_t msgId, const APITarget& target) {
+void PushMessageExchange::request(int64_t msgId, const APITarget& target) {
     CustomAPI::getPushMessage_toMethod_target(msgId, target);
+}
+
+std::optional<int64_t> PushMessageExchange::messageIdOf(const os::Value& id) {
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    switch (id.type()) {
+        case os::Value::value_t::number_integer:
+            return id.get<int64_t>();
+        case os::Value::value_t::number_unsigned: {
+            const auto value = id.get<uint64_t>();
+            if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+                return std::nullopt;
+            return static_cast<int64_t>(value);
+        }
+        case os::Value::value_t::number_float: {
+            const double value = id.get<double>();
+            if (!std::isfinite(value) || value != std::trunc(value) || value >= kLimit ||
+                value < -kLimit)
+                return std::nullopt;
+            return static_cast<int64_t>(value);
+        }
+        case os::Value::value_t::string: {
+            const std::string& text = id.get_ref<const std::string&>();
+            if (!CustomUtil::isInteger(text)) return std::nullopt;
+            // Only blanks surround the sign and digits now.
+            const size_t first = text.find_first_of("+-0123456789");
+            const size_t last = text.find_last_of("0123456789");
+            std::string_view digits(text.data() + first, last - first + 1);
+            if (digits.front() == '+') digits.remove_prefix(1);
+            int64_t value = 0;
+            const auto [end, error] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+            return value;
+        }
+        default:
+            return std::nullopt;
+    }
 }
 
 std::optional<PushMessageExchange::Message> PushMessageExchange::messageOfReply(
     const os::Value& reply) {
     if (!reply.is_object()) return std::nullopt;
-    const os::Value& id = os::valueForKey(reply, "MSGID");
+    const auto id = messageIdOf(os::valueForKey(reply, "MSGID"));
     const os::Value& fields = os::valueForKey(reply, "PUSH_MESSAGE");
-    const bool idIsInteger =
-        id.is_number() || (id.is_string() && CustomUtil::isInteger(id.get<std::string>()));
-    if (!idIsInteger || !fields.is_object()) return std::nullopt;
-    return Message{static_cast<int32_t>(os::intValue(id)), fields};
+    if (!id || !fields.is_object()) return std::nullopt;
+    return Message{*id, fields};
 }
 
 void PushMessageExchange::recordShown(const Message& message) {
-    const std::string id = os::format("%d", message.msgId);
+    const std::string id = os::format("%lld", message.msgId);
     CustomSetting::showInfoOnMonitorWithFormat("show this msgId :%@", id);
     DBHelper::getInstance().exeSQL(kUpdatePushMessageId, {id});
     services::Analytics::shared().logEvent("PushMessage", event(message.msgId, "SHOW"));
 }
 
-void PushMessageExchange::buttonPressed(const os::Value& fields, int32_t msgId, int64_t index) {
+void PushMessageExchange::buttonPressed(const os::Value& fields, int64_t msgId, int64_t index) {
     const std::string url =
         os::stringValue(os::valueForKey(fields, os::format("button%ld_url", index)));
     if (!url.empty()) {

@@ -45,7 +45,8 @@ std::vector<std::string> PushMessageLinks::trustedDomains() {
 }
 
 bool PushMessageLinks::isTrusted(const std::string& address) {
-    auto url = net::Url::parse(address);
+    // Judged only as every reader would split it, so that the page opened is on the host checked.
+    auto url = net::Url::parseUnambiguous(address);
     if (!url || url->scheme != "https" || url->host.empty()) return false;
     for (const auto& domain : trustedDomains()) {
         if (url->host == domain) return true;

@@ -1,7 +1,8 @@
 #pragma once
 // Which addresses a button of a server push message may open: https addresses on the domains of
 // the app's own servers (the server catalogue's deployment hosts) and of the partner service. A
-// message that names anything else opens nothing.
+// message that names anything else, or an address with user information, a backslash or a
+// control character, opens nothing. Callers open the very text they had checked.
 #include <string>
 #include <vector>
 

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "os/EnvironmentSlot.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "os/EnvironmentSlot.h"
 #include "os/UserDefaults.h"
 #include "shell/CustomTabBarContainer.h"
 #include "shell/TabBarViewController.h"
@@ -22,7 +22,9 @@ std::shared_ptr<ShellScreens::TermsHook> ShellScreens::makeTermsHook() {
 
 namespace {
 
-ShellScreens::TermsHook& termsHook() { return os::shared<ShellScreens::TermsHook>(); }
+ShellScreens::TermsHook& termsHook() {
+    return os::shared<ShellScreens::TermsHook>();
+}
 
 }  // namespace
 

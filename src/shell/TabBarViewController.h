@@ -30,7 +30,7 @@ class TabBarViewController : public ui::TabBarController,
 
     const os::Value& pushMsgDict() const { return pushMsgDict_; }
     bool isChecked() const { return isChecked_; }
-    int32_t msgId() const { return msgId_; }
+    int64_t msgId() const { return msgId_; }
     gfx::Rect screenBounds() const { return screenBounds_; }
     // The web-page, check, share and status tabs.
     const std::shared_ptr<navigationViewController>& nc1() const { return nc1_; }
@@ -70,7 +70,7 @@ class TabBarViewController : public ui::TabBarController,
 
     os::Value pushMsgDict_;
     bool isChecked_ = false;
-    int32_t msgId_ = 0;
+    int64_t msgId_ = 0;
     gfx::Rect screenBounds_;
     std::shared_ptr<navigationViewController> nc1_, nc2_, nc3_, nc4_;
     std::shared_ptr<ui::View> displayView_;

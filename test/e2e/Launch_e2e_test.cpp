@@ -31,12 +31,11 @@ using kvtest::LoopbackServer;
 
 // The maker's server as the app expects it: records taken, a configuration with the standards.
 void serveMaker(LoopbackServer& server) {
-    for (const char* path : {"/api/kvp_device/update", "/api/kvp_device_performance/update",
-                             "/api/upload_log"})
+    for (const char* path :
+         {"/api/kvp_device/update", "/api/kvp_device_performance/update", "/api/upload_log"})
         server.route("POST", path, LoopbackServer::Reply::with(200, R"({"RESULT":0})"));
     server.route("GET", "/api/kvp_device/device_config",
-                 LoopbackServer::Reply::with(
-                     200, R"({"AUDIO_STANDARD":{"MEAN":61,"SD":50},
+                 LoopbackServer::Reply::with(200, R"({"AUDIO_STANDARD":{"MEAN":61,"SD":50},
                               "SPEEDWIFI_STANDARD":{"DOWNLOAD":42},
                               "DEVICE_SPEC":{"WEIGHT":"187 g","DIMENSION":"146.6 x 70.6 x 8.25 mm"}})"));
 }
@@ -64,7 +63,8 @@ AppRun runApp(const std::string& arguments, bool withErrors = false) {
     if (!pipe) return run;
     std::array<char, 4096> buffer{};
     size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) run.output.append(buffer.data(), n);
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+        run.output.append(buffer.data(), n);
     run.status = pclose(pipe.release());
     return run;
 }
@@ -86,8 +86,9 @@ int64_t queryInt(const fs::path& database, const std::string& sql) {
 
 bool execute(const fs::path& database, const std::string& sql) {
     sqlite3* raw = nullptr;
-    bool done = sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool done =
+        sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(raw);
     return done;
 }
@@ -101,7 +102,8 @@ class CommandLaunchTest : public kvtest::EnvironmentTest,
   protected:
     fs::path data() const { return env.home() / "data"; }
     fs::path database() const {
-        return data() / "Documents" / (std::string(DBHelper::kDatabaseName) + DBHelper::kDatabaseExtension);
+        return data() / "Documents" /
+               (std::string(DBHelper::kDatabaseName) + DBHelper::kDatabaseExtension);
     }
     // Runs the app for a few virtual seconds with the loopback configuration and `extra`.
     AppRun launch(const LoopbackServer& server, os::Value extra = os::Value::object()) {
@@ -114,14 +116,16 @@ class CommandLaunchTest : public kvtest::EnvironmentTest,
     }
 };
 
-TEST_P(CommandLaunchTest, FirstLaunchPostsAndAppliesTheConfigurationAndAVersionChangeRefillsMachSpec) {
+TEST_P(CommandLaunchTest,
+       FirstLaunchPostsAndAppliesTheConfigurationAndAVersionChangeRefillsMachSpec) {
     LoopbackServer server;
     serveMaker(server);
 
     const AppRun first = launch(server);
     ASSERT_EQ(first.status, 0) << first.output;
     EXPECT_TRUE(contains(first.output, "launch:   first launch")) << first.output;
-    EXPECT_TRUE(contains(first.output, "server configuration: applied after 1 request(s)")) << first.output;
+    EXPECT_TRUE(contains(first.output, "server configuration: applied after 1 request(s)"))
+        << first.output;
     EXPECT_GT(queryInt(database(), "SELECT COUNT(*) FROM phone_info"), 0);
 
     int devicePosts = 0, performancePosts = 0, configRequests = 0;
@@ -149,8 +153,9 @@ TEST_P(CommandLaunchTest, FirstLaunchPostsAndAppliesTheConfigurationAndAVersionC
     // The device facts the server sent were kept for the next runs.
     os::Sandbox::shared().setHome(data());
     os::UserDefaults::standard().reload();
-    EXPECT_EQ(os::UserDefaults::standard().dictionaryForKey("UserDefaultDeviceSpecification")["WEIGHT"],
-              "187 g");
+    EXPECT_EQ(
+        os::UserDefaults::standard().dictionaryForKey("UserDefaultDeviceSpecification")["WEIGHT"],
+        "187 g");
 
     // A relaunch of the same version leaves the table alone; a new version refills it.
     const int64_t rows = queryInt(database(), "SELECT COUNT(*) FROM mach_spec");
@@ -168,7 +173,8 @@ TEST_P(CommandLaunchTest, FirstLaunchPostsAndAppliesTheConfigurationAndAVersionC
     EXPECT_EQ(queryInt(database(), "SELECT COUNT(*) FROM mach_spec"), rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, CommandLaunchTest, testing::Values("iphone-15-pro", "ipad-air-wifi"),
+INSTANTIATE_TEST_SUITE_P(Profiles, CommandLaunchTest,
+                         testing::Values("iphone-15-pro", "ipad-air-wifi"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              for (char& c : name)
@@ -183,8 +189,9 @@ TEST(CommandLineTest, ScreenshotIsAPngOfTheShellAndBadInputIsRefused) {
     const fs::path config = env.home() / "config.json";
     os::file::writeAtomically(config, loopbackConfig(server).dump());
     const fs::path png = env.home() / "shell.png";
-    const AppRun result = runApp(os::format("--data '%@' --config '%@' --seconds 1 --screenshot '%@'",
-                                      (env.home() / "data").string(), config.string(), png.string()));
+    const AppRun result =
+        runApp(os::format("--data '%@' --config '%@' --seconds 1 --screenshot '%@'",
+                          (env.home() / "data").string(), config.string(), png.string()));
     ASSERT_EQ(result.status, 0) << result.output;
     const auto bytes = os::file::read(png);
     ASSERT_TRUE(bytes);
@@ -193,10 +200,37 @@ TEST(CommandLineTest, ScreenshotIsAPngOfTheShellAndBadInputIsRefused) {
     ASSERT_FALSE(image.isNull());
     EXPECT_GT(image.pixelWidth(), 0);
 
-    EXPECT_NE(runApp(os::format("--data '%@' --device no-such-phone", (env.home() / "d2").string())).status, 0);
+    EXPECT_NE(runApp(os::format("--data '%@' --device no-such-phone", (env.home() / "d2").string()))
+                  .status,
+              0);
     const fs::path broken = env.home() / "broken.json";
     os::file::writeAtomically(broken, "{not json");
-    EXPECT_NE(runApp(os::format("--data '%@' --config '%@'", (env.home() / "d3").string(), broken.string())).status, 0);
+    EXPECT_NE(runApp(os::format("--data '%@' --config '%@'", (env.home() / "d3").string(),
+                                broken.string()))
+                  .status,
+              0);
+}
+
+TEST(CommandLineTest, DeeplyNestedConfigurationAndDeviceFilesAreRefusedCleanly) {
+    kvtest::Environment env;
+    // 8,000 levels in a 16 KB file: merging or copying them recursed once per level.
+    const std::string deep = std::string(8000, '[') + std::string(8000, ']');
+    const fs::path config = env.home() / "deep-config.json";
+    os::file::writeAtomically(config, R"({"deployment":{"apiServerURL":)" + deep + "}}");
+    const fs::path device = env.home() / "deep-device.json";
+    os::file::writeAtomically(device, R"({"modelIdentifier":)" + deep + "}");
+    const std::string runs[] = {
+        os::format("--data '%@' --config '%@' --seconds 1", (env.home() / "d1").string(),
+                   config.string()),
+        os::format("--data '%@' --device '%@' --seconds 1", (env.home() / "d2").string(),
+                   device.string()),
+    };
+    for (const auto& arguments : runs) {
+        const AppRun run = runApp(arguments);
+        // Refused as bad input, not ended by a signal.
+        ASSERT_TRUE(WIFEXITED(run.status)) << arguments;
+        EXPECT_EQ(WEXITSTATUS(run.status), 2) << arguments;
+    }
 }
 
 // A data folder left by an earlier run with a damaged database and a preferences file that made
@@ -263,7 +297,8 @@ class LoopbackLaunchTest : public kvtest::LaunchTest {
 
 TEST_F(LoopbackLaunchTest, LifeCycleAndAnUntrustedPush) {
     auto& app = launch();
-    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return app.configAPIStatus() == AppDelegate::kConfigDone; }, 30));
+    ASSERT_TRUE(os::RunLoop::main().runUntil(
+        [&] { return app.configAPIStatus() == AppDelegate::kConfigDone; }, 30));
     EXPECT_EQ(record->networkSamples, 1);
     // The server's standards replaced the rules' own.
     EXPECT_EQ(TestSpec::rule("kCheckRuleWiFiProSpeedStandard"), os::Value({{"DOWNLOAD", 42}}));
@@ -285,7 +320,11 @@ TEST_F(LoopbackLaunchTest, LifeCycleAndAnUntrustedPush) {
     const fs::path path = DBHelper::getInstance().getDatabaseFullPath();
     application.terminate();
     EXPECT_FALSE(DBHelper::getInstance().isOpen());
-    EXPECT_EQ(queryInt(path, "SELECT value IS NOT NULL FROM app_config WHERE key='APP_LAST_TERMINATION_TIMESTAMP'"), 1);
+    EXPECT_EQ(
+        queryInt(
+            path,
+            "SELECT value IS NOT NULL FROM app_config WHERE key='APP_LAST_TERMINATION_TIMESTAMP'"),
+        1);
 }
 
 }  // namespace

@@ -8,8 +8,6 @@ DeviceFixture::DeviceFixture(const std::string& profile) {
     load(profile);
 }
 
-DeviceFixture::~DeviceFixture() = default;
-
 hw::Device& DeviceFixture::device() const {
     return hw::Device::current();
 }

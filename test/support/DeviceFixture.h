@@ -1,7 +1,7 @@
 #pragma once
 // Loads a named device profile (resources/devices/<name>.json) into the shared simulated device for
-// one test; afterwards the device goes back to its default profile. Construct it after the test's
-// Environment (DeviceTest does), so that the profile's files land in the test's device root.
+// one test; the device ends with the test's Environment. Construct it after that Environment
+// (DeviceTest does), so that the profile's files land in the test's device root.
 // Tests that use it link kv_hw.
 #include <string>
 
@@ -16,7 +16,6 @@ namespace kvtest {
 class DeviceFixture {
   public:
     explicit DeviceFixture(const std::string& profile = "iphone-15-pro");
-    ~DeviceFixture();
     DeviceFixture(const DeviceFixture&) = delete;
     DeviceFixture& operator=(const DeviceFixture&) = delete;
 

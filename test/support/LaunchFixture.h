@@ -1,7 +1,6 @@
 #pragma once
-// A fresh app launch per test: a scripted device and transport, the application object back in its
-// first state, and fake recorders and partner-session links that count what the launch asks of
-// them.
+// A fresh app launch per test: a scripted device and transport, and fake recorders and
+// partner-session links that count what the launch asks of them.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,14 +10,9 @@
 
 #include "DeviceFixture.h"
 #include "app/AppDelegate.h"
-#include "core/DBHelper.h"
 #include "net/FakeTransport.h"
-#include "net/Reachability.h"
 #include "os/RunLoop.h"
-#include "shell/HUDView.h"
 #include "ui/Application.h"
-#include "ui/DeviceScreen.h"
-#include "ui/Screen.h"
 #include "ui/ViewController.h"
 
 namespace kvtest {
@@ -33,7 +27,8 @@ struct LaunchRecord {
 
 class CountingNetworkRecorder : public NetworkUsageRecorder {
   public:
-    explicit CountingNetworkRecorder(std::shared_ptr<LaunchRecord> record) : record_(std::move(record)) {}
+    explicit CountingNetworkRecorder(std::shared_ptr<LaunchRecord> record)
+        : record_(std::move(record)) {}
     void updateNetworkUsage() override { ++record_->networkSamples; }
     void checkNetworkUsage() override { ++record_->quotaChecks; }
 
@@ -43,7 +38,8 @@ class CountingNetworkRecorder : public NetworkUsageRecorder {
 
 class CountingChargeRecorder : public ChargeRecorder {
   public:
-    explicit CountingChargeRecorder(std::shared_ptr<LaunchRecord> record) : record_(std::move(record)) {}
+    explicit CountingChargeRecorder(std::shared_ptr<LaunchRecord> record)
+        : record_(std::move(record)) {}
     void updateChargeRecord() override { ++record_->chargeSamples; }
 
   private:
@@ -70,7 +66,8 @@ class LaunchTest : public DeviceTest {
 
     void SetUp() override {
         transport = std::make_shared<net::FakeTransport>();
-        transport->reply("POST", std::string(kAPI) + "*", net::FakeTransport::Reply::json({{"RESULT", 0}}));
+        transport->reply("POST", std::string(kAPI) + "*",
+                         net::FakeTransport::Reply::json({{"RESULT", 0}}));
         transport->reply("GET", std::string(kAPI) + "api/kvp_device/*",
                          net::FakeTransport::Reply::json({{"AUDIO_STANDARD", {{"MEAN", 60}}}}));
         net::Transport::setShared(transport);

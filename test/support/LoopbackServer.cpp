@@ -12,7 +12,9 @@
 #include "LoopbackServer.h"
 
 #include <httplib.h>
+#include <openssl/bio.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -63,6 +65,14 @@ std::pair<Cert, Key> makeSelfSigned() {
     return {std::move(cert), std::move(key)};
 }
 
+std::string pemOf(X509* cert) {
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+    if (!bio || PEM_write_bio_X509(bio.get(), cert) != 1) return {};
+    char* data = nullptr;
+    long size = BIO_get_mem_data(bio.get(), &data);
+    return size > 0 ? std::string(data, static_cast<size_t>(size)) : std::string();
+}
+
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
@@ -96,6 +106,7 @@ LoopbackServer::Reply LoopbackServer::Reply::silence() {
 
 struct LoopbackServer::Impl {
     Scheme scheme;
+    std::string certificatePem;
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
     int port = -1;
@@ -142,6 +153,7 @@ LoopbackServer::LoopbackServer(Scheme scheme) : impl_(std::make_unique<Impl>()) 
     impl_->scheme = scheme;
     if (scheme == Scheme::Https) {
         auto [cert, key] = makeSelfSigned();
+        impl_->certificatePem = pemOf(cert.get());
         impl_->server = std::make_unique<httplib::SSLServer>(cert.get(), key.get());
     } else {
         impl_->server = std::make_unique<httplib::Server>();
@@ -187,6 +199,10 @@ int LoopbackServer::port() const {
 std::string LoopbackServer::url(const std::string& path) const {
     return std::string(impl_->scheme == Scheme::Https ? "https" : "http") +
            "://127.0.0.1:" + std::to_string(impl_->port) + path;
+}
+
+std::string LoopbackServer::certificatePem() const {
+    return impl_->certificatePem;
 }
 
 std::vector<LoopbackServer::Request> LoopbackServer::requests() const {

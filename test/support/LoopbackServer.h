@@ -1,7 +1,8 @@
 #pragma once
 // A real HTTP server on 127.0.0.1 and a free port, for tests that want real HTTP. The HTTPS variant
 // serves a self-signed certificate made when the server starts, which a verifying client must
-// refuse. Tests that use it link PkgConfig::HTTPLIB and OpenSSL::SSL.
+// refuse unless told to trust certificatePem(). Tests that use it link PkgConfig::HTTPLIB and
+// OpenSSL::SSL.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +47,8 @@ class LoopbackServer {
 
     int port() const;
     std::string url(const std::string& path = "/") const;  // "http://127.0.0.1:<port><path>"
+    // The HTTPS variant's certificate as PEM (empty for plain HTTP), for a client that trusts it.
+    std::string certificatePem() const;
     std::vector<Request> requests() const;
 
   private:

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "env/PlatformEnvironment.h"
 #include "os/Clock.h"
@@ -43,6 +45,10 @@ void Environment::start(double now) {
     os::Clock::shared().useVirtual(now);
     os::Clock::shared().setTimeZone(zone_);
     os::RunLoop::main().adoptCurrentThread();
+    // A run that hangs fails the test, naming what was pending.
+    os::RunLoop::main().setGuard({});
+    os::RunLoop::main().setHangHandler(
+        [](const std::string& description) { ADD_FAILURE() << description; });
     os::Sandbox::shared().setHome(home());
     os::Sandbox::shared().setDeviceRoot(deviceRoot());
     os::Sandbox::shared().setResourceDir(KV_RESOURCE_DIR);
@@ -64,8 +70,12 @@ void Environment::relaunch() {
     app_ = makeAppEnvironment();
 }
 
-fs::path Environment::home() const { return root_ / "home"; }
-fs::path Environment::deviceRoot() const { return root_ / "device"; }
+fs::path Environment::home() const {
+    return root_ / "home";
+}
+fs::path Environment::deviceRoot() const {
+    return root_ / "device";
+}
 
 fs::path Environment::outputDir() {
     const char* dir = std::getenv("KV_TEST_OUTPUT");

@@ -1,13 +1,13 @@
 #pragma once
-// Every test starts from a fresh sandbox folder, a virtual clock, an empty main run loop and captured
-// system-log lines: the platform's shared objects (and the app's, in test programs that link the
-// app) belong to the test's Environment and end with it. Derive fixtures from kvtest::EnvironmentTest
-// (or hold a kvtest::Environment) before anything else.
+// Every test starts from a fresh sandbox folder, a virtual clock, an empty main run loop and
+// captured system-log lines: the platform's shared objects (and the app's, in test programs that
+// link the app) belong to the test's Environment and end with it. Derive fixtures from
+// kvtest::EnvironmentTest (or hold a kvtest::Environment) before anything else.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace platform {
 class Environment;
@@ -20,7 +20,7 @@ namespace kvtest {
 std::shared_ptr<void> makeAppEnvironment();
 
 class Environment {
-public:
+  public:
     // `zone` is the device's time zone for the test.
     explicit Environment(const std::string& zone = "UTC", double start = 0);
     ~Environment();
@@ -28,17 +28,17 @@ public:
     Environment& operator=(const Environment&) = delete;
 
     // Ends the app's shared objects and makes new ones, as when the app is launched again: the
-    // sandbox's files, the device, the bundle's settings and virtual time carry over. Pending work of
-    // the earlier launch is let finish first, then dropped.
+    // sandbox's files, the device, the bundle's settings and virtual time carry over. Pending work
+    // of the earlier launch is let finish first, then dropped.
     void relaunch();
 
     const std::filesystem::path& root() const { return root_; }  // removed at the end
-    std::filesystem::path home() const;        // the app's sandbox home
-    std::filesystem::path deviceRoot() const;  // the device's own root folder
+    std::filesystem::path home() const;                          // the app's sandbox home
+    std::filesystem::path deviceRoot() const;                    // the device's own root folder
     // Where a test may leave files for a person to look at (build/test-output/...).
     static std::filesystem::path outputDir();
 
-private:
+  private:
     void start(double now);
     void end();
 
@@ -49,7 +49,7 @@ private:
 };
 
 class EnvironmentTest : public ::testing::Test {
-protected:
+  protected:
     Environment env;
 };
 

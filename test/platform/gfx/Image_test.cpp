@@ -54,7 +54,82 @@ std::string twoFrameGif() {
     return out;
 }
 
+// A GIF as small as it gets: a logical screen of width x height, two colours, and `frames` frames
+// of one pixel each, with a 0.1 s control block: 19 bytes, 23 a frame and 1, 89 with three frames.
+std::string tinyGif(int width, int height, int frames) {
+    std::string gif = "GIF89a";
+    auto word = [&](int v) {
+        gif += static_cast<char>(v & 0xFF);
+        gif += static_cast<char>((v >> 8) & 0xFF);
+    };
+    word(width);
+    word(height);
+    gif += std::string("\x80\0\0", 3);                  // a global table of two colours
+    gif += std::string("\xFF\x00\x00\x00\x00\xFF", 6);  // red, blue
+    for (int i = 0; i < frames; ++i) {
+        gif += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);  // control block: 0.1 s
+        gif += '\x2C';                                              // one pixel at the top left
+        word(0);
+        word(0);
+        word(1);
+        word(1);
+        gif += '\0';
+        gif += std::string("\x02\x02\x44\x01\x00", 5);  // LZW: clear, colour 0, end
+    }
+    gif += '\x3B';
+    return gif;
+}
+
+// A JPEG whose frame header says width x height, over the data of a small one.
+std::string jpegClaiming(int width, int height) {
+    Context ctx({16, 16});
+    ctx.setFillColor(Color(0.2, 0.4, 0.6));
+    ctx.fillAll();
+    std::string jpeg = ctx.makeImage().jpegData(0.9);
+    const size_t sof = jpeg.find("\xFF\xC0");
+    if (sof == std::string::npos) return {};
+    jpeg[sof + 5] = static_cast<char>(height >> 8);
+    jpeg[sof + 6] = static_cast<char>(height & 0xFF);
+    jpeg[sof + 7] = static_cast<char>(width >> 8);
+    jpeg[sof + 8] = static_cast<char>(width & 0xFF);
+    return jpeg;
+}
+
+// Signature and header chunk of a PNG of width x height, and nothing else.
+std::string pngHeaderClaiming(uint32_t width, uint32_t height) {
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((v >> shift) & 0xFF);
+    png += std::string("\x08\x06\0\0\0", 5);
+    return png + std::string(4, '\0');
+}
+
 }  // namespace
+
+TEST_F(ImageTest, ImagesTooLargeToHoldAreRefusedBeforeTheirPixelsAreAllocated) {
+    // The report image that took 4.2 GB: 89 bytes, a 16384 x 16384 screen and three frames.
+    const std::string huge = tinyGif(16384, 16384, 3);
+    ASSERT_EQ(huge.size(), 89u);
+    EXPECT_FALSE(Image::fromData(huge));
+    // The same file with a small screen is a valid animation.
+    const Image small = Image::fromData(tinyGif(4, 4, 3));
+    ASSERT_TRUE(small.isAnimated());
+    EXPECT_EQ(small.frames().size(), 3u);
+    EXPECT_EQ(small.frames()[0].pixel(0, 0).r, 1);
+    EXPECT_EQ(a8(small.frames()[0].pixel(0, 0)), 255);
+    EXPECT_EQ(a8(small.frames()[0].pixel(1, 1)), 0);
+    // Each frame within its limit, but three of them over the total.
+    EXPECT_FALSE(Image::fromData(tinyGif(8192, 8192, 3)));
+
+    // A JPEG is refused by the size in its header, before the decoder allocates for it.
+    EXPECT_FALSE(Image::fromData(jpegClaiming(8200, 8200)));
+    const Image claimed = Image::fromData(jpegClaiming(100, 60));
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(claimed.size(), (Size{100, 60}));
+
+    EXPECT_FALSE(Image::fromData(pngHeaderClaiming(16384, 16384)));
+    EXPECT_FALSE(Image::fromData(pngHeaderClaiming(0x7FFFFFFF, 2)));
+}
 
 TEST_F(ImageTest, TemplateTintKeepsEveryPixelsAlpha) {
     Image src = fourPixels();

@@ -213,6 +213,22 @@ TEST_F(ProfileLoading, NamesAndFilesAreChecked) {
     EXPECT_EQ(device().profileName(), "phone");
 }
 
+TEST_F(ProfileLoading, ADeeplyNestedProfileFileIsRefusedAsMalformed) {
+    loadDevice("iphone-8");
+    // 8,000 levels in a known field: the profile keeps its JSON, and copying it recursed once per
+    // level.
+    const auto deep = env.root() / "deep.json";
+    std::ofstream(deep) << "{\"modelIdentifier\": " << std::string(8000, '[')
+                        << std::string(8000, ']') << "}";
+    try {
+        device().loadFile(deep);
+        FAIL() << "deeply nested JSON accepted";
+    } catch (const hw::ProfileError& e) {
+        EXPECT_NE(std::string(e.what()).find("not valid JSON"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(device().profileName(), "iphone-8");
+}
+
 TEST_F(ProfileLoading, DefaultsFillWhatAProfileLeavesOut) {
     os::Value json = shippedProfile("ipod-touch-7");
     auto p = hw::Profile::parse(json, "ipod");

@@ -6,7 +6,6 @@
 
 #include "LoopbackServer.h"
 #include "TestEnvironment.h"
-#include "net/CookieStore.h"
 #include "net/JsonReply.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
@@ -18,9 +17,6 @@ using net::TransportError;
 
 class CurlTransportTest : public kvtest::EnvironmentTest {
   protected:
-    CurlTransportTest() { net::CookieStore::shared().removeAll(); }
-    ~CurlTransportTest() override { net::CookieStore::shared().removeAll(); }
-
     net::Response wait(const std::function<void(net::Transport::Completion)>& start) {
         std::optional<net::Response> got;
         start([&](const net::Response& r) {
@@ -177,12 +173,26 @@ TEST_F(CurlTransportTest, CookiesFromTheServerGoBack) {
 
 namespace {
 
+TEST_F(CurlTransportTest, ARequestWithoutALimitOfItsOwnTakesTheDefault) {
+    LoopbackServer server;
+    server.route("GET", "/big",
+                 LoopbackServer::Reply::with(200, std::string(net::kDefaultMaxBodyBytes + 1, 'x'),
+                                             "application/json"));
+    net::Request request;
+    request.url = server.url("/big");
+    const auto response = wait([&](auto done) { transport.send(request, done); });
+    EXPECT_EQ(response.error, TransportError::TooLarge);
+    EXPECT_TRUE(response.body.empty());
+}
+
 TEST_F(CurlTransportTest, BodyLongerThanTheRequestAllowsIsRefused) {
     LoopbackServer server;
-    server.route("GET", "/image", LoopbackServer::Reply::with(200, std::string(1000, 'x'), "image/png"));
-    for (const auto& [limit, error] : {std::pair<size_t, TransportError>{1000, TransportError::None},
-                                       {999, TransportError::TooLarge},
-                                       {0, TransportError::None}}) {
+    server.route("GET", "/image",
+                 LoopbackServer::Reply::with(200, std::string(1000, 'x'), "image/png"));
+    for (const auto& [limit, error] :
+         {std::pair<size_t, TransportError>{1000, TransportError::None},
+          {999, TransportError::TooLarge},
+          {0, TransportError::None}}) {
         net::Request request;
         request.url = server.url("/image");
         request.maxBodyBytes = limit;
@@ -190,6 +200,82 @@ TEST_F(CurlTransportTest, BodyLongerThanTheRequestAllowsIsRefused) {
         EXPECT_EQ(response.error, error) << "limit " << limit;
         EXPECT_EQ(response.body.size(), error == TransportError::None ? 1000u : 0u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A body sent over https must never follow a redirect onto plain http (307 and 308 re-send it);
+// the servers are real, the https one trusted through its own certificate.
+TEST_F(CurlTransportTest, HttpsRequestsOnlyFollowRedirectsToHttps) {
+    LoopbackServer plain;
+    LoopbackServer secure(LoopbackServer::Scheme::Https);
+    net::CurlTransport trusting(secure.certificatePem());
+    auto redirect = [](int status, std::string to) {
+        auto reply = LoopbackServer::Reply::with(status, "", "text/plain");
+        reply.headers.emplace_back("Location", std::move(to));
+        return reply;
+    };
+    auto landing = [](const LoopbackServer::Request& r) {
+        return LoopbackServer::Reply::with(200, "landed:" + r.body, "text/plain");
+    };
+    for (LoopbackServer* server : {&plain, &secure}) {
+        server->route("POST", "/to-http", redirect(307, plain.url("/landing")));
+        server->route("GET", "/to-http", redirect(302, plain.url("/landing")));
+        server->route("POST", "/to-https", redirect(308, secure.url("/landing")));
+        server->route("GET", "/to-ftp", redirect(302, "ftp://127.0.0.1/landing"));
+        server->route("POST", "/landing", landing);
+        server->route("GET", "/landing", landing);
+    }
+    struct Case {
+        LoopbackServer* start;
+        const char* method;
+        const char* path;
+        TransportError error;
+        LoopbackServer* lands;  // the server whose landing page answers; nullptr: none
+    };
+    const Case cases[] = {
+        {&secure, "POST", "/to-http", TransportError::RedirectRefused, nullptr},
+        {&secure, "GET", "/to-http", TransportError::RedirectRefused, nullptr},
+        {&secure, "POST", "/to-https", TransportError::None, &secure},
+        {&plain, "POST", "/to-https", TransportError::None, &secure},
+        {&plain, "POST", "/to-http", TransportError::None, &plain},
+        {&plain, "GET", "/to-ftp", TransportError::RedirectRefused, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string url = c.start->url(c.path);
+        SCOPED_TRACE(std::string(c.method) + " " + url);
+        const size_t plainBefore = plain.requests().size();
+        const size_t secureBefore = secure.requests().size();
+        net::Request request;
+        request.method = c.method;
+        request.url = url;
+        if (request.method == "POST") request.body = "password=secret";
+        auto response = wait([&](auto done) { trusting.send(request, done); });
+        EXPECT_EQ(response.error, c.error)
+            << net::errorName(response.error) << ": " << response.errorText;
+        const size_t plainSeen = plain.requests().size() - plainBefore;
+        const size_t secureSeen = secure.requests().size() - secureBefore;
+        if (c.lands) {
+            EXPECT_EQ(response.status, 200);
+            EXPECT_EQ(response.url, c.lands->url("/landing"));
+            // 307 and 308 keep the method and the body.
+            EXPECT_EQ(response.body, "landed:" + request.body);
+            EXPECT_EQ(plainSeen + secureSeen, 2u);
+        } else {
+            EXPECT_EQ(response.status, 0);
+            EXPECT_NE(response.errorText.find("refused"), std::string::npos) << response.errorText;
+            // Only the first server heard anything.
+            EXPECT_EQ(plainSeen + secureSeen, 1u);
+            EXPECT_EQ(c.start == &plain ? plainSeen : secureSeen, 1u);
+        }
+    }
+    // The synchronous road refuses the same.
+    const size_t plainBefore = plain.requests().size();
+    EXPECT_EQ(trusting.sendSync({"POST", secure.url("/to-http"), {}, "password=secret", 5}).error,
+              TransportError::RedirectRefused);
+    EXPECT_EQ(plain.requests().size(), plainBefore);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "TestEnvironment.h"
-#include "net/CookieStore.h"
 #include "net/JsonReply.h"
 #include "net/Reachability.h"
 #include "os/Clock.h"
@@ -19,15 +18,7 @@ using net::TransportError;
 
 class FakeTransportTest : public kvtest::EnvironmentTest {
   protected:
-    FakeTransportTest() {
-        net::Reachability::shared().reset();
-        net::CookieStore::shared().removeAll();
-        start = os::Clock::shared().now();
-    }
-    ~FakeTransportTest() override {
-        net::Reachability::shared().reset();
-        net::CookieStore::shared().removeAll();
-    }
+    FakeTransportTest() { start = os::Clock::shared().now(); }
 
     // Sends and runs the loop until the completion; returns the response and when it came.
     std::pair<net::Response, double> roundTrip(net::Request request) {
@@ -249,8 +240,27 @@ TEST_F(FakeTransportTest, SharedTransportCanBeReplaced) {
 
 namespace {
 
+TEST_F(FakeTransportTest, ARequestTakesSixteenMegabytesUnlessItSaysOtherwise) {
+    // One 100 MB reply once took 6 GB between decoding and logging it.
+    const size_t limit = net::kDefaultMaxBodyBytes;
+    EXPECT_EQ(limit, 16u * 1024 * 1024);
+    transport.reply("GET", "https://api.test/big",
+                    net::FakeTransport::Reply::text(std::string(limit + 1, 'x')));
+    transport.reply("GET", "https://api.test/full",
+                    net::FakeTransport::Reply::text(std::string(limit, 'x')));
+    net::Request request;
+    request.url = "https://api.test/big";
+    EXPECT_EQ(roundTrip(request).first.error, net::TransportError::TooLarge);
+    request.maxBodyBytes = 0;  // no limit, as asked
+    EXPECT_EQ(roundTrip(request).first.body.size(), limit + 1);
+    net::Request full;
+    full.url = "https://api.test/full";
+    EXPECT_EQ(roundTrip(full).first.body.size(), limit);
+}
+
 TEST_F(FakeTransportTest, BodyLongerThanTheRequestAllowsIsRefused) {
-    transport.reply("GET", "https://img.test/a.png", net::FakeTransport::Reply::text(std::string(10, 'x'), "image/png"));
+    transport.reply("GET", "https://img.test/a.png",
+                    net::FakeTransport::Reply::text(std::string(10, 'x'), "image/png"));
     net::Request request;
     request.url = "https://img.test/a.png";
     request.maxBodyBytes = 9;

@@ -13,13 +13,11 @@ using net::NetworkStatus;
 class ReachabilityTest : public kvtest::EnvironmentTest {
   protected:
     ReachabilityTest() {
-        reachability.reset();
         start = os::Clock::shared().now();
         reachability.setStatusChangeHandler([this](NetworkStatus status) {
             reports.emplace_back(os::Clock::shared().now() - start, status);
         });
     }
-    ~ReachabilityTest() override { reachability.reset(); }
 
     net::Reachability& reachability = net::Reachability::shared();
     std::vector<std::pair<double, NetworkStatus>> reports;

@@ -9,7 +9,6 @@
 
 #include "TestEnvironment.h"
 #include "net/FakeTransport.h"
-#include "net/Reachability.h"
 #include "os/Clock.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
@@ -22,9 +21,6 @@ using net::TransportError;
 
 class RecordingTransportTest : public kvtest::EnvironmentTest {
   protected:
-    RecordingTransportTest() { net::Reachability::shared().reset(); }
-    ~RecordingTransportTest() override { net::Reachability::shared().reset(); }
-
     static net::Request request(const std::string& method, const std::string& url,
                                 double timeout = 30) {
         net::Request r;

@@ -101,6 +101,52 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"http://host:99999/", false, "", "", 0, "", ""},
                       UrlCase{"1http://x", false, "", "", 0, "", ""}));
 
+TEST_F(UrlHelpers, UserInformationIsKeptApartFromTheHost) {
+    auto url = net::Url::parse("https://user:pa%40ss@Www.Example.com:8443/x");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->userInfo, "user:pa%40ss");
+    EXPECT_EQ(url->host, "www.example.com");
+    EXPECT_EQ(url->port, 8443);
+    EXPECT_EQ(net::Url::parse("https://www.example.com/a@b")->userInfo, "");
+}
+
+// Addresses that a trust check may take only when every reader finds the same host in them.
+TEST_F(UrlHelpers, UnambiguousParseRefusesWhatReadersSplitDifferently) {
+    struct Case {
+        const char* text;
+        const char* host;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"https://evil.example\\@www.kestrelvale.example/", nullptr},  // evil.example to a browser
+        {"https://www.kestrelvale.example\\evil.example/", nullptr},
+        {"https:\\\\evil.example/", nullptr},
+        {"https://user:pass@www.kestrelvale.example/", nullptr},
+        {"https://@www.kestrelvale.example/", nullptr},
+        {"https://evil.example%2F@www.kestrelvale.example/", nullptr},
+        {"https://evil.example%2F.kestrelvale.example/", nullptr},
+        {"https://evil.example\xEF\xBC\x8F.kestrelvale.example/", nullptr},  // full-width "/"
+        {"https://www.kestrel\tvale.example/", nullptr},
+        {"https://www.kestrelvale.example/news\r\n", nullptr},
+        {"https://www.kestrelvale.example/a b", nullptr},
+        {"https://www.kestrelvale.example/\x7F", nullptr},
+        {"https://[::1]/", nullptr},
+        {"https:///evil.example/", nullptr},
+        {"tel:0800123", nullptr},
+        {"https://WWW.Kestrelvale.example:443/news/52?a=1&b=@x#top@y", "www.kestrelvale.example"},
+        {"https://api.kestrel-vale.example/%E4%B8%AD", "api.kestrel-vale.example"},
+        {"http://127.0.0.1:8080/", "127.0.0.1"},
+        {"https://www.kestrelvale.example/\xE4\xB8\xAD", "www.kestrelvale.example"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto url = net::Url::parseUnambiguous(c.text);
+        ASSERT_EQ(url.has_value(), c.host != nullptr);
+        if (url) {
+            EXPECT_EQ(url->host, c.host);
+        }
+    }
+}
+
 TEST_F(UrlHelpers, UrlDefaultPorts) {
     EXPECT_EQ(net::Url::parse("https://a.b/")->effectivePort(), 443);
     EXPECT_EQ(net::Url::parse("http://a.b/")->effectivePort(), 80);

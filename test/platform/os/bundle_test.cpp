@@ -18,8 +18,6 @@ using os::Value;
 
 class BundleTest : public kvtest::EnvironmentTest {
   protected:
-    ~BundleTest() override { Bundle::main().reset(); }
-
     // A bundle of its own whose config/ folder holds `files` (name -> content).
     void useBundle(const std::string& name,
                    const std::vector<std::pair<std::string, std::string>>& files) {
@@ -42,7 +40,6 @@ class BundleTest : public kvtest::EnvironmentTest {
 };
 
 TEST_F(BundleTest, ReadsTheShippedInformationDictionary) {
-    bundle.reset();
     EXPECT_EQ(bundle.identifier(), "com.kestrelvale.app");
     EXPECT_EQ(bundle.name(), "Kestrelvale");
     EXPECT_EQ(bundle.shortVersion(), "4.0.0");

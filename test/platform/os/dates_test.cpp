@@ -22,10 +22,7 @@ constexpr double kAfterSpring = 1772953200.0;   // 2026-03-08 07:00:00 UTC
 constexpr double kBeforeFall = 1793512799.0;    // 2026-11-01 05:59:59 UTC
 constexpr double kAfterFall = 1793512800.0;     // 2026-11-01 06:00:00 UTC
 
-class DatesTest : public kvtest::EnvironmentTest {
-  protected:
-    ~DatesTest() override { os::Locale::current().reset(); }
-};
+using DatesTest = kvtest::EnvironmentTest;
 
 TEST_F(DatesTest, LocaleSettingsComeFromTheDeviceNotTheHost) {
     auto& locale = os::Locale::current();

@@ -1,3 +1,5 @@
+#include "os/RunLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +11,6 @@
 #include "os/Clock.h"
 #include "os/NotificationCenter.h"
 #include "os/Queue.h"
-#include "os/RunLoop.h"
 #include "os/Timer.h"
 
 namespace {
@@ -19,7 +20,7 @@ using os::RunLoop;
 using os::Timer;
 
 class RunLoopTest : public kvtest::EnvironmentTest {
-protected:
+  protected:
     double elapsed() const { return Clock::shared().now() - start; }
     double start = Clock::shared().now();
     RunLoop& loop = RunLoop::main();
@@ -31,7 +32,8 @@ TEST_F(RunLoopTest, OrdersByDueTimeThenInsertion) {
         double delay;
         std::string name;
     };
-    const Item items[] = {{0.5, "b"}, {0.2, "a"}, {0.5, "c"}, {0, "first"}, {1.0, "d"}, {0, "second"}};
+    const Item items[] = {{0.5, "b"},   {0.2, "a"}, {0.5, "c"},
+                          {0, "first"}, {1.0, "d"}, {0, "second"}};
     for (const auto& item : items) {
         if (item.delay == 0) {
             loop.post([&order, n = item.name] { order.push_back(n); });
@@ -74,7 +76,8 @@ TEST_F(RunLoopTest, RunForEndsOnSelfRearmingWork) {
         double duration;
         int expectedFires;
     };
-    for (const Case c : {Case{0.1, 10, 100}, Case{1, 10, 10}, Case{3, 10, 3}, Case{0.0025, 1, 400}}) {
+    for (const Case c :
+         {Case{0.1, 10, 100}, Case{1, 10, 10}, Case{3, 10, 3}, Case{0.0025, 1, 400}}) {
         int fires = 0;
         double begin = Clock::shared().now();
         auto timer = Timer::scheduled(c.period, true, [&](Timer&) { ++fires; });
@@ -198,13 +201,11 @@ TEST_F(RunLoopTest, NotificationsReachLiveObserversOnly) {
     auto any = center.addObserver("Changed", nullptr, [&](const os::Notification& n) {
         seen.push_back("any:" + os::stringValue(os::valueForKey(n.userInfo, "v")));
     });
-    auto fromSender = center.addObserver("Changed", &sender, [&](const os::Notification&) {
-        seen.push_back("sender");
-    });
+    auto fromSender = center.addObserver(
+        "Changed", &sender, [&](const os::Notification&) { seen.push_back("sender"); });
     {
-        auto dropped = center.addObserver("Changed", nullptr, [&](const os::Notification&) {
-            seen.push_back("dropped");
-        });
+        auto dropped = center.addObserver(
+            "Changed", nullptr, [&](const os::Notification&) { seen.push_back("dropped"); });
     }
     center.post("Changed", &sender, {{"v", 1}});
     center.post("Changed", &other, {{"v", 2}});

@@ -1,9 +1,10 @@
 // System log lines also go to a file when one is set, and stop when it is cleared.
+#include "os/SystemLog.h"
+
 #include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
 #include "os/Sandbox.h"
-#include "os/SystemLog.h"
 
 namespace {
 

@@ -49,6 +49,50 @@ TEST(ValueReaders, KeyAccessIsSafeOnAnyValue) {
     EXPECT_EQ(os::intValue(os::valueForKey(os::parseJSON("{\"A\":\"5\"}"), "A")), 5);
 }
 
+// Arrays `depth` deep around `inner`, or objects with one member "a" each.
+std::string nested(size_t depth, bool objects = false, const std::string& inner = "1") {
+    std::string text;
+    for (size_t i = 0; i < depth; ++i) text += objects ? "{\"a\":" : "[";
+    text += inner;
+    for (size_t i = 0; i < depth; ++i) text += objects ? "}" : "]";
+    return text;
+}
+
+TEST(ParseJSON, TextNestedDeeperThanTheLimitIsRefusedAsMalformed) {
+    const size_t limit = os::kMaxJSONDepth;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool parses;
+    };
+    const Case cases[] = {
+        {"arrays at the limit", nested(limit), true},
+        {"arrays one past the limit", nested(limit + 1), false},
+        {"objects at the limit", nested(limit, true), true},
+        {"objects one past the limit", nested(limit + 1, true), false},
+        // The reply that overflowed the stack: 16 KB, 8,000 deep.
+        {"8,000 deep", nested(8000, false, ""), false},
+        {"8,000 deep inside an object", R"({"DEVICE_SPEC":{"a":)" + nested(8000) + "}}", false},
+        {"unclosed and deep", std::string(100000, '['), false},
+        // Brackets inside strings are text, also after escaped quotes.
+        {"brackets in a string", R"({"a":")" + std::string(1000, '[') + R"("})", true},
+        {"brackets after an escaped quote", R"(["\")" + std::string(1000, '{') + R"(\\", "]"])",
+         true},
+        {"siblings do not add up", "[" + nested(limit - 1) + "," + nested(limit - 1) + "]", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const os::Value value = os::parseJSON(c.text);
+        EXPECT_EQ(!value.is_discarded(), c.parses);
+        if (c.parses) {
+            EXPECT_EQ(value.dump(), os::Value::parse(c.text).dump());
+        }
+    }
+    EXPECT_TRUE(os::parseJSON("[[1]]", 1).is_discarded());
+    EXPECT_EQ(os::parseJSON("[[1]]", 2), os::Value::array({os::Value::array({1})}));
+    EXPECT_EQ(os::jsonNestingDepth(R"({"a":[1,{"b":"]]]"}],"c":{}})"), 3u);
+}
+
 TEST(Format, PrintfSemanticsWithObjectConversion) {
     struct Case {
         std::string expected;

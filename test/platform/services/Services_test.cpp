@@ -16,18 +16,7 @@ namespace {
 
 using namespace services;
 
-class ServicesTest : public kvtest::DeviceTest {
-  protected:
-    ServicesTest() { resetAll(); }
-    ~ServicesTest() override { resetAll(); }
-    static void resetAll() {
-        Analytics::shared().reset();
-        PushClient::shared().reset();
-        FacebookLogin::shared().reset();
-        GoogleSignIn::shared().reset();
-        AuthorizationController::reset();
-    }
-};
+using ServicesTest = kvtest::DeviceTest;
 
 TEST_F(ServicesTest, AnalyticsRecordsAndLogs) {
     auto& analytics = Analytics::shared();

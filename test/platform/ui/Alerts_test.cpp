@@ -1,6 +1,7 @@
 #include "ControllerTest.h"
 #include "DeviceFixture.h"
 #include "ui/AlertController.h"
+#include "ui/Keyboard.h"
 #include "ui/LegacyAlerts.h"
 
 using namespace ui;

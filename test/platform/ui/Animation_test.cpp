@@ -1,3 +1,5 @@
+#include "ui/Animation.h"
+
 #include "UITest.h"
 #include "os/Clock.h"
 #include "os/RunLoop.h"

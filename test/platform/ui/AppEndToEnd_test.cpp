@@ -3,8 +3,12 @@
 // object, driven with the Tester and photographed.
 #include "ControllerTest.h"
 #include "ui/AlertController.h"
+#include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/Screen.h"
+#include "ui/TabBarController.h"
 #include "ui/TableView.h"
 
 using namespace ui;

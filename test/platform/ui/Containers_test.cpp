@@ -1,6 +1,8 @@
 #include "ControllerTest.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/TabBarController.h"
 
 using namespace ui;
 

@@ -1,6 +1,5 @@
 #pragma once
-// Fixture of the controller-level UI tests: the shared UI state (application, keyboard, system
-// sheets, bar appearances) starts fresh, animations end at once, and a recording controller
+// Fixture of the controller-level UI tests: animations end at once, and a recording controller
 // writes its life-cycle calls into a shared log.
 #include <memory>
 #include <string>
@@ -8,11 +7,7 @@
 
 #include "UITest.h"
 #include "os/RunLoop.h"
-#include "ui/Application.h"
-#include "ui/Keyboard.h"
-#include "ui/NavigationController.h"
-#include "ui/SystemSheets.h"
-#include "ui/TabBarController.h"
+#include "ui/Animation.h"
 #include "ui/Tester.h"
 #include "ui/ViewController.h"
 
@@ -39,22 +34,7 @@ class Recorder : public ui::ViewController {
 
 class ControllerTest : public UITest {
   public:
-    void SetUp() override {
-        UITest::SetUp();
-        resetShared();
-        ui::Animator::shared().setInstant(true);
-    }
-    void TearDown() override {
-        resetShared();
-        UITest::TearDown();
-    }
-    static void resetShared() {
-        ui::Application::shared().reset();
-        ui::Keyboard::shared().reset();
-        ui::SystemSheets::shared().reset();
-        ui::NavigationBar::appearance() = {};
-        ui::TabBar::appearance() = {};
-    }
+    void SetUp() override { ui::Animator::shared().setInstant(true); }
     std::shared_ptr<Recorder> recorder(const std::string& name) {
         return std::make_shared<Recorder>(name, log);
     }

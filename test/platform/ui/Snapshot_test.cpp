@@ -3,6 +3,7 @@
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/Screen.h"
 #include "ui/Tester.h"
 
 using namespace ui;

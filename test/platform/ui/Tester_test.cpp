@@ -11,7 +11,6 @@ namespace {
 class TesterTest : public UITest {
   protected:
     void SetUp() override {
-        UITest::SetUp();
         window = makeWindow();
         title = std::make_shared<Label>(Rect{20, 100, 200, 30});
         title->setText("Battery");

@@ -1,5 +1,6 @@
 #include "ControllerTest.h"
 #include "os/NotificationCenter.h"
+#include "ui/Keyboard.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
 

@@ -1,21 +1,13 @@
 #pragma once
-// Shared fixture of the UI tests: a fresh environment, the default screen and real animations.
+// Shared fixture of the UI tests: a fresh environment (the default screen, real animations) and a
+// way to make a key window.
 #include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
-#include "ui/Animation.h"
-#include "ui/Screen.h"
 #include "ui/Window.h"
 
 class UITest : public kvtest::EnvironmentTest {
   protected:
-    void SetUp() override {
-        ui::Screen::main().reset();
-        ui::Animator::shared().setInstant(false);
-        ui::Animator::shared().setEnabled(true);
-    }
-    void TearDown() override { ui::Animator::shared().setInstant(false); }
-
     std::shared_ptr<ui::Window> makeWindow() {
         auto w = std::make_shared<ui::Window>();
         w->setBackgroundColor(ui::Color::white());

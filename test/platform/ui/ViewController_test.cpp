@@ -5,9 +5,12 @@
 #include "ControllerTest.h"
 #include "DeviceFixture.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
 #include "ui/PageViewController.h"
 #include "ui/Presentation.h"
+#include "ui/Screen.h"
 #include "ui/Storyboard.h"
+#include "ui/TabBarController.h"
 
 using namespace ui;
 
@@ -350,7 +353,6 @@ TEST_F(ViewControllerTest, StoryboardRegistryMakesControllersByIdentifier) {
               nullptr);
     EXPECT_EQ(board->instantiateViewControllerWithIdentifier("Nope"), nullptr);
     EXPECT_FALSE(board->hasIdentifier("Nope"));
-    Storyboard::removeStoryboard("Main");
 }
 
 TEST_F(ViewControllerTest, StatusBarFollowsTheControllerOnTop) {

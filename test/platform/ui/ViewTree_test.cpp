@@ -1,5 +1,6 @@
 #include "UITest.h"
 #include "os/RunLoop.h"
+#include "ui/Screen.h"
 #include "ui/Tester.h"
 
 using namespace ui;

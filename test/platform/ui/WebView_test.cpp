@@ -100,10 +100,6 @@ class WebViewTest : public ControllerTest {
         web->setUIDelegate(navigator);
         window->addSubview(web);
     }
-    void TearDown() override {
-        net::Transport::setShared(nullptr);
-        ControllerTest::TearDown();
-    }
     void load(const std::string& url) {
         web->loadRequest(URLRequest::get(url));
         settle();

@@ -1,7 +1,6 @@
 // The launch sequence, the tab it starts on, the network type, the life-cycle handlers and opened
 // push notifications, on a scripted device and transport.
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "core/DBHelper.h"
 #include "gfx/Context.h"
 #include "hw/Device.h"
+#include "net/Reachability.h"
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Locale.h"
@@ -21,8 +21,10 @@
 #include "services/GoogleSignIn.h"
 #include "services/PushClient.h"
 #include "shell/CustomTabBarContainer.h"
+#include "shell/HUDView.h"
 #include "ui/NavigationController.h"
 #include "ui/PageControl.h"
+#include "ui/Screen.h"
 #include "ui/Window.h"
 
 namespace {
@@ -65,7 +67,8 @@ TEST_F(LaunchTest, FirstLaunchRunsTheWholeSequence) {
     std::vector<std::string> launchRequests;
     for (const auto& request : transport->requests()) {
         if (request.url.find("api/kvp_push_message") == std::string::npos)  // the shell's own
-            launchRequests.push_back(request.method + " " + request.url.substr(0, request.url.find('?')));
+            launchRequests.push_back(request.method + " " +
+                                     request.url.substr(0, request.url.find('?')));
     }
     const std::string api = kAPI;
     EXPECT_EQ(launchRequests,
@@ -190,7 +193,8 @@ TEST_F(LaunchTest, LifeCycleHandlers) {
     const std::string path = DBHelper::getInstance().getDatabaseFullPath();
     application.terminate();
     EXPECT_FALSE(DBHelper::getInstance().isOpen());
-    EXPECT_TRUE(os::UserDefaults::standard().objectForKey("__USER_DEFAULTS_TM_TOP_TOOL1").is_string());
+    EXPECT_TRUE(
+        os::UserDefaults::standard().objectForKey("__USER_DEFAULTS_TM_TOP_TOOL1").is_string());
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* statement = nullptr;
@@ -232,12 +236,24 @@ TEST_F(LaunchTest, OpenedNotificationReachesTheActionLinkHandlerOnlyWhenTrusted)
          withURL("tarnex://?action=tab&url=https://kestrelvale.example.evil.test/"), false},
         {"plain http address", withURL("http://www.kestrelvale.example/"), false},
         {"second url member off the trusted domains",
-         withURL("tarnex://?action=browser&url=https://evil.test/&url=https://www.kestrelvale.example/"),
+         withURL("tarnex://?action=browser&url=https://evil.test/&url=https://"
+                 "www.kestrelvale.example/"),
          false},
-        {"url key written with an escape", withURL("tarnex://?action=browser&u%72l=https://evil.test/"),
-         false},
+        {"url key written with an escape",
+         withURL("tarnex://?action=browser&u%72l=https://evil.test/"), false},
         {"address whose escape hides another host",
-         withURL("tarnex://?action=browser&url=https://evil.test%2F@www.kestrelvale.example/"), false},
+         withURL("tarnex://?action=browser&url=https://evil.test%2F@www.kestrelvale.example/"),
+         false},
+        {"address read by browsers as another host",
+         withURL("https://evil.example\\@www.kestrelvale.example/"), false},
+        {"tab link to an address read as another host",
+         withURL("tarnex://?action=tab&url=https://evil.example\\@www.kestrelvale.example/"),
+         false},
+        {"tab link whose escape hides a backslash",
+         withURL("tarnex://?action=tab&url=https://evil.example%5C@www.kestrelvale.example/"),
+         false},
+        {"url key split by a tab that readers drop",
+         withURL("tarnex://?action=browser&u\trl=https://evil.test/"), false},
         {"no action data", os::Value({{"custom", {{"i", "n-2"}}}}), false},
         {"null url", os::Value({{"custom", {{"a", {{"url", nullptr}}}}}}), false},
     };
@@ -274,7 +290,8 @@ TEST_F(LaunchTest, ScaleAndCropFillsAndCentres) {
     EXPECT_EQ(result->scale(), ui::Screen::main().scale());
     const double scale = result->scale();
     for (const gfx::Point p : {gfx::Point{1, 1}, gfx::Point{98, 98}, gfx::Point{50, 50}}) {
-        const gfx::Color c = result->pixel(static_cast<int>(p.x * scale), static_cast<int>(p.y * scale));
+        const gfx::Color c =
+            result->pixel(static_cast<int>(p.x * scale), static_cast<int>(p.y * scale));
         EXPECT_NEAR(c.g, 1.0, 0.02);
         EXPECT_NEAR(c.r, 0.0, 0.02);
         EXPECT_NEAR(c.b, 0.0, 0.02);

@@ -15,7 +15,6 @@
 #include "core/TestSpec.h"
 #include "gfx/Image.h"
 #include "net/FakeTransport.h"
-#include "net/Reachability.h"
 #include "os/Locale.h"
 #include "os/RunLoop.h"
 #include "os/SystemLog.h"
@@ -56,14 +55,9 @@ std::string pngOf(gfx::Color color, gfx::Size size) {
 class ConfigurationPollTest : public kvtest::DeviceTest {
   protected:
     void SetUp() override {
-        net::Reachability::shared().reset();
         net::Transport::setShared(transport);
         os::SystemLog::shared().setEcho(false);
-        auto& settings = CustomSetting::sharedInstance();
-        settings.setApiServerURL(kServer);
-        settings.setIsAdministrator(false);
-        resetOffers();
-        settings.modifyDeviceSpecification([](os::Value& spec) { spec = os::Value::object(); });
+        CustomSetting::sharedInstance().setApiServerURL(kServer);
         for (const char* key : kRuleKeys) {
             savedRules[key] = TestSpec::rule(key);
             ASSERT_FALSE(savedRules[key].is_null()) << key;
@@ -71,15 +65,7 @@ class ConfigurationPollTest : public kvtest::DeviceTest {
         app = std::make_shared<AppDelegate>();
     }
 
-    void TearDown() override {
-        if (timer) timer->invalidate();
-        restoreRules();
-        resetOffers();
-        CustomSetting::sharedInstance().modifyDeviceSpecification(
-            [](os::Value& spec) { spec = os::Value::object(); });
-        net::Transport::setShared(nullptr);
-        net::Reachability::shared().reset();
-    }
+    void TearDown() override { timer.reset(); }
 
     static void resetOffers() {
         auto& s = CustomSetting::sharedInstance();
@@ -111,7 +97,7 @@ class ConfigurationPollTest : public kvtest::DeviceTest {
     // What the launch does: the repeating 5-second timer, and one direct call at once.
     void startPoll() {
         std::weak_ptr<AppDelegate> weak = app;
-        timer = os::Timer::scheduled(5.0, true, [weak](os::Timer& t) {
+        timer = os::Timer::repeating(5.0, [weak](os::Timer& t) {
             if (auto self = weak.lock()) self->checkAPIStatus(&t);
         });
         app->checkAPIStatus(timer.get());
@@ -134,7 +120,7 @@ class ConfigurationPollTest : public kvtest::DeviceTest {
 
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
     std::shared_ptr<AppDelegate> app;
-    std::shared_ptr<os::Timer> timer;
+    os::TimerSlot timer;
     os::Value savedRules = os::Value::object();
 };
 
@@ -206,6 +192,30 @@ TEST_F(ConfigurationPollTest, FailedRequestsCountAsRepliesWithoutTheAudioStandar
     EXPECT_EQ(app->configAPIRetry(), 5u);
     EXPECT_TRUE(changedRules().empty());
     EXPECT_FALSE(CustomSetting::sharedInstance().needToCheckTestMenuItems());
+}
+
+TEST_F(ConfigurationPollTest, ADeeplyNestedReplyIsRefusedLikeAMalformedOne) {
+    // 8,000 levels under the device specification: its copy without nulls, the echo and the
+    // stored property list each recursed once per level.
+    const std::string deep = std::string(8000, '[') + std::string(8000, ']');
+    transport->reply("GET", kConfigURL,
+                     FakeTransport::Reply::json({{"AUDIO_STANDARD", kAudioStandard}}));
+    transport->reply("GET", kConfigURL,
+                     FakeTransport::Reply::text(
+                         R"({"AUDIO_STANDARD":{"MEAN":1},"DEVICE_SPEC":{"X":)" + deep + "}}",
+                         "application/json"),
+                     1);
+    startPoll();
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return app->configAPIRetry() == 1; }, 10));
+    EXPECT_TRUE(changedRules().empty());
+    EXPECT_TRUE(CustomSetting::sharedInstance().deviceSpecification().empty());
+    EXPECT_TRUE(os::UserDefaults::standard()
+                    .objectForKey(AppDelegate::kUserDefaultDeviceSpecification)
+                    .is_null());
+    // The next reply is applied as usual.
+    ASSERT_TRUE(os::RunLoop::main().runUntil(
+        [&] { return app->configAPIStatus() == AppDelegate::kConfigDone; }, 10));
+    EXPECT_EQ(TestSpec::rule("kCheckRuleSoundProStandard"), kAudioStandard);
 }
 
 TEST_F(ConfigurationPollTest, NoNetworkHoldsTheRequestUntilWiFiOrCellularReturns) {

@@ -10,7 +10,6 @@
 #include "LoopbackServer.h"
 #include "console/AdministratorModeEntry.h"
 #include "console/ConsoleDeployment.h"
-#include "net/Reachability.h"
 #include "net/Transport.h"
 #include "os/Sandbox.h"
 #include "os/Value.h"
@@ -35,14 +34,12 @@ class AdministratorModeTest : public kvtest::ConsoleTest {
   protected:
     void SetUp() override {
         ConsoleTest::SetUp();
-        net::Reachability::shared().reset();
         net::Transport::setShared(nullptr);  // real HTTP to the loopback server
         settings().setAppBundleID("com.kestrelvale.app");
         settings().setAppVersion("4.0.0.400");
-        saved_ = os::Sandbox::shared().resourceDir();
         // The bundle, with the inspection server at the loopback server.
         const fs::path bundle = env.root() / "bundle";
-        fs::copy(saved_, bundle, fs::copy_options::recursive);
+        fs::copy(os::Sandbox::shared().resourceDir(), bundle, fs::copy_options::recursive);
         const fs::path servers = bundle / "config" / "servers.json";
         os::Value config = os::parseJSON(os::file::read(servers).value_or(""));
         config["serverAddresses"]["28"] = server.url("/");
@@ -51,13 +48,6 @@ class AdministratorModeTest : public kvtest::ConsoleTest {
         server.route("POST", "/api/app/login", [this](const LoopbackServer::Request&) {
             return LoopbackServer::Reply::with(200, reply.dump());
         });
-    }
-    void TearDown() override {
-        os::Sandbox::shared().setResourceDir(saved_);
-        settings().setAppBundleID(std::nullopt);
-        settings().setAppVersion(std::nullopt);
-        net::Reachability::shared().reset();
-        ConsoleTest::TearDown();
     }
 
     // Types a command into the hidden prompt and taps "OK".
@@ -78,7 +68,6 @@ class AdministratorModeTest : public kvtest::ConsoleTest {
     LoopbackServer server;
     os::Value reply = {{"RESULT", 0}, {"COMPANY_NAME", ConsoleDeployment::companyName()}};
     ui::Tester tester;
-    fs::path saved_;
 };
 
 TEST_F(AdministratorModeTest,

@@ -6,6 +6,7 @@
 #include "console/ConsoleMenu.h"
 #include "shell/CustomTabBarContainer.h"
 #include "ui/AlertController.h"
+#include "ui/LegacyAlerts.h"
 #include "ui/NavigationController.h"
 #include "ui/Storyboard.h"
 #include "ui/TabBarController.h"
@@ -30,10 +31,6 @@ class FreshHome : public ui::ViewController {};
 
 class ConsoleMenusTest : public ConsoleCommandTest {
   protected:
-    void TearDown() override {
-        ui::Storyboard::removeStoryboard("Main");
-        ConsoleCommandTest::TearDown();
-    }
     std::vector<std::string> expectedSheet(int page) const {
         std::vector<std::string> titles = {"Nothing"};
         auto contents = ConsoleMenu::page(page, console()->menuState());

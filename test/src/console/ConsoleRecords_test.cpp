@@ -18,14 +18,7 @@ using kvtest::ConsoleCommandTest;
 
 class FreshHome : public ui::ViewController {};
 
-class ConsoleRecordsTest : public ConsoleCommandTest {
-  protected:
-    void TearDown() override {
-        ui::SystemSheets::shared().reset();
-        ui::Storyboard::removeStoryboard("Main");
-        ConsoleCommandTest::TearDown();
-    }
-};
+using ConsoleRecordsTest = ConsoleCommandTest;
 
 TEST_F(ConsoleRecordsTest, TheCallBrowserWalksDownAReplyOneLevelPerMenu) {
     settings().modifyApiResults([](os::Value& list) {
@@ -151,7 +144,6 @@ TEST_F(ConsoleRecordsTest, TheTestHistoryListsTestsWithRecordsInNumericOrder) {
                                         "(12) x2 " + TestUtil::getTestName(12), "Cancel"}));
     choose("(12) x2 " + TestUtil::getTestName(12));
     EXPECT_NE(shown().find("History of Test (12):\n["), std::string::npos);
-    settings().setTestHistory(os::Value::object());
 }
 
 TEST_F(ConsoleRecordsTest, InformationIsAddedByHandClearedAndMailed) {

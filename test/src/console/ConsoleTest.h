@@ -1,7 +1,7 @@
 #pragma once
 // Shared fixture of the console tests: a fresh environment and device, the default screen, a key
-// window with a plain root screen, the settings object back in its launch state with the console
-// link installed, and no console until a test asks for one.
+// window with a plain root screen, the console link installed, and no console until a test asks
+// for one.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,7 +15,6 @@
 #include "os/RunLoop.h"
 #include "os/UserDefaults.h"
 #include "ui/AlertController.h"
-#include "ui/Animation.h"
 #include "ui/LegacyAlerts.h"
 #include "ui/Screen.h"
 #include "ui/Tester.h"
@@ -28,12 +27,7 @@ namespace kvtest {
 class ConsoleTest : public DeviceTest {
   protected:
     void SetUp() override {
-        ui::Screen::main().reset();
         configureScreen();
-        ui::Animator::shared().setInstant(false);
-        ui::Animator::shared().setEnabled(true);
-        resetSettings();
-        ConsoleViewController::discardSharedInstance();
         ConsoleLinks::install();
         window = std::make_shared<ui::Window>();
         window->setBackgroundColor(ui::Color::white());
@@ -41,35 +35,10 @@ class ConsoleTest : public DeviceTest {
         window->setRootViewController(root);
         window->makeKeyAndVisible();
     }
-    void TearDown() override {
-        closeAlerts();
-        ConsoleViewController::discardSharedInstance();
-        CustomSetting::sharedInstance().setConsoleLink(nullptr);
-        os::RunLoop::main().runUntilIdle(60);
-        resetSettings();
-        window.reset();
-        ui::Screen::main().reset();
-    }
+    // A console alert holds the container that presents it until it disappears, so one left open
+    // would outlive the test: alerts still up at the end go away, as they would with a tap.
+    void TearDown() override { closeAlerts(); }
 
-    static void resetSettings() {
-        auto& s = CustomSetting::sharedInstance();
-        s.setIsAdministrator(false);
-        s.setIsExamItemAssignedDirectly(false);
-        s.setIsMonitoringServer(true);
-        s.setIsMonitoringDatabase(true);
-        s.setHasRepairFunction(false);
-        s.setHasInsuranceFunction(false);
-        s.setRepairConfig(nullptr);
-        s.setInsuranceConfig(nullptr);
-        s.setIgnoreProfessionalTestLimit(false);
-        s.setNeedToCheckTestMenuItems(false);
-        s.setNeedToRefreshCheckList(false);
-        s.setDefaultLanguage("");
-        s.setTestingID(std::nullopt);
-        s.modifyApiResults([](os::Value& list) { list = os::Value::array(); });
-    }
-
-    // Alerts left open at the end of a test go away, as they would with a tap.
     void closeAlerts() {
         ui::Tester look(window);
         for (int i = 0; i < 20; ++i) {

@@ -12,7 +12,6 @@
 #include "hw/UrlOpener.h"
 #include "net/CookieStore.h"
 #include "net/FakeTransport.h"
-#include "net/Reachability.h"
 #include "services/SecureStore.h"
 #include "shell/CustomTabBarContainer.h"
 #include "shell/HomeWebPage.h"
@@ -52,7 +51,6 @@ class ConsoleToolsTest : public ConsoleCommandTest {
   protected:
     void SetUp() override {
         ConsoleCommandTest::SetUp();
-        net::Reachability::shared().reset();
         net::Transport::setShared(transport);
         transport->setFallback(
             net::FakeTransport::Reply::text("<html><title>t</title></html>", "text/html"));
@@ -63,13 +61,6 @@ class ConsoleToolsTest : public ConsoleCommandTest {
         tabs->setSelectedIndex(1);
         window->setRootViewController(tabs);
         settle();
-    }
-    void TearDown() override {
-        ui::Storyboard::removeStoryboard("Main");
-        ConsoleCommandTest::TearDown();
-        net::Transport::setShared(nullptr);
-        net::CookieStore::shared().removeAll();
-        services::SecureStore::shared().removeAll();
     }
     static std::string stored(const std::string& key) {
         os::UserDefaults::standard().reload();  // as the next launch reads them

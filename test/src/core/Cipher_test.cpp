@@ -12,10 +12,7 @@
 
 namespace {
 
-class CipherTest : public kvtest::EnvironmentTest {
-  protected:
-    void TearDown() override { ui::Screen::main().reset(); }
-};
+using CipherTest = kvtest::EnvironmentTest;
 
 std::vector<uint8_t> utf16(const std::string& text) {
     std::vector<uint8_t> out;

@@ -183,6 +183,58 @@ TEST_F(CrashHandlerTest, ProblemReportGoesAtOnceAndLeavesTheCrashReportUnused) {
     EXPECT_EQ(posted("sync")["TITLE"], "SIGILL -- 程序非法指令信號\n");
 }
 
+TEST_F(CrashHandlerTest, ADamagedSavedReportIsDroppedOrReadForItsTextMembersOnly) {
+    // 8,000 levels: printing a member that deep recursed once per level, and the report stayed
+    // to crash every later launch as well.
+    const std::string deep = std::string(8000, '[') + std::string(8000, ']');
+    struct Case {
+        const char* name;
+        std::string report;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"deep member", R"({"NAME":"","DESCRIPTION":"d","SIGNAL":0,"TIME":0,"HEAD":)" + deep + "}",
+         false},
+        {"deep report", deep, false},
+        {"members of other types",
+         R"({"DESCRIPTION":{"a":[1,2]},"TIME":"soon","HEAD":[7],"RECENT":{"x":1},"ADMIN":"yes"})",
+         true},
+        {"secret in the reason",
+         R"({"DESCRIPTION":"login failed: password=hunter2","TIME":0,"HEAD":"H\n","RECENT":"R\n","ADMIN":true})",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.relaunch();
+        const std::string path = UncaughtExceptionHandler::savedReportPath();
+        os::file::writeAtomically(path, c.report);
+        os::file::writeAtomically(path + ".stack", "frame 1\nframe 2\n");
+        fs::remove(out() / "sync.json");
+        auto server = std::make_shared<RecordingServer>(out());
+        CustomSetting::sharedInstance().setServerLink(server);
+        UncaughtExceptionHandler::installUncaughtExceptionHandler();
+        os::RunLoop::main().runUntilIdle(10);
+        EXPECT_EQ(server->synchronous, c.sent ? 1 : 0);
+        // Sent or dropped, it is not read again.
+        EXPECT_FALSE(fs::exists(path + ".previous"));
+        EXPECT_FALSE(fs::exists(path + ".stack.previous"));
+        if (!c.sent) continue;
+        const os::Value record = posted("sync");
+        const std::string message = record["CRASH_MSG"];
+        EXPECT_EQ(message.find("[7]"), std::string::npos) << message;
+        EXPECT_EQ(message.find("\"x\""), std::string::npos) << message;
+        EXPECT_EQ(record["CRASH_LOG"].get<std::string>().find("hunter2"), std::string::npos);
+        EXPECT_EQ(message.find("hunter2"), std::string::npos);
+    }
+    const os::Value last = posted("sync");
+    EXPECT_EQ(last["TITLE"], "login failed: password=<redacted>");
+    EXPECT_TRUE(last["CRASH_MSG"].get<std::string>().starts_with("H\nException Description"));
+    // Only a report that says so in a boolean keeps its stack in crash.log.
+    const auto crashLog = os::file::read(os::Sandbox::shared().documents() / "crash.log");
+    ASSERT_TRUE(crashLog.has_value());
+    EXPECT_EQ(*crashLog, last["CRASH_LOG"].get<std::string>());
+}
+
 TEST_F(CrashHandlerTest, SignalDescriptionsByName) {
     EXPECT_EQ(UncaughtExceptionHandler::signalDescription(SIGBUS),
               "SIGBUS -- 程序內存字節未對齊中止信號\n");

@@ -10,10 +10,7 @@
 
 namespace {
 
-class DeploymentTest : public kvtest::EnvironmentTest {
-  protected:
-    ~DeploymentTest() override { os::Bundle::main().reset(); }
-};
+using DeploymentTest = kvtest::EnvironmentTest;
 
 TEST_F(DeploymentTest, SettingsFollowTheConfigurationOverrides) {
     const os::Value shipped = Deployment::settings();

@@ -22,10 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DeviceInfoTest : public kvtest::EnvironmentTest {
-  protected:
-    void TearDown() override { hw::Device::current().reset(); }
-};
+using DeviceInfoTest = kvtest::EnvironmentTest;
 
 TEST(DeviceInfoTables, ModelIdentifierParts) {
     const struct {

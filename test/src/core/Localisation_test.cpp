@@ -19,14 +19,7 @@ namespace {
 const char* const kLanguages[] = {"ja", "en", "ko", "es", "de",   "ru",
                                   "tr", "fr", "it", "vi", "hant", "hans"};
 
-class LocalisationTest : public kvtest::EnvironmentTest {
-  protected:
-    void SetUp() override { CustomSetting::sharedInstance().setDefaultLanguage(""); }
-    void TearDown() override {
-        CustomSetting::sharedInstance().setDefaultLanguage("");
-        os::Locale::current().reset();
-    }
-};
+using LocalisationTest = kvtest::EnvironmentTest;
 
 struct LangCase {
     std::vector<std::string> preferred;
@@ -84,8 +77,6 @@ TEST_F(LocalisationTest, LanguageForApiAndWebAddresses) {
 class FallbackTest : public LocalisationTest {
   protected:
     void SetUp() override {
-        LocalisationTest::SetUp();
-        saved_ = os::Sandbox::shared().resourceDir();
         bundle_ = env.root() / "bundle";
         fs::create_directories(bundle_ / "strings");
         write("ja", R"({"LOCALIZE_A": "日本語A", "LOCALIZE_SELF": "LOCALIZE_SELF"})");
@@ -94,14 +85,10 @@ class FallbackTest : public LocalisationTest {
         os::Sandbox::shared().setResourceDir(bundle_);
         os::Locale::current().setPreferredLanguages({"ja-JP"});
     }
-    void TearDown() override {
-        os::Sandbox::shared().setResourceDir(saved_);
-        LocalisationTest::TearDown();
-    }
     void write(const std::string& lang, const std::string& json) {
         std::ofstream(bundle_ / "strings" / (lang + ".json")) << json;
     }
-    fs::path saved_, bundle_;
+    fs::path bundle_;
 };
 
 TEST_F(FallbackTest, LookUpFallsBackToEnglishThenTraditionalChinese) {
@@ -140,6 +127,7 @@ std::set<std::string> keysUsedInCode(const fs::path& folder) {
 }
 
 TEST_F(LocalisationTest, EveryKeyUsedInTheCodeIsTranslatedInAllTwelveTables) {
+    // Not __FILE__: a compiler cache may hand the compiler a relative path.
     const fs::path src = fs::path(KV_SOURCE_DIR) / "src";
     ASSERT_TRUE(fs::is_directory(src)) << src;
     const auto keys = keysUsedInCode(src);

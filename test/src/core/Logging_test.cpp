@@ -59,13 +59,6 @@ class LoggingTest : public kvtest::EnvironmentTest {
         auto& settings = CustomSetting::sharedInstance();
         settings.setLogSenderLink(sender);
         settings.setConsoleLink(console);
-        settings.setIsAdministrator(false);
-    }
-    void TearDown() override {
-        auto& settings = CustomSetting::sharedInstance();
-        settings.setLogSenderLink(nullptr);
-        settings.setConsoleLink(nullptr);
-        settings.setIsAdministrator(false);
     }
     std::shared_ptr<RecordingSender> sender;
     std::shared_ptr<RecordingConsole> console;
@@ -123,8 +116,8 @@ TEST_F(LoggingTest, SecretsAreRedactedBeforeGoingAnywhere) {
     };
     for (const auto& m : messages) CustomSetting::showInfoOnMonitorWithType_info(1, m);
     os::RunLoop::main().runUntilIdle(1);
-    const char* secrets[] = {"hunter2", "s3cr3tT0ken", "abc123", "eyJhbGciOi", "q1w2e3", "K-9981",
-                             "731946"};
+    const char* secrets[] = {"hunter2", "s3cr3tT0ken", "abc123", "eyJhbGciOi",
+                             "q1w2e3",  "K-9981",      "731946"};
     auto recent = settings.customMessages();
     for (const char* secret : secrets) {
         for (const auto& line : recent) EXPECT_EQ(line.find(secret), std::string::npos) << line;

@@ -29,12 +29,6 @@ class MakerIconTest : public kvtest::DeviceTest {
     void SetUp() override {
         ui::followDeviceScreen();
         os::Random::shared().seed(7);
-        settings().setHasRepairFunction(false);
-        settings().setHasInsuranceFunction(false);
-    }
-    void TearDown() override {
-        window.reset();
-        ui::Screen::main().reset();
     }
 
     static CustomSetting& settings() { return CustomSetting::sharedInstance(); }

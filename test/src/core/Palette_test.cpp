@@ -12,13 +12,7 @@
 
 namespace {
 
-class PaletteTest : public kvtest::EnvironmentTest {
-  protected:
-    void TearDown() override {
-        hw::Device::current().reset();
-        ui::Screen::main().reset();
-    }
-};
+using PaletteTest = kvtest::EnvironmentTest;
 
 void expectColor(const gfx::Color& c, double r, double g, double b, double a = 1) {
     EXPECT_NEAR(c.r, r, 1e-9);

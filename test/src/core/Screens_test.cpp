@@ -100,7 +100,6 @@ TEST_F(ScreensTest, SystemWarningsOnlyInAdministratorMode) {
     tester.tap("Reset");
     os::RunLoop::main().runUntilIdle(5);
     EXPECT_TRUE(chosen);
-    settings.setIsAdministrator(false);
     window->setRootViewController(nullptr);
 }
 

@@ -16,10 +16,6 @@ namespace {
 class StyleTest : public kvtest::EnvironmentTest {
   protected:
     void SetUp() override { ui::Screen::main().configure({320, 568}, 2, {}, 20); }
-    void TearDown() override {
-        ui::Screen::main().reset();
-        hw::Device::current().reset();
-    }
 };
 
 void expectNear(const gfx::Color& a, const gfx::Color& b) {

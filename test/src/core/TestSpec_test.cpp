@@ -71,7 +71,6 @@ TEST_F(TestSpecTest, DefaultsHaveTheirKindsAndValues) {
 }
 
 TEST_F(TestSpecTest, MissingOrBrokenStandardsFileLeavesItsKeyOut) {
-    const fs::path saved = os::Sandbox::shared().resourceDir();
     const fs::path bundle = env.root() / "bundle";
     fs::create_directories(bundle / "standards");
     os::Sandbox::shared().setResourceDir(bundle);
@@ -84,7 +83,6 @@ TEST_F(TestSpecTest, MissingOrBrokenStandardsFileLeavesItsKeyOut) {
     t = TestSpec::defaultRules("iPad8,1");
     EXPECT_EQ(t.size(), 176u);
     EXPECT_EQ(t["kCheckRuleSoundProStandard"], (os::Value{{"300", os::Value::object()}}));
-    os::Sandbox::shared().setResourceDir(saved);
 }
 
 TEST_F(TestSpecTest, SharedTableReadsAndReplacesOnlyKnownKeys) {
@@ -115,14 +113,12 @@ TEST_F(TestSpecTest, ReadsRaceFreeWithReplacement) {
             EXPECT_TRUE(v.is_object());
         }
     });
-    const os::Value original = TestSpec::rule("kCheckRuleSoundProStandard");
     for (int i = 0; i < 200; ++i) {
         os::Value replacement = {{"300", {{"n", i}}}};
         EXPECT_TRUE(TestSpec::overwriteRule_object("kCheckRuleSoundProStandard", replacement));
     }
     stop = true;
     reader.join();
-    TestSpec::overwriteRule_object("kCheckRuleSoundProStandard", original);
 }
 
 }  // namespace

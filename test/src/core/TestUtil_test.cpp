@@ -12,18 +12,11 @@
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "net/FakeTransport.h"
-#include "os/Locale.h"
 #include "os/RunLoop.h"
 
 namespace {
 
-class TestUtilTest : public kvtest::EnvironmentTest {
-  protected:
-    void SetUp() override {
-        os::Locale::current().setPreferredLanguages({"en-US"});
-        CustomSetting::sharedInstance().setDefaultLanguage("");
-    }
-};
+using TestUtilTest = kvtest::EnvironmentTest;
 
 struct CatalogueRow {
     CheckType type;
@@ -292,7 +285,6 @@ TEST_F(TestUtilTest, TitlesFollowTheLanguage) {
     EXPECT_NE(TestUtil::getTestName(55), TestUtil::getTestName(31));
     EXPECT_EQ(TestUtil::getTestName(82), TestUtil::getTestName(5));
     EXPECT_EQ(TestUtil::getTestName(21), "Unknown");
-    CustomSetting::sharedInstance().setDefaultLanguage("");
 }
 
 }  // namespace
@@ -305,7 +297,6 @@ class InternetCheckTest : public kvtest::EnvironmentTest {
         fake = std::make_shared<net::FakeTransport>();
         net::Transport::setShared(fake);
     }
-    void TearDown() override { net::Transport::setShared(nullptr); }
     // Runs the check and the main loop until its completion has come.
     std::optional<bool> check(const std::string& address) {
         auto answer = std::make_shared<std::atomic<int>>(-1);

@@ -5,22 +5,14 @@
 #include <thread>
 
 #include "TestEnvironment.h"
-#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "os/Clock.h"
-#include "os/Locale.h"
 #include "os/Queue.h"
 #include "os/RunLoop.h"
 
 namespace {
 
-class TextHelpersTest : public kvtest::EnvironmentTest {
-  protected:
-    void SetUp() override {
-        CustomSetting::sharedInstance().setDefaultLanguage("");
-        os::Locale::current().setPreferredLanguages({"en-US"});
-    }
-};
+using TextHelpersTest = kvtest::EnvironmentTest;
 
 TEST_F(TextHelpersTest, QueryStringKeepsTheLastValueAndSkipsPartsWithoutEquals) {
     auto q = CustomUtil::parseQueryString("a=1&b&c=x=y&a=2");
@@ -112,14 +104,15 @@ TEST_F(TextHelpersTest, MainThreadHops) {
 
     std::atomic<bool> waited{false};
     std::atomic<bool> ranOnMain{false};
-    os::RunLoop::main().beginBackgroundWork();  // keeps the virtual clock from racing the thread
+    // Keeps the virtual clock from racing the thread.
+    const auto work = os::RunLoop::main().beginBackgroundWork("the waiting thread");
     std::thread waiter([&] {
         CustomUtil::runAndWaitBlockInMainThread([&] { ranOnMain = os::isMainThread(); });
         waited = true;  // only once the block has run on main
     });
     EXPECT_TRUE(os::RunLoop::main().runUntil([&] { return ranOnMain.load(); }, 5));
     waiter.join();
-    os::RunLoop::main().endBackgroundWork();
+    os::RunLoop::main().endBackgroundWork(work);
     EXPECT_TRUE(waited);
     EXPECT_TRUE(ranOnMain);
 }

@@ -283,6 +283,57 @@ TEST_F(CustomAPITest, CallRecordsInAdministratorModeOnly) {
     EXPECT_EQ(records[1][kCustomAPISettingResponse]["statusCode"], 500) << "the error is recorded";
 }
 
+TEST_F(CustomAPITest, HostileRepliesAreRefusedOrCutBeforeAnythingWalksOrLogsThem) {
+    settings().setIsAdministrator(true);
+    // 16 KB, 8,000 deep: redaction, the call record and the echo each recursed once per level.
+    const std::string deep = std::string(8000, '[') + std::string(8000, ']');
+    std::string words;
+    while (words.size() < 100 * 1024) words += "key ";
+    struct Case {
+        const char* name;
+        std::string body;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"8,000 deep", deep, true},
+        {"8,000 deep inside a member", R"({"RESULT":0,"DATA":)" + deep + "}", true},
+        {"100 KB with a secret in JSON text",
+         R"({"A":"{\"token\":\"tok-1\"}","DATA":")" + words + R"("})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings().modifyApiResults([](os::Value& list) { list = os::Value::array(); });
+        receiver->objects.clear();
+        const size_t linesBefore = log->lines().size();
+        transport->reply("POST", kURL, FakeTransport::Reply::text(c.body, "application/json"));
+        CustomAPI::postToURL_parameters_target_method_urlDescription(kURL, {}, targetOf(receiver),
+                                                                     std::string("hostile"));
+        ASSERT_TRUE(waitForReply(*receiver));
+        os::RunLoop::main().runUntilIdle(60);
+
+        const os::Value records = settings().apiResults();
+        ASSERT_EQ(records.size(), 1u);
+        const os::Value& recorded = records[0][kCustomAPISettingResponse];
+        if (c.refused) {
+            EXPECT_EQ(receiver->objects.at(0), CustomAPI::defaultFailureObject());
+            EXPECT_EQ(recorded["description"], "The reply is not valid JSON.");
+        } else {
+            // The target gets the reply as it came; the record keeps it without its secret.
+            EXPECT_EQ(receiver->objects.at(0)["DATA"], words);
+            EXPECT_EQ(recorded["A"], R"({"token":"<redacted>"})");
+        }
+        const auto lines = log->lines();
+        std::vector<std::string> echoes;
+        for (size_t i = linesBefore; i < lines.size(); ++i)
+            if (lines[i].first.find(" Receive") != std::string::npos)
+                echoes.push_back(lines[i].first);
+        ASSERT_EQ(echoes.size(), 1u);
+        EXPECT_LE(echoes[0].size(), CustomAPI::kMaxLoggedValueBytes + 100);
+        EXPECT_EQ(echoes[0].find("tok-1"), std::string::npos);
+        EXPECT_EQ(echoes[0].find(" bytes more") != std::string::npos, !c.refused) << echoes[0];
+    }
+}
+
 TEST_F(CustomAPITest, AdministratorModeSwitchedOnWhileARequestIsOpenStoresNothingForIt) {
     transport->reply("POST", kURL, FakeTransport::Reply::json({{"RESULT", 0}}, 200, 1));
     CustomAPI::postToURL_parameters_target_method_urlDescription(kURL, {}, targetOf(receiver),
@@ -327,7 +378,6 @@ TEST_F(CustomAPITest, EchoNumbersRequestsRedactsSecretsAndFollowsTheMonitorSwitc
                                                                  std::string("quiet"));
     os::RunLoop::main().runUntilIdle(60);
     EXPECT_EQ(log->lines().size(), before);
-    settings().setIsMonitoringServer(true);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "ServerTestSupport.h"
 #include "core/CustomUtil.h"
+#include "net/Reachability.h"
 #include "os/Bundle.h"
 #include "os/Clock.h"
 #include "os/RunLoop.h"
@@ -38,9 +39,6 @@ class ScriptedDelegate : public MCLogSenderDelegate {
 
 class LogSenderTest : public kvtest::ServerTest {
   protected:
-    LogSenderTest() { settings().setAppBundleID(std::nullopt); }
-    ~LogSenderTest() override { settings().setAppBundleID(std::nullopt); }
-
     void add(const std::vector<std::string>& lines) {
         for (const auto& line : lines) sender->addLog(line);
     }

@@ -8,8 +8,10 @@
 #include "ServerTestSupport.h"
 #include "core/CustomUtil.h"
 #include "hw/Device.h"
+#include "net/Url.h"
 #include "os/Locale.h"
 #include "os/RunLoop.h"
+#include "os/Sandbox.h"
 #include "os/SystemLog.h"
 #include "server/CustomAPI.h"
 #include "server/CustomSettingLogSenderDelegate.h"
@@ -199,6 +201,69 @@ TEST_P(ServerRequests, AddressMethodBodyHeadersAndReplies) {
 
 class ServerLinkTest : public kvtest::ServerTest {};
 
+// The model identifier and the language reach the query as values: whatever they hold, the server
+// reads the same fields back, and nothing they hold adds a field.
+TEST_F(ServerLinkTest, ModelAndLanguageAreEncodedInRequestAddresses) {
+    struct Case {
+        const char* model;
+        const char* language;  // the settings' language override
+        const char* encodedModel;
+    };
+    const Case cases[] = {
+        {"iPhone16,1", "ja", "iPhone16,1"},
+        {"iPhone16,1&capacity=0", "en&msgId=99", "iPhone16,1%26capacity%3D0"},
+        {"iPad 7#frag", "zh-Hant=TW+x", "iPad%207%23frag"},
+        {"iPod%2F?/\xC3\xA9", "pt-BR;q=1", "iPod%252F%3F%2F%C3%A9"},
+    };
+    struct Request {
+        std::function<void()> send;
+        const char* path;
+        const char* modelKey;
+        const char* languageKey;
+        size_t fields;
+    };
+    const Request requests[] = {
+        {[] { CustomAPI::getPushMessage_toMethod_target(0); }, "api/kvp_push_message",
+         "product_type", "lang", 4},
+        {[] { CustomAPI::getAudioStandardWithTarget_method({}); }, "api/kvp_device/device_config",
+         "MODEL_NAME", "LANG", 5},
+    };
+    const auto base = os::parseJSON(
+        *os::file::read(*os::Sandbox::shared().resourcePath("devices/iphone-15-pro.json")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        os::Value profile = base;
+        profile["modelIdentifier"] = c.model;
+        hw::Device::current().loadProfile(profile);
+        CustomSetting::sharedInstance().setDefaultLanguage(c.language);
+        for (const auto& r : requests) {
+            SCOPED_TRACE(r.path);
+            transport->clearRequests();
+            r.send();
+            os::RunLoop::main().runUntilIdle(60);
+            ASSERT_EQ(transport->requests().size(), 1u);
+            const std::string sent = transport->requests()[0].url;
+            EXPECT_NE(sent.find(std::string(r.modelKey) + "=" + c.encodedModel + "&"),
+                      std::string::npos)
+                << sent;
+            auto url = net::Url::parse(sent);
+            ASSERT_TRUE(url);
+            EXPECT_EQ(url->path, std::string("/") + r.path);
+            EXPECT_TRUE(url->fragment.empty());
+            const auto fields = net::parseQuery(url->query);
+            EXPECT_EQ(fields.size(), r.fields) << sent;
+            auto value = [&](const std::string& key) {
+                auto it = std::find_if(fields.begin(), fields.end(),
+                                       [&](const auto& f) { return f.first == key; });
+                return it == fields.end() ? std::string("(none)") : it->second;
+            };
+            EXPECT_EQ(value(r.modelKey), c.model);
+            EXPECT_EQ(value(r.languageKey), c.language);
+        }
+    }
+    CustomSetting::sharedInstance().setDefaultLanguage("");
+}
+
 INSTANTIATE_TEST_SUITE_P(CustomAPI, ServerRequests, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -240,10 +305,6 @@ TEST_F(ServerLinkTest, InstallPlugsTheServerLinkIntoTheSettingsObject) {
     const auto sent = transport->requestsTo(api("api/kvp_device/log/upload"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(os::parseJSON(sent[0].body), os::Value({{"EXAM", "speedwifi"}}));
-
-    sender->stop();
-    settings().setServerLink(nullptr);
-    settings().setLocationLink(nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Shared set-up of the server-link tests: a scripted transport, known server addresses, a settings
-// object back in its launch state, and a log link that records every monitor line with its level.
+// Shared set-up of the server-link tests: a scripted transport, known server addresses and a log
+// link that records every monitor line with its level.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,7 +12,6 @@
 #include "DeviceFixture.h"
 #include "core/CustomSetting.h"
 #include "net/FakeTransport.h"
-#include "net/Reachability.h"
 #include "os/Value.h"
 #include "server/APITarget.h"
 
@@ -62,24 +61,12 @@ inline constexpr const char* kTestKioskServer = "https://kiosk.test.example";
 class ServerTest : public DeviceTest {
   protected:
     ServerTest() {
-        net::Reachability::shared().reset();
         net::Transport::setShared(transport);
         auto& settings = CustomSetting::sharedInstance();
         settings.setApiServerURL(kTestAPIServer);
         settings.setTarnexURL(kTestPartnerServer);
         settings.setAtmServerURL(kTestKioskServer);
-        settings.setIsAdministrator(false);
-        settings.setIsMonitoringServer(true);
-        settings.modifyApiResults([](os::Value& list) { list = os::Value::array(); });
         settings.setLogSenderLink(log);
-    }
-    ~ServerTest() override {
-        auto& settings = CustomSetting::sharedInstance();
-        settings.setLogSenderLink(nullptr);
-        settings.setIsAdministrator(false);
-        settings.modifyApiResults([](os::Value& list) { list = os::Value::array(); });
-        net::Transport::setShared(nullptr);
-        net::Reachability::shared().reset();
     }
 
     static CustomSetting& settings() { return CustomSetting::sharedInstance(); }

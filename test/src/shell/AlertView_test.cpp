@@ -7,16 +7,14 @@
 #include "shell/MCAlertView.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/Screen.h"
 #include "ui/Tester.h"
 
 namespace {
 
 class AlertViewTest : public ShellTest {
   protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        makeWindow();
-    }
+    void SetUp() override { makeWindow(); }
     // The card's parts, in the order it adds them.
     struct Parts {
         std::shared_ptr<ui::Label> message, secondary;

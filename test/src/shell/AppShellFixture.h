@@ -1,7 +1,6 @@
 #pragma once
 // Shared fixture of the app shell tests: a fresh environment with a scripted device whose screen
-// the UI follows, real animations on the virtual clock, a white key window, no HUD panel yet,
-// an empty selection history and empty analytics and haptics records.
+// the UI follows, real animations on the virtual clock and a white key window.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,35 +8,15 @@
 #include <string>
 
 #include "DeviceFixture.h"
-#include "core/CustomSetting.h"
 #include "hw/Device.h"
 #include "os/RunLoop.h"
-#include "services/Analytics.h"
-#include "shell/HUDView.h"
-#include "shell/ImpactFeedbackGenerator.h"
-#include "ui/Animation.h"
 #include "ui/DeviceScreen.h"
-#include "ui/Screen.h"
 #include "ui/Tester.h"
 #include "ui/Window.h"
 
 class AppShellTest : public kvtest::DeviceTest {
   protected:
-    void SetUp() override {
-        ui::followDeviceScreen();
-        ui::Animator::shared().setInstant(false);
-        ui::Animator::shared().setEnabled(true);
-        HUDView::resetSharedInstance();
-        CustomSetting::sharedInstance().setSelectedHistory({});
-        ImpactFeedbackGenerator::resetRecord();
-        services::Analytics::shared().reset();
-    }
-    void TearDown() override {
-        HUDView::resetSharedInstance();
-        if (window) window->setRootViewController(nullptr);
-        window.reset();
-        ui::Screen::main().reset();
-    }
+    void SetUp() override { ui::followDeviceScreen(); }
 
     // Another device profile, and the system version it runs (empty: the profile's).
     void useDevice(const std::string& profile, const std::string& version = {}) {

@@ -10,6 +10,7 @@
 #include "shell/MCChartView.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/Screen.h"
 
 namespace {
 

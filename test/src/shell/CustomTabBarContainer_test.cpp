@@ -8,15 +8,19 @@
 #include <algorithm>
 
 #include "AppShellFixture.h"
+#include "core/CustomSetting.h"
 #include "core/DBHelper.h"
 #include "hw/UrlOpener.h"
 #include "net/FakeTransport.h"
 #include "os/UserDefaults.h"
+#include "services/Analytics.h"
 #include "shell/HomeWebPage.h"
+#include "shell/ImpactFeedbackGenerator.h"
 #include "shell/ShellScreens.h"
 #include "ui/Application.h"
 #include "ui/BarItems.h"
 #include "ui/NavigationController.h"
+#include "ui/Screen.h"
 
 namespace {
 
@@ -34,17 +38,6 @@ class CustomTabBarContainerTest : public AppShellTest {
         AppShellTest::SetUp();
         net::Transport::setShared(transport);
         CustomSetting::sharedInstance().setApiServerURL(kApiServer);
-        // The row as shipped (the connection may outlive one test when tests share a process).
-        auto& db = DBHelper::getInstance();
-        db.openDatabase();
-        db.exeSQL("DELETE FROM app_config WHERE key=?", {std::string("APP_PUSH_MESSAGE_ID")});
-        db.exeSQL("INSERT INTO app_config VALUES (NULL, 'APP_PUSH_MESSAGE_ID', 0)");
-        device().urls().clearOpened();
-    }
-    void TearDown() override {
-        ShellScreens::setTermsViewFactory({});
-        AppShellTest::TearDown();
-        net::Transport::setShared(nullptr);
     }
 
     // A screen with a title and a 30-point tab image, in its own navigation controller.
@@ -391,7 +384,7 @@ TEST_F(CustomTabBarContainerTest, AButtonWithAnUntrustedAddressOpensNothing) {
     for (const char* url :
          {"https://kestrelvale.example.attacker.test/login", "http://www.kestrelvale.example/news",
           "https://www.kestrelvale.example@attacker.test/", "javascript:alert(1)", "tel:0800000000",
-          "app-settings:"}) {
+          "app-settings:", "https://evil.example\\@www.kestrelvale.example/"}) {
         SCOPED_TRACE(url);
         services::Analytics::shared().reset();
         device().urls().clearOpened();
@@ -457,6 +450,68 @@ TEST_F(CustomTabBarContainerTest, RepliesWithoutAMessageShowAndWriteNothing) {
     ui::Tester(window).settle();
     EXPECT_EQ(c->msgId(), 12);
     EXPECT_EQ(storedMessageId(), "12");
+}
+
+// Ids past 32 bits are kept whole where they are stored, sent back and counted; ids that do not
+// fit 64 bits are refused, never cut.
+TEST_F(CustomTabBarContainerTest, PushMessageIdsAreKeptAs64BitOrRefused) {
+    struct Case {
+        os::Value id;
+        const char* kept;  // nullptr: the message is refused
+    };
+    const Case cases[] = {
+        {4294967296LL, "4294967296"},  // 2^32: was shown as message 0
+        {4294967303LL, "4294967303"},  // 2^32 + 7: was shown as message 7
+        {"9007199254740993", "9007199254740993"},
+        {9223372036854775807LL, "9223372036854775807"},
+        {"-3", "-3"},
+        {12.0, "12"},
+        {9223372036854775808ULL, nullptr},
+        {"99999999999999999999", nullptr},
+        {"4294967296.5", nullptr},
+        {1e30, nullptr},
+        {7.5, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id.dump());
+        DBHelper::getInstance().exeSQL("UPDATE app_config SET value=0 WHERE key=?",
+                                       {std::string("APP_PUSH_MESSAGE_ID")});
+        services::Analytics::shared().reset();
+        transport->clearRequests();
+        answerPush({{"MSGID", c.id},
+                    {"PUSH_MESSAGE", {{"title", "t"}, {"message", "m"}, {"button0_text", "OK"}}}});
+        auto c1 = launch(2);
+        ui::Tester tester(window);
+        tester.settle();
+        EXPECT_EQ(tester.isAlertShowing(), c.kept != nullptr);
+        const std::string kept = c.kept ? c.kept : "0";
+        EXPECT_EQ(storedMessageId(), kept);
+        EXPECT_EQ(std::to_string(c1->msgId()), kept);
+        if (c.kept) {
+            EXPECT_EQ(eventLabels(), (std::vector<std::string>{"SHOW:" + kept}));
+        }
+        window.reset();
+        // The next launch asks for messages after the one kept.
+        launch(2);
+        const auto sent = transport->requestsTo(std::string(kApiServer) + "api/kvp_push_message*");
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_NE(sent[1].url.find("&msgId=" + kept + "&"), std::string::npos) << sent[1].url;
+        window.reset();
+    }
+    // A stored value that is no 64-bit id counts as none shown.
+    for (const char* stored : {"99999999999999999999", "abc", "4294967296.5"}) {
+        SCOPED_TRACE(stored);
+        DBHelper::getInstance().exeSQL("UPDATE app_config SET value=? WHERE key=?",
+                                       {std::string(stored), std::string("APP_PUSH_MESSAGE_ID")});
+        transport->clearRequests();
+        answerPush({{"RESULT", "FALSE"}});
+        auto c2 = launch(2);
+        EXPECT_EQ(c2->msgId(), 0);
+        const auto sent = transport->requestsTo(std::string(kApiServer) + "api/kvp_push_message*");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_NE(sent[0].url.find("&msgId=0&"), std::string::npos) << sent[0].url;
+        window.reset();
+    }
 }
 
 TEST_F(CustomTabBarContainerTest, TheMaskCoversTheBarAreaWhenAskedFor) {

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "AppShellFixture.h"
+#include "shell/ImpactFeedbackGenerator.h"
 #include "shell/ShellSystem.h"
 #include "ui/GestureRecognizers.h"
+#include "ui/Screen.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "AppShellFixture.h"
 #include "os/Queue.h"
+#include "ui/Screen.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "AppShellFixture.h"
+#include "core/CustomSetting.h"
 
 namespace {
 
@@ -30,6 +31,12 @@ TEST_F(PushMessageLinksTest, OnlyHttpsPagesOfTheAppsOwnDomainsAreTrusted) {
         {"https://kestrelvale.example.attacker.test/", false},
         {"https://notkestrelvale.example/", false},
         {"https://www.kestrelvale.example@attacker.test/", false},
+        // Browsers read the host of these as evil.example (or refuse them).
+        {"https://evil.example\\@www.kestrelvale.example/", false},
+        {"https://evil.example\\.kestrelvale.example/", false},
+        {"https://evil.example%2F.kestrelvale.example/", false},
+        {"https://user:pass@www.kestrelvale.example/", false},
+        {"https://www.kestrelvale.example/news\n", false},
         {"https://203.0.113.21/", false},
         {"javascript:alert(1)", false},
         {"tel:0800000000", false},
@@ -42,7 +49,6 @@ TEST_F(PushMessageLinksTest, OnlyHttpsPagesOfTheAppsOwnDomainsAreTrusted) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(PushMessageLinks::isTrusted(c.url), c.trusted);
     }
-    CustomSetting::sharedInstance().setTarnexURL("");
 }
 
 TEST_F(PushMessageLinksTest, TheDomainsComeFromTheServerCatalogue) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "AppShellFixture.h"
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "net/FakeTransport.h"
 #include "os/Locale.h"
@@ -21,12 +22,6 @@ class ShellScreensTest : public AppShellTest {
     void SetUp() override {
         AppShellTest::SetUp();
         net::Transport::setShared(transport);  // the push request fails quietly
-        ui::Storyboard::removeStoryboard(ShellScreens::kStoryboard);
-    }
-    void TearDown() override {
-        ui::Storyboard::removeStoryboard(ShellScreens::kStoryboard);
-        AppShellTest::TearDown();
-        net::Transport::setShared(nullptr);
     }
     static ui::ViewController& screenOf(const std::shared_ptr<ui::ViewController>& tab) {
         auto* nav = dynamic_cast<ui::NavigationController*>(tab.get());

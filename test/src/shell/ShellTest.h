@@ -8,22 +8,10 @@
 
 #include "TestEnvironment.h"
 #include "os/RunLoop.h"
-#include "ui/Animation.h"
-#include "ui/Screen.h"
 #include "ui/Window.h"
 
 class ShellTest : public kvtest::EnvironmentTest {
   protected:
-    void SetUp() override {
-        ui::Screen::main().reset();
-        ui::Animator::shared().setInstant(false);
-        ui::Animator::shared().setEnabled(true);
-    }
-    void TearDown() override {
-        window.reset();
-        ui::Screen::main().reset();
-    }
-
     // A white key window covering the screen (390 x 844 points).
     const std::shared_ptr<ui::Window>& makeWindow() {
         window = std::make_shared<ui::Window>();

@@ -8,14 +8,16 @@
 #include <algorithm>
 
 #include "AppShellFixture.h"
-#include "core/DBHelper.h"
+#include "core/CustomSetting.h"
 #include "hw/UrlOpener.h"
 #include "net/FakeTransport.h"
 #include "os/Locale.h"
 #include "os/SystemLog.h"
+#include "services/Analytics.h"
 #include "shell/HomeWebPage.h"
 #include "shell/ShellScreens.h"
 #include "ui/BarItems.h"
+#include "ui/Screen.h"
 #include "ui/Storyboard.h"
 
 namespace {
@@ -32,23 +34,8 @@ class TabBarViewControllerTest : public AppShellTest {
   protected:
     void SetUp() override {
         AppShellTest::SetUp();
-        ui::Storyboard::removeStoryboard(ShellScreens::kStoryboard);
         net::Transport::setShared(transport);
-        auto& settings = CustomSetting::sharedInstance();
-        settings.setApiServerURL(kApiServer);
-        settings.setDefaultLanguage("");
-        settings.setHeightOfNavigationBar(0);
-        auto& db = DBHelper::getInstance();
-        db.openDatabase();
-        db.exeSQL("DELETE FROM app_config WHERE key=?", {std::string("APP_PUSH_MESSAGE_ID")});
-        db.exeSQL("INSERT INTO app_config VALUES (NULL, 'APP_PUSH_MESSAGE_ID', 0)");
-        device().urls().clearOpened();
-    }
-    void TearDown() override {
-        ui::Storyboard::removeStoryboard(ShellScreens::kStoryboard);
-        ShellScreens::setTermsViewFactory({});
-        AppShellTest::TearDown();
-        net::Transport::setShared(nullptr);
+        CustomSetting::sharedInstance().setApiServerURL(kApiServer);
     }
     std::shared_ptr<TabBarViewController> show(const std::string& language = "en-US") {
         os::Locale::current().setPreferredLanguages({language});

@@ -18,12 +18,6 @@ class TabShellTest : public AppShellTest {
     void SetUp() override {
         AppShellTest::SetUp();
         net::Transport::setShared(transport);
-        ui::Storyboard::removeStoryboard(ShellScreens::kStoryboard);
-    }
-    void TearDown() override {
-        ui::Storyboard::removeStoryboard(ShellScreens::kStoryboard);
-        AppShellTest::TearDown();
-        net::Transport::setShared(nullptr);
     }
     std::shared_ptr<net::FakeTransport> transport = std::make_shared<net::FakeTransport>();
 };

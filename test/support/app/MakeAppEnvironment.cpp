@@ -3,6 +3,8 @@
 
 namespace kvtest {
 
-std::shared_ptr<void> makeAppEnvironment() { return std::make_shared<AppEnvironment>(); }
+std::shared_ptr<void> makeAppEnvironment() {
+    return std::make_shared<AppEnvironment>();
+}
 
 }  // namespace kvtest

@@ -2,6 +2,8 @@
 
 namespace kvtest {
 
-std::shared_ptr<void> makeAppEnvironment() { return nullptr; }
+std::shared_ptr<void> makeAppEnvironment() {
+    return nullptr;
+}
 
 }  // namespace kvtest

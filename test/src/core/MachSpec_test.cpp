@@ -1,4 +1,6 @@
 // Refilling the mach_spec table.
+#include "core/MachSpec.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "TestEnvironment.h"
-#include "catalogue/MachSpec.h"
 #include "core/CustomSetting.h"
 #include "core/DBHelper.h"
 

@@ -1,5 +1,5 @@
 // Refills the mach_spec table (per-model size, weight, camera, screen and sensor rows).
-#include "catalogue/MachSpec.h"
+#include "core/MachSpec.h"
 
 #include <string>
 

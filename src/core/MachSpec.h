@@ -1,6 +1,8 @@
 #pragma once
 // The mach_spec table (per-model size, weight, camera, screen and sensor rows): refilled from the
-// rows the app carries when its version changes.
+// rows the app carries when its version changes. The rows are the catalogue's; the refill lives in
+// core because it writes through DBHelper and reports through CustomSetting, which sit above the
+// catalogue.
 
 namespace catalogue {
 

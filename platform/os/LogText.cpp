@@ -1,0 +1,423 @@
+#include "os/LogText.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "os/Format.h"
+#include "os/Value.h"
+
+namespace os {
+
+namespace {
+
+constexpr std::string_view kRedacted = "<redacted>";
+
+bool isLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool isUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isHex(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool isNameChar(char c) {
+    return isLower(c) || isUpper(c) || isDigit(c) || c == '_' || c == '-';
+}
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+char lowered(char c) {
+    return isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase) {
+    if (text.size() != lowerCase.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (lowered(text[i]) != lowerCase[i]) return false;
+    return true;
+}
+
+// "%xy" at `at`, with xy as given (lower case) or any hex digits when empty.
+bool percentEscapeAt(std::string_view text, size_t at, std::string_view hex = {}) {
+    if (at + 3 > text.size() || text[at] != '%') return false;
+    if (hex.empty()) return isHex(text[at + 1]) && isHex(text[at + 2]);
+    return lowered(text[at + 1]) == hex[0] && lowered(text[at + 2]) == hex[1];
+}
+
+// --- Names ---
+
+// Names that mark a secret wherever they appear in a longer name, compared without case, '_' or
+// '-' ("userPassword", "atm_token", "X-Session-Id", "Set-Cookie").
+constexpr std::string_view kSecretParts[] = {
+    "password",  "passwd",  "passcode", "passphrase", "pwd",        "entrancecode",
+    "token",     "secret",  "apikey",   "cipherkey",  "aeskey",     "privatekey",
+    "accesskey", "session", "sessid",   "cookie",     "credential", "authorization"};
+// Short names that mark a secret only as a word of their own ("pin", "userPIN", "otp_code"), not
+// inside other words ("shipping", "footprint").
+constexpr std::string_view kSecretWords[] = {"pin", "pincode", "otp", "totp", "hotp"};
+
+std::string folded(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name)
+        if (c != '_' && c != '-') out += lowered(c);
+    return out;
+}
+
+bool hasSecretPart(const std::string& foldedName) {
+    for (std::string_view part : kSecretParts)
+        if (foldedName.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// Words of a name: split at '_' and '-', between letters and digits, and where camel case starts
+// a word ("userPIN" -> user PIN, "PINCode" -> PIN Code).
+bool hasSecretWord(std::string_view name) {
+    auto startsWord = [&](size_t i) {
+        const char before = name[i - 1], c = name[i];
+        if (isDigit(before) != isDigit(c)) return true;
+        if (isLower(before) && isUpper(c)) return true;
+        return isUpper(before) && isUpper(c) && i + 1 < name.size() && isLower(name[i + 1]);
+    };
+    size_t i = 0;
+    while (i < name.size()) {
+        if (name[i] == '_' || name[i] == '-') {
+            ++i;
+            continue;
+        }
+        const size_t start = i++;
+        while (i < name.size() && name[i] != '_' && name[i] != '-' && !startsWord(i)) ++i;
+        const std::string_view word = name.substr(start, i - start);
+        for (std::string_view secret : kSecretWords)
+            if (equalsIgnoringCase(word, secret)) return true;
+    }
+    return false;
+}
+
+// `assigned`: the name is followed by '=' (a query or form parameter), where a bare "code" is the
+// authorization code of a sign-in callback; "code": in a reply is a status and stays.
+bool isSecretToken(std::string_view name, bool assigned) {
+    if (assigned && equalsIgnoringCase(name, "code")) return true;
+    return hasSecretPart(folded(name)) || hasSecretWord(name);
+}
+
+// Headers whose whole value is a secret, spaces and all ("Authorization: Basic x", "Cookie: a=b;
+// c=d").
+bool isSecretHeader(std::string_view name) {
+    const std::string f = folded(name);
+    return f.find("authorization") != std::string::npos || f.find("cookie") != std::string::npos;
+}
+
+// The name token [start, end) without the escape in front of it: "%3Dpin" is "=pin" URL-encoded,
+// "\npassword" a JSON-escaped new line before "password".
+std::string_view nameAt(std::string_view text, size_t start, size_t end) {
+    std::string_view name = text.substr(start, end - start);
+    if (start > 0 && text[start - 1] == '%' && name.size() > 2 && isHex(name[0]) && isHex(name[1]))
+        return name.substr(2);
+    if (start > 0 && text[start - 1] == '\\' && name.size() > 1) {
+        if (std::string_view("ntrbf").find(name[0]) != std::string_view::npos)
+            return name.substr(1);
+        if (name[0] == 'u' && name.size() > 5 && isHex(name[1]) && isHex(name[2]) &&
+            isHex(name[3]) && isHex(name[4]))
+            return name.substr(5);
+    }
+    return name;
+}
+
+// --- Quotes ---
+
+// A quote nests as deep as the backslashes before it say: none for a quote of the text itself,
+// one (\") for JSON text inside a JSON string, three (\\\") one level deeper. An even number of
+// backslashes escape each other, so the quote belongs to the level the rest says.
+int quoteLevel(size_t backslashes) {
+    int level = 0;
+    while (backslashes % 2 == 1) {
+        backslashes = (backslashes - 1) / 2;
+        ++level;
+    }
+    return level;
+}
+
+struct Quote {
+    size_t end = 0;  // just past the quote
+    int level = 0;
+    bool encoded = false;  // "%22"
+};
+
+std::optional<Quote> quoteAt(std::string_view text, size_t at) {
+    if (percentEscapeAt(text, at, "22")) return Quote{at + 3, 0, true};
+    size_t q = at;
+    while (q < text.size() && text[q] == '\\') ++q;
+    if (q < text.size() && text[q] == '"') return Quote{q + 1, quoteLevel(q - at), false};
+    return std::nullopt;
+}
+
+// --- Values ---
+
+struct Separator {
+    size_t valueStart = 0;
+    bool assigned = false;       // '=' rather than ':'
+    bool encoded = false;        // URL-encoded: "%3D", "%3A" or a "%22" quote
+    std::string_view nameQuote;  // the quote that closed the name (a JSON member), if any
+    int level = 0;               // of that quote
+};
+
+// What follows a name when it is given a value: an optional closing quote, '=' or ':' (or their
+// URL-encoded forms) between blanks, and something.
+std::optional<Separator> separatorAfter(std::string_view text, size_t at) {
+    Separator s;
+    if (auto quote = quoteAt(text, at)) {
+        s.nameQuote = text.substr(at, quote->end - at);
+        s.level = quote->level;
+        s.encoded = quote->encoded;
+        at = quote->end;
+    }
+    while (at < text.size() && isBlank(text[at])) ++at;
+    if (at < text.size() && (text[at] == ':' || text[at] == '=')) {
+        s.assigned = text[at] == '=';
+        ++at;
+    } else if (percentEscapeAt(text, at, "3d") || percentEscapeAt(text, at, "3a")) {
+        s.assigned = lowered(text[at + 2]) == 'd';
+        s.encoded = true;
+        at += 3;
+    } else {
+        return std::nullopt;
+    }
+    while (at < text.size() && isBlank(text[at])) ++at;
+    if (at >= text.size()) return std::nullopt;
+    s.valueStart = at;
+    return s;
+}
+
+// Replace [from, to) with `with`; the scan goes on at `to`.
+struct Replacement {
+    size_t from = 0, to = 0;
+    std::string with;
+};
+
+// A quoted value: up to its closing quote of the same level, or where an outer string or the
+// line ends.
+Replacement quotedValue(std::string_view text, size_t start, const Quote& open) {
+    const std::string_view delimiter = text.substr(start, open.end - start);
+    const std::string redacted(kRedacted);
+    size_t j = open.end;
+    while (j < text.size()) {
+        const char c = text[j];
+        if (c == '\r' || c == '\n') break;
+        if (open.encoded) {
+            if (percentEscapeAt(text, j, "22")) return {open.end, j + 3, redacted + "%22"};
+            if (c == '"' || c == '&' || isBlank(c)) break;
+            ++j;
+            continue;
+        }
+        if (c != '\\' && c != '"') {
+            ++j;
+            continue;
+        }
+        size_t q = j;
+        while (q < text.size() && text[q] == '\\') ++q;
+        if (q < text.size() && text[q] == '"') {
+            const int level = quoteLevel(q - j);
+            if (level == open.level) return {open.end, q + 1, redacted + std::string(delimiter)};
+            if (level < open.level) break;  // the string this value was written in has ended
+            j = q + 1;
+        } else {
+            j = q;
+        }
+    }
+    return {open.end, j, redacted};
+}
+
+// An object or array given to a secret member, brackets matched outside its strings.
+Replacement containerValue(std::string_view text, const Separator& s) {
+    const std::string quoted =
+        std::string(s.nameQuote) + std::string(kRedacted) + std::string(s.nameQuote);
+    size_t depth = 0;
+    bool inString = false;
+    size_t j = s.valueStart;
+    while (j < text.size()) {
+        const char c = text[j];
+        if (c == '\\' || c == '"') {
+            size_t q = j;
+            while (q < text.size() && text[q] == '\\') ++q;
+            if (q < text.size() && text[q] == '"') {
+                const int level = quoteLevel(q - j);
+                if (level < s.level) break;
+                if (level == s.level) inString = !inString;
+                j = q + 1;
+            } else {
+                j = q;
+            }
+            continue;
+        }
+        if (!inString && (c == '{' || c == '[')) ++depth;
+        if (!inString && (c == '}' || c == ']') && --depth == 0)
+            return {s.valueStart, j + 1, quoted};
+        ++j;
+    }
+    return {s.valueStart, j, quoted};
+}
+
+std::optional<Replacement> bareValue(std::string_view text, const Separator& s, bool header) {
+    size_t j = s.valueStart;
+    for (; j < text.size(); ++j) {
+        const char c = text[j];
+        if (c == '\\') {
+            // An escaped quote ends a value inside JSON text in a string; other backslashes are
+            // part of the value.
+            size_t q = j;
+            while (q < text.size() && text[q] == '\\') ++q;
+            if (q < text.size() && text[q] == '"') break;
+            j = q - 1;
+            continue;
+        }
+        if (c == '\r' || c == '\n' || c == '"') break;
+        if (s.encoded && (percentEscapeAt(text, j, "26") || percentEscapeAt(text, j, "22"))) break;
+        if (c == '&' && (s.assigned || !header)) break;
+        if (!header && (isBlank(c) || c == ';' || c == ',' || c == '}' || c == ']')) break;
+    }
+    if (j == s.valueStart) return std::nullopt;
+    // A bare JSON value becomes a string, so that the member stays valid JSON.
+    std::string with = s.nameQuote.empty() ? std::string(kRedacted)
+                                           : std::string(s.nameQuote) + std::string(kRedacted) +
+                                                 std::string(s.nameQuote);
+    return Replacement{s.valueStart, j, std::move(with)};
+}
+
+std::optional<Replacement> valueOf(std::string_view text, const Separator& s, bool header) {
+    if (auto quote = quoteAt(text, s.valueStart)) return quotedValue(text, s.valueStart, *quote);
+    const char first = text[s.valueStart];
+    if (!s.nameQuote.empty() && !s.encoded && (first == '{' || first == '['))
+        return containerValue(text, s);
+    return bareValue(text, s, header);
+}
+
+// "Bearer <token>" anywhere.
+std::optional<Replacement> bearerToken(std::string_view text, size_t at) {
+    size_t j = at;
+    while (j < text.size() && isBlank(text[j])) ++j;
+    if (j == at) return std::nullopt;
+    const size_t start = j;
+    auto isTokenChar = [](char c) {
+        return isNameChar(c) || c == '.' || c == '~' || c == '+' || c == '/' || c == '=';
+    };
+    while (j < text.size() && isTokenChar(text[j])) ++j;
+    if (j == start) return std::nullopt;
+    return Replacement{start, j, std::string(kRedacted)};
+}
+
+// The password of "scheme://user:password@host", `at` just past "://".
+std::optional<Replacement> urlPassword(std::string_view text, size_t at) {
+    size_t colon = std::string_view::npos;
+    for (size_t j = at; j < text.size(); ++j) {
+        const char c = text[j];
+        if (c == '@') {
+            if (colon == std::string_view::npos) return std::nullopt;
+            return Replacement{colon + 1, j, std::string(kRedacted)};
+        }
+        if (c == '/' || c == '?' || c == '#' || c == '"' || c == '\\' || c == '\r' || c == '\n' ||
+            isBlank(c))
+            return std::nullopt;
+        if (c == ':' && colon == std::string_view::npos) colon = j;
+    }
+    return std::nullopt;
+}
+
+// Collects the output of the JSON writer up to a limit and counts the rest.
+class BoundedOutput : public nlohmann::detail::output_adapter_protocol<char> {
+  public:
+    BoundedOutput(std::string& out, size_t limit) : out_(out), limit_(limit) {}
+    void write_character(char c) override { write_characters(&c, 1); }
+    void write_characters(const char* s, std::size_t length) override {
+        const size_t room = out_.size() < limit_ ? limit_ - out_.size() : 0;
+        out_.append(s, std::min(room, length));
+        total_ += length;
+    }
+    size_t total() const { return total_; }
+
+  private:
+    std::string& out_;
+    size_t limit_;
+    size_t total_ = 0;
+};
+
+std::string clipped(std::string text, size_t total, size_t limit) {
+    if (total <= limit) return text;
+    size_t cut = std::min(limit, text.size());
+    // Never half a UTF-8 character: continuation bytes go with the character they belong to.
+    while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+    return text + format("\xE2\x80\xA6 %lu bytes more", static_cast<unsigned long>(total - cut));
+}
+
+}  // namespace
+
+std::string redactSecrets(std::string_view text) {
+    std::string out;
+    bool changed = false;
+    size_t copied = 0;  // text before this is in `out`
+    size_t i = 0;
+    while (i < text.size()) {
+        if (!isNameChar(text[i])) {
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        while (i < text.size() && isNameChar(text[i])) ++i;
+        const std::string_view name = nameAt(text, start, i);
+        std::optional<Replacement> replacement;
+        if (text.compare(i, 3, "://") == 0) {
+            replacement = urlPassword(text, i + 3);
+        } else if (auto separator = separatorAfter(text, i);
+                   separator && isSecretToken(name, separator->assigned)) {
+            replacement = valueOf(text, *separator, isSecretHeader(name));
+        } else if (equalsIgnoringCase(name, "bearer")) {
+            replacement = bearerToken(text, i);
+        }
+        if (!replacement) continue;
+        if (!changed) out.reserve(text.size() + 16);
+        changed = true;
+        out.append(text.substr(copied, replacement->from - copied));
+        out += replacement->with;
+        copied = i = replacement->to;
+    }
+    if (!changed) return std::string(text);
+    out.append(text.substr(copied));
+    return out;
+}
+
+bool isSecretName(std::string_view name) {
+    size_t i = 0;
+    while (i < name.size()) {
+        if (!isNameChar(name[i])) {
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        while (i < name.size() && isNameChar(name[i])) ++i;
+        if (isSecretToken(nameAt(name, start, i), false)) return true;
+    }
+    return false;
+}
+
+std::string clipForLog(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return std::string(text);
+    return clipped(std::string(text.substr(0, limit + 4)), text.size(), limit);
+}
+
+std::string dumpForLog(const Value& value, size_t limit) {
+    std::string out;
+    // A few bytes beyond the limit let the cut find the end of a character.
+    auto output = std::make_shared<BoundedOutput>(out, limit + 4);
+    nlohmann::detail::serializer<Value> writer(output, ' ', Value::error_handler_t::replace);
+    writer.dump(value, true, false, 4);
+    return clipped(std::move(out), output->total(), limit);
+}
+
+}  // namespace os

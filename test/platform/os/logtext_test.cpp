@@ -1,0 +1,147 @@
+// What goes into a log: secrets redacted in every form they are written in, long texts cut.
+#include "os/LogText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "os/Value.h"
+
+namespace {
+
+struct RedactionCase {
+    const char* name;
+    std::string text;
+    std::string redacted;
+};
+
+TEST(LogTextTest, SecretsAreRedactedInEveryFormTheyAreWrittenIn) {
+    const RedactionCase cases[] = {
+        // JSON members, quoted and bare, and everything around them kept.
+        {"json member", R"({"account":"ann@example.com","password":"hunter2"})",
+         R"({"account":"ann@example.com","password":"<redacted>"})"},
+        {"json member with spaces", "{\n    \"userToken\": \"q1w2e3\",\n    \"n\": 1\n}",
+         "{\n    \"userToken\": \"<redacted>\",\n    \"n\": 1\n}"},
+        {"bare json value", R"({"pin":1234,"n":1})", R"({"pin":"<redacted>","n":1})"},
+        {"entrance code", R"({"ENTRANCE_CODE":"731946","UUID":"D-1"})",
+         R"({"ENTRANCE_CODE":"<redacted>","UUID":"D-1"})"},
+        {"escaped quote in a secret", R"({"password":"a\"b","x":1})",
+         R"({"password":"<redacted>","x":1})"},
+        {"object given to a secret", R"({"credential":{"user":"ann","key":"}"},"n":2})",
+         R"({"credential":"<redacted>","n":2})"},
+        {"cut short inside a secret", R"({"password":"hunt)", R"({"password":"<redacted>)"},
+        // JSON text inside a JSON string, one and two levels down.
+        {"json inside json", R"({"payload":"{\"password\":\"hunter2\",\"user\":\"ann\"}"})",
+         R"({"payload":"{\"password\":\"<redacted>\",\"user\":\"ann\"}"})"},
+        {"escaped quote one level down", R"({"p":"{\"token\":\"a\\\"b\",\"n\":1}"})",
+         R"({"p":"{\"token\":\"<redacted>\",\"n\":1}"})"},
+        {"json inside json inside json", R"({"a":"{\"b\":\"{\\\"otp\\\":\\\"556677\\\"}\"}"})",
+         R"({"a":"{\"b\":\"{\\\"otp\\\":\\\"<redacted>\\\"}\"}"})"},
+        {"bare value one level down", R"({"a":"{\"pin\":1234}"})",
+         R"({"a":"{\"pin\":\"<redacted>\"}"})"},
+        // Assignments, query strings and URL-encoded text.
+        {"query string", "token=s3cr3tT0ken&user=ann&atmToken=abc123",
+         "token=<redacted>&user=ann&atmToken=<redacted>"},
+        {"assignment with spaces", "userToken = q1w2e3; uuid = 42",
+         "userToken = <redacted>; uuid = 42"},
+        {"key name", "api_key: K-9981", "api_key: <redacted>"},
+        {"backslashes in a value", R"(password=\\srv\share&x=1)", R"(password=<redacted>&x=1)"},
+        {"quoted assignment", R"(secret="top secret" next)", R"(secret="<redacted>" next)"},
+        {"session in a url", "GET https://x.example/a?session_id=77aa&lang=en",
+         "GET https://x.example/a?session_id=<redacted>&lang=en"},
+        {"url-encoded query",
+         "https://x.example/cb?next=%2Flogin%3Fpassword%3Dhunter2%26user%3Dann",
+         "https://x.example/cb?next=%2Flogin%3Fpassword%3D<redacted>%26user%3Dann"},
+        {"url-encoded json", "q=%7B%22pin%22%3A%221234%22%7D",
+         "q=%7B%22pin%22%3A%22<redacted>%22%7D"},
+        {"opened sign-in url", "Url:fb0://authorize#access_token=EAAB99&expires_in=5183999",
+         "Url:fb0://authorize#access_token=<redacted>&expires_in=5183999"},
+        {"password in a url", "GET https://ann:hunter2@api.example:8443/x?y=1",
+         "GET https://ann:<redacted>@api.example:8443/x?y=1"},
+        {"port in a url", "GET https://api.example:8443/x@y", "GET https://api.example:8443/x@y"},
+        {"authorization code of a callback", "kv://signin?code=4/0Ad-xyz&state=s1",
+         "kv://signin?code=<redacted>&state=s1"},
+        // Headers and bearer tokens.
+        {"authorization header", "Authorization: Basic dXNlcjpwYXNz", "Authorization: <redacted>"},
+        {"authorization member", R"({"Authorization":"Bearer eyJhbGciOi.J9"})",
+         R"({"Authorization":"<redacted>"})"},
+        {"cookie header", "Cookie: sid=abc; theme=dark\nnext line",
+         "Cookie: <redacted>\nnext line"},
+        {"bearer token alone", "sent with Bearer abc.def-ghi to the API",
+         "sent with Bearer <redacted> to the API"},
+        // Names that mark secrets, in their usual spellings.
+        {"names", R"({"credentials":"u:p","userPIN":"0000","X-Session-Id":"s-1","PINCode":"12"})",
+         R"({"credentials":"<redacted>","userPIN":"<redacted>","X-Session-Id":"<redacted>","PINCode":"<redacted>"})"},
+        {"one-time code", "otp_code=918273 sent", "otp_code=<redacted> sent"},
+        {"set-cookie", R"({"Set-Cookie":"sid=1"})", R"({"Set-Cookie":"<redacted>"})"},
+        // What only looks like a secret stays.
+        {"status code", R"({"code":0,"msg":"ok"})", R"({"code":0,"msg":"ok"})"},
+        {"words containing short names", "shipping=fast&footprint=2&opinion=yes",
+         "shipping=fast&footprint=2&opinion=yes"},
+        {"sql key", "SELECT value FROM app_config WHERE key='APP_VERSION'",
+         "SELECT value FROM app_config WHERE key='APP_VERSION'"},
+        {"prose", "Enter your password below", "Enter your password below"},
+        {"secret word as a value", R"({"type":"password","token_count":"3"})",
+         R"({"type":"password","token_count":"<redacted>"})"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(os::redactSecrets(c.text), c.redacted);
+        // Redacting twice changes nothing more: every path may redact what it is given.
+        EXPECT_EQ(os::redactSecrets(c.redacted), c.redacted);
+    }
+}
+
+TEST(LogTextTest, LongLinesAreRedactedWhole) {
+    // 100 KB of "key" around a secret, and a 100 KB secret: each character is looked at a few
+    // times at most, so nothing grows with the line but the time to walk it.
+    std::string words;
+    while (words.size() < 100 * 1024) words += "key ";
+    const std::string around = R"({"note":")" + words + R"(","password":"p4ss","n":"key"})";
+    EXPECT_EQ(os::redactSecrets(around),
+              R"({"note":")" + words + R"(","password":"<redacted>","n":"key"})");
+
+    const std::string longSecret = R"({"token":")" + std::string(100 * 1024, 'k') + R"("})";
+    EXPECT_EQ(os::redactSecrets(longSecret), R"({"token":"<redacted>"})");
+
+    std::string assignments;
+    while (assignments.size() < 100 * 1024) assignments += "key=1&pin=2&";
+    const std::string redacted = os::redactSecrets(assignments);
+    EXPECT_EQ(redacted.find("pin=2"), std::string::npos);
+    EXPECT_NE(redacted.find("key=1&pin=<redacted>&key=1"), std::string::npos);
+
+    // Backslashes and quotes in bulk, as in JSON text nested many times over.
+    const std::string escapes = R"({"token":")" + std::string(100 * 1024, '\\') + R"("})";
+    const std::string once = os::redactSecrets(escapes);
+    EXPECT_EQ(once.find(std::string(16, '\\')), std::string::npos);
+}
+
+TEST(LogTextTest, SecretNamesMatchWholeWordsForShortNames) {
+    for (const char* name :
+         {"password", "newPassword", "refresh_token", "Authorization", "pin", "user_pin", "simPIN",
+          "otp", "sessionId", "JSESSIONID", "Cookie", "client-secret", "aes_key", "credentials"})
+        EXPECT_TRUE(os::isSecretName(name)) << name;
+    for (const char* name : {"key", "code", "shipping", "footprint", "spinner", "UUID", "RESULT",
+                             "keyboard", "lang", "MODEL"})
+        EXPECT_FALSE(os::isSecretName(name)) << name;
+}
+
+TEST(LogTextTest, LongTextsAreCutWithTheNumberOfBytesLeftOut) {
+    EXPECT_EQ(os::clipForLog("short", 10), "short");
+    EXPECT_EQ(os::clipForLog("0123456789", 10), "0123456789");
+    EXPECT_EQ(os::clipForLog("0123456789abc", 10), "0123456789\xE2\x80\xA6 3 bytes more");
+    // "é" is two bytes: it is never split.
+    EXPECT_EQ(os::clipForLog("abcdefghi\xC3\xA9xyz", 10), "abcdefghi\xE2\x80\xA6 5 bytes more");
+
+    const os::Value small = {{"a", 1}};
+    EXPECT_EQ(os::dumpForLog(small, 100), small.dump(4));
+    os::Value big = os::Value::array();
+    for (int i = 0; i < 100000; ++i) big.push_back("item " + std::to_string(i));
+    const std::string full = big.dump(4);
+    const std::string cut = os::dumpForLog(big, 1024);
+    EXPECT_EQ(cut, full.substr(0, 1024) + "\xE2\x80\xA6 " + std::to_string(full.size() - 1024) +
+                       " bytes more");
+}
+
+}  // namespace

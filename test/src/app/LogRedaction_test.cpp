@@ -1,0 +1,112 @@
+// Every way a line leaves the app for a log, the console, an upload or a crash report redacts it
+// with the same function.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LaunchFixture.h"
+#include "console/ConsoleViewController.h"
+#include "core/CustomSetting.h"
+#include "core/UncaughtExceptionHandler.h"
+#include "os/LogText.h"
+#include "os/Sandbox.h"
+#include "os/SystemLog.h"
+#include "server/MCLogSender.h"
+#include "ui/Application.h"
+
+namespace {
+
+using kvtest::LaunchTest;
+
+// Keeps the batches the sender hands over.
+class KeepingDelegate : public MCLogSenderDelegate {
+  public:
+    void mcLogSender_callAPIWithParam_method(MCLogSender&, const os::Value& batch,
+                                             const ReplyMethod&) override {
+        batches.push_back(batch);
+    }
+    std::vector<os::Value> batches;
+};
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(LaunchTest, EveryPathToALogRedactsTheSameWay) {
+    launch();
+    runFor(1);
+    auto& settings = CustomSetting::sharedInstance();
+    settings.setIsAdministrator(true);
+    const std::string line =
+        R"(login {"user":"ann","password":"hunter2","payload":"{\"otp\":\"556677\"}"} )"
+        "?next=%2Fhome%3Fsession%3Ds-991 Cookie: sid=c00k1e";
+    const std::string redacted = os::redactSecrets(line);
+    const std::vector<std::string> secrets = {"hunter2", "556677", "s-991", "c00k1e"};
+    for (const auto& secret : secrets) ASSERT_FALSE(contains(redacted, secret)) << secret;
+    ASSERT_TRUE(contains(redacted, R"("user":"ann")"));
+    std::vector<std::pair<std::string, std::string>> outputs;  // path, what it wrote
+
+    // The system log, and the line an opened URL leaves there.
+    os::SystemLog::shared().startCapture();
+    os::SystemLog::shared().write(line);
+    ui::Application::shared().openURLFromOtherApplication(
+        "fb0://authorize#access_token=EAAB99&expires_in=5183999", "com.example.other", os::Value());
+    const auto system = os::SystemLog::shared().stopCapture();
+    ASSERT_FALSE(system.empty());
+    EXPECT_EQ(system[0], redacted);
+    bool urlLogged = false;
+    for (const auto& written : system) {
+        outputs.emplace_back("system log", written);
+        urlLogged = urlLogged || written ==
+                                     "Url:fb0://authorize#access_token=<redacted>&"
+                                     "expires_in=5183999";
+    }
+    EXPECT_TRUE(urlLogged);
+
+    // The logging entry point: recent list, work log, log sender and console.
+    CustomSetting::showInfoOnMonitor(line);
+    runFor(0.5);
+    const auto recent = settings.customMessages();
+    ASSERT_FALSE(recent.empty());
+    EXPECT_TRUE(recent.back().ends_with("\t" + redacted)) << recent.back();
+    const auto workLog = os::file::read(settings.workLogPath());
+    ASSERT_TRUE(workLog.has_value());
+    EXPECT_TRUE(contains(*workLog, redacted));
+    outputs.emplace_back("work log", *workLog);
+
+    // Lines given to the log sender and the console directly.
+    auto sender = MCLogSender::create();
+    auto delegate = std::make_shared<KeepingDelegate>();
+    sender->setDelegate(delegate);
+    sender->addLog(line);
+    sender->checkLogs();
+    ASSERT_EQ(delegate->batches.size(), 1u);
+    EXPECT_EQ(delegate->batches[0]["DATA"][0]["MESSAGE"], redacted);
+    outputs.emplace_back("log upload", delegate->batches[0].dump());
+
+    auto console = ConsoleViewController::sharedInstance();
+    console->addInformation(line);
+    runFor(0.5);
+    const std::string shown = console->shownInformation().string();
+    EXPECT_TRUE(contains(shown, redacted));
+    outputs.emplace_back("console", shown);
+
+    // Crash reports and the administrator's crash.log.
+    const os::Value record = UncaughtExceptionHandler::crashRecord("stack\n" + line, line, line);
+    EXPECT_EQ(record["TITLE"], redacted);
+    EXPECT_EQ(record["CRASH_MSG"], redacted);
+    outputs.emplace_back("crash report", record.dump());
+    UncaughtExceptionHandler::appendToCrashLog(line + "\n");
+    const auto crashLog = os::file::read(os::Sandbox::shared().documents() / "crash.log");
+    ASSERT_TRUE(crashLog.has_value());
+    EXPECT_EQ(*crashLog, redacted + "\n");
+
+    for (const auto& [path, written] : outputs) {
+        for (const auto& secret : secrets)
+            EXPECT_FALSE(contains(written, secret)) << path << ": " << written;
+        EXPECT_FALSE(contains(written, "EAAB99")) << path;
+    }
+}
+
+}  // namespace
