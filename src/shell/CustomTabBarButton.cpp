@@ -113,7 +113,7 @@ void CustomTabBarButton::animateSelection() {
         ui::View::animateWithSpring(
             0.3, 0, 0.6, 0.5, options,
             [this] { setTransform(gfx::AffineTransform::scale(1.15, 1.15)); },
-            [weak, options](bool finished) {
+            [weak](bool finished) {
                 auto v = weak.lock();
                 if (!v || !finished) return;
                 // Weak: a settle still running when the app ends must not keep the button alive.
