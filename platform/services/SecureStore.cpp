@@ -24,10 +24,10 @@ namespace {
 constexpr std::string_view kMagic = "KVS1";
 constexpr size_t kKeySize = 32, kNonceSize = 12, kTagSize = 16;
 
-struct CipherDeleter {
+struct CipherFree {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
-using Cipher = std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter>;
+using Cipher = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
 
 // Writes `data` to `path` through a temporary file that is never readable by others.
 bool writePrivately(const fs::path& path, const Bytes& data) {

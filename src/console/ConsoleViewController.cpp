@@ -30,8 +30,6 @@ namespace {
 constexpr double kButtonSide = 40;
 constexpr double kAnimation = 0.25;
 constexpr double kCollapsedAlpha = 0.3;
-constexpr const char* kTopTool1Key = "__USER_DEFAULTS_TM_TOP_TOOL1";
-constexpr const char* kTopTool2Key = "__USER_DEFAULTS_TM_TOP_TOOL2";
 
 gfx::Rect screenBounds() {
     return ui::Screen::main().bounds();

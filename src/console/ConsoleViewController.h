@@ -219,6 +219,9 @@ class ConsoleViewController : public ui::ViewController,
     std::shared_ptr<ui::Button> closeBtn_;
     gfx::Rect screenBounds_;
     std::shared_ptr<ConsoleLogBuffer> buffer_;
+    // Where the two chosen top tools are kept between launches.
+    static constexpr const char* kTopTool1Key = "__USER_DEFAULTS_TM_TOP_TOOL1";
+    static constexpr const char* kTopTool2Key = "__USER_DEFAULTS_TM_TOP_TOOL2";
     std::string topTool1_, topTool2_;
     std::vector<std::weak_ptr<ui::View>> viewContainer_;
     std::vector<std::optional<gfx::Color>> originalColorOfViews_;

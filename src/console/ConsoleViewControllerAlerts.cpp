@@ -343,11 +343,13 @@ void ConsoleViewController::showTestHistories() {
         if (!list.is_array() || list.empty()) continue;
         const std::string title = os::format("(%d) x%lu %@", type, list.size(),
                                              TestUtil::getTestName(static_cast<CheckType>(type)));
-        sheet->addAction(title, ActionStyle::Default, [weak, type, list](ConsoleAlertController&) {
-            if (auto self = weak.lock())
-                self->addInformation(
-                    os::format("History of Test (%d):\n%@", type, description(list)));
-        });
+        // Copies by name: clang 14 cannot capture structured bindings.
+        sheet->addAction(
+            title, ActionStyle::Default, [weak, type = type, list = list](ConsoleAlertController&) {
+                if (auto self = weak.lock())
+                    self->addInformation(
+                        os::format("History of Test (%d):\n%@", type, description(list)));
+            });
     }
     sheet->addAction("Cancel", ActionStyle::Cancel);
     sheet->show();

@@ -92,7 +92,7 @@ TEST_F(PropertyListTest, UnstorableValuesAndBadBytesFailClearly) {
 }
 
 // `levels` arrays, one inside the other, around a number: the number sits at depth `levels`.
-Value nested(int levels) {
+Value nestedValue(int levels) {
     Value value = 1;
     for (int i = 0; i < levels; ++i) value = Value::array({std::move(value)});
     return value;
@@ -102,13 +102,13 @@ TEST_F(PropertyListTest, WriterAndReaderShareOneNestingLimit) {
     constexpr int kLimit = PropertyList::kMaxDepth;
     for (auto format : {PropertyList::Format::Binary, PropertyList::Format::XML}) {
         SCOPED_TRACE(format == PropertyList::Format::Binary ? "binary" : "XML");
-        const auto deepest = PropertyList::serialize(nested(kLimit), format);
+        const auto deepest = PropertyList::serialize(nestedValue(kLimit), format);
         ASSERT_TRUE(deepest);
-        EXPECT_EQ(PropertyList::parse(*deepest), nested(kLimit));
+        EXPECT_EQ(PropertyList::parse(*deepest), nestedValue(kLimit));
         // What the reader would refuse is never written.
-        EXPECT_FALSE(PropertyList::serialize(nested(kLimit + 1), format));
-        EXPECT_FALSE(PropertyList::serialize(Value{{"key", nested(kLimit)}}, format));
-        EXPECT_FALSE(PropertyList::serialize(nested(600), format));
+        EXPECT_FALSE(PropertyList::serialize(nestedValue(kLimit + 1), format));
+        EXPECT_FALSE(PropertyList::serialize(Value{{"key", nestedValue(kLimit)}}, format));
+        EXPECT_FALSE(PropertyList::serialize(nestedValue(600), format));
     }
 
     // A deeper file from another writer is refused by the reader.

@@ -49,7 +49,7 @@ TEST_F(ConsolePanelTest, AdministratorModePlacesThePanelLowAndRaisesItASecondLat
     EXPECT_FALSE(panel()->isHidden());
     EXPECT_EQ(c->viewSetFrame(), gfx::Rect(0, 0.6 * 844, 390, 120));
     EXPECT_EQ(panel()->frame(), gfx::Rect(360, 0.6 * 844, 450, 120));
-    EXPECT_EQ(c->settingBtn()->center(), gfx::Point(15, 60));
+    EXPECT_EQ(c->settingBtn()->center(), (gfx::Point{15, 60}));
     // A screen added meanwhile is covered again when the panel is raised.
     auto other = std::make_shared<ui::View>(gfx::Rect(0, 0, 10, 10));
     window->addSubview(other);
@@ -69,8 +69,8 @@ TEST_F(ConsolePanelTest, ATapExpandsThePanelAndTheCloseButtonCollapsesIt) {
     EXPECT_TRUE(c->isShowing());
     EXPECT_EQ(panel()->frame(), gfx::Rect(-30, 0.6 * 844, 450, 120));
     EXPECT_DOUBLE_EQ(panel()->alpha(), 1);
-    EXPECT_EQ(c->closeBtn()->center(), gfx::Point(390, 30));
-    EXPECT_EQ(c->settingBtn()->center(), gfx::Point(390, 90));
+    EXPECT_EQ(c->closeBtn()->center(), (gfx::Point{390, 30}));
+    EXPECT_EQ(c->settingBtn()->center(), (gfx::Point{390, 90}));
 
     tester.tap(*c->closeBtn());
     EXPECT_TRUE(c->isShowing()) << "the flag drops when the animation has finished";
