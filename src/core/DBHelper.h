@@ -1,7 +1,8 @@
 #pragma once
 // The one connection to the app's SQLite database: a working copy in Documents made from the
 // shipped file. Raw statements for program constants; bound-parameter forms for every outside
-// value.
+// value. A damaged working file (SQLite's own errors, a failed quick check, a table the app needs
+// missing) is kept aside and replaced by the shipped copy, with the scores that can still be read.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -60,8 +61,22 @@ class DBHelper {
     static constexpr const char* kDatabaseName = "kestrelvale4";
     static constexpr const char* kDatabaseExtension = ".sqlite";
 
-    // Copies the shipped file when there is no working file, then opens it; nothing once open.
+    // The tables the app reads and writes; a working file without one of them is damaged.
+    static const std::vector<std::string>& requiredTables();
+
+    // How a damaged working file was replaced at open.
+    struct Replacement {
+        std::string damage;       // what was wrong with it
+        std::string keptAs;       // where the damaged file was kept ("" when it could not be moved)
+        int testScores = 0;       // test scores (checkup) carried over
+        int benchmarkScores = 0;  // benchmark results (phone_info) carried over
+    };
+
+    // Copies the shipped file when there is no working file, then opens and checks it; a damaged
+    // file is replaced as above. Nothing once open.
     void openDatabase();
+    // Set when this launch found the working file damaged.
+    std::optional<Replacement> replacement() const;
     // Closes the connection for good: the helper is not used or opened again in this launch.
     void closeDatabase();
     // Copies the shipped file to the working path when no working file exists; whether a working
@@ -90,8 +105,12 @@ class DBHelper {
   private:
     DBStatement prepare(const std::string& sql, const std::vector<SQLValue>* parameters,
                         const char* echoFormat);
+    // Keeps the damaged working file aside, copies the shipped file and carries the scores over;
+    // the new connection, or null when no usable copy could be made.
+    sqlite3* replaceDamagedDatabase(const std::string& damage);
 
     mutable std::mutex mutex_;  // guards the handle's life cycle
     sqlite3* database_ = nullptr;
     bool closed_ = false;
+    std::optional<Replacement> replacement_;
 };
