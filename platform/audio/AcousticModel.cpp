@@ -87,6 +87,14 @@ const SincTable& sincTable() {
     return table;
 }
 
+// The microphone's own noise: its electrical floor, plus the hiss of a noisy part, which lifts
+// the whole floor (room and self) by `noiseDb`.
+double selfNoise(double room, double selfDb, double noiseDb) {
+    const double self = std::pow(10.0, selfDb / 20.0);
+    const double hiss2 = (room * room + self * self) * (std::pow(10.0, noiseDb / 10.0) - 1);
+    return std::sqrt(self * self + hiss2);
+}
+
 // Unit-variance noise for sample n: the same sample always gets the same value.
 float noiseAt(uint64_t n, uint64_t seed) {
     auto mix = [](uint64_t x) {
@@ -223,7 +231,7 @@ double AcousticModel::noiseFloorDb() const {
     {
         std::lock_guard lock(mutex_);
         room = fromDb(acoustics_.ambientDb) * (input ? fault.gain() : 0);
-        self = fromDb(acoustics_.selfNoiseDb + fault.noise);
+        self = selfNoise(room, acoustics_.selfNoiseDb, fault.noise);
     }
     return 10 * std::log10(room * room + self * self);
 }
@@ -243,7 +251,7 @@ void AcousticModel::render(double start, double rate, std::span<float> out) cons
         std::lock_guard lock(mutex_);
         emissions = emissions_;
         room = input ? fromDb(acoustics_.ambientDb) * inFault.gain() : 0;
-        self = fromDb(acoustics_.selfNoiseDb + inFault.noise);
+        self = selfNoise(room, acoustics_.selfNoiseDb, inFault.noise);
     }
 
     // The sound of the players, as the output sends it.

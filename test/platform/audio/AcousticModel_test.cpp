@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "AudioTestSupport.h"
 #include "DeviceFixture.h"
@@ -108,6 +109,101 @@ TEST_F(AcousticModelTest, TonesAcrossTheBandKeepTheirFrequencyAndLevel) {
         EXPECT_NEAR(heard.frequency, hz, 2);
         EXPECT_NEAR(toDb(heard.amplitude), toDb(predicted), 0.5);
     }
+}
+
+TEST_F(AcousticModelTest, TheOutputVolumeMovesTheLevelByItsDecibels) {
+    kvtest::routeAudio(audio::kOptionDefaultToSpeaker, hw::kOrientationBottom);
+    session().setOutputVolume(1.0f);
+    const double full = playAndListen("Sound_3000s", 3000).amplitude;
+    for (float volume : {0.6f, 0.25f, 0.1f}) {
+        SCOPED_TRACE(volume);
+        session().setOutputVolume(volume);
+        const double heard = playAndListen("Sound_3000s", 3000).amplitude;
+        EXPECT_NEAR(toDb(heard) - toDb(full), 20 * std::log10(volume), 0.3);
+    }
+}
+
+TEST_F(AcousticModelTest, FaultsAreHeardAndADeadPartLeavesOnlyTheNoiseFloor) {
+    struct Case {
+        const char* name;
+        std::function<void(hw::Device&)> wear;
+        double levelDb;  // against the healthy level; NAN: only noise is heard
+    };
+    const Case cases[] = {
+        {"healthy", [](hw::Device&) {}, 0},
+        {"weak speaker", [](hw::Device& d) { d.setFault("speaker", {.gainDb = -12}); }, -12},
+        {"weak bottom microphone",
+         [](hw::Device& d) { d.setFault("bottomMicrophone", {.gainDb = -9}); }, -9},
+        {"dead speaker", [](hw::Device& d) { d.setFault("speaker", {.dead = true}); }, NAN},
+        {"broken speaker", [](hw::Device& d) { d.breakComponent(hw::Component::Speaker); }, NAN},
+        {"dead bottom microphone",
+         [](hw::Device& d) { d.setFault("bottomMicrophone", {.dead = true}); }, NAN},
+    };
+    kvtest::routeAudio(audio::kOptionDefaultToSpeaker, hw::kOrientationBottom);
+    session().setOutputVolume(1.0f);
+    const double healthy = kToneAmplitude * model().toneGain();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device().loadProfile(device().profile().json);
+        session().setRecordPermission(audio::RecordPermission::Granted);
+        kvtest::routeAudio(audio::kOptionDefaultToSpeaker, hw::kOrientationBottom);
+        session().setOutputVolume(1.0f);
+        c.wear(device());
+        Heard heard = playAndListen("Sound_2000s", 2000);
+        EXPECT_FALSE(heard.silent) << "never digital silence";
+        if (std::isnan(c.levelDb)) {
+            EXPECT_EQ(model().toneGain(), 0);
+            EXPECT_LT(toDb(heard.amplitude), model().noiseFloorDb()) << "no tone above the noise";
+            EXPECT_NEAR(toDb(heard.rms), model().noiseFloorDb(), 1.5);
+        } else {
+            EXPECT_NEAR(toDb(heard.amplitude), toDb(healthy) + c.levelDb, 0.5);
+            EXPECT_NEAR(heard.frequency, 2000, 2);
+        }
+    }
+}
+
+TEST_F(AcousticModelTest, ARattlingSpeakerClipsAndANoisyMicrophoneHisses) {
+    kvtest::routeAudio(audio::kOptionDefaultToSpeaker, hw::kOrientationBottom);
+    session().setOutputVolume(1.0f);
+    const double clean = kToneAmplitude * model().toneGain();
+    device().setFault("speaker", {.distortion = 0.8});
+    Recording recording;
+    auto player = kvtest::tonePlayer("Sound_1000s");
+    ASSERT_TRUE(player);
+    player->play();
+    os::RunLoop::main().runFor(1.1);
+    auto x = recording.window(0.2, 0.8);
+    // Clipped at a fifth of full level: the tone is lower and its odd harmonics appear.
+    EXPECT_LT(toDb(amplitudeAt(x, kvtest::kCaptureRate, 1000)), toDb(clean) - 4);
+    EXPECT_GT(toDb(amplitudeAt(x, kvtest::kCaptureRate, 3000)), toDb(clean) - 20);
+
+    const double quiet = model().noiseFloorDb();
+    device().setFault("bottomMicrophone", {.noise = 30});
+    EXPECT_NEAR(model().noiseFloorDb(), quiet + 30, 1.0);
+}
+
+TEST_F(AcousticModelTest, APluggedHeadsetTakesTheRouteAndThePath) {
+    kvtest::routeAudio(audio::kOptionDefaultToSpeaker, "");
+    session().setOutputVolume(1.0f);
+    const double speaker = playAndListen("Sound_2000s", 2000).amplitude;
+    EXPECT_EQ(model().currentOutput(), Output::Speaker);
+
+    device().audio().setHeadphonesPlugged(true);
+    auto route = session().currentRoute();
+    EXPECT_EQ(route.outputs[0].type, hw::kPortHeadphones);
+    EXPECT_EQ(route.inputs[0].type, hw::kPortHeadsetMic);
+    const double headset = playAndListen("Sound_2000s", 2000).amplitude;
+    EXPECT_NEAR(toDb(headset),
+                toDb(kToneAmplitude) + model().pathGainDb(Output::Earphone, Input::Headset), 0.5);
+    EXPECT_NEAR(toDb(speaker),
+                toDb(kToneAmplitude) + model().pathGainDb(Output::Speaker, Input::Bottom), 0.5);
+
+    device().setFault(hw::kPartEarphone, {.dead = true});
+    EXPECT_LT(toDb(playAndListen("Sound_2000s", 2000).amplitude), model().noiseFloorDb());
+
+    device().audio().setHeadphonesPlugged(false);
+    EXPECT_EQ(session().currentRoute().outputs[0].type, hw::kPortBuiltInSpeaker);
+    EXPECT_NEAR(toDb(playAndListen("Sound_2000s", 2000).amplitude), toDb(speaker), 0.3);
 }
 
 }  // namespace
