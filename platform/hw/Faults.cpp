@@ -1,6 +1,7 @@
 #include "hw/Faults.h"
 
 #include <cmath>
+#include <sstream>
 
 #include "hw/Component.h"
 #include "hw/Profile.h"
@@ -21,8 +22,9 @@ namespace {
 double numberIn(const os::Value& v, const std::string& field, double min, double max) {
     if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < min ||
         v.get<double>() > max) {
-        throw ProfileError(field, "must be a number from " + os::Value(min).dump() + " to " +
-                                      os::Value(max).dump());
+        std::ostringstream text;
+        text << "must be a number from " << min << " to " << max;
+        throw ProfileError(field, text.str());
     }
     return v.get<double>();
 }
