@@ -208,8 +208,13 @@ std::optional<Input> AcousticModel::currentInput() const {
 
 double AcousticModel::pathGainDb(Output output, Input input) const {
     std::lock_guard lock(mutex_);
-    auto out = acoustics_.paths.find(std::string(partName(output)));
-    if (out != acoustics_.paths.end()) {
+    return pathGainDb(acoustics_, output, input);
+}
+
+double AcousticModel::pathGainDb(const hw::Profile::Acoustics& acoustics, Output output,
+                                 Input input) {
+    auto out = acoustics.paths.find(std::string(partName(output)));
+    if (out != acoustics.paths.end()) {
         auto in = out->second.find(std::string(partName(input)));
         if (in != out->second.end()) return in->second;
     }

@@ -49,6 +49,7 @@ class AcousticModel : public hw::DeviceService {
 
     // A healthy path's gain in dB (the built-in table, with the profile's `acoustics.paths`).
     double pathGainDb(Output output, Input input) const;
+    static double pathGainDb(const hw::Profile::Acoustics& acoustics, Output output, Input input);
     // The amplitude factor from a player at volume 1, pan 0, to the current input: output volume,
     // output fault, path and input fault (0 when any part is dead or missing). Clipping is not in
     // it.
