@@ -111,6 +111,21 @@ TEST_F(AudioPlayerTest, VolumePanAndStopReachTheMicrophone) {
     }
 }
 
+TEST_F(AudioPlayerTest, TheTwoSecondFileHoldsTheFourCheckTonesInTurn) {
+    auto player = kvtest::tonePlayer("2sec");
+    ASSERT_TRUE(player);
+    EXPECT_DOUBLE_EQ(player->duration(), 2.0);
+    Recording recording;
+    player->play();
+    os::RunLoop::main().runFor(2.1);
+    const int tones[] = {300, 2000, 8000, 12000};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(tones[i]);
+        auto quarter = recording.window(0.5 * i + 0.1, 0.5 * i + 0.4);
+        EXPECT_NEAR(kvtest::dominantFrequency(quarter, kvtest::kCaptureRate), tones[i], 5);
+    }
+}
+
 TEST_F(AudioPlayerTest, AFileThatIsNotSoundIsRefused) {
     std::string error;
     EXPECT_EQ(AudioPlayer::withContentsOfFile(env.root() / "missing.mp3", &error), nullptr);
