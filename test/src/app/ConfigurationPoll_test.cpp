@@ -195,7 +195,7 @@ TEST_F(ConfigurationPollTest, FailedRequestsCountAsRepliesWithoutTheAudioStandar
 }
 
 TEST_F(ConfigurationPollTest, ADeeplyNestedReplyIsRefusedLikeAMalformedOne) {
-    // 8,000 levels under the device specification: its copy without nulls, the echo and the
+    // 8,000 levels under DEVICE_SPEC: the settings' copy without nulls, the echo and the
     // stored property list each recursed once per level.
     const std::string deep = std::string(8000, '[') + std::string(8000, ']');
     transport->reply("GET", kConfigURL,
