@@ -34,6 +34,7 @@ constexpr const char* kExitStatuses =
     "  1  the app did not launch\n"
     "  2  usage: an unknown option, a missing value, --seconds not a number, a --lang the app\n"
     "     does not have\n"
+    "  3  the data folder is in use by another run of kestrelvale (one run per data folder)\n"
     "  4  a --config or --device file is not valid JSON (the error names its line and column)\n"
     "  5  the --config file is refused: not an object of objects, or a server address that is\n"
     "     not an http:// or https:// address (one without its trailing slash gets one)\n"

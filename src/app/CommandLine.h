@@ -15,9 +15,9 @@
 
 enum class ExitStatus : int {
     Success = 0,
-    RunFailed = 1,  // the app did not launch
-    Usage = 2,      // unknown option, missing or malformed value, a language the app lacks
-    // 3: the data folder is in use by another run
+    RunFailed = 1,         // the app did not launch
+    Usage = 2,             // unknown option, missing or malformed value, a language the app lacks
+    DataFolderInUse = 3,   // another run of kestrelvale has the data folder
     MalformedJSON = 4,     // a --config or --device file is not valid JSON
     BadConfiguration = 5,  // --config is not an object of objects, or an address is not one
     BadDevice = 6,         // no such device profile, or the profile is refused

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -19,6 +20,7 @@
 #include "os/Locale.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
+#include "os/SandboxLock.h"
 #include "os/SystemLog.h"
 #include "ui/Application.h"
 #include "ui/Window.h"
@@ -38,6 +40,11 @@ int main(int argc, char** argv) {
     CommandLine::Options options;
     if (auto status = CommandLine::parse(argc, argv, options, std::cout, std::cerr))
         return static_cast<int>(*status);
+
+    // One run per data folder, as a phone runs one copy of an app: two would interleave their
+    // writes. Taken once the folder is made, and held until the process ends, after the
+    // environments below.
+    std::optional<os::SandboxLock> lock;
 
     // The process's shared objects: the platform's first, the app's on top; they end in reverse.
     platform::Environment platformEnvironment;
@@ -61,11 +68,15 @@ int main(int argc, char** argv) {
                                   .totalSeconds = std::numeric_limits<double>::infinity()});
     std::error_code ec;
     const fs::path home = fs::absolute(options.data, ec);
-    fs::create_directories(home, ec);
-    if (ec) {
-        return fail(ExitStatus::DataFolder,
-                    "cannot create the data folder " + options.data + ": " + ec.message());
+    if (ec || !os::file::createDirectories(home))
+        return fail(ExitStatus::DataFolder, "cannot create the data folder " + options.data);
+    lock.emplace(home);
+    if (lock->state() == os::SandboxLock::State::InUse) {
+        return fail(ExitStatus::DataFolderInUse, "the data folder " + home.string() +
+                                                     " is in use by another run of kestrelvale");
     }
+    if (!lock->held())
+        return fail(ExitStatus::DataFolder, "cannot lock the data folder: " + lock->error());
     os::Sandbox::shared().setHome(home);
     os::Sandbox::shared().setDeviceRoot(home / "device-root");
     // The app's console lines go to a file beside its sandbox, so the terminal shows the report.

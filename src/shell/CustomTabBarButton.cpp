@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double kLabelGap = 2;    // between icon and title
+constexpr double kTitleGap = 2;    // between icon and title
 constexpr double kLabelInset = 6;  // title's leading, trailing and bottom margins
 constexpr double kLabelMinHeight = 15;
 
@@ -113,7 +113,7 @@ void CustomTabBarButton::animateSelection() {
         ui::View::animateWithSpring(
             0.3, 0, 0.6, 0.5, options,
             [this] { setTransform(gfx::AffineTransform::scale(1.15, 1.15)); },
-            [weak, options](bool finished) {
+            [weak](bool finished) {
                 auto v = weak.lock();
                 if (!v || !finished) return;
                 // Weak: a settle still running when the app ends must not keep the button alive.
@@ -153,7 +153,7 @@ void CustomTabBarButton::layoutSubviews() {
     }
     const gfx::Rect b = bounds();
     iconImageView_->setFrame({(b.width() - iconWidth_) / 2, iconTop_, iconWidth_, iconHeight_});
-    const double labelTop = iconTop_ + iconHeight_ + kLabelGap;
+    const double labelTop = iconTop_ + iconHeight_ + kTitleGap;
     const double labelWidth = std::max(0.0, b.width() - 2 * kLabelInset);
     const double natural = titleLabel_->sizeThatFits({labelWidth, 1e6}).height;
     const double room = b.height() - kLabelInset - labelTop;

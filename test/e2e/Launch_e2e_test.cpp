@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "BinaryPlist.h"
 #include "LaunchFixture.h"
 #include "LoopbackServer.h"
 #include "core/DBHelper.h"
@@ -18,6 +19,7 @@
 #include "os/Bundle.h"
 #include "os/Format.h"
 #include "os/Sandbox.h"
+#include "os/SandboxLock.h"
 #include "os/UserDefaults.h"
 #include "os/Value.h"
 #include "services/PushClient.h"
@@ -52,11 +54,10 @@ struct AppRun {
     std::string output;
 };
 
-// Runs the app's command; paths are the test's own, quoted for the shell. Its standard error goes
-// to the file `errors`.
-AppRun runApp(const std::string& arguments, const fs::path& errors = "/dev/null") {
-    const std::string command =
-        std::string("'") + KV_APP_EXECUTABLE + "' " + arguments + " 2>'" + errors.string() + "'";
+// Runs the app's command, its error stream sent as `redirect` says; paths are the test's own,
+// quoted for the shell.
+AppRun runWith(const std::string& arguments, const std::string& redirect) {
+    const std::string command = std::string("'") + KV_APP_EXECUTABLE + "' " + arguments + redirect;
     AppRun run;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
     if (!pipe) return run;
@@ -66,6 +67,16 @@ AppRun runApp(const std::string& arguments, const fs::path& errors = "/dev/null"
         run.output.append(buffer.data(), n);
     run.status = pclose(pipe.release());
     return run;
+}
+
+// Its error stream is dropped unless `withErrors`, which adds it to the output.
+AppRun runApp(const std::string& arguments, bool withErrors = false) {
+    return runWith(arguments, withErrors ? " 2>&1" : " 2>/dev/null");
+}
+
+// Its error stream goes to the file `errors`.
+AppRun runApp(const std::string& arguments, const fs::path& errors) {
+    return runWith(arguments, " 2>'" + errors.string() + "'");
 }
 
 // One statement on the app's database file, outside the app.
@@ -310,6 +321,56 @@ TEST(CommandLineTest, AnAddressWithoutItsSlashIsTakenAndUnknownKeysAreNamed) {
         EXPECT_EQ(request.path.rfind("/api/", 0), 0u) << request.path;
 }
 
+// A data folder left by an earlier run with a damaged database and a preferences file that made
+// libplist abort; then a second run on a folder that another run holds.
+TEST(DataFolderTest, DamagedFilesAreKeptAsideAndASecondRunOnTheFolderIsRefused) {
+    kvtest::Environment env;
+    LoopbackServer server;
+    serveMaker(server);
+    const fs::path config = env.home() / "config.json";
+    os::file::writeAtomically(config, loopbackConfig(server).dump());
+    const fs::path data = env.home() / "data";
+    const fs::path database = data / "Documents" / "kestrelvale4.sqlite";
+    const fs::path preferences = data / "Library" / "Preferences" / "com.kestrelvale.app.plist";
+    const std::string garbage(8192, '\x5a');
+    const std::string nulKey =
+        kvtest::bplist::oneEntryDictionary(std::u16string_view(u"UserDefault\0Token", 17));
+    ASSERT_TRUE(os::file::writeAtomically(database, garbage));
+    ASSERT_TRUE(os::file::writeAtomically(preferences, nulKey));
+    const std::string arguments =
+        os::format("--data '%@' --config '%@' --seconds 1", data.string(), config.string());
+
+    const AppRun damaged = runApp(arguments);
+    ASSERT_EQ(damaged.status, 0) << damaged.output;
+    EXPECT_TRUE(contains(damaged.output, "launch:   first launch")) << damaged.output;
+    EXPECT_TRUE(contains(damaged.output,
+                         "database: damaged (file is not a database), kept aside as "
+                         "kestrelvale4.sqlite.damaged and replaced by the shipped copy"))
+        << damaged.output;
+    EXPECT_GT(queryInt(database, "SELECT COUNT(*) FROM checkup WHERE isEnabled=1"), 0);
+    EXPECT_EQ(os::file::read(database.string() + ".damaged"), garbage);
+    EXPECT_EQ(os::file::read(preferences.string() + ".unreadable"), nulKey);
+    EXPECT_TRUE(contains(damaged.output,
+                         "preferences: unreadable, kept aside as com.kestrelvale.app.plist."
+                         "unreadable; started with empty settings"))
+        << damaged.output;
+    const std::string log = os::file::read(data / "kestrelvale.log").value_or("");
+    EXPECT_TRUE(contains(log, "unreadable preferences file")) << log;
+
+    // While another run holds the folder, a second is refused and touches nothing.
+    const os::SandboxLock holder(data);
+    ASSERT_TRUE(holder.held());
+    const AppRun second = runApp(arguments, true);
+    ASSERT_TRUE(WIFEXITED(second.status));
+    EXPECT_EQ(WEXITSTATUS(second.status), 3);
+    EXPECT_TRUE(contains(second.output, "kestrelvale: the data folder " + data.string() +
+                                            " is in use by another run"))
+        << second.output;
+    EXPECT_EQ(os::file::read(data / "kestrelvale.log").value_or(""), log);
+    const AppRun help = runApp("--help");
+    EXPECT_TRUE(contains(help.output, "  3  the data folder is in use")) << help.output;
+}
+
 // In process, against the loopback server: the life-cycle handlers and an opened push.
 class LoopbackLaunchTest : public kvtest::LaunchTest {
   protected:
@@ -347,11 +408,10 @@ TEST_F(LoopbackLaunchTest, LifeCycleAndAnUntrustedPush) {
     const fs::path path = DBHelper::getInstance().getDatabaseFullPath();
     application.terminate();
     EXPECT_FALSE(DBHelper::getInstance().isOpen());
-    EXPECT_EQ(
-        queryInt(
-            path,
-            "SELECT value IS NOT NULL FROM app_config WHERE key='APP_LAST_TERMINATION_TIMESTAMP'"),
-        1);
+    EXPECT_EQ(queryInt(path,
+                       "SELECT value IS NOT NULL FROM app_config WHERE "
+                       "key='APP_LAST_TERMINATION_TIMESTAMP'"),
+              1);
 }
 
 // A device whose profile has no network reaches no server, whatever the app asks of it.

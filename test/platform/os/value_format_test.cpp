@@ -50,7 +50,7 @@ TEST(ValueReaders, KeyAccessIsSafeOnAnyValue) {
 }
 
 // Arrays `depth` deep around `inner`, or objects with one member "a" each.
-std::string nested(size_t depth, bool objects = false, const std::string& inner = "1") {
+std::string nestedText(size_t depth, bool objects = false, const std::string& inner = "1") {
     std::string text;
     for (size_t i = 0; i < depth; ++i) text += objects ? "{\"a\":" : "[";
     text += inner;
@@ -66,19 +66,20 @@ TEST(ParseJSON, TextNestedDeeperThanTheLimitIsRefusedAsMalformed) {
         bool parses;
     };
     const Case cases[] = {
-        {"arrays at the limit", nested(limit), true},
-        {"arrays one past the limit", nested(limit + 1), false},
-        {"objects at the limit", nested(limit, true), true},
-        {"objects one past the limit", nested(limit + 1, true), false},
+        {"arrays at the limit", nestedText(limit), true},
+        {"arrays one past the limit", nestedText(limit + 1), false},
+        {"objects at the limit", nestedText(limit, true), true},
+        {"objects one past the limit", nestedText(limit + 1, true), false},
         // The reply that overflowed the stack: 16 KB, 8,000 deep.
-        {"8,000 deep", nested(8000, false, ""), false},
-        {"8,000 deep inside an object", R"({"DEVICE_SPEC":{"a":)" + nested(8000) + "}}", false},
+        {"8,000 deep", nestedText(8000, false, ""), false},
+        {"8,000 deep inside an object", R"({"DEVICE_SPEC":{"a":)" + nestedText(8000) + "}}", false},
         {"unclosed and deep", std::string(100000, '['), false},
         // Brackets inside strings are text, also after escaped quotes.
         {"brackets in a string", R"({"a":")" + std::string(1000, '[') + R"("})", true},
         {"brackets after an escaped quote", R"(["\")" + std::string(1000, '{') + R"(\\", "]"])",
          true},
-        {"siblings do not add up", "[" + nested(limit - 1) + "," + nested(limit - 1) + "]", true},
+        {"siblings do not add up", "[" + nestedText(limit - 1) + "," + nestedText(limit - 1) + "]",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,9 +109,9 @@ TEST(ParseJSON, ErrorsNameTheLineColumnAndByteWhereTheTextGoesWrong) {
         {"empty file", "", 0, 1, 1, "end of input"},
         {"text after the value", "{} {}", 3, 1, 4, "end of input"},
         {"control character in a string", "[\"a\tb\"]", 3, 1, 4, "control character"},
-        {"one level too deep", nested(os::kMaxJSONDepth + 1), os::kMaxJSONDepth, 1,
+        {"one level too deep", nestedText(os::kMaxJSONDepth + 1), os::kMaxJSONDepth, 1,
          os::kMaxJSONDepth + 1, "nested deeper than 128"},
-        {"deep after a line break", "{\"a\":\n" + nested(8000, false, ""), 5 + 1 + 127, 2, 128,
+        {"deep after a line break", "{\"a\":\n" + nestedText(8000, false, ""), 5 + 1 + 127, 2, 128,
          "nested deeper"},
     };
     for (const auto& c : cases) {
@@ -128,7 +129,7 @@ TEST(ParseJSON, ErrorsNameTheLineColumnAndByteWhereTheTextGoesWrong) {
         EXPECT_EQ(error->describe().rfind(where, 0), 0u) << error->describe();
     }
     for (const std::string& text : {std::string(R"({"a": [1, {"b": "]]]"}], "c": null})"),
-                                    std::string("  42 "), nested(os::kMaxJSONDepth)}) {
+                                    std::string("  42 "), nestedText(os::kMaxJSONDepth)}) {
         EXPECT_FALSE(os::findJSONError(text).has_value()) << text.substr(0, 40);
         EXPECT_FALSE(os::parseJSON(text).is_discarded());
     }

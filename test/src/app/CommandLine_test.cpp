@@ -56,7 +56,7 @@ class CommandLineCheckTest : public kvtest::EnvironmentTest {
     }
 };
 
-bool contains(const std::string& text, const std::string& part) {
+bool mentions(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
@@ -90,7 +90,7 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
         SCOPED_TRACE(joined);
         const Parsed parsed = parse(c.arguments);
         EXPECT_EQ(parsed.status, c.status) << parsed.err;
-        EXPECT_TRUE(contains(parsed.err, c.error)) << parsed.err;
+        EXPECT_TRUE(mentions(parsed.err, c.error)) << parsed.err;
         if (c.status == ExitStatus::Usage) {
             EXPECT_EQ(parsed.err.rfind("kestrelvale: ", 0), 0u) << parsed.err;
             EXPECT_TRUE(parsed.out.empty());
@@ -103,9 +103,9 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
 TEST_F(CommandLineCheckTest, HelpListsEveryExitStatus) {
     const Parsed help = parse({"--help"});
     EXPECT_TRUE(help.err.empty());
-    for (const char* line : {"Exit status:", "  0  ", "  1  ", "  2  usage", "  4  ", "  5  ",
-                             "  6  ", "  7  ", "  8  "}) {
-        EXPECT_TRUE(contains(help.out, line)) << line << "\n" << help.out;
+    for (const char* line : {"Exit status:", "  0  ", "  1  ", "  2  usage", "  3  ", "  4  ",
+                             "  5  ", "  6  ", "  7  ", "  8  "}) {
+        EXPECT_TRUE(mentions(help.out, line)) << line << "\n" << help.out;
     }
     EXPECT_EQ(static_cast<int>(ExitStatus::MalformedJSON), 4);
     EXPECT_EQ(static_cast<int>(ExitStatus::DataFolder), 8);
@@ -217,7 +217,7 @@ TEST_F(CommandLineCheckTest, ChecksFindBadFilesBeforeAnythingIsWritten) {
         const auto* error = std::get_if<CommandLine::Error>(&checked);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->status, c.status) << error->message;
-        EXPECT_TRUE(contains(error->message, c.error)) << error->message;
+        EXPECT_TRUE(mentions(error->message, c.error)) << error->message;
         EXPECT_FALSE(fs::exists(env.root() / "data"));
         EXPECT_FALSE(fs::exists(env.root() / "no-such"));
     }
@@ -250,7 +250,7 @@ TEST_F(CommandLineCheckTest,
     ASSERT_EQ(result.warnings.size(), expected.size());
     for (const auto& part : expected) {
         EXPECT_TRUE(std::any_of(result.warnings.begin(), result.warnings.end(),
-                                [&](const std::string& w) { return contains(w, part); }))
+                                [&](const std::string& w) { return mentions(w, part); }))
             << part;
     }
     ASSERT_TRUE(result.configurationOverrides);
