@@ -369,6 +369,20 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
         p.screen.scale = s.positive("scale");
         p.screen.nativeBounds = s.size("nativeBounds");
         p.screen.nativeScale = s.positive("nativeScale");
+        // The whole screen is drawn into one image (a screenshot, a snapshot): each side must
+        // come to at least a pixel and fit a picture the drawing library can hold.
+        auto drawable = [&](const std::string& key, Size size, double scale) {
+            for (double side : {size.width * scale, size.height * scale}) {
+                if (!(side >= 1) || side > kMaxScreenPixels) {
+                    std::ostringstream text;
+                    text << "cannot be drawn: each side times the scale must come to 1 to "
+                         << kMaxScreenPixels << " pixels";
+                    throw ProfileError(s.field(key), text.str());
+                }
+            }
+        };
+        drawable("bounds", p.screen.bounds, p.screen.scale);
+        drawable("nativeBounds", p.screen.nativeBounds, 1);
         Reader insets = s.object("safeAreaInsets");
         insets.onlyKeys({"top", "left", "bottom", "right"});
         p.screen.safeAreaInsets = {insets.number("top", 0, 1000), insets.number("left", 0, 1000),
@@ -631,7 +645,7 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
 
     if (r.has("carrier")) {
         Reader c = r.object("carrier");
-        c.onlyKeys({"name", "mcc", "mnc", "iso", "radio", "allowsVOIP"});
+        c.onlyKeys({"name", "mcc", "mnc", "iso", "radio", "allowsVOIP", "signalBars"});
         CarrierSpec carrier;
         carrier.name = c.string("name");
         carrier.mcc = c.string("mcc");
@@ -639,6 +653,10 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
         carrier.iso = c.string("iso");
         if (c.has("radio")) carrier.radio = c.string("radio");
         carrier.allowsVOIP = c.boolean("allowsVOIP", true);
+        const double bars = c.number("signalBars", 0, 4, 4);
+        if (bars != std::floor(bars))
+            throw ProfileError(c.field("signalBars"), "must be a whole number from 0 to 4");
+        carrier.signalBars = static_cast<int>(bars);
         p.carrier = carrier;
         if (!p.components.count(Component::Cellular))
             throw ProfileError("carrier", "needs the cellular component");
@@ -721,7 +739,10 @@ Profile Profile::parseFile(const std::string& path, const std::string& name) {
     std::stringstream text;
     text << in.rdbuf();
     os::Value json = os::parseJSON(text.str());
-    if (json.is_discarded()) throw ProfileError("", "not valid JSON", path);
+    if (json.is_discarded()) {
+        const auto error = os::findJSONError(text.str());
+        throw ProfileError("", "not valid JSON" + (error ? ": " + error->describe() : ""), path);
+    }
     try {
         return parse(json, name);
     } catch (const ProfileError& e) {

@@ -27,6 +27,9 @@ class ProfileError : public std::runtime_error {
     std::string message_;
 };
 
+// The longest side of a screen, in pixels, that the device can be drawn at.
+inline constexpr double kMaxScreenPixels = 8192;
+
 enum class Idiom { Phone, Pad };
 enum class InterfaceStyle { Light, Dark };
 enum class BatteryState { Unknown = 0, Unplugged = 1, Charging = 2, Full = 3 };
@@ -94,6 +97,7 @@ struct CarrierSpec {
     std::string iso;                   // ISO country code, lower case
     std::optional<std::string> radio;  // "LTE", "NR", "NRNSA", "WCDMA", ...; none without service
     bool allowsVOIP = true;
+    int signalBars = 4;  // 0 to 4, as the status bar shows the signal
 };
 
 struct AudioPortSpec {

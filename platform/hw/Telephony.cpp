@@ -1,5 +1,7 @@
 #include "hw/Telephony.h"
 
+#include <algorithm>
+
 #include "hw/Device.h"
 
 namespace hw {
@@ -10,10 +12,12 @@ void Telephony::load(const Profile& profile) {
     std::lock_guard lock(mutex_);
     carrier_.reset();
     radio_.reset();
+    signalBars_ = 0;
     if (profile.carrier) {
         const CarrierSpec& c = *profile.carrier;
         carrier_ = Carrier{c.name, c.mcc, c.mnc, c.iso, c.allowsVOIP};
         radio_ = c.radio;
+        signalBars_ = c.signalBars;
     }
 }
 
@@ -38,6 +42,17 @@ void Telephony::setCarrier(std::optional<Carrier> carrier) {
 void Telephony::setRadio(std::optional<std::string> radio) {
     std::lock_guard lock(mutex_);
     radio_ = std::move(radio);
+}
+
+int Telephony::signalBars() const {
+    if (!currentRadioAccessTechnology()) return 0;
+    std::lock_guard lock(mutex_);
+    return signalBars_;
+}
+
+void Telephony::setSignalBars(int bars) {
+    std::lock_guard lock(mutex_);
+    signalBars_ = std::clamp(bars, 0, 4);
 }
 
 }  // namespace hw

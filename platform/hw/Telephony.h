@@ -35,11 +35,16 @@ class Telephony {
     // "LTE", "NR", ...; nullopt for no service.
     void setRadio(std::optional<std::string> radio);
 
+    // Signal strength as the status bar shows it: 0 to 4 bars, 0 without service.
+    int signalBars() const;
+    void setSignalBars(int bars);
+
   private:
     Device& device_;
     mutable std::mutex mutex_;
     std::optional<Carrier> carrier_;
     std::optional<std::string> radio_;
+    int signalBars_ = 0;
 };
 
 }  // namespace hw

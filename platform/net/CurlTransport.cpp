@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "net/CookieStore.h"
+#include "net/Reachability.h"
 #include "net/Url.h"
 #include "os/Queue.h"
 
@@ -133,6 +134,9 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
         parsed->host.empty()) {
         return failure(TransportError::BadURL, "unsupported URL", request.url);
     }
+    // The simulated device decides whether there is a network: without one, nothing leaves.
+    if (Reachability::shared().currentStatus() == NetworkStatus::NotReachable)
+        return failure(TransportError::NotConnected, "the device has no network", request.url);
     // A 307 or 308 would re-send the body, and every redirect the headers, to where it points.
     const bool secure = parsed->scheme == "https";
     if (sink.task && sink.task->isCancelled()) {

@@ -182,3 +182,109 @@ Value parseJSON(std::string_view text, size_t maxDepth) {
 }
 
 }  // namespace os
+
+namespace os {
+
+namespace {
+
+// Offset of the first bracket that opens a level deeper than `limit`, as jsonNestingDepth counts.
+size_t offsetPastDepth(std::string_view text, size_t limit) {
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return i;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return text.size();
+}
+
+// Follows the parser without building a value; stops at the first fault.
+class ErrorFinder : public nlohmann::json_sax<Value> {
+  public:
+    explicit ErrorFinder(size_t maxDepth) : maxDepth_(maxDepth) {}
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& error) override {
+        // The position counts the byte that went wrong (one past the end for a cut-off text).
+        position_ = position > 0 ? position - 1 : 0;
+        reason_ = error.what();
+        // "[json.exception.parse_error.101] parse error at line 1, column 2: <reason>"
+        if (const size_t colon = reason_.find(": "); colon != std::string::npos)
+            reason_.erase(0, colon + 2);
+        return false;
+    }
+
+    bool tooDeep() const { return tooDeep_; }
+    size_t position() const { return position_; }
+    const std::string& reason() const { return reason_; }
+
+  private:
+    bool enter() {
+        if (++depth_ <= maxDepth_) return true;
+        tooDeep_ = true;
+        return false;
+    }
+    bool leave() {
+        --depth_;
+        return true;
+    }
+
+    size_t maxDepth_;
+    size_t depth_ = 0;
+    bool tooDeep_ = false;
+    size_t position_ = 0;
+    std::string reason_;
+};
+
+}  // namespace
+
+std::string JSONError::describe() const {
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + " (byte " +
+           std::to_string(offset) + "): " + reason;
+}
+
+std::optional<JSONError> findJSONError(std::string_view text, size_t maxDepth) {
+    ErrorFinder finder(maxDepth);
+    if (Value::sax_parse(text, &finder)) return std::nullopt;
+    JSONError error;
+    if (finder.tooDeep()) {
+        error.offset = offsetPastDepth(text, maxDepth);
+        error.reason = "nested deeper than " + std::to_string(maxDepth) + " arrays and objects";
+    } else {
+        error.reason = finder.reason();
+        // A text cut short goes wrong where it ends.
+        error.offset = error.reason.find("unexpected end of input") != std::string::npos
+                           ? text.size()
+                           : std::min(finder.position(), text.size());
+    }
+    const std::string_view before = text.substr(0, error.offset);
+    error.line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+    const size_t lineStart = before.rfind('\n');
+    error.column = error.offset - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+    return error;
+}
+
+}  // namespace os

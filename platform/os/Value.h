@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,5 +39,17 @@ Value parseJSON(std::string_view text, size_t maxDepth = kMaxJSONDepth);
 // The deepest nesting of arrays and objects in JSON text (0 for a scalar); brackets inside strings
 // do not count. Stops counting once past `limit`.
 size_t jsonNestingDepth(std::string_view text, size_t limit = SIZE_MAX);
+
+// Where and why parseJSON refuses a text, for people who have to fix it.
+struct JSONError {
+    size_t offset = 0;  // bytes before the place where the text goes wrong
+    size_t line = 1;    // of that place, counted from 1
+    size_t column = 1;  // in bytes from the line's start, counted from 1
+    std::string reason;
+    // "line 3, column 7 (byte 41): <reason>"
+    std::string describe() const;
+};
+// nullopt when parseJSON(text, maxDepth) takes the text. Builds no value, so any text is safe.
+std::optional<JSONError> findJSONError(std::string_view text, size_t maxDepth = kMaxJSONDepth);
 
 }  // namespace os

@@ -3,11 +3,9 @@
 #include <algorithm>
 
 #include "gfx/Context.h"
-#include "gfx/Text.h"
-#include "os/Clock.h"
-#include "os/DateFormatter.h"
 #include "os/RunLoop.h"
 #include "ui/Screen.h"
+#include "ui/StatusBarItems.h"
 
 namespace ui {
 
@@ -205,34 +203,9 @@ Image Window::snapshot(double scale) {
 void Window::drawStatusBar(gfx::Context& ctx) const {
     double h = Screen::main().statusBarHeight();
     if (h <= 0) return;
-    double w = bounds().width();
     Color ink =
         statusBar_.style == StatusBar::Style::LightContent ? Color::white() : Color::black();
-    gfx::Context::Saved saved(ctx);
-    // The time, left of the centre area.
-    os::DateFormatter fmt("H:mm");
-    fmt.setLocale("en_US_POSIX");
-    gfx::TextLayoutOptions opts;
-    opts.font = Font::systemFont(15, gfx::FontWeight::Semibold);
-    opts.color = ink;
-    opts.alignment = TextAlignment::Center;
-    double line = opts.font.lineHeight();
-    double y = std::max(0.0, (std::min(h, 54.0) - line) / 2 + (h > 30 ? 4 : 0));
-    gfx::drawText(ctx, fmt.stringFromDate(os::Clock::shared().now()), {0, y, w * 0.36, line}, opts);
-    // Signal bars and battery on the right.
-    double cy = y + line / 2;
-    ctx.setFillColor(ink);
-    double x = w * 0.66;
-    for (int i = 0; i < 4; ++i) {
-        double bh = 4 + 2.5 * i;
-        ctx.fill(gfx::Path::roundedRect({x + i * 4.5, cy + 5 - bh, 3, bh}, 1));
-    }
-    Rect battery{w - 24 - 26, cy - 6, 25, 12};
-    ctx.setStrokeColor(ink.withAlpha(0.4));
-    ctx.setLineWidth(1);
-    ctx.stroke(gfx::Path::roundedRect(battery.insetBy(0.5, 0.5), 3.5));
-    ctx.fill(gfx::Path::roundedRect(battery.insetBy(2, 2), 2));
-    ctx.fill(gfx::Path::roundedRect({battery.maxX() + 1, cy - 2, 1.5, 4}, 0.75));
+    StatusBarItems::current().draw(ctx, bounds().width(), h, ink);
 }
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 #include "app/LaunchSummary.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -14,6 +15,15 @@
 #include "os/UserDefaults.h"
 
 namespace {
+
+// The server-configuration request, as its address names it.
+constexpr const char* kConfigPath = "api/kvp_device/device_config";
+
+// A request whose reply came back with a success status.
+bool isAnswered(const net::RecordingTransport::Record& record) {
+    return record.finished && record.error == net::TransportError::None && record.status >= 200 &&
+           record.status < 300;
+}
 
 std::string migrationText(AppDelegate::DatabaseMigration migration) {
     switch (migration) {
@@ -53,16 +63,47 @@ std::string networkText(int32_t type) {
     }
 }
 
-std::string pollText(const AppDelegate& delegate) {
+// How the configuration requests of this run ended, by their records.
+struct ConfigRequests {
+    int answered = 0, failed = 0;
+};
+
+ConfigRequests configRequestsIn(const std::vector<net::RecordingTransport::Record>& requests) {
+    ConfigRequests counts;
+    for (const auto& record : requests) {
+        if (!record.finished || record.url.find(kConfigPath) == std::string::npos) continue;
+        if (isAnswered(record))
+            ++counts.answered;
+        else
+            ++counts.failed;
+    }
+    return counts;
+}
+
+// A request that failed reaches the poll as an empty reply, and is counted among its retries all
+// the same: the line tells the two apart.
+std::string pollText(const AppDelegate& delegate,
+                     const std::vector<net::RecordingTransport::Record>& requests) {
     const uint64_t retries = delegate.configAPIRetry();
+    const ConfigRequests counts = configRequestsIn(requests);
+    const std::string failed =
+        counts.failed > 0 ? os::format(", %d failed", counts.failed) : std::string();
     switch (delegate.configAPIStatus()) {
         case AppDelegate::kConfigDone:
-            return os::format("applied after %ld request(s)", static_cast<int64_t>(retries + 1));
+            if (counts.answered == 0 && counts.failed > 0)
+                return os::format("given up: all %d request(s) failed", counts.failed);
+            return os::format("applied after %ld request(s)%@", static_cast<int64_t>(retries + 1),
+                              failed);
         case AppDelegate::kConfigRequesting:
-            return "waiting for the server's reply";
-        case AppDelegate::kConfigRetryDue:
-            return os::format("retrying (%ld reply(s) without the audio standard)",
-                              static_cast<int64_t>(retries));
+            return "waiting for the server's reply" +
+                   (counts.failed > 0 ? os::format(" (%d earlier request(s) failed)", counts.failed)
+                                      : std::string());
+        case AppDelegate::kConfigRetryDue: {
+            const int64_t replies =
+                std::max<int64_t>(0, static_cast<int64_t>(retries) - counts.failed);
+            return os::format("retrying (%ld reply(s) without the audio standard%@)", replies,
+                              failed);
+        }
         default:
             return "not requested yet (no network)";
     }
@@ -97,7 +138,7 @@ std::string LaunchSummary::text(const AppDelegate& delegate,
                               : "kept aside as " + kept->filename().string())
             << "; started with empty settings\n";
     out << "  network:  " << networkText(delegate.networkType()) << "\n"
-        << "  server configuration: " << pollText(delegate) << "\n\n"
+        << "  server configuration: " << pollText(delegate, requests) << "\n\n"
         << catalogueText() << "\n"
         << requestsText(requests);
     return out.str();

@@ -15,6 +15,7 @@
 #include "LoopbackServer.h"
 #include "core/DBHelper.h"
 #include "core/TestSpec.h"
+#include "hw/Device.h"
 #include "os/Bundle.h"
 #include "os/Format.h"
 #include "os/Sandbox.h"
@@ -53,11 +54,10 @@ struct AppRun {
     std::string output;
 };
 
-// Runs the app's command; paths are the test's own, quoted for the shell. Its error stream is
-// dropped unless `withErrors`, which adds it to the output.
-AppRun runApp(const std::string& arguments, bool withErrors = false) {
-    const std::string command = std::string("'") + KV_APP_EXECUTABLE + "' " + arguments +
-                                (withErrors ? " 2>&1" : " 2>/dev/null");
+// Runs the app's command, its error stream sent as `redirect` says; paths are the test's own,
+// quoted for the shell.
+AppRun runWith(const std::string& arguments, const std::string& redirect) {
+    const std::string command = std::string("'") + KV_APP_EXECUTABLE + "' " + arguments + redirect;
     AppRun run;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
     if (!pipe) return run;
@@ -67,6 +67,16 @@ AppRun runApp(const std::string& arguments, bool withErrors = false) {
         run.output.append(buffer.data(), n);
     run.status = pclose(pipe.release());
     return run;
+}
+
+// Its error stream is dropped unless `withErrors`, which adds it to the output.
+AppRun runApp(const std::string& arguments, bool withErrors = false) {
+    return runWith(arguments, withErrors ? " 2>&1" : " 2>/dev/null");
+}
+
+// Its error stream goes to the file `errors`.
+AppRun runApp(const std::string& arguments, const fs::path& errors) {
+    return runWith(arguments, " 2>'" + errors.string() + "'");
 }
 
 // One statement on the app's database file, outside the app.
@@ -227,10 +237,88 @@ TEST(CommandLineTest, DeeplyNestedConfigurationAndDeviceFilesAreRefusedCleanly) 
     };
     for (const auto& arguments : runs) {
         const AppRun run = runApp(arguments);
-        // Refused as bad input, not ended by a signal.
+        // Refused as malformed JSON, not ended by a signal.
         ASSERT_TRUE(WIFEXITED(run.status)) << arguments;
-        EXPECT_EQ(WEXITSTATUS(run.status), 2) << arguments;
+        EXPECT_EQ(WEXITSTATUS(run.status), 4) << arguments;
     }
+}
+
+// Each kind of error has its reason on standard error and a status of its own, and is found
+// before the data folder is made (a mistyped --device used to leave one behind).
+TEST(CommandLineTest, ErrorsGoToStandardErrorWithTheirOwnStatus) {
+    kvtest::Environment env;
+    const fs::path data = env.home() / "data";
+    const fs::path errors = env.home() / "errors.txt";
+    const auto file = [&](const std::string& name, const std::string& text) {
+        const fs::path path = env.home() / name;
+        os::file::writeAtomically(path, text);
+        return path.string();
+    };
+    struct Case {
+        std::string arguments;
+        int status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"--seconds abc", 2, "--seconds: \"abc\" is not a number"},
+        {"--lang xx", 2, "zh-Hans, zh-Hant"},
+        {"--device no-such-phone", 6, "no device profile named \"no-such-phone\""},
+        {"--device '" + file("cut.json", "{\"modelIdentifier\": \"iPhone10,1\",\n") + "'", 4,
+         "is not valid JSON: line 2, column 1"},
+        {"--config '" + file("broken.json", "{not json") + "'", 4,
+         "is not valid JSON: line 1, column 3 (byte 2)"},
+        {"--config '" + file("list.json", "[1, 2]") + "'", 5, "must be a JSON object"},
+        {"--screenshot '" + (env.home() / "missing" / "shot.png").string() + "'", 7,
+         "does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const AppRun run = runApp(os::format("--data '%@' %@", data.string(), c.arguments), errors);
+        ASSERT_TRUE(WIFEXITED(run.status));
+        EXPECT_EQ(WEXITSTATUS(run.status), c.status);
+        const std::string said = os::file::read(errors).value_or("");
+        EXPECT_TRUE(contains(said, c.error)) << said;
+        EXPECT_EQ(said.rfind("kestrelvale: ", 0), 0u) << said;
+        EXPECT_TRUE(run.output.empty()) << run.output;
+        EXPECT_FALSE(fs::exists(data)) << "nothing is made before the arguments are checked";
+        EXPECT_FALSE(fs::exists(env.home() / "missing"));
+    }
+
+    // A data folder that cannot be one.
+    const std::string notAFolder = file("data-file", "");
+    const AppRun run = runApp(os::format("--data '%@'", notAFolder), errors);
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 8);
+    EXPECT_TRUE(contains(os::file::read(errors).value_or(""), "is not a folder"));
+}
+
+// An address without its trailing slash reached "...:8080api/..." before; unknown keys are named,
+// and the run goes on.
+TEST(CommandLineTest, AnAddressWithoutItsSlashIsTakenAndUnknownKeysAreNamed) {
+    kvtest::Environment env;
+    LoopbackServer server;
+    serveMaker(server);
+    std::string base = server.url("/");
+    base.pop_back();
+    os::Value config = loopbackConfig(server);
+    config["deployment"]["apiServerURL"] = base;
+    config["deployment"]["apiServerUrl"] = base + "/";
+    const fs::path file = env.home() / "config.json";
+    os::file::writeAtomically(file, config.dump());
+    const fs::path errors = env.home() / "errors.txt";
+    const AppRun run = runApp(os::format("--data '%@' --config '%@' --seconds 2",
+                                         (env.home() / "data").string(), file.string()),
+                              errors);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string said = os::file::read(errors).value_or("");
+    EXPECT_TRUE(contains(said, "kestrelvale: warning: --config: deployment.apiServerURL: \"" +
+                                   base + "\" taken as \"" + base + "/\""))
+        << said;
+    EXPECT_TRUE(contains(said, "unknown key \"deployment.apiServerUrl\"")) << said;
+    EXPECT_TRUE(contains(run.output, "server configuration: applied after 1 request(s)"))
+        << run.output;
+    for (const auto& request : server.requests())
+        EXPECT_EQ(request.path.rfind("/api/", 0), 0u) << request.path;
 }
 
 // A data folder left by an earlier run with a damaged database and a preferences file that made
@@ -280,7 +368,7 @@ TEST(DataFolderTest, DamagedFilesAreKeptAsideAndASecondRunOnTheFolderIsRefused) 
         << second.output;
     EXPECT_EQ(os::file::read(data / "kestrelvale.log").value_or(""), log);
     const AppRun help = runApp("--help");
-    EXPECT_TRUE(contains(help.output, "3 when the data folder is in use")) << help.output;
+    EXPECT_TRUE(contains(help.output, "  3  the data folder is in use")) << help.output;
 }
 
 // In process, against the loopback server: the life-cycle handlers and an opened push.
@@ -320,11 +408,21 @@ TEST_F(LoopbackLaunchTest, LifeCycleAndAnUntrustedPush) {
     const fs::path path = DBHelper::getInstance().getDatabaseFullPath();
     application.terminate();
     EXPECT_FALSE(DBHelper::getInstance().isOpen());
-    EXPECT_EQ(
-        queryInt(
-            path,
-            "SELECT value IS NOT NULL FROM app_config WHERE key='APP_LAST_TERMINATION_TIMESTAMP'"),
-        1);
+    EXPECT_EQ(queryInt(path,
+                       "SELECT value IS NOT NULL FROM app_config WHERE "
+                       "key='APP_LAST_TERMINATION_TIMESTAMP'"),
+              1);
+}
+
+// A device whose profile has no network reaches no server, whatever the app asks of it.
+TEST_F(LoopbackLaunchTest, AProfileWithoutNetworkReachesNoServer) {
+    os::Value offline = device().profile().json;
+    offline["network"]["reachability"] = "none";
+    device().loadProfile(offline, "offline");
+    auto& app = launch();
+    runFor(12);
+    EXPECT_EQ(app.networkType(), -1);
+    EXPECT_TRUE(server.requests().empty()) << server.requests().front().path;
 }
 
 }  // namespace

@@ -218,12 +218,22 @@ TEST_F(SimulatedDevice, CarrierAndRadio) {
     ASSERT_TRUE(carrier);
     EXPECT_EQ(carrier->mobileCountryCode, "466");
     EXPECT_EQ(device().telephony().currentRadioAccessTechnology(), "CTRadioAccessTechnologyNRNSA");
+    EXPECT_EQ(device().telephony().signalBars(), 4) << "full signal unless the profile says";
+    device().telephony().setSignalBars(2);
+    EXPECT_EQ(device().telephony().signalBars(), 2);
     device().telephony().setRadio(std::nullopt);
     EXPECT_FALSE(device().telephony().currentRadioAccessTechnology());
+    EXPECT_EQ(device().telephony().signalBars(), 0) << "no service, no bars";
     device().telephony().setCarrier(std::nullopt);
     EXPECT_FALSE(device().telephony().subscriberCellularProvider());
     loadDevice("ipad-air-wifi");
     EXPECT_FALSE(device().telephony().subscriberCellularProvider());
+    EXPECT_EQ(device().telephony().signalBars(), 0);
+    loadDevice("iphone-8");
+    os::Value weak = device().profile().json;
+    weak["carrier"]["signalBars"] = 1;
+    device().loadProfile(weak, "weak");
+    EXPECT_EQ(device().telephony().signalBars(), 1);
 }
 
 // A service of a later part, plugged in.

@@ -123,6 +123,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "screen.bounds", "[width, height]"},
         BadCase{"inset text", [](os::Value& j) { j["screen"]["safeAreaInsets"]["top"] = "20"; },
                 "screen.safeAreaInsets.top", "must be a number"},
+        // Screens that drew as a blank 1x1 picture, or asked for gigabytes for one.
+        BadCase{"screen too wide", [](os::Value& j) { j["screen"]["bounds"] = {20000, 852}; },
+                "screen.bounds", "cannot be drawn"},
+        BadCase{"screen too large at its scale",
+                [](os::Value& j) {
+                    j["screen"]["bounds"] = {3000, 3000};
+                    j["screen"]["scale"] = 3;
+                },
+                "screen.bounds", "cannot be drawn"},
+        BadCase{"screen under a pixel", [](os::Value& j) { j["screen"]["bounds"] = {0.001, 0.001}; },
+                "screen.bounds", "cannot be drawn"},
+        BadCase{"scale under a pixel", [](os::Value& j) { j["screen"]["scale"] = 1e-9; },
+                "screen.bounds", "cannot be drawn"},
+        BadCase{"native screen too large",
+                [](os::Value& j) { j["screen"]["nativeBounds"] = {1e6, 1e6}; },
+                "screen.nativeBounds", "cannot be drawn"},
         BadCase{"free above capacity", [](os::Value& j) { j["storage"]["free"] = 1e15; },
                 "storage.free", "whole number"},
         BadCase{"free exceeds", [](os::Value& j) { j["storage"]["free"] = 99999999999999ULL; },
@@ -159,6 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "carrier", "cellular component"},
         BadCase{"carrier mcc", [](os::Value& j) { j["carrier"]["mcc"] = 466; }, "carrier.mcc",
                 "must be text"},
+        BadCase{"signal bars", [](os::Value& j) { j["carrier"]["signalBars"] = 5; },
+                "carrier.signalBars", "between 0 and 4"},
+        BadCase{"half a bar", [](os::Value& j) { j["carrier"]["signalBars"] = 2.5; },
+                "carrier.signalBars", "whole number"},
         BadCase{"no languages", [](os::Value& j) { j["languages"] = os::Value::array(); },
                 "languages", "at least one"},
         BadCase{"root path", [](os::Value& j) { j["rootFiles"] = {"/bin/../../etc/passwd"}; },
@@ -223,6 +243,9 @@ TEST_F(ProfileLoading, NamesAndFilesAreChecked) {
     } catch (const hw::ProfileError& e) {
         EXPECT_NE(std::string(e.what()).find("not valid JSON"), std::string::npos);
         EXPECT_NE(std::string(e.what()).find("phone.json"), std::string::npos);
+        // Where it goes wrong: the end of the cut-off text.
+        EXPECT_NE(std::string(e.what()).find("line 1, column 21 (byte 20)"), std::string::npos)
+            << e.what();
     }
     std::ofstream(bad, std::ios::trunc) << shippedProfile("iphone-8").dump();
     device().loadFile(bad);

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "LoopbackServer.h"
 #include "TestEnvironment.h"
 #include "net/JsonReply.h"
+#include "net/Reachability.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
 
@@ -120,6 +124,41 @@ TEST_F(CurlTransportTest, RefusedConnectionAndBadAddress) {
         transport.send({"GET", "file:///etc/passwd", {}, "", 5}, done);
     });
     EXPECT_EQ(bad.error, TransportError::BadURL);
+}
+
+// A device without network reached a loopback server all the same: the transport never asked.
+TEST_F(CurlTransportTest, NothingLeavesWhileTheDeviceHasNoNetwork) {
+    LoopbackServer server;
+    server.route("GET", "/config", LoopbackServer::Reply::with(200, R"({"RESULT":0})"));
+    server.route("POST", "/post", LoopbackServer::Reply::with(200, R"({"RESULT":0})"));
+    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    const auto destination = os::Sandbox::shared().tmp() / "offline.bin";
+    const std::vector<std::pair<const char*, std::function<net::Response()>>> ways = {
+        {"send",
+         [&] {
+             return wait([&](auto done) { transport.getJSON(server.url("/config"), {}, 5, done); });
+         }},
+        {"sendSync", [&] { return transport.postJSONSync(server.url("/post"), {}, {}, 5); }},
+        {"download",
+         [&] {
+             return wait([&](auto done) {
+                 transport.download({server.url("/config"), {}, 5, destination}, nullptr, done);
+             });
+         }},
+    };
+    for (const auto& [name, request] : ways) {
+        SCOPED_TRACE(name);
+        const net::Response response = request();
+        EXPECT_EQ(response.error, TransportError::NotConnected);
+        EXPECT_EQ(response.status, 0);
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_FALSE(os::file::exists(destination));
+
+    // Back on Wi-Fi, the same request goes out.
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    EXPECT_EQ(transport.postJSONSync(server.url("/post"), {}, {}, 5).status, 200);
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(CurlTransportTest, DownloadGoesToOurDestinationWithProgress) {

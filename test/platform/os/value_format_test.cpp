@@ -94,6 +94,48 @@ TEST(ParseJSON, TextNestedDeeperThanTheLimitIsRefusedAsMalformed) {
     EXPECT_EQ(os::jsonNestingDepth(R"({"a":[1,{"b":"]]]"}],"c":{}})"), 3u);
 }
 
+TEST(ParseJSON, ErrorsNameTheLineColumnAndByteWhereTheTextGoesWrong) {
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t offset, line, column;
+        const char* reason;  // part of the reason
+    };
+    const Case cases[] = {
+        {"unquoted key", "{not json", 2, 1, 3, "object key"},
+        {"on a later line", "{\n  \"a\": 1,\n  \"b\": tru\n}", 22, 3, 11, "invalid literal"},
+        {"trailing comma", "{\"a\": [1, 2,]}", 12, 1, 13, "unexpected ']'"},
+        {"cut off", "{\"a\": [1, 2", 11, 1, 12, "end of input"},
+        {"empty file", "", 0, 1, 1, "end of input"},
+        {"text after the value", "{} {}", 3, 1, 4, "end of input"},
+        {"control character in a string", "[\"a\tb\"]", 3, 1, 4, "control character"},
+        {"one level too deep", nestedText(os::kMaxJSONDepth + 1), os::kMaxJSONDepth, 1,
+         os::kMaxJSONDepth + 1, "nested deeper than 128"},
+        {"deep after a line break", "{\"a\":\n" + nestedText(8000, false, ""), 5 + 1 + 127, 2, 128,
+         "nested deeper"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto error = os::findJSONError(c.text);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_TRUE(os::parseJSON(c.text).is_discarded());
+        EXPECT_EQ(error->offset, c.offset);
+        EXPECT_EQ(error->line, c.line);
+        EXPECT_EQ(error->column, c.column);
+        EXPECT_NE(error->reason.find(c.reason), std::string::npos) << error->reason;
+        const std::string where = "line " + std::to_string(c.line) + ", column " +
+                                  std::to_string(c.column) + " (byte " + std::to_string(c.offset) +
+                                  "): ";
+        EXPECT_EQ(error->describe().rfind(where, 0), 0u) << error->describe();
+    }
+    for (const std::string& text : {std::string(R"({"a": [1, {"b": "]]]"}], "c": null})"),
+                                    std::string("  42 "), nestedText(os::kMaxJSONDepth)}) {
+        EXPECT_FALSE(os::findJSONError(text).has_value()) << text.substr(0, 40);
+        EXPECT_FALSE(os::parseJSON(text).is_discarded());
+    }
+    EXPECT_TRUE(os::findJSONError("[[1]]", 1).has_value());
+}
+
 TEST(Format, PrintfSemanticsWithObjectConversion) {
     struct Case {
         std::string expected;

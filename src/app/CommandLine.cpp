@@ -1,0 +1,381 @@
+#include "app/CommandLine.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ostream>
+#include <system_error>
+
+#include "hw/Profile.h"
+#include "net/Url.h"
+#include "os/Sandbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kMaxSeconds = 1.0e9;
+
+// The app's string tables and the tags that choose them; CustomUtil::getLang maps each to its
+// table. Chinese needs its script (or a region that implies one).
+constexpr std::string_view kLanguages[] = {"en", "de", "es", "fr", "it",      "ja",
+                                           "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"};
+constexpr std::string_view kChineseTags[] = {"zh-Hans", "zh-Hant", "zh-CN",
+                                             "zh-SG",   "zh-TW",   "zh-HK"};
+
+constexpr const char* kConfigurationNames[] = {"deployment", "servers", "console", "Info"};
+
+constexpr const char* kExitStatuses =
+    "Exit status:\n"
+    "  0  the run ended as asked\n"
+    "  1  the app did not launch\n"
+    "  2  usage: an unknown option, a missing value, --seconds not a number, a --lang the app\n"
+    "     does not have\n"
+    "  3  the data folder is in use by another run of kestrelvale (one run per data folder)\n"
+    "  4  a --config or --device file is not valid JSON (the error names its line and column)\n"
+    "  5  the --config file is refused: not an object of objects, or a server address that is\n"
+    "     not an http:// or https:// address (one without its trailing slash gets one)\n"
+    "  6  no such --device profile, or the profile is refused (such as a screen that cannot be\n"
+    "     drawn)\n"
+    "  7  the --screenshot cannot be written: its folder is missing or read-only (folders are\n"
+    "     never created for it)\n"
+    "  8  the --data folder cannot be made or written\n"
+    "2 and 4 to 7 are found before the app runs or its data folder is made.\n"
+    "Unknown --config keys are named on standard error and the run goes on.";
+
+CommandLine::Error error(ExitStatus status, std::string message) {
+    return {status, std::move(message)};
+}
+
+std::string inQuotes(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+bool isAlphanumeric(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+bool isAlphanumeric(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return isAlphanumeric(c); });
+}
+
+// "-GB", "-Hant-TW": subtags of 1 to 8 letters and digits, each after a "-".
+bool isSubtags(std::string_view rest) {
+    while (!rest.empty()) {
+        if (rest.front() != '-') return false;
+        rest.remove_prefix(1);
+        const size_t end = std::min(rest.find('-'), rest.size());
+        if (end == 0 || end > 8 || !isAlphanumeric(rest.substr(0, end))) return false;
+        rest.remove_prefix(end);
+    }
+    return true;
+}
+
+std::optional<double> parseSeconds(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// ---- the device ----
+
+bool isProfileName(std::string_view name) {
+    if (name.empty() || name.size() > 100 || name.find("..") != std::string_view::npos)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return isAlphanumeric(c) || c == '-' || c == '_' || c == '.';
+    });
+}
+
+std::string profileNames() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry :
+         fs::directory_iterator(os::Sandbox::shared().resourceDir() / "devices", ec)) {
+        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+std::optional<CommandLine::Error> checkDevice(const std::string& device, fs::path& file) {
+    std::error_code ec;
+    if (fs::is_regular_file(device, ec)) {
+        file = device;
+    } else if (device.find('/') != std::string::npos) {
+        return error(ExitStatus::BadDevice, "--device: no such file " + device);
+    } else {
+        std::string name = device;
+        if (name.ends_with(".json")) name.resize(name.size() - 5);
+        const auto path = isProfileName(name)
+                              ? os::Sandbox::shared().resourcePath("devices/" + name + ".json")
+                              : std::nullopt;
+        if (!path) {
+            return error(ExitStatus::BadDevice,
+                         "--device: no device profile named " + inQuotes(device) +
+                             " and no such file (the profiles: " + profileNames() + ")");
+        }
+        file = *path;
+    }
+    const auto text = os::file::read(file);
+    if (!text) return error(ExitStatus::BadDevice, "--device: cannot read " + file.string());
+    if (const auto problem = os::findJSONError(*text)) {
+        return error(ExitStatus::MalformedJSON,
+                     "--device: " + file.string() + " is not valid JSON: " + problem->describe());
+    }
+    try {
+        hw::Profile::parse(os::parseJSON(*text), file.stem().string());
+    } catch (const hw::ProfileError& e) {
+        return error(ExitStatus::BadDevice,
+                     "--device: the profile " + file.string() + " is refused: " + e.what());
+    }
+    return std::nullopt;
+}
+
+// ---- the configuration ----
+
+bool isConfigurationName(const std::string& name) {
+    return std::find(std::begin(kConfigurationNames), std::end(kConfigurationNames), name) !=
+           std::end(kConfigurationNames);
+}
+
+os::Value bundledConfiguration(const std::string& name) {
+    const auto path = os::Sandbox::shared().resourcePath("config/" + name + ".json");
+    const auto text = path ? os::file::read(*path) : std::nullopt;
+    os::Value value = text ? os::parseJSON(*text) : os::Value();
+    return value.is_object() ? value : os::Value::object();
+}
+
+// A list keyed by number (the numbered server addresses) takes new numbers.
+bool isNumbered(const os::Value& object) {
+    if (!object.is_object() || object.empty()) return false;
+    for (const auto& [key, value] : object.items()) {
+        if (key.empty() ||
+            !std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+    }
+    return true;
+}
+
+bool isAddress(const os::Value& value) {
+    if (!value.is_string()) return false;
+    const auto& text = value.get_ref<const std::string&>();
+    return text.starts_with("http://") || text.starts_with("https://");
+}
+
+// The app appends paths to a server address ("<address>api/..."): it must be an http or https
+// address without a query, and one whose bundled value ends with "/" gets its own.
+std::optional<CommandLine::Error> checkAddress(os::Value& value, const os::Value& bundled,
+                                               const std::string& where,
+                                               std::vector<std::string>& warnings) {
+    const std::string example = bundled.get<std::string>();
+    if (!value.is_string()) {
+        return error(
+            ExitStatus::BadConfiguration,
+            "--config: " + where + " must be a server address such as " + inQuotes(example));
+    }
+    const std::string text = value.get<std::string>();
+    const auto url = net::Url::parse(text);
+    if (!url || (url->scheme != "http" && url->scheme != "https") || url->host.empty() ||
+        text.find_first_of("?# \t\r\n\\") != std::string::npos) {
+        return error(ExitStatus::BadConfiguration,
+                     "--config: " + where + ": " + inQuotes(text) +
+                         " is not an http:// or https:// server address such as " +
+                         inQuotes(example));
+    }
+    if (example.ends_with('/') && !text.ends_with('/')) {
+        value = text + "/";
+        warnings.push_back("--config: " + where + ": " + inQuotes(text) + " taken as " +
+                           inQuotes(text + "/") + " (the app adds paths after the slash)");
+    }
+    return std::nullopt;
+}
+
+// Walks a configuration's overrides beside the bundle's own values.
+std::optional<CommandLine::Error> checkSettings(os::Value& patch, const os::Value& bundled,
+                                                const std::string& path, bool namesKnown,
+                                                std::vector<std::string>& warnings) {
+    for (auto it = patch.begin(); it != patch.end(); ++it) {
+        const std::string where = path + "." + it.key();
+        const auto known = bundled.find(it.key());
+        if (known == bundled.end()) {
+            if (namesKnown && !isNumbered(bundled))
+                warnings.push_back("--config: unknown key " + inQuotes(where) +
+                                   ", which the app does not read");
+            continue;
+        }
+        if (known->is_object() && it->is_object()) {
+            if (auto problem = checkSettings(*it, *known, where, namesKnown, warnings))
+                return problem;
+        } else if (isAddress(*known)) {
+            if (auto problem = checkAddress(*it, *known, where, warnings)) return problem;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<CommandLine::Error> checkConfiguration(const std::string& file,
+                                                     CommandLine::Checked& checked) {
+    const auto text = os::file::read(file);
+    if (!text) return error(ExitStatus::BadConfiguration, "--config: cannot read " + file);
+    if (const auto problem = os::findJSONError(*text)) {
+        return error(ExitStatus::MalformedJSON,
+                     "--config: " + file + " is not valid JSON: " + problem->describe());
+    }
+    const os::Value given = os::parseJSON(*text);
+    if (!given.is_object()) {
+        return error(ExitStatus::BadConfiguration,
+                     "--config: " + file +
+                         " must be a JSON object keyed by configuration name (deployment, "
+                         "servers, console, Info)");
+    }
+    os::Value overrides = os::Value::object();
+    for (const auto& [name, patch] : given.items()) {
+        if (!isConfigurationName(name)) {
+            checked.warnings.push_back("--config: unknown configuration " + inQuotes(name) +
+                                       " (there are deployment, servers, console and Info), "
+                                       "which the app does not read");
+            continue;
+        }
+        if (!patch.is_object()) {
+            return error(ExitStatus::BadConfiguration,
+                         "--config: " + inQuotes(name) + " must be an object of settings");
+        }
+        os::Value settings = patch;
+        // The information dictionary is open: it may carry keys the bundle's has not.
+        if (auto problem = checkSettings(settings, bundledConfiguration(name), name, name != "Info",
+                                         checked.warnings))
+            return problem;
+        overrides[name] = std::move(settings);
+    }
+    checked.configurationOverrides = std::move(overrides);
+    return std::nullopt;
+}
+
+// ---- files the run writes ----
+
+std::optional<CommandLine::Error> checkScreenshot(const std::string& screenshot,
+                                                  const fs::path& data) {
+    std::error_code ec;
+    const fs::path file = screenshot;
+    if (fs::is_directory(file, ec)) {
+        return error(ExitStatus::Screenshot,
+                     "--screenshot: " + screenshot + " is a folder; name the PNG file to write");
+    }
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    // The data folder is made by the run itself, so a screenshot may go there.
+    if (fs::absolute(folder, ec).lexically_normal() == fs::absolute(data, ec).lexically_normal())
+        return std::nullopt;
+    if (!fs::is_directory(folder, ec)) {
+        return error(ExitStatus::Screenshot, "--screenshot: the folder " + folder.string() +
+                                                 " does not exist (it is not made for it)");
+    }
+    if (::access(folder.c_str(), W_OK) != 0) {
+        return error(ExitStatus::Screenshot,
+                     "--screenshot: cannot write in the folder " + folder.string());
+    }
+    return std::nullopt;
+}
+
+std::optional<CommandLine::Error> checkDataFolder(const std::string& data) {
+    if (data.empty()) return error(ExitStatus::DataFolder, "--data: the folder's path is empty");
+    std::error_code ec;
+    if (fs::exists(data, ec) && !fs::is_directory(data, ec))
+        return error(ExitStatus::DataFolder, "--data: " + data + " is not a folder");
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool CommandLine::isKnownLanguage(std::string_view tag) {
+    for (std::string_view code : kLanguages) {
+        if (code.starts_with("zh")) continue;
+        if (tag.starts_with(code) && isSubtags(tag.substr(code.size()))) return true;
+    }
+    for (std::string_view chinese : kChineseTags) {
+        if (tag.starts_with(chinese) && isSubtags(tag.substr(chinese.size()))) return true;
+    }
+    return false;
+}
+
+std::string CommandLine::knownLanguagesText() {
+    std::string text;
+    for (std::string_view code : kLanguages) {
+        if (!text.empty()) text += ", ";
+        text += code;
+    }
+    return text + " (a region may follow, as in en-GB or zh-Hant-TW)";
+}
+
+std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, Options& options,
+                                             std::ostream& out, std::ostream& err) {
+    CLI::App app{"Kestrelvale: phone and tablet diagnosis, launched on a simulated device"};
+    std::string seconds = "10";
+    app.add_option("--device", options.device,
+                   "Device profile: a name under resources/devices or a JSON file")
+        ->capture_default_str();
+    app.add_option("--data", options.data,
+                   "Sandbox folder of the app, kept across runs (a second run is a relaunch)")
+        ->capture_default_str();
+    app.add_option(
+        "--lang", options.lang,
+        "Preferred language of the device: " + knownLanguagesText() + " (default: the profile's)");
+    app.add_option("--seconds", seconds,
+                   "How long the app runs before it is terminated, from 0 to 1e9")
+        ->type_name("SECONDS")
+        ->capture_default_str();
+    app.add_option("--screenshot", options.screenshot,
+                   "Write a PNG of the app's window to this file at the end; its folder must "
+                   "exist");
+    app.add_option("--config", options.config,
+                   "JSON file of settings laid over the bundle's configuration files, e.g. "
+                   "{\"deployment\": {\"apiServerURL\": \"http://127.0.0.1:8080/\"}}")
+        ->check(CLI::ExistingFile);
+    app.add_flag("--real-time", options.realTime, "Run on the real clock instead of virtual time");
+    app.footer(kExitStatuses);
+
+    const auto usage = [&](const std::string& message) {
+        err << "kestrelvale: " << message << "\nRun with --help for more information.\n";
+        return ExitStatus::Usage;
+    };
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // CLI11 has a status per kind of mistake; here they are all usage errors.
+        if (e.get_exit_code() == 0) {
+            app.exit(e, out, err);
+            return ExitStatus::Success;
+        }
+        return usage(e.what());
+    }
+
+    const auto parsed = parseSeconds(seconds);
+    if (!parsed) return usage("--seconds: " + inQuotes(seconds) + " is not a number");
+    if (*parsed < 0 || *parsed > kMaxSeconds)
+        return usage("--seconds: " + seconds + " is not from 0 to 1e9");
+    options.seconds = *parsed;
+    if (!options.lang.empty() && !isKnownLanguage(options.lang)) {
+        return usage("--lang: " + inQuotes(options.lang) +
+                     " is not one of the app's twelve languages: " + knownLanguagesText());
+    }
+    return std::nullopt;
+}
+
+std::variant<CommandLine::Checked, CommandLine::Error> CommandLine::check(const Options& options) {
+    Checked checked;
+    if (auto problem = checkDevice(options.device, checked.deviceFile)) return *problem;
+    if (!options.config.empty()) {
+        if (auto problem = checkConfiguration(options.config, checked)) return *problem;
+    }
+    if (auto problem = checkDataFolder(options.data)) return *problem;
+    if (!options.screenshot.empty()) {
+        if (auto problem = checkScreenshot(options.screenshot, options.data)) return *problem;
+    }
+    return checked;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The command line of kestrelvale: its options, and every check that can be made before the app's
+// data folder is touched, so that a mistyped argument leaves nothing behind. Each kind of error
+// ends the program with a status of its own, which --help and the README list.
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "hw/Device.h"
+#include "os/Value.h"
+
+enum class ExitStatus : int {
+    Success = 0,
+    RunFailed = 1,         // the app did not launch
+    Usage = 2,             // unknown option, missing or malformed value, a language the app lacks
+    DataFolderInUse = 3,   // another run of kestrelvale has the data folder
+    MalformedJSON = 4,     // a --config or --device file is not valid JSON
+    BadConfiguration = 5,  // --config is not an object of objects, or an address is not one
+    BadDevice = 6,         // no such device profile, or the profile is refused
+    Screenshot = 7,        // the screenshot's folder is missing or not writable
+    DataFolder = 8,        // the data folder cannot be made or written
+};
+
+class CommandLine {
+  public:
+    CommandLine() = delete;
+
+    struct Options {
+        std::string device = hw::Device::kDefaultProfile;
+        std::string data = "data";
+        std::string lang;
+        double seconds = 10;
+        std::string screenshot;
+        std::string config;
+        bool realTime = false;
+    };
+
+    struct Error {
+        ExitStatus status = ExitStatus::Usage;
+        std::string message;
+    };
+
+    // What the checks found, for the launch to use.
+    struct Checked {
+        std::filesystem::path deviceFile;  // the profile to load
+        // Laid over the bundle's configuration: only the configurations the app has, with server
+        // addresses given their trailing slash.
+        std::optional<os::Value> configurationOverrides;
+        // Unknown keys, addresses changed; the run goes on.
+        std::vector<std::string> warnings;
+    };
+
+    // Reads the arguments into `options`. Returns the status to end with at once: Success after
+    // --help (printed to `out`), Usage with the reason on `err`; nullopt to go on.
+    static std::optional<ExitStatus> parse(int argc, const char* const* argv, Options& options,
+                                           std::ostream& out, std::ostream& err);
+
+    // Every check that needs no data folder: the device profile, the configuration file, the
+    // screenshot's folder, and that the data folder can be one. Reads files, writes none.
+    static std::variant<Checked, Error> check(const Options& options);
+
+    // The languages --lang takes: the twelve of the app's string tables. A region may follow,
+    // as in "en-GB" or "zh-Hant-TW".
+    static bool isKnownLanguage(std::string_view tag);
+    static std::string knownLanguagesText();
+};

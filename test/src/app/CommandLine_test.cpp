@@ -1,0 +1,271 @@
+// The command line of kestrelvale, in process: which arguments are refused, with what status and
+// reason, and that nothing is written while checking them. test/e2e runs the executable itself.
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "TestEnvironment.h"
+#include "core/CustomUtil.h"
+#include "os/Bundle.h"
+#include "os/Sandbox.h"
+#include "os/Value.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CommandLineCheckTest : public kvtest::EnvironmentTest {
+  protected:
+    struct Parsed {
+        std::optional<ExitStatus> status;
+        CommandLine::Options options;
+        std::string out, err;
+    };
+    static Parsed parse(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "kestrelvale");
+        std::vector<const char*> argv;
+        for (const auto& argument : arguments) argv.push_back(argument.c_str());
+        Parsed parsed;
+        std::ostringstream out, err;
+        parsed.status = CommandLine::parse(static_cast<int>(argv.size()), argv.data(),
+                                           parsed.options, out, err);
+        parsed.out = out.str();
+        parsed.err = err.str();
+        return parsed;
+    }
+
+    fs::path write(const std::string& name, const std::string& text) const {
+        const fs::path path = env.root() / name;
+        EXPECT_TRUE(os::file::writeAtomically(path, text));
+        return path;
+    }
+    // Options of a run whose data folder would be made inside the test's folder.
+    CommandLine::Options options() const {
+        CommandLine::Options options;
+        options.data = (env.root() / "data").string();
+        return options;
+    }
+};
+
+bool mentions(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<ExitStatus> status;
+        const char* error;  // part of what goes to standard error
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, ""},
+        {{"--seconds", "2.5", "--lang", "zh-Hant-TW", "--real-time"}, std::nullopt, ""},
+        {{"--seconds", "abc"}, ExitStatus::Usage, "--seconds: \"abc\" is not a number"},
+        {{"--seconds", "10s"}, ExitStatus::Usage, "is not a number"},
+        {{"--seconds", ""}, ExitStatus::Usage, "is not a number"},
+        {{"--seconds", "nan"}, ExitStatus::Usage, "is not a number"},
+        {{"--seconds", "inf"}, ExitStatus::Usage, "is not a number"},
+        {{"--seconds", "-1"}, ExitStatus::Usage, "is not from 0 to 1e9"},
+        {{"--seconds", "2e9"}, ExitStatus::Usage, "is not from 0 to 1e9"},
+        {{"--lang", "xx"}, ExitStatus::Usage, "twelve languages: en, de, es, fr, it, ja, ko"},
+        {{"--lang", "zh"}, ExitStatus::Usage, "zh-Hans, zh-Hant"},
+        {{"--bogus"}, ExitStatus::Usage, "--bogus"},
+        {{"--seconds"}, ExitStatus::Usage, "--seconds"},
+        {{"stray"}, ExitStatus::Usage, "stray"},
+        {{"--config", "/no/such/file.json"}, ExitStatus::Usage, "--config"},
+        {{"--help"}, ExitStatus::Success, ""},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& argument : c.arguments) joined += argument + " ";
+        SCOPED_TRACE(joined);
+        const Parsed parsed = parse(c.arguments);
+        EXPECT_EQ(parsed.status, c.status) << parsed.err;
+        EXPECT_TRUE(mentions(parsed.err, c.error)) << parsed.err;
+        if (c.status == ExitStatus::Usage) {
+            EXPECT_EQ(parsed.err.rfind("kestrelvale: ", 0), 0u) << parsed.err;
+            EXPECT_TRUE(parsed.out.empty());
+        }
+    }
+    EXPECT_EQ(parse({"--seconds", "2.5"}).options.seconds, 2.5);
+    EXPECT_EQ(parse({"--seconds", "1e3"}).options.seconds, 1000);
+}
+
+TEST_F(CommandLineCheckTest, HelpListsEveryExitStatus) {
+    const Parsed help = parse({"--help"});
+    EXPECT_TRUE(help.err.empty());
+    for (const char* line : {"Exit status:", "  0  ", "  1  ", "  2  usage", "  3  ", "  4  ",
+                             "  5  ", "  6  ", "  7  ", "  8  "}) {
+        EXPECT_TRUE(mentions(help.out, line)) << line << "\n" << help.out;
+    }
+    EXPECT_EQ(static_cast<int>(ExitStatus::MalformedJSON), 4);
+    EXPECT_EQ(static_cast<int>(ExitStatus::DataFolder), 8);
+}
+
+// Every tag taken gets its own string table, never the English fallback by accident.
+TEST_F(CommandLineCheckTest, TheTwelveLanguagesAndNoOthers) {
+    struct Case {
+        const char* tag;
+        const char* table;  // what the app makes of it; null: refused
+    };
+    const Case cases[] = {
+        {"en", "en"},        {"en-GB", "en"},
+        {"de", "de"},        {"de-AT", "de"},
+        {"es", "es"},        {"fr-CA", "fr"},
+        {"it", "it"},        {"ja-JP", "ja"},
+        {"ko", "ko"},        {"ru", "ru"},
+        {"tr", "tr"},        {"vi", "vi"},
+        {"zh-Hans", "hans"}, {"zh-CN", "hans"},
+        {"zh-Hant", "hant"}, {"zh-Hant-TW", "hant"},
+        {"zh-TW", "hant"},   {"zh-HK", "hant"},
+        {"zh", nullptr},     {"zh-hant", nullptr},
+        {"pt", nullptr},     {"english", nullptr},
+        {"EN", nullptr},     {"en-", nullptr},
+        {"en_US", nullptr},  {"en-toolongsubtag", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        EXPECT_EQ(CommandLine::isKnownLanguage(c.tag), c.table != nullptr);
+        if (c.table) {
+            EXPECT_EQ(CustomUtil::languageCodeForPreferredLanguages({c.tag}), c.table);
+        }
+    }
+}
+
+TEST_F(CommandLineCheckTest, ChecksFindBadFilesBeforeAnythingIsWritten) {
+    fs::create_directories(env.root() / "shots");
+    const std::string device = (env.root() / "phone.json").string();
+    struct Case {
+        const char* name;
+        std::function<void(CommandLine::Options&)> change;
+        ExitStatus status;
+        const char* error;
+    };
+    const auto profile = [&](const std::string& text) {
+        return write("phone.json", text).string();
+    };
+    const auto config = [&](const std::string& text) {
+        return write("config.json", text).string();
+    };
+    const std::string shipped =
+        *os::file::read(os::Sandbox::shared().resourceDir() / "devices" / "ipad-air-wifi.json");
+    os::Value giant = os::parseJSON(shipped);
+    giant["screen"]["bounds"] = {100000, 100000};
+    const Case cases[] = {
+        {"a mistyped profile name", [](auto& o) { o.device = "iphone-15-pr"; },
+         ExitStatus::BadDevice, "no device profile named \"iphone-15-pr\""},
+        {"a missing profile file", [](auto& o) { o.device = "profiles/phone.json"; },
+         ExitStatus::BadDevice, "no such file profiles/phone.json"},
+        {"a profile cut short", [&](auto& o) { o.device = profile("{\"modelIdentifier\": "); },
+         ExitStatus::MalformedJSON, "is not valid JSON: line 1, column 21 (byte 20)"},
+        {"a profile on two lines", [&](auto& o) { o.device = profile("{\n  \"a\": tru\n}"); },
+         ExitStatus::MalformedJSON, "line 2, column 11"},
+        {"a screen that cannot be drawn", [&](auto& o) { o.device = profile(giant.dump()); },
+         ExitStatus::BadDevice, "screen.bounds: cannot be drawn"},
+        {"a configuration with a syntax error",
+         [&](auto& o) { o.config = config("{\"deployment\": {\"apiServerURL\" \"x\"}}"); },
+         ExitStatus::MalformedJSON, "line 1, column 34 (byte 33)"},
+        {"a configuration nested too deep",
+         [&](auto& o) {
+             o.config =
+                 config("{\"deployment\":" + std::string(200, '[') + std::string(200, ']') + "}");
+         },
+         ExitStatus::MalformedJSON, "nested deeper than 128"},
+        {"a configuration that is a list", [&](auto& o) { o.config = config("[]"); },
+         ExitStatus::BadConfiguration, "must be a JSON object keyed by configuration name"},
+        {"a configuration that is not an object",
+         [&](auto& o) { o.config = config(R"({"servers": "http://127.0.0.1/"})"); },
+         ExitStatus::BadConfiguration, "\"servers\" must be an object"},
+        {"a server address without its scheme",
+         [&](auto& o) {
+             o.config = config(R"({"deployment": {"apiServerURL": "127.0.0.1:8080/"}})");
+         },
+         ExitStatus::BadConfiguration,
+         "deployment.apiServerURL: \"127.0.0.1:8080/\" is not an http:// or https://"},
+        {"a server address with a query",
+         [&](auto& o) {
+             o.config =
+                 config(R"({"servers": {"generalHosts": {"logger": "http://127.0.0.1/?x=1"}}})");
+         },
+         ExitStatus::BadConfiguration, "servers.generalHosts.logger"},
+        {"a server address that is a number",
+         [&](auto& o) { o.config = config(R"({"deployment": {"tarnexURL": 8080}})"); },
+         ExitStatus::BadConfiguration, "deployment.tarnexURL must be a server address"},
+        {"a screenshot into a missing folder",
+         [&](auto& o) { o.screenshot = (env.root() / "no-such" / "shot.png").string(); },
+         ExitStatus::Screenshot, "no-such does not exist"},
+        {"a screenshot onto a folder",
+         [&](auto& o) { o.screenshot = (env.root() / "shots").string(); }, ExitStatus::Screenshot,
+         "is a folder"},
+        {"a data folder that is a file", [&](auto& o) { o.data = device; }, ExitStatus::DataFolder,
+         "is not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandLine::Options o = options();
+        c.change(o);
+        const auto checked = CommandLine::check(o);
+        const auto* error = std::get_if<CommandLine::Error>(&checked);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->status, c.status) << error->message;
+        EXPECT_TRUE(mentions(error->message, c.error)) << error->message;
+        EXPECT_FALSE(fs::exists(env.root() / "data"));
+        EXPECT_FALSE(fs::exists(env.root() / "no-such"));
+    }
+}
+
+TEST_F(CommandLineCheckTest,
+       ConfigurationKeysTheAppDoesNotReadAreWarnedAboutAndAddressesGetTheirSlash) {
+    CommandLine::Options o = options();
+    o.config = write("config.json", R"({
+        "deployment": {"apiServerURL": "http://127.0.0.1:8080", "apiServerUrl": "typo",
+                       "tarnexURL": "http://127.0.0.1:8080/partner/"},
+        "servers": {"generalHosts": {"logger": "http://[::1]:8080", "loger": "typo"},
+                    "serverAddresses": {"40": "http://127.0.0.1:8080/"}},
+        "deploy": 5,
+        "Info": {"CFBundleShortVersionString": "4.1", "makerBundleVersion": "7"}})")
+                   .string();
+    o.screenshot = (env.root() / "data" / "shot.png").string();  // the run makes that folder
+    const auto checked = CommandLine::check(o);
+    ASSERT_TRUE(std::holds_alternative<CommandLine::Checked>(checked))
+        << std::get<CommandLine::Error>(checked).message;
+    const auto& result = std::get<CommandLine::Checked>(checked);
+
+    const std::vector<std::string> expected = {
+        "unknown configuration \"deploy\"",
+        "deployment.apiServerURL: \"http://127.0.0.1:8080\" taken as \"http://127.0.0.1:8080/\"",
+        "unknown key \"deployment.apiServerUrl\"",
+        "servers.generalHosts.logger: \"http://[::1]:8080\" taken as \"http://[::1]:8080/\"",
+        "unknown key \"servers.generalHosts.loger\"",
+    };
+    ASSERT_EQ(result.warnings.size(), expected.size());
+    for (const auto& part : expected) {
+        EXPECT_TRUE(std::any_of(result.warnings.begin(), result.warnings.end(),
+                                [&](const std::string& w) { return mentions(w, part); }))
+            << part;
+    }
+    ASSERT_TRUE(result.configurationOverrides);
+    const os::Value& overrides = *result.configurationOverrides;
+    EXPECT_EQ(overrides["deployment"]["apiServerURL"], "http://127.0.0.1:8080/");
+    EXPECT_EQ(overrides["deployment"]["tarnexURL"], "http://127.0.0.1:8080/partner/");
+    EXPECT_EQ(overrides["servers"]["generalHosts"]["logger"], "http://[::1]:8080/");
+    EXPECT_EQ(overrides["servers"]["serverAddresses"]["40"], "http://127.0.0.1:8080/");
+    EXPECT_EQ(overrides["Info"]["makerBundleVersion"], "7");
+    EXPECT_FALSE(overrides.contains("deploy"));
+    EXPECT_TRUE(os::Bundle::main().setConfigurationOverrides(overrides));
+
+    EXPECT_EQ(result.deviceFile,
+              os::Sandbox::shared().resourceDir() / "devices" / "iphone-15-pro.json");
+    EXPECT_FALSE(fs::exists(env.root() / "data"));
+}
+
+}  // namespace
