@@ -2,8 +2,11 @@
 # per test folder: a folder's own CMakeLists.txt is a single call to one of these.
 
 # GCC 12 reports false -Wrestrict and -Wmaybe-uninitialized positives inside the standard library
-# (std::string, std::regex) once optimising.
-set(KV_WARNINGS -Wall -Wextra -Werror -Wno-restrict -Wno-maybe-uninitialized)
+# (std::string, std::regex) once optimising; clang knows neither flag.
+set(KV_WARNINGS -Wall -Wextra -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND KV_WARNINGS -Wno-restrict -Wno-maybe-uninitialized)
+endif()
 
 # kv_module(<name> [PLATFORM] [DEPS <targets>...] [LIBS <libs>...] [EXCLUDE <files>...])
 # Builds every .cpp under the calling folder (but the excluded ones) into static library kv_<name>.
