@@ -339,7 +339,10 @@ void ConsoleViewController::showTestHistories() {
     if (history.is_object()) {
         for (const auto& [key, list] : history.items()) byType[os::intValueOf(key)] = list;
     }
-    for (const auto& [type, list] : byType) {
+    // Named copies: lambdas cannot capture structured bindings in every compiler yet.
+    for (const auto& entry : byType) {
+        const int64_t type = entry.first;
+        const os::Value& list = entry.second;
         if (!list.is_array() || list.empty()) continue;
         const std::string title = os::format("(%d) x%lu %@", type, list.size(),
                                              TestUtil::getTestName(static_cast<CheckType>(type)));

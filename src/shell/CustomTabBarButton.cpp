@@ -106,14 +106,14 @@ void CustomTabBarButton::setIsSelectedTab(bool selected) {
 void CustomTabBarButton::animateSelection() {
     layer().removeAllAnimations();
     std::weak_ptr<ui::View> weak = shared_from_this();
-    const uint32_t options =
+    constexpr uint32_t options =
         ui::AnimationOptions::CurveEaseOut | ui::AnimationOptions::BeginFromCurrentState;
     // A bounce cut short by a newer one (or by deselection) leaves the settling to that one.
     if (ShellSystem::isAtLeast(26)) {
         ui::View::animateWithSpring(
             0.3, 0, 0.6, 0.5, options,
             [this] { setTransform(gfx::AffineTransform::scale(1.15, 1.15)); },
-            [weak, options](bool finished) {
+            [weak](bool finished) {
                 auto v = weak.lock();
                 if (!v || !finished) return;
                 // Weak: a settle still running when the app ends must not keep the button alive.
