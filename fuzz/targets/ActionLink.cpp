@@ -58,7 +58,10 @@ int actionLink(const uint8_t* data, size_t size) {
     Scope scope;
     const auto domains = PushMessageLinks::trustedDomains();
 
-    if (AppDelegate::isTrustedPushURL(text)) {
+    // Each decision is made once: it reads the server catalogue, which takes a while.
+    const bool trustedLink = AppDelegate::isTrustedPushURL(text);
+    const bool trustedAddress = PushMessageLinks::isTrusted(text);
+    if (trustedLink) {
         if (text.starts_with(kActionLinkPrefix)) {
             // Each "url" field, decoded once and twice, as a handler may take it.
             for (const auto& [key, value] : net::parseQuery(text.substr(kActionLinkPrefix.size())))
@@ -70,7 +73,7 @@ int actionLink(const uint8_t* data, size_t size) {
             checkLands(text, domains);
         }
     }
-    if (PushMessageLinks::isTrusted(text)) checkLands(text, domains);
+    if (trustedAddress) checkLands(text, domains);
 
     // An opened notification reaches the action-link handler only with a trusted address.
     std::vector<std::string> handled;
@@ -85,10 +88,9 @@ int actionLink(const uint8_t* data, size_t size) {
     PushMessageExchange::buttonPressed({{"button0_url", text}}, 1, 0);
     os::RunLoop::main().runFor(1);
     for (const auto& url : handled)
-        check(url == text && AppDelegate::isTrustedPushURL(url), "only trusted links are handled");
+        check(url == text && trustedLink, "only trusted links are handled");
     for (const auto& opened : hw::Device::current().urls().openedURLs())
-        check(opened.url == text && PushMessageLinks::isTrusted(opened.url),
-              "only trusted addresses are opened");
+        check(opened.url == text && trustedAddress, "only trusted addresses are opened");
     return 0;
 }
 
