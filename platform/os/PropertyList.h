@@ -17,9 +17,11 @@ class PropertyList {
 
     static constexpr std::uint64_t kDateSubtype = 0xD7;
 
-    // Encodes a value. Null cannot be stored in a property list: nullopt when `value` holds one.
+    // Encodes a value. Null cannot be stored in a property list, nor text (or a key) that is not
+    // UTF-8: nullopt when `value` holds one.
     static std::optional<std::string> serialize(const Value& value, Format format = Format::Binary);
-    // Decodes a binary or XML property list; nullopt for anything else.
+    // Decodes a binary or XML property list; nullopt for anything else. Bytes of its text that
+    // are not UTF-8 read as U+FFFD.
     static std::optional<Value> parse(std::string_view bytes);
 
     static Value data(std::vector<std::uint8_t> bytes);
