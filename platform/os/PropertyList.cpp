@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "os/Utf8.h"
 
@@ -174,6 +175,81 @@ std::optional<Value> fromPlist(plist_t node, int depth) {
     return std::nullopt;
 }
 
+// A big-endian unsigned number of `size` bytes at `at`, when the bytes are there.
+std::optional<uint64_t> bigEndian(std::string_view bytes, uint64_t at, uint64_t size) {
+    if (size == 0 || size > 8 || at > bytes.size() || bytes.size() - at < size) return std::nullopt;
+    uint64_t value = 0;
+    for (uint64_t i = 0; i < size; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// The element count of the object whose marker is at `at`, and where its contents begin.
+std::optional<std::pair<uint64_t, uint64_t>> countOf(std::string_view bytes, uint64_t at) {
+    const uint64_t low = static_cast<unsigned char>(bytes[at]) & 0x0F;
+    if (low != 0x0F) return std::pair{low, at + 1};
+    const auto marker = bigEndian(bytes, at + 1, 1);
+    if (!marker || (*marker & 0xF0) != 0x10) return std::nullopt;
+    const uint64_t size = uint64_t{1} << (*marker & 0x0F);
+    const auto count = bigEndian(bytes, at + 2, size);
+    if (!count) return std::nullopt;
+    return std::pair{*count, at + 2 + size};
+}
+
+// Whether the string object at `at` holds a NUL character.
+bool stringHoldsNul(std::string_view bytes, uint64_t at) {
+    if (at >= bytes.size()) return false;
+    const unsigned type = static_cast<unsigned char>(bytes[at]) >> 4;
+    if (type != 0x5 && type != 0x6 && type != 0x7) return false;
+    const auto counted = countOf(bytes, at);
+    if (!counted) return false;
+    const auto [count, start] = *counted;
+    const uint64_t unit = type == 0x6 ? 2 : 1;
+    if (start > bytes.size() || count > (bytes.size() - start) / unit) return false;
+    for (uint64_t i = 0; i < count; ++i) {
+        const std::string_view character = bytes.substr(start + i * unit, unit);
+        if (character.find_first_not_of('\0') == std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// libplist aborts the process (an assertion) when it hands out a dictionary key that holds a NUL
+// character, which a binary file can say. Such a file is refused before it is read. Anything this
+// walk cannot follow is left to libplist to judge.
+bool binaryKeyHoldsNul(std::string_view bytes) {
+    constexpr std::string_view kMagic = "bplist00";
+    constexpr uint64_t kTrailer = 32;
+    if (bytes.size() < kMagic.size() + kTrailer || bytes.substr(0, kMagic.size()) != kMagic)
+        return false;
+    const uint64_t trailer = bytes.size() - kTrailer;
+    const auto offsetSize = bigEndian(bytes, trailer + 6, 1);
+    const auto refSize = bigEndian(bytes, trailer + 7, 1);
+    const auto objects = bigEndian(bytes, trailer + 8, 8);
+    const auto table = bigEndian(bytes, trailer + 24, 8);
+    if (!offsetSize || !refSize || !objects || !table || *offsetSize == 0 || *offsetSize > 8 ||
+        *refSize == 0 || *refSize > 8 || *table > trailer ||
+        *objects > (trailer - *table) / *offsetSize)
+        return false;
+    auto objectAt = [&](uint64_t ref) -> std::optional<uint64_t> {
+        if (ref >= *objects) return std::nullopt;
+        return bigEndian(bytes, *table + ref * *offsetSize, *offsetSize);
+    };
+    for (uint64_t object = 0; object < *objects; ++object) {
+        const auto at = objectAt(object);
+        if (!at || *at >= trailer || (static_cast<unsigned char>(bytes[*at]) >> 4) != 0xD) continue;
+        const auto counted = countOf(bytes, *at);
+        if (!counted) continue;
+        const auto [count, keys] = *counted;
+        if (keys > trailer || count > (trailer - keys) / *refSize) continue;
+        for (uint64_t i = 0; i < count; ++i) {
+            const auto ref = bigEndian(bytes, keys + i * *refSize, *refSize);
+            const auto key = ref ? objectAt(*ref) : std::nullopt;
+            if (key && stringHoldsNul(bytes, *key)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::string> PropertyList::serialize(const Value& value, Format format) {
@@ -195,6 +271,7 @@ std::optional<std::string> PropertyList::serialize(const Value& value, Format fo
 
 std::optional<Value> PropertyList::parse(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    if (binaryKeyHoldsNul(bytes)) return std::nullopt;
     plist_t raw = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
     PlistPtr root(raw);

@@ -120,4 +120,35 @@ TEST_F(PropertyListTest, TextThatIsNotUtf8) {
     }
 }
 
+// A binary file can give a key a NUL character, on which libplist aborts the process: refused.
+TEST_F(PropertyListTest, AKeyHoldingNulIsRefused) {
+    struct Case {
+        const char* name;
+        std::string key;
+        std::string nulFor;  // the key's bytes in the file, then what they become
+        std::string nul;
+    };
+    const Case cases[] = {
+        {"ascii key", "kx", "kx", std::string("k\0", 2)},
+        {"utf-16 key", "k\u00e9", std::string("\0k", 2), std::string("\0\0", 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = PropertyList::serialize(Value{{c.key, 1}, {"value", "x"}});
+        ASSERT_TRUE(bytes);
+        ASSERT_TRUE(PropertyList::parse(*bytes));
+        const size_t at = bytes->find(c.nulFor);
+        ASSERT_NE(at, std::string::npos);
+        bytes->replace(at, c.nul.size(), c.nul);
+        EXPECT_FALSE(PropertyList::parse(*bytes));
+    }
+    // A NUL inside a value is no danger: the file reads.
+    auto bytes = PropertyList::serialize(Value{{"k", "ab"}});
+    ASSERT_TRUE(bytes);
+    (*bytes)[bytes->find("ab") + 1] = '\0';
+    const auto read = PropertyList::parse(*bytes);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->at("k").is_string());
+}
+
 }  // namespace
