@@ -3,9 +3,10 @@
 #   scripts/fuzz.sh <target> <seconds> [libFuzzer flags...]
 # The targets are the folders of fuzz/corpus/. The run reads the repository's seeds there and
 # keeps the new interesting inputs it finds in a scratch corpus, build/fuzz/corpus/<target>/,
-# which later runs start from. An input that makes the target fail is written to
-# build/fuzz/crashes/<target>/; once the fault is fixed, copy it to fuzz/crashes/<target>/ so that
-# ./test.sh replays it. libFuzzer's own log is build/fuzz/work/<target>/fuzz-0.log.
+# which later runs start from. An input that makes the target fail (or only takes long) is
+# written to build/fuzz/crashes/<target>/; once the fault is fixed, copy it to
+# fuzz/crashes/<target>/ so that ./test.sh replays it. libFuzzer's own log is
+# build/fuzz/work/<target>/fuzz-0.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -39,8 +40,12 @@ status=0
   -rss_limit_mb=2048 -max_len="$max_len" -timeout=30 -print_final_stats=1 \
   -artifact_prefix="$crashes/" "$@" "$scratch" "$root/fuzz/corpus/$target" || status=$?
 [ -f fuzz-0.log ] && tail -n 25 fuzz-0.log
-if [ -n "$(ls -A "$crashes")" ]; then
+# libFuzzer names each input by what it did: crash-, leak-, timeout-, oom- fail; slow-unit- is
+# only slower than 10 s.
+if compgen -G "$crashes/[!s]*" >/dev/null; then
   echo "Inputs that failed: $crashes" >&2
   status=1
+elif compgen -G "$crashes/slow-unit-*" >/dev/null; then
+  echo "Slow inputs (not failures): $crashes" >&2
 fi
 exit $status
