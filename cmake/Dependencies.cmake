@@ -14,6 +14,10 @@ pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+# Playback at another rate that keeps the pitch.
+pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
+# The build makes the tone files with it.
+pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)
 find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
 

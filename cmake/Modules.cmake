@@ -2,17 +2,99 @@
 # per test folder: a folder's own CMakeLists.txt is a single call to one of these.
 
 # GCC 12 reports false -Wrestrict and -Wmaybe-uninitialized positives inside the standard library
-# (std::string, std::regex) once optimising; clang knows neither flag.
-set(KV_WARNINGS -Wall -Wextra -Werror)
+# (std::string, std::regex) once optimising. Clang knows neither warning.
+set(KV_WARNINGS -Wall -Wextra -Werror
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict> $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
+
+# Build time. Most of a unit's time goes to the outside headers (nlohmann-json, GoogleTest) and to
+# compiling their inline code again in every unit. A precompiled header parses them once per build;
+# unity builds compile a target's sources in batches, so shared inline code is made once per batch.
+# Sources of one target therefore must not give one file-scope name (anonymous namespace, static,
+# constant, type) two meanings: within a batch a second definition fails to compile, and a second
+# overload of a helper would be chosen silently, so give file-local helpers names of their own. A
+# source that cannot can be listed after SEPARATE in its folder's kv_module / kv_test call and is
+# then compiled on its own. Both can be turned off (-DKV_PCH=OFF -DKV_UNITY_BUILD=OFF), for example
+# to check that every file includes what it uses.
+option(KV_PCH "Precompile the outside headers most units use" ON)
+option(KV_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(KV_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
+
+set(KV_PCH_HEADERS
+  <algorithm> <cstdint> <functional> <map> <memory> <mutex> <optional> <string> <string_view>
+  <vector> <nlohmann/json.hpp>)
+set(KV_TEST_PCH_HEADERS ${KV_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+
+# Options of every unit that shares a precompiled header. Pango's flags bring -pthread (which defines
+# _REENTRANT) to the modules above gfx; a header precompiled without it is refused there, so every
+# unit gets it.
+set(KV_COMPILE_OPTIONS ${KV_WARNINGS} -pthread)
+if(KV_PCH)
+  # A precompiled header whose options do not match is otherwise skipped without a word.
+  list(APPEND KV_COMPILE_OPTIONS -Winvalid-pch)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND KV_WARNINGS -Wno-restrict -Wno-maybe-uninitialized)
+  # With -g and optimisation, GCC spends a sixth of a test unit tracking where each variable lives at
+  # each instruction. Sanitizer reports need only files and lines, which stay exact.
+  list(APPEND KV_COMPILE_OPTIONS -fno-var-tracking-assignments)
+endif()
+if(KV_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC only spares a type of a source's anonymous namespace when that source is the main file,
+  # which in a batch it no longer is.
+  list(APPEND KV_COMPILE_OPTIONS -Wno-subobject-linkage)
 endif()
 
-# kv_module(<name> [PLATFORM] [DEPS <targets>...] [LIBS <libs>...] [EXCLUDE <files>...])
+# kv_common_settings(<target>): the options and batching every library and test program shares.
+function(kv_common_settings target)
+  target_compile_options(${target} PRIVATE ${KV_COMPILE_OPTIONS})
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ${KV_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${KV_UNITY_BATCH_SIZE})
+endfunction()
+
+# A precompiled header is made once, in a holder target of its own, and reused by every library
+# (kv_pch_lib) or every test program (kv_pch_test). GCC and clang accept a reused header only when
+# the options and definitions that shape it match, so the holder has those of its users. Made on
+# first use, once KV_RESOURCE_DIR is known.
+function(kv_pch_holder holder)
+  if(TARGET ${holder})
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/${holder}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Holds a precompiled header.\n")
+  add_library(${holder} OBJECT ${source})
+  target_compile_options(${holder} PRIVATE ${KV_COMPILE_OPTIONS})
+  target_compile_definitions(${holder} PRIVATE KV_RESOURCE_DIR="${KV_RESOURCE_DIR}")
+  if(holder STREQUAL "kv_pch_test")
+    target_compile_definitions(${holder} PRIVATE KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${holder} PRIVATE nlohmann_json::nlohmann_json GTest::gmock)
+    target_precompile_headers(${holder} PRIVATE ${KV_TEST_PCH_HEADERS})
+  else()
+    target_link_libraries(${holder} PRIVATE nlohmann_json::nlohmann_json)
+    target_precompile_headers(${holder} PRIVATE ${KV_PCH_HEADERS})
+  endif()
+endfunction()
+
+# kv_use_pch(<target> <holder>): <target> reuses the precompiled header of kv_pch_lib or kv_pch_test.
+function(kv_use_pch target holder)
+  if(KV_PCH)
+    kv_pch_holder(${holder})
+    target_precompile_headers(${target} REUSE_FROM ${holder})
+  endif()
+endfunction()
+
+# kv_separate(<files>...): these sources of the calling folder stay out of unity batches.
+function(kv_separate)
+  if(ARGN)
+    set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
+# kv_module(<name> [PLATFORM] [DEPS <targets>...] [LIBS <libs>...] [EXCLUDE <files>...]
+#           [SEPARATE <files>...])
 # Builds every .cpp under the calling folder (but the excluded ones) into static library kv_<name>.
 # A PLATFORM module sees only platform/ headers, so the platform cannot reach into the app.
 function(kv_module name)
-  cmake_parse_arguments(ARG "PLATFORM" "" "DEPS;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "PLATFORM" "" "DEPS;LIBS;EXCLUDE;SEPARATE" ${ARGN})
   set(include_dirs ${PROJECT_SOURCE_DIR}/platform)
   if(NOT ARG_PLATFORM)
     list(APPEND include_dirs ${PROJECT_SOURCE_DIR}/src)
@@ -29,20 +111,23 @@ function(kv_module name)
     return()
   endif()
   add_library(kv_${name} STATIC ${sources})
+  kv_separate(${ARG_SEPARATE})
   target_include_directories(kv_${name} PUBLIC ${include_dirs})
-  target_compile_options(kv_${name} PRIVATE ${KV_WARNINGS})
+  kv_common_settings(kv_${name})
   target_compile_definitions(kv_${name} PRIVATE KV_RESOURCE_DIR="${KV_RESOURCE_DIR}")
   target_link_libraries(kv_${name} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
+  kv_use_pch(kv_${name} kv_pch_lib)
 endfunction()
 
-# kv_test(<name> [APP] LIBS <targets>...)
+# kv_test(<name> [APP] LIBS <targets>... [SEPARATE <files>...])
 # Builds every *_test.cpp under the calling folder into test program test_<name>. With APP, each
 # test's environment also holds the application's shared objects.
 function(kv_test name)
-  cmake_parse_arguments(ARG "APP" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "APP" "" "LIBS;SEPARATE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${sources})
-  target_compile_options(test_${name} PRIVATE ${KV_WARNINGS})
+  kv_separate(${ARG_SEPARATE})
+  kv_common_settings(test_${name})
   # Tests that read the sources find them here (__FILE__ may be relative under a compiler cache).
   target_compile_definitions(test_${name} PRIVATE KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(ARG_APP)
@@ -51,6 +136,7 @@ function(kv_test name)
     set(app_environment kv_test_noapp)
   endif()
   target_link_libraries(test_${name} PRIVATE kv_testsupport ${app_environment} ${ARG_LIBS} GTest::gmock_main)
+  kv_use_pch(test_${name} kv_pch_test)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KV_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
 endfunction()

@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev openssl libpsl-dev publicsuffix
   libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
   libjpeg62-turbo-dev libgif-dev libqrencode-dev libzxing-dev
-  libfftw3-dev libmpg123-dev libmp3lame-dev
+  libfftw3-dev libmpg123-dev libmp3lame-dev libsoundtouch-dev
   libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
 )
 [ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-14-dev)

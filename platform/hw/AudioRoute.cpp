@@ -12,7 +12,7 @@ namespace {
 
 std::vector<AudioPort> portsOf(const std::vector<AudioPortSpec>& specs) {
     std::vector<AudioPort> out;
-    for (const auto& s : specs) out.push_back({s.type, s.name});
+    for (const auto& s : specs) out.push_back({s.type, s.name, {}});
     return out;
 }
 
@@ -29,10 +29,60 @@ void postRouteChange(const char* reason) {
 AudioRoute::AudioRoute(Device&) {}
 
 void AudioRoute::load(const Profile& profile) {
+    {
+        std::lock_guard lock(mutex_);
+        builtInOutputs_ = portsOf(profile.audio.outputs);
+        builtInInputs_ = portsOf(profile.audio.inputs);
+        dataSources_.clear();
+        const std::pair<Component, const char*> microphones[] = {
+            {Component::BottomMicrophone, kOrientationBottom},
+            {Component::FrontMicrophone, kOrientationFront},
+            {Component::BackMicrophone, kOrientationBack},
+            {Component::TopMicrophone, kOrientationTop}};
+        for (const auto& [component, orientation] : microphones) {
+            if (profile.components.count(component)) dataSources_.push_back(orientation);
+        }
+        hasSpeaker_ = profile.components.count(Component::Speaker) > 0;
+        hasReceiver_ = profile.components.count(Component::Receiver) > 0;
+        plugged_ = false;
+        policy_ = {};
+        volume_ = static_cast<float>(profile.audio.volume);
+    }
+    recompute();
+}
+
+bool AudioRoute::recompute() {
     std::lock_guard lock(mutex_);
-    outputs_ = builtInOutputs_ = portsOf(profile.audio.outputs);
-    inputs_ = builtInInputs_ = portsOf(profile.audio.inputs);
-    volume_ = static_cast<float>(profile.audio.volume);
+    std::vector<AudioPort> outputs, inputs;
+    if (plugged_) {
+        outputs = {{kPortHeadphones, "Headphones"}};
+    } else if (policy_.output == kPortBuiltInReceiver && hasReceiver_) {
+        outputs = {{kPortBuiltInReceiver, "Receiver"}};
+    } else if (!policy_.output.empty() && hasSpeaker_) {
+        // A device without a receiver plays through its speaker.
+        outputs = {{kPortBuiltInSpeaker, "Speaker"}};
+    } else {
+        outputs = builtInOutputs_;
+    }
+    auto builtInMicrophone =
+        std::find_if(builtInInputs_.begin(), builtInInputs_.end(),
+                     [](const AudioPort& p) { return p.type == kPortBuiltInMic; });
+    if (plugged_ && policy_.input != kPortBuiltInMic) {
+        inputs = {{kPortHeadsetMic, "Headset Microphone"}};
+    } else {
+        inputs = builtInInputs_;
+    }
+    for (auto& port : inputs) {
+        if (port.type != kPortBuiltInMic || builtInMicrophone == builtInInputs_.end()) continue;
+        bool known = std::find(dataSources_.begin(), dataSources_.end(), policy_.dataSource) !=
+                     dataSources_.end();
+        port.dataSource = known ? policy_.dataSource
+                                : (dataSources_.empty() ? std::string() : dataSources_.front());
+    }
+    if (outputs == outputs_ && inputs == inputs_) return false;
+    outputs_ = std::move(outputs);
+    inputs_ = std::move(inputs);
+    return true;
 }
 
 std::vector<AudioPort> AudioRoute::outputs() const {
@@ -64,15 +114,35 @@ void AudioRoute::setRoute(std::vector<AudioPort> outputs, std::vector<AudioPort>
 void AudioRoute::setHeadphonesPlugged(bool plugged) {
     {
         std::lock_guard lock(mutex_);
-        if (plugged) {
-            outputs_ = {{kPortHeadphones, "Headphones"}};
-            inputs_ = {{kPortHeadsetMic, "Headset Microphone"}};
-        } else {
-            outputs_ = builtInOutputs_;
-            inputs_ = builtInInputs_;
-        }
+        if (plugged_ == plugged) return;
+        plugged_ = plugged;
     }
+    recompute();
     postRouteChange(plugged ? "newDeviceAvailable" : "oldDeviceUnavailable");
+}
+
+bool AudioRoute::headphonesPlugged() const {
+    std::lock_guard lock(mutex_);
+    return plugged_;
+}
+
+void AudioRoute::setPolicy(const Policy& policy) {
+    {
+        std::lock_guard lock(mutex_);
+        if (policy_ == policy) return;
+        policy_ = policy;
+    }
+    if (recompute()) postRouteChange("categoryChange");
+}
+
+AudioRoute::Policy AudioRoute::policy() const {
+    std::lock_guard lock(mutex_);
+    return policy_;
+}
+
+std::vector<std::string> AudioRoute::dataSources() const {
+    std::lock_guard lock(mutex_);
+    return dataSources_;
 }
 
 float AudioRoute::outputVolume() const {

@@ -1,10 +1,15 @@
 #pragma once
 // The current audio route (output and input ports) and the system output volume. Route changes are
 // posted on main; volume observers are told on the thread that changed the volume.
+//
+// The route follows what is plugged in and the audio session's wishes (its Policy): a plugged
+// headset takes the output and, unless the built-in microphone is preferred, the input. The
+// built-in microphone has one data source per microphone the device has, by orientation.
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hw/Profile.h"
@@ -23,12 +28,22 @@ inline constexpr const char* kPortLineOut = "LineOut";
 inline constexpr const char* kPortBuiltInMic = "MicrophoneBuiltIn";
 inline constexpr const char* kPortHeadsetMic = "MicrophoneWired";
 
+// Orientations of the built-in microphone's data sources.
+inline constexpr const char* kOrientationTop = "Top";
+inline constexpr const char* kOrientationBottom = "Bottom";
+inline constexpr const char* kOrientationFront = "Front";
+inline constexpr const char* kOrientationBack = "Back";
+
 inline constexpr const char* kAudioRouteChangeNotification =
     "AVAudioSessionRouteChangeNotification";
 
 struct AudioPort {
+    AudioPort() = default;
+    AudioPort(std::string type, std::string name, std::string dataSource = {})
+        : type(std::move(type)), name(std::move(name)), dataSource(std::move(dataSource)) {}
     std::string type;
     std::string name;
+    std::string dataSource;  // the built-in microphone's selected orientation; else empty
     bool operator==(const AudioPort&) const = default;
 };
 
@@ -46,6 +61,19 @@ class AudioRoute {
     void setRoute(std::vector<AudioPort> outputs, std::vector<AudioPort> inputs);
     // Headphones with a microphone plugged in (the route moves to them) or pulled out.
     void setHeadphonesPlugged(bool plugged);
+    bool headphonesPlugged() const;
+
+    // What the audio session asks of the route.
+    struct Policy {
+        std::string output;  // kPortBuiltInSpeaker or kPortBuiltInReceiver; empty: the profile's
+        std::string input;   // the preferred input's port type; empty: none
+        std::string dataSource;  // the built-in microphone's preferred orientation; empty: none
+        bool operator==(const Policy&) const = default;
+    };
+    void setPolicy(const Policy& policy);
+    Policy policy() const;
+    // The built-in microphone's data sources (orientations), bottom first.
+    std::vector<std::string> dataSources() const;
 
     float outputVolume() const;
     // Clamped to 0 ... 1; observers hear of every change.
@@ -53,9 +81,16 @@ class AudioRoute {
     [[nodiscard]] Token addVolumeObserver(VolumeObserver observer);
 
   private:
+    // Works out the route from the plugged state and the policy; true when it changed.
+    bool recompute();
+
     mutable std::mutex mutex_;
     std::vector<AudioPort> outputs_, inputs_;
     std::vector<AudioPort> builtInOutputs_, builtInInputs_;
+    std::vector<std::string> dataSources_;
+    bool plugged_ = false;
+    bool hasSpeaker_ = false, hasReceiver_ = false;
+    Policy policy_;
     float volume_ = 0.5f;
     std::vector<std::weak_ptr<VolumeObserver>> observers_;
 };

@@ -7,7 +7,7 @@ namespace hw {
 
 namespace {
 
-constexpr std::array<std::pair<Component, std::string_view>, 37> kNames{{
+constexpr std::array<std::pair<Component, std::string_view>, 38> kNames{{
     {Component::Display, "display"},
     {Component::Touch, "touch"},
     {Component::ForceTouch, "forceTouch"},
@@ -34,6 +34,7 @@ constexpr std::array<std::pair<Component, std::string_view>, 37> kNames{{
     {Component::BottomMicrophone, "bottomMicrophone"},
     {Component::FrontMicrophone, "frontMicrophone"},
     {Component::BackMicrophone, "backMicrophone"},
+    {Component::TopMicrophone, "topMicrophone"},
     {Component::HeadphoneJack, "headphoneJack"},
     {Component::Connector, "connector"},
     {Component::WirelessCharging, "wirelessCharging"},

@@ -34,6 +34,7 @@ enum class Component {
     BottomMicrophone,
     FrontMicrophone,
     BackMicrophone,
+    TopMicrophone,
     HeadphoneJack,
     Connector,
     WirelessCharging,

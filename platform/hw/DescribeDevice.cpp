@@ -196,6 +196,17 @@ std::string describeDevice() {
     }
     line("Components", components);
     line("Broken", broken.empty() ? "none" : broken);
+    std::string faults;
+    const Faults worn = device.profile().faults;
+    for (const auto& [part, fault] : worn.all()) {
+        std::string what = fault.dead ? "dead" : "";
+        auto add = [&](const std::string& text) { what += (what.empty() ? "" : ", ") + text; };
+        if (!fault.dead && fault.gainDb != 0) add(os::format("%+.1f dB", fault.gainDb));
+        if (fault.distortion > 0) add(os::format("distortion %.2f", fault.distortion));
+        if (fault.noise > 0) add(os::format("noise %g", fault.noise));
+        faults += (faults.empty() ? "" : "; ") + part + " " + what;
+    }
+    line("Faults", faults.empty() ? "none" : faults);
     return out.str();
 }
 

@@ -123,6 +123,7 @@ void Device::apply(Profile profile, bool environment) {
         profile_ = profile;
         components_ = profile.components;
         broken_ = profile.broken;
+        faults_ = profile.faults;
         name_ = profile.deviceName;
         systemVersion_ = profile.systemVersion;
         identifier_ = profile.deviceIdentifier;
@@ -252,6 +253,24 @@ void Device::setComponentPresent(Component component, bool present) {
         components_.erase(component);
         broken_.erase(component);
     }
+}
+
+Fault Device::fault(std::string_view part) const {
+    std::lock_guard lock(mutex_);
+    Fault f = faults_.of(part);
+    if (auto component = componentFromName(part); component && broken_.count(*component))
+        f.dead = true;
+    return f;
+}
+
+void Device::setFault(const std::string& part, const Fault& fault) {
+    std::lock_guard lock(mutex_);
+    faults_.set(part, fault);
+}
+
+void Device::clearFault(const std::string& part) {
+    std::lock_guard lock(mutex_);
+    faults_.clear(part);
 }
 
 SystemInfo& Device::system() {

@@ -10,6 +10,7 @@
 #include <typeindex>
 
 #include "hw/Component.h"
+#include "hw/Faults.h"
 #include "hw/Profile.h"
 
 namespace hw {
@@ -77,6 +78,10 @@ class Device {
     void breakComponent(Component component);
     void repairComponent(Component component);
     void setComponentPresent(Component component, bool present);
+    // How a part is worn (the profile's `faults`, scriptable); a broken component is dead.
+    Fault fault(std::string_view part) const;
+    void setFault(const std::string& part, const Fault& fault);
+    void clearFault(const std::string& part);
 
     SystemInfo& system();
     Battery& battery();
@@ -109,6 +114,7 @@ class Device {
     Profile profile_;
     std::set<Component> components_;
     std::set<Component> broken_;
+    Faults faults_;
     std::string name_;
     std::string systemVersion_;
     std::string identifier_;

@@ -275,7 +275,7 @@ constexpr std::string_view kTopLevel[] = {
     "rootWritable", "location", "host",
     // read by the services of the sensors, cameras, biometrics and radios
     "motion", "cameras", "biometrics", "buttons", "nfc", "bluetooth", "peers", "accessories",
-    "photos", "calls", "acoustics", "depth"};
+    "photos", "calls", "acoustics", "depth", "faults"};
 
 }  // namespace
 
@@ -533,6 +533,44 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
         ports("inputs", p.audio.inputs);
         p.audio.volume = a.number("volume", 0, 1, 0.5);
     }
+
+    if (r.has("acoustics")) {
+        Reader a = r.object("acoustics");
+        a.onlyKeys({"ambientDb", "selfNoiseDb", "paths", "recordPermission",
+                    "recordPermissionAnswer", "answerDelay"});
+        p.acoustics.ambientDb = a.number("ambientDb", -200, 0, p.acoustics.ambientDb);
+        p.acoustics.selfNoiseDb = a.number("selfNoiseDb", -200, 0, p.acoustics.selfNoiseDb);
+        if (a.has("paths")) {
+            Reader paths = a.object("paths");
+            for (const auto& [output, inputs] : paths.value().items()) {
+                if (output != "speaker" && output != "receiver" && output != kPartEarphone)
+                    throw ProfileError(paths.field(output),
+                                       "must be speaker, receiver or earphone");
+                Reader in = paths.object(output);
+                for (const auto& [input, gain] : in.value().items()) {
+                    bool microphone = input == kPartHeadsetMicrophone ||
+                                      input == "bottomMicrophone" || input == "frontMicrophone" ||
+                                      input == "backMicrophone" || input == "topMicrophone";
+                    if (!microphone) throw ProfileError(in.field(input), "not a microphone");
+                    p.acoustics.paths[output][input] = in.number(input, -200, 40);
+                }
+            }
+        }
+        auto permission = [&](const char* key, const std::string& fallback, bool undetermined) {
+            std::string v = a.string(key, fallback);
+            if (v != "granted" && v != "denied" && !(undetermined && v == "undetermined"))
+                throw ProfileError(a.field(key), undetermined
+                                                     ? "must be undetermined, granted or denied"
+                                                     : "must be granted or denied");
+            return v;
+        };
+        p.acoustics.recordPermission =
+            permission("recordPermission", p.acoustics.recordPermission, true);
+        p.acoustics.recordPermissionAnswer =
+            permission("recordPermissionAnswer", p.acoustics.recordPermissionAnswer, false);
+        p.acoustics.answerDelay = a.number("answerDelay", 0, 3600, p.acoustics.answerDelay);
+    }
+    if (r.has("faults")) p.faults = Faults::parse(r.need("faults"));
 
     {
         Reader b = r.object("battery");

@@ -2,6 +2,7 @@
 // A device profile: one model's facts, read from JSON (resources/devices/<name>.json) and checked
 // as a whole. A bad profile gives a ProfileError that names the field ("screen.scale: ...").
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "hw/Component.h"
+#include "hw/Faults.h"
 #include "os/Value.h"
 
 namespace hw {
@@ -178,6 +180,20 @@ struct Profile {
         std::vector<AudioPortSpec> inputs;
         double volume = 0.5;
     } audio;
+
+    // How sound travels between the outputs and the microphones (platform/audio reads it).
+    struct Acoustics {
+        double ambientDb = -84;    // the room's noise at a microphone, dBFS rms
+        double selfNoiseDb = -90;  // a microphone's own electrical noise, dBFS rms
+        // Gain in dB from an output part ("speaker", "receiver", "earphone") to an input part
+        // ("bottomMicrophone", ..., "headsetMicrophone"), over the built-in table.
+        std::map<std::string, std::map<std::string, double>> paths;
+        std::string recordPermission = "undetermined";   // "granted", "denied"
+        std::string recordPermissionAnswer = "granted";  // what the user answers when asked
+        double answerDelay = 0.5;                        // seconds until the answer
+    } acoustics;
+
+    Faults faults;
 
     struct Battery {
         double level = 1;

@@ -19,7 +19,7 @@ int hexValue(char c) {
     return -1;
 }
 
-std::string lower(std::string_view text) {
+std::string lowered(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -115,7 +115,7 @@ std::optional<Url> Url::parse(std::string_view text) {
             return std::nullopt;
         }
     }
-    url.scheme = lower(scheme);
+    url.scheme = lowered(scheme);
     std::string_view rest = text.substr(colon + 1);
 
     size_t hash = rest.find('#');
@@ -157,7 +157,7 @@ std::optional<Url> Url::parse(std::string_view text) {
                 portPart = authority.substr(portColon + 1);
             }
         }
-        url.host = lower(hostPart);
+        url.host = lowered(hostPart);
         if (!portPart.empty()) {
             int port = 0;
             auto [end, ec] =

@@ -2,12 +2,13 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <utility>
+#include <vector>
 
 #include "os/Utf8.h"
 
@@ -29,7 +30,7 @@ struct MallocDeleter {
 template <typename T>
 using MallocPtr = std::unique_ptr<T, MallocDeleter>;
 
-PlistPtr toPlist(const Value& value);
+PlistPtr toPlist(const Value& value, int depth);
 
 PlistPtr dateNode(double secondsSince1970) {
     const double since2001 = secondsSince1970 - kSeconds1970To2001;
@@ -48,7 +49,9 @@ PlistPtr dateNode(double secondsSince1970) {
     return PlistPtr(plist_new_date(static_cast<int32_t>(sec), static_cast<int32_t>(usec)));
 }
 
-PlistPtr toPlist(const Value& value) {
+PlistPtr toPlist(const Value& value, int depth) {
+    // Deeper than the reader goes: the file would be unreadable.
+    if (depth > PropertyList::kMaxDepth) return nullptr;
     switch (value.type()) {
         case Value::value_t::null:
         case Value::value_t::discarded:
@@ -76,7 +79,7 @@ PlistPtr toPlist(const Value& value) {
         case Value::value_t::array: {
             PlistPtr array(plist_new_array());
             for (const auto& item : value) {
-                auto node = toPlist(item);
+                auto node = toPlist(item, depth + 1);
                 if (!node) return nullptr;
                 plist_array_append_item(array.get(), node.release());
             }
@@ -86,7 +89,7 @@ PlistPtr toPlist(const Value& value) {
             PlistPtr dict(plist_new_dict());
             for (const auto& [key, item] : value.items()) {
                 if (!isValidUtf8(key)) return nullptr;
-                auto node = toPlist(item);
+                auto node = toPlist(item, depth + 1);
                 if (!node) return nullptr;
                 plist_dict_set_item(dict.get(), key.c_str(), node.release());
             }
@@ -98,7 +101,7 @@ PlistPtr toPlist(const Value& value) {
 
 std::optional<Value> fromPlist(plist_t node, int depth) {
     // Nesting this deep only comes from a hostile or corrupt file.
-    if (!node || depth > 512) return std::nullopt;
+    if (!node || depth > PropertyList::kMaxDepth) return std::nullopt;
     switch (plist_get_node_type(node)) {
         case PLIST_BOOLEAN: {
             uint8_t b = 0;
@@ -175,85 +178,176 @@ std::optional<Value> fromPlist(plist_t node, int depth) {
     return std::nullopt;
 }
 
-// A big-endian unsigned number of `size` bytes at `at`, when the bytes are there.
-std::optional<uint64_t> bigEndian(std::string_view bytes, uint64_t at, uint64_t size) {
-    if (size == 0 || size > 8 || at > bytes.size() || bytes.size() - at < size) return std::nullopt;
-    uint64_t value = 0;
-    for (uint64_t i = 0; i < size; ++i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
+// libplist aborts on some malformed binary lists (a key holding a NUL fails one of its
+// assertions) and follows others without bounds (an object shared by many references is copied
+// at each one; nesting is limited only by the stack). A binary list is therefore walked here
+// first and handed over only when it is sound.
+class BinaryListCheck {
+  public:
+    explicit BinaryListCheck(std::string_view bytes) : bytes_(bytes) {}
 
-// The element count of the object whose marker is at `at`, and where its contents begin.
-std::optional<std::pair<uint64_t, uint64_t>> countOf(std::string_view bytes, uint64_t at) {
-    const uint64_t low = static_cast<unsigned char>(bytes[at]) & 0x0F;
-    if (low != 0x0F) return std::pair{low, at + 1};
-    const auto marker = bigEndian(bytes, at + 1, 1);
-    if (!marker || (*marker & 0xF0) != 0x10) return std::nullopt;
-    const uint64_t size = uint64_t{1} << (*marker & 0x0F);
-    const auto count = bigEndian(bytes, at + 2, size);
-    if (!count) return std::nullopt;
-    return std::pair{*count, at + 2 + size};
-}
-
-// Whether the string object at `at` holds a NUL character.
-bool stringHoldsNul(std::string_view bytes, uint64_t at) {
-    if (at >= bytes.size()) return false;
-    const unsigned type = static_cast<unsigned char>(bytes[at]) >> 4;
-    if (type != 0x5 && type != 0x6 && type != 0x7) return false;
-    const auto counted = countOf(bytes, at);
-    if (!counted) return false;
-    const auto [count, start] = *counted;
-    const uint64_t unit = type == 0x6 ? 2 : 1;
-    if (start > bytes.size() || count > (bytes.size() - start) / unit) return false;
-    for (uint64_t i = 0; i < count; ++i) {
-        const std::string_view character = bytes.substr(start + i * unit, unit);
-        if (character.find_first_not_of('\0') == std::string_view::npos) return true;
+    bool sound() {
+        constexpr size_t kHeader = 8, kTrailer = 32;
+        if (bytes_.size() < kHeader + 1 + kTrailer || bytes_.substr(0, kHeader) != "bplist00")
+            return false;
+        const size_t trailer = bytes_.size() - kTrailer;
+        offsetSize_ = byte(trailer + 6);
+        refSize_ = byte(trailer + 7);
+        if (!validWidth(offsetSize_) || !validWidth(refSize_)) return false;
+        count_ = number(trailer + 8, 8);
+        const uint64_t top = number(trailer + 16, 8);
+        const uint64_t table = number(trailer + 24, 8);
+        // Every object takes a byte at least, so a count beyond the size is a lie.
+        if (count_ == 0 || count_ > bytes_.size() || top >= count_) return false;
+        if (table < kHeader + 1 || table > trailer || count_ > (trailer - table) / offsetSize_)
+            return false;
+        table_ = static_cast<size_t>(table);
+        memo_.assign(static_cast<size_t>(count_), Memo{});
+        return visit(top, 0) && memo_[static_cast<size_t>(top)].nodes <= kMaxNodes;
     }
-    return false;
-}
 
-// libplist aborts the process (an assertion) when it hands out a dictionary key that holds a NUL
-// character, which a binary file can say. Such a file is refused before it is read. Anything this
-// walk cannot follow is left to libplist to judge.
-bool binaryKeyHoldsNul(std::string_view bytes) {
-    constexpr std::string_view kMagic = "bplist00";
-    constexpr uint64_t kTrailer = 32;
-    if (bytes.size() < kMagic.size() + kTrailer || bytes.substr(0, kMagic.size()) != kMagic)
-        return false;
-    const uint64_t trailer = bytes.size() - kTrailer;
-    const auto offsetSize = bigEndian(bytes, trailer + 6, 1);
-    const auto refSize = bigEndian(bytes, trailer + 7, 1);
-    const auto objects = bigEndian(bytes, trailer + 8, 8);
-    const auto table = bigEndian(bytes, trailer + 24, 8);
-    if (!offsetSize || !refSize || !objects || !table || *offsetSize == 0 || *offsetSize > 8 ||
-        *refSize == 0 || *refSize > 8 || *table > trailer ||
-        *objects > (trailer - *table) / *offsetSize)
-        return false;
-    auto objectAt = [&](uint64_t ref) -> std::optional<uint64_t> {
-        if (ref >= *objects) return std::nullopt;
-        return bigEndian(bytes, *table + ref * *offsetSize, *offsetSize);
+  private:
+    // Nodes libplist may make for one file; far above any preferences file.
+    static constexpr uint64_t kMaxNodes = uint64_t{1} << 20;
+    enum : uint8_t { kUnseen, kOnPath, kDone };
+    struct Memo {
+        uint8_t state = kUnseen;
+        bool keyChecked = false;
+        int height = 0;      // levels below the object
+        uint64_t nodes = 0;  // nodes of the object and everything under it, capped
     };
-    for (uint64_t object = 0; object < *objects; ++object) {
-        const auto at = objectAt(object);
-        if (!at || *at >= trailer || (static_cast<unsigned char>(bytes[*at]) >> 4) != 0xD) continue;
-        const auto counted = countOf(bytes, *at);
-        if (!counted) continue;
-        const auto [count, keys] = *counted;
-        if (keys > trailer || count > (trailer - keys) / *refSize) continue;
-        for (uint64_t i = 0; i < count; ++i) {
-            const auto ref = bigEndian(bytes, keys + i * *refSize, *refSize);
-            const auto key = ref ? objectAt(*ref) : std::nullopt;
-            if (key && stringHoldsNul(bytes, *key)) return true;
-        }
+
+    static bool validWidth(size_t width) {
+        return width == 1 || width == 2 || width == 4 || width == 8;
     }
-    return false;
-}
+    uint8_t byte(size_t at) const { return static_cast<uint8_t>(bytes_[at]); }
+    // A big-endian number of `width` bytes; the caller checked the range.
+    uint64_t number(size_t at, size_t width) const {
+        uint64_t value = 0;
+        for (size_t i = 0; i < width; ++i) value = (value << 8) | byte(at + i);
+        return value;
+    }
+    // Whether [at, at + size) lies within the objects, before the offset table.
+    bool fits(size_t at, uint64_t size) const { return at <= table_ && size <= table_ - at; }
+
+    std::optional<size_t> offsetOf(uint64_t object) const {
+        const uint64_t offset =
+            number(table_ + static_cast<size_t>(object) * offsetSize_, offsetSize_);
+        if (offset < 8 || offset >= table_) return std::nullopt;
+        return static_cast<size_t>(offset);
+    }
+
+    // The count in a marker's low nibble, or in the integer object after it when the nibble is
+    // 0xF; `body` is set to where the contents start.
+    bool countOf(size_t at, uint64_t& count, size_t& body) const {
+        const uint8_t low = byte(at) & 0x0F;
+        body = at + 1;
+        if (low != 0x0F) {
+            count = low;
+            return true;
+        }
+        if (!fits(body, 1) || (byte(body) & 0xF0) != 0x10) return false;
+        const size_t width = size_t{1} << (byte(body) & 0x0F);
+        if (width > 8 || !fits(body + 1, width)) return false;
+        count = number(body + 1, width);
+        body += 1 + width;
+        return true;
+    }
+
+    // A dictionary key: text (ASCII or UTF-16) without a NUL.
+    bool checkKey(uint64_t object) {
+        Memo& memo = memo_[static_cast<size_t>(object)];
+        if (memo.keyChecked) return true;
+        const auto at = offsetOf(object);
+        if (!at) return false;
+        const uint8_t kind = byte(*at) >> 4;
+        uint64_t count = 0;
+        size_t body = 0;
+        if ((kind != 0x5 && kind != 0x6) || !countOf(*at, count, body)) return false;
+        const size_t unit = kind == 0x5 ? 1 : 2;
+        if (count > table_ / unit || !fits(body, count * unit)) return false;
+        for (size_t i = 0; i < count; ++i) {
+            const size_t c = body + i * unit;
+            if (byte(c) == 0 && (unit == 1 || byte(c + 1) == 0)) return false;
+        }
+        memo.keyChecked = true;
+        return true;
+    }
+
+    bool visit(uint64_t object, int depth) {
+        if (depth > PropertyList::kMaxDepth) return false;
+        const size_t index = static_cast<size_t>(object);
+        if (memo_[index].state == kDone)
+            return depth + memo_[index].height <= PropertyList::kMaxDepth;
+        if (memo_[index].state == kOnPath) return false;  // a container that holds itself
+        memo_[index].state = kOnPath;
+        const auto at = offsetOf(object);
+        if (!at) return false;
+        const uint8_t marker = byte(*at);
+        const uint8_t low = marker & 0x0F;
+        uint64_t count = 0;
+        size_t body = 0;
+        int height = 0;
+        uint64_t nodes = 1;
+        switch (marker >> 4) {
+            case 0x0:  // false and true; null and fill are never written
+                if (marker != 0x08 && marker != 0x09) return false;
+                break;
+            case 0x1:  // integers of 1 to 16 bytes
+                if (low > 4 || !fits(*at + 1, size_t{1} << low)) return false;
+                break;
+            case 0x2:  // reals of 4 or 8 bytes
+                if ((low != 2 && low != 3) || !fits(*at + 1, size_t{1} << low)) return false;
+                break;
+            case 0x3:  // dates, 8 bytes
+                if (low != 3 || !fits(*at + 1, 8)) return false;
+                break;
+            case 0x4:  // data
+            case 0x5:  // ASCII text
+                if (!countOf(*at, count, body) || !fits(body, count)) return false;
+                break;
+            case 0x6:  // UTF-16 text
+                if (!countOf(*at, count, body) || count > table_ / 2 || !fits(body, count * 2))
+                    return false;
+                break;
+            case 0xA:    // arrays
+            case 0xD: {  // dictionaries: the keys' references, then the values'
+                if (!countOf(*at, count, body)) return false;
+                const uint64_t refs = (marker >> 4) == 0xD ? 2 : 1;
+                if (count > table_ / refSize_ / refs || !fits(body, count * refs * refSize_))
+                    return false;
+                for (uint64_t i = 0; i < count * refs; ++i) {
+                    const uint64_t child =
+                        number(body + static_cast<size_t>(i) * refSize_, refSize_);
+                    if (child >= count_) return false;
+                    if (refs == 2 && i < count && !checkKey(child)) return false;
+                    if (!visit(child, depth + 1)) return false;
+                    const Memo& seen = memo_[static_cast<size_t>(child)];
+                    height = std::max(height, seen.height + 1);
+                    nodes = std::min(nodes + seen.nodes, kMaxNodes + 1);
+                }
+                break;
+            }
+            default:  // identifiers, sets and anything else are never written
+                return false;
+        }
+        Memo& memo = memo_[index];
+        memo.state = kDone;
+        memo.height = height;
+        memo.nodes = nodes;
+        return nodes <= kMaxNodes;
+    }
+
+    std::string_view bytes_;
+    size_t offsetSize_ = 0, refSize_ = 0, table_ = 0;
+    uint64_t count_ = 0;
+    std::vector<Memo> memo_;
+};
 
 }  // namespace
 
 std::optional<std::string> PropertyList::serialize(const Value& value, Format format) {
-    PlistPtr root = toPlist(value);
+    PlistPtr root = toPlist(value, 0);
     if (!root) return std::nullopt;
     char* raw = nullptr;
     uint32_t length = 0;
@@ -271,7 +365,7 @@ std::optional<std::string> PropertyList::serialize(const Value& value, Format fo
 
 std::optional<Value> PropertyList::parse(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-    if (binaryKeyHoldsNul(bytes)) return std::nullopt;
+    if (bytes.substr(0, 6) == "bplist" && !BinaryListCheck(bytes).sound()) return std::nullopt;
     plist_t raw = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
     PlistPtr root(raw);

@@ -1,13 +1,18 @@
 #include "os/Sandbox.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "os/EnvironmentSlot.h"
+#include "os/FileDescriptor.h"
 
 namespace fs = std::filesystem;
 
@@ -29,9 +34,8 @@ Sandbox& Sandbox::shared() {
 void Sandbox::setHome(const fs::path& home) {
     std::lock_guard lock(mutex_);
     home_ = fs::absolute(home);
-    std::error_code ec;
     for (const char* sub : {"Documents", "tmp", "Library/Caches", "Library/Preferences"})
-        fs::create_directories(home_ / sub, ec);
+        file::createDirectories(home_ / sub);
 }
 
 fs::path Sandbox::home() const {
@@ -73,8 +77,7 @@ std::optional<fs::path> Sandbox::resourcePath(const std::string& name) const {
 void Sandbox::setDeviceRoot(const fs::path& root) {
     std::lock_guard lock(mutex_);
     deviceRoot_ = fs::absolute(root);
-    std::error_code ec;
-    fs::create_directories(deviceRoot_, ec);
+    file::createDirectories(deviceRoot_);
 }
 
 fs::path Sandbox::deviceRoot() const {
@@ -94,22 +97,32 @@ fs::path Sandbox::deviceRootPath(const std::string& absolutePath) const {
 
 namespace file {
 
+namespace {
+
+bool writeAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool writeAtomically(const fs::path& path, const std::string& data) {
-    std::error_code ec;
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+    if (path.has_parent_path()) createDirectories(path.parent_path());
     fs::path temp = path;
     temp += ".tmp-" + std::to_string(::getpid()) + "-" +
             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(data.data(), static_cast<std::streamsize>(data.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temp, ec);
-            return false;
-        }
+    FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd) return false;
+    std::error_code ec;
+    if (!writeAll(fd.get(), data) || !fd.close()) {
+        fs::remove(temp, ec);
+        return false;
     }
     fs::rename(temp, path, ec);
     if (ec) {
@@ -120,10 +133,47 @@ bool writeAtomically(const fs::path& path, const std::string& data) {
 }
 
 bool append(const fs::path& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    if (!out) return false;
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out);
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    return fd && writeAll(fd.get(), data) && fd.close();
+}
+
+bool createEmpty(const fs::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    return fd && ::fchmod(fd.get(), 0600) == 0 && fd.close();
+}
+
+bool createDirectories(const fs::path& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return true;
+    const fs::path parent = path.parent_path();
+    if (!parent.empty() && parent != path && !createDirectories(parent)) return false;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return fs::is_directory(path, ec);
+}
+
+bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without no-replace renames: look first.
+    std::error_code ec;
+    if (fs::symlink_status(to, ec).type() != fs::file_type::not_found) return false;
+    fs::rename(from, to, ec);
+    return !ec;
+}
+
+std::optional<fs::path> moveAside(const fs::path& path, const std::string& tag) {
+    constexpr int kAttempts = 1000;
+    for (int n = 1; n <= kAttempts; ++n) {
+        fs::path target = path;
+        target += "." + tag + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (renameWithoutReplacing(path, target)) return target;
+        std::error_code ec;
+        // Only a taken name is worth another try.
+        if (fs::symlink_status(target, ec).type() == fs::file_type::not_found) return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> read(const fs::path& path) {

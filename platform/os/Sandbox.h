@@ -15,6 +15,7 @@ class Sandbox {
     Sandbox();  // made by the environment
 
     // Points the sandbox at `home` (created if missing) with Documents, tmp and Library/Caches.
+    // Folders made here are private to the app (0700).
     void setHome(const std::filesystem::path& home);
     std::filesystem::path home() const;
     std::filesystem::path documents() const;
@@ -37,10 +38,21 @@ class Sandbox {
     std::filesystem::path home_, resources_, deviceRoot_;
 };
 
-// File helpers. Failures are reported through the return value, never by throwing.
+// File helpers. Failures are reported through the return value, never by throwing. Files they
+// create are readable by the owner only (0600), folders they create are private (0700).
 namespace file {
 bool writeAtomically(const std::filesystem::path& path, const std::string& data);
 bool append(const std::filesystem::path& path, const std::string& data);
+// Creates `path` empty (or empties it), readable by the owner only.
+bool createEmpty(const std::filesystem::path& path);
+// Creates the missing folders of `path`, each private; folders already there keep their mode.
+bool createDirectories(const std::filesystem::path& path);
+// Renames `from` to `to` only when nothing is at `to`: never replaces a file.
+bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+// Moves a damaged or unreadable file out of the way and keeps it: renames it to "<path>.<tag>", or
+// "<path>.<tag>-2", ... when that name is taken. The new path, or nullopt when it was not moved.
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path,
+                                               const std::string& tag);
 std::optional<std::string> read(const std::filesystem::path& path);
 bool remove(const std::filesystem::path& path);
 bool exists(const std::filesystem::path& path);

@@ -1,5 +1,8 @@
 #include "os/SystemLog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <utility>
 
 #include "os/EnvironmentSlot.h"
@@ -30,7 +33,11 @@ bool SystemLog::setFile(const std::filesystem::path& path) {
     std::lock_guard lock(mutex_);
     file_.reset();
     if (path.empty()) return true;
-    file_.reset(std::fopen(path.c_str(), "a"));
+    // The log may hold device facts: readable by the owner only.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    file_.reset(::fdopen(fd, "a"));
+    if (!file_) ::close(fd);
     return file_ != nullptr;
 }
 

@@ -22,7 +22,8 @@ class SystemLog {
     std::vector<std::string> stopCapture();
     std::vector<std::string> captured() const;
     void setEcho(bool echo);  // print to stderr (default true)
-    // Also appends every line to this file (empty path: no file); false when it cannot be opened.
+    // Also appends every line to this file (empty path: no file), made readable by the owner
+    // only; false when it cannot be opened.
     bool setFile(const std::filesystem::path& path);
 
   private:

@@ -1,7 +1,5 @@
 #include "os/UserDefaults.h"
 
-#include <system_error>
-
 #include "os/Bundle.h"
 #include "os/EnvironmentSlot.h"
 #include "os/PropertyList.h"
@@ -32,21 +30,26 @@ void UserDefaults::loadLocked(const std::filesystem::path& path) const {
     loadedFrom_ = path;
     loaded_ = true;
     values_ = Value::object();
+    unreadableKeptAs_.reset();
     const auto bytes = file::read(path);
     if (!bytes) return;
     auto parsed = PropertyList::parse(*bytes);
     if (parsed && parsed->is_object()) {
         values_ = std::move(*parsed);
-    } else {
-        SystemLog::shared().write("UserDefaults: unreadable preferences file " + path.string() +
-                                  "; starting empty");
+        return;
     }
+    // Kept for a person to look at; the next write would otherwise replace it.
+    const auto kept = file::moveAside(path, "unreadable");
+    unreadableKeptAs_ = kept.value_or(std::filesystem::path());
+    SystemLog::shared().write("UserDefaults: unreadable preferences file " + path.string() +
+                              (kept ? "; kept as " + kept->filename().string()
+                                    : std::string("; it could not be moved aside")) +
+                              "; starting empty");
 }
 
 bool UserDefaults::writeLocked() {
     auto bytes = PropertyList::serialize(values_, PropertyList::Format::Binary);
-    std::error_code ec;
-    std::filesystem::create_directories(loadedFrom_.parent_path(), ec);
+    file::createDirectories(loadedFrom_.parent_path());
     if (!bytes || !file::writeAtomically(loadedFrom_, *bytes)) {
         dirty_ = true;
         SystemLog::shared().write("UserDefaults: could not write " + loadedFrom_.string());
@@ -64,8 +67,16 @@ Value UserDefaults::lookup(const std::string& key) const {
 }
 
 bool UserDefaults::store(const std::string& key, Value value) {
-    // A value the file cannot hold would make every later write fail: refuse it up front.
-    if (!value.is_null() && !PropertyList::serialize(value)) return false;
+    // A value the file cannot hold would make every later write fail, and one nested deeper than
+    // the reader goes would make the next launch drop every default: refuse it up front, as it
+    // would sit in the file (under the root dictionary).
+    if (!value.is_null()) {
+        Value entry = Value::object();
+        Value& slot = entry[key];
+        slot = std::move(value);
+        if (!PropertyList::serialize(entry)) return false;
+        value = std::move(slot);
+    }
     std::lock_guard lock(mutex_);
     ensureLoadedLocked();
     if (value.is_null()) {
@@ -152,6 +163,12 @@ bool UserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
     ensureLoadedLocked();
     return dirty_ ? writeLocked() : true;
+}
+
+std::optional<std::filesystem::path> UserDefaults::unreadableFileKeptAs() const {
+    std::lock_guard lock(mutex_);
+    ensureLoadedLocked();
+    return unreadableKeptAs_;
 }
 
 void UserDefaults::reload() {

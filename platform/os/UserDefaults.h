@@ -1,7 +1,8 @@
 #pragma once
 // The app's user defaults: typed values kept in a property list at
 // <home>/Library/Preferences/<bundle identifier>.plist. Every change is written to disk at once
-// (atomically), so values survive a relaunch. Safe to use from any thread.
+// (atomically), so values survive a relaunch. An unreadable file is moved aside (kept) and the
+// defaults start empty. Safe to use from any thread.
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -42,7 +43,8 @@ class UserDefaults {
     // Property-list dates span 1933...2069; returns false, storing nothing, outside that range.
     bool setDate(const std::string& key, double secondsSince1970);
     // Null removes the key. Returns false, storing nothing, for a value a property list cannot hold
-    // (null inside an array or dictionary, a date out of range).
+    // (null inside an array or dictionary, a date out of range, nesting deeper than
+    // PropertyList::kMaxDepth in the file).
     bool setValue(const std::string& key, Value value);
     void removeObjectForKey(const std::string& key);
 
@@ -53,6 +55,11 @@ class UserDefaults {
     bool synchronize();
     // Forgets what is in memory and reads the file again (a relaunch, or a new sandbox home).
     void reload();
+
+    // Set when the file of the last load could not be read and the defaults started empty: where
+    // it was kept (an empty path when it could not be moved aside). Nullopt when the file read
+    // well or was not there.
+    std::optional<std::filesystem::path> unreadableFileKeptAs() const;
 
     // Where the values live for the current sandbox home and bundle identifier.
     static std::filesystem::path storePath();
@@ -69,6 +76,7 @@ class UserDefaults {
     mutable Value values_ = Value::object();
     mutable std::filesystem::path loadedFrom_;
     mutable bool loaded_ = false;
+    mutable std::optional<std::filesystem::path> unreadableKeptAs_;
     bool dirty_ = false;
 };
 

@@ -8,7 +8,7 @@ namespace services {
 
 namespace {
 // The simulated log-in sheet and network take this long.
-constexpr double kDelay = 0.5;
+constexpr double kFacebookDelay = 0.5;
 }  // namespace
 
 FacebookLogin& FacebookLogin::shared() {
@@ -60,7 +60,7 @@ void FacebookLogin::logInWithPermissions(const std::vector<std::string>& permiss
         script = script_;
         generation = generation_;
     }
-    os::RunLoop::main().postAfter(kDelay, [this, permissions, script, generation, handler] {
+    os::RunLoop::main().postAfter(kFacebookDelay, [this, permissions, script, generation, handler] {
         FacebookLoginResult result;
         int error = 0;
         {
@@ -111,7 +111,7 @@ void FacebookLogin::graphRequest(const std::string& path, const os::Value& param
         generation = generation_;
     }
     std::string userID = signedIn ? currentAccessToken()->userID : std::string();
-    os::RunLoop::main().postAfter(kDelay,
+    os::RunLoop::main().postAfter(kFacebookDelay,
                                   [this, path, script, signedIn, userID, generation, handler] {
                                       {
                                           std::lock_guard lock(mutex_);

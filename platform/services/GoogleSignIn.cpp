@@ -6,7 +6,7 @@
 namespace services {
 
 namespace {
-constexpr double kDelay = 0.5;
+constexpr double kGoogleDelay = 0.5;
 
 GoogleUser defaultUser() {
     return {"108000000000000000001", "Mei Chen", "mei.chen@example.test",
@@ -67,7 +67,7 @@ void GoogleSignIn::signIn() {
         if (!user && error == 0) error = kErrorUnknown;
         generation = generation_;
     }
-    os::RunLoop::main().postAfter(kDelay, [this, user, error, generation] {
+    os::RunLoop::main().postAfter(kGoogleDelay, [this, user, error, generation] {
         std::shared_ptr<GoogleSignInDelegate> delegate;
         {
             std::lock_guard lock(mutex_);

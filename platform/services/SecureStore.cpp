@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 
 #include "os/EnvironmentSlot.h"
+#include "os/FileDescriptor.h"
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
 #include "os/Value.h"
@@ -22,38 +24,18 @@ namespace {
 constexpr std::string_view kMagic = "KVS1";
 constexpr size_t kKeySize = 32, kNonceSize = 12, kTagSize = 16;
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool close() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
-struct CipherDeleter {
+struct CipherFree {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
-using Cipher = std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter>;
+using Cipher = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
 
 // Writes `data` to `path` through a temporary file that is never readable by others.
 bool writePrivately(const fs::path& path, const Bytes& data) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
+    os::file::createDirectories(path.parent_path());
     fs::path temp = path;
     temp += ".tmp";
     {
-        FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        os::FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         if (fd.get() < 0) return false;
         if (::fchmod(fd.get(), 0600) != 0) return false;
         size_t done = 0;
@@ -64,6 +46,7 @@ bool writePrivately(const fs::path& path, const Bytes& data) {
         }
         if (::fsync(fd.get()) != 0 || !fd.close()) return false;
     }
+    std::error_code ec;
     fs::rename(temp, path, ec);
     if (ec) {
         fs::remove(temp, ec);
@@ -78,15 +61,21 @@ std::optional<Bytes> readAll(const fs::path& path) {
     return bytesOf(*text);
 }
 
-std::optional<Bytes> deviceKey(const fs::path& path, bool create) {
-    if (auto key = readAll(path)) {
-        if (key->size() != kKeySize) return std::nullopt;
-        return key;
-    }
-    if (!create) return std::nullopt;
-    Bytes key = Crypto::randomBytes(kKeySize);
-    if (!writePrivately(path, key)) return std::nullopt;
+// The device's key, or nullopt when it is missing or unusable (unreadable, the wrong length).
+std::optional<Bytes> deviceKey(const fs::path& path) {
+    auto key = readAll(path);
+    if (!key || key->size() != kKeySize) return std::nullopt;
     return key;
+}
+
+// Keeps a file that can no longer be used out of the way instead of replacing it.
+void keepAside(const fs::path& path, const std::string& tag, const std::string& what) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return;
+    const auto kept = os::file::moveAside(path, tag);
+    os::SystemLog::shared().write(kept ? "Secure store: " + what + " kept aside as " +
+                                             kept->filename().string() + "."
+                                       : "Secure store: " + what + " could not be moved aside.");
 }
 
 std::optional<Bytes> seal(const Bytes& key, const Bytes& plain) {
@@ -179,7 +168,7 @@ std::optional<std::map<std::string, std::string>> SecureStore::readLocked() cons
     std::map<std::string, std::string> secrets;
     auto sealed = readAll(filePath());
     if (!sealed) return secrets;  // nothing stored yet
-    auto key = deviceKey(keyPath(), false);
+    auto key = deviceKey(keyPath());
     if (!key) return std::nullopt;
     auto plain = open(*key, *sealed);
     if (!plain) return std::nullopt;
@@ -200,8 +189,20 @@ bool SecureStore::writeLocked(const std::map<std::string, std::string>& secrets)
         fs::remove(filePath(), ec);
         return !ec;
     }
-    auto key = deviceKey(keyPath(), true);
-    if (!key) return false;
+    auto key = deviceKey(keyPath());
+    if (!key) {
+        // A missing key, or one that cannot be used (cut short, unreadable): the secrets sealed
+        // under it are lost either way, so both are kept aside and a new key is made.
+        std::error_code ec;
+        if (fs::exists(keyPath(), ec)) {
+            os::SystemLog::shared().write(
+                "Secure store: the device key is unusable; making a new one.");
+            keepAside(keyPath(), "unusable", "the unusable device key");
+            keepAside(filePath(), "unreadable", "the secrets sealed under it");
+        }
+        key = Crypto::randomBytes(kKeySize);
+        if (!writePrivately(keyPath(), *key)) return false;
+    }
     os::Value json = os::Value::object();
     for (const auto& [name, secret] : secrets) json[name] = Crypto::base64Encode(secret);
     auto sealed = seal(*key, bytesOf(json.dump()));
@@ -214,6 +215,7 @@ bool SecureStore::set(const std::string& key, const std::string& secret) {
     if (!secrets) {
         os::SystemLog::shared().write(
             "Secure store: the stored secrets cannot be read; starting afresh.");
+        keepAside(filePath(), "unreadable", "the unreadable secrets file");
         secrets.emplace();
     }
     (*secrets)[key] = secret;

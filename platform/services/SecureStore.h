@@ -1,8 +1,9 @@
 #pragma once
 // The secure store for secrets (tokens, passwords, keys). Secrets live on the device outside the
 // app's sandbox, so they outlast a reinstall, in one file readable only by the owner (mode 0600),
-// encrypted with AES-256-GCM under a per-device key kept beside it with the same mode. Nothing here
-// logs a secret.
+// encrypted with AES-256-GCM under a per-device key kept beside it with the same mode. A key or
+// file that can no longer be used is moved aside (kept, never deleted) on the next write, which
+// starts afresh under a new key. Nothing here logs a secret.
 #include <filesystem>
 #include <map>
 #include <mutex>

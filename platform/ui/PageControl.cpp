@@ -8,7 +8,7 @@
 namespace ui {
 
 namespace {
-constexpr double kDot = 7, kPitch = 16, kHeight = 26;
+constexpr double kDot = 7, kPitch = 16, kBarHeight = 26;
 }
 
 PageControl::Appearance& PageControl::appearance() {
@@ -44,8 +44,8 @@ void PageControl::setCurrentPage(int p) {
 }
 
 Size PageControl::sizeForNumberOfPages(int pages) {
-    if (pages <= 0) return {0, kHeight};
-    return {kPitch * (pages - 1) + kDot + 2 * 10, kHeight};
+    if (pages <= 0) return {0, kBarHeight};
+    return {kPitch * (pages - 1) + kDot + 2 * 10, kBarHeight};
 }
 
 Size PageControl::sizeThatFits(Size) const {

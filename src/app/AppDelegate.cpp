@@ -21,6 +21,7 @@
 #include "os/Queue.h"
 #include "os/SystemLog.h"
 #include "os/Timer.h"
+#include "server/CustomSettingLogSenderDelegate.h"
 #include "server/ServerLinks.h"
 #include "services/Analytics.h"
 #include "services/FacebookLogin.h"
@@ -82,6 +83,12 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
                                                             const os::Value& launchOptions) {
     // The log sender must be in place before the settings object's first use starts it.
     ServerLinks::install();
+    // Its veto follows this delegate's network type (-1: no network, or its status unknown).
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    CustomSettingLogSenderDelegate::sharedInstance()->setNetworkTypeProvider([weak] {
+        auto self = weak.lock();
+        return self ? self->networkType() : 0;
+    });
 
     window_ = std::make_shared<ui::Window>(ui::Screen::main().bounds());
     window_->setBackgroundColor(gfx::Color::white());
@@ -104,16 +111,21 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
         log("Partner token check: not available.");
     startReachabilityMonitoring();
 
-    if (CustomSetting::isAppOpenedForTheFirstTime()) {
-        CustomSetting::initializeDatabase();
-        CustomSetting::getDeviceInfoToDatabase();
-        databaseMigration_ = DatabaseMigration::FirstLaunch;
-    } else if (CustomSetting::isDatabaseUpdated()) {
-        CustomSetting::updateDatabase();
-        databaseMigration_ = DatabaseMigration::VersionChange;
+    // Each database step of the launch is one transaction: one sync of the log, not one per row.
+    {
+        DBTransaction setUp;
+        if (CustomSetting::isAppOpenedForTheFirstTime()) {
+            CustomSetting::initializeDatabase();
+            CustomSetting::getDeviceInfoToDatabase();
+            databaseMigration_ = DatabaseMigration::FirstLaunch;
+        } else if (CustomSetting::isDatabaseUpdated()) {
+            CustomSetting::updateDatabase();
+            databaseMigration_ = DatabaseMigration::VersionChange;
+        }
+        DBHelper::getInstance().exeSQL(
+            "UPDATE app_config SET value=CURRENT_TIMESTAMP WHERE key='APP_LAST_LAUNCH_TIMESTAMP'");
+        setUp.commit();
     }
-    DBHelper::getInstance().exeSQL(
-        "UPDATE app_config SET value=CURRENT_TIMESTAMP WHERE key='APP_LAST_LAUNCH_TIMESTAMP'");
 
     if (links_.networkMonitor && (networkManager_ = links_.networkMonitor()))
         networkManager_->updateNetworkUsage();
@@ -122,12 +134,15 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
     if (links_.chargeManager) chargeManager_ = links_.chargeManager();
     if (!chargeManager_) log("Charge recorder: not available.");
 
-    CustomSetting::loadTestItemConfiguration();
-    CustomSetting::hideUnsupportedTestItem();
+    {
+        DBTransaction catalogue;
+        CustomSetting::loadTestItemConfiguration();
+        CustomSetting::hideUnsupportedTestItem();
+        catalogue.commit();
+    }
 
     sendInfoPost();
 
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
     apiCheckTimer_ = os::Timer::repeating(5.0, [weak](os::Timer& timer) {
         if (auto self = weak.lock()) self->checkAPIStatus(&timer);
     });

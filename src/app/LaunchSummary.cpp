@@ -1,5 +1,6 @@
 #include "app/LaunchSummary.h"
 
+#include <filesystem>
 #include <sstream>
 
 #include "app/AppDelegate.h"
@@ -10,6 +11,7 @@
 #include "os/Format.h"
 #include "os/LogText.h"
 #include "os/Sandbox.h"
+#include "os/UserDefaults.h"
 
 namespace {
 
@@ -23,6 +25,21 @@ std::string migrationText(AppDelegate::DatabaseMigration migration) {
             break;
     }
     return "relaunch: database kept as it was";
+}
+
+// Said only when this launch found the database damaged.
+std::string replacementText(const DBHelper::Replacement& replacement, bool open) {
+    if (replacement.keptAs.empty())
+        return os::format("damaged (%@); it could not be moved aside and is not used",
+                          replacement.damage);
+    const std::string kept = std::filesystem::path(replacement.keptAs).filename().string();
+    if (!open)
+        return os::format("damaged (%@), kept aside as %@; no working copy could be made",
+                          replacement.damage, kept);
+    return os::format(
+        "damaged (%@), kept aside as %@ and replaced by the shipped copy; %d test score(s) and "
+        "%d benchmark result(s) kept",
+        replacement.damage, kept, replacement.testScores, replacement.benchmarkScores);
 }
 
 std::string networkText(int32_t type) {
@@ -70,8 +87,16 @@ std::string LaunchSummary::text(const AppDelegate& delegate,
         << "  sandbox:  " << os::Sandbox::shared().home().string() << "\n"
         << "  clock:    " << (os::Clock::shared().isVirtual() ? "virtual" : "real") << ", ran "
         << os::format("%.1f", ranSeconds) << " s\n"
-        << "  launch:   " << migrationText(delegate.databaseMigration()) << "\n"
-        << "  network:  " << networkText(delegate.networkType()) << "\n"
+        << "  launch:   " << migrationText(delegate.databaseMigration()) << "\n";
+    auto& database = DBHelper::getInstance();
+    if (auto replacement = database.replacement())
+        out << "  database: " << replacementText(*replacement, database.isOpen()) << "\n";
+    if (auto kept = os::UserDefaults::standard().unreadableFileKeptAs())
+        out << "  preferences: unreadable, "
+            << (kept->empty() ? std::string("could not be moved aside")
+                              : "kept aside as " + kept->filename().string())
+            << "; started with empty settings\n";
+    out << "  network:  " << networkText(delegate.networkType()) << "\n"
         << "  server configuration: " << pollText(delegate) << "\n\n"
         << catalogueText() << "\n"
         << requestsText(requests);

@@ -1,7 +1,8 @@
 #pragma once
-// What a run of the app prints when it ends: the device, how the launch found the database, the
-// network and the configuration poll, the test catalogue with support and scores, and every
-// request sent with its outcome.
+// What a run of the app prints when it ends: the device, how the launch found the database (and
+// whether a damaged one was replaced), an unreadable preferences file set aside, the network and
+// the configuration poll, the test catalogue with support and scores, and every request sent with
+// its outcome.
 #include <string>
 #include <vector>
 

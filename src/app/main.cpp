@@ -17,6 +17,7 @@
 #include "os/Locale.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
+#include "os/SandboxLock.h"
 #include "os/SystemLog.h"
 #include "os/Value.h"
 #include "ui/Application.h"
@@ -30,6 +31,9 @@ int fail(const std::string& message) {
     std::cerr << "kestrelvale: " << message << "\n";
     return 2;
 }
+
+// The exit status of a run refused because another run has the data folder.
+constexpr int kDataFolderInUse = 3;
 
 std::optional<os::Value> readConfig(const std::string& path, std::string& error) {
     const auto text = os::file::read(path);
@@ -75,8 +79,26 @@ int main(int argc, char** argv) {
                    "{\"deployment\": {\"apiServerURL\": \"http://127.0.0.1:8080/\"}}")
         ->check(CLI::ExistingFile);
     app.add_flag("--real-time", realTime, "Run on the real clock instead of virtual time");
+    app.footer(
+        "Exit status: 0 after a run; 1 when the screenshot could not be written; 2 when the run "
+        "could not start;\n3 when the data folder is in use by another run of kestrelvale (one run "
+        "per data folder).");
     CLI11_PARSE(app, argc, argv);
     if (!std::isfinite(seconds)) return fail("--seconds takes a number of seconds");
+
+    std::error_code ec;
+    const fs::path home = fs::absolute(data, ec);
+    if (ec || !os::file::createDirectories(home))
+        return fail("cannot create the data folder " + data);
+    // One run per data folder, as a phone runs one copy of an app: two would interleave their
+    // writes. Held until the process ends, after the environments below.
+    const os::SandboxLock lock(home);
+    if (lock.state() == os::SandboxLock::State::InUse) {
+        std::cerr << "kestrelvale: the data folder " << home.string()
+                  << " is in use by another run of kestrelvale\n";
+        return kDataFolderInUse;
+    }
+    if (!lock.held()) return fail("cannot lock the data folder: " + lock.error());
 
     // The process's shared objects: the platform's first, the app's on top; they end in reverse.
     platform::Environment platformEnvironment;
@@ -89,10 +111,6 @@ int main(int argc, char** argv) {
     // time still until its time-out, and a --real-time run takes as long as it is asked to.
     os::RunLoop::main().setGuard({.stallSeconds = 2 * net::kDefaultTimeout,
                                   .totalSeconds = std::numeric_limits<double>::infinity()});
-    std::error_code ec;
-    const fs::path home = fs::absolute(data, ec);
-    fs::create_directories(home, ec);
-    if (ec) return fail("cannot create the data folder " + data + ": " + ec.message());
     os::Sandbox::shared().setHome(home);
     os::Sandbox::shared().setDeviceRoot(home / "device-root");
     // The app's console lines go to a file beside its sandbox, so the terminal shows the report.

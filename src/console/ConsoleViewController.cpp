@@ -3,6 +3,7 @@
 #include "console/ConsoleViewController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <typeinfo>
 
 #include "console/ConsoleImages.h"
@@ -29,8 +30,6 @@ namespace {
 constexpr double kButtonSide = 40;
 constexpr double kAnimation = 0.25;
 constexpr double kCollapsedAlpha = 0.3;
-constexpr const char* kTopTool1Key = "__USER_DEFAULTS_TM_TOP_TOOL1";
-constexpr const char* kTopTool2Key = "__USER_DEFAULTS_TM_TOP_TOOL2";
 
 gfx::Rect screenBounds() {
     return ui::Screen::main().bounds();
@@ -113,8 +112,9 @@ void ConsoleViewController::setUp() {
     auto panel = view();
     monitorTextView_ = std::make_shared<ui::TextView>();
     monitorTextView_->setEditable(false);
-    // The panel's own one- and two-finger moves and the swipe need its touches.
-    monitorTextView_->setScrollEnabled(false);
+    // One finger scrolls the lines (older ones lie below); two fingers stay the panel's own move
+    // and resize. The pan's delegate keeps the sideways swipe and the collapsed tab's drag too.
+    monitorTextView_->panGestureRecognizer()->setMaximumNumberOfTouches(1);
     monitorTextView_->setContentInsetAdjustmentBehavior(ui::ContentInsetAdjustmentBehavior::Never);
     monitorTextView_->setTextColor(ui::Color::white());
     monitorTextView_->setFont(ConsoleLogBuffer::lineFont());
@@ -175,6 +175,8 @@ void ConsoleViewController::setViewFrame(const gfx::Rect& frame) {
         swipe->setDirection(ui::SwipeGestureRecognizer::Right);
         swipe->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(self));
         monitorTextView_->addGestureRecognizer(swipe);
+        monitorTextView_->panGestureRecognizer()->setDelegate(
+            std::weak_ptr<ui::GestureRecognizerDelegate>(self));
     }
     setViewTempFrame(frame);
 }
@@ -510,8 +512,22 @@ size_t ConsoleViewController::touchCountWithTouchSet_points_vectors(gfx::Point p
     return count;
 }
 
+bool ConsoleViewController::isTextScrolling(const ui::GestureRecognizer& recognizer) const {
+    return monitorTextView_ && &recognizer == monitorTextView_->panGestureRecognizer().get();
+}
+
+bool ConsoleViewController::gestureRecognizerShouldBegin(ui::GestureRecognizer& recognizer) {
+    if (!isTextScrolling(recognizer)) return true;
+    // The lines only scroll up and down; a stroke more sideways than that is the swipe.
+    const gfx::Point moved =
+        static_cast<ui::PanGestureRecognizer&>(recognizer).translationInView(nullptr);
+    return std::abs(moved.y) > std::abs(moved.x);
+}
+
 bool ConsoleViewController::gestureRecognizer_shouldReceiveTouch(ui::GestureRecognizer& recognizer,
                                                                  const ui::Touch& touch) {
+    // Collapsed, a finger on the panel moves it.
+    if (isTextScrolling(recognizer)) return showing_;
     const bool isPan = typeid(recognizer) == typeid(ui::PanGestureRecognizer);
     if (isPan && showing_) return false;
     // A tap on one of the panel's buttons is the button's, not the panel's.

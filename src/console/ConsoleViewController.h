@@ -1,9 +1,10 @@
 #pragma once
 // The administrator console: a translucent panel over the whole application, added straight to
 // the application's window above every screen. It shows every logged line in administrator mode
-// (newest on top, time-stamped, coloured by information type), collapses to a tab at the right
-// edge, moves and resizes with one or two fingers, pauses, polls an optional monitor source,
-// browses the server call records, and opens the menus of administrator commands.
+// (newest on top, time-stamped, coloured by information type; one finger scrolls down to older
+// ones), collapses to a tab at the right edge, moves and resizes with one or two fingers, pauses,
+// polls an optional monitor source, browses the server call records, and opens the menus of
+// administrator commands.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -123,6 +124,7 @@ class ConsoleViewController : public ui::ViewController,
     size_t touchCountWithTouchSet_points_vectors(gfx::Point points[2], gfx::Point vectors[2]) const;
     bool gestureRecognizer_shouldReceiveTouch(ui::GestureRecognizer& recognizer,
                                               const ui::Touch& touch) override;
+    bool gestureRecognizerShouldBegin(ui::GestureRecognizer& recognizer) override;
 
     // --- Menus and commands ---
     void showSetting();
@@ -206,6 +208,8 @@ class ConsoleViewController : public ui::ViewController,
     // What "OK" of "WebView Request" does with the typed address.
     void loadWebViewRequest(const std::string& typed);
     void setMonitorLabelText(const std::string& text);
+    // Whether it is the text view's own recogniser, the one that scrolls the lines.
+    bool isTextScrolling(const ui::GestureRecognizer& recognizer) const;
 
     std::shared_ptr<ui::TextView> monitorTextView_;
     os::TimerSlot monitorTimer_;
@@ -215,6 +219,9 @@ class ConsoleViewController : public ui::ViewController,
     std::shared_ptr<ui::Button> closeBtn_;
     gfx::Rect screenBounds_;
     std::shared_ptr<ConsoleLogBuffer> buffer_;
+    // Where the two chosen top tools are kept between launches.
+    static constexpr const char* kTopTool1Key = "__USER_DEFAULTS_TM_TOP_TOOL1";
+    static constexpr const char* kTopTool2Key = "__USER_DEFAULTS_TM_TOP_TOOL2";
     std::string topTool1_, topTool2_;
     std::vector<std::weak_ptr<ui::View>> viewContainer_;
     std::vector<std::optional<gfx::Color>> originalColorOfViews_;

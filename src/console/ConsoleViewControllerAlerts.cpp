@@ -339,18 +339,17 @@ void ConsoleViewController::showTestHistories() {
     if (history.is_object()) {
         for (const auto& [key, list] : history.items()) byType[os::intValueOf(key)] = list;
     }
-    // Named copies: lambdas cannot capture structured bindings in every compiler yet.
-    for (const auto& entry : byType) {
-        const int64_t type = entry.first;
-        const os::Value& list = entry.second;
+    for (const auto& [type, list] : byType) {
         if (!list.is_array() || list.empty()) continue;
         const std::string title = os::format("(%d) x%lu %@", type, list.size(),
                                              TestUtil::getTestName(static_cast<CheckType>(type)));
-        sheet->addAction(title, ActionStyle::Default, [weak, type, list](ConsoleAlertController&) {
-            if (auto self = weak.lock())
-                self->addInformation(
-                    os::format("History of Test (%d):\n%@", type, description(list)));
-        });
+        // Copies by name: clang 14 cannot capture structured bindings.
+        sheet->addAction(
+            title, ActionStyle::Default, [weak, type = type, list = list](ConsoleAlertController&) {
+                if (auto self = weak.lock())
+                    self->addInformation(
+                        os::format("History of Test (%d):\n%@", type, description(list)));
+            });
     }
     sheet->addAction("Cancel", ActionStyle::Cancel);
     sheet->show();
@@ -372,7 +371,9 @@ void ConsoleViewController::changeTarnexServer() {
             if (!self) return;
             auto& settings = CustomSetting::sharedInstance();
             if (title == "Input manually") {
-                // Only "OK" changes and applies anything; "Cancel" leaves everything as it was.
+                // "OK" sets the typed URL and applies it. The choice is also applied as the alert
+                // shows, with the URL unchanged, so that even "Cancel" has stored the current URL
+                // and reloaded the price.
                 askForText(os::format("Input the Tarnex server URL, like \"%@\":",
                                       ConsoleDeployment::partnerAcceptanceServer()),
                            "", [weak](const std::string& text) {
@@ -381,6 +382,7 @@ void ConsoleViewController::changeTarnexServer() {
                                CustomSetting::sharedInstance().setTarnexURL(text);
                                console->applyTarnexServerChoice("Input manually");
                            });
+                self->applyTarnexServerChoice(title);
                 return;
             }
             std::string partner, kiosk;
@@ -427,10 +429,14 @@ void ConsoleViewController::changeTarnexHomeURLPath() {
                      [setPath](ConsoleAlertController&) { setPath("app/phone/price"); });
     sheet->addAction("app/shop/index", ActionStyle::Default,
                      [setPath](ConsoleAlertController&) { setPath("app/shop/index"); });
-    sheet->addAction("Input manually", ActionStyle::Default, [setPath](ConsoleAlertController&) {
-        // Only "OK" changes and applies anything; "Cancel" leaves everything as it was.
-        askForText("Input the URL like \"app/phone/price\":", "", setPath);
-    });
+    sheet->addAction("Input manually", ActionStyle::Default,
+                     [weak, setPath](ConsoleAlertController&) {
+                         // "OK" sets the typed path and applies it. The path is also applied as the
+                         // alert shows, unchanged, so that even "Cancel" has stored it and reloaded
+                         // the home page.
+                         askForText("Input the URL like \"app/phone/price\":", "", setPath);
+                         if (auto self = weak.lock()) self->applyTarnexHomeURLPath();
+                     });
     sheet->addAction("Cancel", ActionStyle::Cancel);
     sheet->show();
 }

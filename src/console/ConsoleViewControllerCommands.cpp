@@ -22,9 +22,6 @@
 
 namespace {
 
-constexpr const char* kTopTool1Key = "__USER_DEFAULTS_TM_TOP_TOOL1";
-constexpr const char* kTopTool2Key = "__USER_DEFAULTS_TM_TOP_TOOL2";
-
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }

@@ -24,7 +24,7 @@
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
+bool containsText(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
@@ -43,7 +43,7 @@ std::vector<std::string> splitAtBlanks(const std::string& text) {
     return parts;
 }
 
-std::string joined(const std::vector<std::string>& list, const std::string& separator) {
+std::string joinedWith(const std::vector<std::string>& list, const std::string& separator) {
     std::string out;
     for (size_t i = 0; i < list.size(); ++i) out += (i ? separator : "") + list[i];
     return out;
@@ -63,7 +63,7 @@ std::string onTaiwanHost(std::string url) {
 }
 
 // Text of a value as the console shows it.
-std::string description(const os::Value& value) {
+std::string compactDescription(const os::Value& value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
@@ -171,7 +171,7 @@ std::shared_ptr<ui::WebView> ConsoleViewController::webViewForWebCommands() {
 void ConsoleViewController::loadWebViewRequest(const std::string& typed) {
     auto web = webViewForWebCommands();
     if (!web) return;
-    const std::string url = contains(typed, "://") ? typed : "https://" + typed;
+    const std::string url = containsText(typed, "://") ? typed : "https://" + typed;
     // The default cache policy and a 10-second limit.
     web->loadRequest(ui::URLRequest::get(url, 10));
 }
@@ -278,23 +278,23 @@ void ConsoleViewController::runCommandLine(const std::string& line) {
         const std::string url = line.substr(8);
         ui::Application::shared().openURL(url);
         addInformation(os::format("Open url:\n%@", url));
-    } else if (contains(line, "settable")) {
+    } else if (containsText(line, "settable")) {
         CustomSetting::showInfoOnMonitorWithType_format(
             4, "Settable properties of cs (string):\n%@",
-            joined(settableCustomSettingStringProperties(), ","));
+            joinedWith(settableCustomSettingStringProperties(), ","));
         CustomSetting::showInfoOnMonitorWithType_format(
             4, "Settable properties of cs (number):\n%@",
-            joined(settableCustomSettingNumberProperties(), ","));
+            joinedWith(settableCustomSettingNumberProperties(), ","));
         CustomSetting::showInfoOnMonitorWithType_format(
             4, "Settable properties of cs (bool):\n%@",
-            joined(settableCustomSettingBooleanProperties(), ","));
-    } else if (contains(line, "set volume ")) {
+            joinedWith(settableCustomSettingBooleanProperties(), ","));
+    } else if (containsText(line, "set volume ")) {
         const auto arguments = splitAtBlanks(line.substr(std::string("set volume ").size()));
         if (arguments.size() != 1 || !CustomUtil::isNumeric(arguments[0])) return;
         const double volume = std::clamp(os::doubleValueOf(arguments[0]), 0.0, 1.0);
         CustomSetting::showInfoOnMonitorWithType_format(4, "Set volume to %.2f", volume);
         CustomUtil::setAudioVolume(static_cast<float>(volume));
-    } else if (contains(line, "set cs ")) {
+    } else if (containsText(line, "set cs ")) {
         const auto arguments = splitAtBlanks(line.substr(std::string("set cs ").size()));
         if (arguments.size() != 2) return;
         const std::string& key = arguments[0];
@@ -326,13 +326,13 @@ void ConsoleViewController::runCommandLine(const std::string& line) {
             return;
         }
         if (set) CustomSetting::showInfoOnMonitorWithType_format(4, "Set %@ to %@", key, text);
-    } else if (contains(line, "get cs ")) {
+    } else if (containsText(line, "get cs ")) {
         const auto arguments = splitAtBlanks(line.substr(std::string("get cs ").size()));
         if (arguments.size() != 1) return;
         const std::string& key = arguments[0];
         if (auto value = tryGettingValueOfCustomSetting(key)) {
             CustomSetting::showInfoOnMonitorWithType_format(4, "The value of %@: %@", key,
-                                                            description(*value));
+                                                            compactDescription(*value));
         } else {
             CustomSetting::showInfoOnMonitorWithType_format(4, "No such key, %@.", key);
         }

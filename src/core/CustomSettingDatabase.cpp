@@ -45,6 +45,7 @@ bool CustomSetting::isDatabaseUpdated() {
 void CustomSetting::initializeDatabase() {
     showInfoOnMonitorWithType_info(4, "Initialize database.");
     auto& db = DBHelper::getInstance();
+    DBTransaction transaction(db);
     db.exeSQL(
         "UPDATE app_config SET value=CURRENT_TIMESTAMP WHERE key IN "
         "('NETWORK_WIFI_RESET_DATE', 'NETWORK_CELLULAR_RESET_DATE')");
@@ -53,15 +54,18 @@ void CustomSetting::initializeDatabase() {
         "'NETWORK_WIFI_DOWNLOAD_USAGE', 'NETWORK_CELLULAR_UPLOAD_USAGE', "
         "'NETWORK_CELLULAR_DOWNLOAD_USAGE')");
     storeVersion();
+    transaction.commit();
 }
 
 void CustomSetting::updateDatabase() {
     showInfoOnMonitorWithType_info(4, "Update database.");
     auto version = storedVersion();
     if (!version || *version == bundleVersion()) return;
+    DBTransaction transaction;
     updateMachSpec();
     DBHelper::getInstance().exeSQL("UPDATE app_config SET value=0 WHERE key IN ('APP_ISRATED')");
     storeVersion();
+    transaction.commit();
 }
 
 void CustomSetting::updateMachSpec() {
@@ -86,9 +90,11 @@ void CustomSetting::getDeviceInfoToDatabase() {
                                             device.system().physicalMemory() >> 20))},
     };
     auto& db = DBHelper::getInstance();
+    DBTransaction transaction(db);
     for (const auto& [key, value] : rows)
         if (value)
             db.exeSQL("UPDATE phone_info SET value=? WHERE key=?", {*value, std::string(key)});
+    transaction.commit();
 }
 
 os::Value CustomSetting::advancedDeviceInfo() {

@@ -84,6 +84,8 @@ void CustomSetting::addCustomMessageWithInfo_time(const std::string& message, do
             (os::Sandbox::shared().documents() /
              os::format("WorkLogs_%@.log", fileTime.stringFromDate(os::Clock::shared().now())))
                 .string();
+        // Made readable by the owner only before the stream opens it.
+        os::file::createEmpty(workLog_->path);
         workLog_->file.open(workLog_->path, std::ios::out | std::ios::trunc | std::ios::binary);
     }
     std::string line = os::format("%@\t%@", workLog_->lineTime.stringFromDate(time), message);

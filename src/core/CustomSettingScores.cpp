@@ -105,6 +105,8 @@ void removePairMembers(std::vector<std::pair<CheckType, int64_t>>& records, cons
 
 void CustomSetting::loadTestItemConfiguration() {
     auto& db = DBHelper::getInstance();
+    // One commit for the whole rebuild, and never a half-rebuilt catalogue after a crash.
+    DBTransaction transaction(db);
     db.exeSQL("UPDATE checkup SET isEnabled=0, isSupported=1");
     for (CheckType type : allAvailableTests()) {
         const auto [group, position] = getTestPositionInGroup(type);
@@ -125,6 +127,7 @@ void CustomSetting::loadTestItemConfiguration() {
                 {static_cast<int64_t>(type), group, position, title});
         }
     }
+    transaction.commit();
 }
 
 void CustomSetting::hideUnsupportedTestItem() {
@@ -132,9 +135,11 @@ void CustomSetting::hideUnsupportedTestItem() {
     const std::vector<CheckType> supported = removeUnsupportedTestItem(all);
     const std::set<CheckType> kept(supported.begin(), supported.end());
     auto& db = DBHelper::getInstance();
+    DBTransaction transaction(db);
     for (CheckType type : all)
         if (!kept.count(type))
             db.exeSQL("UPDATE checkup SET isSupported=0 WHERE id=?", {static_cast<int64_t>(type)});
+    transaction.commit();
 }
 
 std::vector<CheckType> CustomSetting::removeUnsupportedTestItem(

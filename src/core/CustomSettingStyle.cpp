@@ -15,10 +15,8 @@ using ui::ControlState::Disabled;
 using ui::ControlState::Highlighted;
 using ui::ControlState::Normal;
 
-const gfx::Color kWhite = gfx::Color::white();
-
 gfx::Color halfWayToWhite(const gfx::Color& c) {
-    return CustomUtil::getColorBetween_andColor_adjust(c, kWhite, 0.5f);
+    return CustomUtil::getColorBetween_andColor_adjust(c, gfx::Color::white(), 0.5f);
 }
 
 }  // namespace
@@ -82,7 +80,7 @@ void CustomSetting::setButton_withState(ui::Button& button, int64_t state) {
             const gfx::Color fill = state == 4 ? customColor(14) : gfx::Color::rgb255(31, 122, 183);
             button.setBackgroundImage(imageWithColor(fill), Normal);
             button.setBackgroundImage(imageWithColor(halfWayToWhite(fill)), Highlighted);
-            button.setTitleColor(kWhite, Normal);
+            button.setTitleColor(gfx::Color::white(), Normal);
             button.titleLabel()->setFont(gfx::Font::systemFont(16));
             layer.setCornerRadius(8);
             break;

@@ -3,21 +3,13 @@
 #include "core/CustomUtil.h"
 #include "hw/Device.h"
 
-namespace {
-
-bool startsWith(const std::string& text, std::string_view prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
-}  // namespace
-
 os::Value CustomUtil::machRawNameArrayOf(const std::string& name) {
     std::string family;
     std::string rest;
-    if (startsWith(name, "iPhone")) {
+    if (name.starts_with("iPhone")) {
         family = "iPhone";
         rest = name.substr(6);
-    } else if (startsWith(name, "iPad") || startsWith(name, "iPod")) {
+    } else if (name.starts_with("iPad") || name.starts_with("iPod")) {
         family = name.substr(0, 4);
         rest = name.substr(4);
     } else {

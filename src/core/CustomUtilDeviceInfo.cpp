@@ -29,10 +29,6 @@ std::shared_ptr<CustomUtil::VolumeMemory> CustomUtil::makeVolumeMemory() {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // A 4-byte control value by name; 0 when it cannot be read.
 int32_t int32ByName(const char* name) {
     int32_t value = 0;
@@ -136,9 +132,9 @@ std::string CustomUtil::getCPUModel() {
     const int32_t subtype = int32ByName("hw.cpusubtype");
     const std::string machine = getMachine(type);
     std::string sub;
-    if (startsWith(machine, "ARM64"))
+    if (machine.starts_with("ARM64"))
         sub = getARM64Cpu(subtype);
-    else if (startsWith(machine, "ARM"))
+    else if (machine.starts_with("ARM"))
         sub = getARMCpu(subtype);
     else
         sub = os::format("%d", subtype);
@@ -322,7 +318,7 @@ std::string CustomUtil::getFormattedSizeFloor(uint64_t bytes) {
 }
 
 bool CustomUtil::isiPad() {
-    return startsWith(getMachRawName(), "iPad");
+    return getMachRawName().starts_with("iPad");
 }
 
 bool CustomUtil::isHeadsetPluggedIn() {
@@ -372,7 +368,7 @@ bool CustomUtil::hasCellularEnabled() {
     if (!interfaces) return false;
     constexpr uint32_t kMulticastPointToPoint = 0x8010;
     for (const auto& entry : *interfaces)
-        if (startsWith(entry.name, "pdp_ip") && entry.flags != kMulticastPointToPoint) return true;
+        if (entry.name.starts_with("pdp_ip") && entry.flags != kMulticastPointToPoint) return true;
     return false;
 }
 

@@ -34,10 +34,6 @@ std::shared_ptr<CustomUtil::StringTables> CustomUtil::makeStringTables() {
 
 namespace {
 
-bool startsWith(const std::string& text, std::string_view prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
 // String tables are read once per file and then shared; a file that changes on disk is read again.
 std::shared_ptr<const os::Value> stringTable(const std::string& language) {
     auto& cache = os::shared<CustomUtil::StringTables>();
@@ -134,11 +130,11 @@ std::string CustomUtil::languageCodeForPreferredLanguages(
     static constexpr std::string_view kDirect[] = {"ja", "en", "ko", "es", "de",
                                                    "ru", "tr", "fr", "it", "vi"};
     for (auto code : kDirect) {
-        if (startsWith(first, code)) return std::string(code);
+        if (first.starts_with(code)) return std::string(code);
     }
-    if (startsWith(first, "zh-TW") || startsWith(first, "zh-HK") || startsWith(first, "zh-Hant"))
+    if (first.starts_with("zh-TW") || first.starts_with("zh-HK") || first.starts_with("zh-Hant"))
         return "hant";
-    if (startsWith(first, "zh-Hans") || startsWith(first, "zh-")) return "hans";
+    if (first.starts_with("zh-Hans") || first.starts_with("zh-")) return "hans";
     return "en";
 }
 
@@ -158,8 +154,8 @@ std::string CustomUtil::textOfKeyInTable(const std::string& key, const std::stri
 
 std::string CustomUtil::langStr(const std::string& key) {
     std::string text = textOfKeyInTable(key, getLang());
-    if (startsWith(text, "LOCALIZE")) text = textOfKeyInTable(key, "en");
-    if (startsWith(text, "LOCALIZE")) text = textOfKeyInTable(key, "hant");
+    if (text.starts_with("LOCALIZE")) text = textOfKeyInTable(key, "en");
+    if (text.starts_with("LOCALIZE")) text = textOfKeyInTable(key, "hant");
     return text;
 }
 
@@ -176,9 +172,9 @@ std::string CustomUtil::getLangForWebURL() {
     auto languages = os::Locale::current().preferredLanguages();
     if (languages.empty()) return {};
     std::string lang = languages.front();
-    if (startsWith(lang, "zh-Hant")) {
+    if (lang.starts_with("zh-Hant")) {
         replaceAll(lang, "-Hant", "");
-    } else if (startsWith(lang, "zh-Hans")) {
+    } else if (lang.starts_with("zh-Hans")) {
         replaceAll(lang, "-Hans", "");
     }
     return lang;

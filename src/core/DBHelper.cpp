@@ -2,7 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <memory>
+#include <set>
+#include <string_view>
 
 #include "core/CustomSetting.h"
 #include "os/Calendar.h"
@@ -100,7 +105,212 @@ bool bindAll(sqlite3_stmt* statement, const std::vector<SQLValue>& parameters) {
     return true;
 }
 
+// The first column of the first row as text; empty when there is none.
+std::string queryText(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    std::string text;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        if (const auto* value = sqlite3_column_text(statement, 0))
+            text = reinterpret_cast<const char*>(value);
+    }
+    sqlite3_finalize(statement);
+    return text;
+}
+
+struct ConnectionCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+void log(const std::string& line) {
+    os::SystemLog::shared().write(line);
+}
+
+// SQLite's answers that mean the file itself is damaged, not that it is busy or out of reach.
+bool isDamage(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || rc == SQLITE_IOERR_SHORT_READ;
+}
+
+std::string errorText(sqlite3* db, int rc) {
+    const char* message = db ? sqlite3_errmsg(db) : nullptr;
+    return message && *message ? message : sqlite3_errstr(rc);
+}
+
+// What is wrong with an open database file, or nullopt when it is sound. A failure that does not
+// say the file is damaged (busy, out of memory) is logged and the file used as it is.
+std::optional<std::string> damageOf(sqlite3* db) {
+    auto failed = [db](int rc, const char* step) -> std::optional<std::string> {
+        if (isDamage(rc)) return errorText(db, rc);
+        log(os::format("Checking the database failed (%@): %@", step, errorText(db, rc)));
+        return std::nullopt;
+    };
+    {
+        sqlite3_stmt* raw = nullptr;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &raw, nullptr);
+        DBStatement check(raw);
+        if (rc != SQLITE_OK) return failed(rc, "quick check");
+        rc = check.step();
+        if (rc == SQLITE_ROW) {
+            std::string result = check.columnText(0).value_or("");
+            if (result != "ok") {
+                // One line for the log and the report.
+                constexpr std::string_view kPrefix = "*** in database main ***\n";
+                if (result.starts_with(kPrefix)) result.erase(0, kPrefix.size());
+                std::replace(result.begin(), result.end(), '\n', ' ');
+                return "quick check: " + result;
+            }
+        } else if (rc != SQLITE_DONE) {
+            return failed(rc, "quick check");
+        }
+    }
+    std::set<std::string> tables;
+    {
+        sqlite3_stmt* raw = nullptr;
+        int rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table'", -1,
+                                    &raw, nullptr);
+        DBStatement list(raw);
+        if (rc != SQLITE_OK) return failed(rc, "tables");
+        while ((rc = list.step()) == SQLITE_ROW)
+            if (auto name = list.columnText(0)) tables.insert(*name);
+        if (rc != SQLITE_DONE) return failed(rc, "tables");
+    }
+    for (const auto& table : DBHelper::requiredTables())
+        if (!tables.count(table)) return "table " + table + " is missing";
+    return std::nullopt;
+}
+
+// Opens the working file and checks it. Null with `damage` set when the file is damaged; null
+// with `damage` empty when it could not be opened at all (logged).
+Connection openChecked(const std::string& path, std::string& damage) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK) {
+        if (isDamage(rc))
+            damage = errorText(db.get(), rc);
+        else
+            log(os::format("Opening the database failed: %@", sqlite3_errstr(rc)));
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    if (auto problem = damageOf(db.get())) {
+        damage = *problem;
+        return nullptr;
+    }
+    return db;
+}
+
+// A file path as an SQLite URI path.
+std::string uriPath(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+struct TestScore {
+    int64_t id = 0, score = 0, times = 0;
+    std::optional<std::string> date;
+};
+
+struct DamagedScores {
+    std::vector<TestScore> tests;
+    std::vector<std::pair<std::string, std::string>> benchmarks;  // phone_info key and value
+};
+
+// Reads what can still be read of the scores in a damaged file: rows up to the first error.
+DamagedScores readScores(const std::filesystem::path& damaged) {
+    DamagedScores scores;
+    sqlite3* raw = nullptr;
+    // Immutable: reading never changes the kept file.
+    const std::string uri = "file:" + uriPath(damaged.string()) + "?immutable=1";
+    const int rc =
+        sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK) return scores;
+    // A file cut short is refused as a whole unless the schema is taken as it is; the pages that
+    // are left can then still be read. Nothing is written through this read-only connection.
+    sqlite3_exec(db.get(), "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
+    auto query = [&db](const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db.get(), sql, -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return DBStatement();
+        }
+        return DBStatement(statement);
+    };
+    DBStatement tests = query("SELECT id, score, date, times FROM checkup WHERE score >= 0");
+    while (tests.next()) {
+        sqlite3_stmt* row = tests.handle();
+        if (sqlite3_column_type(row, 0) != SQLITE_INTEGER ||
+            sqlite3_column_type(row, 1) != SQLITE_INTEGER)
+            continue;
+        TestScore score;
+        score.id = tests.columnInt(0);
+        score.score = tests.columnInt(1);
+        if (sqlite3_column_type(row, 2) == SQLITE_TEXT) score.date = tests.columnText(2);
+        if (sqlite3_column_type(row, 3) == SQLITE_INTEGER) score.times = tests.columnInt(3);
+        scores.tests.push_back(std::move(score));
+    }
+    DBStatement benchmarks = query(
+        "SELECT key, value FROM phone_info WHERE key LIKE '%\\_SCORE' ESCAPE '\\' AND value != ''");
+    while (benchmarks.next()) {
+        auto key = benchmarks.columnText(0);
+        auto value = benchmarks.columnText(1);
+        if (key && value) scores.benchmarks.emplace_back(*key, *value);
+    }
+    return scores;
+}
+
+// Writes the scores into the fresh copy; how many of each kind landed.
+std::pair<int, int> writeScores(sqlite3* db, const DamagedScores& scores) {
+    int tests = 0, benchmarks = 0;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    auto run = [db](const char* sql, const std::vector<SQLValue>& values) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return false;
+        }
+        DBStatement statement(raw);
+        return bindAll(raw, values) && statement.step() == SQLITE_DONE && sqlite3_changes(db) > 0;
+    };
+    // The rebuild of the catalogue at launch fills in each row's group, name and order.
+    for (const auto& score : scores.tests) {
+        const SQLValue date = score.date ? SQLValue(*score.date) : SQLValue(nullptr);
+        if (run("INSERT INTO checkup (id, score, date, times) VALUES (?, ?, ?, ?) "
+                "ON CONFLICT(id) DO UPDATE SET score=excluded.score, date=excluded.date, "
+                "times=excluded.times",
+                {score.id, score.score, date, score.times}))
+            ++tests;
+    }
+    for (const auto& [key, value] : scores.benchmarks)
+        if (run("UPDATE phone_info SET value=? WHERE key=?", {value, key})) ++benchmarks;
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return {0, 0};
+    }
+    return {tests, benchmarks};
+}
+
 }  // namespace
+
+const std::vector<std::string>& DBHelper::requiredTables() {
+    static const std::vector<std::string> tables = {
+        "checkup",        "app_config",   "phone_info",   "mach_spec",   "network_usage",
+        "charge_history", "charge_usage", "push_history", "carrier_info"};
+    return tables;
+}
 
 DBHelper& DBHelper::getInstance() {
     return os::shared<DBHelper>();
@@ -131,14 +341,21 @@ bool DBHelper::copyDatabaseIfNeeded() {
     }
     // Copied beside the working path and renamed into place, so no partial file is ever opened.
     const fs::path partial = working.string() + ".partial";
-    fs::create_directories(working.parent_path(), ec);
+    os::file::createDirectories(working.parent_path());
+    // A log or journal left by an earlier file would be replayed into the fresh copy.
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        fs::remove(working.string() + suffix, ec);
     fs::remove(partial, ec);
     if (!fs::copy_file(*shipped, partial, fs::copy_options::overwrite_existing, ec)) {
         os::SystemLog::shared().write("Copying the database failed: " + ec.message());
         fs::remove(partial, ec);
         return false;
     }
-    fs::rename(partial, working, ec);
+    // The user's scores and device facts: readable by the app only (the copy took the bundle's
+    // mode). SQLite gives its journal the same mode.
+    fs::permissions(partial, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace, ec);
+    if (!ec) fs::rename(partial, working, ec);
     if (ec) {
         os::SystemLog::shared().write("Copying the database failed: " + ec.message());
         fs::remove(partial, ec);
@@ -154,16 +371,69 @@ void DBHelper::openDatabase() {
     os::installSqliteClock();
     // Opened without the create flag: a missing working file is not replaced by an empty database,
     // so the next launch copies the shipped file again.
-    sqlite3* db = nullptr;
-    const int rc =
-        sqlite3_open_v2(getDatabaseFullPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) {
-        os::SystemLog::shared().write(
-            os::format("Opening the database failed: %@", sqlite3_errstr(rc)));
-        sqlite3_close(db);
-        return;
+    std::string damage;
+    Connection db = openChecked(getDatabaseFullPath(), damage);
+    database_ = db ? db.release() : damage.empty() ? nullptr : replaceDamagedDatabase(damage);
+    if (database_) configureConnection(database_);
+}
+
+void DBHelper::configureConnection(sqlite3* db) {
+    // Write-ahead log: a commit appends its pages to the log with one sync, where the rollback
+    // journal took several. The mode is kept in the file; any SQLite since 3.7 opens it.
+    if (!queryText(db, "PRAGMA journal_mode=WAL").starts_with("wal"))
+        log("The database stays in rollback-journal mode.");
+    // Each commit is synced, so a score written survives a power cut, not only a crash.
+    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_commit_hook(
+        db,
+        [](void* helper) {
+            static_cast<DBHelper*>(helper)->commits_.fetch_add(1, std::memory_order_relaxed);
+            return 0;
+        },
+        this);
+}
+
+sqlite3* DBHelper::replaceDamagedDatabase(const std::string& damage) {
+    const fs::path working = getDatabaseFullPath();
+    log(os::format("The database is damaged (%@); replacing it with the shipped copy.", damage));
+    Replacement replacement{damage, "", 0, 0};
+    // Kept for a person to look at, never deleted. (A hot journal beside it was already played
+    // back or discarded by SQLite when the file was opened.)
+    const auto kept = os::file::moveAside(working, "damaged");
+    if (!kept) {
+        log("The damaged database could not be moved aside; it is left in place and not used.");
+        replacement_ = replacement;
+        return nullptr;
     }
-    database_ = db;
+    // A log the check's close could not fold back stays with the kept file.
+    std::error_code ec;
+    if (fs::exists(working.string() + "-wal", ec))
+        fs::rename(working.string() + "-wal", kept->string() + "-wal", ec);
+    replacement.keptAs = kept->string();
+    replacement_ = replacement;
+    if (!copyDatabaseIfNeeded()) return nullptr;
+    std::string again;
+    Connection db = openChecked(working.string(), again);
+    if (!db) {
+        log(os::format("The shipped database cannot be used either (%@).",
+                       again.empty() ? "not opened" : again));
+        // Only a copy of the bundle's file: removed so the next launch tries again.
+        if (!again.empty()) os::file::remove(working);
+        return nullptr;
+    }
+    const auto [tests, benchmarks] = writeScores(db.get(), readScores(*kept));
+    replacement_->testScores = tests;
+    replacement_->benchmarkScores = benchmarks;
+    log(os::format(
+        "The damaged database was kept as %@; %d test score(s) and %d benchmark result(s) were "
+        "carried over.",
+        kept->filename().string(), tests, benchmarks));
+    return db.release();
+}
+
+std::optional<DBHelper::Replacement> DBHelper::replacement() const {
+    std::lock_guard lock(mutex_);
+    return replacement_;
 }
 
 DBHelper::~DBHelper() {
@@ -232,6 +502,50 @@ bool DBHelper::exeSQL(const std::string& sql, const std::vector<SQLValue>& param
 int64_t DBHelper::changes() const {
     std::lock_guard lock(mutex_);
     return database_ ? sqlite3_changes64(database_) : 0;
+}
+
+bool DBHelper::executeQuietly(const char* sql) {
+    std::lock_guard lock(mutex_);
+    return database_ && sqlite3_exec(database_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool DBHelper::inTransaction() const {
+    std::lock_guard lock(mutex_);
+    return database_ && !sqlite3_get_autocommit(database_);
+}
+
+// --- DBTransaction ---
+
+DBTransaction::DBTransaction() : DBTransaction(DBHelper::getInstance()) {}
+
+DBTransaction::DBTransaction(DBHelper& db) : db_(db), nested_(db.inTransaction()) {
+    // IMMEDIATE takes the write lock now, so the step cannot fail half way for want of it.
+    active_ = db_.executeQuietly(nested_ ? "SAVEPOINT kv_step" : "BEGIN IMMEDIATE");
+}
+
+DBTransaction::~DBTransaction() {
+    if (active_) rollback();
+}
+
+bool DBTransaction::commit() {
+    if (!active_) return false;
+    if (nested_ ? db_.executeQuietly("RELEASE kv_step") : db_.executeQuietly("COMMIT")) {
+        active_ = false;
+        return true;
+    }
+    rollback();
+    return false;
+}
+
+void DBTransaction::rollback() {
+    active_ = false;
+    if (nested_) {
+        db_.executeQuietly("ROLLBACK TO kv_step");
+        db_.executeQuietly("RELEASE kv_step");
+    } else if (db_.inTransaction()) {
+        // SQLite may have rolled back already (a full disk, an I/O error).
+        db_.executeQuietly("ROLLBACK");
+    }
 }
 
 void DBHelper::writeSQLToLog(const std::string& sql) {

@@ -1,7 +1,10 @@
 #pragma once
 // The one connection to the app's SQLite database: a working copy in Documents made from the
 // shipped file. Raw statements for program constants; bound-parameter forms for every outside
-// value.
+// value. A damaged working file (SQLite's own errors, a failed quick check, a table the app needs
+// missing) is kept aside and replaced by the shipped copy, with the scores that can still be read.
+// The file is in write-ahead-log mode (beside it: "-wal" and "-shm" while open).
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -60,8 +63,22 @@ class DBHelper {
     static constexpr const char* kDatabaseName = "kestrelvale4";
     static constexpr const char* kDatabaseExtension = ".sqlite";
 
-    // Copies the shipped file when there is no working file, then opens it; nothing once open.
+    // The tables the app reads and writes; a working file without one of them is damaged.
+    static const std::vector<std::string>& requiredTables();
+
+    // How a damaged working file was replaced at open.
+    struct Replacement {
+        std::string damage;       // what was wrong with it
+        std::string keptAs;       // where the damaged file was kept ("" when it could not be moved)
+        int testScores = 0;       // test scores (checkup) carried over
+        int benchmarkScores = 0;  // benchmark results (phone_info) carried over
+    };
+
+    // Copies the shipped file when there is no working file, then opens and checks it; a damaged
+    // file is replaced as above. Nothing once open.
     void openDatabase();
+    // Set when this launch found the working file damaged.
+    std::optional<Replacement> replacement() const;
     // Closes the connection for good: the helper is not used or opened again in this launch.
     void closeDatabase();
     // Copies the shipped file to the working path when no working file exists; whether a working
@@ -81,6 +98,9 @@ class DBHelper {
     bool exeSQL(const std::string& sql, const std::vector<SQLValue>& parameters);
     // Rows changed by the last statement on this connection.
     int64_t changes() const;
+    // Write transactions committed on this connection since it opened (each is one sync of the
+    // log); what the launch's grouping of writes keeps small.
+    uint64_t commitCount() const { return commits_.load(std::memory_order_relaxed); }
 
     // "SQLite.log" in Documents.
     void writeSQLToLog(const std::string& sql);
@@ -88,10 +108,48 @@ class DBHelper {
     void cleanSQLLog();
 
   private:
+    friend class DBTransaction;
     DBStatement prepare(const std::string& sql, const std::vector<SQLValue>* parameters,
                         const char* echoFormat);
+    // A statement of the program's own (transaction control), not echoed to the monitor.
+    bool executeQuietly(const char* sql);
+    bool inTransaction() const;
+    // Keeps the damaged working file aside, copies the shipped file and carries the scores over;
+    // the new connection, or null when no usable copy could be made.
+    sqlite3* replaceDamagedDatabase(const std::string& damage);
+    // Write-ahead log, full sync, the commit count.
+    void configureConnection(sqlite3* db);
 
     mutable std::mutex mutex_;  // guards the handle's life cycle
     sqlite3* database_ = nullptr;
     bool closed_ = false;
+    std::optional<Replacement> replacement_;
+    std::atomic<uint64_t> commits_{0};
+};
+
+// Groups the writes of one step into one transaction: begun when made, committed by commit(),
+// rolled back when it ends uncommitted. Inside another transaction it is a savepoint of that one,
+// so a step may call functions that group their own writes. When SQLite refuses to begin, the
+// step's statements commit one by one as they would without it. Main thread only: the connection
+// is shared, so another thread's statements would join the transaction.
+class DBTransaction {
+  public:
+    explicit DBTransaction(DBHelper& db);
+    DBTransaction();  // on the shared helper
+    ~DBTransaction();
+    DBTransaction(const DBTransaction&) = delete;
+    DBTransaction& operator=(const DBTransaction&) = delete;
+
+    // Whether the transaction (or savepoint) began.
+    bool active() const { return active_; }
+    // Makes the step's writes permanent (or part of the outer transaction); false when SQLite
+    // refused, in which case they are rolled back.
+    bool commit();
+
+  private:
+    void rollback();
+
+    DBHelper& db_;
+    bool nested_ = false;
+    bool active_ = false;
 };

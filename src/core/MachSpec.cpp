@@ -11,8 +11,10 @@ namespace catalogue {
 
 bool refillMachSpec() {
     auto& db = DBHelper::getInstance();
-    // One transaction: a failure part way leaves the previous rows instead of a half-filled table.
-    if (!db.exeSQL("BEGIN IMMEDIATE")) {
+    // One transaction (a savepoint inside the launch's): a failure part way leaves the previous
+    // rows instead of a half-filled table.
+    DBTransaction transaction(db);
+    if (!transaction.active()) {
         CustomSetting::showInfoOnMonitor(
             "Refilling mach_spec could not start; the table is unchanged.");
         return false;
@@ -23,12 +25,10 @@ bool refillMachSpec() {
         ok = db.exeSQL("INSERT INTO mach_spec VALUES(?, ?, ?)",
                        {std::string(row.mach), std::string(row.key), std::string(row.value)});
     }
-    if (ok) ok = db.exeSQL("COMMIT");
-    if (!ok) {
-        db.exeSQL("ROLLBACK");
+    if (ok) ok = transaction.commit();
+    if (!ok)
         CustomSetting::showInfoOnMonitor(
             "Refilling mach_spec failed; the previous rows were kept.");
-    }
     return ok;
 }
 

@@ -20,7 +20,8 @@ class CustomSettingLogSenderDelegate : public MCLogSenderDelegate {
     void mcLogSender_callAPIWithParam_method(MCLogSender& sender, const os::Value& batch,
                                              const ReplyMethod& method) override;
 
-    // Where the network type comes from; by default the reachability monitor's status.
+    // Where the network type comes from: the application delegate's, installed at launch. Without
+    // one, the reachability monitor's status (not reachable vetoes).
     void setNetworkTypeProvider(NetworkTypeProvider provider);
     // The logger's address (the catalogue's general service 1).
     static std::string uploadURL();

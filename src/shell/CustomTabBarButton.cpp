@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double kLabelGap = 2;    // between icon and title
+constexpr double kTitleGap = 2;    // between icon and title
 constexpr double kLabelInset = 6;  // title's leading, trailing and bottom margins
 constexpr double kLabelMinHeight = 15;
 
@@ -106,7 +106,7 @@ void CustomTabBarButton::setIsSelectedTab(bool selected) {
 void CustomTabBarButton::animateSelection() {
     layer().removeAllAnimations();
     std::weak_ptr<ui::View> weak = shared_from_this();
-    constexpr uint32_t options =
+    const uint32_t options =
         ui::AnimationOptions::CurveEaseOut | ui::AnimationOptions::BeginFromCurrentState;
     // A bounce cut short by a newer one (or by deselection) leaves the settling to that one.
     if (ShellSystem::isAtLeast(26)) {
@@ -153,7 +153,7 @@ void CustomTabBarButton::layoutSubviews() {
     }
     const gfx::Rect b = bounds();
     iconImageView_->setFrame({(b.width() - iconWidth_) / 2, iconTop_, iconWidth_, iconHeight_});
-    const double labelTop = iconTop_ + iconHeight_ + kLabelGap;
+    const double labelTop = iconTop_ + iconHeight_ + kTitleGap;
     const double labelWidth = std::max(0.0, b.width() - 2 * kLabelInset);
     const double natural = titleLabel_->sizeThatFits({labelWidth, 1e6}).height;
     const double room = b.height() - kLabelInset - labelTop;

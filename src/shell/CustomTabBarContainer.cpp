@@ -22,7 +22,7 @@ constexpr double kFlatBarHeight = 85;
 constexpr double kPillHeight = 60;
 constexpr double kPillLift = 28;
 constexpr double kPillSideInset = 16;
-constexpr size_t kHistoryLength = 2;
+constexpr size_t kTabHistoryLength = 2;
 
 }  // namespace
 
@@ -202,7 +202,7 @@ void CustomTabBarContainer::displayViewControllerAtIndex(int64_t index) {
     auto& settings = CustomSetting::sharedInstance();
     auto history = settings.selectedHistory();
     history.push_back(index);
-    if (history.size() > kHistoryLength) history.erase(history.begin());
+    if (history.size() > kTabHistoryLength) history.erase(history.begin());
     settings.setSelectedHistory(history);
 
     ShellSystem::placeMakerIconForTab(index);

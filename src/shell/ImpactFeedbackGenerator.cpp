@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "hw/Device.h"
+#include "hw/Vibrator.h"
 #include "os/EnvironmentSlot.h"
 
 struct ImpactFeedbackGenerator::Record {
@@ -22,8 +24,12 @@ ImpactFeedbackGenerator::Record& record() {
 }  // namespace
 
 void ImpactFeedbackGenerator::impactOccurred() {
-    std::lock_guard lock(record().mutex);
-    record().impacts.push_back(style_);
+    {
+        std::lock_guard lock(record().mutex);
+        record().impacts.push_back(style_);
+    }
+    const double intensity = style_ == Style::Light ? 0.4 : style_ == Style::Medium ? 0.7 : 1.0;
+    hw::Device::current().service<hw::Vibrator>().impact(intensity);
 }
 
 std::vector<ImpactFeedbackGenerator::Style> ImpactFeedbackGenerator::recordedImpacts() {

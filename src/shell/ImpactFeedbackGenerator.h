@@ -1,6 +1,6 @@
 #pragma once
-// A light, medium or heavy tap of the device's vibration motor. The simulated device only records
-// each impact (tests read the record).
+// A light, medium or heavy tap of the device's vibration motor: the platform's vibrator runs (and
+// shakes the accelerometer); each impact is also recorded here (tests read the record).
 #include <cstdint>
 #include <memory>
 #include <vector>

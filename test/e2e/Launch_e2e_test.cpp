@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "BinaryPlist.h"
 #include "LaunchFixture.h"
 #include "LoopbackServer.h"
 #include "core/DBHelper.h"
@@ -17,6 +18,7 @@
 #include "os/Bundle.h"
 #include "os/Format.h"
 #include "os/Sandbox.h"
+#include "os/SandboxLock.h"
 #include "os/UserDefaults.h"
 #include "os/Value.h"
 #include "services/PushClient.h"
@@ -51,10 +53,11 @@ struct AppRun {
     std::string output;
 };
 
-// Runs the app's command; paths are the test's own, quoted for the shell.
-AppRun runApp(const std::string& arguments) {
-    const std::string command =
-        std::string("'") + KV_APP_EXECUTABLE + "' " + arguments + " 2>/dev/null";
+// Runs the app's command; paths are the test's own, quoted for the shell. Its error stream is
+// dropped unless `withErrors`, which adds it to the output.
+AppRun runApp(const std::string& arguments, bool withErrors = false) {
+    const std::string command = std::string("'") + KV_APP_EXECUTABLE + "' " + arguments +
+                                (withErrors ? " 2>&1" : " 2>/dev/null");
     AppRun run;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
     if (!pipe) return run;
@@ -228,6 +231,56 @@ TEST(CommandLineTest, DeeplyNestedConfigurationAndDeviceFilesAreRefusedCleanly) 
         ASSERT_TRUE(WIFEXITED(run.status)) << arguments;
         EXPECT_EQ(WEXITSTATUS(run.status), 2) << arguments;
     }
+}
+
+// A data folder left by an earlier run with a damaged database and a preferences file that made
+// libplist abort; then a second run on a folder that another run holds.
+TEST(DataFolderTest, DamagedFilesAreKeptAsideAndASecondRunOnTheFolderIsRefused) {
+    kvtest::Environment env;
+    LoopbackServer server;
+    serveMaker(server);
+    const fs::path config = env.home() / "config.json";
+    os::file::writeAtomically(config, loopbackConfig(server).dump());
+    const fs::path data = env.home() / "data";
+    const fs::path database = data / "Documents" / "kestrelvale4.sqlite";
+    const fs::path preferences = data / "Library" / "Preferences" / "com.kestrelvale.app.plist";
+    const std::string garbage(8192, '\x5a');
+    const std::string nulKey =
+        kvtest::bplist::oneEntryDictionary(std::u16string_view(u"UserDefault\0Token", 17));
+    ASSERT_TRUE(os::file::writeAtomically(database, garbage));
+    ASSERT_TRUE(os::file::writeAtomically(preferences, nulKey));
+    const std::string arguments =
+        os::format("--data '%@' --config '%@' --seconds 1", data.string(), config.string());
+
+    const AppRun damaged = runApp(arguments);
+    ASSERT_EQ(damaged.status, 0) << damaged.output;
+    EXPECT_TRUE(contains(damaged.output, "launch:   first launch")) << damaged.output;
+    EXPECT_TRUE(contains(damaged.output,
+                         "database: damaged (file is not a database), kept aside as "
+                         "kestrelvale4.sqlite.damaged and replaced by the shipped copy"))
+        << damaged.output;
+    EXPECT_GT(queryInt(database, "SELECT COUNT(*) FROM checkup WHERE isEnabled=1"), 0);
+    EXPECT_EQ(os::file::read(database.string() + ".damaged"), garbage);
+    EXPECT_EQ(os::file::read(preferences.string() + ".unreadable"), nulKey);
+    EXPECT_TRUE(contains(damaged.output,
+                         "preferences: unreadable, kept aside as com.kestrelvale.app.plist."
+                         "unreadable; started with empty settings"))
+        << damaged.output;
+    const std::string log = os::file::read(data / "kestrelvale.log").value_or("");
+    EXPECT_TRUE(contains(log, "unreadable preferences file")) << log;
+
+    // While another run holds the folder, a second is refused and touches nothing.
+    const os::SandboxLock holder(data);
+    ASSERT_TRUE(holder.held());
+    const AppRun second = runApp(arguments, true);
+    ASSERT_TRUE(WIFEXITED(second.status));
+    EXPECT_EQ(WEXITSTATUS(second.status), 3);
+    EXPECT_TRUE(contains(second.output, "kestrelvale: the data folder " + data.string() +
+                                            " is in use by another run"))
+        << second.output;
+    EXPECT_EQ(os::file::read(data / "kestrelvale.log").value_or(""), log);
+    const AppRun help = runApp("--help");
+    EXPECT_TRUE(contains(help.output, "3 when the data folder is in use")) << help.output;
 }
 
 // In process, against the loopback server: the life-cycle handlers and an opened push.

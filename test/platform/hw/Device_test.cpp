@@ -260,6 +260,13 @@ TEST_F(SimulatedDevice, DescriptionReadsThroughTheServices) {
           "Broken: none", "touchID"}) {
         EXPECT_NE(text.find(fact), std::string::npos) << fact << "\n" << text;
     }
+    EXPECT_NE(text.find("Faults: none"), std::string::npos) << text;
+    loadDevice("iphone-8-worn");
+    EXPECT_NE(
+        hw::describeDevice().find("Faults: bottomMicrophone -14.0 dB; frontMicrophone noise 30; "
+                                  "speaker distortion 0.80; vibrator dead"),
+        std::string::npos)
+        << hw::describeDevice();
 }
 
 }  // namespace

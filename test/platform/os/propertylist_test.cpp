@@ -1,11 +1,13 @@
 #include "os/PropertyList.h"
 
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
 #include <cstdint>
 #include <limits>
 #include <string>
 
+#include "BinaryPlist.h"
 #include "TestEnvironment.h"
 #include "os/Clock.h"
 
@@ -120,35 +122,93 @@ TEST_F(PropertyListTest, TextThatIsNotUtf8) {
     }
 }
 
-// A binary file can give a key a NUL character, on which libplist aborts the process: refused.
-TEST_F(PropertyListTest, AKeyHoldingNulIsRefused) {
-    struct Case {
+// `levels` arrays, one inside the other, around a number: the number sits at depth `levels`.
+Value nestedValue(int levels) {
+    Value value = 1;
+    for (int i = 0; i < levels; ++i) value = Value::array({std::move(value)});
+    return value;
+}
+
+TEST_F(PropertyListTest, WriterAndReaderShareOneNestingLimit) {
+    constexpr int kLimit = PropertyList::kMaxDepth;
+    for (auto format : {PropertyList::Format::Binary, PropertyList::Format::XML}) {
+        SCOPED_TRACE(format == PropertyList::Format::Binary ? "binary" : "XML");
+        const auto deepest = PropertyList::serialize(nestedValue(kLimit), format);
+        ASSERT_TRUE(deepest);
+        EXPECT_EQ(PropertyList::parse(*deepest), nestedValue(kLimit));
+        // What the reader would refuse is never written.
+        EXPECT_FALSE(PropertyList::serialize(nestedValue(kLimit + 1), format));
+        EXPECT_FALSE(PropertyList::serialize(Value{{"key", nestedValue(kLimit)}}, format));
+        EXPECT_FALSE(PropertyList::serialize(nestedValue(600), format));
+    }
+
+    // A deeper file from another writer is refused by the reader.
+    plist_t root = plist_new_uint(1);
+    for (int i = 0; i < 600; ++i) {
+        plist_t array = plist_new_array();
+        plist_array_append_item(array, root);
+        root = array;
+    }
+    char* raw = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &raw, &length);
+    const std::string binary(raw, length);
+    plist_to_bin_free(raw);
+    plist_to_xml(root, &raw, &length);
+    const std::string xml(raw, length);
+    plist_to_xml_free(raw);
+    plist_free(root);
+    EXPECT_FALSE(PropertyList::parse(binary));
+    EXPECT_FALSE(PropertyList::parse(xml));
+}
+
+// Files no writer makes: each would abort, hang or exhaust memory inside libplist, or be misread.
+TEST_F(PropertyListTest, UnsoundBinaryListsAreRefusedBeforeLibplistSeesThem) {
+    namespace bp = kvtest::bplist;
+    std::vector<std::string> doubling;  // object i holds object i + 1 twice: 2^40 copies at the end
+    for (uint64_t i = 0; i < 40; ++i) doubling.push_back(bp::array({i + 1, i + 1}));
+    doubling.push_back(bp::integer(1));
+    std::vector<std::string> deep;  // 600 arrays, one inside the other
+    for (uint64_t i = 0; i < 600; ++i) deep.push_back(bp::array({i + 1}, 2));
+    deep.push_back(bp::integer(1));
+
+    std::string farOffset = bp::file({bp::integer(1)});
+    farOffset.replace(farOffset.size() - 36, 4, bp::bigEndian(1000, 4));
+    std::string hugeCount = bp::file({bp::integer(1)});
+    hugeCount.replace(hugeCount.size() - 24, 8, bp::bigEndian(uint64_t{1} << 40, 8));
+
+    const struct {
         const char* name;
-        std::string key;
-        std::string nulFor;  // the key's bytes in the file, then what they become
-        std::string nul;
-    };
-    const Case cases[] = {
-        {"ascii key", "kx", "kx", std::string("k\0", 2)},
-        {"utf-16 key", "k\u00e9", std::string("\0k", 2), std::string("\0\0", 2)},
+        std::string bytes;
+    } cases[] = {
+        {"UTF-16 key holding a NUL", bp::oneEntryDictionary(std::u16string_view(u"a\0b", 3))},
+        {"ASCII key holding a NUL",
+         bp::file(
+             {bp::dictionary({1}, {2}), bp::ascii(std::string_view("a\0b", 3)), bp::integer(1)})},
+        {"key that is not text",
+         bp::file({bp::dictionary({1}, {2}), bp::integer(7), bp::integer(1)})},
+        {"array holding itself", bp::file({bp::array({0})})},
+        {"dictionary holding itself through an array",
+         bp::file({bp::dictionary({1}, {2}), bp::ascii("k"), bp::array({0})})},
+        {"reference past the last object", bp::file({bp::array({5})})},
+        {"offset past the objects", farOffset},
+        {"more objects than bytes", hugeCount},
+        {"text running past the objects", bp::file({bp::marker(0x5, 200) + "ab"})},
+        {"one object shared 2^40 times", bp::file(doubling)},
+        {"nested deeper than the limit", bp::file(deep, 2)},
+        {"null, which no writer here makes", bp::file({std::string(1, '\0')})},
+        {"identifier", bp::file({std::string("\x80\x01", 2)})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto bytes = PropertyList::serialize(Value{{c.key, 1}, {"value", "x"}});
-        ASSERT_TRUE(bytes);
-        ASSERT_TRUE(PropertyList::parse(*bytes));
-        const size_t at = bytes->find(c.nulFor);
-        ASSERT_NE(at, std::string::npos);
-        bytes->replace(at, c.nul.size(), c.nul);
-        EXPECT_FALSE(PropertyList::parse(*bytes));
+        EXPECT_FALSE(PropertyList::parse(c.bytes));
     }
-    // A NUL inside a value is no danger: the file reads.
-    auto bytes = PropertyList::serialize(Value{{"k", "ab"}});
-    ASSERT_TRUE(bytes);
-    (*bytes)[bytes->find("ab") + 1] = '\0';
-    const auto read = PropertyList::parse(*bytes);
-    ASSERT_TRUE(read);
-    EXPECT_TRUE(read->at("k").is_string());
+
+    // Sound lists built the same way still read, shared objects included.
+    EXPECT_EQ(PropertyList::parse(bp::oneEntryDictionary(u"ab")), (Value{{"ab", 1}}));
+    EXPECT_EQ(PropertyList::parse(bp::file(
+                  {bp::dictionary({1}, {2}), bp::ascii("k"), bp::array({3, 3}), bp::integer(9)})),
+              (Value{{"k", Value::array({9, 9})}}));
 }
 
 }  // namespace

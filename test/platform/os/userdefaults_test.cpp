@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "BinaryPlist.h"
 #include "TestEnvironment.h"
 #include "os/PropertyList.h"
 #include "os/Sandbox.h"
@@ -205,6 +206,67 @@ TEST_F(UserDefaultsTest, CorruptFileStartsEmptyAndIsReplacedOnNextWrite) {
     defaults.setInteger("n", 3);
     defaults.reload();
     EXPECT_EQ(defaults.integerForKey("n"), 3);
+    // The unreadable file was kept, not overwritten.
+    auto kept = UserDefaults::storePath();
+    kept += ".unreadable";
+    EXPECT_EQ(os::file::read(kept), "not a property list");
+}
+
+// A preferences file whose key holds a NUL made libplist abort every launch.
+TEST_F(UserDefaultsTest, PreferencesFileWithANulInAKeyIsKeptAsideAndTheLaunchGoesOn) {
+    namespace bp = kvtest::bplist;
+    const std::string files[] = {
+        bp::oneEntryDictionary(std::u16string_view(u"UserDefault\0Token", 17)),
+        bp::file(
+            {bp::dictionary({1}, {2}), bp::ascii(std::string_view("a\0b", 3)), bp::integer(1)}),
+    };
+    const auto path = UserDefaults::storePath();
+    std::vector<std::string> keptNames;
+    for (const auto& bytes : files) {
+        ASSERT_TRUE(os::file::writeAtomically(path, bytes));
+        defaults.reload();
+        EXPECT_EQ(defaults.dictionaryRepresentation(), Value::object());
+        const auto lines = os::SystemLog::shared().captured();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find("unreadable preferences file"), std::string::npos);
+        const auto keptAs = defaults.unreadableFileKeptAs();
+        ASSERT_TRUE(keptAs);
+        EXPECT_EQ(os::file::read(*keptAs), bytes);
+        // Defaults work again at once, and the next launch reads them.
+        defaults.setString("name", "after");
+        defaults.reload();
+        EXPECT_EQ(defaults.stringForKey("name"), "after");
+        EXPECT_FALSE(defaults.unreadableFileKeptAs());  // this file reads well
+        keptNames.push_back(lines.back());
+    }
+    // Each bad file is kept as it was, the second beside the first.
+    auto first = path, second = path;
+    first += ".unreadable";
+    second += ".unreadable-2";
+    EXPECT_EQ(os::file::read(first), files[0]);
+    EXPECT_EQ(os::file::read(second), files[1]);
+    EXPECT_NE(keptNames[1].find(second.filename().string()), std::string::npos) << keptNames[1];
+}
+
+TEST_F(UserDefaultsTest, ValueNestedDeeperThanTheReaderGoesIsRefused) {
+    auto nested = [](int levels) {
+        Value value = "leaf";
+        for (int i = 0; i < levels; ++i) value = Value::array({std::move(value)});
+        return value;
+    };
+    defaults.setString("kept", "yes");
+    // The file's root dictionary is one level: the deepest value that fits holds one level less.
+    const int fits = PropertyList::kMaxDepth - 1;
+    EXPECT_TRUE(defaults.setValue("deepest", nested(fits)));
+    for (int levels : {fits + 1, 600}) {
+        SCOPED_TRACE(levels);
+        EXPECT_FALSE(defaults.setValue("server", nested(levels)));
+        EXPECT_TRUE(defaults.objectForKey("server").is_null());
+    }
+    defaults.reload();  // the next launch
+    EXPECT_EQ(defaults.stringForKey("kept"), "yes");
+    EXPECT_EQ(defaults.arrayForKey("deepest"), nested(fits));
+    EXPECT_TRUE(defaults.objectForKey("server").is_null());
 }
 
 TEST_F(UserDefaultsTest, WritersOnManyThreadsLoseNothing) {

@@ -50,7 +50,7 @@ TEST(ValueReaders, KeyAccessIsSafeOnAnyValue) {
 }
 
 // Arrays `depth` deep around `inner`, or objects with one member "a" each.
-std::string nested(size_t depth, bool objects = false, const std::string& inner = "1") {
+std::string nestedText(size_t depth, bool objects = false, const std::string& inner = "1") {
     std::string text;
     for (size_t i = 0; i < depth; ++i) text += objects ? "{\"a\":" : "[";
     text += inner;
@@ -66,19 +66,20 @@ TEST(ParseJSON, TextNestedDeeperThanTheLimitIsRefusedAsMalformed) {
         bool parses;
     };
     const Case cases[] = {
-        {"arrays at the limit", nested(limit), true},
-        {"arrays one past the limit", nested(limit + 1), false},
-        {"objects at the limit", nested(limit, true), true},
-        {"objects one past the limit", nested(limit + 1, true), false},
+        {"arrays at the limit", nestedText(limit), true},
+        {"arrays one past the limit", nestedText(limit + 1), false},
+        {"objects at the limit", nestedText(limit, true), true},
+        {"objects one past the limit", nestedText(limit + 1, true), false},
         // The reply that overflowed the stack: 16 KB, 8,000 deep.
-        {"8,000 deep", nested(8000, false, ""), false},
-        {"8,000 deep inside an object", R"({"DEVICE_SPEC":{"a":)" + nested(8000) + "}}", false},
+        {"8,000 deep", nestedText(8000, false, ""), false},
+        {"8,000 deep inside an object", R"({"DEVICE_SPEC":{"a":)" + nestedText(8000) + "}}", false},
         {"unclosed and deep", std::string(100000, '['), false},
         // Brackets inside strings are text, also after escaped quotes.
         {"brackets in a string", R"({"a":")" + std::string(1000, '[') + R"("})", true},
         {"brackets after an escaped quote", R"(["\")" + std::string(1000, '{') + R"(\\", "]"])",
          true},
-        {"siblings do not add up", "[" + nested(limit - 1) + "," + nested(limit - 1) + "]", true},
+        {"siblings do not add up", "[" + nestedText(limit - 1) + "," + nestedText(limit - 1) + "]",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

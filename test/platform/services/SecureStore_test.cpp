@@ -71,4 +71,53 @@ TEST_F(SecureStoreTest, TamperedOrKeylessStoreReadsAsNothing) {
     EXPECT_FALSE(store.get("userToken"));
 }
 
+// A key cut short used to make every later write fail.
+TEST_F(SecureStoreTest, UnusableKeyIsKeptAsideAndANewOneMade) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        size_t keptBytes;  // of the 32-byte key
+        bool withSecrets;
+    } cases[] = {
+        {"cut to 16 bytes", 16, true},
+        {"emptied", 0, true},
+        {"cut short with no secrets stored", 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(store.keyPath().parent_path());
+        os::SystemLog::shared().startCapture();
+        ASSERT_TRUE(store.set("userToken", "old-secret"));
+        if (!c.withSecrets) {
+            ASSERT_TRUE(store.removeAll());
+        }
+        const std::string sealed = os::file::read(store.filePath()).value_or("");
+        const std::string key = os::file::read(store.keyPath()).value().substr(0, c.keptBytes);
+        ASSERT_TRUE(os::file::writeAtomically(store.keyPath(), key));
+        EXPECT_FALSE(store.get("userToken"));
+
+        ASSERT_TRUE(store.set("userToken", "new-secret"));
+        EXPECT_EQ(store.get("userToken"), "new-secret");
+        EXPECT_EQ(os::file::read(store.keyPath()).value().size(), 32u);
+        EXPECT_EQ(mode(store.keyPath()), 0600u);
+        // The old files are kept as they were.
+        fs::path keptKey = store.keyPath(), keptSecrets = store.filePath();
+        keptKey += ".unusable";
+        keptSecrets += ".unreadable";
+        EXPECT_EQ(os::file::read(keptKey), key);
+        if (c.withSecrets) {
+            EXPECT_EQ(os::file::read(keptSecrets), sealed);
+        } else {
+            EXPECT_FALSE(fs::exists(keptSecrets));
+        }
+        bool logged = false;
+        for (const auto& line : os::SystemLog::shared().captured()) {
+            logged = logged || line.find("device key is unusable") != std::string::npos;
+            EXPECT_EQ(line.find("old-secret"), std::string::npos) << line;
+            EXPECT_EQ(line.find("new-secret"), std::string::npos) << line;
+        }
+        EXPECT_TRUE(logged);
+    }
+}
+
 }  // namespace

@@ -12,7 +12,7 @@ Image solid(const Color& c) {
     return Image::withColor(c, {4, 4}, 1);
 }
 
-struct Recorder {
+struct TargetRecorder {
     std::vector<std::string> log;
     void pressed(Control&) { log.push_back("pressed"); }
     void touched() { log.push_back("touched"); }
@@ -147,16 +147,16 @@ TEST_F(ButtonTest, TargetsAreWeakAndAddedOnce) {
     auto w = makeWindow();
     auto b = std::make_shared<Button>(Rect{0, 100, 100, 50});
     w->addSubview(b);
-    auto rec = std::make_shared<Recorder>();
-    b->addTarget(rec, &Recorder::pressed, ControlEvent::TouchUpInside);
-    b->addTarget(rec, &Recorder::pressed, ControlEvent::TouchUpInside);  // same pair: once
-    b->addTarget(rec, &Recorder::touched, ControlEvent::TouchDown);
+    auto rec = std::make_shared<TargetRecorder>();
+    b->addTarget(rec, &TargetRecorder::pressed, ControlEvent::TouchUpInside);
+    b->addTarget(rec, &TargetRecorder::pressed, ControlEvent::TouchUpInside);  // same pair: once
+    b->addTarget(rec, &TargetRecorder::touched, ControlEvent::TouchDown);
     Tester t(w);
     t.tap(*b);
     EXPECT_EQ(rec->log, (std::vector<std::string>{"touched", "pressed"}));
     EXPECT_EQ(b->allTargets(), (std::vector<const void*>{rec.get()}));
 
-    b->removeTarget(rec.get(), &Recorder::touched, ControlEvent::TouchDown);
+    b->removeTarget(rec.get(), &TargetRecorder::touched, ControlEvent::TouchDown);
     rec->log.clear();
     t.tap(*b);
     EXPECT_EQ(rec->log, (std::vector<std::string>{"pressed"}));

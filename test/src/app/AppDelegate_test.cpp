@@ -12,10 +12,13 @@
 #include "gfx/Context.h"
 #include "hw/Device.h"
 #include "net/Reachability.h"
+#include "os/Bundle.h"
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Locale.h"
 #include "os/UserDefaults.h"
+#include "server/CustomSettingLogSenderDelegate.h"
+#include "server/MCLogSender.h"
 #include "services/Analytics.h"
 #include "services/FacebookLogin.h"
 #include "services/GoogleSignIn.h"
@@ -109,6 +112,42 @@ TEST_F(LaunchTest, FirstLaunchRunsTheWholeSequence) {
     EXPECT_EQ(dots.pageIndicatorTintColor(), gfx::Color::white(2.0 / 3.0));
 }
 
+// The launch groups its database writes: one commit per step (set-up, catalogue) on a first
+// launch, a relaunch and a version change, and scores written in between are kept.
+TEST_F(LaunchTest, LaunchCommitsOncePerDatabaseStepAndKeepsScores) {
+    struct Run {
+        const char* name;
+        const char* version;  // the bundle's
+        AppDelegate::DatabaseMigration migration;
+    };
+    const Run runs[] = {{"first launch", nullptr, AppDelegate::DatabaseMigration::FirstLaunch},
+                        {"relaunch", nullptr, AppDelegate::DatabaseMigration::None},
+                        {"version change", "99.0", AppDelegate::DatabaseMigration::VersionChange}};
+    const std::vector<std::pair<int64_t, int64_t>> scores = {{4, 100}, {5, 0}, {7, 100}};
+    for (const auto& run : runs) {
+        if (run.version) {
+            os::Value info = os::Bundle::main().infoDictionary();
+            info["CFBundleShortVersionString"] = run.version;
+            os::Bundle::main().setInfoDictionary(info);
+        }
+        auto& app = launch();
+        EXPECT_EQ(app.databaseMigration(), run.migration) << run.name;
+        auto& db = DBHelper::getInstance();
+        EXPECT_EQ(db.commitCount(), 2u) << run.name;
+        if (run.migration == AppDelegate::DatabaseMigration::FirstLaunch) {
+            for (const auto& [id, score] : scores)
+                ASSERT_TRUE(db.exeSQL("UPDATE checkup SET score=? WHERE id=?", {score, id}));
+        }
+        for (const auto& [id, score] : scores)
+            EXPECT_EQ(count(os::format("SELECT score FROM checkup WHERE id=%lld", id)), score)
+                << run.name << ", check " << id;
+        runFor(1);
+        ui::Application::shared().terminate();
+        env.relaunch();
+        ui::Application::shared().reset();
+    }
+}
+
 struct StartTabCase {
     const char* language;
     int64_t start;
@@ -161,6 +200,44 @@ TEST_F(LaunchTest, ReachabilityReportsSetTheNetworkType) {
         runFor(0.1);
         EXPECT_EQ(app.networkType(), type) << net::statusName(status);
     }
+}
+
+// The log sender's veto asks the delegate's network type, whatever the reachability monitor last
+// said: -1 (no network, or a status not known) holds the lines back, Wi-Fi and cellular send.
+TEST_F(LaunchTest, LogSenderVetoFollowsTheNetworkType) {
+    auto& app = launch();
+    auto& sender = *MCLogSender::sharedInstance();
+    auto veto = CustomSettingLogSenderDelegate::sharedInstance();
+    const struct {
+        net::NetworkStatus reported;
+        std::optional<int32_t> type;  // set on the delegate after the report, when given
+        bool sends;
+    } cases[] = {
+        {net::NetworkStatus::Unknown, std::nullopt, false},
+        {net::NetworkStatus::ReachableViaWiFi, -1, false},
+        {net::NetworkStatus::NotReachable, std::nullopt, false},
+        {net::NetworkStatus::NotReachable, 0, true},
+        {net::NetworkStatus::Unknown, 2, true},
+        {net::NetworkStatus::ReachableViaWWAN, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        net::Reachability::shared().setStatus(c.reported);
+        runFor(0.1);
+        if (c.type) app.setNetworkType(*c.type);
+        EXPECT_EQ(veto->mcLogSenderShouldStartSending(sender), c.sends)
+            << net::statusName(c.reported) << ", type " << app.networkType();
+    }
+
+    // Lines logged meanwhile go out once the network is back.
+    const std::string logger = CustomSettingLogSenderDelegate::uploadURL();
+    transport->reply("POST", logger, net::FakeTransport::Reply::json({{"RESULT", 0}}));
+    app.setNetworkType(-1);
+    CustomSetting::showInfoOnMonitor("held back");
+    runFor(11);
+    EXPECT_TRUE(transport->requestsTo(logger).empty());
+    app.setNetworkType(0);
+    runFor(6);
+    EXPECT_FALSE(transport->requestsTo(logger).empty());
 }
 
 TEST_F(LaunchTest, LifeCycleHandlers) {

@@ -65,9 +65,7 @@ class ConfigurationPollTest : public kvtest::DeviceTest {
         app = std::make_shared<AppDelegate>();
     }
 
-    void TearDown() override {
-        timer.reset();
-    }
+    void TearDown() override { timer.reset(); }
 
     static void resetOffers() {
         auto& s = CustomSetting::sharedInstance();

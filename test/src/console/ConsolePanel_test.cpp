@@ -5,6 +5,7 @@
 
 #include "ConsoleTest.h"
 #include "core/TestUtil.h"
+#include "os/Format.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 
@@ -48,7 +49,7 @@ TEST_F(ConsolePanelTest, AdministratorModePlacesThePanelLowAndRaisesItASecondLat
     EXPECT_FALSE(panel()->isHidden());
     EXPECT_EQ(c->viewSetFrame(), gfx::Rect(0, 0.6 * 844, 390, 120));
     EXPECT_EQ(panel()->frame(), gfx::Rect(360, 0.6 * 844, 450, 120));
-    EXPECT_EQ(c->settingBtn()->center(), gfx::Point(15, 60));
+    EXPECT_EQ(c->settingBtn()->center(), (gfx::Point{15, 60}));
     // A screen added meanwhile is covered again when the panel is raised.
     auto other = std::make_shared<ui::View>(gfx::Rect(0, 0, 10, 10));
     window->addSubview(other);
@@ -68,8 +69,8 @@ TEST_F(ConsolePanelTest, ATapExpandsThePanelAndTheCloseButtonCollapsesIt) {
     EXPECT_TRUE(c->isShowing());
     EXPECT_EQ(panel()->frame(), gfx::Rect(-30, 0.6 * 844, 450, 120));
     EXPECT_DOUBLE_EQ(panel()->alpha(), 1);
-    EXPECT_EQ(c->closeBtn()->center(), gfx::Point(390, 30));
-    EXPECT_EQ(c->settingBtn()->center(), gfx::Point(390, 90));
+    EXPECT_EQ(c->closeBtn()->center(), (gfx::Point{390, 30}));
+    EXPECT_EQ(c->settingBtn()->center(), (gfx::Point{390, 90}));
 
     tester.tap(*c->closeBtn());
     EXPECT_TRUE(c->isShowing()) << "the flag drops when the animation has finished";
@@ -161,6 +162,53 @@ TEST_F(ConsolePanelTest, OneFingerDragsOnlyTheCollapsedTabThatIsNotFullHeight) {
     ASSERT_FALSE(c->isShowing());
     tester.drag({370, 300}, {370, 200}, 0.3, 5);
     EXPECT_EQ(c->viewSetFrame(), gfx::Rect(0, 0, 390, 844));
+}
+
+// Newest lines are on top; one finger in the open panel's text scrolls down to the older ones,
+// while two fingers still move and resize the panel and a sideways stroke still collapses it.
+TEST_F(ConsolePanelTest, OneFingerScrollsToOlderLinesAndThePanelKeepsItsGestures) {
+    placeExpanded();
+    auto c = console();
+    for (int i = 0; i < 60; ++i) c->addInformation(os::format("line %d", i));
+    settle();
+    auto text = c->monitorTextView();
+    ASSERT_GT(text->contentSize().height, text->bounds().height() * 4);
+    ASSERT_EQ(text->contentOffset().y, 0) << "the newest line is shown first";
+    ui::Tester tester(window);
+    const gfx::Rect placed = c->viewSetFrame();
+    const double top = placed.y();
+
+    tester.drag({100, top + 100}, {100, top + 20}, 0.3, 6);
+    runFor(1);
+    const double scrolled = text->contentOffset().y;
+    EXPECT_GT(scrolled, 60);
+    EXPECT_EQ(c->viewSetFrame(), placed) << "one finger does not move the open panel";
+    EXPECT_TRUE(c->isShowing());
+    // On to the oldest line at the bottom, and back up.
+    for (int i = 0; i < 40 && text->contentOffset().y < text->maximumContentOffset().y; ++i) {
+        tester.drag({100, top + 100}, {100, top + 20}, 0.3, 6);
+        runFor(1);
+    }
+    EXPECT_EQ(text->contentOffset().y, text->maximumContentOffset().y);
+    tester.drag({100, top + 20}, {100, top + 100}, 0.3, 6);
+    runFor(1);
+    EXPECT_LT(text->contentOffset().y, text->maximumContentOffset().y);
+
+    // Two fingers: the panel grows by their spread; the text stays where it was.
+    const double offset = text->contentOffset().y;
+    const uint64_t upper = tester.touchDown({100, top + 20});
+    const uint64_t lower = tester.touchDown({100, top + 60});
+    tester.touchMove(lower, {100, top + 160});
+    tester.touchUp(upper);
+    tester.touchUp(lower);
+    EXPECT_EQ(c->viewSetFrame(), gfx::Rect(0, top, 390, placed.height() + 100));
+    EXPECT_EQ(text->contentOffset().y, offset);
+
+    // A stroke to the right collapses the panel rather than scrolling.
+    tester.drag({40, top + 40}, {200, top + 40}, 0.2, 4);
+    runFor(0.5);
+    EXPECT_FALSE(c->isShowing());
+    EXPECT_EQ(text->contentOffset().y, offset);
 }
 
 TEST_F(ConsolePanelTest, HidingEntirelyComesBackByItselfAfterTheTime) {

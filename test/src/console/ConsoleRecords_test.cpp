@@ -16,7 +16,7 @@ namespace {
 
 using kvtest::ConsoleCommandTest;
 
-class FreshHome : public ui::ViewController {};
+class EmptyHome : public ui::ViewController {};
 
 using ConsoleRecordsTest = ConsoleCommandTest;
 
@@ -94,10 +94,10 @@ TEST_F(ConsoleRecordsTest, ScoresChangeOnlyForEnabledSupportedTestsAndResetAppKe
         // "Reset App" makes the screens again; the database and the settings stay as they were.
         run("More Exam", "Pass All Tests");
         settings().setTarnexHomeURLPath("app/shop/index");
-        ui::Storyboard::registerClass<FreshHome>("Main", "Home");
+        ui::Storyboard::registerClass<EmptyHome>("Main", "Home");
         auto before = window->rootViewController();
         run("", "Reset App");
-        if (!std::dynamic_pointer_cast<FreshHome>(window->rootViewController())) return 8;
+        if (!std::dynamic_pointer_cast<EmptyHome>(window->rootViewController())) return 8;
         if (window->rootViewController() == before) return 9;
         if (scores() != std::vector<int64_t>{100, 100, 50, 70}) return 10;
         if (settings().tarnexHomeURLPath() != "app/shop/index" || !settings().isAdministrator())

@@ -12,6 +12,7 @@
 #include "hw/UrlOpener.h"
 #include "net/CookieStore.h"
 #include "net/FakeTransport.h"
+#include "os/Format.h"
 #include "services/SecureStore.h"
 #include "shell/CustomTabBarContainer.h"
 #include "shell/HomeWebPage.h"
@@ -70,10 +71,12 @@ class ConsoleToolsTest : public ConsoleCommandTest {
         os::UserDefaults::standard().reload();
         return !os::UserDefaults::standard().objectForKey(key).is_null();
     }
-    static bool logged(const std::string& text) {
+    static bool logged(const std::string& text) { return timesLogged(text) > 0; }
+    static int timesLogged(const std::string& text) {
+        int times = 0;
         for (const auto& line : CustomSetting::sharedInstance().customMessages())
-            if (line.find(text) != std::string::npos) return true;
-        return false;
+            if (line.find(text) != std::string::npos) ++times;
+        return times;
     }
 
     std::shared_ptr<net::FakeTransport> transport = std::make_shared<net::FakeTransport>();
@@ -116,21 +119,52 @@ TEST_F(ConsoleToolsTest, AServerSwitchIsAppliedStoredAndSurvivesARelaunchOfTheDe
     EXPECT_EQ(home->priceChecks, 3);
 }
 
-TEST_F(ConsoleToolsTest, ATypedServerIsAppliedOnlyOnOK) {
-    run("More Server", "Change Tarnex Server");
-    choose("Input manually");
-    EXPECT_NE(tester.alertTitle().find("https://test.tarnex.example/"), std::string::npos);
-    choose("Cancel");
-    EXPECT_EQ(settings().tarnexURL(), Deployment::string("tarnexURL"));
-    EXPECT_FALSE(isStored("UserDefaultTarnexURL"));
-    EXPECT_EQ(home->priceChecks, 0);
+// "Input manually" applies the current value once as its alert shows (stored, logged, the home
+// page's call made); "OK" then sets the typed value and applies it again, "Cancel" adds nothing.
+TEST_F(ConsoleToolsTest, InputManuallyAppliesTheCurrentValueAsItShowsAndTheTypedOneOnOK) {
+    const struct {
+        const char* command;
+        const char* key;
+        const char* logFormat;
+        std::string (*current)();
+        const int HomeScreen::*calls;
+        const char* typed;
+    } sheets[] = {
+        {"Change Tarnex Server", "UserDefaultTarnexURL", "Change Tarnex server to %@",
+         [] { return settings().tarnexURL(); }, &HomeScreen::priceChecks,
+         "https://stage.tarnex.example/"},
+        {"Change Home Path", "UserDefaultTarnexHomeURLPath", "Change Tarnex home URL path to %@",
+         [] { return settings().tarnexHomeURLPath(); }, &HomeScreen::homeLoads, "app/member/home"},
+    };
+    for (const auto& sheet : sheets) {
+        SCOPED_TRACE(sheet.command);
+        const std::string before = sheet.current();
+        const std::string logBefore = os::format(sheet.logFormat, before);
+        const int calls = (*home).*sheet.calls;
+        ASSERT_FALSE(isStored(sheet.key));
 
-    run("More Server", "Change Tarnex Server");
-    choose("Input manually");
-    answer("https://stage.tarnex.example/");
-    EXPECT_EQ(settings().tarnexURL(), "https://stage.tarnex.example/");
-    EXPECT_EQ(stored("UserDefaultTarnexURL"), "https://stage.tarnex.example/");
-    EXPECT_EQ(home->priceChecks, 1);
+        run("More Server", sheet.command);
+        choose("Input manually");
+        ASSERT_NE(tester.alertTitle().find("Input the"), std::string::npos);
+        EXPECT_EQ(stored(sheet.key), before);
+        EXPECT_EQ(timesLogged(logBefore), 1);
+        EXPECT_EQ((*home).*sheet.calls, calls + 1);
+        choose("Cancel");
+        EXPECT_EQ(sheet.current(), before);
+        EXPECT_EQ(stored(sheet.key), before);
+        EXPECT_EQ(timesLogged(logBefore), 1);
+        EXPECT_EQ((*home).*sheet.calls, calls + 1);
+
+        run("More Server", sheet.command);
+        choose("Input manually");
+        EXPECT_EQ((*home).*sheet.calls, calls + 2);
+        answer(sheet.typed);
+        EXPECT_EQ(sheet.current(), sheet.typed);
+        EXPECT_EQ(stored(sheet.key), sheet.typed);
+        EXPECT_EQ(timesLogged(logBefore), 2);
+        EXPECT_EQ(timesLogged(os::format(sheet.logFormat, sheet.typed)), 1);
+        EXPECT_EQ((*home).*sheet.calls, calls + 3);
+    }
 }
 
 TEST_F(ConsoleToolsTest, InTraditionalChineseThePartnerMovesToItsTaiwanHost) {
@@ -158,13 +192,8 @@ TEST_F(ConsoleToolsTest, TheHomePathIsStoredAndTheHomePageReloaded) {
     run("More Server", "Change Home Path");
     choose("Input manually");
     EXPECT_EQ(tester.alertTitle(), "Input the URL like \"app/phone/price\":");
-    choose("Cancel");
-    EXPECT_EQ(home->homeLoads, 1);
-    run("More Server", "Change Home Path");
-    choose("Input manually");
     answer("app/member/home");
     EXPECT_EQ(settings().tarnexHomeURLPath(), "app/member/home");
-    EXPECT_EQ(home->homeLoads, 2);
     run("More Server", "Change Home Path");
     choose("Use formal server");
     EXPECT_EQ(settings().tarnexHomeURLPath(), "app/phone/price");

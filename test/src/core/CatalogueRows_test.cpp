@@ -174,6 +174,37 @@ TEST_F(CatalogueRowsTest, RebuildKeepsScoresAddsNewTypesAndDisablesRemovedOnes) 
     EXPECT_EQ(found["enabled"], found["catalogue"]);
 }
 
+// Each database step of the launch is one write transaction, however many rows it touches (one
+// commit per row made a launch about seventy syncs of the disk).
+TEST_F(CatalogueRowsTest, EachLaunchStepCommitsOnce) {
+    const struct {
+        const char* name;
+        void (*run)();
+    } steps[] = {
+        {"initializeDatabase", CustomSetting::initializeDatabase},
+        {"getDeviceInfoToDatabase", CustomSetting::getDeviceInfoToDatabase},
+        {"updateDatabase", CustomSetting::updateDatabase},
+        {"updateMachSpec", CustomSetting::updateMachSpec},
+        {"loadTestItemConfiguration", CustomSetting::loadTestItemConfiguration},
+        {"hideUnsupportedTestItem", CustomSetting::hideUnsupportedTestItem},
+    };
+    for (const auto& step : steps) {
+        const os::Value commits = launch([&] {
+            hw::Device::current().load("iphone-8");
+            setVersion("4.1.0");
+            auto& db = DBHelper::getInstance();
+            db.exeSQL("UPDATE app_config SET value='4.0.0' WHERE key='APP_VERSION'");
+            // A catalogue to rebuild, with rows to update beside the ones to add.
+            insertRow(4, 0, 0, 100);
+            insertRow(5, 0, 0, 0);
+            const uint64_t before = db.commitCount();
+            step.run();
+            return os::Value(db.commitCount() - before);
+        });
+        EXPECT_EQ(commits, 1) << step.name;
+    }
+}
+
 TEST_F(CatalogueRowsTest, TitlesWithQuotesAreStoredAsTheyAre) {
     // A title is a bound value, so a language whose title holds a quote still gets its row.
     const os::Value found = launch([] {

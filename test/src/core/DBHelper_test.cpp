@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -12,6 +13,7 @@
 #include "core/CustomUtil.h"
 #include "os/Clock.h"
 #include "os/Sandbox.h"
+#include "os/SystemLog.h"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +36,26 @@ class DBHelperTest : public kvtest::EnvironmentTest {
         DBStatement statement = DBHelper::getInstance().rawQuery(sql);
         return statement.next() ? statement.columnInt(0) : -1;
     }
+
+    // Runs statements on the working file outside the app.
+    void execute(const std::string& sql) const {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(workingFile().c_str(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(raw);
+    }
+
+    static unsigned mode(const fs::path& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 0777;
+    }
+
+    static bool logged(const std::string& part) {
+        for (const auto& line : os::SystemLog::shared().captured())
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
 };
 
 TEST_F(DBHelperTest, FirstLaunchCopiesTheShippedFileAndOpensIt) {
@@ -48,9 +70,11 @@ TEST_F(DBHelperTest, FirstLaunchCopiesTheShippedFileAndOpensIt) {
         if (!db.exeSQL("UPDATE app_config SET value='4.0.0' WHERE key='APP_VERSION'")) return 6;
         if (CustomUtil::getAppVersion() != "4.0.0") return 7;
         if (count("SELECT COUNT(*) FROM carrier_info WHERE MCC='440'") < 4) return 8;
+        if (db.replacement()) return 9;
         return 0;
     });
     EXPECT_TRUE(fs::exists(workingFile()));
+    EXPECT_EQ(mode(workingFile()), 0600u);  // the user's data, not the bundle's mode
     // The next launch opens the same file and copies nothing over it.
     expectLaunch([&] { return CustomUtil::getAppVersion() == "4.0.0" ? 0 : 1; });
 }
@@ -79,21 +103,98 @@ TEST_F(DBHelperTest, FailedCopyLeavesNoEmptyDatabaseBehind) {
 }
 
 TEST_F(DBHelperTest, ExistingWorkingFileIsOpenedAsItIs) {
+    // A sound file of an earlier version, with a row the shipped file does not have.
     fs::create_directories(workingFile().parent_path());
-    {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(workingFile().c_str(), &raw), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(raw,
-                               "CREATE TABLE app_config (id INTEGER PRIMARY KEY, key TEXT, value);"
-                               "INSERT INTO app_config VALUES (NULL, 'APP_VERSION', '3.9');",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(raw);
-    }
+    fs::copy_file(*os::Sandbox::shared().resourcePath("kestrelvale4.sqlite"), workingFile());
+    execute(
+        "UPDATE app_config SET value='3.9' WHERE key='APP_VERSION';"
+        "INSERT INTO charge_history VALUES (NULL, '2026-03-01 08:00:00', 57, 'FULL', 0);");
     expectLaunch([&] {
         if (CustomUtil::getAppVersion() != "3.9") return 1;
-        if (DBHelper::getInstance().rawQuery("SELECT * FROM phone_info")) return 2;  // not replaced
+        if (count("SELECT COUNT(*) FROM charge_history WHERE lv=57") != 1)
+            return 2;  // not replaced
+        if (DBHelper::getInstance().replacement()) return 3;
         return 0;
+    });
+}
+
+TEST_F(DBHelperTest, DamagedFileIsKeptAsideAndEarlierCopiesStay) {
+    const fs::path documents = os::Sandbox::shared().documents();
+    auto kept = [&](const char* name) { return documents / name; };
+    auto addScores = [&] {
+        execute(
+            "INSERT INTO checkup (id, score, date, times) VALUES (1, 100, '2026-03-01 08:00:00', "
+            "2), "
+            "(4, 0, '2026-03-01 08:01:00', 1), (31, -1, NULL, 0);"
+            "UPDATE phone_info SET value='1234' WHERE key='CPU_SINGLE_SCORE';");
+    };
+    expectLaunch([] { return DBHelper::getInstance().isOpen() ? 0 : 1; });
+
+    const std::string garbage(8192, '\x5a');
+    ASSERT_TRUE(os::file::writeAtomically(workingFile(), garbage));
+    expectLaunch([&] {
+        auto& db = DBHelper::getInstance();
+        const auto replacement = db.replacement();
+        if (!db.isOpen() || !replacement) return 1;
+        if (replacement->damage != "file is not a database") return 2;
+        if (replacement->keptAs != kept("kestrelvale4.sqlite.damaged").string()) return 3;
+        if (replacement->testScores != 0 || replacement->benchmarkScores != 0) return 4;
+        for (const auto& table : DBHelper::requiredTables())
+            if (count("SELECT COUNT(*) FROM " + table) < 0) return 5;
+        if (!logged("The database is damaged (file is not a database)")) return 6;
+        return 0;
+    });
+    EXPECT_EQ(os::file::read(kept("kestrelvale4.sqlite.damaged")), garbage);
+    EXPECT_EQ(mode(workingFile()), 0600u);
+
+    // Damaged again: kept beside the first, and the scores that can be read come over.
+    addScores();
+    execute("DROP TABLE carrier_info");
+    expectLaunch([&] {
+        auto& db = DBHelper::getInstance();
+        const auto replacement = db.replacement();
+        if (!db.isOpen() || !replacement) return 1;
+        if (replacement->damage != "table carrier_info is missing") return 2;
+        if (replacement->keptAs != kept("kestrelvale4.sqlite.damaged-2").string()) return 3;
+        if (replacement->testScores != 2 || replacement->benchmarkScores != 1) return 4;
+        DBStatement row = db.rawQuery("SELECT score, date, times FROM checkup WHERE id=1");
+        if (!row.next() || row.columnInt(0) != 100 || row.columnText(1) != "2026-03-01 08:00:00" ||
+            row.columnInt(2) != 2)
+            return 5;
+        row.finalize();
+        if (count("SELECT COUNT(*) FROM checkup WHERE id=31") != 0) return 6;  // never tested
+        if (count("SELECT COUNT(*) FROM phone_info WHERE key='CPU_SINGLE_SCORE' AND "
+                  "value='1234'") != 1)
+            return 7;
+        return 0;
+    });
+    EXPECT_EQ(os::file::read(kept("kestrelvale4.sqlite.damaged")), garbage);
+    EXPECT_TRUE(fs::exists(kept("kestrelvale4.sqlite.damaged-2")));
+
+    // A sound file is used as it is on the next launch.
+    expectLaunch([] { return DBHelper::getInstance().replacement() ? 1 : 0; });
+}
+
+TEST_F(DBHelperTest, UnusableShippedCopyLeavesNoWorkingFileBehind) {
+    expectLaunch([] { return DBHelper::getInstance().isOpen() ? 0 : 1; });
+    const fs::path saved = os::Sandbox::shared().resourceDir();
+    const fs::path brokenBundle = env.root() / "broken-bundle";
+    ASSERT_TRUE(os::file::writeAtomically(brokenBundle / "kestrelvale4.sqlite", "not sqlite"));
+    os::Sandbox::shared().setResourceDir(brokenBundle);
+    ASSERT_TRUE(os::file::writeAtomically(workingFile(), ""));  // emptied
+    expectLaunch([&] {
+        auto& db = DBHelper::getInstance();
+        if (db.isOpen() || !db.replacement()) return 1;
+        if (db.exeSQL("UPDATE app_config SET value=1 WHERE key='APP_ISRATED'")) return 2;
+        return logged("The shipped database cannot be used either") ? 0 : 3;
+    });
+    EXPECT_FALSE(fs::exists(workingFile()));
+    EXPECT_TRUE(fs::exists(workingFile().string() + ".damaged"));
+    // With the bundle whole again, the next launch makes a working copy.
+    os::Sandbox::shared().setResourceDir(saved);
+    expectLaunch([&] {
+        auto& db = DBHelper::getInstance();
+        return db.isOpen() && !db.replacement() ? 0 : 1;
     });
 }
 
@@ -190,6 +291,187 @@ TEST_F(DBHelperTest, SqlLogFileIsPrintedAndCleaned) {
         db.cleanSQLLog();
         return os::file::exists(os::Sandbox::shared().documents() / "SQLite.log") ? 2 : 0;
     });
+}
+
+TEST_F(DBHelperTest, TransactionsCommitRollBackAndNest) {
+    env.relaunch();
+    auto& db = DBHelper::getInstance();
+    auto value = [&](const char* key) {
+        DBStatement row =
+            db.rawQuery("SELECT value FROM app_config WHERE key=?", {std::string(key)});
+        return row.next() ? row.columnText(0).value_or("(null)") : "(no row)";
+    };
+    auto set = [&](const char* key, const char* to) {
+        return db.exeSQL("UPDATE app_config SET value=? WHERE key=?",
+                         {std::string(to), std::string(key)});
+    };
+    const uint64_t start = db.commitCount();
+
+    // Statements on their own commit one by one.
+    ASSERT_TRUE(set("APP_ISRATED", "1"));
+    ASSERT_TRUE(set("APP_VERSION", "1"));
+    EXPECT_EQ(db.commitCount(), start + 2);
+
+    {  // Grouped: one commit for all of them.
+        DBTransaction step(db);
+        ASSERT_TRUE(step.active());
+        set("APP_ISRATED", "2");
+        set("APP_VERSION", "2");
+        EXPECT_EQ(db.commitCount(), start + 2) << "nothing is committed before commit()";
+        EXPECT_TRUE(step.commit());
+        EXPECT_FALSE(step.active());
+    }
+    EXPECT_EQ(db.commitCount(), start + 3);
+    EXPECT_EQ(value("APP_ISRATED"), "2");
+
+    {  // Never committed: rolled back.
+        DBTransaction step(db);
+        set("APP_ISRATED", "3");
+    }
+    EXPECT_EQ(value("APP_ISRATED"), "2");
+    EXPECT_EQ(db.commitCount(), start + 3);
+
+    {  // Nested: the inner one is part of the outer; an uncommitted inner one alone is undone.
+        DBTransaction outer(db);
+        set("APP_ISRATED", "4");
+        {
+            DBTransaction inner(db);
+            ASSERT_TRUE(inner.active());
+            set("APP_VERSION", "4");
+        }
+        {
+            DBTransaction inner(db);
+            set("APP_PUSH_MESSAGE_ID", "4");
+            EXPECT_TRUE(inner.commit());
+        }
+        EXPECT_EQ(db.commitCount(), start + 3);
+        EXPECT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(db.commitCount(), start + 4);
+    EXPECT_EQ(value("APP_ISRATED"), "4");
+    EXPECT_EQ(value("APP_VERSION"), "2");
+    EXPECT_EQ(value("APP_PUSH_MESSAGE_ID"), "4");
+
+    {  // An outer rollback undoes what a committed inner one did.
+        DBTransaction outer(db);
+        DBTransaction inner(db);
+        set("APP_ISRATED", "5");
+        EXPECT_TRUE(inner.commit());
+    }
+    EXPECT_EQ(value("APP_ISRATED"), "4");
+    EXPECT_TRUE(sqlite3_get_autocommit(db.database())) << "no transaction left open";
+
+    db.closeDatabase();
+    DBTransaction closed(db);
+    EXPECT_FALSE(closed.active());
+    EXPECT_FALSE(closed.commit());
+}
+
+// The working file is in write-ahead-log mode: commits go to "-wal", which a clean close folds
+// back into the file and removes; a plain SQLite connection (another build of the app, a tool)
+// reads it.
+TEST_F(DBHelperTest, WorkingFileUsesTheWriteAheadLog) {
+    env.relaunch();
+    {
+        DBStatement mode = DBHelper::getInstance().rawQuery("PRAGMA journal_mode");
+        ASSERT_TRUE(mode.next());
+        EXPECT_EQ(mode.columnText(0), "wal");
+    }
+    ASSERT_TRUE(DBHelper::getInstance().exeSQL(
+        "UPDATE app_config SET value='4.2' WHERE key='APP_VERSION'"));
+    EXPECT_TRUE(fs::exists(workingFile().string() + "-wal"));
+    DBHelper::getInstance().closeDatabase();
+    EXPECT_FALSE(fs::exists(workingFile().string() + "-wal"));
+    EXPECT_FALSE(fs::exists(workingFile().string() + "-shm"));
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(workingFile().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT value FROM app_config WHERE key='APP_VERSION'", -1, &statement,
+                       nullptr);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "4.2");
+    sqlite3_finalize(statement);
+    sqlite3_close(raw);
+}
+
+// What a crash leaves: the working file and a log holding committed transactions that were not
+// yet folded back.
+TEST_F(DBHelperTest, ScoresCommittedBeforeACrashAreThereOnTheNextLaunch) {
+    const fs::path saved = env.root() / "crashed";
+    fs::create_directories(saved);
+    env.relaunch();
+    {
+        DBTransaction scores;
+        ASSERT_TRUE(DBHelper::getInstance().exeSQL(
+            "INSERT INTO checkup VALUES (4, 1, 1, 'Speaker', 100, '2026-03-02 09:00:00', 1, 1, "
+            "1)"));
+        ASSERT_TRUE(DBHelper::getInstance().exeSQL(
+            "INSERT INTO checkup VALUES (5, 1, 2, 'Signal', 0, '2026-03-02 09:00:00', 1, 1, 1)"));
+        ASSERT_TRUE(scores.commit());
+    }
+    // The files as they are on disk at this moment, with the connection still open.
+    for (const char* suffix : {"", "-wal"})
+        fs::copy_file(workingFile().string() + suffix, saved / (std::string("db") + suffix));
+    env.relaunch();
+    for (const char* suffix : {"", "-wal"})
+        fs::copy_file(saved / (std::string("db") + suffix), workingFile().string() + suffix,
+                      fs::copy_options::overwrite_existing);
+    fs::remove(workingFile().string() + "-shm");
+
+    env.relaunch();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM checkup WHERE (id=4 AND score=100) OR (id=5 AND "
+                    "score=0)"),
+              2);
+    DBStatement check = DBHelper::getInstance().rawQuery("PRAGMA integrity_check");
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.columnText(0), "ok");
+}
+
+// A log left beside a working file that is gone (removed by hand, set aside as damaged) belongs to
+// that file: replayed into the fresh copy it would bring back old rows or damage the copy.
+TEST_F(DBHelperTest, FreshCopyIsNotMixedWithALogLeftBehind) {
+    const fs::path saved = env.root() / "orphan";
+    fs::create_directories(saved);
+    env.relaunch();
+    ASSERT_TRUE(DBHelper::getInstance().exeSQL(
+        "UPDATE app_config SET value='stale' WHERE key='APP_VERSION'"));
+    ASSERT_TRUE(DBHelper::getInstance().exeSQL("DELETE FROM phone_info"));
+    fs::copy_file(workingFile().string() + "-wal", saved / "db-wal");
+    env.relaunch();
+    fs::remove(workingFile());
+    fs::copy_file(saved / "db-wal", workingFile().string() + "-wal");
+
+    env.relaunch();
+    EXPECT_EQ(CustomUtil::getAppVersion(), "");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM phone_info"), 22);
+    DBStatement check = DBHelper::getInstance().rawQuery("PRAGMA integrity_check");
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.columnText(0), "ok");
+}
+
+// The same beside a damaged file: the log goes with the file that is kept aside.
+TEST_F(DBHelperTest, DamagedFileKeepsItsLogAndTheFreshCopyIsNotMixedWithIt) {
+    const fs::path saved = env.root() / "damaged-log";
+    env.relaunch();
+    ASSERT_TRUE(DBHelper::getInstance().exeSQL(
+        "UPDATE app_config SET value='stale' WHERE key='APP_VERSION'"));
+    ASSERT_TRUE(DBHelper::getInstance().exeSQL("DELETE FROM phone_info"));
+    fs::copy_file(workingFile().string() + "-wal", saved);
+    env.relaunch();
+    ASSERT_TRUE(os::file::writeAtomically(workingFile(), std::string(8192, '\x5a')));
+    fs::copy_file(saved, workingFile().string() + "-wal");
+
+    env.relaunch();
+    ASSERT_TRUE(DBHelper::getInstance().replacement());
+    EXPECT_EQ(CustomUtil::getAppVersion(), "");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM phone_info"), 22);
+    DBStatement check = DBHelper::getInstance().rawQuery("PRAGMA integrity_check");
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.columnText(0), "ok");
+    const auto keptLog = os::file::read(workingFile().string() + ".damaged-wal");
+    EXPECT_TRUE(keptLog && keptLog == os::file::read(saved)) << "the log is kept as it was";
 }
 
 }  // namespace

@@ -192,6 +192,9 @@ TEST_F(LoggingTest, WorkLogIsNamedByTheFirstMessageAndHoldsOneLinePerMessage) {
         if (!text || *text != "09:00:03.250\tfirst\n09:01:04.750\tsecond\n") return 4;
         auto lines = settings.customMessages();
         if (lines.size() < 2 || lines.back() != "09:01:04.750\tsecond") return 5;
+        // The user's activity: readable by the owner only.
+        const auto permissions = fs::status(expected).permissions();
+        if (permissions != (fs::perms::owner_read | fs::perms::owner_write)) return 6;
         return 0;
     }();
     EXPECT_EQ(failed, 0);

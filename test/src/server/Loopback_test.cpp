@@ -16,7 +16,7 @@ namespace {
 using kvtest::LoopbackServer;
 using kvtest::Receiver;
 
-const os::Value kRecord = {{"uuid", "DEV-2"}, {"question", {{"id", 4}, {"answer", "ok"}}}};
+const os::Value kQuestionRecord = {{"uuid", "DEV-2"}, {"question", {{"id", 4}, {"answer", "ok"}}}};
 
 class LoopbackTest : public kvtest::ServerTest {
   protected:
@@ -38,13 +38,13 @@ TEST_F(LoopbackTest, JsonPostCarriesTheRecordAndTheHeaders) {
     server.route("POST", "/api/kvp_checkup_question/new",
                  LoopbackServer::Reply::with(200, R"({"RESULT":0})"));
     useServer(server);
-    CustomAPI::postCheckupQuestion_toMethod_target(kRecord, targetOf(receiver));
+    CustomAPI::postCheckupQuestion_toMethod_target(kQuestionRecord, targetOf(receiver));
     ASSERT_TRUE(wait(*receiver));
     EXPECT_EQ(receiver->objects[0], os::Value({{"RESULT", "TRUE"}}));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "POST");
-    EXPECT_EQ(os::parseJSON(requests[0].body), kRecord);
+    EXPECT_EQ(os::parseJSON(requests[0].body), kQuestionRecord);
     EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
     EXPECT_EQ(requests[0].header("HTTP_ACCEPT_LANGUAGE"), "de-DE");
 }
@@ -81,9 +81,9 @@ TEST_F(LoopbackTest, SynchronousCrashPostReturnsAfterTheServerStoredIt) {
     server.route("POST", "/api/kvp_crash", LoopbackServer::Reply::with(200, R"({"RESULT":0})"));
     useServer(server);
     CustomAPIServerLink link;
-    EXPECT_TRUE(link.postCrashLog(kRecord));
+    EXPECT_TRUE(link.postCrashLog(kQuestionRecord));
     ASSERT_EQ(server.requests().size(), 1u) << "sent before the post returned";
-    EXPECT_EQ(os::parseJSON(server.requests()[0].body), kRecord);
+    EXPECT_EQ(os::parseJSON(server.requests()[0].body), kQuestionRecord);
 }
 
 TEST_F(LoopbackTest, SelfSignedCertificateIsRefused) {
@@ -94,7 +94,7 @@ TEST_F(LoopbackTest, SelfSignedCertificateIsRefused) {
     useServer(server, "https");
     settings().setIsAdministrator(true);
 
-    CustomAPI::postCheckupScore_toMethod_target(kRecord, targetOf(receiver));
+    CustomAPI::postCheckupScore_toMethod_target(kQuestionRecord, targetOf(receiver));
     ASSERT_TRUE(wait(*receiver));
     EXPECT_EQ(receiver->objects[0], CustomAPI::defaultFailureObject());
     const os::Value record = settings().apiResults().at(0);
@@ -102,7 +102,7 @@ TEST_F(LoopbackTest, SelfSignedCertificateIsRefused) {
               std::string(net::errorName(net::TransportError::Certificate)));
 
     CustomAPIServerLink link;
-    EXPECT_FALSE(link.postCrashLog(kRecord)) << "the synchronous road verifies too";
+    EXPECT_FALSE(link.postCrashLog(kQuestionRecord)) << "the synchronous road verifies too";
     EXPECT_TRUE(server.requests().empty()) << "no request got past the handshake";
 }
 

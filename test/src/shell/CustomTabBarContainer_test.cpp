@@ -11,6 +11,7 @@
 #include "core/CustomSetting.h"
 #include "core/DBHelper.h"
 #include "hw/UrlOpener.h"
+#include "hw/Vibrator.h"
 #include "net/FakeTransport.h"
 #include "os/UserDefaults.h"
 #include "services/Analytics.h"
@@ -157,6 +158,7 @@ TEST_F(CustomTabBarContainerTest, PanningTheFloatingBarSwitchesTabs) {
     EXPECT_EQ(c->selectedIndex(), 2);
     EXPECT_EQ(history(), (std::vector<int64_t>{1, 2}));
     EXPECT_EQ(ImpactFeedbackGenerator::recordedImpacts().size(), 2u);
+    EXPECT_EQ(device().service<hw::Vibrator>().events().size(), 2u) << "the motor tapped twice";
 }
 
 TEST_F(CustomTabBarContainerTest, SelectingFromCodeMovesTheBarAndIgnoresBadIndices) {

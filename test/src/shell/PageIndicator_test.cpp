@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Recorder : MCPageIndicatorDelegate {
+struct PageRecorder : MCPageIndicatorDelegate {
     std::vector<std::string> events;
     void mcPageIndicator_didChangePage_fromPage(MCPageIndicator&, uint64_t page,
                                                 uint64_t from) override {
@@ -143,7 +143,7 @@ TEST_F(PageIndicatorTest, TapsSelectTabsAndTellTheDelegate) {
     makeWindow();
     auto p = indicator(0, 3, {0, 100, 390, 40}, 100);  // tabs of 100 from x 45
     window->addSubview(p);
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<PageRecorder>();
     p->setDelegate(recorder);
     ui::Tester tester(window);
     struct Tap {
@@ -191,7 +191,7 @@ TEST_F(PageIndicatorTest, TapsSelectTabsAndTellTheDelegate) {
 
 TEST_F(PageIndicatorTest, MovingByCodeAnimatesTheMarker) {
     auto p = indicator(0, 4, {0, 0, 400, 40}, 100);
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<PageRecorder>();
     p->setDelegate(recorder);
     EXPECT_TRUE(p->moveToPage(2));
     EXPECT_TRUE(recorder->events.empty());  // moveToPage never notifies

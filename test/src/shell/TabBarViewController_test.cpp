@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char* kApiServer = "https://api.kestrelvale.example/";
+constexpr const char* kTabApiServer = "https://api.kestrelvale.example/";
 
 class HomePage : public ui::ViewController, public HomeWebPage {
   public:
@@ -35,7 +35,7 @@ class TabBarViewControllerTest : public AppShellTest {
     void SetUp() override {
         AppShellTest::SetUp();
         net::Transport::setShared(transport);
-        CustomSetting::sharedInstance().setApiServerURL(kApiServer);
+        CustomSetting::sharedInstance().setApiServerURL(kTabApiServer);
     }
     std::shared_ptr<TabBarViewController> show(const std::string& language = "en-US") {
         os::Locale::current().setPreferredLanguages({language});
@@ -64,11 +64,11 @@ class TabBarViewControllerTest : public AppShellTest {
         return b->convertPoint(b->bounds().center(), nullptr);
     }
     void answerPush(const os::Value& reply) {
-        transport->reply("GET", std::string(kApiServer) + "api/kvp_push_message*",
+        transport->reply("GET", std::string(kTabApiServer) + "api/kvp_push_message*",
                          net::FakeTransport::Reply::json(reply));
     }
     size_t pushRequests() const {
-        return transport->requestsTo(std::string(kApiServer) + "api/kvp_push_message*").size();
+        return transport->requestsTo(std::string(kTabApiServer) + "api/kvp_push_message*").size();
     }
 
     std::shared_ptr<net::FakeTransport> transport = std::make_shared<net::FakeTransport>();

@@ -1,0 +1,132 @@
+// The microphone path per 2048-frame block: the capture unit renders the block from the acoustic
+// model (a tone playing through the speaker to the bottom microphone), hands it to its callback
+// on the capture thread, which converts it to floats and runs a 2048-point real FFT, against a
+// bare FFTW r2c of the same size. Prints the ratio of the two.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <string>
+
+#include "audio/AudioPlayer.h"
+#include "audio/AudioSession.h"
+#include "audio/CaptureUnit.h"
+#include "env/PlatformEnvironment.h"
+#include "hw/AudioRoute.h"
+#include "os/Clock.h"
+#include "os/RunLoop.h"
+
+namespace {
+
+constexpr int kFrames = 2048;
+constexpr double kRate = 352800;
+
+// A 2048-point real FFT with its buffers, made once.
+class Fft {
+  public:
+    Fft() : in_(kFrames), out_(kFrames / 2 + 1) {
+        plan_ = fftwf_plan_dft_r2c_1d(kFrames, in_.data(), out_.data(), FFTW_MEASURE);
+    }
+    ~Fft() { fftwf_destroy_plan(plan_); }
+    Fft(const Fft&) = delete;
+    Fft& operator=(const Fft&) = delete;
+    float* input() { return in_.data(); }
+    float run() {
+        fftwf_execute(plan_);
+        return out_[12][0];
+    }
+
+  private:
+    std::vector<float> in_;
+    std::vector<fftwf_complex> out_;
+    fftwf_plan plan_;
+};
+
+void BM_CaptureToFft(benchmark::State& state) {
+    platform::Environment environment;
+    os::Clock::shared().useVirtual(os::kDefaultVirtualStart);
+    auto& session = audio::AudioSession::sharedInstance();
+    session.setRecordPermission(audio::RecordPermission::Granted);
+    session.setCategory(audio::Category::PlayAndRecord, audio::kOptionDefaultToSpeaker);
+    session.setPreferredIOBufferDuration(kFrames / kRate);
+    session.setActive(true);
+    session.setOutputVolume(1.0f);
+
+    // A minute of 2 kHz, so the tone plays through every block.
+    audio::Pcm tone;
+    tone.sampleRate = 44100;
+    tone.channels.assign(1, std::vector<float>(44100 * 60));
+    for (size_t i = 0; i < tone.channels[0].size(); ++i)
+        tone.channels[0][i] = 0.5f * std::sin(2 * std::numbers::pi * 2000 * i / 44100.0);
+    auto player = std::make_shared<audio::AudioPlayer>(std::make_shared<const audio::Pcm>(tone));
+    player->play();
+
+    Fft fft;
+    std::vector<int16_t> block(kFrames);
+    std::atomic<int> analysed{0};
+    std::atomic<float> sink{0};
+    auto unit = audio::CaptureUnit::make();
+    unit->enableIO(audio::Scope::Input, audio::kInputElement, true);
+    unit->setStreamFormat(audio::Scope::Output, audio::kInputElement,
+                          audio::int16MonoFormat(kRate));
+    unit->setInputCallback([&](audio::CaptureUnit& u, double, uint32_t frames) {
+        u.render(audio::kInputElement, frames, block.data());
+        for (uint32_t i = 0; i < frames; ++i) fft.input()[i] = block[i] / 32768.0f;
+        sink = fft.run();
+        ++analysed;
+        return 0;
+    });
+    unit->initialize();
+    if (unit->start() != 0 || unit->framesPerBlock() != kFrames) {
+        state.SkipWithError("the capture unit did not start with 2048-frame blocks");
+        return;
+    }
+    for (auto _ : state) {
+        const int target = analysed + 1;
+        os::RunLoop::main().runUntil([&] { return analysed >= target; }, 1);
+    }
+    unit->stop();
+    benchmark::DoNotOptimize(sink.load());
+}
+BENCHMARK(BM_CaptureToFft)->Unit(benchmark::kMicrosecond);
+
+void BM_BareFft(benchmark::State& state) {
+    Fft fft;
+    for (int i = 0; i < kFrames; ++i)
+        fft.input()[i] = 0.05f * std::sin(2 * std::numbers::pi * 2000 * i / kRate);
+    for (auto _ : state) benchmark::DoNotOptimize(fft.run());
+}
+BENCHMARK(BM_BareFft)->Unit(benchmark::kMicrosecond);
+
+// Keeps each benchmark's time per iteration, to print the ratio at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.iterations > 0 && !run.error_occurred)
+                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+    }
+    std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto capture = reporter.seconds.find("BM_CaptureToFft");
+    auto bare = reporter.seconds.find("BM_BareFft");
+    if (capture != reporter.seconds.end() && bare != reporter.seconds.end() && bare->second > 0)
+        std::printf("capture -> FFT per 2048-frame block / bare FFTW r2c 2048: %.1fx\n",
+                    capture->second / bare->second);
+    benchmark::Shutdown();
+    return 0;
+}

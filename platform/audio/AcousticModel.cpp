@@ -1,0 +1,303 @@
+#include "audio/AcousticModel.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <string>
+
+#include "hw/AudioRoute.h"
+
+namespace audio {
+
+namespace {
+
+// Healthy paths at full system volume, in dB from the digital level played to the digital level
+// captured. The speaker sits beside the bottom microphone, the receiver beside the front one;
+// earphones lying by the phone leak into every microphone, most into the headset's own.
+double builtInPathDb(Output output, Input input) {
+    static constexpr std::array<std::array<double, 5>, 3> kTable{{
+        // bottom, front, back, top, headset
+        {-16, -26, -24, -22, -60},  // speaker
+        {-34, -18, -22, -21, -60},  // receiver
+        {-40, -42, -42, -42, -36},  // earphone
+    }};
+    return kTable[static_cast<size_t>(output)][static_cast<size_t>(input)];
+}
+
+double fromDb(double db) {
+    return std::pow(10.0, db / 20.0);
+}
+
+// Band-limited interpolation of a sampled sound at a fractional position: a Blackman-windowed
+// sinc of kTaps taps, tabulated at kPhases fractions.
+class SincTable {
+  public:
+    static constexpr int kHalf = 12;
+    static constexpr int kTaps = 2 * kHalf;
+    static constexpr int kPhases = 512;
+
+    SincTable() {
+        for (int p = 0; p <= kPhases; ++p) {
+            const double frac = static_cast<double>(p) / kPhases;
+            double sum = 0;
+            for (int t = 0; t < kTaps; ++t) {
+                // Tap t weighs the sample at floor(pos) - kHalf + 1 + t.
+                const double x = static_cast<double>(t - kHalf + 1) - frac;
+                const double sinc =
+                    x == 0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+                const double w = (x + kHalf) / (2.0 * kHalf);  // 0 ... 1 across the window
+                const double blackman = 0.42 - 0.5 * std::cos(2 * std::numbers::pi * w) +
+                                        0.08 * std::cos(4 * std::numbers::pi * w);
+                weights_[p][t] = static_cast<float>(sinc * blackman);
+                sum += weights_[p][t];
+            }
+            // Unity gain at low frequencies.
+            for (int t = 0; t < kTaps; ++t)
+                weights_[p][t] = static_cast<float>(weights_[p][t] / sum);
+        }
+    }
+
+    float at(const std::vector<float>& samples, double pos) const {
+        const double base = std::floor(pos);
+        const auto phase = static_cast<size_t>(std::lround((pos - base) * kPhases));
+        const auto first = static_cast<long>(base) - kHalf + 1;
+        const auto& w = weights_[phase];
+        const auto size = static_cast<long>(samples.size());
+        float sum = 0;
+        if (first >= 0 && first + kTaps <= size) {
+            const float* s = samples.data() + first;
+            for (int t = 0; t < kTaps; ++t) sum += w[t] * s[t];
+            return sum;
+        }
+        for (int t = 0; t < kTaps; ++t) {
+            long i = first + t;
+            if (i >= 0 && i < size) sum += w[t] * samples[static_cast<size_t>(i)];
+        }
+        return sum;
+    }
+
+  private:
+    std::array<std::array<float, kTaps>, kPhases + 1> weights_{};
+};
+
+const SincTable& sincTable() {
+    static const SincTable table;  // constant, made once
+    return table;
+}
+
+// The microphone's own noise: its electrical floor, plus the hiss of a noisy part, which lifts
+// the whole floor (room and self) by `noiseDb`.
+double selfNoise(double room, double selfDb, double noiseDb) {
+    const double self = std::pow(10.0, selfDb / 20.0);
+    const double hiss2 = (room * room + self * self) * (std::pow(10.0, noiseDb / 10.0) - 1);
+    return std::sqrt(self * self + hiss2);
+}
+
+// Unit-variance noise for sample n: the same sample always gets the same value.
+float noiseAt(uint64_t n, uint64_t seed) {
+    auto mix = [](uint64_t x) {
+        x += 0x9E3779B97F4A7C15ull;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        return x ^ (x >> 31);
+    };
+    uint64_t h = mix(n * 2 + seed);
+    double a = static_cast<double>(h >> 40) / static_cast<double>(1ull << 24);
+    double b = static_cast<double>(h & 0xFFFFFF) / static_cast<double>(1ull << 24);
+    // Two uniforms make a triangle of variance 1/6.
+    return static_cast<float>((a + b - 1.0) * std::sqrt(6.0));
+}
+
+}  // namespace
+
+std::string_view partName(Output output) {
+    switch (output) {
+        case Output::Speaker:
+            return "speaker";
+        case Output::Receiver:
+            return "receiver";
+        case Output::Earphone:
+            return hw::kPartEarphone;
+    }
+    return "";
+}
+
+std::string_view partName(Input input) {
+    switch (input) {
+        case Input::Bottom:
+            return "bottomMicrophone";
+        case Input::Front:
+            return "frontMicrophone";
+        case Input::Back:
+            return "backMicrophone";
+        case Input::Top:
+            return "topMicrophone";
+        case Input::Headset:
+            return hw::kPartHeadsetMicrophone;
+    }
+    return "";
+}
+
+AcousticModel& AcousticModel::current() {
+    return hw::Device::current().service<AcousticModel>();
+}
+
+AcousticModel::AcousticModel(hw::Device& device) : device_(device) {}
+
+void AcousticModel::load(const hw::Profile& profile) {
+    std::lock_guard lock(mutex_);
+    acoustics_ = profile.acoustics;
+}
+
+AcousticModel::EmissionId AcousticModel::addEmission(std::shared_ptr<const Pcm> pcm, double start,
+                                                     float volume, float pan) {
+    std::lock_guard lock(mutex_);
+    EmissionId id = next_++;
+    if (pcm && pcm->frames() > 0) emissions_.push_back({id, std::move(pcm), start, volume, pan});
+    return id;
+}
+
+void AcousticModel::updateEmission(EmissionId id, float volume, float pan) {
+    std::lock_guard lock(mutex_);
+    for (auto& e : emissions_) {
+        if (e.id == id) {
+            e.volume = volume;
+            e.pan = pan;
+        }
+    }
+}
+
+void AcousticModel::removeEmission(EmissionId id) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(emissions_, [id](const Emission& e) { return e.id == id; });
+}
+
+size_t AcousticModel::emissionCount() const {
+    std::lock_guard lock(mutex_);
+    return emissions_.size();
+}
+
+std::optional<Output> AcousticModel::currentOutput() const {
+    auto outputs = device_.audio().outputs();
+    if (outputs.empty()) return std::nullopt;
+    const std::string& type = outputs.front().type;
+    if (type == hw::kPortHeadphones) return Output::Earphone;
+    if (type == hw::kPortBuiltInSpeaker && device_.hasComponent(hw::Component::Speaker))
+        return Output::Speaker;
+    if (type == hw::kPortBuiltInReceiver && device_.hasComponent(hw::Component::Receiver))
+        return Output::Receiver;
+    return std::nullopt;
+}
+
+std::optional<Input> AcousticModel::currentInput() const {
+    auto inputs = device_.audio().inputs();
+    if (inputs.empty()) return std::nullopt;
+    const hw::AudioPort& port = inputs.front();
+    if (port.type == hw::kPortHeadsetMic) return Input::Headset;
+    if (port.type != hw::kPortBuiltInMic) return std::nullopt;
+    const std::pair<const char*, Input> byOrientation[] = {{hw::kOrientationBottom, Input::Bottom},
+                                                           {hw::kOrientationFront, Input::Front},
+                                                           {hw::kOrientationBack, Input::Back},
+                                                           {hw::kOrientationTop, Input::Top}};
+    for (const auto& [orientation, input] : byOrientation)
+        if (port.dataSource == orientation) return input;
+    return std::nullopt;
+}
+
+double AcousticModel::pathGainDb(Output output, Input input) const {
+    std::lock_guard lock(mutex_);
+    return pathGainDb(acoustics_, output, input);
+}
+
+double AcousticModel::pathGainDb(const hw::Profile::Acoustics& acoustics, Output output,
+                                 Input input) {
+    auto out = acoustics.paths.find(std::string(partName(output)));
+    if (out != acoustics.paths.end()) {
+        auto in = out->second.find(std::string(partName(input)));
+        if (in != out->second.end()) return in->second;
+    }
+    return builtInPathDb(output, input);
+}
+
+double AcousticModel::toneGain() const {
+    auto output = currentOutput();
+    auto input = currentInput();
+    if (!output || !input) return 0;
+    return device_.audio().outputVolume() * device_.fault(partName(*output)).gain() *
+           fromDb(pathGainDb(*output, *input)) * device_.fault(partName(*input)).gain();
+}
+
+double AcousticModel::noiseFloorDb() const {
+    auto input = currentInput();
+    hw::Fault fault = input ? device_.fault(partName(*input)) : hw::Fault{};
+    double room, self;
+    {
+        std::lock_guard lock(mutex_);
+        room = fromDb(acoustics_.ambientDb) * (input ? fault.gain() : 0);
+        self = selfNoise(room, acoustics_.selfNoiseDb, fault.noise);
+    }
+    return 10 * std::log10(room * room + self * self);
+}
+
+void AcousticModel::render(double start, double rate, std::span<float> out) const {
+    std::fill(out.begin(), out.end(), 0.0f);
+    if (!(rate > 0) || out.empty()) return;
+    const auto output = currentOutput();
+    const auto input = currentInput();
+    const hw::Fault outFault = output ? device_.fault(partName(*output)) : hw::Fault{};
+    const hw::Fault inFault = input ? device_.fault(partName(*input)) : hw::Fault{};
+    const double volume = device_.audio().outputVolume();
+    const double path = output && input ? fromDb(pathGainDb(*output, *input)) : 0;
+    std::vector<Emission> emissions;
+    double room = 0, self = 0;
+    {
+        std::lock_guard lock(mutex_);
+        emissions = emissions_;
+        room = input ? fromDb(acoustics_.ambientDb) * inFault.gain() : 0;
+        self = selfNoise(room, acoustics_.selfNoiseDb, inFault.noise);
+    }
+
+    // The sound of the players, as the output sends it.
+    const double gain = output && input ? outFault.gain() * path * inFault.gain() : 0;
+    if (gain > 0 && !emissions.empty()) {
+        const SincTable& sinc = sincTable();
+        const float clip = static_cast<float>(1.0 - outFault.distortion);
+        for (size_t k = 0; k < out.size(); ++k) {
+            const double t = start + static_cast<double>(k) / rate;
+            float mix = 0;
+            for (const Emission& e : emissions) {
+                const Pcm& pcm = *e.pcm;
+                const double pos = (t - e.start) * pcm.sampleRate;
+                if (pos < -SincTable::kHalf ||
+                    pos >= static_cast<double>(pcm.frames()) + SincTable::kHalf)
+                    continue;
+                const float left = std::min(1.0f, 1.0f - e.pan);
+                const float right = std::min(1.0f, 1.0f + e.pan);
+                float value;
+                if (pcm.channels.size() == 1) {
+                    value = sinc.at(pcm.channels[0], pos) * (left + right) * 0.5f;
+                } else {
+                    value = (sinc.at(pcm.channels[0], pos) * left +
+                             sinc.at(pcm.channels[1], pos) * right) *
+                            0.5f;
+                }
+                mix += value * e.volume;
+            }
+            mix *= static_cast<float>(volume);
+            if (outFault.distortion > 0) mix = std::clamp(mix, -clip, clip);
+            out[k] = mix * static_cast<float>(gain);
+        }
+    }
+
+    // The room and the microphone's own noise, fixed to the sample's place in time.
+    const auto first = static_cast<uint64_t>(std::llround(std::max(0.0, start) * rate));
+    for (size_t k = 0; k < out.size(); ++k) {
+        const uint64_t n = first + k;
+        out[k] +=
+            static_cast<float>(room) * noiseAt(n, 1) + static_cast<float>(self) * noiseAt(n, 2);
+    }
+}
+
+}  // namespace audio

@@ -1,0 +1,187 @@
+#include "audio/AudioRecorder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "audio/AcousticModel.h"
+#include "audio/AudioSession.h"
+#include "os/Clock.h"
+
+namespace audio {
+
+namespace {
+
+void put16(std::ostream& out, uint16_t v) {
+    const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    out.write(bytes, 2);
+}
+
+void put32(std::ostream& out, uint32_t v) {
+    put16(out, static_cast<uint16_t>(v & 0xFFFF));
+    put16(out, static_cast<uint16_t>(v >> 16));
+}
+
+void writeHeader(std::ostream& out, const AudioRecorder::Settings& s, uint64_t frames) {
+    const auto channels = static_cast<uint32_t>(s.channels);
+    const auto rate = static_cast<uint32_t>(std::lround(s.sampleRate));
+    const auto data = static_cast<uint32_t>(std::min<uint64_t>(frames * channels * 2, 0xFFFFFFF0u));
+    out.write("RIFF", 4);
+    put32(out, 36 + data);
+    out.write("WAVEfmt ", 8);
+    put32(out, 16);
+    put16(out, 1);  // PCM
+    put16(out, static_cast<uint16_t>(channels));
+    put32(out, rate);
+    put32(out, rate * channels * 2);
+    put16(out, static_cast<uint16_t>(channels * 2));
+    put16(out, 16);
+    out.write("data", 4);
+    put32(out, data);
+}
+
+float toDb(double amplitude) {
+    return amplitude > 1e-8 ? static_cast<float>(std::max(-160.0, 20 * std::log10(amplitude)))
+                            : -160.0f;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioRecorder> AudioRecorder::withURL(const std::filesystem::path& path,
+                                                      const Settings& settings,
+                                                      std::string* error) {
+    if (!(settings.sampleRate >= 8000 && settings.sampleRate <= 192000) || settings.channels < 1 ||
+        settings.channels > 2 || path.empty()) {
+        if (error) *error = "unsupported recorder settings";
+        return nullptr;
+    }
+    return std::make_shared<AudioRecorder>(path, settings);
+}
+
+AudioRecorder::AudioRecorder(std::filesystem::path path, const Settings& settings)
+    : path_(std::move(path)), settings_(settings) {}
+
+AudioRecorder::~AudioRecorder() {
+    std::lock_guard lock(mutex_);
+    if (recording_) catchUpLocked(false);
+    finishFileLocked();
+}
+
+bool AudioRecorder::prepareToRecord() {
+    std::lock_guard lock(mutex_);
+    if (file_.is_open()) return true;
+    file_.open(path_, std::ios::binary | std::ios::trunc);
+    if (!file_) return false;
+    framesWritten_ = 0;
+    writeHeader(file_, settings_, 0);
+    return static_cast<bool>(file_);
+}
+
+bool AudioRecorder::record() {
+    if (AudioSession::sharedInstance().recordPermission() != RecordPermission::Granted)
+        return false;
+    if (!prepareToRecord()) return false;
+    std::lock_guard lock(mutex_);
+    if (recording_) return true;
+    recording_ = true;
+    takeStart_ = renderedTo_ = os::Clock::shared().now();
+    return true;
+}
+
+void AudioRecorder::pause() {
+    std::lock_guard lock(mutex_);
+    if (!recording_) return;
+    catchUpLocked(false);
+    recorded_ += renderedTo_ - takeStart_;
+    recording_ = false;
+}
+
+void AudioRecorder::stop() {
+    pause();
+    std::lock_guard lock(mutex_);
+    finishFileLocked();
+}
+
+bool AudioRecorder::isRecording() const {
+    std::lock_guard lock(mutex_);
+    return recording_;
+}
+
+double AudioRecorder::currentTime() const {
+    std::lock_guard lock(mutex_);
+    return recorded_ + (recording_ ? os::Clock::shared().now() - takeStart_ : 0);
+}
+
+bool AudioRecorder::deleteRecording() {
+    std::lock_guard lock(mutex_);
+    if (recording_) return false;
+    finishFileLocked();
+    std::error_code ec;
+    return std::filesystem::remove(path_, ec);
+}
+
+bool AudioRecorder::isMeteringEnabled() const {
+    std::lock_guard lock(mutex_);
+    return metering_;
+}
+
+void AudioRecorder::setMeteringEnabled(bool enabled) {
+    std::lock_guard lock(mutex_);
+    metering_ = enabled;
+}
+
+void AudioRecorder::updateMeters() {
+    std::lock_guard lock(mutex_);
+    if (!metering_ || !recording_) return;
+    catchUpLocked(true);
+}
+
+float AudioRecorder::averagePowerForChannel(int channel) const {
+    std::lock_guard lock(mutex_);
+    return channel >= 0 && channel < settings_.channels && metering_ ? average_ : -160.0f;
+}
+
+float AudioRecorder::peakPowerForChannel(int channel) const {
+    std::lock_guard lock(mutex_);
+    return channel >= 0 && channel < settings_.channels && metering_ ? peak_ : -160.0f;
+}
+
+void AudioRecorder::catchUpLocked(bool measure) {
+    const double now = os::Clock::shared().now();
+    const auto frames =
+        static_cast<size_t>(std::max(0.0, std::floor((now - renderedTo_) * settings_.sampleRate)));
+    if (frames == 0) return;
+    std::vector<float> samples(frames);
+    AcousticModel::current().render(renderedTo_, settings_.sampleRate, samples);
+    renderedTo_ += static_cast<double>(frames) / settings_.sampleRate;
+    double sum = 0, peak = 0;
+    std::vector<char> bytes;
+    bytes.reserve(frames * static_cast<size_t>(settings_.channels) * 2);
+    for (float x : samples) {
+        const double clipped = std::clamp(static_cast<double>(x), -1.0, 1.0);
+        sum += clipped * clipped;
+        peak = std::max(peak, std::abs(clipped));
+        const auto v = static_cast<int16_t>(std::lround(clipped * 32767));
+        for (int c = 0; c < settings_.channels; ++c) {
+            bytes.push_back(static_cast<char>(v & 0xFF));
+            bytes.push_back(static_cast<char>((static_cast<uint16_t>(v) >> 8) & 0xFF));
+        }
+    }
+    if (file_.is_open()) {
+        file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        framesWritten_ += frames;
+    }
+    if (measure) {
+        average_ = toDb(std::sqrt(sum / static_cast<double>(frames)));
+        peak_ = toDb(peak);
+    }
+}
+
+void AudioRecorder::finishFileLocked() {
+    if (!file_.is_open()) return;
+    file_.seekp(0);
+    writeHeader(file_, settings_, framesWritten_);
+    file_.close();
+}
+
+}  // namespace audio

@@ -1,0 +1,79 @@
+#include "hw/Faults.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "hw/Component.h"
+#include "hw/Profile.h"
+
+namespace hw {
+
+double Fault::gain() const {
+    return dead ? 0.0 : std::pow(10.0, gainDb / 20.0);
+}
+
+bool Faults::isPart(std::string_view name) {
+    return name == kPartEarphone || name == kPartHeadsetMicrophone ||
+           componentFromName(name).has_value();
+}
+
+namespace {
+
+double numberIn(const os::Value& v, const std::string& field, double min, double max) {
+    if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < min ||
+        v.get<double>() > max) {
+        std::ostringstream text;
+        text << "must be a number from " << min << " to " << max;
+        throw ProfileError(field, text.str());
+    }
+    return v.get<double>();
+}
+
+}  // namespace
+
+Faults Faults::parse(const os::Value& json) {
+    Faults out;
+    if (json.is_null()) return out;
+    if (!json.is_object()) throw ProfileError("faults", "must be an object");
+    for (const auto& [part, spec] : json.items()) {
+        const std::string at = "faults." + part;
+        if (!isPart(part)) throw ProfileError(at, "unknown part");
+        if (!spec.is_object()) throw ProfileError(at, "must be an object");
+        Fault fault;
+        for (const auto& [key, v] : spec.items()) {
+            const std::string field = at + "." + key;
+            if (key == "dead") {
+                if (!v.is_boolean()) throw ProfileError(field, "must be true or false");
+                fault.dead = v.get<bool>();
+            } else if (key == "gainDb") {
+                fault.gainDb = numberIn(v, field, -120, 40);
+            } else if (key == "distortion") {
+                fault.distortion = numberIn(v, field, 0, 1);
+            } else if (key == "noise") {
+                fault.noise = numberIn(v, field, 0, 1e6);
+            } else {
+                throw ProfileError(field, "unknown field");
+            }
+        }
+        out.faults_[part] = fault;
+    }
+    return out;
+}
+
+Fault Faults::of(std::string_view part) const {
+    auto it = faults_.find(part);
+    return it == faults_.end() ? Fault{} : it->second;
+}
+
+void Faults::set(const std::string& part, const Fault& fault) {
+    if (fault.healthy())
+        faults_.erase(part);
+    else
+        faults_[part] = fault;
+}
+
+void Faults::clear(const std::string& part) {
+    faults_.erase(part);
+}
+
+}  // namespace hw

@@ -1,0 +1,57 @@
+#include "os/SandboxLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "os/Sandbox.h"
+
+namespace os {
+
+SandboxLock::SandboxLock(const std::filesystem::path& home) : path_(home / kFileName) {
+    if (!file::createDirectories(home)) {
+        error_ = "cannot create " + home.string();
+        return;
+    }
+    // The file stays when the lock ends: removing it would let two runs lock different files.
+    FileDescriptor fd(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!fd) {
+        error_ = "cannot open " + path_.string() + ": " + std::strerror(errno);
+        return;
+    }
+    int rc = 0;
+    do {
+        rc = ::flock(fd.get(), LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        if (errno == EWOULDBLOCK) {
+            state_ = State::InUse;
+        } else {
+            error_ = "cannot lock " + path_.string() + ": " + std::strerror(errno);
+        }
+        return;
+    }
+    fd_ = std::move(fd);
+    state_ = State::Held;
+}
+
+SandboxLock::SandboxLock(SandboxLock&& other) noexcept
+    : path_(std::move(other.path_)),
+      fd_(std::move(other.fd_)),
+      state_(std::exchange(other.state_, State::Failed)),
+      error_(std::move(other.error_)) {}
+
+SandboxLock& SandboxLock::operator=(SandboxLock&& other) noexcept {
+    if (this != &other) {
+        path_ = std::move(other.path_);
+        fd_ = std::move(other.fd_);
+        state_ = std::exchange(other.state_, State::Failed);
+        error_ = std::move(other.error_);
+    }
+    return *this;
+}
+
+}  // namespace os

@@ -1,0 +1,209 @@
+// The acoustic model end to end: a tone file played through each output is captured by each
+// microphone at its frequency and at the level the model predicts.
+#include "audio/AcousticModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "AudioTestSupport.h"
+#include "DeviceFixture.h"
+#include "hw/Device.h"
+#include "os/RunLoop.h"
+
+namespace {
+
+using audio::AcousticModel;
+using audio::AudioSession;
+using audio::Input;
+using audio::Output;
+using kvtest::amplitudeAt;
+using kvtest::dominantFrequency;
+using kvtest::Recording;
+using kvtest::toDb;
+
+constexpr double kToneAmplitude = 0.5;  // the tone files' level
+
+class AcousticModelTest : public kvtest::DeviceTest {
+  protected:
+    AcousticModelTest() { session().setRecordPermission(audio::RecordPermission::Granted); }
+
+    AudioSession& session() { return AudioSession::sharedInstance(); }
+    AcousticModel& model() { return AcousticModel::current(); }
+
+    struct Heard {
+        double frequency = 0;
+        double amplitude = 0;  // of the tone's own frequency
+        double rms = 0;
+        bool silent = true;  // every sample was 0
+    };
+    // Plays `tone` once at full player volume and measures the middle of it.
+    Heard playAndListen(const std::string& tone, double hz) {
+        Recording recording;
+        EXPECT_EQ(recording.startStatus(), 0);
+        auto player = kvtest::tonePlayer(tone);
+        if (!player) return {};
+        player->prepareToPlay();
+        player->play();
+        os::RunLoop::main().runFor(1.1);
+        auto x = recording.window(0.2, 0.8);
+        Heard heard;
+        heard.frequency = dominantFrequency(x, kvtest::kCaptureRate);
+        heard.amplitude = amplitudeAt(x, kvtest::kCaptureRate, hz);
+        heard.rms = kvtest::rms(x);
+        for (int16_t s : recording.samples()) heard.silent = heard.silent && s == 0;
+        return heard;
+    }
+};
+
+TEST_F(AcousticModelTest, EachOutputReachesEachMicrophoneAtTheModelsLevel) {
+    struct Case {
+        const char* name;
+        uint32_t options;
+        bool headset;
+        const char* orientation;
+        Output output;
+        Input input;
+    };
+    const Case cases[] = {
+        {"speaker to bottom", audio::kOptionDefaultToSpeaker, false, hw::kOrientationBottom,
+         Output::Speaker, Input::Bottom},
+        {"speaker to front", audio::kOptionDefaultToSpeaker, false, hw::kOrientationFront,
+         Output::Speaker, Input::Front},
+        {"speaker to back", audio::kOptionDefaultToSpeaker, false, hw::kOrientationBack,
+         Output::Speaker, Input::Back},
+        {"receiver to bottom", 0, false, hw::kOrientationBottom, Output::Receiver, Input::Bottom},
+        {"receiver to front", audio::kOptionMixWithOthers, false, hw::kOrientationFront,
+         Output::Receiver, Input::Front},
+        {"receiver to back", 0, false, hw::kOrientationBack, Output::Receiver, Input::Back},
+        {"earphones to the headset microphone", 0, true, "", Output::Earphone, Input::Headset},
+        {"earphones to bottom", 0, true, hw::kOrientationBottom, Output::Earphone, Input::Bottom},
+    };
+    session().setOutputVolume(1.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device().audio().setHeadphonesPlugged(c.headset);
+        session().setPreferredInput(std::nullopt);
+        kvtest::routeAudio(c.options, c.orientation);
+        ASSERT_EQ(model().currentOutput(), c.output);
+        ASSERT_EQ(model().currentInput(), c.input);
+        const double predicted =
+            kToneAmplitude * std::pow(10, model().pathGainDb(c.output, c.input) / 20);
+        EXPECT_NEAR(model().toneGain() * kToneAmplitude, predicted, 1e-9);
+
+        Heard heard = playAndListen("Sound_2000s", 2000);
+        EXPECT_NEAR(heard.frequency, 2000, 2);
+        EXPECT_NEAR(toDb(heard.amplitude), toDb(predicted), 0.5);
+    }
+}
+
+TEST_F(AcousticModelTest, TonesAcrossTheBandKeepTheirFrequencyAndLevel) {
+    session().setOutputVolume(1.0f);
+    kvtest::routeAudio(audio::kOptionDefaultToSpeaker, hw::kOrientationBottom);
+    const double predicted = kToneAmplitude * model().toneGain();
+    EXPECT_NEAR(toDb(predicted), toDb(kToneAmplitude) - 16, 1e-9) << "speaker to bottom is -16 dB";
+    for (int hz : {300, 1000, 4500, 8000, 9000, 12000}) {
+        SCOPED_TRACE(hz);
+        Heard heard = playAndListen("Sound_" + std::to_string(hz) + "s", hz);
+        EXPECT_NEAR(heard.frequency, hz, 2);
+        EXPECT_NEAR(toDb(heard.amplitude), toDb(predicted), 0.5);
+    }
+}
+
+TEST_F(AcousticModelTest, TheOutputVolumeMovesTheLevelByItsDecibels) {
+    kvtest::routeAudio(audio::kOptionDefaultToSpeaker, hw::kOrientationBottom);
+    session().setOutputVolume(1.0f);
+    const double full = playAndListen("Sound_3000s", 3000).amplitude;
+    for (float volume : {0.6f, 0.25f, 0.1f}) {
+        SCOPED_TRACE(volume);
+        session().setOutputVolume(volume);
+        const double heard = playAndListen("Sound_3000s", 3000).amplitude;
+        EXPECT_NEAR(toDb(heard) - toDb(full), 20 * std::log10(volume), 0.3);
+    }
+}
+
+TEST_F(AcousticModelTest, FaultsAreHeardAndADeadPartLeavesOnlyTheNoiseFloor) {
+    struct Case {
+        const char* name;
+        std::function<void(hw::Device&)> wear;
+        double levelDb;  // against the healthy level; NAN: only noise is heard
+    };
+    const Case cases[] = {
+        {"healthy", [](hw::Device&) {}, 0},
+        {"weak speaker", [](hw::Device& d) { d.setFault("speaker", {.gainDb = -12}); }, -12},
+        {"weak bottom microphone",
+         [](hw::Device& d) { d.setFault("bottomMicrophone", {.gainDb = -9}); }, -9},
+        {"dead speaker", [](hw::Device& d) { d.setFault("speaker", {.dead = true}); }, NAN},
+        {"broken speaker", [](hw::Device& d) { d.breakComponent(hw::Component::Speaker); }, NAN},
+        {"dead bottom microphone",
+         [](hw::Device& d) { d.setFault("bottomMicrophone", {.dead = true}); }, NAN},
+    };
+    kvtest::routeAudio(audio::kOptionDefaultToSpeaker, hw::kOrientationBottom);
+    session().setOutputVolume(1.0f);
+    const double healthy = kToneAmplitude * model().toneGain();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device().loadProfile(device().profile().json);
+        session().setRecordPermission(audio::RecordPermission::Granted);
+        kvtest::routeAudio(audio::kOptionDefaultToSpeaker, hw::kOrientationBottom);
+        session().setOutputVolume(1.0f);
+        c.wear(device());
+        Heard heard = playAndListen("Sound_2000s", 2000);
+        EXPECT_FALSE(heard.silent) << "never digital silence";
+        if (std::isnan(c.levelDb)) {
+            EXPECT_EQ(model().toneGain(), 0);
+            EXPECT_LT(toDb(heard.amplitude), model().noiseFloorDb()) << "no tone above the noise";
+            EXPECT_NEAR(toDb(heard.rms), model().noiseFloorDb(), 1.5);
+        } else {
+            EXPECT_NEAR(toDb(heard.amplitude), toDb(healthy) + c.levelDb, 0.5);
+            EXPECT_NEAR(heard.frequency, 2000, 2);
+        }
+    }
+}
+
+TEST_F(AcousticModelTest, ARattlingSpeakerClipsAndANoisyMicrophoneHisses) {
+    kvtest::routeAudio(audio::kOptionDefaultToSpeaker, hw::kOrientationBottom);
+    session().setOutputVolume(1.0f);
+    const double clean = kToneAmplitude * model().toneGain();
+    device().setFault("speaker", {.distortion = 0.8});
+    Recording recording;
+    auto player = kvtest::tonePlayer("Sound_1000s");
+    ASSERT_TRUE(player);
+    player->play();
+    os::RunLoop::main().runFor(1.1);
+    auto x = recording.window(0.2, 0.8);
+    // Clipped at a fifth of full level: the tone is lower and its odd harmonics appear.
+    EXPECT_LT(toDb(amplitudeAt(x, kvtest::kCaptureRate, 1000)), toDb(clean) - 4);
+    EXPECT_GT(toDb(amplitudeAt(x, kvtest::kCaptureRate, 3000)), toDb(clean) - 20);
+
+    const double quiet = model().noiseFloorDb();
+    device().setFault("bottomMicrophone", {.noise = 30});
+    EXPECT_NEAR(model().noiseFloorDb(), quiet + 30, 1.0);
+}
+
+TEST_F(AcousticModelTest, APluggedHeadsetTakesTheRouteAndThePath) {
+    kvtest::routeAudio(audio::kOptionDefaultToSpeaker, "");
+    session().setOutputVolume(1.0f);
+    const double speaker = playAndListen("Sound_2000s", 2000).amplitude;
+    EXPECT_EQ(model().currentOutput(), Output::Speaker);
+
+    device().audio().setHeadphonesPlugged(true);
+    auto route = session().currentRoute();
+    EXPECT_EQ(route.outputs[0].type, hw::kPortHeadphones);
+    EXPECT_EQ(route.inputs[0].type, hw::kPortHeadsetMic);
+    const double headset = playAndListen("Sound_2000s", 2000).amplitude;
+    EXPECT_NEAR(toDb(headset),
+                toDb(kToneAmplitude) + model().pathGainDb(Output::Earphone, Input::Headset), 0.5);
+    EXPECT_NEAR(toDb(speaker),
+                toDb(kToneAmplitude) + model().pathGainDb(Output::Speaker, Input::Bottom), 0.5);
+
+    device().setFault(hw::kPartEarphone, {.dead = true});
+    EXPECT_LT(toDb(playAndListen("Sound_2000s", 2000).amplitude), model().noiseFloorDb());
+
+    device().audio().setHeadphonesPlugged(false);
+    EXPECT_EQ(session().currentRoute().outputs[0].type, hw::kPortBuiltInSpeaker);
+    EXPECT_NEAR(toDb(playAndListen("Sound_2000s", 2000).amplitude), toDb(speaker), 0.3);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The capture unit: blocks of the session's buffer duration, paced by the clock and delivered on
+// the capture thread; its start statuses; silence without the record permission.
+#include "audio/CaptureUnit.h"
+
+#include <gtest/gtest.h>
+
+#include "AudioTestSupport.h"
+#include "DeviceFixture.h"
+#include "os/RunLoop.h"
+
+namespace {
+
+using audio::AudioSession;
+using audio::CaptureUnit;
+using kvtest::Recording;
+
+class CaptureUnitTest : public kvtest::DeviceTest {
+  protected:
+    CaptureUnitTest() { session().setRecordPermission(audio::RecordPermission::Granted); }
+    AudioSession& session() { return AudioSession::sharedInstance(); }
+};
+
+TEST_F(CaptureUnitTest, BlocksFollowTheBufferDurationOnTheClock) {
+    struct Case {
+        double duration;
+        uint32_t frames;
+    };
+    kvtest::routeAudio(audio::kOptionDefaultToSpeaker, hw::kOrientationBottom);
+    for (const Case c :
+         {Case{0.0025, 882}, Case{2048 / 352800.0, 2048}, Case{4096 / 352800.0, 4096}}) {
+        SCOPED_TRACE(c.frames);
+        ASSERT_TRUE(session().setPreferredIOBufferDuration(c.duration));
+        Recording recording;
+        ASSERT_EQ(recording.startStatus(), 0);
+        EXPECT_EQ(recording.unit().framesPerBlock(), c.frames);
+        os::RunLoop::main().runFor(1.0);
+        recording.unit().stop();
+        os::RunLoop::main().runFor(0.1);
+        const size_t blocks = recording.blocks().size();
+        EXPECT_NEAR(static_cast<double>(blocks), 352800.0 / c.frames, 1.0);
+        for (uint32_t frames : recording.blocks()) EXPECT_EQ(frames, c.frames);
+        EXPECT_TRUE(recording.allOffMain()) << "the callback runs on the capture thread";
+        os::RunLoop::main().runFor(0.2);
+        EXPECT_EQ(recording.blocks().size(), blocks) << "nothing after the stop";
+        bool sound = false;
+        for (int16_t s : recording.samples()) sound = sound || s != 0;
+        EXPECT_TRUE(sound) << "the room is never digital silence";
+    }
+}
+
+TEST_F(CaptureUnitTest, StartAnswersWithAStatus) {
+    auto unit = CaptureUnit::make();
+    unit->setInputCallback([](CaptureUnit&, double, uint32_t) { return 0; });
+    EXPECT_EQ(unit->setStreamFormat(
+                  audio::Scope::Output, audio::kInputElement,
+                  {44100, audio::kFormatLinearPCM, audio::kFormatFlagIsFloat, 4, 1, 4, 1, 32}),
+              CaptureUnit::kErrFormatNotSupported);
+    EXPECT_EQ(unit->setStreamFormat(audio::Scope::Output, audio::kInputElement,
+                                    audio::int16MonoFormat(352800)),
+              CaptureUnit::kNoErr);
+    EXPECT_EQ(unit->start(), CaptureUnit::kErrUninitialized);
+    unit->initialize();
+    EXPECT_EQ(unit->start(), CaptureUnit::kErrNoConnection) << "input not enabled";
+    unit->enableIO(audio::Scope::Input, audio::kInputElement, true);
+    EXPECT_EQ(unit->start(), CaptureUnit::kErrCannotStart) << "the session is not active";
+    kvtest::routeAudio(audio::kOptionDefaultToSpeaker, "");
+    session().failCaptureStarts(2);
+    EXPECT_EQ(unit->start(), CaptureUnit::kErrCannotStart);
+    EXPECT_EQ(unit->start(), CaptureUnit::kErrCannotStart);
+    EXPECT_EQ(unit->start(), CaptureUnit::kNoErr);
+    EXPECT_TRUE(unit->isRunning());
+    int16_t sample = 0;
+    EXPECT_NE(unit->render(audio::kInputElement, 1, &sample), CaptureUnit::kNoErr)
+        << "a block exists only inside the callback";
+    EXPECT_EQ(unit->stop(), CaptureUnit::kNoErr);
+    EXPECT_FALSE(unit->isRunning());
+}
+
+TEST_F(CaptureUnitTest, WithoutRecordPermissionTheBlocksAreSilent) {
+    session().setRecordPermission(audio::RecordPermission::Denied);
+    kvtest::routeAudio(audio::kOptionDefaultToSpeaker, hw::kOrientationBottom);
+    Recording recording;
+    ASSERT_EQ(recording.startStatus(), 0);
+    os::RunLoop::main().runFor(0.2);
+    ASSERT_FALSE(recording.samples().empty());
+    for (int16_t s : recording.samples()) ASSERT_EQ(s, 0);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// The sandbox's folders and files are private to the app, and damaged files are kept aside.
+#include "os/Sandbox.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "TestEnvironment.h"
+#include "os/SystemLog.h"
+#include "os/UserDefaults.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+unsigned mode(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+class SandboxTest : public kvtest::EnvironmentTest {};
+
+TEST_F(SandboxTest, FoldersArePrivateAndFilesReadableByTheOwnerOnly) {
+    // A home that does not exist yet, two levels down.
+    const fs::path home = env.root() / "new" / "home";
+    os::Sandbox::shared().setHome(home);
+    for (const fs::path& folder :
+         {env.root() / "new", home, home / "Documents", home / "tmp", home / "Library",
+          home / "Library/Caches", home / "Library/Preferences"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(mode(folder), 0700u);
+    }
+
+    const fs::path written = home / "Documents" / "sub" / "written";
+    ASSERT_TRUE(os::file::writeAtomically(written, "x"));
+    EXPECT_EQ(mode(written.parent_path()), 0700u);
+    // Replacing a file that others could read leaves one that they cannot.
+    const fs::path open = home / "Documents" / "open";
+    ASSERT_TRUE(os::file::writeAtomically(open, "old"));
+    fs::permissions(open, fs::perms(0644));
+    ASSERT_TRUE(os::file::writeAtomically(open, "new"));
+    const fs::path appended = home / "Documents" / "appended.log";
+    ASSERT_TRUE(os::file::append(appended, "a"));
+    ASSERT_TRUE(os::file::append(appended, "b"));
+    EXPECT_EQ(os::file::read(appended), "ab");
+    const fs::path emptied = home / "Documents" / "emptied.log";
+    ASSERT_TRUE(os::file::writeAtomically(emptied, "old"));
+    fs::permissions(emptied, fs::perms(0644));
+    ASSERT_TRUE(os::file::createEmpty(emptied));
+    EXPECT_EQ(os::file::read(emptied), "");
+    os::UserDefaults::standard().setInteger("n", 1);
+    const fs::path log = home / "console.log";
+    ASSERT_TRUE(os::SystemLog::shared().setFile(log));
+    os::SystemLog::shared().setFile({});
+    for (const fs::path& file :
+         {written, open, appended, emptied, os::UserDefaults::storePath(), log}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(mode(file), 0600u);
+    }
+
+    // A folder that was already there keeps its mode.
+    const fs::path shared = env.root() / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(0755));
+    ASSERT_TRUE(os::file::createDirectories(shared / "inner"));
+    EXPECT_EQ(mode(shared), 0755u);
+    EXPECT_EQ(mode(shared / "inner"), 0700u);
+    // A path through a file cannot be made.
+    EXPECT_FALSE(os::file::createDirectories(written / "below"));
+}
+
+TEST_F(SandboxTest, MovingAsideKeepsEveryEarlierCopy) {
+    const fs::path path = env.home() / "Documents" / "store.db";
+    for (const char* content : {"first", "second", "third"}) {
+        ASSERT_TRUE(os::file::writeAtomically(path, content));
+        ASSERT_TRUE(os::file::moveAside(path, "damaged"));
+        EXPECT_FALSE(os::file::exists(path));
+    }
+    EXPECT_EQ(os::file::read(env.home() / "Documents" / "store.db.damaged"), "first");
+    EXPECT_EQ(os::file::read(env.home() / "Documents" / "store.db.damaged-2"), "second");
+    EXPECT_EQ(os::file::read(env.home() / "Documents" / "store.db.damaged-3"), "third");
+    EXPECT_FALSE(os::file::moveAside(path, "damaged"));  // nothing to move
+
+    const fs::path other = env.home() / "Documents" / "other";
+    ASSERT_TRUE(os::file::writeAtomically(other, "other"));
+    EXPECT_FALSE(
+        os::file::renameWithoutReplacing(other, env.home() / "Documents/store.db.damaged"));
+    EXPECT_EQ(os::file::read(env.home() / "Documents" / "store.db.damaged"), "first");
+    EXPECT_EQ(os::file::read(other), "other");
+    EXPECT_TRUE(os::file::renameWithoutReplacing(other, path));
+    EXPECT_EQ(os::file::read(path), "other");
+}
+
+}  // namespace
