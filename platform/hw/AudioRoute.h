@@ -34,8 +34,7 @@ inline constexpr const char* kOrientationBottom = "Bottom";
 inline constexpr const char* kOrientationFront = "Front";
 inline constexpr const char* kOrientationBack = "Back";
 
-inline constexpr const char* kAudioRouteChangeNotification =
-    "AVAudioSessionRouteChangeNotification";
+inline constexpr const char* kAudioRouteChangeNotification = "AudioSessionRouteChangeNotification";
 
 struct AudioPort {
     AudioPort() = default;
