@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the app and the tests need; quiet when all are present.
+#   scripts/deps.sh          what ./run.sh and ./test.sh need
+#   scripts/deps.sh --fuzz   also clang and libFuzzer, for the fuzz preset (scripts/fuzz.sh)
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config ccache clang-format git
@@ -10,6 +12,7 @@ packages=(
   libfftw3-dev libmpg123-dev libmp3lame-dev libsoundtouch-dev
   libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
 )
+[ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -228,7 +228,9 @@ bool readRows(GifFileType* gif, std::vector<GifPixelType>& line, Row&& row) {
 
 std::shared_ptr<Bitmap> decodePNG(const std::string& bytes) {
     int64_t width = 0, height = 0;
-    if (!pngSize(bytes, width, height) || width * height > kMaxFramePixels) return nullptr;
+    // Each side may take 32 bits: their product is compared without being formed.
+    if (!pngSize(bytes, width, height) || (height > 0 && width > kMaxFramePixels / height))
+        return nullptr;
     ReadCursor cur{&bytes};
     SurfacePtr s(cairo_image_surface_create_from_png_stream(readChunk, &cur));
     if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "os/Utf8.h"
+
 namespace os {
 
 namespace {
@@ -63,8 +65,12 @@ PlistPtr toPlist(const Value& value, int depth) {
             return PlistPtr(plist_new_uint(value.get<uint64_t>()));
         case Value::value_t::number_float:
             return PlistPtr(plist_new_real(value.get<double>()));
-        case Value::value_t::string:
-            return PlistPtr(plist_new_string(value.get_ref<const std::string&>().c_str()));
+        case Value::value_t::string: {
+            // libplist's binary writer turns such text into a file it cannot read back.
+            const auto& text = value.get_ref<const std::string&>();
+            if (!isValidUtf8(text)) return nullptr;
+            return PlistPtr(plist_new_string(text.c_str()));
+        }
         case Value::value_t::binary: {
             if (auto seconds = PropertyList::dateOf(value)) return dateNode(*seconds);
             const auto& bin = value.get_binary();
@@ -82,6 +88,7 @@ PlistPtr toPlist(const Value& value, int depth) {
         case Value::value_t::object: {
             PlistPtr dict(plist_new_dict());
             for (const auto& [key, item] : value.items()) {
+                if (!isValidUtf8(key)) return nullptr;
                 auto node = toPlist(item, depth + 1);
                 if (!node) return nullptr;
                 plist_dict_set_item(dict.get(), key.c_str(), node.release());
@@ -115,7 +122,9 @@ std::optional<Value> fromPlist(plist_t node, int depth) {
         case PLIST_KEY: {
             uint64_t length = 0;
             const char* text = plist_get_string_ptr(node, &length);
-            return Value(std::string(text ? text : "", text ? length : 0));
+            // A damaged or foreign file may hold text that is not UTF-8; what it cannot say
+            // becomes U+FFFD, so that the value can be printed and saved again.
+            return Value(validUtf8(std::string_view(text ? text : "", text ? length : 0)));
         }
         case PLIST_DATE: {
             int32_t sec = 0, usec = 0;
@@ -158,7 +167,7 @@ std::optional<Value> fromPlist(plist_t node, int depth) {
                 if (!item) break;
                 auto converted = fromPlist(item, depth + 1);
                 if (!converted || !key) return std::nullopt;
-                dict[key.get()] = std::move(*converted);
+                dict[validUtf8(key.get())] = std::move(*converted);
             }
             return dict;
         }

@@ -20,12 +20,12 @@ class PropertyList {
     // 0, what it holds at depth 1, and so on.
     static constexpr int kMaxDepth = 512;
 
-    // Encodes a value. Null cannot be stored in a property list, nor a value nested deeper than
-    // kMaxDepth: nullopt when `value` holds one.
+    // Encodes a value. Null cannot be stored in a property list, nor text (or a key) that is not
+    // UTF-8, nor a value nested deeper than kMaxDepth: nullopt when `value` holds one.
     static std::optional<std::string> serialize(const Value& value, Format format = Format::Binary);
     // Decodes a binary or XML property list; nullopt for anything else, including a binary list
     // that is not sound (out-of-range offsets, loops, nesting deeper than kMaxDepth, keys that
-    // are not text or hold a NUL).
+    // are not text or hold a NUL). Bytes of its text that are not UTF-8 read as U+FFFD.
     static std::optional<Value> parse(std::string_view bytes);
 
     static Value data(std::vector<std::uint8_t> bytes);

@@ -129,6 +129,8 @@ TEST_F(ImageTest, ImagesTooLargeToHoldAreRefusedBeforeTheirPixelsAreAllocated) {
 
     EXPECT_FALSE(Image::fromData(pngHeaderClaiming(16384, 16384)));
     EXPECT_FALSE(Image::fromData(pngHeaderClaiming(0x7FFFFFFF, 2)));
+    // Sides whose product overflows 64 bits.
+    EXPECT_FALSE(Image::fromData(pngHeaderClaiming(0xFFFFFFFF, 0xFFFFFFFF)));
 }
 
 TEST_F(ImageTest, TemplateTintKeepsEveryPixelsAlpha) {

@@ -91,6 +91,37 @@ TEST_F(PropertyListTest, UnstorableValuesAndBadBytesFailClearly) {
     }
 }
 
+// A file may hold text that is not UTF-8 (libplist reads an ASCII string node's bytes as they are).
+// Read, it becomes U+FFFD; such text cannot be written, since libplist's binary writer would make
+// a file it cannot read back (user defaults holding it were lost at the next launch).
+TEST_F(PropertyListTest, TextThatIsNotUtf8) {
+    auto bytes = PropertyList::serialize(Value{{"kx", "ab"}, {"n", 1}});
+    ASSERT_TRUE(bytes);
+    for (const char* from : {"ab", "kx"}) {
+        const size_t at = bytes->find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        (*bytes)[at + 1] = '\xB0';
+    }
+    const auto read = PropertyList::parse(*bytes);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, (Value{{"k\uFFFD", "a\uFFFD"}, {"n", 1}}));
+    for (const auto format : {PropertyList::Format::Binary, PropertyList::Format::XML}) {
+        const auto saved = PropertyList::serialize(*read, format);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(PropertyList::parse(*saved), read);
+    }
+
+    const std::string broken[] = {"a\xB0", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                                  "\xE2\x82"};
+    for (const auto& text : broken) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(PropertyList::serialize(Value{{"k", text}}));
+        EXPECT_FALSE(PropertyList::serialize(Value{{text, 1}}));
+        EXPECT_FALSE(PropertyList::serialize(Value::array({Value{{"deep", text}}}),
+                                             PropertyList::Format::XML));
+    }
+}
+
 // `levels` arrays, one inside the other, around a number: the number sits at depth `levels`.
 Value nestedValue(int levels) {
     Value value = 1;

@@ -185,6 +185,7 @@ TEST_F(UserDefaultsTest, RemovalsPersistAndUnstorableValuesAreRefused) {
 
     EXPECT_FALSE(defaults.setValue("bad", Value::array({1, nullptr})));
     EXPECT_FALSE(defaults.setDate("bad", 1e10));
+    EXPECT_FALSE(defaults.setValue("bad", Value{{"name", "iPhone \xB0"}}));
     EXPECT_TRUE(defaults.objectForKey("bad").is_null());
 
     defaults.reload();

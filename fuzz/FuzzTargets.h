@@ -1,0 +1,43 @@
+#pragma once
+// Every fuzz target's entry function: it takes one input of any bytes and returns 0. Each is
+// linked into its own libFuzzer program (fuzz preset) and into the replay test, which feeds it
+// every file under fuzz/corpus/<name>/ and fuzz/crashes/<name>/.
+#include <cstddef>
+#include <cstdint>
+
+namespace kvfuzz {
+
+using Entry = int (*)(const uint8_t* data, size_t size);
+
+int json(const uint8_t* data, size_t size);
+int serverReply(const uint8_t* data, size_t size);
+int actionLink(const uint8_t* data, size_t size);
+int url(const uint8_t* data, size_t size);
+int query(const uint8_t* data, size_t size);
+int propertyList(const uint8_t* data, size_t size);
+int base64(const uint8_t* data, size_t size);
+int cipher(const uint8_t* data, size_t size);
+int image(const uint8_t* data, size_t size);
+int deviceProfile(const uint8_t* data, size_t size);
+int configFile(const uint8_t* data, size_t size);
+
+struct Target {
+    const char* name;  // the folder under fuzz/corpus and fuzz/crashes, and the program's suffix
+    Entry entry;
+};
+
+inline constexpr Target kTargets[] = {
+    {"json", json},
+    {"server_reply", serverReply},
+    {"action_link", actionLink},
+    {"url", url},
+    {"query", query},
+    {"plist", propertyList},
+    {"base64", base64},
+    {"cipher", cipher},
+    {"image", image},
+    {"device_profile", deviceProfile},
+    {"config_file", configFile},
+};
+
+}  // namespace kvfuzz
