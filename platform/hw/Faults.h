@@ -45,8 +45,8 @@ struct Fault {
     double gainDb = 0;      // weak (negative) or hot (positive) against a healthy part
     double distortion = 0;  // 0 ... 1: a rattling speaker clips at (1 - distortion) of full level
     double noise = 0;       // extra noise in the part's own unit (a microphone: dB over its floor)
-    std::vector<FaultPixel> pixels;  // "display"
-    std::vector<FaultZone> zones;    // "touch"
+    std::vector<FaultPixel> pixels = {};  // "display"
+    std::vector<FaultZone> zones = {};    // "touch"
     bool operator==(const Fault&) const = default;
     bool healthy() const { return *this == Fault{}; }
     // The part's amplitude factor: 0 when dead, else 10^(gainDb / 20).
