@@ -13,7 +13,8 @@ double Fault::gain() const {
 }
 
 bool Faults::isPart(std::string_view name) {
-    return name == kPartEarphone || name == kPartHeadsetMicrophone ||
+    return name == kPartEarphone || name == kPartHeadsetMicrophone || name == kPartVolumeUpButton ||
+           name == kPartVolumeDownButton || name == kPartCharger ||
            componentFromName(name).has_value();
 }
 
@@ -51,6 +52,9 @@ Faults Faults::parse(const os::Value& json) {
                 fault.distortion = numberIn(v, field, 0, 1);
             } else if (key == "noise") {
                 fault.noise = numberIn(v, field, 0, 1e6);
+            } else if (key == "stuck") {
+                if (!v.is_boolean()) throw ProfileError(field, "must be true or false");
+                fault.stuck = v.get<bool>();
             } else {
                 throw ProfileError(field, "unknown field");
             }

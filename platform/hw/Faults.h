@@ -18,12 +18,18 @@ namespace hw {
 
 inline constexpr const char* kPartEarphone = "earphone";
 inline constexpr const char* kPartHeadsetMicrophone = "headsetMicrophone";
+// Buttons and power: one volume button alone ("volumeButtons" is both), and the charger in use
+// (weak: charges slowly).
+inline constexpr const char* kPartVolumeUpButton = "volumeUpButton";
+inline constexpr const char* kPartVolumeDownButton = "volumeDownButton";
+inline constexpr const char* kPartCharger = "charger";
 
 struct Fault {
     bool dead = false;      // gives nothing (a microphone: its own electrical noise only)
     double gainDb = 0;      // weak (negative) or hot (positive) against a healthy part
     double distortion = 0;  // 0 ... 1: a rattling speaker clips at (1 - distortion) of full level
     double noise = 0;       // extra noise in the part's own unit (a microphone: dB over its floor)
+    bool stuck = false;     // a sensor that keeps reporting the value it had when the device loaded
     bool operator==(const Fault&) const = default;
     bool healthy() const { return *this == Fault{}; }
     // The part's amplitude factor: 0 when dead, else 10^(gainDb / 20).
