@@ -273,7 +273,7 @@ TEST_F(SimulatedDevice, DescriptionReadsThroughTheServices) {
     EXPECT_NE(text.find("Faults: none"), std::string::npos) << text;
     loadDevice("iphone-8-worn");
     EXPECT_NE(hw::describeDevice().find(
-                  "Faults: barometer noise 0.5; battery -2.6 dB; bottomMicrophone -14.0 dB; "
+                  "Faults: barometer noise 1; battery -2.6 dB; bottomMicrophone -14.0 dB; "
                   "charger -12.0 dB; frontMicrophone noise 30; gps -32.0 dB; gyroscope stuck; "
                   "speaker distortion 0.80; touchID dead; vibrator dead; volumeDownButton dead"),
               std::string::npos)
