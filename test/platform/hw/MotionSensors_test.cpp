@@ -393,3 +393,68 @@ TEST_F(ChargingTest, TheProfileTimelinePlugsAndUnplugs) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the profile's sections of the motion sensors, buttons, biometrics and accessories ----
+
+class DeviceServiceSections : public kvtest::DeviceTest {};
+
+TEST_F(DeviceServiceSections, AreReadAndBadOnesNamed) {
+    const os::Value good = {
+        {"motion",
+         {{"declination", 3},
+          {"authorization", "denied"},
+          {"heading", {{{"at", 0}, {"value", 45}}}},
+          {"pressure", {{{"at", 1}, {"value", 99}, {"ramp", true}}}}}},
+        {"buttons", {{"silent", true}}},
+        {"biometrics", {{"enrolled", false}, {"replies", {"failed", "success"}}}},
+        {"accessories", {{{"name", "Dock"}, {"protocols", {"a.b"}}}}},
+    };
+    os::Value json = device().profile().json;
+    for (const auto& [key, value] : good.items()) json[key] = value;
+    const hw::Profile p = hw::Profile::parse(json, "sections");
+    EXPECT_EQ(p.motion.declination, 3);
+    EXPECT_EQ(p.motion.authorization, 2);
+    ASSERT_EQ(p.motion.pressure.size(), 1u);
+    EXPECT_TRUE(p.motion.pressure[0].ramp);
+    EXPECT_TRUE(p.buttons.silent);
+    EXPECT_FALSE(p.biometrics.enrolled);
+    EXPECT_EQ(p.biometrics.replies, (std::vector<std::string>{"failed", "success"}));
+    ASSERT_EQ(p.accessories.size(), 1u);
+    EXPECT_EQ(p.accessories[0].protocols, std::vector<std::string>{"a.b"});
+
+    struct Bad {
+        const char* section;
+        os::Value value;
+        const char* field;
+    };
+    const Bad bad[] = {
+        {"motion", {{"heading", {{{"at", 0}}}}}, "motion.heading[0].value"},
+        {"motion", {{"pressure", {{{"at", 0}, {"value", 500}}}}}, "motion.pressure[0].value"},
+        {"motion", {{"accelerometer", {{{"at", -1}, {"x", 0}}}}}, "motion.accelerometer[0].at"},
+        {"motion", {{"answer", "notDetermined"}}, "motion.answer"},
+        {"motion", {{"authorization", "maybe"}}, "motion.authorization"},
+        {"motion", {{"compass", 1}}, "motion.compass"},
+        {"buttons", {{"silent", "yes"}}, "buttons.silent"},
+        {"biometrics", {{"replies", {"success", "maybe"}}}, "biometrics.replies[1]"},
+        {"accessories", {{{"manufacturer", "x"}}}, "accessories[0].name"},
+        {"battery", {{"level", 0.5}, {"charger", "solar"}}, "battery.charger"},
+        {"battery", {{"level", 0.5}, {"taperFrom", 2}}, "battery.taperFrom"},
+        {"faults", {{"gyroscope", {{"stuck", 1}}}}, "faults.gyroscope.stuck"},
+        {"faults", {{"charger", {{"gainDb", -200}}}}, "faults.charger.gainDb"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.field);
+        os::Value broken = device().profile().json;
+        broken[b.section] = b.value;
+        try {
+            hw::Profile::parse(broken, "bad");
+            ADD_FAILURE() << "accepted";
+        } catch (const hw::ProfileError& e) {
+            EXPECT_EQ(e.field(), b.field);
+        }
+    }
+}
+
+}  // namespace
