@@ -13,7 +13,8 @@ double Fault::gain() const {
 }
 
 bool Faults::isPart(std::string_view name) {
-    return name == kPartEarphone || name == kPartHeadsetMicrophone ||
+    return name == kPartEarphone || name == kPartHeadsetMicrophone || name == kPartVolumeUpButton ||
+           name == kPartVolumeDownButton || name == kPartCharger ||
            componentFromName(name).has_value();
 }
 
@@ -98,6 +99,9 @@ Faults Faults::parse(const os::Value& json) {
                 fault.pixels = pixelsIn(v, field);
             } else if (key == "zones" && part == "touch") {
                 fault.zones = zonesIn(v, field);
+            } else if (key == "stuck") {
+                if (!v.is_boolean()) throw ProfileError(field, "must be true or false");
+                fault.stuck = v.get<bool>();
             } else {
                 throw ProfileError(field, "unknown field");
             }

@@ -24,6 +24,11 @@ namespace hw {
 
 inline constexpr const char* kPartEarphone = "earphone";
 inline constexpr const char* kPartHeadsetMicrophone = "headsetMicrophone";
+// Buttons and power: one volume button alone ("volumeButtons" is both), and the charger in use
+// (weak: charges slowly).
+inline constexpr const char* kPartVolumeUpButton = "volumeUpButton";
+inline constexpr const char* kPartVolumeDownButton = "volumeDownButton";
+inline constexpr const char* kPartCharger = "charger";
 
 // A dead or stuck pixel of the display, in screen pixels.
 struct FaultPixel {
@@ -47,6 +52,7 @@ struct Fault {
     double noise = 0;       // extra noise in the part's own unit (a microphone: dB over its floor)
     std::vector<FaultPixel> pixels = {};  // "display"
     std::vector<FaultZone> zones = {};    // "touch"
+    bool stuck = false;  // a sensor that keeps reporting the value it had when the device loaded
     bool operator==(const Fault&) const = default;
     bool healthy() const { return *this == Fault{}; }
     // The part's amplitude factor: 0 when dead, else 10^(gainDb / 20).

@@ -110,6 +110,24 @@ struct Change {
     os::Value values;  // the section's members that change then
 };
 
+// One key of a motion sensor's script: its value from `at` seconds after the profile is loaded; a
+// ramp moves there linearly from the key before. Three axes, or `x` alone for a heading (degrees)
+// or a pressure (kPa).
+struct SensorKey {
+    double at = 0;
+    double x = 0, y = 0, z = 0;
+    bool ramp = false;
+};
+
+// What feeds the battery: nothing, a cable at the connector, or a wireless charging pad.
+enum class Charger { None, Cable, Wireless };
+
+struct AccessorySpec {
+    std::string name, manufacturer, modelNumber, serialNumber, firmwareRevision, hardwareRevision,
+        dockType;
+    std::vector<std::string> protocols;
+};
+
 struct Profile {
     std::string name;  // the file's name without ".json", or what the caller named it
 
@@ -203,7 +221,10 @@ struct Profile {
         double level = 1;
         BatteryState state = BatteryState::Unplugged;
         double chargeRate = 0;         // level per second while charging
-        std::vector<Change> timeline;  // members "level", "state"
+        std::vector<Change> timeline;  // members "level", "state", "charger"
+        Charger charger =
+            Charger::None;     // Cable when the state is charging or full and none is named
+        double taperFrom = 1;  // above this level charging goes at half the rate
     } battery;
 
     struct Proximity {
@@ -276,6 +297,29 @@ struct Profile {
         int verticesPerAnchor = 1500;
         int maxVertices = 60000;
     } depth;
+    // The motion sensors' scripts, the magnetic declination and the motion-data permission
+    // (0 not determined, 1 restricted, 2 denied, 3 authorised; `answer`: the user's to the prompt).
+    struct Motion {
+        std::vector<SensorKey> accelerometer, gyroscope, heading, pressure;
+        double declination = 0;  // true heading = magnetic heading + declination
+        int authorization = 3;
+        int answer = 3;
+        double answerDelay = 0.5;
+    } motion;
+    // The ring/silent switch (true: silent) and its scripted moves (member "silent").
+    struct Buttons {
+        bool silent = false;
+        std::vector<Change> timeline;
+    } buttons;
+    // Enrolment, passcode, and the replies of the next evaluations in order ("success", "failed",
+    // "cancel", "fallback", "systemCancel"); once they are used up a working sensor succeeds.
+    struct Biometrics {
+        bool enrolled = true;
+        bool passcodeSet = true;
+        std::vector<std::string> replies;
+        double replyDelay = 1.0;
+    } biometrics;
+    std::vector<AccessorySpec> accessories;  // connected external accessories
 
     os::Value json;  // the whole profile as given, for sections that later parts read
 
@@ -286,6 +330,8 @@ struct Profile {
 };
 
 std::string_view batteryStateName(BatteryState state);
+std::string_view chargerName(Charger charger);
+std::optional<Charger> chargerFromName(std::string_view name);
 std::string_view authorizationName(AuthorizationStatus status);
 std::optional<AuthorizationStatus> authorizationFromName(std::string_view name);
 

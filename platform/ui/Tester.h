@@ -9,6 +9,11 @@
 
 #include "ui/Window.h"
 
+namespace hw {
+enum class Charger;
+struct Vector3;
+}  // namespace hw
+
 namespace ui {
 
 class AlertContentView;
@@ -129,12 +134,31 @@ class Tester {
     // Follows the link with that text (or address) in a visible web view; false when none has it.
     bool followLink(const std::string& textOrURL);
 
-    // ---- the device's buttons ----
-    // Home: the app goes to the background; returnToApp brings it back to the front.
+    // ---- the device's buttons (a missing or dead button does nothing) ----
+    // Home: the app goes to the background (on a model without the button, the home gesture);
+    // returnToApp brings it back to the front.
     void pressHomeButton();
     void returnToApp();
-    // The screenshot button pair: the app is told a screenshot was taken.
+    // The model's screenshot button pair: the app is told a screenshot was taken.
     void pressScreenshotButtons();
+    // The side button locks the device: the app resigns active and goes to the background.
+    void pressSideButton();
+    // One step of the system volume.
+    void pressVolumeUp();
+    void pressVolumeDown();
+    void toggleSilentSwitch();
+
+    // ---- the device in the hand ----
+    // A hand or an ear over the proximity sensor, or taken away.
+    void coverProximitySensor(bool covered);
+    // Turns the device flat by `degrees` (clockwise) over `seconds`: the compass follows.
+    void turnDevice(double degrees, double seconds);
+    // Holds the device so that gravity reads `gravity` (g), reached over `seconds`.
+    void tiltDevice(const hw::Vector3& gravity, double seconds = 0);
+    // A sharp back-and-forth twist of `peak` rad/s for `seconds`.
+    void twistDevice(double peak = 8, double seconds = 0.2);
+    // Plugs in a cable, lays the device on a wireless pad, or takes it off the charger.
+    void connectCharger(hw::Charger charger);
 
     // ---- time ----
     void wait(double seconds);

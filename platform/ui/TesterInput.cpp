@@ -195,16 +195,8 @@ bool Tester::followLink(const std::string& textOrURL) {
 
 // ---- device buttons -----------------------------------------------------------------------------
 
-void Tester::pressHomeButton() {
-    Application::shared().enterBackground();
-}
-
 void Tester::returnToApp() {
     Application::shared().enterForeground();
-}
-
-void Tester::pressScreenshotButtons() {
-    Application::shared().userTookScreenshot();
 }
 
 }  // namespace ui
