@@ -273,8 +273,9 @@ TEST_F(SimulatedDevice, DescriptionReadsThroughTheServices) {
     EXPECT_NE(text.find("Faults: none"), std::string::npos) << text;
     loadDevice("iphone-8-worn");
     EXPECT_NE(
-        hw::describeDevice().find("Faults: bottomMicrophone -14.0 dB; frontMicrophone noise 30; "
-                                  "speaker distortion 0.80; vibrator dead"),
+        hw::describeDevice().find("Faults: bluetooth dead; bottomMicrophone -14.0 dB; "
+                                  "frontMicrophone noise 30; nfc dead; speaker distortion 0.80; "
+                                  "vibrator dead"),
         std::string::npos)
         << hw::describeDevice();
 }
