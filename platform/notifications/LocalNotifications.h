@@ -52,7 +52,8 @@ class LocalNotificationCenter {
 
     void setReceiver(Receiver receiver);
     std::vector<Delivery> delivered() const;
-    // The user taps a shown notification: the app comes to the front and the receiver has it.
+    // The user taps a shown notification: a running app comes to the front, and the receiver has
+    // it (as the app's launch would, when it was not running).
     bool openDelivered(size_t index);
 
   private:
