@@ -266,6 +266,134 @@ void readTimeline(const Reader& r, const std::string& key,
     });
 }
 
+// ---- radios and the photo library ----
+
+std::string hexBytes(const Reader& r, const std::string& key) {
+    const std::string text = r.string(key, true);
+    std::string bytes;
+    int high = -1;
+    for (char c : text) {
+        int v;
+        if (c >= '0' && c <= '9') {
+            v = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            v = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            v = c - 'A' + 10;
+        } else if (c == ' ' || c == ':') {
+            if (high >= 0) throw ProfileError(r.field(key), "a byte is split");
+            continue;
+        } else {
+            throw ProfileError(r.field(key), "must be bytes in hex");
+        }
+        if (high < 0) {
+            high = v;
+        } else {
+            bytes.push_back(static_cast<char>(high * 16 + v));
+            high = -1;
+        }
+    }
+    if (high >= 0) throw ProfileError(r.field(key), "has an odd number of hex digits");
+    return bytes;
+}
+
+std::optional<Profile::PhotoAuthorization> photoAuthorization(std::string_view name) {
+    using A = Profile::PhotoAuthorization;
+    if (name == "notDetermined") return A::NotDetermined;
+    if (name == "restricted") return A::Restricted;
+    if (name == "denied") return A::Denied;
+    if (name == "authorized") return A::Authorized;
+    if (name == "limited") return A::Limited;
+    return std::nullopt;
+}
+
+void readRadiosAndPhotos(const Reader& r, Profile& p) {
+    if (r.has("nfc")) {
+        Reader n = r.object("nfc");
+        n.onlyKeys({"tags"});
+        n.objects("tags", [&](const Reader& t, size_t) {
+            t.onlyKeys({"after", "message"});
+            p.nfc.tags.push_back({t.number("after", 0, 3600, 1), hexBytes(t, "message")});
+        });
+    }
+    if (r.has("bluetooth")) {
+        Reader b = r.object("bluetooth");
+        b.onlyKeys({"poweredOn", "peripherals"});
+        p.bluetooth.poweredOn = b.boolean("poweredOn", true);
+        b.objects("peripherals", [&](const Reader& e, size_t i) {
+            e.onlyKeys({"name", "identifier", "rssi", "after", "services"});
+            Profile::BluetoothPeripheral peripheral;
+            peripheral.name = e.string("name", std::string());
+            peripheral.identifier = e.string(
+                "identifier", "00000000-0000-4000-8000-" + std::to_string(100000000000 + i));
+            peripheral.rssi = e.number("rssi", -127, 20, -60);
+            peripheral.after = e.number("after", 0, 3600, 0.5);
+            peripheral.services = e.strings("services", false);
+            p.bluetooth.peripherals.push_back(std::move(peripheral));
+        });
+    }
+    if (r.has("peers")) {
+        r.objects("peers", [&](const Reader& e, size_t) {
+            e.onlyKeys({"displayName", "serviceType", "after", "advertises", "browses", "invites",
+                        "acceptsInvitations", "discoveryInfo", "reply"});
+            Profile::NearbyPeer peer;
+            peer.displayName = e.string("displayName");
+            peer.serviceType = e.string("serviceType");
+            peer.after = e.number("after", 0, 3600, 1);
+            peer.advertises = e.boolean("advertises", true);
+            peer.browses = e.boolean("browses", true);
+            peer.invites = e.boolean("invites", false);
+            peer.acceptsInvitations = e.boolean("acceptsInvitations", true);
+            if (e.has("discoveryInfo")) {
+                Reader info = e.object("discoveryInfo");
+                for (const auto& [key, v] : info.value().items())
+                    peer.discoveryInfo[key] = info.string(key, true);
+            }
+            if (e.has("reply")) peer.reply = e.string("reply", true);
+            p.peers.push_back(std::move(peer));
+        });
+    }
+    if (r.has("photos")) {
+        Reader ph = r.object("photos");
+        ph.onlyKeys({"authorization", "answer", "answerDelay", "albums"});
+        auto status = [&](const char* key, Profile::PhotoAuthorization fallback) {
+            if (!ph.has(key)) return fallback;
+            auto s = photoAuthorization(ph.string(key));
+            if (!s)
+                throw ProfileError(ph.field(key),
+                                   "must be notDetermined, restricted, denied, authorized or "
+                                   "limited");
+            return *s;
+        };
+        p.photos.authorization = status("authorization", p.photos.authorization);
+        if (ph.has("answer") && ph.string("answer") == "none") {
+            p.photos.answer.reset();
+        } else {
+            p.photos.answer = status("answer", Profile::PhotoAuthorization::Authorized);
+            if (*p.photos.answer == Profile::PhotoAuthorization::NotDetermined)
+                throw ProfileError(ph.field("answer"), "must be an answer or none");
+        }
+        p.photos.answerDelay = ph.number("answerDelay", 0, 3600, p.photos.answerDelay);
+        ph.objects("albums", [&](const Reader& a, size_t) {
+            a.onlyKeys({"name", "kind", "photos", "videos"});
+            Profile::PhotoAlbum album;
+            album.name = a.string("name", std::string());
+            const std::string kind = a.string("kind", std::string("album"));
+            if (kind != "album" && kind != "savedPhotos")
+                throw ProfileError(a.field("kind"), "must be album or savedPhotos");
+            album.savedPhotos = kind == "savedPhotos";
+            auto count = [&](const char* key) {
+                const double n = a.number(key, 0, 1e9, 0);
+                if (n != std::floor(n)) throw ProfileError(a.field(key), "must be a whole number");
+                return static_cast<int64_t>(n);
+            };
+            album.photos = count("photos");
+            album.videos = count("videos");
+            p.photos.albums.push_back(std::move(album));
+        });
+    }
+}
+
 // Sections that the later device services read from Profile::json themselves.
 constexpr std::string_view kTopLevel[] = {
     "description", "modelIdentifier", "boardName", "deviceName", "systemName", "systemVersion",
@@ -826,6 +954,7 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
     }
 
     readCameraSections(json, p);
+    readRadiosAndPhotos(r, p);
 
     if (r.has("host")) {
         const os::Value& h = r.need("host");

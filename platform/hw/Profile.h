@@ -320,6 +320,49 @@ struct Profile {
         double replyDelay = 1.0;
     } biometrics;
     std::vector<AccessorySpec> accessories;  // connected external accessories
+    // ---- radios and the photo library (platform/radios, platform/photos read them) ----
+    // What is near the device: NFC tags the user holds to it once a reading session has begun,
+    // Bluetooth peripherals a scan finds, other phones that run the app, and the photo library.
+    struct NfcTag {
+        double after = 1;     // seconds after a reading session begins
+        std::string message;  // the tag's NDEF message, as bytes (hex text in the profile)
+    };
+    struct Nfc {
+        std::vector<NfcTag> tags;
+    } nfc;
+    struct BluetoothPeripheral {
+        std::string name;
+        std::string identifier;  // the peripheral's UUID text
+        double rssi = -60;       // dBm
+        double after = 0.5;      // seconds after a scan starts that it is heard
+        std::vector<std::string> services;
+    };
+    struct Bluetooth {
+        bool poweredOn = true;  // the user's switch
+        std::vector<BluetoothPeripheral> peripherals;
+    } bluetooth;
+    struct NearbyPeer {
+        std::string displayName;
+        std::string serviceType;
+        double after = 1;  // seconds after the profile is loaded (or the peer service first
+                           // used) that it comes into range
+        bool advertises = true, browses = true, invites = false, acceptsInvitations = true;
+        std::map<std::string, std::string> discoveryInfo;
+        std::optional<std::string> reply;  // sent to every peer it connects to
+    };
+    std::vector<NearbyPeer> peers;
+    enum class PhotoAuthorization { NotDetermined = 0, Restricted, Denied, Authorized, Limited };
+    struct PhotoAlbum {
+        std::string name;  // empty: an album without a name
+        bool savedPhotos = false;
+        int64_t photos = 0, videos = 0;
+    };
+    struct Photos {
+        PhotoAuthorization authorization = PhotoAuthorization::NotDetermined;
+        std::optional<PhotoAuthorization> answer = PhotoAuthorization::Authorized;
+        double answerDelay = 0.5;
+        std::vector<PhotoAlbum> albums;
+    } photos;
 
     os::Value json;  // the whole profile as given, for sections that later parts read
 
