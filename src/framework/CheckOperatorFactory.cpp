@@ -1,5 +1,6 @@
 // Which operator serves a check type, and the factory the professional audio screen calls.
 #include "framework/CheckOperator.h"
+#include "framework/operators/CheckOperatorFrequencyTest.h"
 #include "framework/operators/CheckOperatorSound.h"
 
 namespace {
@@ -9,7 +10,7 @@ std::shared_ptr<CheckOperator> makeOperatorOfKind(CheckOperator::Kind kind) {
         case CheckOperator::Kind::Sound:
             return std::make_shared<CheckOperatorSound>();
         case CheckOperator::Kind::FrequencyTest:
-            return nullptr;
+            return std::make_shared<CheckOperatorFrequencyTest>();
         case CheckOperator::Kind::None:
             break;
     }

@@ -54,6 +54,8 @@ int32_t CheckOperatorSound::getPermissionWithoutSuccessMethod() {
 }
 
 bool CheckOperatorSound::initialize() {
+    // A start still under way after the screen let the operator go takes nothing back.
+    if (isCancelled()) return false;
     auto line = [](const std::string& text) {
         CustomSetting::showInfoOnMonitorWithFormat("Frequency Pro: initialize - %@.", text);
     };
