@@ -320,6 +320,7 @@ void TestViewController::setNextBtnProgress(float progress) {
 // ---- questionnaire --------------------------------------------------------------------------
 
 void TestViewController::setupQuestionList() {
+    applyTitleText();
     const double W = viewWidth_, H = viewHeight_;
     const double s = CustomSetting::scaledSizeOf(12);
     const double w = 0.7 * W, h = 2.6 * s, c = s / 2;
