@@ -411,7 +411,8 @@ bool CheckOperatorSound::frequencyStage(bool verdict) {
         (checkResultFrq_[i] ? passes : failures)++;
     const auto count = static_cast<int32_t>(targetFrequencies_.size());
     bool handOn;
-    if (failures > allowableFailureTimesOfFrequency_) {
+    // Without any target frequency (a server's empty list) nothing was heard.
+    if (count == 0 || failures > allowableFailureTimesOfFrequency_) {
         stageMessage("Frequency stage: Stage failed.");
         handOn = false;
     } else if (passes >= count - allowableFailureTimesOfFrequency_ ||

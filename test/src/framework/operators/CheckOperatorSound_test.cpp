@@ -12,6 +12,7 @@
 
 #include "OperatorTestSupport.h"
 #include "core/CustomUtil.h"
+#include "core/TestSpec.h"
 #include "core/TestUtil.h"
 #include "hw/Device.h"
 #include "os/Clock.h"
@@ -161,6 +162,14 @@ TEST_F(SoundOperatorTest, FailsWhenTheAppGoesToTheBackgroundDuringATone) {
     EXPECT_EQ(outcome.completions, 1);
     EXPECT_EQ(examLogs->logs.size(), 1u);
     EXPECT_EQ(op->operatorInfo()[CheckOperationSoundTestChannelResult], os::Value::array({false}));
+}
+
+TEST_F(SoundOperatorTest, AnEmptyFrequencyListFromTheServerHearsNothingAndPassesNothing) {
+    ASSERT_TRUE(TestSpec::overwriteRule_object("kCheckRuleSoundFrequencyList", os::Value::array()));
+    ASSERT_TRUE(make(CheckTypeSpeaker));
+    ASSERT_TRUE(runToEnd(60));
+    EXPECT_EQ(outcome.score, 0);
+    EXPECT_TRUE(static_cast<CheckOperatorSound&>(*op).targetFrequencies().empty());
 }
 
 TEST_F(SoundOperatorTest, ADestroyedOperatorNeverCompletes) {
