@@ -705,6 +705,8 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
         });
     }
 
+    readCameraSections(json, p);
+
     if (r.has("host")) {
         const os::Value& h = r.need("host");
         if (h.is_boolean()) {

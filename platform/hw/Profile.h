@@ -237,6 +237,46 @@ struct Profile {
         bool memory = false, storage = false, cpu = false, interfaces = false, uptime = false;
     } host;
 
+    // The cameras and what they see, and the depth scanner (platform/camera and platform/ar).
+    struct CameraSpec {
+        std::string type = "wide";      // "wide", "telephoto", "ultraWide", "depth"
+        std::string position = "back";  // "front", "back"
+        std::string name;               // empty: made from type and position
+        double aperture = 1.8;          // f-number
+        double iso = 50;                // at the scene's own brightness, auto exposure
+        double exposureDuration = 1.0 / 60;
+        double maxFrameRate = 60;
+        bool lowLightBoost = false;  // supports automatic low-light boost
+        bool faces = true;           // reports face metadata
+    };
+    struct CameraFace {
+        double x = 0, y = 0, width = 0, height = 0;  // normalised, the sensor's landscape axes
+        bool operator==(const CameraFace&) const = default;
+    };
+    struct CameraScene {
+        double brightness = 0.25;      // 0 ... 1, luma of the scene in its own light
+        double torchReflection = 0.5;  // of the full torch's light that comes back
+        std::optional<CameraFace> face;
+        double faceDepth = 0.35;       // metres
+        double backgroundDepth = 1.2;  // metres
+    };
+    struct Cameras {
+        std::vector<CameraSpec> devices;  // empty: one per camera component
+        AuthorizationStatus authorization = AuthorizationStatus::NotDetermined;
+        std::optional<bool> answer = true;  // granted; nullopt: the user never answers
+        double answerDelay = 0.5;
+        CameraScene front, back;
+        // Members "position" ("front", "back"), then any of "brightness", "torchReflection",
+        // "face" ({x, y, width, height} or false), "faceDepth", "backgroundDepth".
+        std::vector<Change> timeline;
+    } cameras;
+    struct DepthScanner {
+        double startDelay = 0.5;         // seconds before the first mesh anchor
+        double verticesPerSecond = 600;  // how fast the mesh grows while the session runs
+        int verticesPerAnchor = 1500;
+        int maxVertices = 60000;
+    } depth;
+
     os::Value json;  // the whole profile as given, for sections that later parts read
 
     // Checks and reads a profile; throws ProfileError naming the first bad field.
@@ -248,5 +288,8 @@ struct Profile {
 std::string_view batteryStateName(BatteryState state);
 std::string_view authorizationName(AuthorizationStatus status);
 std::optional<AuthorizationStatus> authorizationFromName(std::string_view name);
+
+// Reads the `cameras` and `depth` sections into `profile` (CameraProfile.cpp).
+void readCameraSections(const os::Value& json, Profile& profile);
 
 }  // namespace hw

@@ -69,7 +69,10 @@ class Tester {
     // A touch from `from` to `to` in `steps` moves over `seconds`.
     std::shared_ptr<View> drag(Point from, Point to, double seconds = 0.3, int steps = 6);
 
-    // Low level: one touch at a time (ids are returned by touchDown).
+    // Low level: one touch at a time (ids are returned by touchDown). Each event lists every
+    // finger down. The panel feels a finger only outside its dead zones: a finger that comes
+    // down in one is not reported until it slides out, and its moves inside one are lost. Force
+    // reaches the app only on a pressure-sensitive panel.
     uint64_t touchDown(Point point, double force = 0);
     void touchMove(uint64_t id, Point point, double force = 0);
     void touchUp(uint64_t id);
@@ -89,6 +92,12 @@ class Tester {
     // Several fingers at once: finger i goes down at from[i] and moves to to[i].
     void multiDrag(const std::vector<Point>& from, const std::vector<Point>& to,
                    double seconds = 0.3, int steps = 6);
+    // Two fingers about `center`, `fromDistance` apart, spread or pinched to `toDistance`.
+    void pinch(Point center, double fromDistance, double toDistance, double seconds = 0.3,
+               int steps = 6);
+    // Two fingers `radius` from `center` on either side, turned by `radians` (clockwise on
+    // screen for positive angles).
+    void rotate(Point center, double radius, double radians, double seconds = 0.3, int steps = 6);
     // `fingers` fingers side by side (20 points apart) tap `taps` times at `point`.
     std::shared_ptr<View> tapWithFingers(Point point, int fingers, int taps = 1);
     std::shared_ptr<View> doubleTap(const View& view);
@@ -137,6 +146,8 @@ class Tester {
         Point last;
         double force = 0;
         std::shared_ptr<View> view;
+        bool felt = false;  // the panel has reported it (it began outside the dead zones)
+        Point lastFelt;
     };
     void send(uint64_t id, TouchPhase phase, Point p, double force);
     std::shared_ptr<View> hitAt(Point p) const;

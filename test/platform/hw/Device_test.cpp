@@ -273,8 +273,9 @@ TEST_F(SimulatedDevice, DescriptionReadsThroughTheServices) {
     EXPECT_NE(text.find("Faults: none"), std::string::npos) << text;
     loadDevice("iphone-8-worn");
     EXPECT_NE(
-        hw::describeDevice().find("Faults: bottomMicrophone -14.0 dB; frontMicrophone noise 30; "
-                                  "speaker distortion 0.80; vibrator dead"),
+        hw::describeDevice().find("Faults: bottomMicrophone -14.0 dB; display 3 bad pixels; "
+                                  "frontMicrophone noise 30; speaker distortion 0.80; torch dead; "
+                                  "touch 1 dead zones; vibrator dead"),
         std::string::npos)
         << hw::describeDevice();
 }

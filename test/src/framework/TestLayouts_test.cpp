@@ -25,7 +25,7 @@ class TestLayoutsTest : public FrameworkTest {
                 {"ITEM_3", "Free space"}};
     }
     static TestViewController::TestStrings questionStrings() {
-        return {{"TITLE", "Specification"},
+        return {{"TITLE", "Device quiz"},
                 {"QUESTION_0", "How much storage does this phone have?"},
                 {"OPTION_0_0", "64 GB"},
                 {"OPTION_0_1", "128 GB"},
@@ -121,7 +121,7 @@ TEST_F(TestLayoutsTest, TheQuestionnaireAsksTwoQuestionsAndShowsTheAnswers) {
     EXPECT_EQ(screen->maxQuestion(), 2);
     EXPECT_EQ(screen->getSelectedOption(0), -1);
     EXPECT_EQ(screen->getSelectedOption(2), -1);
-    EXPECT_TRUE(tester.isShowing("Specification"));
+    EXPECT_TRUE(tester.isShowing("Device quiz"));
     EXPECT_TRUE(tester.isShowing("How much storage does this phone have?"));
     EXPECT_FALSE(tester.isShowing("Which colour is it?"));
     snapshot("framework_questionnaire_layout.png");
