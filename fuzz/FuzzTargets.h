@@ -21,6 +21,7 @@ int image(const uint8_t* data, size_t size);
 int deviceProfile(const uint8_t* data, size_t size);
 int configFile(const uint8_t* data, size_t size);
 int ndef(const uint8_t* data, size_t size);
+int soundStandard(const uint8_t* data, size_t size);
 
 struct Target {
     const char* name;  // the folder under fuzz/corpus and fuzz/crashes, and the program's suffix
@@ -40,6 +41,7 @@ inline constexpr Target kTargets[] = {
     {"device_profile", deviceProfile},
     {"config_file", configFile},
     {"ndef", ndef},
+    {"sound_standard", soundStandard},
 };
 
 }  // namespace kvfuzz

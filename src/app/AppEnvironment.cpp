@@ -7,6 +7,8 @@
 #include "core/TestSpec.h"
 #include "core/UncaughtExceptionHandler.h"
 #include "framework/CustomImageMaker.h"
+#include "framework/audio/AudioController.h"
+#include "framework/audio/PitchDetector.h"
 #include "os/EnvironmentSlot.h"
 #include "os/RunLoop.h"
 #include "server/CustomSettingLogSenderDelegate.h"
@@ -41,6 +43,8 @@ struct AppEnvironment::Subsystems {
     Slot<ConsoleViewController::Shared> console{ConsoleViewController::makeShared};
     // Test framework
     Slot<CustomImageMaker> imageMaker;
+    Slot<PitchDetector::FftSetup> fftSetup{PitchDetector::makeFftSetup};
+    Slot<AudioController::Shared> audioController{AudioController::makeShared};
 };
 
 AppEnvironment::AppEnvironment() : subsystems_(std::make_unique<Subsystems>()) {}

@@ -37,6 +37,12 @@ class ViewController;
 inline constexpr const char* CustomSettingTestingIDDidChangeNotification =
     "CustomSettingTestingIDDidChangeNotification";
 
+// Posted after a confirmed switch of the sound source / microphone; userInfo: the new check type.
+inline constexpr const char* CustomSettingAudioSoundSourceDidChangedNotification =
+    "CustomSettingAudioSoundSourceDidChangedNotification";
+inline constexpr const char* CustomSettingAudioMicrophoneDidChangedNotification =
+    "CustomSettingAudioMicrophoneDidChangedNotification";
+
 // Keys of a test result record.
 inline constexpr const char* kTestID = "kTestID";
 inline constexpr const char* kTestScore = "kTestScore";
@@ -141,6 +147,48 @@ class CustomSetting {
     // --- Audio routing ---
     // Sets the system output volume (0...1) through a hidden volume control; main thread only.
     static void setAudioVolume(float volume);
+    // Remembers the current output volume / sets it back (0 when none was remembered).
+    static void setAudioOriginalVolume();
+    static void setAudioVolumeToOrigin();
+    // Sound sources: index 0 loudspeaker (option 8, default to speaker, check type 4), index 1
+    // receiver (option 1, mix with others, check type 31). Switching answers whether the route's
+    // first output confirms it.
+    static bool setAudioSoundSourceWithOption(int64_t option);
+    static int64_t getAudioOptionWithSoundSourceIndex(int64_t index);
+    static int64_t getAudioOptionWithSoundSourceTestID(CheckType type);
+    static int64_t getAudioSoundSourceIndexWithOption(int64_t option);
+    static CheckType getSoundSourceTestIDFromOption(int64_t option);
+    // The sound-source indices to try for a microphone check type (empty: none).
+    static std::vector<int64_t> getAudioSoundSourceWithMicrophoneTestID(CheckType microphone);
+    // The first position from `index` on whose sound source is not among the failed check types
+    // and can be switched to; -1 when none can, -2 when `index` is past the list.
+    static int64_t setAudioSoundSourceWithMicrophoneTestID_index_failedTestID(
+        CheckType microphone, int64_t index, const std::vector<CheckType>& failedTestIDs);
+    static std::vector<ChannelCheckType> getAudioSoundSourceChannels(CheckType type);
+    static std::vector<CheckType> getAllAudioSoundSourceBasicTestID();
+    static std::vector<CheckType> getAllAudioMicrophoneBasicTestID();
+    // Microphones: 0 bottom (32), 1 front (36), 2 back (37), 3 top (25), 4 right (98). The indices
+    // to try for a sound source and channel (empty: none).
+    static std::vector<int64_t> getAudioMicrophoneWithSoundSourceTestID_channelCheckType(
+        CheckType soundSource, ChannelCheckType channel);
+    // As for sound sources: a position in that list, -1 or -2.
+    static int64_t setAudioMicrophoneWithSoundSourceTestID_channelCheckType_index_failedTestID(
+        CheckType soundSource, ChannelCheckType channel, int64_t index,
+        const std::vector<CheckType>& failedTestIDs);
+    static int64_t setAudioMicrophoneWithSoundSourceTestID_index_failedTestID(
+        CheckType soundSource, int64_t index, const std::vector<CheckType>& failedTestIDs);
+    static std::string getAudioOrientationWithMicrophoneIndex(int64_t index);
+    static std::string getAudioOrientationWithMircophoneTestID(CheckType type);
+    static int64_t getAudioMicrophoneIndexWithOrientation(const std::string& orientation);
+    static CheckType getMicrophoneTestIDFromOrientationString(const std::string& orientation);
+    static uint64_t microphoneHardwareFromOrientation(const std::string& orientation);
+    // Selects the built-in microphone's data source of that orientation and answers whether the
+    // route confirms it.
+    static bool setAudioMicrophoneWithOrientationString(const std::string& orientation);
+    static bool isCurrentMicrophoneOrientationEqualTo(const std::string& orientation);
+    static void resetMicrophonePreferenceSetup();
+    static bool isCheckTypeASoundSource(CheckType type);
+    static bool checkFrequencyTestIDHasDualChannel(CheckType type);
 
     // --- Logging ---
     static void showInfoOnMonitorWithType_info(InfoType type, const std::string& message);
@@ -374,6 +422,7 @@ class CustomSetting {
     std::shared_ptr<LocationLink> location_;
     std::optional<CheckType> testingID_;
     std::atomic<bool> isLinkButtonsShowing_{false};
+    std::atomic<float> audioOriginalVolume_{0};
 
     mutable std::mutex apiResultsMutex_;
     os::Value apiResults_ = os::Value::array();

@@ -1,11 +1,19 @@
 // Which operator serves a check type, and the factory the professional audio screen calls.
 #include "framework/CheckOperator.h"
+#include "framework/operators/CheckOperatorFrequencyTest.h"
+#include "framework/operators/CheckOperatorSound.h"
 
 namespace {
 
-// The sound and strict frequency operators are built on this base separately; until a kind's
-// class is part of the build its check types get no operator.
-std::shared_ptr<CheckOperator> makeOperatorOfKind(CheckOperator::Kind) {
+std::shared_ptr<CheckOperator> makeOperatorOfKind(CheckOperator::Kind kind) {
+    switch (kind) {
+        case CheckOperator::Kind::Sound:
+            return std::make_shared<CheckOperatorSound>();
+        case CheckOperator::Kind::FrequencyTest:
+            return std::make_shared<CheckOperatorFrequencyTest>();
+        case CheckOperator::Kind::None:
+            break;
+    }
     return nullptr;
 }
 

@@ -1,0 +1,459 @@
+// The sound operator's preparation, start, ambient check, tones and listening.
+#include "framework/operators/CheckOperatorSound.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "catalogue/iDeviceUtil.h"
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "core/TestSpec.h"
+#include "core/TestUtil.h"
+#include "os/Bundle.h"
+#include "os/Clock.h"
+#include "os/Format.h"
+#include "os/Queue.h"
+#include "os/SystemLog.h"
+#include "os/Timer.h"
+#include "shell/HUDView.h"
+#include "ui/Application.h"
+
+namespace {
+
+double soundRuleDouble(const char* key, double fallback) {
+    const os::Value value = TestSpec::rule(key);
+    return value.is_number() ? os::doubleValue(value) : fallback;
+}
+
+void soundConsole(const std::string& line) {
+    os::SystemLog::shared().write(line);
+}
+
+}  // namespace
+
+CheckOperatorSound::CheckOperatorSound() {
+    allowableFailureTimesOfFrequency_ =
+        static_cast<int32_t>(soundRuleDouble("kCheckRuleSoundFrequencyAllowableFailureTimes", 1));
+}
+
+CheckOperatorSound::~CheckOperatorSound() = default;
+
+std::shared_ptr<CheckOperatorSound> CheckOperatorSound::self() {
+    return std::static_pointer_cast<CheckOperatorSound>(shared_from_this());
+}
+
+// ---- hooks ----------------------------------------------------------------------------------
+
+int32_t CheckOperatorSound::getPermission() {
+    return getPermissionMicrophoneWithSuccessMethod(
+        [](CheckOperator& op) { static_cast<CheckOperatorSound&>(op).startTestAsynchronously(); });
+}
+
+int32_t CheckOperatorSound::getPermissionWithoutSuccessMethod() {
+    return getPermissionMicrophoneWithSuccessMethod(nullptr);
+}
+
+bool CheckOperatorSound::initialize() {
+    // A start still under way after the screen let the operator go takes nothing back.
+    if (isCancelled()) return false;
+    auto line = [](const std::string& text) {
+        CustomSetting::showInfoOnMonitorWithFormat("Frequency Pro: initialize - %@.", text);
+    };
+    line("1");
+    stopObserving();
+    soundConsole("failedAssociatingTestID: ()");
+    setupRecordAndFFT();
+    line("2");
+    const CheckType basic = basicCheckType();
+    bool prepared;
+    std::string failureKey;
+    if (CustomSetting::isCheckTypeASoundSource(basic)) {
+        line("SS - 1");
+        failureKey = "LOCALIZE_SPEAKER_FAILED_INITAILIZATION";
+        prepared = CustomSetting::setAudioSoundSourceWithOption(
+            CustomSetting::getAudioOptionWithSoundSourceTestID(basic));
+        line(prepared ? "SS - 2" : "SS - 3");
+    } else {
+        line("Mic - 1");
+        failureKey = "LOCALIZE_MIC_FAILED_INITAILIZATION";
+        prepared = CustomSetting::setAudioSoundSourceWithOption(8) ||
+                   CustomSetting::setAudioSoundSourceWithOption(1);
+        line(prepared ? "Mic - 2" : "Mic - 3");
+        if (prepared) {
+            prepared = CustomSetting::setAudioMicrophoneWithOrientationString(
+                CustomSetting::getAudioOrientationWithMircophoneTestID(basic));
+            line(prepared ? "Mic - 4" : "Mic - 5");
+        }
+    }
+    line("3");
+    if (prepared) {
+        if (isSingleTest()) CustomSetting::setAudioOriginalVolume();
+        line("4");
+        CheckOperator::initialize();
+        line("5");
+        return true;
+    }
+    setInitializationFailString(CustomUtil::langStr(failureKey));
+    line("failBlock - 1");
+    operationInitializationFail();
+    line("failBlock - 2");
+    releaseRecordAndFFT();
+    line("failBlock - 3");
+    return false;
+}
+
+bool CheckOperatorSound::run() {
+    const bool running = CheckOperator::run();
+    // While the permission is still asked, the grant starts the test.
+    if (running && isPermissionAllowed()) startTestAsynchronously();
+    return running;
+}
+
+void CheckOperatorSound::startTestAsynchronously() {
+    std::weak_ptr<CheckOperatorSound> weak = self();
+    os::Queue::global().async([weak] {
+        auto op = weak.lock();
+        if (!op || op->checkIfCancelled()) return;
+        // The route may have changed since the screen prepared it.
+        if (!op->initialize()) return;
+        if (auto manager = op->audioManager()) manager->startAudio();
+        op->onMain([](CheckOperator& base) {
+            auto& self = static_cast<CheckOperatorSound&>(base);
+            if (self.checkIfCancelled()) return;
+            self.setNeedCheckEnvironment(true);
+            self.isCheckingEnvironment_ = false;
+            self.envSoundDB_.clear();
+            self.setUserNoticeInfo("ENVIRONMENT",
+                                   CustomUtil::langStr("LOCALIZE_AUDIO_ENVIR_NOTICE"));
+            self.volumeArray_.clear();
+            self.examLogDataVolumeCaptured_.clear();
+            self.lastSoundDecibels_.clear();
+            self.currentSoundDecibels_.clear();
+            self.checkTypeChannelResult_.clear();
+            self.soundTestResult_.clear();
+            const std::string mach = CustomUtil::getMachRawName();
+            auto has = [&](DeviceHardware kind) {
+                return iDeviceUtil::isHardware_supported(kind, mach);
+            };
+            self.supportedSoundSourceTestIDs_.clear();
+            if (has(DeviceHardwareKind::Speaker)) self.supportedSoundSourceTestIDs_.push_back(4);
+            if (has(DeviceHardwareKind::Receiver)) self.supportedSoundSourceTestIDs_.push_back(31);
+            self.supportedMicrophoneTestIDs_.clear();
+            const std::pair<CheckType, DeviceHardware> microphones[] = {
+                {CheckTypeMicTop, DeviceHardwareKind::TopMicrophone},
+                {CheckTypeMicBack, DeviceHardwareKind::RearMicrophone},
+                {CheckTypeMicFront, DeviceHardwareKind::FrontMicrophone},
+                {CheckTypeMicRight, DeviceHardwareKind::RightMicrophone},
+                {CheckTypeMicBottom, DeviceHardwareKind::BottomMicrophone}};
+            for (const auto& [type, kind] : microphones)
+                if (has(kind)) self.supportedMicrophoneTestIDs_.push_back(type);
+            self.startCheckEnvironment();
+        });
+    });
+}
+
+void CheckOperatorSound::destroy() {
+    CheckOperator::destroy();
+    stopObserving();
+    if (isSingleTest()) CustomSetting::setAudioVolumeToOrigin();
+    if (player_) {
+        player_->stop();
+        player_->setDelegate({});
+        player_.reset();
+    }
+    releaseRecordAndFFT();
+}
+
+void CheckOperatorSound::destroyTimer() {
+    CheckOperator::destroyTimer();
+}
+
+void CheckOperatorSound::operationComplete() {
+    operationCompleteDone();
+    stopObserving();
+}
+
+void CheckOperatorSound::operationCompleteDone() {
+    CheckOperator::operationComplete();
+    if (isCancelled()) return;
+    os::Value data;
+    {
+        std::lock_guard lock(mutex_);
+        data = examLogData_;
+    }
+    const bool passed = score() == CheckScorePassed;
+    os::Value examLog = {{"EXAM", TestUtil::getLogTestName(checkType())},
+                         {"RESULT", passed ? 1 : 0},
+                         {"REASON", passed ? std::string() : examLogReason()},
+                         {"DATA", data}};
+    if (isSingleTest()) {
+        CustomSetting::sharedInstance().postExamLogToServerWithExamLog(examLog);
+    } else {
+        // Nothing makes this list, so an append keeps nothing.
+        os::Value list = CustomSetting::sharedInstance().examLog();
+        if (list.is_array()) {
+            list.push_back(examLog);
+            CustomSetting::sharedInstance().setExamLog(list);
+        }
+    }
+}
+
+// ---- engine ---------------------------------------------------------------------------------
+
+void CheckOperatorSound::setupRecordAndFFT() {
+    auto detector = AudioController::sharedPitchDetectorWithDelegate(self());
+    auto manager = AudioController::sharedAudioManager();
+    manager->initialize();
+    std::lock_guard lock(engineMutex_);
+    pitchDetector_ = std::move(detector);
+    audioManager_ = std::move(manager);
+}
+
+void CheckOperatorSound::releaseRecordAndFFT() {
+    std::shared_ptr<PitchDetector> detector;
+    {
+        std::lock_guard lock(engineMutex_);
+        detector = std::move(pitchDetector_);
+        audioManager_.reset();
+    }
+    if (!detector) return;
+    AudioController::releaseDelegate();
+    detector->setFocusedPitch(0);
+}
+
+std::shared_ptr<PitchDetector> CheckOperatorSound::pitchDetector() const {
+    std::lock_guard lock(engineMutex_);
+    return pitchDetector_;
+}
+
+std::shared_ptr<AudioController> CheckOperatorSound::audioManager() const {
+    std::lock_guard lock(engineMutex_);
+    return audioManager_;
+}
+
+void CheckOperatorSound::receivedAudioSamples_length(const AudioSamples& samples, int32_t length) {
+    soundConsole(os::format("receivedAudioSamples:%d", length));
+    std::weak_ptr<CheckOperatorSound> weak = self();
+    os::Queue::main().async([weak, samples, length] {
+        auto op = weak.lock();
+        if (!op) return;
+        if (auto detector = op->pitchDetector())
+            detector->addSamples_inNumberFrames(samples->data(), length);
+    });
+}
+
+// ---- background -----------------------------------------------------------------------------
+
+void CheckOperatorSound::observeBackground() {
+    std::weak_ptr<CheckOperatorSound> weak = self();
+    backgroundObservation_ = os::NotificationCenter::defaultCenter().addObserver(
+        ui::kApplicationDidEnterBackgroundNotification, nullptr, [weak](const os::Notification&) {
+            if (auto op = weak.lock()) op->applicationDidEnterBackground();
+        });
+}
+
+void CheckOperatorSound::stopObserving() {
+    if (backgroundObservation_) {
+        os::NotificationCenter::defaultCenter().removeObserver(backgroundObservation_);
+        backgroundObservation_.reset();
+    }
+}
+
+void CheckOperatorSound::applicationDidEnterBackground() {
+    if (isCompleted() || isCancelled() || shouldStop_.exchange(true)) return;
+    setScore(CheckScoreFailed);
+    setComment(CustomUtil::langStr("LOCALIZE_SOUND_FAILED_BACKGROUND"));
+    if (player_) player_->stop();
+    releaseRecordAndFFT();
+    for (size_t i = 0; i < channelCheckArray_.size(); ++i)
+        setTest_channelResult(basicCheckType(), false);
+    operationComplete();
+}
+
+// ---- ambient check --------------------------------------------------------------------------
+
+void CheckOperatorSound::startCheckEnvironment() {
+    if (!needCheckEnvironment()) {
+        environmentCheckPassed();
+        return;
+    }
+    isCheckingEnvironment_ = true;
+    environmentCheckTimer_.reset();
+    if (checkIfCancelled()) return;
+    const double interval = soundRuleDouble("kCheckEnvironmentMicSpeakerCheckInterval", 0.05);
+    std::weak_ptr<CheckOperatorSound> weak = self();
+    environmentCheckTimer_ = os::Timer::repeating(interval, [weak](os::Timer&) {
+        if (auto op = weak.lock()) op->checkEnvironment();
+    });
+}
+
+void CheckOperatorSound::environmentCheckPassed() {
+    observeBackground();
+    isCheckingEnvironment_ = false;
+    if (setUpAudio()) playMusic();
+}
+
+void CheckOperatorSound::checkEnvironment() {
+    const double maxDb = soundRuleDouble("kCheckEnvironmentMicSpeakerMaxDb", 90.0);
+    const double maxTime = soundRuleDouble("kCheckEnvironmentMicSpeakerMaxTime", 5.0);
+    const double passTime = soundRuleDouble("kCheckEnvironmentMicSpeakerPassTime", 0.5);
+    const double interval = environmentCheckTimer_
+                                ? environmentCheckTimer_->interval()
+                                : soundRuleDouble("kCheckEnvironmentMicSpeakerCheckInterval", 0.05);
+    bool silentPass = false;
+    if (lastSoundDB_ != 0) {
+        envSoundDB_.push_back(lastSoundDB_ <= maxDb ? lastSoundDB_ : -1.0f);
+    } else {
+        const double now = os::Clock::shared().now();
+        if (!firstEnvironmentCheckDate_) firstEnvironmentCheckDate_ = now;
+        if (now - *firstEnvironmentCheckDate_ >= maxTime && envSoundDB_.empty()) {
+            if (!CustomSetting::isCheckTypeASoundSource(basicCheckType())) {
+                environmentCheckTimer_.reset();
+                setScore(CheckScoreFailed);
+                setComment(CustomUtil::langStr("LOCALIZE_SOUND_FAILED_NO_FREQUENCY"));
+                setExamLogReason("LOCALIZE_SOUND_FAILED_NO_FREQUENCY");
+                releaseRecordAndFFT();
+                operationComplete();
+                return;
+            }
+            silentPass = true;
+        }
+    }
+    CustomSetting::showInfoOnMonitorWithFormat("%s - Freq. / dB = %.f / %.f",
+                                               "CheckOperatorSound::checkEnvironment",
+                                               lastFrequency_, lastSoundDB_);
+    const auto n = static_cast<size_t>(interval > 0 ? passTime / interval : 0);
+    const bool loud = std::find(envSoundDB_.begin(), envSoundDB_.end(), -1.0f) != envSoundDB_.end();
+    if (envSoundDB_.size() > n) envSoundDB_.erase(envSoundDB_.begin());
+    const std::string notice = CustomUtil::langStr("LOCALIZE_AUDIO_ENVIR_NOTICE");
+    if (!silentPass && envSoundDB_.size() != n) return;
+    if (loud && !silentPass) {
+        const char* button = isSingleTest() ? "LOCALIZE_COMMON_CANCEL" : "LOCALIZE_COMMON_SKIP";
+        HUDView::showWithAddedInfo_buttonTitle_target_method(
+            notice, CustomUtil::langStr(button), std::static_pointer_cast<CheckOperator>(self()),
+            &CheckOperator::skipTestMethod);
+        return;
+    }
+    HUDView::removeInfo(notice);
+    environmentCheckTimer_.reset();
+    environmentCheckPassed();
+}
+
+// ---- tones ----------------------------------------------------------------------------------
+
+void CheckOperatorSound::playMusic() {
+    if (checkIfCancelled()) return;
+    if (currentVolumeStage_ < static_cast<int32_t>(volumeArray_.size()))
+        CustomUtil::setAudioVolume(volumeArray_[currentVolumeStage_]);
+    currentFrequencyHitCount_ = 0;
+    const int target = currentTargetFrequency();
+    if (auto detector = pitchDetector()) detector->setFocusedPitch(target);
+    const std::string name = os::format("Sound_%ds", target);
+    const auto path = os::Bundle::main().resourcePath(name, "mp3");
+    soundConsole(os::format("Play file: %@", path ? path->string() : name));
+    if (player_) player_->stop();
+    player_ = path ? audio::AudioPlayer::withContentsOfFile(*path) : nullptr;
+    if (!player_) {
+        // Without its tone the frequency cannot be heard: it ends at once, unheard.
+        CustomSetting::showInfoOnMonitorWithType_format(5, "Tone file missing: %@", name);
+        onMain([](CheckOperator& base) { static_cast<CheckOperatorSound&>(base).toneEnded(); });
+        return;
+    }
+    player_->setDelegate(std::static_pointer_cast<audio::AudioPlayerDelegate>(self()));
+    player_->prepareToPlay();
+    player_->setEnableRate(true);
+    player_->setVolume(1.0f);
+    player_->setRate(0.5f);
+    const ChannelCheckType channel = currentChannelType();
+    player_->setPan(channel == ChannelCheckTypeLeft    ? -1.0f
+                    : channel == ChannelCheckTypeRight ? 1.0f
+                                                       : 0.0f);
+    playerStartDate_ = os::Clock::shared().now();
+    player_->play();
+}
+
+void CheckOperatorSound::audioPlayerDidFinishPlaying_successfully(audio::AudioPlayer& player,
+                                                                  bool) {
+    if (&player != player_.get()) return;
+    toneEnded();
+}
+
+// ---- listening ------------------------------------------------------------------------------
+
+void CheckOperatorSound::updatedPitch_decibel(float frequency, float decibel) {
+    lastSoundDB_ = decibel;
+    lastFrequency_ = frequency;
+    if (decibel > 0) frequencyReceived_ = true;
+}
+
+void CheckOperatorSound::updatedFocusedPitch_decibel(float frequency, float decibel) {
+    lastSoundDB_ = decibel;
+    lastFrequency_ = frequency;
+    if (decibel > 0) frequencyReceived_ = true;
+    if (isCheckingEnvironment_ || !playerStartDate_ ||
+        os::Clock::shared().now() - *playerStartDate_ < 0.4)
+        return;
+    if (isRunning()) examLogDataVolumeCaptured_.push_back(static_cast<int>(decibel));
+    if (frequency == 0 || decibel == 0) return;
+    if (currentVolumeStage_ >= static_cast<int32_t>(volumeArray_.size())) return;
+
+    const int target = currentTargetFrequency();
+    const double tolerance = soundRuleDouble("kCheckRuleMicSpeakerFrequencyTolerance", 200);
+    if (checkResultVol_[currentVolumeStage_] ||
+        std::abs(static_cast<int>(frequency) - target) > tolerance) {
+        currentFrequencyHitCount_ = 0;
+        currentSoundDecibels_.clear();
+        return;
+    }
+    double threshold;
+    if (currentSoundSourceType() == CheckTypeReceiver) {
+        threshold = currentMicrophoneType() == CheckTypeMicBottom
+                        ? soundRuleDouble("kCheckRuleSoundReceiverVolumeSpeicalThreshold", 65)
+                        : soundRuleDouble("kCheckRuleSoundReceiverVolumeThreshold", 80);
+    } else {
+        threshold = soundRuleDouble("kCheckRuleSoundSpeakerVolumeThreshold", 70);
+    }
+    const auto hitTimes =
+        static_cast<int32_t>(soundRuleDouble("kCheckRuleSoundVolumeContinuousHitTimes", 5));
+    ++currentFrequencyHitCount_;
+    const bool reached = currentFrequencyHitCount_ >= hitTimes;
+    CustomSetting::showInfoOnMonitorWithFormat(
+        "Got dB/freq = %d/%d (x%d)%@.", static_cast<int>(decibel), static_cast<int>(frequency),
+        currentFrequencyHitCount_,
+        reached ? os::format(", stage %d reach max", currentVolumeStage_) : std::string());
+    currentSoundDecibels_.push_back(decibel);
+    if (!reached) return;
+
+    const bool first = currentVolumeStage_ == 0;
+    const bool last = currentVolumeStage_ + 1 >= static_cast<int32_t>(volumeArray_.size());
+    if (first && !last) {
+        checkResultVol_[currentVolumeStage_] = true;
+        lastSoundDecibels_ = currentSoundDecibels_;
+        currentSoundDecibels_.clear();
+        return;
+    }
+    auto mean = [](const std::vector<float>& v) {
+        double sum = 0;
+        for (float x : v) sum += x;
+        return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+    };
+    const double current = mean(currentSoundDecibels_);
+    const double previous = mean(lastSoundDecibels_);
+    const double required = soundRuleDouble("kCheckRuleSoundVolumeRequiredDiff", 5);
+    const bool passed = !currentSoundDecibels_.empty() && !lastSoundDecibels_.empty() &&
+                        current - previous >= required && (!last || current > threshold);
+    CustomSetting::showInfoOnMonitorWithFormat("Checking decibel cur/last: %.1f/%.1f (%@)", current,
+                                               previous, passed ? "O" : "X");
+    maxDecibel_ = std::max(maxDecibel_, static_cast<float>(current));
+    if (passed) {
+        checkResultVol_[currentVolumeStage_] = true;
+        if (!last) {
+            lastSoundDecibels_ = currentSoundDecibels_;
+            currentSoundDecibels_.clear();
+        }
+    } else {
+        // The next hit tries the newest window again.
+        currentSoundDecibels_.erase(currentSoundDecibels_.begin());
+        --currentFrequencyHitCount_;
+    }
+}

@@ -1,0 +1,175 @@
+#pragma once
+// The sound operator: tests the loudspeaker (4), the receiver (31) or one built-in microphone (25,
+// 32, 36, 37, 98) by playing pure tones through a sound source and listening with a microphone.
+// A source can only be judged through a microphone and a microphone only through a source, so it
+// walks sound sources, channels, microphones, target frequencies, one retry and two volume stages
+// as nested loops, records a result per device it judged, and ends once the result of the check
+// type under test is settled.
+//
+// Threads: the start runs on the global queue up to the second preparation and the capture start;
+// everything after (ambient check, tones, listening, the stage chain, the summary) runs on main.
+#include <array>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/AudioPlayer.h"
+#include "framework/CheckOperator.h"
+#include "framework/audio/AudioController.h"
+#include "framework/audio/PitchDetector.h"
+#include "os/NotificationCenter.h"
+
+class CheckOperatorSound : public CheckOperator,
+                           public audio::AudioPlayerDelegate,
+                           public AudioControllerDelegate,
+                           public PitchDetectorDelegate {
+  public:
+    CheckOperatorSound();
+    ~CheckOperatorSound() override;
+
+    // ---- hooks ----
+    int32_t getPermission() override;
+    int32_t getPermissionWithoutSuccessMethod() override;
+    bool initialize() override;
+    bool run() override;
+    void destroy() override;
+    void destroyTimer() override;
+    void operationComplete() override;
+    void startTestAsynchronously();
+    void operationCompleteDone();
+
+    // ---- delegates ----
+    void receivedAudioSamples_length(const AudioSamples& samples, int32_t length) override;
+    uint32_t respondsTo() const override {
+        return kUpdatedFocusedPitchDecibel | kUpdatedPitchDecibel;
+    }
+    void updatedPitch_decibel(float frequency, float decibel) override;
+    void updatedFocusedPitch_decibel(float frequency, float decibel) override;
+    void audioPlayerDidFinishPlaying_successfully(audio::AudioPlayer& player, bool flag) override;
+    void applicationDidEnterBackground();
+
+    // A result record: {"kTestScore", "kTestComment", "TEST_NAME"}.
+    struct Record {
+        CheckScore score = CheckScoreNotTested;
+        std::string comment;
+        std::string name;
+    };
+    // Read on main.
+    const std::map<CheckType, Record>& soundTestResult() const { return soundTestResult_; }
+    const std::vector<int>& targetFrequencies() const { return targetFrequencies_; }
+    bool isCheckingEnvironment() const { return isCheckingEnvironment_; }
+
+  private:
+    // Ambient check, set-up and tones.
+    void startCheckEnvironment();
+    void checkEnvironment();
+    void environmentCheckPassed();
+    bool setUpAudio();
+    void playMusic();
+    // The end of a tone: the stage chain, then the next tone or the summary.
+    void toneEnded();
+
+    // The stage chain, inner to outer; each answers whether it set up another tone.
+    bool volumeStage(bool verdict);
+    bool retryStage(bool verdict);
+    bool examLogStage(bool verdict);
+    bool frequencyStage(bool verdict);
+    bool microphoneStage(bool verdict);
+    bool channelStage(bool verdict);
+    bool soundSourceStage(bool verdict);
+    void stageMessage(const std::string& text);
+
+    // Results and devices.
+    bool setTest_result(CheckType type, bool passed);
+    void setTest_channelResult(CheckType type, bool passed);
+    std::string failReasonByCurrentChannelType() const;
+    void record(CheckType type, CheckScore score, const std::string& comment);
+    bool setSoundSource();
+    bool setMicrophone();
+    bool findMicrophone();
+    bool allMicrophoneConditionConfirmed() const;
+    void resetMicrophoneTestResultIfAllFailed();
+    void resetCheckFrequency();
+    void checkTestResult();
+    void checkTestResultForSingleExam();
+    void checkTestResultForOnetapExam();
+
+    void setupRecordAndFFT();
+    void releaseRecordAndFFT();
+    std::shared_ptr<PitchDetector> pitchDetector() const;
+    std::shared_ptr<AudioController> audioManager() const;
+
+    void resetSoundSourceParameter();
+    void resetChannelParameter();
+    void resetMicrophoneParameter();
+    void resetFrequencyCheckResult();
+    void resetExamLogVolumeData();
+    void resetRetryCount();
+    void resetVolumeCheckResult();
+
+    void observeBackground();
+    void stopObserving();
+    std::shared_ptr<CheckOperatorSound> self();
+
+    CheckType currentSoundSourceType() const;
+    CheckType currentMicrophoneType() const;
+    ChannelCheckType currentChannelType() const;
+    int currentTargetFrequency() const;
+
+    // Rules, read at construction.
+    int32_t allowableFailureTimesOfFrequency_ = 1;
+
+    // The engine (set by a preparation, which may run on the global queue).
+    mutable std::mutex engineMutex_;
+    std::shared_ptr<PitchDetector> pitchDetector_;
+    std::shared_ptr<AudioController> audioManager_;
+
+    // Main thread only from here on.
+    std::shared_ptr<audio::AudioPlayer> player_;
+    os::NotificationCenter::Token backgroundObservation_;
+    std::vector<float> envSoundDB_;
+    float lastSoundDB_ = 0, lastFrequency_ = 0;
+    bool isCheckingEnvironment_ = false;
+    std::optional<double> firstEnvironmentCheckDate_;
+    std::vector<float> lastSoundDecibels_, currentSoundDecibels_;
+    std::optional<double> playerStartDate_;
+    int32_t currentFrequencyHitCount_ = 0;
+    bool frequencyReceived_ = false;
+    std::array<bool, 10> checkResultVol_{};
+    int32_t currentVolumeStage_ = 0;
+    std::vector<float> volumeArray_;
+    std::array<bool, 20> checkResultFrq_{};
+    int32_t currentFrequencyStage_ = 0;
+    std::vector<int> targetFrequencies_;
+    std::array<bool, 4> checkResultChannel_{};
+    int32_t currentChannel_ = 0;
+    std::vector<ChannelCheckType> channelCheckArray_;
+    std::vector<bool> checkTypeChannelResult_;
+    std::array<bool, 10> checkResultMic_{};
+    int32_t currentMic_ = 0;
+    std::vector<CheckType> microphoneTestIDs_;
+    std::vector<CheckType> supportedMicrophoneTestIDs_, supportedSoundSourceTestIDs_;
+    std::array<bool, 4> checkResultSS_{};
+    int32_t currentSoundSource_ = 0;
+    std::vector<CheckType> soundSourceTestIDs_;
+    std::map<CheckType, Record> soundTestResult_;
+    int32_t retryCounts_ = 0;
+    std::vector<int> examLogDataVolumeCaptured_;
+    std::vector<float> maxDecibels_;
+    float maxDecibel_ = 0;
+    long step_ = 0;  // numbers the stage messages of one tone end
+    // The devices and tone of the tone that just ended, as the stages record them.
+    struct ToneNote {
+        CheckType soundSource = CheckTypeNone;
+        CheckType microphone = CheckTypeNone;
+        ChannelCheckType channel = ChannelCheckTypeDual;
+        int frequency = 0;
+    };
+    ToneNote toneNote_;
+
+    std::atomic<bool> shouldStop_{false};
+};

@@ -1,0 +1,201 @@
+// The sound operator on the simulated device: it passes healthy parts, fails a dead or weak
+// speaker, receiver or microphone and names the part in its results, sends its exam log, and ends
+// early on a microphone that hears nothing at all or when the app leaves the foreground.
+#include "framework/operators/CheckOperatorSound.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "OperatorTestSupport.h"
+#include "core/CustomUtil.h"
+#include "core/TestSpec.h"
+#include "core/TestUtil.h"
+#include "hw/Device.h"
+#include "os/Clock.h"
+#include "os/NotificationCenter.h"
+#include "os/Sandbox.h"
+#include "ui/Application.h"
+
+namespace {
+
+struct SoundCase {
+    const char* name;
+    const char* profile;
+    const char* faults;  // JSON object by part
+    CheckType type;
+    CheckScore score;
+};
+
+void PrintTo(const SoundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The record of `type` in the operator's results, or null.
+os::Value resultOf(const os::Value& info, CheckType type) {
+    for (const auto& r : info[CheckOperationSoundTestResult])
+        if (os::intValue(r[kTestID]) == type) return r;
+    return nullptr;
+}
+
+using SoundOperatorTest = kvtest::OperatorTest;
+
+class SoundOperatorCase : public kvtest::OperatorTest,
+                          public ::testing::WithParamInterface<SoundCase> {};
+
+TEST_P(SoundOperatorCase, JudgesThePartUnderTest) {
+    const SoundCase& c = GetParam();
+    loadWorn(c.profile, os::parseJSON(c.faults));
+    ASSERT_TRUE(make(c.type));
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(outcome.completions, 1);
+    EXPECT_EQ(outcome.type, c.type);
+    EXPECT_EQ(outcome.score, c.score);
+
+    const os::Value info = op->operatorInfo();
+    const os::Value own = resultOf(info, c.type);
+    ASSERT_FALSE(own.is_null()) << info.dump();
+    EXPECT_EQ(os::intValue(own[kTestScore]), c.score);
+    if (c.score == CheckScorePassed) {
+        EXPECT_EQ(outcome.comment, "");
+    } else {
+        EXPECT_FALSE(outcome.comment.empty());
+        EXPECT_EQ(os::stringValue(own["kTestComment"]), outcome.comment);
+    }
+    // One exam log, for this test, with one entry per tone series heard.
+    ASSERT_EQ(examLogs->logs.size(), 1u);
+    const os::Value& log = examLogs->logs[0];
+    EXPECT_EQ(os::stringValue(log["EXAM"]), TestUtil::getLogTestName(c.type));
+    EXPECT_EQ(os::intValue(log["RESULT"]), c.score == CheckScorePassed ? 1 : 0);
+    ASSERT_FALSE(log["DATA"].empty());
+    for (const auto& entry : log["DATA"]) {
+        EXPECT_FALSE(entry["VOLUME"].empty());
+        EXPECT_TRUE(entry.contains("RECODER"));
+        EXPECT_EQ(os::stringValue(entry["CHANNEL"]), "Dual");
+    }
+    // A single test reports its channel result to the screen.
+    const os::Value channels = info[CheckOperationSoundTestChannelResult];
+    ASSERT_FALSE(channels.empty());
+    EXPECT_EQ(channels.back().get<bool>(), c.score == CheckScorePassed);
+    EXPECT_FALSE(outcome.processes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, SoundOperatorCase,
+    ::testing::Values(SoundCase{"HealthySpeaker", "iphone-15-pro", "{}", CheckTypeSpeaker, 100},
+                      SoundCase{"HealthyReceiver", "iphone-8", "{}", CheckTypeReceiver, 100},
+                      SoundCase{"HealthyBottomMic", "iphone-15-pro", "{}", CheckTypeMicBottom, 100},
+                      SoundCase{"HealthyFrontMic", "iphone-8", "{}", CheckTypeMicFront, 100},
+                      SoundCase{"DeadSpeaker", "iphone-15-pro", R"({"speaker": {"dead": true}})",
+                                CheckTypeSpeaker, 0},
+                      SoundCase{"WeakSpeaker", "iphone-8", R"({"speaker": {"gainDb": -24}})",
+                                CheckTypeSpeaker, 0},
+                      SoundCase{"DeadReceiver", "iphone-15-pro", R"({"receiver": {"dead": true}})",
+                                CheckTypeReceiver, 0},
+                      SoundCase{"WeakReceiver", "iphone-8", R"({"receiver": {"gainDb": -20}})",
+                                CheckTypeReceiver, 0},
+                      SoundCase{"DeadBottomMic", "iphone-15-pro",
+                                R"({"bottomMicrophone": {"dead": true}})", CheckTypeMicBottom, 0},
+                      SoundCase{"WeakFrontMic", "iphone-8",
+                                R"({"frontMicrophone": {"gainDb": -30}})", CheckTypeMicFront, 0}),
+    [](const ::testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SoundOperatorTest, NamesTheDeadMicrophoneAmongTheSpeakersResults) {
+    // The speaker passes through the microphones that work; the dead one is recorded as failed.
+    loadWorn("iphone-15-pro", os::parseJSON(R"({"frontMicrophone": {"dead": true}})"));
+    ASSERT_TRUE(make(CheckTypeSpeaker));
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(outcome.score, CheckScorePassed);
+    const os::Value info = op->operatorInfo();
+    EXPECT_EQ(os::intValue(resultOf(info, CheckTypeMicBottom)[kTestScore]), 100);
+    EXPECT_EQ(os::intValue(resultOf(info, CheckTypeMicBack)[kTestScore]), 100);
+    const os::Value front = resultOf(info, CheckTypeMicFront);
+    ASSERT_FALSE(front.is_null());
+    EXPECT_EQ(os::intValue(front[kTestScore]), 0);
+    EXPECT_EQ(os::stringValue(front["kTestComment"]), CustomUtil::langStr("LOCALIZE_SOUND_FAILED"));
+    // Microphones the model cannot select are recorded as not prepared.
+    EXPECT_EQ(os::stringValue(resultOf(info, CheckTypeMicTop)["kTestComment"]),
+              CustomUtil::langStr("LOCALIZE_MIC_FAILED_INITAILIZATION"));
+}
+
+TEST_F(SoundOperatorTest, FailsAMicrophoneThatHearsNothingAfterTheAmbientLimit) {
+    // A dead microphone in a silent room on a noiseless device: not even a noise floor.
+    auto path = os::Sandbox::shared().resourcePath("devices/iphone-15-pro.json");
+    ASSERT_TRUE(path);
+    std::ifstream file(*path);
+    os::Value json = os::parseJSON(std::string(std::istreambuf_iterator<char>(file), {}));
+    json["acoustics"]["ambientDb"] = -200;
+    json["acoustics"]["selfNoiseDb"] = -200;
+    device().loadProfile(json);
+    device().setFault("bottomMicrophone", hw::Fault{.dead = true});
+    audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+    ASSERT_TRUE(make(CheckTypeMicBottom));
+    const double start = os::Clock::shared().now();
+    ASSERT_TRUE(runToEnd(30));
+    EXPECT_GE(os::Clock::shared().now() - start, 5.0);
+    EXPECT_LT(os::Clock::shared().now() - start, 6.0);
+    EXPECT_EQ(outcome.score, 0);
+    EXPECT_EQ(outcome.comment, CustomUtil::langStr("LOCALIZE_SOUND_FAILED_NO_FREQUENCY"));
+    ASSERT_EQ(examLogs->logs.size(), 1u);
+    EXPECT_EQ(os::stringValue(examLogs->logs[0]["REASON"]), "LOCALIZE_SOUND_FAILED_NO_FREQUENCY");
+}
+
+TEST_F(SoundOperatorTest, FailsWhenTheAppGoesToTheBackgroundDuringATone) {
+    ASSERT_TRUE(make(CheckTypeSpeaker));
+    op->getPermissionWithoutSuccessMethod();
+    ASSERT_TRUE(op->initialize());
+    ASSERT_TRUE(op->run());
+    auto& sound = static_cast<CheckOperatorSound&>(*op);
+    // Into the first tone.
+    ASSERT_TRUE(os::RunLoop::main().runUntil(
+        [&] { return !sound.targetFrequencies().empty() && !sound.isCheckingEnvironment(); }, 10));
+    os::RunLoop::main().runFor(1.0);
+    os::NotificationCenter::defaultCenter().post(ui::kApplicationDidEnterBackgroundNotification);
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return outcome.completions > 0; }, 5));
+    EXPECT_EQ(outcome.score, 0);
+    EXPECT_EQ(outcome.comment, CustomUtil::langStr("LOCALIZE_SOUND_FAILED_BACKGROUND"));
+    // The end of the interrupted tone changes nothing.
+    os::RunLoop::main().runFor(3);
+    EXPECT_EQ(outcome.completions, 1);
+    EXPECT_EQ(examLogs->logs.size(), 1u);
+    EXPECT_EQ(op->operatorInfo()[CheckOperationSoundTestChannelResult], os::Value::array({false}));
+}
+
+TEST_F(SoundOperatorTest, AnEmptyFrequencyListFromTheServerHearsNothingAndPassesNothing) {
+    ASSERT_TRUE(TestSpec::overwriteRule_object("kCheckRuleSoundFrequencyList", os::Value::array()));
+    ASSERT_TRUE(make(CheckTypeSpeaker));
+    ASSERT_TRUE(runToEnd(60));
+    EXPECT_EQ(outcome.score, 0);
+    EXPECT_TRUE(static_cast<CheckOperatorSound&>(*op).targetFrequencies().empty());
+}
+
+TEST_F(SoundOperatorTest, ADestroyedOperatorNeverCompletes) {
+    ASSERT_TRUE(make(CheckTypeMicBottom));
+    op->getPermissionWithoutSuccessMethod();
+    ASSERT_TRUE(op->initialize());
+    ASSERT_TRUE(op->run());
+    os::RunLoop::main().runFor(2);
+    op->destroy();
+    os::RunLoop::main().runFor(20);
+    EXPECT_EQ(outcome.completions, 0);
+    EXPECT_TRUE(examLogs->logs.empty());
+    EXPECT_FALSE(AudioController::sharedAudioManager()->rioUnit()->isRunning());
+}
+
+TEST_F(SoundOperatorTest, PreparationFailsWithoutTheRoute) {
+    // A microphone this model does not have cannot be prepared.
+    ASSERT_TRUE(make(CheckTypeMicRight));
+    op->getPermissionWithoutSuccessMethod();
+    EXPECT_FALSE(op->initialize());
+    os::RunLoop::main().runUntilIdle(5);
+    ASSERT_EQ(outcome.initializationFailures.size(), 1u);
+    EXPECT_EQ(outcome.initializationFailures[0],
+              CustomUtil::langStr("LOCALIZE_MIC_FAILED_INITAILIZATION"));
+    EXPECT_EQ(outcome.completions, 0);
+    EXPECT_TRUE(op->isInitializationFailed());
+}
+
+}  // namespace
