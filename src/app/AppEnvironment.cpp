@@ -8,6 +8,7 @@
 #include "core/UncaughtExceptionHandler.h"
 #include "os/EnvironmentSlot.h"
 #include "os/RunLoop.h"
+#include "partner/TarnexLoginController.h"
 #include "server/CustomSettingLogSenderDelegate.h"
 #include "server/MCGPSManager.h"
 #include "server/MCLogSender.h"
@@ -38,6 +39,8 @@ struct AppEnvironment::Subsystems {
     Slot<HUDView::Shared> hud{HUDView::makeShared};
     // Console
     Slot<ConsoleViewController::Shared> console{ConsoleViewController::makeShared};
+    // Partner accounts
+    Slot<TarnexLoginController> partnerAccounts;
 };
 
 AppEnvironment::AppEnvironment() : subsystems_(std::make_unique<Subsystems>()) {}

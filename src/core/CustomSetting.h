@@ -62,10 +62,12 @@ class CustomSetting {
     void setConsoleLink(std::shared_ptr<ConsoleLink> link);
     void setServerLink(std::shared_ptr<ServerLink> link);
     void setLocationLink(std::shared_ptr<LocationLink> link);
+    void setWebLink(std::shared_ptr<WebLink> link);
     std::shared_ptr<LogSenderLink> logSenderLink() const;
     std::shared_ptr<ConsoleLink> consoleLink() const;
     std::shared_ptr<ServerLink> serverLink() const;
     std::shared_ptr<LocationLink> locationLink() const;
+    std::shared_ptr<WebLink> webLink() const;
 
     // --- Catalogue of the offered checks ---
     static std::vector<CheckType> allAvailableTests();
@@ -96,6 +98,8 @@ class CustomSetting {
     // Records {kTestID, kTestScore, kTestSupported, kTestGroupID} of the accepted rows.
     static os::Value testInfoWithStatement(const RowPredicate& predicate);
     static std::vector<std::string> failedTestNames();
+    // The same, a professional check's name followed by " (<professional>)".
+    static std::vector<std::string> failedTestNamesWithProNotice();
     static os::Value getScoreArray();
     // {"pass", "exams", "undone"}: lists of check types as text.
     static os::Value getScoreDict();
@@ -218,7 +222,8 @@ class CustomSetting {
     void showLinkWarnButtonsIfNeeded();
     void hideLinkWarnButtons();
     void linkBtnPressed(ui::Control& sender);
-    // Promotion page of a web type (0 activity, 1 repair, 2 insurance).
+    // Promotion page of a web type (1 repair, 2 insurance, 3 activity that closes, 4 activity
+    // prepared for showActivityView); other types do nothing.
     void openMakerWebsiteWithWebType(uint64_t webType);
     // The bounce check, every 0.25 s.
     void makerLinkButtonCheckTimer(os::Timer& timer);
@@ -227,6 +232,58 @@ class CustomSetting {
     gfx::Point makerButtonOriginalCenterP() const;
     gfx::Point makerButtonTestingCenterP() const;
     gfx::Point makerButtonCurrentCenterP() const;
+
+    // --- Web openers, promotion pages and mail forms ---
+    // The in-app browser with toolbar, presented full screen from `controller`; the address is
+    // loaded once it is presented.
+    static void openWeb_byViewController(const std::string& url,
+                                         const std::shared_ptr<ui::ViewController>& controller);
+    // The same from the top-most screen (nothing without one); the console is not raised.
+    static void openActivityWeb(const std::string& url);
+    // The system Settings page of the app.
+    static void openSettings();
+    // A new promotion browser with the HTML: web type 4 is only prepared (activityWebVC), others
+    // are presented from the top-most screen and the completion runs once the HTML is loaded.
+    void openMakerWebsiteWithHTMLString_webType_withCompletion(const std::string& html,
+                                                               uint64_t webType,
+                                                               std::function<void()> completion);
+    // Presents the prepared activity page from the top-most screen.
+    void showActivityView();
+    // Keeps the exam mode and, unless a browser is the current screen, opens the kiosk
+    // advertisement page in a kiosk-mode browser.
+    void atmButtonPressed();
+    std::shared_ptr<ui::ViewController> linkWebVC() const;
+    std::shared_ptr<ui::ViewController> activityWebVC() const;
+    // The e-mail form of a web type's configuration, sent with the system composer (`mailVC`
+    // presents it and is its mail-compose delegate) or another mail app; `alertVC` presents the
+    // choice and notice alerts. A negative check type stands for all failed checks.
+    static void
+    tryToSendEmailFor_alertByVC_mailedByViewController_actionBeforePresentingAppleMail_forTestID(
+        uint64_t webType, const std::shared_ptr<ui::ViewController>& alertVC,
+        const std::shared_ptr<ui::ViewController>& mailVC, std::function<void()> beforeAppleMail,
+        int32_t checkType);
+    static void tryToSendEmailFor_alertByVC_mailedByViewController_actionBeforePresentingAppleMail(
+        uint64_t webType, const std::shared_ptr<ui::ViewController>& alertVC,
+        const std::shared_ptr<ui::ViewController>& mailVC, std::function<void()> beforeAppleMail);
+    static void tryToSendEmailFor_byViewController_actionBeforePresentingAppleMail(
+        uint64_t webType, const std::shared_ptr<ui::ViewController>& controller,
+        std::function<void()> beforeAppleMail);
+    // The mail body's placeholders filled for a check type (negative: all failed checks).
+    static std::string mailBodyForTemplate_checkType(const std::string& body, int32_t checkType);
+
+    // --- Small answers ---
+    // The network type of the app (0 Wi-Fi, 2 cellular, -1 none), as the launch tracks it.
+    void setNetworkTypeProvider(std::function<int32_t()> provider);
+    static bool isUsingWiFi();
+    static bool isUsingWWAN();
+    // 209 x 30 on models with a notch or a Dynamic Island, else 0 x 0.
+    static gfx::Size notchSize();
+    // {"IMEI", "SERIAL", "DEVICE_NAME", "MODEL_NAME"}, new at every call.
+    static os::Value mutableDictionaryForExamData();
+    // The push client's user e-mail.
+    static void pushServiceSetEmail(const std::optional<std::string>& email);
+    static void showFrame_title_sender(gfx::Rect frame, const std::string& title,
+                                       const ui::View* sender);
 
     // --- Crash and problem reports ---
     static void sendCrashLogAsynchronously(const std::string& message);
@@ -350,6 +407,10 @@ class CustomSetting {
     std::shared_ptr<ConsoleLink> console_;
     std::shared_ptr<ServerLink> server_;
     std::shared_ptr<LocationLink> location_;
+    std::shared_ptr<WebLink> web_;
+    std::function<int32_t()> networkTypeProvider_;
+    // The promotion browsers (main thread).
+    std::shared_ptr<ui::ViewController> linkWebVC_, activityWebVC_;
     std::optional<CheckType> testingID_;
     std::atomic<bool> isLinkButtonsShowing_{false};
 
