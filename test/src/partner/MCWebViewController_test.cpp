@@ -10,6 +10,7 @@
 
 #include "PartnerTest.h"
 #include "os/Sandbox.h"
+#include "os/SystemLog.h"
 #include "partner/ActionLinks.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
@@ -86,6 +87,68 @@ TEST_F(BrowserTest, ActionLinksActOnlyFromTrustedPages) {
     ASSERT_TRUE(tester.followLink("Go"));
     settle();
     EXPECT_EQ(openedURLs(), (std::vector<std::string>{"https://www.example.org/x"}));
+}
+
+class RecordingAdviser : public MCWebViewControllerDelegate {
+  public:
+    void mcWebViewController_tryToLoadRequest_decisionHandler(
+        MCWebViewController&, const ui::URLRequest& request,
+        std::function<void(ui::NavigationActionPolicy)> decide) override {
+        asked.push_back(request.url);
+        decide(request.url.find("blocked") != std::string::npos
+                   ? ui::NavigationActionPolicy::Cancel
+                   : ui::NavigationActionPolicy::Allow);
+    }
+    std::vector<std::string> asked;
+};
+
+TEST_F(BrowserTest, AdviserHearsOnlyWhatIsNeitherCommandNorActionLink) {
+    serve("https://shop.test.example/",
+          page("Shop", R"(<a href="tarnex://?action=call&tel=1">Call</a>
+        <a href="https://shop.test.example/blocked">Blocked</a>
+        <a href="https://shop.test.example/next">Next</a>)"));
+    serve("https://shop.test.example/next", page("Next", ""));
+    auto adviser = std::make_shared<RecordingAdviser>();
+    auto browser = std::make_shared<MCWebViewController>();
+    browser->setDelegate(adviser);
+    browser->loadURL("https://shop.test.example/");
+    root->presentViewController(browser, false);
+    settle();
+    for (const char* link : {"Call", "Blocked", "Next"}) {
+        ASSERT_TRUE(tester.followLink(link)) << link;
+        settle();
+    }
+    EXPECT_EQ(adviser->asked, (std::vector<std::string>{"https://shop.test.example/",
+                                                        "https://shop.test.example/blocked",
+                                                        "https://shop.test.example/next"}));
+    EXPECT_EQ(browser->webView()->URL(), "https://shop.test.example/next");
+}
+
+TEST_F(BrowserTest, RequestBodiesAndPagesStayOutOfTheLog) {
+    serve("https://shop.test.example/", page("Shop", "<p>member secret-page-text</p>"));
+    os::SystemLog::shared().startCapture();
+    auto browser = open("https://shop.test.example/");
+    ui::NavigationAction form;
+    form.request.url = "https://shop.test.example/login";
+    form.request.method = "POST";
+    form.request.body = "password=hunter2&name=kai";
+    form.navigationType = ui::NavigationType::FormSubmitted;
+    browser->webView_decidePolicyForNavigationAction_decisionHandler(*browser->webView(), form,
+                                                                     [](auto) {});
+    settle();
+    std::vector<std::string> lines = os::SystemLog::shared().stopCapture();
+    for (const auto& m : settings().customMessages()) lines.push_back(m);
+    bool logged = false;
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
+        EXPECT_EQ(line.find("secret-page-text"), std::string::npos) << line;
+        if (line.find("Webview Request <POST>: https://shop.test.example/login") !=
+            std::string::npos) {
+            logged = true;
+            EXPECT_NE(line.find("<25 bytes>"), std::string::npos) << line;
+        }
+    }
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(BrowserTest, KioskCommands) {

@@ -382,18 +382,19 @@ TEST_F(AccountTest, AppleNameFallsBackToTheIdentifier) {
 }
 
 TEST_F(AccountTest, PasswordResetHandsEachReplyToItsCompletion) {
-    replies["/users/reset/mail/json"] = R"({"result":1,"resaon":"unknown address"})";
+    // Each reply names the address it answers.
+    server.route("POST", "/users/reset/mail/json", [](const LoopbackServer::Request& r) {
+        const os::Value reply = {{"result", 1}, {"resaon", os::parseJSON(r.body)["reset_mail"]}};
+        return LoopbackServer::Reply::with(200, reply.dump());
+    });
     std::vector<os::Value> first, second;
     accounts().forgetEmailPassword_completion(
         "kai@example.com", [&first](const os::Value& reply) { first.push_back(reply); });
     accounts().forgetEmailPassword_completion(
         "amy@example.com", [&second](const os::Value& reply) { second.push_back(reply); });
     ASSERT_TRUE(runUntil([&] { return !first.empty() && !second.empty(); }));
-    EXPECT_EQ(first, (std::vector<os::Value>{{{"result", 1}, {"resaon", "unknown address"}}}));
-    EXPECT_EQ(second.size(), 1u);
-    EXPECT_EQ(bodiesTo("/users/reset/mail/json"),
-              (std::vector<os::Value>{{{"reset_mail", "kai@example.com"}},
-                                      {{"reset_mail", "amy@example.com"}}}));
+    EXPECT_EQ(first, (std::vector<os::Value>{{{"result", 1}, {"resaon", "kai@example.com"}}}));
+    EXPECT_EQ(second, (std::vector<os::Value>{{{"result", 1}, {"resaon", "amy@example.com"}}}));
 
     // A failed request hands over the request layer's failure object.
     settings().setTarnexURL("http://127.0.0.1:9/");

@@ -256,6 +256,46 @@ TEST_F(OpenersTest, MailOptions) {
     EXPECT_FALSE(tester.isAlertShowing());
 }
 
+class CountingConsole : public ConsoleLink {
+  public:
+    void addInformation_type(const std::string&, uint64_t) override {}
+    void addInformation_ignoreShowingInfoPause(const std::string&, bool) override {}
+    double minHeight() const override { return 0; }
+    void setViewFrame(double, double, double, double) override {}
+    void bringToFront() override { ++raised; }
+    void stopMonitoring() override {}
+    void clearDelegate() override {}
+    void hide() override {}
+    int raised = 0;
+};
+
+TEST_F(OpenersTest, WebOpenersPresentTheBrowserAndLoadOncePresented) {
+    transport->reply("GET", "https://www.example.org/*",
+                     net::FakeTransport::Reply::text("<title>Page</title>", "text/html"));
+    auto console = std::make_shared<CountingConsole>();
+    settings().setConsoleLink(console);
+    CustomSetting::openWeb_byViewController("https://www.example.org/a", root);
+    settle();
+    auto browser = std::dynamic_pointer_cast<MCWebViewController>(root->presentedViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_TRUE(browser->hasToolbar());
+    EXPECT_EQ(browser->webView()->URL(), "https://www.example.org/a");
+    EXPECT_EQ(console->raised, 1);
+
+    // The activity opener presents over the top-most screen, without raising the console.
+    CustomSetting::openActivityWeb("https://www.example.org/b");
+    settle();
+    auto activity =
+        std::dynamic_pointer_cast<MCWebViewController>(browser->presentedViewController());
+    ASSERT_TRUE(activity);
+    EXPECT_EQ(activity->webView()->URL(), "https://www.example.org/b");
+    EXPECT_EQ(console->raised, 1);
+
+    CustomSetting::openSettings();
+    settle();
+    EXPECT_EQ(openedURLs(), (std::vector<std::string>{"app-settings:"}));
+}
+
 TEST_F(OpenersTest, SmallAnswers) {
     EXPECT_TRUE(CustomSetting::isUsingWiFi());  // before the first report
     int32_t type = 2;
