@@ -164,14 +164,15 @@ void TarnexLoginController::
         const std::shared_ptr<ui::ViewController>& from, Block setup, Block finish, Block success,
         bool isRegister) {
     showConnectInfoWithProvider_isRegister("Facebook", isRegister);
-    pendingExternal_ =
+    auto operation =
         begin(std::move(setup), std::move(finish), std::move(success), std::nullopt, isRegister);
+    pendingExternal_ = operation;
     auto& kit = services::FacebookLogin::shared();
     kit.logOut();
     std::weak_ptr<TarnexLoginController> weak = weak_from_this();
     kit.logInWithPermissions(
         {"public_profile", "email", "user_friends"}, from.get(),
-        [weak](const services::FacebookLoginResult& result, int error) {
+        [weak, operation](const services::FacebookLoginResult& result, int error) {
             auto self = weak.lock();
             if (!self) return;
             if (error != 0) {
@@ -183,7 +184,7 @@ void TarnexLoginController::
                 return;
             }
             if (result.grantedPermissions.count("email")) {
-                self->fbLoginFetchUserInfo();
+                self->fetchFacebookProfile(operation);
                 return;
             }
             showAlert(
@@ -193,10 +194,12 @@ void TarnexLoginController::
 }
 
 void TarnexLoginController::fbLoginFetchUserInfo() {
+    fetchFacebookProfile(pendingExternal_);
+}
+
+void TarnexLoginController::fetchFacebookProfile(const std::shared_ptr<Operation>& operation) {
     auto& kit = services::FacebookLogin::shared();
-    if (!kit.currentAccessToken()) return;
-    auto operation = pendingExternal_;
-    if (!operation) return;
+    if (!kit.currentAccessToken() || !operation) return;
     std::weak_ptr<TarnexLoginController> weak = weak_from_this();
     kit.graphRequest("me", {{"fields", " name, email,id,picture"}},
                      [weak, operation](const os::Value& profile, int error) {

@@ -123,6 +123,7 @@ class TarnexLoginController : public services::GoogleSignInDelegate,
     // Sends a body with the operation's blocks waiting for its reply.
     void send(const std::shared_ptr<Operation>& operation, const os::Value& body,
               void (*request)(const os::Value&, const APITarget&));
+    void fetchFacebookProfile(const std::shared_ptr<Operation>& operation);
     void loginFinishOf(const Operation& operation, const os::Value& reply);
     void registerFinishOf(const Operation& operation, const os::Value& reply);
     static void storeSignInRecord(const os::Value& reply, bool memberIDAsText);
