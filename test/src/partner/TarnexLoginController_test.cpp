@@ -286,6 +286,7 @@ TEST_F(AccountTest, SignInKitsSendTheirBodies) {
     services::AuthorizationController::setNextOutcome(
         services::AppleIDCredential{"a-7", "Yu", "", "", "code-1", "idtok-1"});
 
+    os::SystemLog::shared().startCapture();
     Blocks facebook, google, apple;
     accounts().loginWithFBFromViewController_setupBlock_finishBlock_successBlock(
         root, facebook.setup(), facebook.finish(), facebook.success());
@@ -323,6 +324,12 @@ TEST_F(AccountTest, SignInKitsSendTheirBodies) {
                                     {"identityToken", "idtok-1"}}));
     // The sign-up variant keeps the member id as it came.
     EXPECT_EQ(os::UserDefaults::standard().objectForKey(kUserDefaultTarnexMemberID), "5");
+    // The Apple proof and the member token stay out of every log line.
+    std::vector<std::string> lines = os::SystemLog::shared().stopCapture();
+    for (const auto& m : settings().customMessages()) lines.push_back(m);
+    for (const auto& line : lines)
+        for (const char* secret : {"code-1", "idtok-1", "tok-kit"})
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
 }
 
 TEST_F(AccountTest, KitRefusalsSendNothingAndCallNoBlock) {
