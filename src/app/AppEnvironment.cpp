@@ -6,6 +6,7 @@
 #include "core/DBHelper.h"
 #include "core/TestSpec.h"
 #include "core/UncaughtExceptionHandler.h"
+#include "framework/CustomImageMaker.h"
 #include "os/EnvironmentSlot.h"
 #include "os/RunLoop.h"
 #include "partner/TarnexLoginController.h"
@@ -41,6 +42,8 @@ struct AppEnvironment::Subsystems {
     Slot<ConsoleViewController::Shared> console{ConsoleViewController::makeShared};
     // Partner accounts
     Slot<TarnexLoginController> partnerAccounts;
+    // Test framework
+    Slot<CustomImageMaker> imageMaker;
 };
 
 AppEnvironment::AppEnvironment() : subsystems_(std::make_unique<Subsystems>()) {}

@@ -98,7 +98,7 @@ class CustomSetting {
     // Records {kTestID, kTestScore, kTestSupported, kTestGroupID} of the accepted rows.
     static os::Value testInfoWithStatement(const RowPredicate& predicate);
     static std::vector<std::string> failedTestNames();
-    // The same, a professional check's name followed by " (<professional>)".
+    // The same rows' titles, a professional check's followed by " (<professional>)".
     static std::vector<std::string> failedTestNamesWithProNotice();
     static os::Value getScoreArray();
     // {"pass", "exams", "undone"}: lists of check types as text.
@@ -233,7 +233,7 @@ class CustomSetting {
     gfx::Point makerButtonTestingCenterP() const;
     gfx::Point makerButtonCurrentCenterP() const;
 
-    // --- Web openers, promotion pages and mail forms ---
+    // --- Web openers and promotion pages ---
     // The in-app browser with toolbar, presented full screen from `controller`; the address is
     // loaded once it is presented.
     static void openWeb_byViewController(const std::string& url,
@@ -254,36 +254,38 @@ class CustomSetting {
     void atmButtonPressed();
     std::shared_ptr<ui::ViewController> linkWebVC() const;
     std::shared_ptr<ui::ViewController> activityWebVC() const;
-    // The e-mail form of a web type's configuration, sent with the system composer (`mailVC`
-    // presents it and is its mail-compose delegate) or another mail app; `alertVC` presents the
-    // choice and notice alerts. A negative check type stands for all failed checks.
-    static void
-    tryToSendEmailFor_alertByVC_mailedByViewController_actionBeforePresentingAppleMail_forTestID(
-        uint64_t webType, const std::shared_ptr<ui::ViewController>& alertVC,
-        const std::shared_ptr<ui::ViewController>& mailVC, std::function<void()> beforeAppleMail,
-        int32_t checkType);
-    static void tryToSendEmailFor_alertByVC_mailedByViewController_actionBeforePresentingAppleMail(
-        uint64_t webType, const std::shared_ptr<ui::ViewController>& alertVC,
-        const std::shared_ptr<ui::ViewController>& mailVC, std::function<void()> beforeAppleMail);
-    static void tryToSendEmailFor_byViewController_actionBeforePresentingAppleMail(
-        uint64_t webType, const std::shared_ptr<ui::ViewController>& controller,
-        std::function<void()> beforeAppleMail);
-    // The mail body's placeholders filled for a check type (negative: all failed checks).
-    static std::string mailBodyForTemplate_checkType(const std::string& body, int32_t checkType);
 
     // --- Small answers ---
     // The network type of the app (0 Wi-Fi, 2 cellular, -1 none), as the launch tracks it.
     void setNetworkTypeProvider(std::function<int32_t()> provider);
     static bool isUsingWiFi();
     static bool isUsingWWAN();
-    // 209 x 30 on models with a notch or a Dynamic Island, else 0 x 0.
-    static gfx::Size notchSize();
     // {"IMEI", "SERIAL", "DEVICE_NAME", "MODEL_NAME"}, new at every call.
     static os::Value mutableDictionaryForExamData();
     // The push client's user e-mail.
     static void pushServiceSetEmail(const std::optional<std::string>& email);
     static void showFrame_title_sender(gfx::Rect frame, const std::string& title,
                                        const ui::View* sender);
+
+    // --- Promotion e-mail forms ---
+    // Composes the e-mail form of a web type's configuration (1 repair, 2 insurance, 3 and 4
+    // activity) naming the failed check (a negative type: every failed check) and offers the mail
+    // applications: `alertBy` presents the choice and notices, `mailedBy` the system composer (and
+    // is its delegate when it takes the role); `beforeAppleMail` runs just before the composer is
+    // used. Nothing happens for a web type without an e-mail form.
+    static void
+    tryToSendEmailFor_alertByVC_mailedByViewController_actionBeforePresentingAppleMail_forTestID(
+        uint64_t webType, const std::shared_ptr<ui::ViewController>& alertBy,
+        const std::shared_ptr<ui::ViewController>& mailedBy, std::function<void()> beforeAppleMail,
+        CheckType testID);
+    static void tryToSendEmailFor_alertByVC_mailedByViewController_actionBeforePresentingAppleMail(
+        uint64_t webType, const std::shared_ptr<ui::ViewController>& alertBy,
+        const std::shared_ptr<ui::ViewController>& mailedBy, std::function<void()> beforeAppleMail);
+    static void tryToSendEmailFor_byViewController_actionBeforePresentingAppleMail(
+        uint64_t webType, const std::shared_ptr<ui::ViewController>& controller,
+        std::function<void()> beforeAppleMail);
+    // 209 x 30 points on models with a notch or an island, else zero.
+    static gfx::Size notchSize();
 
     // --- Crash and problem reports ---
     static void sendCrashLogAsynchronously(const std::string& message);

@@ -217,7 +217,7 @@ std::vector<std::string> CustomSetting::failedTestNames() {
 }
 
 std::vector<std::string> CustomSetting::failedTestNamesWithProNotice() {
-    const auto professional = allProfessionalTests();
+    const std::vector<CheckType> professional = allProfessionalTests();
     std::vector<std::string> names;
     for (CheckType type : failedSupportedTests()) {
         std::string name = TestUtil::getTestName(type);

@@ -1,6 +1,5 @@
-// The settings object's web openers (in-app browser, promotion pages, kiosk advertisement page),
-// the mail forms of the promotion configurations and the small answers the test screens ask.
-#include <algorithm>
+// The settings object's web openers (in-app browser, promotion pages, kiosk advertisement page)
+// and the small answers the test screens ask.
 #include <cstdio>
 #include <string>
 #include <typeinfo>
@@ -9,17 +8,12 @@
 #include "catalogue/iDeviceUtil.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/TestUtil.h"
 #include "hw/Device.h"
 #include "hw/UrlOpener.h"
-#include "net/Url.h"
-#include "os/Bundle.h"
 #include "services/PushClient.h"
-#include "ui/AlertController.h"
 #include "ui/Application.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
-#include "ui/SystemSheets.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 
@@ -38,14 +32,14 @@ WebBrowser* browserOf(const std::shared_ptr<ui::ViewController>& controller) {
     return dynamic_cast<WebBrowser*>(controller.get());
 }
 
-void replaceAll(std::string& text, const std::string& what, const std::string& with) {
+void replaceEveryOccurrence(std::string& text, const std::string& what, const std::string& with) {
     if (what.empty()) return;
     for (size_t at = text.find(what); at != std::string::npos;
          at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
 }
 
-bool replaceFirst(std::string& text, const std::string& what, const std::string& with) {
+bool replaceFirstOccurrence(std::string& text, const std::string& what, const std::string& with) {
     const size_t at = text.find(what);
     if (at == std::string::npos) return false;
     text.replace(at, what.size(), with);
@@ -65,46 +59,6 @@ os::Value promotionConfig(uint64_t webType) {
         default:
             return nullptr;
     }
-}
-
-bool isProfessional(CheckType type) {
-    const auto pro = CustomSetting::allProfessionalTests();
-    return std::find(pro.begin(), pro.end(), type) != pro.end();
-}
-
-constexpr const char* kMailSystem = "EMAIL";
-constexpr const char* kMailGmail = "GMAIL";
-constexpr const char* kMailYmail = "YMAIL";
-
-struct MailForm {
-    std::string to, subject, body;
-};
-
-void useMailOption(const std::string& option, const MailForm& form,
-                   const std::shared_ptr<ui::ViewController>& mailVC,
-                   const std::function<void()>& beforeAppleMail) {
-    if (option == kMailSystem) {
-        if (beforeAppleMail) beforeAppleMail();
-        if (!ui::MailComposeViewController::canSendMail() || !mailVC) return;
-        auto composer = std::make_shared<ui::MailComposeViewController>();
-        composer->setMailComposeDelegate(
-            std::dynamic_pointer_cast<ui::MailComposeViewControllerDelegate>(mailVC));
-        composer->setSubject(form.subject);
-        composer->setToRecipients({form.to});
-        composer->setMessageBody_isHTML(form.body, false);
-        composer->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
-        CustomUtil::runBlockInMainThread(
-            [mailVC, composer] { mailVC->presentViewController(composer, true); });
-        return;
-    }
-    // Every character but the unreserved ones is escaped, so an "&" or "=" of the body cannot
-    // end its parameter early.
-    const char* pattern = option == kMailGmail ? "googlegmail:///co?subject=%@&body=%@&to=%@"
-                                               : "ymail://mail/compose?subject=%@&body=%@&to=%@";
-    const std::string url = os::format(pattern, net::percentEncode(form.subject),
-                                       net::percentEncode(form.body), net::percentEncode(form.to));
-    auto& application = ui::Application::shared();
-    if (application.canOpenURL(url)) application.openURL(url);
 }
 
 }  // namespace
@@ -167,13 +121,13 @@ void CustomSetting::openMakerWebsiteWithWebType(uint64_t webType) {
     const os::Value config = promotionConfig(webType);
     std::string html = os::stringValue(os::valueForKey(config, "HTML"));
     if (webType == 3) {
-        replaceFirst(html, "前往比價", "關閉");
-        replaceFirst(html, "action=tree_next", "action=tree_leave");
-        replaceFirst(html, "action=tree_next", "action=tree_leave");
+        replaceFirstOccurrence(html, "前往比價", "關閉");
+        replaceFirstOccurrence(html, "action=tree_next", "action=tree_leave");
+        replaceFirstOccurrence(html, "action=tree_next", "action=tree_leave");
     }
     // The warning badge slots of web types 1 and 2 are never built, so there is none to hide.
     if (html.find("##FAILED_COUNT##") != std::string::npos)
-        replaceAll(html, "##FAILED_COUNT##", std::to_string(failedTestNames().size()));
+        replaceEveryOccurrence(html, "##FAILED_COUNT##", std::to_string(failedTestNames().size()));
     if (auto* open = browserOf(linkWebVC_); open && open->webType() != 0) {
         open->loadHTMLString(html);
         return;
@@ -248,119 +202,6 @@ void CustomSetting::atmButtonPressed() {
     });
 }
 
-// --- Mail forms ---
-
-std::string CustomSetting::mailBodyForTemplate_checkType(const std::string& bodyTemplate,
-                                                         int32_t checkType) {
-    std::string body = bodyTemplate;
-    if (body.find("##FAILED_ITEMS##") != std::string::npos) {
-        std::vector<std::string> items;
-        if (checkType < 0) {
-            items = failedTestNamesWithProNotice();
-        } else {
-            const auto type = static_cast<CheckType>(checkType);
-            std::string name = TestUtil::getTestName(type);
-            if (isProfessional(type))
-                name += os::format(" (%@)",
-                                   CustomUtil::langStr("LOCALIZE_CHECKVIEW_TEST_PROFESSIONAL"));
-            items.push_back(name);
-        }
-        std::string joined;
-        for (const auto& item : items) {
-            if (!joined.empty()) joined += "\n";
-            joined += os::format("- %@", item);
-        }
-        replaceAll(body, "##FAILED_ITEMS##", joined);
-    }
-    if (body.find("##MARKET_NAME##") != std::string::npos)
-        replaceAll(body, "##MARKET_NAME##",
-                   iDeviceUtil::rawMachNameToMarketName(CustomUtil::getMachRawName()));
-    if (body.find("##CAPACITY##") != std::string::npos)
-        replaceAll(
-            body, "##CAPACITY##",
-            os::format("%lluG", static_cast<unsigned long long>(CustomUtil::getSpaceSize())));
-    if (body.find("##VERSION_APP##") != std::string::npos) {
-        const auto& bundle = os::Bundle::main();
-        const auto shortVersion = bundle.shortVersion();
-        const auto build = bundle.buildVersion();
-        replaceAll(
-            body, "##VERSION_APP##",
-            shortVersion && build ? os::format("%@.%@", *shortVersion, *build) : std::string());
-    }
-    if (body.find("##VERSION_OS##") != std::string::npos)
-        replaceAll(body, "##VERSION_OS##", hw::Device::current().systemVersion());
-    return body;
-}
-
-void CustomSetting::
-    tryToSendEmailFor_alertByVC_mailedByViewController_actionBeforePresentingAppleMail_forTestID(
-        uint64_t webType, const std::shared_ptr<ui::ViewController>& alertVC,
-        const std::shared_ptr<ui::ViewController>& mailVC, std::function<void()> beforeAppleMail,
-        int32_t checkType) {
-    if (webType < 1 || webType > 4) return;
-    const os::Value config = promotionConfig(webType);
-    const os::Value email = os::valueForKey(config, "EMAIL_CONFIG");
-    if (!email.is_object()) return;
-    MailForm form;
-    form.to = os::stringValue(os::valueForKey(email, "TO"));
-    form.subject = os::stringValue(os::valueForKey(email, "SUBJECT"));
-    form.body =
-        mailBodyForTemplate_checkType(os::stringValue(os::valueForKey(email, "BODY")), checkType);
-
-    std::vector<std::string> options;
-    auto& application = ui::Application::shared();
-    if (ui::MailComposeViewController::canSendMail()) options.emplace_back(kMailSystem);
-    if (application.canOpenURL("googlegmail://")) options.emplace_back(kMailGmail);
-    if (application.canOpenURL("ymail://")) options.emplace_back(kMailYmail);
-
-    if (options.empty()) {
-        if (!alertVC) return;
-        auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
-            CustomUtil::langStr("LOCALIZE_COMMON_NOTICE"),
-            CustomUtil::langStr("LOCALIZE_WEBVIEW_NO_EMAIL"), ui::AlertControllerStyle::Alert);
-        alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
-            CustomUtil::langStr("LOCALIZE_COMMON_UNDERSTAND"), ui::AlertActionStyle::Cancel,
-            nullptr));
-        alertVC->presentViewController(alert, true);
-        return;
-    }
-    if (options.size() == 1) {
-        useMailOption(options.front(), form, mailVC, beforeAppleMail);
-        return;
-    }
-    if (!alertVC) return;
-    auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
-        "", CustomUtil::langStr("LOCALIZE_WEBVIEW_SELECT_EMAIL"), ui::AlertControllerStyle::Alert);
-    for (const auto& option : options) {
-        const char* key = option == kMailSystem  ? "LOCALIZE_COMMON_SYSTEM_MAIL"
-                          : option == kMailGmail ? "LOCALIZE_COMMON_GMAIL"
-                                                 : "LOCALIZE_COMMON_YMAIL";
-        alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
-            CustomUtil::langStr(key), ui::AlertActionStyle::Default,
-            [option, form, mailVC, beforeAppleMail](ui::AlertAction&) {
-                useMailOption(option, form, mailVC, beforeAppleMail);
-            }));
-    }
-    alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
-        CustomUtil::langStr("LOCALIZE_COMMON_CANCEL"), ui::AlertActionStyle::Cancel, nullptr));
-    alertVC->presentViewController(alert, true);
-}
-
-void CustomSetting::
-    tryToSendEmailFor_alertByVC_mailedByViewController_actionBeforePresentingAppleMail(
-        uint64_t webType, const std::shared_ptr<ui::ViewController>& alertVC,
-        const std::shared_ptr<ui::ViewController>& mailVC, std::function<void()> beforeAppleMail) {
-    tryToSendEmailFor_alertByVC_mailedByViewController_actionBeforePresentingAppleMail_forTestID(
-        webType, alertVC, mailVC, std::move(beforeAppleMail), -1);
-}
-
-void CustomSetting::tryToSendEmailFor_byViewController_actionBeforePresentingAppleMail(
-    uint64_t webType, const std::shared_ptr<ui::ViewController>& controller,
-    std::function<void()> beforeAppleMail) {
-    tryToSendEmailFor_alertByVC_mailedByViewController_actionBeforePresentingAppleMail(
-        webType, controller, controller, std::move(beforeAppleMail));
-}
-
 // --- Small answers ---
 
 void CustomSetting::setNetworkTypeProvider(std::function<int32_t()> provider) {
@@ -387,14 +228,6 @@ bool CustomSetting::isUsingWWAN() {
         provider = settings.networkTypeProvider_;
     }
     return (provider ? provider() : 0) == 2;
-}
-
-gfx::Size CustomSetting::notchSize() {
-    const std::string model = CustomUtil::getMachRawName();
-    if (iDeviceUtil::isHardware_supported(DeviceHardwareKind::Notch, model) ||
-        iDeviceUtil::isHardware_supported(DeviceHardwareKind::DynamicIsland, model))
-        return {209, 30};
-    return {0, 0};
 }
 
 os::Value CustomSetting::mutableDictionaryForExamData() {

@@ -203,11 +203,20 @@ TEST_F(OpenersTest, MailFormCarriesTheDeviceFactsAndScores) {
     EXPECT_EQ(root->presentedViewController(), page);
     EXPECT_FALSE(page->presentedViewController());
 
-    // One check type names that check alone.
-    EXPECT_EQ(CustomSetting::mailBodyForTemplate_checkType("##FAILED_ITEMS##", 0),
-              "- " + TestUtil::getTestName(0));
-    EXPECT_EQ(CustomSetting::mailBodyForTemplate_checkType("##FAILED_ITEMS##", 55),
-              "- " + TestUtil::getTestName(55) + " (Professional)");
+    // One check type names that check alone, a professional one with its notice.
+    settings().setRepairConfig(
+        {{"EMAIL_CONFIG",
+          {{"TO", "r@kestrelvale.example"}, {"SUBJECT", "s"}, {"BODY", "##FAILED_ITEMS##"}}}});
+    for (CheckType type : {0, 55}) {
+        CustomSetting::
+            tryToSendEmailFor_alertByVC_mailedByViewController_actionBeforePresentingAppleMail_forTestID(
+                1, page, page, {}, type);
+        settle();
+    }
+    const auto more = ui::SystemSheets::shared().mails();
+    ASSERT_EQ(more.size(), 3u);
+    EXPECT_EQ(more[1].body, "- " + TestUtil::getTestName(0));
+    EXPECT_EQ(more[2].body, "- " + TestUtil::getTestName(55) + " (Professional)");
 }
 
 TEST_F(OpenersTest, MailOptions) {
@@ -227,7 +236,7 @@ TEST_F(OpenersTest, MailOptions) {
     settle();
     EXPECT_EQ(tester.alertTitle(), "Notice");
     EXPECT_EQ(tester.alertMessage(), "No mail account is set up on this device.");
-    ASSERT_TRUE(tester.tapAlertAction("Got It"));
+    ASSERT_TRUE(tester.tapAlertAction("Got it"));
     settle();
 
     // Another mail app only: used at once, every field escaped.
@@ -242,7 +251,7 @@ TEST_F(OpenersTest, MailOptions) {
     ui::SystemSheets::shared().setCanSendMail(true);
     CustomSetting::tryToSendEmailFor_byViewController_actionBeforePresentingAppleMail(1, page, {});
     settle();
-    EXPECT_EQ(tester.alertMessage(), "Send the form with:");
+    EXPECT_EQ(tester.alertMessage(), "Send with which mail app?");
     EXPECT_EQ(tester.alertActionTitles(), (std::vector<std::string>{"Mail", "Gmail", "Cancel"}));
     ui::SystemSheets::shared().scriptMailResult(ui::MailComposeResult::Cancelled);
     ASSERT_TRUE(tester.tapAlertAction("Mail"));
