@@ -22,6 +22,7 @@ int deviceProfile(const uint8_t* data, size_t size);
 int configFile(const uint8_t* data, size_t size);
 int ndef(const uint8_t* data, size_t size);
 int soundStandard(const uint8_t* data, size_t size);
+int webCommand(const uint8_t* data, size_t size);
 
 struct Target {
     const char* name;  // the folder under fuzz/corpus and fuzz/crashes, and the program's suffix
@@ -42,6 +43,7 @@ inline constexpr Target kTargets[] = {
     {"config_file", configFile},
     {"ndef", ndef},
     {"sound_standard", soundStandard},
+    {"web_command", webCommand},
 };
 
 }  // namespace kvfuzz

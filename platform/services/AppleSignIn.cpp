@@ -10,7 +10,12 @@ namespace {
 constexpr double kDelay = 0.5;
 
 AppleIDCredential defaultCredential() {
-    return {"001234.abcdef0123456789.0042", "Yu", "Wang", "yu.wang@example.test"};
+    return {"001234.abcdef0123456789.0042",
+            "Yu",
+            "Wang",
+            "yu.wang@example.test",
+            "c0de.7f3a9e1b",
+            "eyJraWQiOiJzaW0ifQ.eyJzdWIiOiIwMDEyMzQifQ.c2ln"};
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ struct AppleIDCredential {
     std::string givenName;
     std::string familyName;
     std::string email;  // given only at the first sign-in
+    // Proof for the app's server, as UTF-8 text; secrets, never logged. Empty when not given.
+    std::string authorizationCode;
+    std::string identityToken;
 };
 
 class AuthorizationControllerDelegate {

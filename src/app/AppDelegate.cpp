@@ -21,6 +21,7 @@
 #include "os/Queue.h"
 #include "os/SystemLog.h"
 #include "os/Timer.h"
+#include "partner/PartnerLinks.h"
 #include "server/CustomSettingLogSenderDelegate.h"
 #include "server/ServerLinks.h"
 #include "services/Analytics.h"
@@ -97,6 +98,11 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
     setupTabBarController();
     window_->makeKeyAndVisible();
     ConsoleLinks::install();
+    PartnerLinks::install();
+    CustomSetting::sharedInstance().setNetworkTypeProvider([weak] {
+        auto self = weak.lock();
+        return self ? self->networkType() : 0;
+    });
     log("✅ App 啟動完成");
 
     services::Analytics::shared().configure();

@@ -11,6 +11,7 @@
 #include "framework/audio/PitchDetector.h"
 #include "os/EnvironmentSlot.h"
 #include "os/RunLoop.h"
+#include "partner/TarnexLoginController.h"
 #include "server/CustomSettingLogSenderDelegate.h"
 #include "server/MCGPSManager.h"
 #include "server/MCLogSender.h"
@@ -41,6 +42,8 @@ struct AppEnvironment::Subsystems {
     Slot<HUDView::Shared> hud{HUDView::makeShared};
     // Console
     Slot<ConsoleViewController::Shared> console{ConsoleViewController::makeShared};
+    // Partner accounts
+    Slot<TarnexLoginController> partnerAccounts;
     // Test framework
     Slot<CustomImageMaker> imageMaker;
     Slot<PitchDetector::FftSetup> fftSetup{PitchDetector::makeFftSetup};

@@ -10,6 +10,7 @@
 #include "app/AppEnvironment.h"
 #include "app/CommandLine.h"
 #include "app/LaunchSummary.h"
+#include "core/CustomUtil.h"
 #include "env/PlatformEnvironment.h"
 #include "gfx/Image.h"
 #include "hw/Device.h"
@@ -99,7 +100,14 @@ int main(int argc, char** argv) {
     auto transport = std::make_shared<net::RecordingTransport>(nullptr);
     net::Transport::setShared(transport);
 
-    auto delegate = std::make_shared<AppDelegate>();
+    // The partner session's token check and action links; the recorders are not built yet.
+    LaunchLinks links;
+    links.checkTokenIsValid = [] { CustomUtil::checkTokenIsValid(); };
+    links.checkBasicActionURL = [](const std::string& url,
+                                   const std::shared_ptr<ui::ViewController>& from) {
+        return CustomUtil::checkBasicActionURL_viewController(url, from);
+    };
+    auto delegate = std::make_shared<AppDelegate>(std::move(links));
     auto& application = ui::Application::shared();
     if (!application.launch(delegate)) return fail(ExitStatus::RunFailed, "the app did not launch");
     const double started = os::Clock::shared().now();

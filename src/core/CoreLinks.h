@@ -5,9 +5,14 @@
 // without (lines are still logged locally, crash reports wait on disk).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "os/Value.h"
+
+namespace ui {
+class ViewController;
+}
 
 // The batching log uploader.
 class LogSenderLink {
@@ -59,4 +64,30 @@ class LocationLink {
     // Starts periodic updates; the handler receives each location as {latitude, longitude, ...}.
     virtual void startUpdatingLocationWithHandler(
         std::function<void(const os::Value& location)> handler) = 0;
+};
+
+// The in-app browser as the settings object's web openers drive it; the browser screens the web
+// link makes are view controllers that are also this.
+class WebBrowser {
+  public:
+    virtual ~WebBrowser() = default;
+    // Kept until the view exists.
+    virtual void loadURL(const std::string& url) = 0;
+    // Written to the Documents folder's "temporary.html", then loaded from there.
+    virtual void loadHTMLString(const std::string& html) = 0;
+    // Kiosk mode: no navigation bar, the kiosk commands obeyed.
+    virtual void setIsATM(bool isATM) = 0;
+    // The promotion page's kind (1 repair, 2 insurance, 3 and 4 activity; 0 once left).
+    virtual uint64_t webType() const { return 0; }
+    virtual void setWebType(uint64_t) {}
+};
+
+// Makes the in-app browser screens, which live above the core.
+class WebLink {
+  public:
+    virtual ~WebLink() = default;
+    // A browser with its toolbar, or without.
+    virtual std::shared_ptr<ui::ViewController> makeBrowser(bool withToolbar) = 0;
+    // A promotion page browser (no toolbar, its own back button).
+    virtual std::shared_ptr<ui::ViewController> makePromotionBrowser() = 0;
 };

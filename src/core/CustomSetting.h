@@ -68,10 +68,12 @@ class CustomSetting {
     void setConsoleLink(std::shared_ptr<ConsoleLink> link);
     void setServerLink(std::shared_ptr<ServerLink> link);
     void setLocationLink(std::shared_ptr<LocationLink> link);
+    void setWebLink(std::shared_ptr<WebLink> link);
     std::shared_ptr<LogSenderLink> logSenderLink() const;
     std::shared_ptr<ConsoleLink> consoleLink() const;
     std::shared_ptr<ServerLink> serverLink() const;
     std::shared_ptr<LocationLink> locationLink() const;
+    std::shared_ptr<WebLink> webLink() const;
 
     // --- Catalogue of the offered checks ---
     static std::vector<CheckType> allAvailableTests();
@@ -268,7 +270,8 @@ class CustomSetting {
     void showLinkWarnButtonsIfNeeded();
     void hideLinkWarnButtons();
     void linkBtnPressed(ui::Control& sender);
-    // Promotion page of a web type (0 activity, 1 repair, 2 insurance).
+    // Promotion page of a web type (1 repair, 2 insurance, 3 activity that closes, 4 activity
+    // prepared for showActivityView); other types do nothing.
     void openMakerWebsiteWithWebType(uint64_t webType);
     // The bounce check, every 0.25 s.
     void makerLinkButtonCheckTimer(os::Timer& timer);
@@ -277,6 +280,40 @@ class CustomSetting {
     gfx::Point makerButtonOriginalCenterP() const;
     gfx::Point makerButtonTestingCenterP() const;
     gfx::Point makerButtonCurrentCenterP() const;
+
+    // --- Web openers and promotion pages ---
+    // The in-app browser with toolbar, presented full screen from `controller`; the address is
+    // loaded once it is presented.
+    static void openWeb_byViewController(const std::string& url,
+                                         const std::shared_ptr<ui::ViewController>& controller);
+    // The same from the top-most screen (nothing without one); the console is not raised.
+    static void openActivityWeb(const std::string& url);
+    // The system Settings page of the app.
+    static void openSettings();
+    // A new promotion browser with the HTML: web type 4 is only prepared (activityWebVC), others
+    // are presented from the top-most screen and the completion runs once the HTML is loaded.
+    void openMakerWebsiteWithHTMLString_webType_withCompletion(const std::string& html,
+                                                               uint64_t webType,
+                                                               std::function<void()> completion);
+    // Presents the prepared activity page from the top-most screen.
+    void showActivityView();
+    // Keeps the exam mode and, unless a browser is the current screen, opens the kiosk
+    // advertisement page in a kiosk-mode browser.
+    void atmButtonPressed();
+    std::shared_ptr<ui::ViewController> linkWebVC() const;
+    std::shared_ptr<ui::ViewController> activityWebVC() const;
+
+    // --- Small answers ---
+    // The network type of the app (0 Wi-Fi, 2 cellular, -1 none), as the launch tracks it.
+    void setNetworkTypeProvider(std::function<int32_t()> provider);
+    static bool isUsingWiFi();
+    static bool isUsingWWAN();
+    // {"IMEI", "SERIAL", "DEVICE_NAME", "MODEL_NAME"}, new at every call.
+    static os::Value mutableDictionaryForExamData();
+    // The push client's user e-mail.
+    static void pushServiceSetEmail(const std::optional<std::string>& email);
+    static void showFrame_title_sender(gfx::Rect frame, const std::string& title,
+                                       const ui::View* sender);
 
     // --- Promotion e-mail forms ---
     // Composes the e-mail form of a web type's configuration (1 repair, 2 insurance, 3 and 4
@@ -420,6 +457,10 @@ class CustomSetting {
     std::shared_ptr<ConsoleLink> console_;
     std::shared_ptr<ServerLink> server_;
     std::shared_ptr<LocationLink> location_;
+    std::shared_ptr<WebLink> web_;
+    std::function<int32_t()> networkTypeProvider_;
+    // The promotion browsers (main thread).
+    std::shared_ptr<ui::ViewController> linkWebVC_, activityWebVC_;
     std::optional<CheckType> testingID_;
     std::atomic<bool> isLinkButtonsShowing_{false};
     std::atomic<float> audioOriginalVolume_{0};

@@ -65,9 +65,10 @@ void useMailOption(const std::string& option, const MailForm& form,
     }
     const char* pattern = option == "GMAIL" ? "googlegmail:///co?subject=%@&body=%@&to=%@"
                                             : "ymail://mail/compose?subject=%@&body=%@&to=%@";
-    const std::string url =
-        os::format(pattern, net::percentEncodeQuery(form.subject),
-                   net::percentEncodeQuery(form.body), net::percentEncodeQuery(form.to));
+    // Every character but the unreserved ones is escaped: an "&" or "=" of the body would
+    // otherwise end its parameter early.
+    const std::string url = os::format(pattern, net::percentEncode(form.subject),
+                                       net::percentEncode(form.body), net::percentEncode(form.to));
     auto& application = ui::Application::shared();
     if (application.canOpenURL(url)) application.openURL(url);
 }

@@ -412,11 +412,6 @@ void CustomSetting::linkBtnPressed(ui::Control& sender) {
     openMakerWebsiteWithWebType(webType);
 }
 
-void CustomSetting::openMakerWebsiteWithWebType(uint64_t webType) {
-    // The promotion pages need the in-app browser; until it exists the press is only logged.
-    showInfoOnMonitor(os::format("Promotion page %lu: no web page yet.", webType));
-}
-
 void CustomSetting::makerLinkButtonCheckTimer(os::Timer&) {
     auto& s = makerIconState();
     if (!isLinkButtonsShowing_) {

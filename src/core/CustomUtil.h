@@ -15,6 +15,7 @@
 
 namespace ui {
 class Button;
+class ViewController;
 }  // namespace ui
 
 class CustomUtil {
@@ -133,4 +134,20 @@ class CustomUtil {
     static bool hasWiFiEnabled();
     static bool hasCellularEnabled();
     static bool checkSIMCard();
+
+    // --- Partner session and basic action links (defined in src/partner) ---
+    // The sign-in gate of the check screens: always open.
+    static bool checkIfLoginTarn();
+    // Asks the partner server whether the stored member token is still accepted; does not wait.
+    static void checkTokenIsValid();
+    // Reloads the home web page (the first tab's first screen), except in Vietnamese.
+    static void reloadMainWebViewRequest();
+    // The whole lower-cased text is an e-mail address of the account forms' pattern.
+    static bool emailRegEx(const std::string& email);
+    // At least `minimum` UTF-16 units long.
+    static bool passwordMinLength_password(uint64_t minimum, const std::string& password);
+    // Carries out a basic action link (call, browser, tab) from `controller`; false when the
+    // text is no such link.
+    static bool checkBasicActionURL_viewController(
+        const std::string& url, const std::shared_ptr<ui::ViewController>& controller);
 };

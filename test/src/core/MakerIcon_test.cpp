@@ -20,9 +20,37 @@
 #include "ui/ImageView.h"
 #include "ui/Screen.h"
 #include "ui/Tester.h"
+#include "ui/ViewController.h"
 #include "ui/Window.h"
 
 namespace {
+
+// A browser screen that records what the openers ask of it.
+class RecordingBrowser : public ui::ViewController, public WebBrowser {
+  public:
+    explicit RecordingBrowser(bool toolbar) : withToolbar(toolbar) {}
+    void loadURL(const std::string& url) override { loaded.push_back("url:" + url); }
+    void loadHTMLString(const std::string& html) override { loaded.push_back("html:" + html); }
+    void setIsATM(bool atm) override { isATM = atm; }
+    uint64_t webType() const override { return type; }
+    void setWebType(uint64_t t) override { type = t; }
+    bool withToolbar = true;
+    bool isATM = false;
+    uint64_t type = 0;
+    std::vector<std::string> loaded;
+};
+
+class RecordingWebLink : public WebLink {
+  public:
+    std::shared_ptr<ui::ViewController> makeBrowser(bool withToolbar) override {
+        made.push_back(std::make_shared<RecordingBrowser>(withToolbar));
+        return made.back();
+    }
+    std::shared_ptr<ui::ViewController> makePromotionBrowser() override {
+        return makeBrowser(false);
+    }
+    std::vector<std::shared_ptr<RecordingBrowser>> made;
+};
 
 class MakerIconTest : public kvtest::DeviceTest {
   protected:
@@ -237,11 +265,21 @@ TEST_F(MakerIconTest, RepairPressHidesTheHintAndAsksForThePromotionPage) {
     EXPECT_FALSE(hint->isHidden());
     EXPECT_TRUE(tester.isShowing("Repair"));
 
+    settings().setRepairConfig({{"HTML", "<p>##FAILED_COUNT## failed</p>"}});
+    auto link2 = std::make_shared<RecordingWebLink>();
+    settings().setWebLink(link2);
+    window->setRootViewController(std::make_shared<ui::ViewController>());
     tester.tap(*link->subviews().front());
     EXPECT_TRUE(hint->isHidden());
-    const auto messages = settings().customMessages();
-    ASSERT_FALSE(messages.empty());
-    EXPECT_NE(messages.back().find("Promotion page 1: no web page yet."), std::string::npos);
+    // The repair page opens in a promotion browser over the top-most screen.
+    ASSERT_EQ(link2->made.size(), 1u);
+    auto page = link2->made.front();
+    EXPECT_FALSE(page->withToolbar);
+    EXPECT_EQ(page->webType(), 1u);
+    runFor(1);
+    EXPECT_EQ(window->rootViewController()->presentedViewController(), page);
+    EXPECT_EQ(page->loaded, (std::vector<std::string>{"html:<p>0 failed</p>"}));
+    EXPECT_EQ(settings().linkWebVC(), page);
 }
 
 TEST_F(MakerIconTest, TintKeepsAlphaAndTakesTheColour) {

@@ -1,0 +1,86 @@
+// What a page in the in-app browser may send: the partner's basic action links, the kiosk's
+// commands and the page address they come from. Input: the page address, a line break, the link.
+// Besides not crashing: a command is read from exactly its own text, a link opens only the address
+// it names, and a page trusted with actions is the app's own file or https on a trusted domain.
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "FuzzTargets.h"
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "hw/Device.h"
+#include "hw/UrlOpener.h"
+#include "net/Url.h"
+#include "os/RunLoop.h"
+#include "partner/ActionLinks.h"
+#include "shell/PushMessageLinks.h"
+
+namespace kvfuzz {
+
+namespace {
+
+bool onDomain(const std::string& host, const std::vector<std::string>& domains) {
+    for (const auto& domain : domains) {
+        if (host == domain) return true;
+        if (host.size() > domain.size() && host.ends_with(domain) &&
+            host[host.size() - domain.size() - 1] == '.')
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int webCommand(const uint8_t* data, size_t size) {
+    const std::string_view input = textOf(data, size);
+    const size_t newline = input.find('\n');
+    const std::string page(input.substr(0, newline));
+    const std::string link(newline == std::string_view::npos ? std::string_view()
+                                                             : input.substr(newline + 1));
+    Scope scope;
+    CustomSetting::sharedInstance().setTarnexURL("https://partner.fuzz.example/");
+    CustomSetting::sharedInstance().setAtmServerURL("https://kiosk.fuzz.example");
+
+    if (auto command = KioskCommand::parse(link)) {
+        check(link.starts_with(kKioskCommandPrefix), "a kiosk command has its prefix");
+        if (command->action == KioskCommand::Action::Finish) {
+            const size_t at = link.find("&token=");
+            check(at == std::string::npos ? command->token.empty()
+                                          : command->token == link.substr(at + 7),
+                  "the kiosk token is the text after the first &token=");
+        } else {
+            check(command->token.empty(), "only a finish command carries a token");
+        }
+    } else {
+        check(!link.starts_with(kKioskCommandPrefix), "every atm://? text is a command");
+    }
+
+    if (ActionLinkPages::mayCarryOutActions(page) && page != ActionLinkPages::temporaryHTMLURL()) {
+        const auto url = net::Url::parseUnambiguous(page);
+        check(url && url->scheme == "https" &&
+                  onDomain(url->host, PushMessageLinks::trustedDomains()),
+              "a page trusted with actions is https on a trusted domain");
+    }
+    if (ActionLinkPages::isKioskPage(page)) {
+        const auto url = net::Url::parse(page);
+        check(url && url->host == "kiosk.fuzz.example" && url->scheme == "https",
+              "a kiosk page is on the kiosk's host");
+    }
+
+    const auto basic = BasicActionLink::parse(link);
+    const bool handled = CustomUtil::checkBasicActionURL_viewController(link, nullptr);
+    check(handled == basic.has_value(), "a link is handled exactly when it is a basic action");
+    os::RunLoop::main().runFor(0.5);
+    for (const auto& opened : hw::Device::current().urls().openedURLs()) {
+        check(basic && basic->target, "only an action with a target opens anything");
+        const std::string expected = basic->action == BasicActionLink::Action::Call
+                                         ? "tel://" + *basic->target
+                                         : *basic->target;
+        check(opened.url == expected && BasicActionLink::formsURL(opened.url),
+              "a link opens only the address it names");
+    }
+    return 0;
+}
+
+}  // namespace kvfuzz

@@ -1,0 +1,130 @@
+// The class operations of CustomUtil that serve the partner service: the token check, the sign-in
+// gate, the home page reload, the account forms' rules and the basic action links.
+#include <unicode/locid.h>
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "net/Transport.h"
+#include "net/Url.h"
+#include "os/SystemLog.h"
+#include "os/UserDefaults.h"
+#include "partner/ActionLinks.h"
+#include "partner/PartnerToken.h"
+#include "shell/CustomTabBarContainer.h"
+#include "shell/HomeWebPage.h"
+#include "ui/Application.h"
+#include "ui/NavigationController.h"
+#include "ui/Screen.h"
+#include "ui/Window.h"
+
+namespace {
+
+constexpr const char* kLoggedStatus = "loggedStatus";
+
+void partnerLog(const std::string& line) {
+    os::SystemLog::shared().write(line);
+}
+
+// The token check's reply: only a JSON object whose "result" is a number decides anything.
+void tokenCheckReplied(const net::Response& response) {
+    if (!response.transportSucceeded()) return;
+    const os::Value reply = os::parseJSON(response.body);
+    partnerLog(os::format("The response is - %@",
+                          reply.is_discarded() ? std::string("(not JSON)") : reply.dump()));
+    const os::Value& result = os::valueForKey(reply, "result");
+    // A reply the server did not give as an answer (an error page, a body without "result")
+    // neither confirms nor rejects the token.
+    if (response.status < 200 || response.status >= 300 || !result.is_number()) return;
+    auto& defaults = os::UserDefaults::standard();
+    if (os::intValue(result) != 0) {
+        PartnerToken::remove();
+        defaults.removeObjectForKey(kLoggedStatus);
+        partnerLog(os::format("%@ ,%@ ", PartnerToken::get().value_or(""),
+                              os::stringValue(defaults.objectForKey(kLoggedStatus))));
+    } else {
+        partnerLog("is valid");
+        defaults.setBool(kLoggedStatus, true);
+    }
+    defaults.synchronize();
+}
+
+}  // namespace
+
+bool CustomUtil::checkIfLoginTarn() {
+    return true;
+}
+
+void CustomUtil::checkTokenIsValid() {
+    const auto token = PartnerToken::get();
+    if (!token) return;
+    net::Request request;
+    request.method = "POST";
+    request.url =
+        os::format("%@app/phone/check/app/token.json", CustomSetting::sharedInstance().tarnexURL());
+    // A form body: the token is encoded, so a "&" or "=" in it cannot add parameters.
+    request.body = "token=" + net::percentEncode(*token);
+    net::setHeader(request.headers, "Content-Type", "application/x-www-form-urlencoded");
+    net::Transport::shared()->send(std::move(request), tokenCheckReplied);
+}
+
+void CustomUtil::reloadMainWebViewRequest() {
+    if (getLang() == "vi") return;
+    ui::Window* window = ui::Screen::main().keyWindow();
+    auto tabs = std::dynamic_pointer_cast<CustomTabBarContainer>(
+        window ? window->rootViewController() : nullptr);
+    if (!tabs || tabs->viewControllers().empty()) return;
+    std::shared_ptr<ui::ViewController> first = tabs->viewControllers().front();
+    if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(first)) {
+        const auto& stack = navigation->viewControllers();
+        first = stack.empty() ? nullptr : stack.front();
+    }
+    if (auto home = std::dynamic_pointer_cast<HomeWebPage>(first)) home->loadWebRequest();
+}
+
+bool CustomUtil::emailRegEx(const std::string& email) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(email);
+    text.toLower(icu::Locale::getRoot());
+    static constexpr const char* kPattern = R"(\A([\w+\-]\.?)+@[a-z\d\-]+(\.[a-z]+)*\.[a-z]+\z)";
+    icu::RegexMatcher matcher(icu::UnicodeString::fromUTF8(kPattern), text, 0, status);
+    if (U_FAILURE(status)) return false;
+    // Bounds the work on a hostile text.
+    matcher.setTimeLimit(1000, status);
+    const bool matches = matcher.matches(status);
+    return U_SUCCESS(status) && matches;
+}
+
+bool CustomUtil::passwordMinLength_password(uint64_t minimum, const std::string& password) {
+    const auto length = static_cast<uint64_t>(icu::UnicodeString::fromUTF8(password).length());
+    return length >= minimum;
+}
+
+bool CustomUtil::checkBasicActionURL_viewController(
+    const std::string& url, const std::shared_ptr<ui::ViewController>& controller) {
+    const auto link = BasicActionLink::parse(url);
+    if (!link) return false;
+    auto& application = ui::Application::shared();
+    switch (link->action) {
+        case BasicActionLink::Action::Call:
+            if (link->target) {
+                const std::string tel = os::format("tel://%@", *link->target);
+                if (BasicActionLink::formsURL(tel) && application.canOpenURL(tel))
+                    application.openURL(tel);
+            }
+            break;
+        case BasicActionLink::Action::Browser:
+            if (link->target && BasicActionLink::formsURL(*link->target) &&
+                application.canOpenURL(*link->target))
+                application.openURL(*link->target);
+            break;
+        case BasicActionLink::Action::Tab:
+            if (link->target && BasicActionLink::formsURL(*link->target))
+                CustomSetting::openWeb_byViewController(*link->target, controller);
+            break;
+    }
+    return true;
+}

@@ -1,0 +1,17 @@
+#include "partner/PartnerLinks.h"
+
+#include "core/CustomSetting.h"
+#include "partner/MCWebViewController.h"
+#include "partner/RepairWebViewController.h"
+
+std::shared_ptr<ui::ViewController> PartnerWebLink::makeBrowser(bool withToolbar) {
+    return std::make_shared<MCWebViewController>(withToolbar);
+}
+
+std::shared_ptr<ui::ViewController> PartnerWebLink::makePromotionBrowser() {
+    return RepairWebViewController::initWithoutToolbar();
+}
+
+void PartnerLinks::install() {
+    CustomSetting::sharedInstance().setWebLink(std::make_shared<PartnerWebLink>());
+}

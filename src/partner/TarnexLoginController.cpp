@@ -1,0 +1,457 @@
+#include "partner/TarnexLoginController.h"
+
+#include <set>
+
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "os/EnvironmentSlot.h"
+#include "os/SystemLog.h"
+#include "os/UserDefaults.h"
+#include "partner/PartnerToken.h"
+#include "server/CustomAPI.h"
+#include "services/FacebookLogin.h"
+#include "ui/Control.h"
+#include "ui/LegacyAlerts.h"
+#include "ui/Screen.h"
+#include "ui/ViewController.h"
+#include "ui/Window.h"
+
+namespace {
+
+constexpr const char* kUnknown = "Unknown";
+
+void accountLog(const std::string& line) {
+    os::SystemLog::shared().write(line);
+}
+
+// A reply value compared as a number: text matches no number.
+bool numberEquals(const os::Value& reply, const char* key, int64_t expected) {
+    const os::Value& value = os::valueForKey(reply, key);
+    return value.is_number() && os::intValue(value) == expected;
+}
+
+std::string textOr(const os::Value& value, const char* fallback) {
+    return value.is_null() ? std::string(fallback) : os::stringValue(value);
+}
+
+std::string nonEmptyOr(const std::string& text, const char* fallback) {
+    return text.empty() ? std::string(fallback) : text;
+}
+
+void call(const std::function<void()>& block) {
+    if (block) block();
+}
+
+}  // namespace
+
+std::shared_ptr<TarnexLoginController> TarnexLoginController::sharedInstance() {
+    return os::EnvironmentSlot<TarnexLoginController>::current().shared();
+}
+
+TarnexLoginController::TarnexLoginController() = default;
+TarnexLoginController::~TarnexLoginController() = default;
+
+// --- Operations ---
+
+std::shared_ptr<TarnexLoginController::Operation> TarnexLoginController::begin(
+    Block setup, Block finish, Block success, std::optional<Block> validate, bool isRegister) {
+    auto operation = std::make_shared<Operation>();
+    operation->setup = std::move(setup);
+    operation->finish = std::move(finish);
+    operation->success = std::move(success);
+    operation->isRegister = isRegister;
+    // Only the e-mail sign-in sets the validate block; the others keep the last one.
+    if (validate) loginValidateBlock_ = *validate;
+    operation->validate = loginValidateBlock_;
+    loginSetupBlock_ = operation->setup;
+    loginFinishBlock_ = operation->finish;
+    loginSuccessBlock_ = operation->success;
+    loginCompletionIsRegister_ = isRegister;
+    return operation;
+}
+
+void TarnexLoginController::send(const std::shared_ptr<Operation>& operation, const os::Value& body,
+                                 void (*request)(const os::Value&, const APITarget&)) {
+    call(operation->setup);
+    std::weak_ptr<TarnexLoginController> weak = weak_from_this();
+    request(body,
+            APITarget::whileAlive(shared_from_this(),
+                                  [weak, operation](const os::Value& reply, const os::Value&) {
+                                      auto self = weak.lock();
+                                      if (!self) return;
+                                      if (operation->isRegister)
+                                          self->registerFinishOf(*operation, reply);
+                                      else
+                                          self->loginFinishOf(*operation, reply);
+                                  }));
+}
+
+void TarnexLoginController::showConnectInfoWithProvider_isRegister(const std::string& provider,
+                                                                   bool isRegister) {
+    CustomSetting::showInfoOnMonitorWithFormat("Tarnex Account: %@ with %@.",
+                                               isRegister ? "Registering" : "Logging in", provider);
+}
+
+void TarnexLoginController::showAlert(const std::string& titleKey, const std::string& message) {
+    auto alert = ui::AlertView::make(
+        titleKey.empty() ? std::string() : CustomUtil::langStr(titleKey), message, {}, std::nullopt,
+        {CustomUtil::langStr("LOCALIZE_COMMON_CONFIRM")});
+    alert->show();
+}
+
+// --- E-mail ---
+
+void TarnexLoginController::
+    loginWithTarnexEmail_password_sender_setupBlock_finishBlock_successBlock_validateBlock(
+        const std::string& email, const std::string& password,
+        const std::shared_ptr<ui::Control>& sender, Block setup, Block finish, Block success,
+        Block validate) {
+    showConnectInfoWithProvider_isRegister("Tarnex", false);
+    if (sender) sender->setEnabled(false);
+    auto operation =
+        begin(std::move(setup), std::move(finish), std::move(success), std::move(validate), false);
+    if (!CustomUtil::emailRegEx(email)) {
+        showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_MAIL",
+                  CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_MESSAGE_MAIL"));
+        if (sender) sender->setEnabled(true);
+        return;
+    }
+    send(operation, loginBody(email, password), &CustomAPI::postLoginAccount_toMethod_target);
+}
+
+void TarnexLoginController::
+    registerWithTarnexEmail_password_passwordConfirmation_name_sender_setupBlock_finishBlock_successBlock(
+        const std::string& email, const std::string& password, const std::string& confirmation,
+        const std::optional<std::string>& name, const std::shared_ptr<ui::Control>& sender,
+        Block setup, Block finish, Block success) {
+    showConnectInfoWithProvider_isRegister("Tarnex", true);
+    auto operation =
+        begin(std::move(setup), std::move(finish), std::move(success), std::nullopt, true);
+    auto refuse = [&sender](const char* title, const char* message) {
+        showAlert(title, CustomUtil::langStr(message));
+        if (sender) sender->setEnabled(true);
+    };
+    if (name && name->empty()) return refuse("", "LOCALIZE_TARNEX_REGISTER_INPUT_NICKNAME");
+    if (!CustomUtil::emailRegEx(email))
+        return refuse("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_MAIL",
+                      "LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_MESSAGE_MAIL");
+    if (!CustomUtil::passwordMinLength_password(6, password))
+        return refuse("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_PASSWORD",
+                      "LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_MESSAGE_PASSWORD");
+    if (password != confirmation)
+        return refuse("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_PASSWORD",
+                      "LOCALIZE_TARNEX_REGISTER_PASSWORD_NOT_MATCH");
+    send(operation, registerBody(email, name.value_or(kUnknown), password),
+         &CustomAPI::postCreateAccount_toMethod_target);
+}
+
+// --- Facebook ---
+
+void TarnexLoginController::loginWithFBFromViewController_setupBlock_finishBlock_successBlock(
+    const std::shared_ptr<ui::ViewController>& from, Block setup, Block finish, Block success) {
+    connectWithFBFromViewController_setupBlock_finishBlock_successBlock_isRegister(
+        from, std::move(setup), std::move(finish), std::move(success), false);
+}
+
+void TarnexLoginController::registerWithFBFromViewController_setupBlock_finishBlock_successBlock(
+    const std::shared_ptr<ui::ViewController>& from, Block setup, Block finish, Block success) {
+    connectWithFBFromViewController_setupBlock_finishBlock_successBlock_isRegister(
+        from, std::move(setup), std::move(finish), std::move(success), true);
+}
+
+void TarnexLoginController::
+    connectWithFBFromViewController_setupBlock_finishBlock_successBlock_isRegister(
+        const std::shared_ptr<ui::ViewController>& from, Block setup, Block finish, Block success,
+        bool isRegister) {
+    showConnectInfoWithProvider_isRegister("Facebook", isRegister);
+    auto operation =
+        begin(std::move(setup), std::move(finish), std::move(success), std::nullopt, isRegister);
+    pendingExternal_ = operation;
+    auto& kit = services::FacebookLogin::shared();
+    kit.logOut();
+    std::weak_ptr<TarnexLoginController> weak = weak_from_this();
+    kit.logInWithPermissions(
+        {"public_profile", "email", "user_friends"}, from.get(),
+        [weak, operation](const services::FacebookLoginResult& result, int error) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (error != 0) {
+                accountLog(os::format("Facebook login error: %d", error));
+                return;
+            }
+            if (result.isCancelled) {
+                accountLog("Facebook login cancelled.");
+                return;
+            }
+            if (result.grantedPermissions.count("email")) {
+                self->fetchFacebookProfile(operation);
+                return;
+            }
+            showAlert(
+                "LOCALIZE_TARNEX_LOGIN_REGISTER_FAILED",
+                CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_REGISTER_FAILED_MESSAGE_PERMISSION"));
+        });
+}
+
+void TarnexLoginController::fbLoginFetchUserInfo() {
+    fetchFacebookProfile(pendingExternal_);
+}
+
+void TarnexLoginController::fetchFacebookProfile(const std::shared_ptr<Operation>& operation) {
+    auto& kit = services::FacebookLogin::shared();
+    if (!kit.currentAccessToken() || !operation) return;
+    std::weak_ptr<TarnexLoginController> weak = weak_from_this();
+    kit.graphRequest("me", {{"fields", " name, email,id,picture"}},
+                     [weak, operation](const os::Value& profile, int error) {
+                         auto self = weak.lock();
+                         if (!self) return;
+                         if (error != 0) {
+                             accountLog(os::format("Facebook profile error: %d", error));
+                             return;
+                         }
+                         self->send(operation, facebookBody(profile),
+                                    &CustomAPI::post3DLoginAccount_toMethod_target);
+                     });
+}
+
+// --- Google ---
+
+void TarnexLoginController::loginWithGoogleFromViewController_setupBlock_finishBlock_successBlock(
+    const std::shared_ptr<ui::ViewController>& from, Block setup, Block finish, Block success) {
+    connectWithGoogleFromViewController_setupBlock_finishBlock_successBlock_isRegister(
+        from, std::move(setup), std::move(finish), std::move(success), false);
+}
+
+void TarnexLoginController::
+    registerWithGoogleFromViewController_setupBlock_finishBlock_successBlock(
+        const std::shared_ptr<ui::ViewController>& from, Block setup, Block finish, Block success) {
+    connectWithGoogleFromViewController_setupBlock_finishBlock_successBlock_isRegister(
+        from, std::move(setup), std::move(finish), std::move(success), true);
+}
+
+void TarnexLoginController::
+    connectWithGoogleFromViewController_setupBlock_finishBlock_successBlock_isRegister(
+        const std::shared_ptr<ui::ViewController>& from, Block setup, Block finish, Block success,
+        bool isRegister) {
+    showConnectInfoWithProvider_isRegister("Google", isRegister);
+    pendingExternal_ =
+        begin(std::move(setup), std::move(finish), std::move(success), std::nullopt, isRegister);
+    auto& kit = services::GoogleSignIn::shared();
+    kit.setDelegate(weak_from_this());
+    kit.setPresentingViewController(from.get());
+    kit.signIn();
+}
+
+void TarnexLoginController::signIn_didSignInForUser_withError(
+    const std::optional<services::GoogleUser>& user, int error) {
+    if (error != 0 || !user) {
+        if (error == services::GoogleSignIn::kErrorHasNoAuthInKeychain)
+            accountLog("The user has not signed in before or they have since signed out.");
+        else
+            accountLog(os::format("Google sign-in error: %d", error));
+        return;
+    }
+    auto operation = pendingExternal_;
+    if (!operation) return;
+    send(operation, googleBody(*user), &CustomAPI::post3DLoginAccount_toMethod_target);
+}
+
+// --- Sign in with Apple ---
+
+void TarnexLoginController::loginWithAppleAndSetupBlock_finishBlock_successBlock(Block setup,
+                                                                                 Block finish,
+                                                                                 Block success) {
+    connectWithAppleAndSetupBlock_finishBlock_successBlock_isRegister(
+        std::move(setup), std::move(finish), std::move(success), false);
+}
+
+void TarnexLoginController::registerWithAppleAndSetupBlock_finishBlock_successBlock(Block setup,
+                                                                                    Block finish,
+                                                                                    Block success) {
+    connectWithAppleAndSetupBlock_finishBlock_successBlock_isRegister(
+        std::move(setup), std::move(finish), std::move(success), true);
+}
+
+void TarnexLoginController::connectWithAppleAndSetupBlock_finishBlock_successBlock_isRegister(
+    Block setup, Block finish, Block success, bool isRegister) {
+    showConnectInfoWithProvider_isRegister("Apple", isRegister);
+    pendingExternal_ =
+        begin(std::move(setup), std::move(finish), std::move(success), std::nullopt, isRegister);
+    appleController_ = std::make_shared<services::AuthorizationController>(
+        std::vector<std::string>{services::AuthorizationController::kScopeEmail,
+                                 services::AuthorizationController::kScopeFullName});
+    appleController_->setDelegate(weak_from_this());
+    appleController_->performRequests();
+}
+
+void TarnexLoginController::authorizationController_didCompleteWithAuthorization(
+    const services::AppleIDCredential& credential) {
+    appleController_.reset();
+    auto operation = pendingExternal_;
+    if (!operation) return;
+    // Without its proof the partner server cannot tell the sign-in is real: nothing is sent.
+    if (credential.identityToken.empty() || credential.authorizationCode.empty()) {
+        accountLog("Sign in with Apple gave no identity token or authorisation code.");
+        return;
+    }
+    send(operation, appleBody(credential), &CustomAPI::post3DLoginAccount_toMethod_target);
+}
+
+void TarnexLoginController::authorizationController_didCompleteWithError(int) {
+    appleController_.reset();
+}
+
+ui::Window* TarnexLoginController::presentationAnchorForAuthorizationController() const {
+    return ui::Screen::main().keyWindow();
+}
+
+// --- Bodies ---
+
+os::Value TarnexLoginController::loginBody(const std::string& email, const std::string& password) {
+    return {{"email", email}, {"password", password}};
+}
+
+os::Value TarnexLoginController::registerBody(const std::string& email, const std::string& name,
+                                              const std::string& password) {
+    return {{"email", email},
+            {"name", name},
+            {"password", password},
+            {"locale", CustomUtil::getLangForAPI()}};
+}
+
+os::Value TarnexLoginController::facebookBody(const os::Value& profile) {
+    const os::Value& picture =
+        os::valueForKey(os::valueForKey(os::valueForKey(profile, "picture"), "data"), "url");
+    return {{"email", textOr(os::valueForKey(profile, "email"), kUnknown)},
+            {"name", textOr(os::valueForKey(profile, "name"), kUnknown)},
+            {"avator_url", textOr(picture, kUnknown)},
+            {"uid", textOr(os::valueForKey(profile, "id"), kUnknown)},
+            {"provider", "facebook"}};
+}
+
+os::Value TarnexLoginController::googleBody(const services::GoogleUser& user) {
+    return {{"email", nonEmptyOr(user.email, kUnknown)},
+            {"name", nonEmptyOr(user.name, kUnknown)},
+            {"avator_url", user.imageURL(64)},
+            {"uid", nonEmptyOr(user.userID, kUnknown)},
+            {"provider", "google"}};
+}
+
+os::Value TarnexLoginController::appleBody(const services::AppleIDCredential& credential) {
+    const std::string user = nonEmptyOr(credential.user, kUnknown);
+    std::string name;
+    if (!credential.givenName.empty()) name += credential.givenName;
+    if (!credential.familyName.empty()) {
+        if (!name.empty()) name += " ";
+        name += credential.familyName;
+    }
+    if (name.empty()) name = user;
+    return {{"email", os::format("apple@%@", user)},
+            {"name", name},
+            {"uid", user},
+            {"provider", "apple"},
+            {"authorizationCode", credential.authorizationCode},
+            {"identityToken", credential.identityToken}};
+}
+
+// --- Replies ---
+
+void TarnexLoginController::storeSignInRecord(const os::Value& reply, bool memberIDAsText) {
+    const os::Value& token = os::valueForKey(reply, "token");
+    PartnerToken::set(token.is_null() ? std::nullopt
+                                      : std::optional<std::string>(os::stringValue(token)));
+    auto& defaults = os::UserDefaults::standard();
+    const os::Value& memberID = os::valueForKey(reply, "member_id");
+    if (memberID.is_null())
+        defaults.removeObjectForKey(kUserDefaultTarnexMemberID);
+    else
+        defaults.setValue(kUserDefaultTarnexMemberID,
+                          memberIDAsText ? os::Value(os::stringValue(memberID)) : memberID);
+    const os::Value& account = os::valueForKey(reply, "member_account");
+    if (account.is_null())
+        defaults.removeObjectForKey(kUserDefaultTarnexMemberEmail);
+    else
+        defaults.setValue(kUserDefaultTarnexMemberEmail, account);
+    defaults.setBool(kUserDefaultTarnexMemberLoginStatus, true);
+    defaults.synchronize();
+}
+
+void TarnexLoginController::loginFinish(const os::Value& reply) {
+    Operation operation{loginSetupBlock_, loginFinishBlock_, loginSuccessBlock_,
+                        loginValidateBlock_, false};
+    loginFinishOf(operation, reply);
+}
+
+void TarnexLoginController::registerFinish(const os::Value& reply) {
+    Operation operation{loginSetupBlock_, loginFinishBlock_, loginSuccessBlock_,
+                        loginValidateBlock_, true};
+    registerFinishOf(operation, reply);
+}
+
+void TarnexLoginController::loginFinishOf(const Operation& operation, const os::Value& reply) {
+    call(operation.finish);
+    if (reply.is_null() || reply.is_discarded()) return;
+    if (numberEquals(reply, "RESULT", -2)) {
+        showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED", "");
+    } else if (numberEquals(reply, "result", -1)) {
+        showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_ACCOUNT_PASSWORD", "");
+    } else if (numberEquals(reply, "result", -2)) {
+        call(operation.validate);
+    } else if (numberEquals(reply, "result", -3)) {
+        showAlert("LOCALIZE_WEBVIEW_INACCESSIBLE_INFO", "");
+    } else if (numberEquals(reply, "result", 0)) {
+        storeSignInRecord(reply, true);
+        CustomUtil::checkTokenIsValid();
+        const os::Value& account = os::valueForKey(reply, "member_account");
+        if (!account.is_null()) CustomSetting::pushServiceSetEmail(os::stringValue(account));
+        call(operation.success);
+    }
+}
+
+void TarnexLoginController::registerFinishOf(const Operation& operation, const os::Value& reply) {
+    call(operation.finish);
+    if (reply.is_null() || reply.is_discarded()) return;
+    if (numberEquals(reply, "RESULT", -2)) {
+        showAlert("LOCALIZE_TARNEX_LOGIN_REGISTER_FAILED", "");
+    } else if (numberEquals(reply, "result", -1)) {
+        showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED",
+                  os::stringValue(os::valueForKey(reply, "msg")));
+    } else if (numberEquals(reply, "result", -2)) {
+        showAlert("LOCALIZE_TARNEX_LOGIN_REGISTER_FAILED",
+                  os::stringValue(os::valueForKey(reply, "msg")));
+    } else if (numberEquals(reply, "result", 0)) {
+        if (!os::hasKey(reply, "is_activated")) {
+            storeSignInRecord(reply, false);
+            CustomUtil::checkTokenIsValid();
+            const os::Value& account = os::valueForKey(reply, "member_account");
+            CustomSetting::pushServiceSetEmail(
+                account.is_null() ? std::nullopt
+                                  : std::optional<std::string>(os::stringValue(account)));
+        }
+        call(operation.success);
+    }
+}
+
+// --- Password reset ---
+
+void TarnexLoginController::forgetEmailPassword_completion(const std::string& email,
+                                                           ReplyBlock completion) {
+    const int64_t id = nextResetID_++;
+    if (completion) resetCompletions_[id] = std::move(completion);
+    CustomAPI::postToURL_parameters_target_method_urlDescription_userInfo(
+        os::format("%@users/reset/mail/json", CustomSetting::sharedInstance().tarnexURL()),
+        {{"reset_mail", email}},
+        APITarget(weak_from_this(), &TarnexLoginController::forgetEmailPasswordReplied_userInfo),
+        std::string("Forget password."), {{kUserInfoCompletion, id}});
+}
+
+void TarnexLoginController::forgetEmailPasswordReplied_userInfo(const os::Value& reply,
+                                                                const os::Value& userInfo) {
+    const os::Value& id = os::valueForKey(userInfo, kUserInfoCompletion);
+    if (!id.is_number()) return;
+    auto found = resetCompletions_.find(os::intValue(id));
+    if (found == resetCompletions_.end()) return;
+    ReplyBlock completion = std::move(found->second);
+    resetCompletions_.erase(found);
+    completion(reply);
+}

@@ -1,0 +1,199 @@
+// The partner session helpers: the account forms' rules, the basic action links and the token
+// check against a loopback server.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "LoopbackServer.h"
+#include "PartnerTest.h"
+#include "core/CustomUtil.h"
+#include "os/Locale.h"
+#include "os/UserDefaults.h"
+#include "partner/ActionLinks.h"
+#include "partner/MCWebViewController.h"
+#include "partner/PartnerToken.h"
+#include "services/SecureStore.h"
+#include "shell/CustomTabBarContainer.h"
+#include "shell/HomeWebPage.h"
+#include "ui/NavigationController.h"
+
+namespace {
+
+using kvtest::LoopbackServer;
+
+class PartnerSessionTest : public kvtest::PartnerTest {};
+
+TEST_F(PartnerSessionTest, EmailPatternLowerCasesAndMatchesTheWholeText) {
+    struct Case {
+        const char* email;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"kai.lin@example.com", true},     {"Kai.Lin@Example.COM", true},  // lower-cased first
+        {"a+b-c_d@mail-host.co.uk", true}, {"kai@example", false},         // no dot after the "@"
+        {"kai..lin@example.com", false},                                   // two dots in a row
+        {".kai@example.com", false},                                       // begins with a dot
+        {"kai@example.com ", false},       {"kai@@example.com", false},   {"", false},
+        {"kai@example.c0m", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.email);
+        EXPECT_EQ(CustomUtil::emailRegEx(c.email), c.valid);
+    }
+    // A long hostile text ends quickly with a refusal.
+    EXPECT_FALSE(CustomUtil::emailRegEx(std::string(20000, 'a') + "!"));
+}
+
+TEST_F(PartnerSessionTest, PasswordLengthCountsUtf16Units) {
+    EXPECT_FALSE(CustomUtil::passwordMinLength_password(6, "abcde"));
+    EXPECT_TRUE(CustomUtil::passwordMinLength_password(6, "abcdef"));
+    EXPECT_TRUE(CustomUtil::passwordMinLength_password(6, "密碼密碼密碼"));
+    // Three characters outside the basic plane are six units.
+    EXPECT_TRUE(CustomUtil::passwordMinLength_password(6, "😀😀😀"));
+    EXPECT_FALSE(CustomUtil::passwordMinLength_password(6, "😀😀"));
+    EXPECT_TRUE(CustomUtil::passwordMinLength_password(0, ""));
+    EXPECT_TRUE(CustomUtil::checkIfLoginTarn());
+}
+
+TEST_F(PartnerSessionTest, BasicActionLinks) {
+    device().urls().installScheme("tel");
+    struct Case {
+        std::string link;
+        bool handled;
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {
+        {"tarnex://?action=call&tel=0800123456", true, {"tel://0800123456"}},
+        {"tarnex://?action=call", true, {}},
+        {"tarnex://?action=browser&url=https://www.example.org/a?b=c=d",
+         true,
+         {"https://www.example.org/a?b=c=d"}},  // the value keeps what follows its first "="
+        {"tarnex://?action=browser&url=https://bad host/", true, {}},  // no URL: nothing opens
+        {"tarnex://?action=browser&url=unknown-scheme://x", true, {}},
+        {"tarnex://?action=exam", false, {}},
+        {"tarnex://?url=https://www.example.org/", false, {}},
+        {"https://www.example.org/?action=call&tel=1", false, {}},
+        {"tarnex://?action=call&tel=1&action=exam", false, {}},  // a later duplicate wins
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        device().urls().clearOpened();
+        EXPECT_EQ(CustomUtil::checkBasicActionURL_viewController(c.link, root), c.handled);
+        runFor(0.1);
+        EXPECT_EQ(openedURLs(), c.opened);
+    }
+}
+
+TEST_F(PartnerSessionTest, TabLinkPresentsTheInAppBrowserWithThePage) {
+    transport->reply("GET", "https://www.example.org/offer",
+                     net::FakeTransport::Reply::text("<title>Offer</title><p>Hi</p>", "text/html"));
+    EXPECT_TRUE(CustomUtil::checkBasicActionURL_viewController(
+        "tarnex://?action=tab&url=https://www.example.org/offer", root));
+    runFor(2);
+    auto browser = std::dynamic_pointer_cast<MCWebViewController>(root->presentedViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_TRUE(browser->hasToolbar());
+    EXPECT_EQ(browser->webView()->URL(), "https://www.example.org/offer");
+    EXPECT_EQ(browser->webView()->title(), "Offer");
+    EXPECT_TRUE(openedURLs().empty());
+}
+
+// The stored token against a loopback partner server.
+class TokenCheckTest : public kvtest::PartnerTest {
+  protected:
+    TokenCheckTest() { net::Transport::setShared(nullptr); }
+    void useServer() { settings().setTarnexURL(server.url("/")); }
+    // Runs until the server has seen `count` requests and their replies are handled.
+    void waitForRequests(size_t count) {
+        ASSERT_TRUE(runUntil([&] { return server.requests().size() >= count; }, 30));
+        runFor(1);
+    }
+    static bool loggedStatus() { return os::UserDefaults::standard().boolForKey("loggedStatus"); }
+    LoopbackServer server;
+};
+
+TEST_F(TokenCheckTest, EncodedFormBodyAndTheResultDecides) {
+    useServer();
+    std::string result = R"({"result":0})";
+    server.route("POST", "/app/phone/check/app/token.json",
+                 [&result](const LoopbackServer::Request&) {
+                     return LoopbackServer::Reply::with(200, result);
+                 });
+    PartnerToken::set("tok&en=1 +/");
+    CustomUtil::checkTokenIsValid();
+    waitForRequests(1);
+    auto requests = server.requests();
+    EXPECT_EQ(requests[0].body, "token=tok%26en%3D1%20%2B%2F");
+    EXPECT_EQ(requests[0].header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_TRUE(loggedStatus());
+    EXPECT_EQ(PartnerToken::get(), "tok&en=1 +/");
+
+    // Neither an error page nor a reply without a numeric "result" decides anything.
+    for (const char* body : {"<html>busy</html>", R"({"other":1})", R"({"result":"1"})"}) {
+        SCOPED_TRACE(body);
+        os::UserDefaults::standard().removeObjectForKey("loggedStatus");
+        result = body;
+        CustomUtil::checkTokenIsValid();
+        waitForRequests(server.requests().size() + 1);
+        EXPECT_FALSE(loggedStatus());
+        EXPECT_EQ(PartnerToken::get(), "tok&en=1 +/");
+    }
+
+    // A rejected token is removed, and the status with it.
+    os::UserDefaults::standard().setBool("loggedStatus", true);
+    result = R"({"result":1})";
+    CustomUtil::checkTokenIsValid();
+    waitForRequests(server.requests().size() + 1);
+    EXPECT_FALSE(PartnerToken::get());
+    EXPECT_TRUE(os::UserDefaults::standard().objectForKey("loggedStatus").is_null());
+
+    // Without a token nothing is asked.
+    const size_t asked = server.requests().size();
+    CustomUtil::checkTokenIsValid();
+    runFor(2);
+    EXPECT_EQ(server.requests().size(), asked);
+}
+
+TEST_F(TokenCheckTest, UnreachableServerChangesNothing) {
+    settings().setTarnexURL("http://127.0.0.1:9/");
+    PartnerToken::set("tok-1");
+    os::UserDefaults::standard().setBool("loggedStatus", true);
+    CustomUtil::checkTokenIsValid();
+    runFor(5);
+    EXPECT_EQ(PartnerToken::get(), "tok-1");
+    EXPECT_TRUE(loggedStatus());
+}
+
+TEST_F(PartnerSessionTest, PlainTokenMovesToTheSecureStore) {
+    auto& defaults = os::UserDefaults::standard();
+    defaults.setString("userToken", "tok-old-9");
+    EXPECT_EQ(PartnerToken::get(), "tok-old-9");
+    EXPECT_TRUE(defaults.objectForKey("userToken").is_null());
+    EXPECT_EQ(services::SecureStore::shared().get("userToken"), "tok-old-9");
+    PartnerToken::set("tok-new");
+    EXPECT_EQ(services::SecureStore::shared().get("userToken"), "tok-new");
+    PartnerToken::remove();
+    EXPECT_FALSE(PartnerToken::get());
+}
+
+class RecordingHomePage : public ui::ViewController, public HomeWebPage {
+  public:
+    void loadWebRequest() override { ++loads; }
+    int loads = 0;
+};
+
+TEST_F(PartnerSessionTest, ReloadReachesTheHomePageExceptInVietnamese) {
+    auto home = std::make_shared<RecordingHomePage>();
+    auto tabs = CustomTabBarContainer::initWithViewControllers(
+        std::vector<std::shared_ptr<ui::ViewController>>{ui::NavigationController::make(home),
+                                                         std::make_shared<ui::ViewController>()});
+    window->setRootViewController(tabs);
+    CustomUtil::reloadMainWebViewRequest();
+    EXPECT_EQ(home->loads, 1);
+    os::Locale::current().setPreferredLanguages({"vi-VN"});
+    CustomUtil::reloadMainWebViewRequest();
+    EXPECT_EQ(home->loads, 1);
+}
+
+}  // namespace

@@ -1,0 +1,415 @@
+// The partner account controller against a loopback partner server: what each operation sends,
+// how each reply is read, what is stored, and that each operation keeps its own blocks.
+#include "partner/TarnexLoginController.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LoopbackServer.h"
+#include "PartnerTest.h"
+#include "core/CustomUtil.h"
+#include "os/Locale.h"
+#include "os/SystemLog.h"
+#include "os/UserDefaults.h"
+#include "partner/PartnerToken.h"
+#include "services/AppleSignIn.h"
+#include "services/FacebookLogin.h"
+#include "services/GoogleSignIn.h"
+#include "services/PushClient.h"
+#include "ui/Button.h"
+
+namespace {
+
+using kvtest::LoopbackServer;
+
+// What the blocks of one operation saw, in order.
+struct Blocks {
+    std::vector<std::string> calls;
+    TarnexLoginController::Block setup() {
+        return [this] { calls.push_back("setup"); };
+    }
+    TarnexLoginController::Block finish() {
+        return [this] { calls.push_back("finish"); };
+    }
+    TarnexLoginController::Block success() {
+        return [this] { calls.push_back("success"); };
+    }
+    TarnexLoginController::Block validate() {
+        return [this] { calls.push_back("validate"); };
+    }
+};
+
+class AccountTest : public kvtest::PartnerTest {
+  protected:
+    AccountTest() {
+        net::Transport::setShared(nullptr);
+        settings().setTarnexURL(server.url("/"));
+        os::Locale::current().setPreferredLanguages({"fr-FR"});
+        for (const char* path :
+             {"/app/phone/app_login", "/app/phone/app_create", "/app/phone/app_3rd_login",
+              "/users/reset/mail/json", "/app/phone/check/app/token.json"}) {
+            server.route("POST", path, [this, path](const LoopbackServer::Request&) {
+                auto found = replies.find(path);
+                return LoopbackServer::Reply::with(
+                    200, found == replies.end() ? std::string(R"({"result":0})") : found->second);
+            });
+        }
+    }
+    static TarnexLoginController& accounts() { return *TarnexLoginController::sharedInstance(); }
+    // The requests to `path` so far, bodies parsed.
+    std::vector<os::Value> bodiesTo(const std::string& path) const {
+        std::vector<os::Value> out;
+        for (const auto& r : server.requests())
+            if (r.path == path) out.push_back(os::parseJSON(r.body));
+        return out;
+    }
+    void waitFor(const Blocks& blocks, const std::string& call) {
+        ASSERT_TRUE(runUntil(
+            [&] {
+                for (const auto& c : blocks.calls)
+                    if (c == call) return true;
+                return false;
+            },
+            30))
+            << call;
+        runFor(1);  // the token check that may follow
+    }
+    void signIn(Blocks& blocks, const std::string& email = "kai@example.com",
+                const std::string& password = "pw-9f8e7d") {
+        accounts()
+            .loginWithTarnexEmail_password_sender_setupBlock_finishBlock_successBlock_validateBlock(
+                email, password, sender, blocks.setup(), blocks.finish(), blocks.success(),
+                blocks.validate());
+    }
+    static std::string stored(const char* key) {
+        return os::stringValue(os::UserDefaults::standard().objectForKey(key));
+    }
+
+    LoopbackServer server;
+    std::map<std::string, std::string> replies;
+    std::shared_ptr<ui::Button> sender = std::make_shared<ui::Button>();
+};
+
+TEST_F(AccountTest, EmailSignInSendsTheBodyAndStoresTheRecord) {
+    replies["/app/phone/app_login"] =
+        R"({"result":0,"token":"tok-77aa","member_id":42,"member_account":"kai@example.com"})";
+    os::SystemLog::shared().startCapture();
+    Blocks blocks;
+    signIn(blocks);
+    EXPECT_FALSE(sender->isEnabled());
+    waitFor(blocks, "success");
+    EXPECT_EQ(blocks.calls, (std::vector<std::string>{"setup", "finish", "success"}));
+    const auto bodies = bodiesTo("/app/phone/app_login");
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0], os::Value({{"email", "kai@example.com"}, {"password", "pw-9f8e7d"}}));
+
+    // The token is a secret: in the secure store, never in the user defaults.
+    EXPECT_EQ(PartnerToken::get(), "tok-77aa");
+    EXPECT_TRUE(os::UserDefaults::standard().objectForKey("userToken").is_null());
+    EXPECT_EQ(os::UserDefaults::standard().objectForKey(kUserDefaultTarnexMemberID), "42");
+    EXPECT_EQ(stored(kUserDefaultTarnexMemberEmail), "kai@example.com");
+    EXPECT_TRUE(os::UserDefaults::standard().boolForKey(kUserDefaultTarnexMemberLoginStatus));
+    EXPECT_EQ(services::PushClient::shared().email(), "kai@example.com");
+    // The token check followed, with the new token.
+    ASSERT_TRUE(runUntil([&] {
+        for (const auto& r : server.requests())
+            if (r.path == "/app/phone/check/app/token.json") return true;
+        return false;
+    }));
+    runFor(1);
+    EXPECT_TRUE(os::UserDefaults::standard().boolForKey("loggedStatus"));
+
+    // Neither the password nor the token reaches a log line.
+    const auto lines = os::SystemLog::shared().stopCapture();
+    std::vector<std::string> all = lines;
+    for (const auto& m : settings().customMessages()) all.push_back(m);
+    for (const auto& line : all) {
+        EXPECT_EQ(line.find("pw-9f8e7d"), std::string::npos) << line;
+        EXPECT_EQ(line.find("tok-77aa"), std::string::npos) << line;
+    }
+}
+
+TEST_F(AccountTest, SignInRepliesTable) {
+    struct Case {
+        const char* reply;
+        std::vector<std::string> calls;
+        const char* alertTitle;  // nullptr: none
+        bool stored;
+    };
+    const Case cases[] = {
+        {R"({"result":-2})", {"setup", "finish", "validate"}, nullptr, false},
+        {R"({"RESULT":-2,"result":0})", {"setup", "finish"}, "Sign-in failed", false},
+        {R"({"result":-1})", {"setup", "finish"}, "Wrong account or password", false},
+        {R"({"result":-3})",
+         {"setup", "finish"},
+         "The service is busy. Please try again later.",
+         false},
+        {R"({"result":"0","token":"t"})", {"setup", "finish"}, nullptr, false},  // text: no match
+        {R"({"result":7})", {"setup", "finish"}, nullptr, false},
+        {R"({"result":0,"token":"tok-2"})", {"setup", "finish", "success"}, nullptr, true},
+    };
+    os::Locale::current().setPreferredLanguages({"en-US"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        PartnerToken::remove();
+        os::UserDefaults::standard().setString(kUserDefaultTarnexMemberID, "old");
+        replies["/app/phone/app_login"] = c.reply;
+        Blocks blocks;
+        signIn(blocks);
+        waitFor(blocks, "finish");
+        runFor(1);
+        EXPECT_EQ(blocks.calls, c.calls);
+        ui::Tester tester(window);
+        EXPECT_EQ(tester.isAlertShowing(), c.alertTitle != nullptr);
+        if (c.alertTitle) {
+            EXPECT_EQ(tester.alertTitle(), c.alertTitle);
+            tester.tapAlertAction("OK");
+            tester.settle(5);
+        }
+        EXPECT_EQ(PartnerToken::get().has_value(), c.stored);
+        // A success without "member_id" removes the kept one; a refusal leaves it.
+        EXPECT_EQ(os::UserDefaults::standard().objectForKey(kUserDefaultTarnexMemberID).is_null(),
+                  c.stored);
+    }
+}
+
+TEST_F(AccountTest, FailedRequestShowsTheFailureAndRunsOnlyFinish) {
+    os::Locale::current().setPreferredLanguages({"en-US"});
+    settings().setTarnexURL("http://127.0.0.1:9/");
+    Blocks blocks;
+    signIn(blocks);
+    waitFor(blocks, "finish");
+    EXPECT_EQ(blocks.calls, (std::vector<std::string>{"setup", "finish"}));
+    ui::Tester tester(window);
+    EXPECT_EQ(tester.alertTitle(), "Sign-in failed");
+}
+
+TEST_F(AccountTest, FormChecksStopBeforeAnythingIsSent) {
+    os::Locale::current().setPreferredLanguages({"en-US"});
+    struct Case {
+        std::string email, password, confirmation;
+        std::optional<std::string> name;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        // An empty nickname is named first, even with a bad address.
+        {"bad", "secret1", "secret1", "", "", "Please enter a nickname."},
+        {"bad", "secret1", "secret1", "Kai", "Invalid e-mail address",
+         "Please enter a valid e-mail address."},
+        {"kai@example.com", "12345", "12345", "Kai", "Invalid password",
+         "The password needs at least 6 characters."},
+        {"kai@example.com", "secret1", "secret2", std::nullopt, "Invalid password",
+         "The passwords do not match."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Blocks blocks;
+        sender->setEnabled(false);
+        accounts()
+            .registerWithTarnexEmail_password_passwordConfirmation_name_sender_setupBlock_finishBlock_successBlock(
+                c.email, c.password, c.confirmation, c.name, sender, blocks.setup(),
+                blocks.finish(), blocks.success());
+        runFor(1);
+        ui::Tester tester(window);
+        EXPECT_EQ(tester.alertTitle(), c.title);
+        EXPECT_EQ(tester.alertMessage(), c.message);
+        EXPECT_TRUE(sender->isEnabled());
+        EXPECT_TRUE(blocks.calls.empty());
+        tester.tapAlertAction("OK");
+        tester.settle(5);
+    }
+    Blocks blocks;
+    signIn(blocks, "not-an-address");
+    runFor(1);
+    EXPECT_TRUE(blocks.calls.empty());
+    EXPECT_TRUE(sender->isEnabled());
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(AccountTest, EmailSignUpSendsNicknameAndLocale) {
+    replies["/app/phone/app_create"] =
+        R"({"result":0,"token":"tok-new","member_id":"M-9","member_account":"amy@example.com"})";
+    Blocks blocks;
+    accounts()
+        .registerWithTarnexEmail_password_passwordConfirmation_name_sender_setupBlock_finishBlock_successBlock(
+            "amy@example.com", "secret1", "secret1", "Amy", sender, blocks.setup(), blocks.finish(),
+            blocks.success());
+    waitFor(blocks, "success");
+    EXPECT_EQ(bodiesTo("/app/phone/app_create"),
+              (std::vector<os::Value>{{{"email", "amy@example.com"},
+                                       {"name", "Amy"},
+                                       {"password", "secret1"},
+                                       {"locale", "fr"}}}));
+    EXPECT_EQ(PartnerToken::get(), "tok-new");
+    EXPECT_EQ(os::UserDefaults::standard().objectForKey(kUserDefaultTarnexMemberID), "M-9");
+
+    // A reply that says the account still awaits activation stores nothing, and the screen
+    // still goes on (to the e-mail validation).
+    PartnerToken::remove();
+    replies["/app/phone/app_create"] = R"({"result":0,"token":"tok-x","is_activated":false})";
+    Blocks second;
+    accounts()
+        .registerWithTarnexEmail_password_passwordConfirmation_name_sender_setupBlock_finishBlock_successBlock(
+            "amy@example.com", "secret1", "secret1", "Amy", sender, second.setup(), second.finish(),
+            second.success());
+    waitFor(second, "success");
+    EXPECT_FALSE(PartnerToken::get());
+}
+
+TEST_F(AccountTest, TwoOverlappingOperationsEachGetTheirOwnReply) {
+    // The first sign-in's reply comes after the second operation has started.
+    server.route("POST", "/app/phone/app_login", [](const LoopbackServer::Request& r) {
+        const bool first = os::parseJSON(r.body)["email"] == "first@example.com";
+        return LoopbackServer::Reply::with(
+            200, first ? R"({"result":-1})" : R"({"result":0,"token":"tok-second"})");
+    });
+    Blocks first, second;
+    signIn(first, "first@example.com");
+    signIn(second, "second@example.com");
+    waitFor(first, "finish");
+    waitFor(second, "success");
+    EXPECT_EQ(first.calls, (std::vector<std::string>{"setup", "finish"}));
+    EXPECT_EQ(second.calls, (std::vector<std::string>{"setup", "finish", "success"}));
+    EXPECT_EQ(PartnerToken::get(), "tok-second");
+}
+
+TEST_F(AccountTest, SignInKitsSendTheirBodies) {
+    replies["/app/phone/app_3rd_login"] = R"({"result":0,"token":"tok-kit","member_id":5})";
+    services::GoogleSignIn::shared().setClientID("client-1");
+    services::GoogleSignIn::shared().setNextOutcome(
+        services::GoogleUser{"g-123", "Mei Chen", "", ""});
+    services::AuthorizationController::setNextOutcome(
+        services::AppleIDCredential{"a-7", "Yu", "", "", "code-1", "idtok-1"});
+
+    os::SystemLog::shared().startCapture();
+    Blocks facebook, google, apple;
+    accounts().loginWithFBFromViewController_setupBlock_finishBlock_successBlock(
+        root, facebook.setup(), facebook.finish(), facebook.success());
+    waitFor(facebook, "success");
+    accounts().registerWithGoogleFromViewController_setupBlock_finishBlock_successBlock(
+        root, google.setup(), google.finish(), google.success());
+    waitFor(google, "success");
+    accounts().loginWithAppleAndSetupBlock_finishBlock_successBlock(apple.setup(), apple.finish(),
+                                                                    apple.success());
+    waitFor(apple, "success");
+
+    const auto bodies = bodiesTo("/app/phone/app_3rd_login");
+    ASSERT_EQ(bodies.size(), 3u);
+    EXPECT_EQ(bodies[0], os::Value({{"email", "kai.lin@example.test"},
+                                    {"name", "Kai Lin"},
+                                    {"avator_url", "https://graph.example.test/kai/picture"},
+                                    {"uid", "100000000000001"},
+                                    {"provider", "facebook"}}));
+    EXPECT_EQ(services::FacebookLogin::shared().lastRequestedPermissions(),
+              (std::vector<std::string>{"public_profile", "email", "user_friends"}));
+    EXPECT_EQ(services::FacebookLogin::shared().lastGraphParameters(),
+              os::Value({{"fields", " name, email,id,picture"}}));
+    // No e-mail: "Unknown"; no image: the empty text.
+    EXPECT_EQ(bodies[1], os::Value({{"email", "Unknown"},
+                                    {"name", "Mei Chen"},
+                                    {"avator_url", ""},
+                                    {"uid", "g-123"},
+                                    {"provider", "google"}}));
+    // The given name alone; the e-mail made from the identifier.
+    EXPECT_EQ(bodies[2], os::Value({{"email", "apple@a-7"},
+                                    {"name", "Yu"},
+                                    {"uid", "a-7"},
+                                    {"provider", "apple"},
+                                    {"authorizationCode", "code-1"},
+                                    {"identityToken", "idtok-1"}}));
+    // The sign-up variant keeps the member id as it came.
+    EXPECT_EQ(os::UserDefaults::standard().objectForKey(kUserDefaultTarnexMemberID), "5");
+    // The Apple proof and the member token stay out of every log line.
+    std::vector<std::string> lines = os::SystemLog::shared().stopCapture();
+    for (const auto& m : settings().customMessages()) lines.push_back(m);
+    for (const auto& line : lines)
+        for (const char* secret : {"code-1", "idtok-1", "tok-kit"})
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+}
+
+TEST_F(AccountTest, KitRefusalsSendNothingAndCallNoBlock) {
+    os::Locale::current().setPreferredLanguages({"en-US"});
+    services::FacebookLogin::Script script;
+    script.declined = {"email"};
+    services::FacebookLogin::shared().setScript(script);
+    Blocks facebook;
+    accounts().registerWithFBFromViewController_setupBlock_finishBlock_successBlock(
+        root, facebook.setup(), facebook.finish(), facebook.success());
+    runFor(3);
+    ui::Tester tester(window);
+    EXPECT_EQ(tester.alertTitle(), "Sign-up failed");
+    EXPECT_EQ(tester.alertMessage(), "Please allow access to your e-mail address to sign up.");
+    tester.tapAlertAction("OK");
+    tester.settle(5);
+
+    services::GoogleSignIn::shared().setClientID("client-1");
+    services::GoogleSignIn::shared().setNextOutcome(std::nullopt,
+                                                    services::GoogleSignIn::kErrorCanceled);
+    services::AuthorizationController::setNextOutcome(
+        std::nullopt, services::AuthorizationController::kErrorCanceled);
+    Blocks google, apple, noProof;
+    accounts().loginWithGoogleFromViewController_setupBlock_finishBlock_successBlock(
+        root, google.setup(), google.finish(), google.success());
+    runFor(3);
+    accounts().loginWithAppleAndSetupBlock_finishBlock_successBlock(apple.setup(), apple.finish(),
+                                                                    apple.success());
+    runFor(3);
+    // A credential without its proof is not sent: the server could not check it.
+    services::AuthorizationController::setNextOutcome(
+        services::AppleIDCredential{"a-8", "", "", "", "", ""});
+    accounts().registerWithAppleAndSetupBlock_finishBlock_successBlock(
+        noProof.setup(), noProof.finish(), noProof.success());
+    runFor(3);
+    EXPECT_TRUE(facebook.calls.empty());
+    EXPECT_TRUE(google.calls.empty());
+    EXPECT_TRUE(apple.calls.empty());
+    EXPECT_TRUE(noProof.calls.empty());
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(AccountTest, AppleNameFallsBackToTheIdentifier) {
+    EXPECT_EQ(TarnexLoginController::appleBody({"u-1", "", "", "x@y", "c", "t"})["name"], "u-1");
+    EXPECT_EQ(TarnexLoginController::appleBody({"u-1", "", "Wang", "", "c", "t"})["name"], "Wang");
+    EXPECT_EQ(TarnexLoginController::appleBody({"u-1", "Yu", "Wang", "", "c", "t"})["name"],
+              "Yu Wang");
+    const os::Value unknown = TarnexLoginController::appleBody({"", "", "", "", "c", "t"});
+    EXPECT_EQ(unknown["uid"], "Unknown");
+    EXPECT_EQ(unknown["email"], "apple@Unknown");
+    EXPECT_EQ(TarnexLoginController::facebookBody(os::Value::object()),
+              os::Value({{"email", "Unknown"},
+                         {"name", "Unknown"},
+                         {"avator_url", "Unknown"},
+                         {"uid", "Unknown"},
+                         {"provider", "facebook"}}));
+}
+
+TEST_F(AccountTest, PasswordResetHandsEachReplyToItsCompletion) {
+    // Each reply names the address it answers.
+    server.route("POST", "/users/reset/mail/json", [](const LoopbackServer::Request& r) {
+        const os::Value reply = {{"result", 1}, {"resaon", os::parseJSON(r.body)["reset_mail"]}};
+        return LoopbackServer::Reply::with(200, reply.dump());
+    });
+    std::vector<os::Value> first, second;
+    accounts().forgetEmailPassword_completion(
+        "kai@example.com", [&first](const os::Value& reply) { first.push_back(reply); });
+    accounts().forgetEmailPassword_completion(
+        "amy@example.com", [&second](const os::Value& reply) { second.push_back(reply); });
+    ASSERT_TRUE(runUntil([&] { return !first.empty() && !second.empty(); }));
+    EXPECT_EQ(first, (std::vector<os::Value>{{{"result", 1}, {"resaon", "kai@example.com"}}}));
+    EXPECT_EQ(second, (std::vector<os::Value>{{{"result", 1}, {"resaon", "amy@example.com"}}}));
+
+    // A failed request hands over the request layer's failure object.
+    settings().setTarnexURL("http://127.0.0.1:9/");
+    std::vector<os::Value> failed;
+    accounts().forgetEmailPassword_completion(
+        "kai@example.com", [&failed](const os::Value& reply) { failed.push_back(reply); });
+    ASSERT_TRUE(runUntil([&] { return !failed.empty(); }));
+    EXPECT_EQ(failed[0], os::Value({{"RESULT", "FALSE"}}));
+}
+
+}  // namespace
