@@ -1,10 +1,12 @@
 # One static library per platform module, one object library per app subsystem, one test program
 # per test folder: a folder's own CMakeLists.txt is a single call to one of these.
 
-# GCC 12 reports false -Wrestrict and -Wmaybe-uninitialized positives inside the standard library
-# (std::string, std::regex) once optimising. Clang knows neither warning.
+# GCC 12 reports false -Wrestrict, -Wmaybe-uninitialized, -Wstringop-overflow and -Warray-bounds
+# positives inside the standard library (std::string, std::regex) once optimising at -O3; the
+# sanitizer build checks bounds for real.
 set(KV_WARNINGS -Wall -Wextra -Werror
-  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict> $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict> $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow> $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds>)
 
 # Build time. Most of a unit's time goes to the outside headers (nlohmann-json, GoogleTest) and to
 # compiling their inline code again in every unit. A precompiled header parses them once per build;

@@ -20,6 +20,7 @@ int cipher(const uint8_t* data, size_t size);
 int image(const uint8_t* data, size_t size);
 int deviceProfile(const uint8_t* data, size_t size);
 int configFile(const uint8_t* data, size_t size);
+int ndef(const uint8_t* data, size_t size);
 
 struct Target {
     const char* name;  // the folder under fuzz/corpus and fuzz/crashes, and the program's suffix
@@ -38,6 +39,7 @@ inline constexpr Target kTargets[] = {
     {"image", image},
     {"device_profile", deviceProfile},
     {"config_file", configFile},
+    {"ndef", ndef},
 };
 
 }  // namespace kvfuzz

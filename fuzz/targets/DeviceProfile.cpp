@@ -10,6 +10,10 @@
 #include "hw/Profile.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
+#include "photos/PhotoLibrary.h"
+#include "radios/Bluetooth.h"
+#include "radios/Nfc.h"
+#include "radios/Peers.h"
 
 namespace kvfuzz {
 
@@ -30,6 +34,16 @@ int deviceProfile(const uint8_t* data, size_t size) {
               "a profile's file stays in the device's root folder");
     }
     (void)hw::describeDevice();
+    // The surroundings the profile scripts reach the radios: its tags the NDEF reader, its
+    // peripherals a scan, its phones the peer medium.
+    auto reading = radios::NdefReaderSession::create({}, nullptr, false);
+    reading->begin();
+    auto central = radios::CentralManager::create({});
+    central->scanForPeripheralsWithServices({});
+    auto browser =
+        radios::NearbyServiceBrowser::create(radios::PeerID::create("fuzz"), "kestrelvale");
+    browser->startBrowsingForPeers();
+    photos::PhotoLibrary::current().requestAuthorization({});
     os::RunLoop::main().runFor(3600);
     (void)hw::describeDevice();
     return 0;

@@ -4,6 +4,8 @@
 #include "net/CookieStore.h"
 #include "net/Reachability.h"
 #include "net/Transport.h"
+#include "notifications/LocalNotifications.h"
+#include "radios/Peers.h"
 #include "services/Analytics.h"
 #include "services/AppleSignIn.h"
 #include "services/FacebookLogin.h"
@@ -15,6 +17,7 @@
 #include "ui/Keyboard.h"
 #include "ui/NavigationController.h"
 #include "ui/PageControl.h"
+#include "ui/Pasteboard.h"
 #include "ui/Screen.h"
 #include "ui/Storyboard.h"
 #include "ui/SystemSheets.h"
@@ -29,6 +32,8 @@ struct Environment::Modules {
     os::EnvironmentSlot<net::Reachability> reachability;
     // The simulated device
     os::EnvironmentSlot<hw::Device> device;
+    // What passes between nearby devices (peer-to-peer sessions)
+    os::EnvironmentSlot<radios::PeerAir> peerAir;
     // Outside kits
     os::EnvironmentSlot<services::SecureStore> secureStore;
     os::EnvironmentSlot<services::Analytics> analytics;
@@ -47,6 +52,8 @@ struct Environment::Modules {
     os::EnvironmentSlot<ui::SystemSheets> systemSheets;
     os::EnvironmentSlot<ui::Animator> animator;
     os::EnvironmentSlot<ui::Application> application;
+    os::EnvironmentSlot<ui::Pasteboard> pasteboard;
+    os::EnvironmentSlot<notifications::LocalNotificationCenter> localNotifications;
 };
 
 Environment::Environment() : modules_(std::make_unique<Modules>()) {}

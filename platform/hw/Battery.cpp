@@ -29,17 +29,27 @@ Battery::Battery(Device& device) : device_(device) {}
 
 void Battery::load(const Profile& profile) {
     timeline_.cancel();
+    Charger initial;
     {
         std::lock_guard lock(mutex_);
         users_.clear();
         level_ = profile.battery.level;
         state_ = profile.battery.state;
         rate_ = profile.battery.chargeRate;
+        taperFrom_ = profile.battery.taperFrom;
+        charger_ = initial = profile.battery.charger;
         scheduleChargingLocked();
     }
+    // A charger the device cannot take from (a dead connector) leaves it unplugged.
+    if (initial != Charger::None) connectCharger(initial);
     for (const Change& step : profile.battery.timeline) {
         os::Value values = step.values;
         timeline_.add(step.at, [this, values] {
+            if (values.contains("charger")) {
+                connectCharger(
+                    chargerFromName(values["charger"].get<std::string>()).value_or(Charger::None));
+            }
+            if (!values.contains("level") && !values.contains("state")) return;
             double level = values.contains("level") ? values["level"].get<double>() : trueLevel();
             BatteryState state = trueState();
             if (values.contains("state"))
@@ -96,7 +106,65 @@ void Battery::setLevel(double level) {
 void Battery::setState(BatteryState state) {
     if (state == BatteryState::Unknown)
         return;  // the hardware always knows; Unknown is the switch's
+    {
+        std::lock_guard lock(mutex_);
+        if (state == BatteryState::Unplugged)
+            charger_ = Charger::None;
+        else if (charger_ == Charger::None)
+            charger_ = Charger::Cable;
+    }
     change(trueLevel(), state);
+}
+
+void Battery::setTaperFrom(double level) {
+    std::lock_guard lock(mutex_);
+    taperFrom_ = std::clamp(level, 0.0, 1.0);
+    scheduleChargingLocked();
+}
+
+void Battery::connectCharger(Charger charger) {
+    bool powered = false;
+    if (charger == Charger::Cable) powered = device_.isWorking(Component::Connector);
+    if (charger == Charger::Wireless) {
+        powered = device_.isWorking(Component::WirelessCharging) &&
+                  !device_.fault("wirelessCharging").dead;
+    }
+    if (powered && device_.fault("connector").dead && charger == Charger::Cable) powered = false;
+    double level;
+    {
+        std::lock_guard lock(mutex_);
+        charger_ = powered ? charger : Charger::None;
+        level = level_;
+    }
+    BatteryState state = !powered       ? BatteryState::Unplugged
+                         : level >= 1.0 ? BatteryState::Full
+                                        : BatteryState::Charging;
+    change(level, state);
+}
+
+Charger Battery::charger() const {
+    std::lock_guard lock(mutex_);
+    return charger_;
+}
+
+double Battery::chargeRate() const {
+    std::lock_guard lock(mutex_);
+    return state_ == BatteryState::Charging && level_ < 1.0 ? rateLocked() : 0.0;
+}
+
+double Battery::health() const {
+    const Fault fault = device_.fault("battery");
+    if (fault.dead) return 0;
+    return std::min(1.0, fault.gain());
+}
+
+double Battery::rateLocked() const {
+    const Fault battery = device_.fault("battery");
+    if (battery.dead) return 0;
+    double rate = rate_ * device_.fault(kPartCharger).gain();
+    if (charger_ == Charger::Wireless) rate *= 0.5;
+    if (level_ >= taperFrom_) rate *= 0.5;
+    return rate;
 }
 
 void Battery::setChargeRate(double levelPerSecond) {
@@ -124,10 +192,13 @@ void Battery::change(double level, BatteryState state) {
 
 void Battery::scheduleChargingLocked() {
     chargeTimer_.reset();
-    if (state_ != BatteryState::Charging || rate_ <= 0) return;
+    const double rate = rateLocked();
+    if (state_ != BatteryState::Charging || rate <= 0) return;
     if (level_ >= 1.0) return;
     double next = std::min(1.0, (percentOf(level_) + 1) / 100.0);
-    double delay = (next - level_) / rate_;
+    // The step that crosses into the slower part of the curve ends there.
+    if (level_ < taperFrom_ && next > taperFrom_) next = taperFrom_;
+    double delay = (next - level_) / rate;
     chargeTimer_ = os::Timer::once(delay, [this, next](os::Timer&) {
         change(next, next >= 1.0 ? BatteryState::Full : BatteryState::Charging);
     });

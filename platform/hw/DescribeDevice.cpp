@@ -204,6 +204,9 @@ std::string describeDevice() {
         if (!fault.dead && fault.gainDb != 0) add(os::format("%+.1f dB", fault.gainDb));
         if (fault.distortion > 0) add(os::format("distortion %.2f", fault.distortion));
         if (fault.noise > 0) add(os::format("noise %g", fault.noise));
+        if (!fault.pixels.empty()) add(os::format("%d bad pixels", int(fault.pixels.size())));
+        if (!fault.zones.empty()) add(os::format("%d dead zones", int(fault.zones.size())));
+        if (fault.stuck) add("stuck");
         faults += (faults.empty() ? "" : "; ") + part + " " + what;
     }
     line("Faults", faults.empty() ? "none" : faults);

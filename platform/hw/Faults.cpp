@@ -13,7 +13,8 @@ double Fault::gain() const {
 }
 
 bool Faults::isPart(std::string_view name) {
-    return name == kPartEarphone || name == kPartHeadsetMicrophone ||
+    return name == kPartEarphone || name == kPartHeadsetMicrophone || name == kPartVolumeUpButton ||
+           name == kPartVolumeDownButton || name == kPartCharger ||
            componentFromName(name).has_value();
 }
 
@@ -27,6 +28,49 @@ double numberIn(const os::Value& v, const std::string& field, double min, double
         throw ProfileError(field, text.str());
     }
     return v.get<double>();
+}
+
+// Dead pixels are few on any screen worth testing; a list longer than this is a mistake.
+constexpr size_t kMaxFaultPlaces = 4096;
+
+const os::Value& placesIn(const os::Value& v, const std::string& field) {
+    if (!v.is_array()) throw ProfileError(field, "must be a list");
+    if (v.size() > kMaxFaultPlaces) throw ProfileError(field, "has too many entries");
+    return v;
+}
+
+std::vector<FaultPixel> pixelsIn(const os::Value& v, const std::string& field) {
+    std::vector<FaultPixel> out;
+    const os::Value& list = placesIn(v, field);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string at = field + "[" + std::to_string(i) + "]";
+        const os::Value& p = list[i];
+        if (!p.is_array() || (p.size() != 2 && p.size() != 5))
+            throw ProfileError(at, "must be [x, y] or [x, y, red, green, blue]");
+        FaultPixel pixel;
+        pixel.x = static_cast<int>(numberIn(p[0], at + "[0]", 0, 65535));
+        pixel.y = static_cast<int>(numberIn(p[1], at + "[1]", 0, 65535));
+        if (p.size() == 5) {
+            pixel.r = static_cast<uint8_t>(numberIn(p[2], at + "[2]", 0, 255));
+            pixel.g = static_cast<uint8_t>(numberIn(p[3], at + "[3]", 0, 255));
+            pixel.b = static_cast<uint8_t>(numberIn(p[4], at + "[4]", 0, 255));
+        }
+        out.push_back(pixel);
+    }
+    return out;
+}
+
+std::vector<FaultZone> zonesIn(const os::Value& v, const std::string& field) {
+    std::vector<FaultZone> out;
+    const os::Value& list = placesIn(v, field);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string at = field + "[" + std::to_string(i) + "]";
+        const os::Value& z = list[i];
+        if (!z.is_array() || z.size() != 4) throw ProfileError(at, "must be [x, y, width, height]");
+        out.push_back({numberIn(z[0], at + "[0]", 0, 1e5), numberIn(z[1], at + "[1]", 0, 1e5),
+                       numberIn(z[2], at + "[2]", 0, 1e5), numberIn(z[3], at + "[3]", 0, 1e5)});
+    }
+    return out;
 }
 
 }  // namespace
@@ -51,6 +95,13 @@ Faults Faults::parse(const os::Value& json) {
                 fault.distortion = numberIn(v, field, 0, 1);
             } else if (key == "noise") {
                 fault.noise = numberIn(v, field, 0, 1e6);
+            } else if (key == "pixels" && part == "display") {
+                fault.pixels = pixelsIn(v, field);
+            } else if (key == "zones" && part == "touch") {
+                fault.zones = zonesIn(v, field);
+            } else if (key == "stuck") {
+                if (!v.is_boolean()) throw ProfileError(field, "must be true or false");
+                fault.stuck = v.get<bool>();
             } else {
                 throw ProfileError(field, "unknown field");
             }

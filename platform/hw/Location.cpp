@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "hw/Device.h"
+#include "hw/MotionSensors.h"
+#include "hw/SensorSignal.h"
 #include "net/Reachability.h"
 #include "os/Clock.h"
 #include "os/RunLoop.h"
@@ -116,10 +118,39 @@ void LocationService::arriveAt(const Location& location) {
         fix_ = fix;
         deliver = mayDeliver();
     }
-    if (!deliver || !device_.isWorking(Component::GPS)) return;
+    if (!deliver || !receives()) return;
+    const Location heard = received(fix);
     for (const auto& manager : managers()) {
-        if (manager->isUpdating()) manager->deliver(fix);
+        if (manager->isUpdating()) manager->deliver(heard);
     }
+}
+
+bool LocationService::receives() const {
+    return device_.isWorking(Component::GPS) && !device_.fault("gps").dead;
+}
+
+Location LocationService::received(const Location& fix) const {
+    const Fault fault = device_.fault("gps");
+    if (fault.healthy()) return fix;
+    Location out = fix;
+    const double weaker = 1.0 / fault.gain();
+    constexpr double kMetresPerDegree = 111320.0;
+    if (out.horizontalAccuracy >= 0)
+        out.horizontalAccuracy = out.horizontalAccuracy * weaker + fault.noise;
+    if (out.verticalAccuracy >= 0)
+        out.verticalAccuracy = out.verticalAccuracy * weaker + fault.noise;
+    if (fault.noise > 0) {
+        const double t = os::Clock::shared().now();
+        out.coordinate.latitude += fault.noise * sensorJitter(t, 101) / kMetresPerDegree;
+        out.coordinate.longitude += fault.noise * sensorJitter(t, 102) / kMetresPerDegree;
+        out.altitude += fault.noise * sensorJitter(t, 103);
+    }
+    return out;
+}
+
+double LocationService::fixDelayLocked() const {
+    const Fault fault = device_.fault("gps");
+    return fault.dead ? fixDelay_ : fixDelay_ / fault.gain();
 }
 
 void LocationService::scheduleFix(double after, const Location& location) {
@@ -233,7 +264,7 @@ void LocationManager::startUpdatingLocation() {
         allowed = service.mayDeliver();
         denied = !service.enabled_ || service.status_ == AuthorizationStatus::Denied ||
                  service.status_ == AuthorizationStatus::Restricted;
-        delay = service.fixDelay_;
+        delay = service.fixDelayLocked();
         fix = service.fix_;
     }
     std::weak_ptr<LocationManager> weak = weak_from_this();
@@ -249,7 +280,7 @@ void LocationManager::startUpdatingLocation() {
         });
         return;
     }
-    if (!allowed || !fix || !Device::current().isWorking(Component::GPS)) return;
+    if (!allowed || !fix || !service.receives()) return;
     os::RunLoop::main().postAfter(delay, [weak, session] {
         auto self = weak.lock();
         if (!self) return;
@@ -266,7 +297,7 @@ void LocationManager::startUpdatingLocation() {
         }
         if (now) {
             now->timestamp = os::Clock::shared().now();
-            self->deliver(*now);
+            self->deliver(service.received(*now));
         }
     });
 }
@@ -314,6 +345,78 @@ void LocationManager::fail(int code) {
         delegate = delegate_.lock();
     }
     if (delegate) delegate->locationManager_didFailWithError(*this, code);
+}
+
+bool LocationManager::headingAvailable() {
+    return Device::current().service<Magnetometer>().isAvailable();
+}
+
+void LocationManager::startUpdatingHeading() {
+    {
+        std::lock_guard lock(mutex_);
+        if (headingTimer_.isValid()) return;
+    }
+    std::weak_ptr<LocationManager> weak = weak_from_this();
+    auto timer = os::Timer::repeating(0.1, [weak](os::Timer& t) {
+        if (auto self = weak.lock())
+            self->sampleHeading();
+        else
+            t.invalidate();
+    });
+    std::lock_guard lock(mutex_);
+    headingTimer_ = std::move(timer);
+}
+
+void LocationManager::stopUpdatingHeading() {
+    os::TimerSlot timer;
+    std::lock_guard lock(mutex_);
+    timer = std::move(headingTimer_);
+}
+
+bool LocationManager::isUpdatingHeading() const {
+    std::lock_guard lock(mutex_);
+    return headingTimer_.isValid();
+}
+
+std::optional<Heading> LocationManager::heading() const {
+    std::lock_guard lock(mutex_);
+    return lastHeading_;
+}
+
+void LocationManager::sampleHeading() {
+    Device& device = Device::current();
+    const Magnetometer& compass = device.service<Magnetometer>();
+    if (!compass.isAvailable()) return;
+    const double now = os::Clock::shared().now();
+    Heading h;
+    h.magneticHeading = compass.magneticHeadingAt(now);
+    const Vector3 field = compass.fieldAt(now);
+    h.x = field.x;
+    h.y = field.y;
+    h.z = field.z;
+    h.timestamp = now;
+    h.headingAccuracy = 5 + device.fault("magnetometer").noise;
+    {
+        LocationService& service = device.location();
+        std::lock_guard lock(service.mutex_);
+        // True north needs to know where the device is.
+        if (service.mayDeliver() && service.fix_) {
+            h.trueHeading = std::fmod(h.magneticHeading + compass.declination() + 360.0, 360.0);
+        }
+    }
+    std::shared_ptr<LocationManagerDelegate> delegate;
+    {
+        std::lock_guard lock(mutex_);
+        if (!headingTimer_.isValid()) return;
+        if (lastHeading_ && headingFilter_ > 0) {
+            double d = std::fabs(h.magneticHeading - lastHeading_->magneticHeading);
+            d = std::min(d, 360.0 - d);
+            if (d < headingFilter_) return;
+        }
+        lastHeading_ = h;
+        delegate = delegate_.lock();
+    }
+    if (delegate) delegate->locationManager_didUpdateHeading(*this, h);
 }
 
 // ---- Geocoder ----

@@ -10,6 +10,7 @@
 
 #include "hw/Profile.h"
 #include "hw/Timeline.h"
+#include "os/Timer.h"
 
 namespace hw {
 
@@ -23,6 +24,18 @@ inline constexpr int kLocationErrorNetwork = 2;
 inline constexpr int kLocationErrorGeocodeCanceled = 10;
 inline constexpr int kLocationErrorGeocodeFoundNoResult = 8;
 
+// The compass as the location managers report it: degrees clockwise from magnetic and from true
+// north; the true heading is -1 while no position is known.
+struct Heading {
+    double magneticHeading = 0;
+    double trueHeading = -1;
+    double headingAccuracy = 5;  // degrees; negative: invalid
+    double x = 0, y = 0, z = 0;  // the field in microtesla
+    double timestamp = 0;        // seconds since 1970
+};
+// Every change of heading is reported.
+inline constexpr double kHeadingFilterNone = -1;
+
 // Distance in metres between two coordinates on a sphere of the earth's mean radius.
 double distanceBetween(const Coordinate& a, const Coordinate& b);
 
@@ -34,6 +47,7 @@ class LocationManagerDelegate {
     virtual void locationManager_didChangeAuthorizationStatus(LocationManager&,
                                                               AuthorizationStatus) {}
     virtual void locationManager_didFailWithError(LocationManager&, int /*code*/) {}
+    virtual void locationManager_didUpdateHeading(LocationManager&, const Heading&) {}
 };
 
 // The device's side, one per device (Device::location()).
@@ -72,6 +86,11 @@ class LocationService {
     void broadcastAuthorization(AuthorizationStatus status);
     std::vector<std::shared_ptr<LocationManager>> managers();
     bool mayDeliver() const;
+    // What a working receiver makes of a fix: a weak one ("gps" fault gain) is less accurate and
+    // slower to its first fix, a noisy one scatters the position; a dead one gets nothing.
+    bool receives() const;
+    Location received(const Location& fix) const;
+    double fixDelayLocked() const;
 
     Device& device_;
     mutable std::mutex mutex_;
@@ -112,7 +131,17 @@ class LocationManager : public std::enable_shared_from_this<LocationManager> {
     bool isUpdating() const;
     std::optional<Location> location() const;  // the last one delivered
 
+    // The compass, sampled ten times a second; a change of at least the filter is reported.
+    static bool headingAvailable();
+    void setHeadingFilter(double degrees) { headingFilter_ = degrees; }
+    double headingFilter() const { return headingFilter_; }
+    void startUpdatingHeading();
+    void stopUpdatingHeading();
+    bool isUpdatingHeading() const;
+    std::optional<Heading> heading() const;  // the last one delivered
+
   private:
+    void sampleHeading();
     friend class LocationService;
     LocationManager() = default;
     void deliver(const Location& location);
@@ -125,6 +154,9 @@ class LocationManager : public std::enable_shared_from_this<LocationManager> {
     bool updating_ = false;
     uint64_t session_ = 0;  // a stop makes pending deliveries of the session before it stale
     std::optional<Location> last_;
+    double headingFilter_ = 1;
+    os::TimerSlot headingTimer_;
+    std::optional<Heading> lastHeading_;
 };
 
 // Reverse geocoding: the nearest of the device's known places within 20 km, after a short delay;

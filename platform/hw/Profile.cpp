@@ -266,6 +266,134 @@ void readTimeline(const Reader& r, const std::string& key,
     });
 }
 
+// ---- radios and the photo library ----
+
+std::string hexBytes(const Reader& r, const std::string& key) {
+    const std::string text = r.string(key, true);
+    std::string bytes;
+    int high = -1;
+    for (char c : text) {
+        int v;
+        if (c >= '0' && c <= '9') {
+            v = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            v = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            v = c - 'A' + 10;
+        } else if (c == ' ' || c == ':') {
+            if (high >= 0) throw ProfileError(r.field(key), "a byte is split");
+            continue;
+        } else {
+            throw ProfileError(r.field(key), "must be bytes in hex");
+        }
+        if (high < 0) {
+            high = v;
+        } else {
+            bytes.push_back(static_cast<char>(high * 16 + v));
+            high = -1;
+        }
+    }
+    if (high >= 0) throw ProfileError(r.field(key), "has an odd number of hex digits");
+    return bytes;
+}
+
+std::optional<Profile::PhotoAuthorization> photoAuthorization(std::string_view name) {
+    using A = Profile::PhotoAuthorization;
+    if (name == "notDetermined") return A::NotDetermined;
+    if (name == "restricted") return A::Restricted;
+    if (name == "denied") return A::Denied;
+    if (name == "authorized") return A::Authorized;
+    if (name == "limited") return A::Limited;
+    return std::nullopt;
+}
+
+void readRadiosAndPhotos(const Reader& r, Profile& p) {
+    if (r.has("nfc")) {
+        Reader n = r.object("nfc");
+        n.onlyKeys({"tags"});
+        n.objects("tags", [&](const Reader& t, size_t) {
+            t.onlyKeys({"after", "message"});
+            p.nfc.tags.push_back({t.number("after", 0, 3600, 1), hexBytes(t, "message")});
+        });
+    }
+    if (r.has("bluetooth")) {
+        Reader b = r.object("bluetooth");
+        b.onlyKeys({"poweredOn", "peripherals"});
+        p.bluetooth.poweredOn = b.boolean("poweredOn", true);
+        b.objects("peripherals", [&](const Reader& e, size_t i) {
+            e.onlyKeys({"name", "identifier", "rssi", "after", "services"});
+            Profile::BluetoothPeripheral peripheral;
+            peripheral.name = e.string("name", std::string());
+            peripheral.identifier = e.string(
+                "identifier", "00000000-0000-4000-8000-" + std::to_string(100000000000 + i));
+            peripheral.rssi = e.number("rssi", -127, 20, -60);
+            peripheral.after = e.number("after", 0, 3600, 0.5);
+            peripheral.services = e.strings("services", false);
+            p.bluetooth.peripherals.push_back(std::move(peripheral));
+        });
+    }
+    if (r.has("peers")) {
+        r.objects("peers", [&](const Reader& e, size_t) {
+            e.onlyKeys({"displayName", "serviceType", "after", "advertises", "browses", "invites",
+                        "acceptsInvitations", "discoveryInfo", "reply"});
+            Profile::NearbyPeer peer;
+            peer.displayName = e.string("displayName");
+            peer.serviceType = e.string("serviceType");
+            peer.after = e.number("after", 0, 3600, 1);
+            peer.advertises = e.boolean("advertises", true);
+            peer.browses = e.boolean("browses", true);
+            peer.invites = e.boolean("invites", false);
+            peer.acceptsInvitations = e.boolean("acceptsInvitations", true);
+            if (e.has("discoveryInfo")) {
+                Reader info = e.object("discoveryInfo");
+                for (const auto& [key, v] : info.value().items())
+                    peer.discoveryInfo[key] = info.string(key, true);
+            }
+            if (e.has("reply")) peer.reply = e.string("reply", true);
+            p.peers.push_back(std::move(peer));
+        });
+    }
+    if (r.has("photos")) {
+        Reader ph = r.object("photos");
+        ph.onlyKeys({"authorization", "answer", "answerDelay", "albums"});
+        auto status = [&](const char* key, Profile::PhotoAuthorization fallback) {
+            if (!ph.has(key)) return fallback;
+            auto s = photoAuthorization(ph.string(key));
+            if (!s)
+                throw ProfileError(ph.field(key),
+                                   "must be notDetermined, restricted, denied, authorized or "
+                                   "limited");
+            return *s;
+        };
+        p.photos.authorization = status("authorization", p.photos.authorization);
+        if (ph.has("answer") && ph.string("answer") == "none") {
+            p.photos.answer.reset();
+        } else {
+            p.photos.answer = status("answer", Profile::PhotoAuthorization::Authorized);
+            if (*p.photos.answer == Profile::PhotoAuthorization::NotDetermined)
+                throw ProfileError(ph.field("answer"), "must be an answer or none");
+        }
+        p.photos.answerDelay = ph.number("answerDelay", 0, 3600, p.photos.answerDelay);
+        ph.objects("albums", [&](const Reader& a, size_t) {
+            a.onlyKeys({"name", "kind", "photos", "videos"});
+            Profile::PhotoAlbum album;
+            album.name = a.string("name", std::string());
+            const std::string kind = a.string("kind", std::string("album"));
+            if (kind != "album" && kind != "savedPhotos")
+                throw ProfileError(a.field("kind"), "must be album or savedPhotos");
+            album.savedPhotos = kind == "savedPhotos";
+            auto count = [&](const char* key) {
+                const double n = a.number(key, 0, 1e9, 0);
+                if (n != std::floor(n)) throw ProfileError(a.field(key), "must be a whole number");
+                return static_cast<int64_t>(n);
+            };
+            album.photos = count("photos");
+            album.videos = count("videos");
+            p.photos.albums.push_back(std::move(album));
+        });
+    }
+}
+
 // Sections that the later device services read from Profile::json themselves.
 constexpr std::string_view kTopLevel[] = {
     "description", "modelIdentifier", "boardName", "deviceName", "systemName", "systemVersion",
@@ -277,7 +405,116 @@ constexpr std::string_view kTopLevel[] = {
     "motion", "cameras", "biometrics", "buttons", "nfc", "bluetooth", "peers", "accessories",
     "photos", "calls", "acoustics", "depth", "faults"};
 
+// ---- the motion sensors, buttons, biometrics and accessories ----
+
+constexpr std::string_view kMotionPermissions[] = {"notDetermined", "restricted", "denied",
+                                                   "authorized"};
+constexpr std::string_view kBiometricReplies[] = {"success", "failed", "cancel", "fallback",
+                                                  "systemCancel"};
+
+void readSensorKeys(const Reader& r, const std::string& key, bool scalar, double min, double max,
+                    std::vector<SensorKey>& out) {
+    r.objects(key, [&](const Reader& k, size_t) {
+        SensorKey sk;
+        if (scalar) {
+            k.onlyKeys({"at", "value", "ramp"});
+            sk.x = k.number("value", min, max);
+        } else {
+            k.onlyKeys({"at", "x", "y", "z", "ramp"});
+            sk.x = k.number("x", min, max, 0);
+            sk.y = k.number("y", min, max, 0);
+            sk.z = k.number("z", min, max, 0);
+        }
+        sk.at = k.number("at", 0, kMaxDouble);
+        sk.ramp = k.boolean("ramp", false);
+        out.push_back(sk);
+    });
+}
+
+int motionPermission(const Reader& r, const std::string& key, int fallback) {
+    if (!r.has(key)) return fallback;
+    const std::string name = r.string(key);
+    for (size_t i = 0; i < std::size(kMotionPermissions); ++i) {
+        if (kMotionPermissions[i] == name) return static_cast<int>(i);
+    }
+    throw ProfileError(r.field(key), "must be notDetermined, restricted, denied or authorized");
+}
+
+void readDeviceServices(const Reader& r, Profile& p) {
+    if (r.has("motion")) {
+        Reader m = r.object("motion");
+        m.onlyKeys({"accelerometer", "gyroscope", "heading", "pressure", "declination",
+                    "authorization", "answer", "answerDelay"});
+        readSensorKeys(m, "accelerometer", false, -16, 16, p.motion.accelerometer);
+        readSensorKeys(m, "gyroscope", false, -70, 70, p.motion.gyroscope);
+        readSensorKeys(m, "heading", true, -36000, 36000, p.motion.heading);
+        readSensorKeys(m, "pressure", true, 30, 110, p.motion.pressure);
+        p.motion.declination = m.number("declination", -180, 180, 0);
+        p.motion.authorization = motionPermission(m, "authorization", 3);
+        p.motion.answer = motionPermission(m, "answer", 3);
+        if (p.motion.answer == 0)
+            throw ProfileError(m.field("answer"), "must be restricted, denied or authorized");
+        p.motion.answerDelay = m.number("answerDelay", 0, 3600, 0.5);
+    }
+    if (r.has("buttons")) {
+        Reader b = r.object("buttons");
+        b.onlyKeys({"silent", "timeline"});
+        p.buttons.silent = b.boolean("silent", false);
+        readTimeline(b, "timeline", {"silent"}, p.buttons.timeline,
+                     [](const Reader& t) { t.boolean("silent", false); });
+    }
+    if (r.has("biometrics")) {
+        Reader b = r.object("biometrics");
+        b.onlyKeys({"enrolled", "passcodeSet", "replies", "replyDelay"});
+        p.biometrics.enrolled = b.boolean("enrolled", true);
+        p.biometrics.passcodeSet = b.boolean("passcodeSet", true);
+        p.biometrics.replyDelay = b.number("replyDelay", 0, 3600, 1.0);
+        p.biometrics.replies = b.strings("replies", false);
+        for (size_t i = 0; i < p.biometrics.replies.size(); ++i) {
+            bool known = false;
+            for (auto name : kBiometricReplies) known = known || name == p.biometrics.replies[i];
+            if (!known) {
+                throw ProfileError(b.field("replies") + "[" + std::to_string(i) + "]",
+                                   "must be success, failed, cancel, fallback or systemCancel");
+            }
+        }
+    }
+    r.objects("accessories", [&](const Reader& a, size_t) {
+        a.onlyKeys({"name", "manufacturer", "modelNumber", "serialNumber", "firmwareRevision",
+                    "hardwareRevision", "dockType", "protocols"});
+        AccessorySpec spec;
+        spec.name = a.string("name");
+        spec.manufacturer = a.string("manufacturer", std::string());
+        spec.modelNumber = a.string("modelNumber", std::string());
+        spec.serialNumber = a.string("serialNumber", std::string());
+        spec.firmwareRevision = a.string("firmwareRevision", std::string());
+        spec.hardwareRevision = a.string("hardwareRevision", std::string());
+        spec.dockType = a.string("dockType", std::string());
+        spec.protocols = a.strings("protocols", false);
+        p.accessories.push_back(std::move(spec));
+    });
+}
+
 }  // namespace
+
+std::string_view chargerName(Charger charger) {
+    switch (charger) {
+        case Charger::Cable:
+            return "cable";
+        case Charger::Wireless:
+            return "wireless";
+        case Charger::None:
+            break;
+    }
+    return "none";
+}
+
+std::optional<Charger> chargerFromName(std::string_view name) {
+    for (auto c : {Charger::None, Charger::Cable, Charger::Wireless}) {
+        if (chargerName(c) == name) return c;
+    }
+    return std::nullopt;
+}
 
 std::string_view batteryStateName(BatteryState state) {
     switch (state) {
@@ -588,7 +825,7 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
 
     {
         Reader b = r.object("battery");
-        b.onlyKeys({"level", "state", "chargeRate", "timeline"});
+        b.onlyKeys({"level", "state", "chargeRate", "timeline", "charger", "taperFrom"});
         p.battery.level = b.number("level", 0, 1);
         auto state = batteryStateFromName(b.string("state", std::string("unplugged")));
         if (!state || *state == BatteryState::Unknown) {
@@ -596,14 +833,25 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
         }
         p.battery.state = *state;
         p.battery.chargeRate = b.number("chargeRate", 0, 1, 0);
-        readTimeline(b, "timeline", {"level", "state"}, p.battery.timeline, [](const Reader& t) {
-            if (t.has("level")) t.number("level", 0, 1);
-            if (t.has("state")) {
-                auto s = batteryStateFromName(t.string("state"));
-                if (!s || *s == BatteryState::Unknown)
-                    throw ProfileError(t.field("state"), "must be unplugged, charging or full");
-            }
-        });
+        p.battery.taperFrom = b.number("taperFrom", 0, 1, 1);
+        p.battery.charger =
+            p.battery.state == BatteryState::Unplugged ? Charger::None : Charger::Cable;
+        if (b.has("charger")) {
+            auto charger = chargerFromName(b.string("charger"));
+            if (!charger) throw ProfileError(b.field("charger"), "must be none, cable or wireless");
+            p.battery.charger = *charger;
+        }
+        readTimeline(
+            b, "timeline", {"level", "state", "charger"}, p.battery.timeline, [](const Reader& t) {
+                if (t.has("charger") && !chargerFromName(t.string("charger")))
+                    throw ProfileError(t.field("charger"), "must be none, cable or wireless");
+                if (t.has("level")) t.number("level", 0, 1);
+                if (t.has("state")) {
+                    auto s = batteryStateFromName(t.string("state"));
+                    if (!s || *s == BatteryState::Unknown)
+                        throw ProfileError(t.field("state"), "must be unplugged, charging or full");
+                }
+            });
     }
 
     if (r.has("proximity")) {
@@ -705,6 +953,9 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
         });
     }
 
+    readCameraSections(json, p);
+    readRadiosAndPhotos(r, p);
+
     if (r.has("host")) {
         const os::Value& h = r.need("host");
         if (h.is_boolean()) {
@@ -730,6 +981,7 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
             }
         }
     }
+    readDeviceServices(r, p);
     return p;
 }
 

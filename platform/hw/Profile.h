@@ -110,6 +110,24 @@ struct Change {
     os::Value values;  // the section's members that change then
 };
 
+// One key of a motion sensor's script: its value from `at` seconds after the profile is loaded; a
+// ramp moves there linearly from the key before. Three axes, or `x` alone for a heading (degrees)
+// or a pressure (kPa).
+struct SensorKey {
+    double at = 0;
+    double x = 0, y = 0, z = 0;
+    bool ramp = false;
+};
+
+// What feeds the battery: nothing, a cable at the connector, or a wireless charging pad.
+enum class Charger { None, Cable, Wireless };
+
+struct AccessorySpec {
+    std::string name, manufacturer, modelNumber, serialNumber, firmwareRevision, hardwareRevision,
+        dockType;
+    std::vector<std::string> protocols;
+};
+
 struct Profile {
     std::string name;  // the file's name without ".json", or what the caller named it
 
@@ -203,7 +221,10 @@ struct Profile {
         double level = 1;
         BatteryState state = BatteryState::Unplugged;
         double chargeRate = 0;         // level per second while charging
-        std::vector<Change> timeline;  // members "level", "state"
+        std::vector<Change> timeline;  // members "level", "state", "charger"
+        Charger charger =
+            Charger::None;     // Cable when the state is charging or full and none is named
+        double taperFrom = 1;  // above this level charging goes at half the rate
     } battery;
 
     struct Proximity {
@@ -237,6 +258,112 @@ struct Profile {
         bool memory = false, storage = false, cpu = false, interfaces = false, uptime = false;
     } host;
 
+    // The cameras and what they see, and the depth scanner (platform/camera and platform/ar).
+    struct CameraSpec {
+        std::string type = "wide";      // "wide", "telephoto", "ultraWide", "depth"
+        std::string position = "back";  // "front", "back"
+        std::string name;               // empty: made from type and position
+        double aperture = 1.8;          // f-number
+        double iso = 50;                // at the scene's own brightness, auto exposure
+        double exposureDuration = 1.0 / 60;
+        double maxFrameRate = 60;
+        bool lowLightBoost = false;  // supports automatic low-light boost
+        bool faces = true;           // reports face metadata
+    };
+    struct CameraFace {
+        double x = 0, y = 0, width = 0, height = 0;  // normalised, the sensor's landscape axes
+        bool operator==(const CameraFace&) const = default;
+    };
+    struct CameraScene {
+        double brightness = 0.25;      // 0 ... 1, luma of the scene in its own light
+        double torchReflection = 0.5;  // of the full torch's light that comes back
+        std::optional<CameraFace> face;
+        double faceDepth = 0.35;       // metres
+        double backgroundDepth = 1.2;  // metres
+    };
+    struct Cameras {
+        std::vector<CameraSpec> devices;  // empty: one per camera component
+        AuthorizationStatus authorization = AuthorizationStatus::NotDetermined;
+        std::optional<bool> answer = true;  // granted; nullopt: the user never answers
+        double answerDelay = 0.5;
+        CameraScene front, back;
+        // Members "position" ("front", "back"), then any of "brightness", "torchReflection",
+        // "face" ({x, y, width, height} or false), "faceDepth", "backgroundDepth".
+        std::vector<Change> timeline;
+    } cameras;
+    struct DepthScanner {
+        double startDelay = 0.5;         // seconds before the first mesh anchor
+        double verticesPerSecond = 600;  // how fast the mesh grows while the session runs
+        int verticesPerAnchor = 1500;
+        int maxVertices = 60000;
+    } depth;
+    // The motion sensors' scripts, the magnetic declination and the motion-data permission
+    // (0 not determined, 1 restricted, 2 denied, 3 authorised; `answer`: the user's to the prompt).
+    struct Motion {
+        std::vector<SensorKey> accelerometer, gyroscope, heading, pressure;
+        double declination = 0;  // true heading = magnetic heading + declination
+        int authorization = 3;
+        int answer = 3;
+        double answerDelay = 0.5;
+    } motion;
+    // The ring/silent switch (true: silent) and its scripted moves (member "silent").
+    struct Buttons {
+        bool silent = false;
+        std::vector<Change> timeline;
+    } buttons;
+    // Enrolment, passcode, and the replies of the next evaluations in order ("success", "failed",
+    // "cancel", "fallback", "systemCancel"); once they are used up a working sensor succeeds.
+    struct Biometrics {
+        bool enrolled = true;
+        bool passcodeSet = true;
+        std::vector<std::string> replies;
+        double replyDelay = 1.0;
+    } biometrics;
+    std::vector<AccessorySpec> accessories;  // connected external accessories
+    // ---- radios and the photo library (platform/radios, platform/photos read them) ----
+    // What is near the device: NFC tags the user holds to it once a reading session has begun,
+    // Bluetooth peripherals a scan finds, other phones that run the app, and the photo library.
+    struct NfcTag {
+        double after = 1;     // seconds after a reading session begins
+        std::string message;  // the tag's NDEF message, as bytes (hex text in the profile)
+    };
+    struct Nfc {
+        std::vector<NfcTag> tags;
+    } nfc;
+    struct BluetoothPeripheral {
+        std::string name;
+        std::string identifier;  // the peripheral's UUID text
+        double rssi = -60;       // dBm
+        double after = 0.5;      // seconds after a scan starts that it is heard
+        std::vector<std::string> services;
+    };
+    struct Bluetooth {
+        bool poweredOn = true;  // the user's switch
+        std::vector<BluetoothPeripheral> peripherals;
+    } bluetooth;
+    struct NearbyPeer {
+        std::string displayName;
+        std::string serviceType;
+        double after = 1;  // seconds after the profile is loaded (or the peer service first
+                           // used) that it comes into range
+        bool advertises = true, browses = true, invites = false, acceptsInvitations = true;
+        std::map<std::string, std::string> discoveryInfo;
+        std::optional<std::string> reply;  // sent to every peer it connects to
+    };
+    std::vector<NearbyPeer> peers;
+    enum class PhotoAuthorization { NotDetermined = 0, Restricted, Denied, Authorized, Limited };
+    struct PhotoAlbum {
+        std::string name;  // empty: an album without a name
+        bool savedPhotos = false;
+        int64_t photos = 0, videos = 0;
+    };
+    struct Photos {
+        PhotoAuthorization authorization = PhotoAuthorization::NotDetermined;
+        std::optional<PhotoAuthorization> answer = PhotoAuthorization::Authorized;
+        double answerDelay = 0.5;
+        std::vector<PhotoAlbum> albums;
+    } photos;
+
     os::Value json;  // the whole profile as given, for sections that later parts read
 
     // Checks and reads a profile; throws ProfileError naming the first bad field.
@@ -246,7 +373,12 @@ struct Profile {
 };
 
 std::string_view batteryStateName(BatteryState state);
+std::string_view chargerName(Charger charger);
+std::optional<Charger> chargerFromName(std::string_view name);
 std::string_view authorizationName(AuthorizationStatus status);
 std::optional<AuthorizationStatus> authorizationFromName(std::string_view name);
+
+// Reads the `cameras` and `depth` sections into `profile` (CameraProfile.cpp).
+void readCameraSections(const os::Value& json, Profile& profile);
 
 }  // namespace hw

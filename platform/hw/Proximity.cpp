@@ -13,7 +13,7 @@ void Proximity::load(const Profile& profile) {
     {
         std::lock_guard lock(mutex_);
         monitoring_ = false;
-        near_ = profile.proximity.near;
+        near_ = loadedNear_ = profile.proximity.near;
     }
     for (const Change& change : profile.proximity.timeline) {
         bool near = change.values.value("near", false);
@@ -22,7 +22,9 @@ void Proximity::load(const Profile& profile) {
 }
 
 bool Proximity::effectiveLocked() const {
-    return monitoring_ && near_ && !device_.isBroken(Component::Proximity);
+    const Fault fault = device_.fault("proximity");
+    if (!monitoring_ || fault.dead) return false;
+    return fault.stuck ? loadedNear_ : near_;
 }
 
 void Proximity::setMonitoringEnabled(bool enabled) {

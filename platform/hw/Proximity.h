@@ -1,7 +1,7 @@
 #pragma once
 // The proximity sensor. Monitoring switches on only on a device that has the sensor; the state
-// reads "far" while monitoring is off, and changes are posted on main while it is on. A broken
-// sensor never reports "near".
+// reads "far" while monitoring is off, and changes are posted on main while it is on. A broken or
+// dead sensor never reports "near"; a stuck one keeps the state it had when the device loaded.
 #include <mutex>
 
 #include "hw/Profile.h"
@@ -32,6 +32,7 @@ class Proximity {
     mutable std::mutex mutex_;
     bool monitoring_ = false;
     bool near_ = false;
+    bool loadedNear_ = false;
     Timeline timeline_;
 };
 

@@ -22,12 +22,15 @@ struct Touch {
     int tapCount = 1;
     double timestamp = 0;
     double force = 0;
-    double maximumPossibleForce = 0;
+    // The device's panel's maximum, also for a touch the app makes itself (0 without pressure
+    // sensing).
+    double maximumPossibleForce = deviceMaximumPossibleForce();
     std::weak_ptr<View> view;  // the view hit when the touch began
     Window* window = nullptr;
 
     // In `view`'s coordinates (window coordinates when null).
     Point location(const View* in) const;
+    static double deviceMaximumPossibleForce();
     Point previousLocation(const View* in) const;
 };
 

@@ -5,6 +5,7 @@
 #include "os/Clock.h"
 #include "os/RunLoop.h"
 #include "ui/Screen.h"
+#include "ui/TouchPanel.h"
 
 namespace ui {
 
@@ -144,40 +145,76 @@ Point Tester::visibleCenter(const View& view) const {
 void Tester::send(uint64_t id, TouchPhase phase, Point p, double force) {
     Window* w = window();
     if (!w) return;
-    Touch t;
-    t.identifier = id;
-    t.phase = phase;
-    t.locationInWindow = p;
-    auto it = active_.find(id);
-    t.previousLocationInWindow = it != active_.end() ? it->second.last : p;
-    t.timestamp = os::Clock::shared().now();
-    t.force = force;
-    t.maximumPossibleForce = force > 0 ? 6.67 : 0;
+    const double now = os::Clock::shared().now();
+    auto touchOf = [&](uint64_t tid, const Active& a, TouchPhase ph, Point at, double f) {
+        Touch t;
+        t.identifier = tid;
+        t.phase = ph;
+        t.locationInWindow = at;
+        t.previousLocationInWindow = a.felt ? a.lastFelt : at;
+        t.timestamp = now;
+        t.force = TouchPanel::reportedForce(f);
+        t.maximumPossibleForce = TouchPanel::maximumPossibleForce();
+        return t;
+    };
     Event e;
-    e.timestamp = t.timestamp;
-    e.touches = {t};
+    e.timestamp = now;
+    auto it = active_.find(id);
+    if (it == active_.end()) return;
+    e.touches.push_back(touchOf(id, it->second, phase, p, force));
+    // The other fingers down are in the event too, unchanged.
+    for (const auto& [other, a] : active_)
+        if (other != id && a.felt)
+            e.touches.push_back(touchOf(other, a, TouchPhase::Stationary, a.lastFelt, a.force));
     w->sendEvent(e);
+}
+
+// Whether the panel feels a window point.
+static bool testerPanelFeels(const Window* w, Point p) {
+    Point screen = w ? Point{p.x + w->frame().minX(), p.y + w->frame().minY()} : p;
+    return TouchPanel::feels(screen);
 }
 
 uint64_t Tester::touchDown(Point p, double force) {
     uint64_t id = nextId_++;
-    auto hit = hitAt(p);
-    active_[id] = {p, force, hit};
-    send(id, TouchPhase::Began, p, force);
+    Active a;
+    a.last = p;
+    a.force = force;
+    if (testerPanelFeels(window(), p)) {
+        a.view = hitAt(p);
+        active_[id] = a;
+        send(id, TouchPhase::Began, p, force);
+        active_[id].felt = true;
+        active_[id].lastFelt = p;
+    } else {
+        active_[id] = a;
+    }
     return id;
 }
 
 void Tester::touchMove(uint64_t id, Point p, double force) {
-    if (!active_.count(id)) return;
-    send(id, TouchPhase::Moved, p, force);
-    active_[id].last = p;
-    active_[id].force = force;
+    auto it = active_.find(id);
+    if (it == active_.end()) return;
+    if (testerPanelFeels(window(), p)) {
+        if (!it->second.felt) {
+            // First felt here: to the app the finger comes down now.
+            it->second.view = hitAt(p);
+            send(id, TouchPhase::Began, p, force);
+        } else {
+            send(id, TouchPhase::Moved, p, force);
+        }
+        it = active_.find(id);
+        it->second.felt = true;
+        it->second.lastFelt = p;
+    }
+    it->second.last = p;
+    it->second.force = force;
 }
 
 void Tester::touchUp(uint64_t id) {
     auto it = active_.find(id);
     if (it == active_.end()) return;
-    send(id, TouchPhase::Ended, it->second.last, 0);
+    if (it->second.felt) send(id, TouchPhase::Ended, it->second.lastFelt, 0);
     ended_[id] = it->second.view;
     active_.erase(id);
 }
@@ -185,7 +222,7 @@ void Tester::touchUp(uint64_t id) {
 void Tester::touchCancel(uint64_t id) {
     auto it = active_.find(id);
     if (it == active_.end()) return;
-    send(id, TouchPhase::Cancelled, it->second.last, 0);
+    if (it->second.felt) send(id, TouchPhase::Cancelled, it->second.lastFelt, 0);
     ended_[id] = it->second.view;
     active_.erase(id);
 }

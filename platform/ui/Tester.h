@@ -9,6 +9,11 @@
 
 #include "ui/Window.h"
 
+namespace hw {
+enum class Charger;
+struct Vector3;
+}  // namespace hw
+
 namespace ui {
 
 class AlertContentView;
@@ -69,7 +74,10 @@ class Tester {
     // A touch from `from` to `to` in `steps` moves over `seconds`.
     std::shared_ptr<View> drag(Point from, Point to, double seconds = 0.3, int steps = 6);
 
-    // Low level: one touch at a time (ids are returned by touchDown).
+    // Low level: one touch at a time (ids are returned by touchDown). Each event lists every
+    // finger down. The panel feels a finger only outside its dead zones: a finger that comes
+    // down in one is not reported until it slides out, and its moves inside one are lost. Force
+    // reaches the app only on a pressure-sensitive panel.
     uint64_t touchDown(Point point, double force = 0);
     void touchMove(uint64_t id, Point point, double force = 0);
     void touchUp(uint64_t id);
@@ -89,6 +97,12 @@ class Tester {
     // Several fingers at once: finger i goes down at from[i] and moves to to[i].
     void multiDrag(const std::vector<Point>& from, const std::vector<Point>& to,
                    double seconds = 0.3, int steps = 6);
+    // Two fingers about `center`, `fromDistance` apart, spread or pinched to `toDistance`.
+    void pinch(Point center, double fromDistance, double toDistance, double seconds = 0.3,
+               int steps = 6);
+    // Two fingers `radius` from `center` on either side, turned by `radians` (clockwise on
+    // screen for positive angles).
+    void rotate(Point center, double radius, double radians, double seconds = 0.3, int steps = 6);
     // `fingers` fingers side by side (20 points apart) tap `taps` times at `point`.
     std::shared_ptr<View> tapWithFingers(Point point, int fingers, int taps = 1);
     std::shared_ptr<View> doubleTap(const View& view);
@@ -120,12 +134,31 @@ class Tester {
     // Follows the link with that text (or address) in a visible web view; false when none has it.
     bool followLink(const std::string& textOrURL);
 
-    // ---- the device's buttons ----
-    // Home: the app goes to the background; returnToApp brings it back to the front.
+    // ---- the device's buttons (a missing or dead button does nothing) ----
+    // Home: the app goes to the background (on a model without the button, the home gesture);
+    // returnToApp brings it back to the front.
     void pressHomeButton();
     void returnToApp();
-    // The screenshot button pair: the app is told a screenshot was taken.
+    // The model's screenshot button pair: the app is told a screenshot was taken.
     void pressScreenshotButtons();
+    // The side button locks the device: the app resigns active and goes to the background.
+    void pressSideButton();
+    // One step of the system volume.
+    void pressVolumeUp();
+    void pressVolumeDown();
+    void toggleSilentSwitch();
+
+    // ---- the device in the hand ----
+    // A hand or an ear over the proximity sensor, or taken away.
+    void coverProximitySensor(bool covered);
+    // Turns the device flat by `degrees` (clockwise) over `seconds`: the compass follows.
+    void turnDevice(double degrees, double seconds);
+    // Holds the device so that gravity reads `gravity` (g), reached over `seconds`.
+    void tiltDevice(const hw::Vector3& gravity, double seconds = 0);
+    // A sharp back-and-forth twist of `peak` rad/s for `seconds`.
+    void twistDevice(double peak = 8, double seconds = 0.2);
+    // Plugs in a cable, lays the device on a wireless pad, or takes it off the charger.
+    void connectCharger(hw::Charger charger);
 
     // ---- time ----
     void wait(double seconds);
@@ -137,6 +170,8 @@ class Tester {
         Point last;
         double force = 0;
         std::shared_ptr<View> view;
+        bool felt = false;  // the panel has reported it (it began outside the dead zones)
+        Point lastFelt;
     };
     void send(uint64_t id, TouchPhase phase, Point p, double force);
     std::shared_ptr<View> hitAt(Point p) const;

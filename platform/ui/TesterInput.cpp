@@ -1,5 +1,6 @@
 // The Tester's gestures, typing, alerts, links and device buttons, built on its touches.
 #include <algorithm>
+#include <cmath>
 
 #include "ui/AlertContentView.h"
 #include "ui/Application.h"
@@ -60,6 +61,31 @@ void Tester::multiDrag(const std::vector<Point>& from, const std::vector<Point>&
         for (size_t i = 0; i < n; ++i) touchMove(ids[i], from[i] + (to[i] - from[i]) * t);
     }
     for (uint64_t id : ids) touchUp(id);
+}
+
+void Tester::pinch(Point center, double fromDistance, double toDistance, double seconds,
+                   int steps) {
+    const double a = fromDistance / 2, b = toDistance / 2;
+    multiDrag({{center.x - a, center.y}, {center.x + a, center.y}},
+              {{center.x - b, center.y}, {center.x + b, center.y}}, seconds, steps);
+}
+
+void Tester::rotate(Point center, double radius, double radians, double seconds, int steps) {
+    steps = std::max(1, steps);
+    auto at = [&](double angle, double side) {
+        return Point{center.x + side * radius * std::cos(angle),
+                     center.y + side * radius * std::sin(angle)};
+    };
+    const uint64_t first = touchDown(at(0, -1));
+    const uint64_t second = touchDown(at(0, 1));
+    for (int s = 1; s <= steps; ++s) {
+        wait(seconds / steps);
+        const double angle = radians * s / steps;
+        touchMove(first, at(angle, -1));
+        touchMove(second, at(angle, 1));
+    }
+    touchUp(first);
+    touchUp(second);
 }
 
 std::shared_ptr<View> Tester::tapWithFingers(Point point, int fingers, int taps) {
@@ -169,16 +195,8 @@ bool Tester::followLink(const std::string& textOrURL) {
 
 // ---- device buttons -----------------------------------------------------------------------------
 
-void Tester::pressHomeButton() {
-    Application::shared().enterBackground();
-}
-
 void Tester::returnToApp() {
     Application::shared().enterForeground();
-}
-
-void Tester::pressScreenshotButtons() {
-    Application::shared().userTookScreenshot();
 }
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include "os/RunLoop.h"
 #include "ui/Screen.h"
 #include "ui/StatusBarItems.h"
+#include "ui/TouchPanel.h"
 
 namespace ui {
 
@@ -84,7 +85,9 @@ void Window::scheduleLayout() {
 void Window::sendEvent(const Event& event) {
     if (event.type != Event::Type::Touches) return;
     layoutIfNeeded();
-    for (const Touch& t : event.touches) deliver(t, event);
+    // An event lists every finger down; only those that changed are delivered.
+    for (const Touch& t : event.touches)
+        if (t.phase != TouchPhase::Stationary) deliver(t, event);
 }
 
 void Window::deliver(const Touch& incoming, const Event& event) {
@@ -197,6 +200,11 @@ Image Window::snapshot(double scale) {
     layer().renderContent(ctx);
     ctx.translate(b.x(), b.y());
     if (!statusBar_.hidden && frame().minY() <= 0) drawStatusBar(ctx);
+    // The screen's own bad pixels are in every picture of it, whatever the app draws.
+    ctx.save();
+    ctx.translate(-frame().minX(), -frame().minY());
+    TouchPanel::drawDisplayFaults(ctx, frame());
+    ctx.restore();
     return ctx.takeImage();
 }
 

@@ -6,6 +6,7 @@
 #include "core/DBHelper.h"
 #include "core/TestSpec.h"
 #include "core/UncaughtExceptionHandler.h"
+#include "framework/CustomImageMaker.h"
 #include "os/EnvironmentSlot.h"
 #include "os/RunLoop.h"
 #include "server/CustomSettingLogSenderDelegate.h"
@@ -38,6 +39,8 @@ struct AppEnvironment::Subsystems {
     Slot<HUDView::Shared> hud{HUDView::makeShared};
     // Console
     Slot<ConsoleViewController::Shared> console{ConsoleViewController::makeShared};
+    // Test framework
+    Slot<CustomImageMaker> imageMaker;
 };
 
 AppEnvironment::AppEnvironment() : subsystems_(std::make_unique<Subsystems>()) {}

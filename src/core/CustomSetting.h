@@ -96,6 +96,8 @@ class CustomSetting {
     // Records {kTestID, kTestScore, kTestSupported, kTestGroupID} of the accepted rows.
     static os::Value testInfoWithStatement(const RowPredicate& predicate);
     static std::vector<std::string> failedTestNames();
+    // The same rows' titles, a professional check's followed by " (<professional>)".
+    static std::vector<std::string> failedTestNamesWithProNotice();
     static os::Value getScoreArray();
     // {"pass", "exams", "undone"}: lists of check types as text.
     static os::Value getScoreDict();
@@ -227,6 +229,26 @@ class CustomSetting {
     gfx::Point makerButtonOriginalCenterP() const;
     gfx::Point makerButtonTestingCenterP() const;
     gfx::Point makerButtonCurrentCenterP() const;
+
+    // --- Promotion e-mail forms ---
+    // Composes the e-mail form of a web type's configuration (1 repair, 2 insurance, 3 and 4
+    // activity) naming the failed check (a negative type: every failed check) and offers the mail
+    // applications: `alertBy` presents the choice and notices, `mailedBy` the system composer (and
+    // is its delegate when it takes the role); `beforeAppleMail` runs just before the composer is
+    // used. Nothing happens for a web type without an e-mail form.
+    static void
+    tryToSendEmailFor_alertByVC_mailedByViewController_actionBeforePresentingAppleMail_forTestID(
+        uint64_t webType, const std::shared_ptr<ui::ViewController>& alertBy,
+        const std::shared_ptr<ui::ViewController>& mailedBy, std::function<void()> beforeAppleMail,
+        CheckType testID);
+    static void tryToSendEmailFor_alertByVC_mailedByViewController_actionBeforePresentingAppleMail(
+        uint64_t webType, const std::shared_ptr<ui::ViewController>& alertBy,
+        const std::shared_ptr<ui::ViewController>& mailedBy, std::function<void()> beforeAppleMail);
+    static void tryToSendEmailFor_byViewController_actionBeforePresentingAppleMail(
+        uint64_t webType, const std::shared_ptr<ui::ViewController>& controller,
+        std::function<void()> beforeAppleMail);
+    // 209 x 30 points on models with a notch or an island, else zero.
+    static gfx::Size notchSize();
 
     // --- Crash and problem reports ---
     static void sendCrashLogAsynchronously(const std::string& message);

@@ -216,6 +216,19 @@ std::vector<std::string> CustomSetting::failedTestNames() {
     return names;
 }
 
+std::vector<std::string> CustomSetting::failedTestNamesWithProNotice() {
+    const std::vector<CheckType> professional = allProfessionalTests();
+    std::vector<std::string> names;
+    for (CheckType type : failedSupportedTests()) {
+        std::string name = TestUtil::getTestName(type);
+        if (std::find(professional.begin(), professional.end(), type) != professional.end())
+            name = os::format("%@ (%@)", name,
+                              CustomUtil::langStr("LOCALIZE_CHECKVIEW_TEST_PROFESSIONAL"));
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
 os::Value CustomSetting::getScoreArray() {
     const std::vector<ScoreRow> rows = supportedScoreRows();
     const bool untested =

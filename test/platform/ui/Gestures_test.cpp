@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "ControllerTest.h"
+#include "hw/Device.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizers.h"
 
@@ -291,6 +292,7 @@ TEST_F(GesturesTest, CustomRecogniserFollowsAStroke) {
 }
 
 TEST_F(GesturesTest, RawTouchesCarryLocationAndForce) {
+    hw::Device::current().load("iphone-8");  // a panel that feels pressure
     auto touchPad = std::make_shared<TouchPad>(Rect{0, 0, 350, 600});
     pad->addSubview(touchPad);
     Tester t(window);

@@ -1,0 +1,61 @@
+#pragma once
+// What a motion sensor measures over clock time: a value held between scripted keys (or ramping
+// to one), with pulses added on top, and what the part's fault makes of it (dead: nothing, stuck:
+// the value it had when the device loaded, weak or hot: scaled, noisy: more jitter). The jitter is
+// a function of the instant, so every reader of one instant sees the same sample.
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "hw/Faults.h"
+#include "hw/Profile.h"
+
+namespace hw {
+
+struct Vector3 {
+    double x = 0, y = 0, z = 0;
+    bool operator==(const Vector3&) const = default;
+};
+
+// Uniform in -1 ... 1, the same for the same instant (to the microsecond) and stream.
+double sensorJitter(double time, uint64_t stream);
+
+class SensorSignal {
+  public:
+    // `jitter`: a healthy part's noise amplitude; `stream` keeps sensors' jitter apart.
+    SensorSignal(Vector3 rest, double jitter, uint64_t stream);
+
+    // Starts over at `origin` (clock time) holding `rest`, then the keys (their `at` counts from
+    // `origin`).
+    void reset(double origin, Vector3 rest, const std::vector<SensorKey>& keys = {});
+    // From `time` on: `value`, reached linearly over `rampSeconds` (0: at once).
+    void setFrom(double time, Vector3 value, double rampSeconds = 0);
+    // Adds `value` from `start` for `duration` seconds.
+    void pulse(double start, double duration, Vector3 value);
+
+    // Without fault or jitter.
+    Vector3 cleanAt(double time) const;
+    // As the part reports it: the fault's noise adds to the healthy jitter.
+    Vector3 measuredAt(double time, const Fault& fault) const;
+
+  private:
+    struct Key {
+        double at;
+        Vector3 value;
+        bool ramp;
+    };
+    struct Pulse {
+        double start, end;
+        Vector3 value;
+    };
+    Vector3 cleanLocked(double time) const;
+
+    mutable std::mutex mutex_;
+    double jitter_;
+    uint64_t stream_;
+    std::vector<Key> keys_;  // by time; the first is the rest value at the origin
+    std::vector<Pulse> pulses_;
+    Vector3 stuck_;
+};
+
+}  // namespace hw

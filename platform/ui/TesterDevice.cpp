@@ -1,0 +1,88 @@
+// The Tester's hands on the device itself: its buttons and switch, its sensors, its charger.
+#include "buttons/Buttons.h"
+#include "hw/Accelerometer.h"
+#include "hw/Battery.h"
+#include "hw/Device.h"
+#include "hw/MotionSensors.h"
+#include "hw/Proximity.h"
+#include "ui/Application.h"
+#include "ui/Tester.h"
+
+namespace ui {
+
+namespace {
+
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
+
+buttons::Buttons& deviceButtons() {
+    return hw::Device::current().service<buttons::Buttons>();
+}
+
+// What the system does with a press, as the phone's own software would.
+void carryOutButtonAction(buttons::SystemAction action) {
+    switch (action) {
+        case buttons::SystemAction::Home:
+        case buttons::SystemAction::Lock:
+            Application::shared().enterBackground();
+            break;
+        case buttons::SystemAction::Screenshot:
+            Application::shared().userTookScreenshot();
+            break;
+        case buttons::SystemAction::Volume:
+        case buttons::SystemAction::None:
+            break;
+    }
+}
+
+}  // namespace
+
+void Tester::pressHomeButton() {
+    carryOutButtonAction(deviceButtons().press(buttons::Button::Home));
+}
+
+void Tester::pressScreenshotButtons() {
+    carryOutButtonAction(deviceButtons().pressScreenshotButtons());
+}
+
+void Tester::pressSideButton() {
+    carryOutButtonAction(deviceButtons().press(buttons::Button::Side));
+}
+
+void Tester::pressVolumeUp() {
+    carryOutButtonAction(deviceButtons().press(buttons::Button::VolumeUp));
+}
+
+void Tester::pressVolumeDown() {
+    carryOutButtonAction(deviceButtons().press(buttons::Button::VolumeDown));
+}
+
+void Tester::toggleSilentSwitch() {
+    deviceButtons().toggleSilentSwitch();
+}
+
+void Tester::coverProximitySensor(bool covered) {
+    hw::Device::current().proximity().setNear(covered);
+}
+
+void Tester::turnDevice(double degrees, double seconds) {
+    hw::Device& device = hw::Device::current();
+    device.service<hw::Magnetometer>().turn(degrees, seconds);
+    // Clockwise seen from above is a negative rotation about z while it lasts.
+    if (seconds > 0)
+        device.service<hw::Gyroscope>().rotate({0, 0, -degrees / seconds * kRadiansPerDegree},
+                                               seconds);
+}
+
+void Tester::tiltDevice(const hw::Vector3& gravity, double seconds) {
+    hw::Device::current().service<hw::Accelerometer>().setRest(gravity, seconds);
+}
+
+void Tester::twistDevice(double peak, double seconds) {
+    hw::Device::current().service<hw::Gyroscope>().twist(peak, seconds);
+}
+
+void Tester::connectCharger(hw::Charger charger) {
+    hw::Device::current().battery().connectCharger(charger);
+}
+
+}  // namespace ui

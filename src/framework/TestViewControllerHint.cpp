@@ -1,0 +1,173 @@
+// The test screen's hint bubble and preparation alerts.
+#include <algorithm>
+
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "framework/TestViewController.h"
+#include "os/Format.h"
+#include "os/Queue.h"
+#include "os/SystemLog.h"
+#include "ui/AlertController.h"
+#include "ui/Animation.h"
+#include "ui/Label.h"
+#include "ui/Screen.h"
+
+void TestViewController::showHint() {
+    showHintAboveOriginY_withWidthRatio_maxWidth(viewHeight_ - 0.05 * viewWidth_, 0.9, 600);
+}
+
+void TestViewController::showHintAboveOriginY(double y) {
+    showHintAboveOriginY_withWidthRatio_maxWidth(y, 0.9, 600);
+}
+
+void TestViewController::showHintAboveOriginY_withWidthRatio_maxWidth(double y, double ratio,
+                                                                      double maxWidth) {
+    auto hint = stringFor(kTestStringHint);
+    if (!hint) return;
+    const std::string text = CustomUtil::langStr(*hint);
+    // A screen shows a given hint once, even after its bubble has gone.
+    if (hintLabel_ && hintLabel_->text() == text) {
+        os::SystemLog::shared().write("Warning: Hint message is the same. Not to show again.");
+        return;
+    }
+    const double f = CustomSetting::scaledSizeOf_referredSizeFunction_maximumReferredSize(
+        12, [ratio](double width) { return width * ratio; }, maxWidth);
+    if (hintView_) {
+        os::SystemLog::shared().write(
+            "Warning: Hint view exists. Hiding it before assigning the new hint view.");
+        auto old = hintView_;
+        ui::View::animate(
+            0.5, [old] { old->setAlpha(0); }, [old](bool) { old->removeFromSuperview(); });
+        hintView_.reset();
+    }
+    const double W = viewWidth_;
+    const double w = std::min(W * ratio, maxWidth);
+    auto bubble = std::make_shared<ui::View>();
+    bubble->setBackgroundColor(gfx::Color::darkGray());
+    bubble->setAlpha(0);
+    bubble->setClipsToBounds(true);
+    auto label = std::make_shared<ui::Label>(gfx::Rect(f, f, w - 2 * f, f));
+    label->setFont(gfx::Font::systemFont(f));
+    label->setTextColor(gfx::Color::white());
+    label->setLineBreakMode(gfx::LineBreakMode::WordWrap);
+    label->setText(text);
+    CustomSetting::setLabel_withLines_alignment(*label, 0, gfx::TextAlignment::Center);
+    const double labelHeight = label->frame().height();
+    bubble->addSubview(label);
+    bubble->setFrame({(W - w) / 2, y - (2 * f + labelHeight), w, 2 * f + labelHeight});
+    bubble->layer().setCornerRadius(f);
+    view()->addSubview(bubble);
+    hintView_ = bubble;
+    hintLabel_ = label;
+    hintHiding_ = false;
+
+    std::weak_ptr<TestViewController> weak =
+        std::static_pointer_cast<TestViewController>(shared_from_this());
+    std::weak_ptr<ui::View> weakBubble = bubble;
+    ui::View::animate(
+        0.5, 0.5, ui::AnimationOptions::CurveLinear, [bubble] { bubble->setAlpha(1); },
+        [weak, weakBubble](bool finished) {
+            auto self = weak.lock();
+            auto shown = weakBubble.lock();
+            if (!finished || !self || !shown || self->hintView_ != shown || self->hintHiding_)
+                return;
+            self->hideHintWithDelay(3);
+        });
+}
+
+void TestViewController::hideHintWithDelay(double seconds) {
+    if (!hintView_ || hintHiding_) return;
+    auto bubble = hintView_;
+    if (bubble->alpha() == 0) bubble->setAlpha(1);
+    os::SystemLog::shared().write(
+        os::format("hintView.tag (hideHintWithDelay) = %ld", static_cast<long>(bubble->tag())));
+    std::weak_ptr<TestViewController> weak =
+        std::static_pointer_cast<TestViewController>(shared_from_this());
+    os::Queue::main().after(seconds, [weak, bubble] {
+        auto self = weak.lock();
+        // A newer bubble replaced it, or it is already fading.
+        if (!self || self->hintView_ != bubble || self->hintHiding_) return;
+        self->hintHiding_ = true;
+        os::SystemLog::shared().write(os::format("hintView.tag (animateWithDuration) = %ld",
+                                                 static_cast<long>(bubble->tag())));
+        ui::View::animate(
+            0.5, 0, ui::AnimationOptions::BeginFromCurrentState, [bubble] { bubble->setAlpha(0); },
+            [weak, bubble](bool) {
+                CustomUtil::runBlockInMainThread([weak, bubble] {
+                    bubble->removeFromSuperview();
+                    auto screen = weak.lock();
+                    if (screen && screen->hintView_ == bubble) {
+                        screen->hintView_.reset();
+                        screen->hintHiding_ = false;
+                    }
+                });
+            });
+    });
+}
+
+void TestViewController::presentPreparationAlert(
+    const std::shared_ptr<ui::AlertController>& alert) {
+    auto presenter = alertPresenter();
+    if (presenter) presenter->presentViewController(alert, true);
+}
+
+void TestViewController::checkPreparationWithTitle_message_confirmationBlock(
+    const std::string& title, const std::string& message, Block confirmation) {
+    showingPreparationCheckAlert_ = true;
+    std::weak_ptr<TestViewController> weak =
+        std::static_pointer_cast<TestViewController>(shared_from_this());
+    CustomUtil::runBlockInMainThread([weak, title, message, confirmation] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->applyTitleText();
+        auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
+            title, message, ui::AlertControllerStyle::Alert);
+        alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
+            CustomUtil::langStr("LOCALIZE_COMMON_SKIP"), ui::AlertActionStyle::Cancel,
+            [weak](ui::AlertAction&) {
+                auto screen = weak.lock();
+                if (!screen) return;
+                screen->showingPreparationCheckAlert_ = false;
+                screen->testInitialized();
+            }));
+        alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
+            CustomUtil::langStr("LOCALIZE_COMMON_YES"), ui::AlertActionStyle::Default,
+            [weak, confirmation](ui::AlertAction&) {
+                auto screen = weak.lock();
+                if (!screen) return;
+                screen->showingPreparationCheckAlert_ = false;
+                screen->showHint();
+                if (confirmation) confirmation();
+            }));
+        self->presentPreparationAlert(alert);
+    });
+}
+
+void TestViewController::checkPreparationNoticeWithTitle_message_confirmationBlock(
+    const std::string& title, const std::string& message, Block confirmation) {
+    showingPreparationCheckAlert_ = true;
+    std::weak_ptr<TestViewController> weak =
+        std::static_pointer_cast<TestViewController>(shared_from_this());
+    CustomUtil::runBlockInMainThread([weak, title, message, confirmation] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->applyTitleText();
+        auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
+            title, message, ui::AlertControllerStyle::Alert);
+        alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
+            CustomUtil::langStr("LOCALIZE_COMMON_UNDERSTAND"), ui::AlertActionStyle::Default,
+            [weak, confirmation](ui::AlertAction&) {
+                auto screen = weak.lock();
+                if (!screen) return;
+                screen->showingPreparationCheckAlert_ = false;
+                screen->showHint();
+                if (confirmation) confirmation();
+            }));
+        // In a one-tap run the delegate (the runner) presents the notice.
+        std::shared_ptr<ui::ViewController> presenter = self;
+        if (self->isOneTap())
+            presenter =
+                std::dynamic_pointer_cast<ui::ViewController>(self->testViewControllerDelegate());
+        if (presenter) presenter->presentViewController(alert, true);
+    });
+}

@@ -1,0 +1,282 @@
+// A test screen's look on the Tester: the texts of each layout, the title's place around the top
+// cut-out, the questionnaire, the hint bubble's timing, the appearance calls of an embedded
+// screen, and snapshots of each layout for a person to look at.
+#include <gtest/gtest.h>
+
+#include "FrameworkTest.h"
+#include "os/SystemLog.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/GestureRecognizers.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+
+namespace {
+
+using Layout = GenericTestScreen::Layout;
+
+class TestLayoutsTest : public FrameworkTest {
+  protected:
+    static TestViewController::TestStrings itemStrings() {
+        return {{"TITLE", "Storage"},
+                {"ITEM_HEADER", "Writes and reads a file to time the storage."},
+                {"ITEM_1", "Write speed"},
+                {"ITEM_2", "Read speed"},
+                {"ITEM_3", "Free space"}};
+    }
+    static TestViewController::TestStrings questionStrings() {
+        return {{"TITLE", "Device quiz"},
+                {"QUESTION_0", "How much storage does this phone have?"},
+                {"OPTION_0_0", "64 GB"},
+                {"OPTION_0_1", "128 GB"},
+                {"OPTION_0_2", "256 GB"},
+                {"OPTION_0_3", "512 GB"},
+                {"QUESTION_1", "Which colour is it?"},
+                {"OPTION_1_0", "Black"},
+                {"OPTION_1_1", "White"},
+                {"OPTION_1_2", "Blue"},
+                {"OPTION_1_3", "Gold"},
+                {"QUESTION_FINAL", "Your answers"}};
+    }
+    void snapshot(const char* file) {
+        runFor(1.2);  // the hint has faded in
+        ui::Tester tester(window);
+        ASSERT_TRUE(tester.writeScreenshot(kvtest::Environment::outputDir() / file));
+    }
+};
+
+TEST_F(TestLayoutsTest, TheActionLayoutShowsTheTitleAndTheCountdown) {
+    auto screen = presentSingle();
+    ui::Tester tester(window);
+    EXPECT_TRUE(tester.isShowing("Flashlight"));
+    EXPECT_TRUE(tester.isShowing("10"));
+    EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
+    EXPECT_EQ(screen->view()->backgroundColor(), gfx::Color(0.9, 0.9, 0.9));
+    EXPECT_TRUE(tester.isVisible(*screen->closeBtn()));
+    snapshot("framework_action_layout.png");
+}
+
+TEST_F(TestLayoutsTest, TheItemListShowsItsRowsUpToTheFirstMissingOne) {
+    auto strings = itemStrings();
+    strings.erase("ITEM_2");
+    auto screen = presentSingle(strings, Layout::ItemList);
+    ui::Tester tester(window);
+    EXPECT_TRUE(tester.isShowing("Write speed"));
+    EXPECT_FALSE(tester.isShowing("Free space")) << "rows stop at the missing ITEM_2";
+    EXPECT_TRUE(tester.isShowing("Writes and reads a file to time the storage."));
+    EXPECT_TRUE(tester.isShowing(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
+    // Without a header the rows start at the top of the list.
+    auto bare = std::make_shared<GenericTestScreen>(
+        TestViewController::TestStrings{{"ITEM_1", "Only row"}}, Layout::ItemList);
+    bare->setupWithFrame(ui::Screen::main().bounds());
+    bare->setupString({{"ITEM_1", "Only row"}});
+    bare->setupItemList();
+    EXPECT_EQ(bare->itemLabel(0)->frame().y(), 0);
+}
+
+TEST_F(TestLayoutsTest, TheItemListRunsItsStagesThroughTheProgressButton) {
+    auto screen = presentSingle(itemStrings(), Layout::ItemList);
+    int pressed = 0;
+    screen->setNextBtnText_isEnabled_toMethod_target("Go", true, [&] { ++pressed; });
+    ui::Tester tester(window);
+    ASSERT_TRUE(tester.tap("Go"));
+    runFor(0.5);
+    EXPECT_EQ(pressed, 1);
+    // Disabled and without action: taps do nothing, the inner border stays hidden.
+    screen->setNextBtnText_isEnabled_toMethod_target("", false, nullptr);
+    EXPECT_EQ(screen->nextBtnLabel()->text(), "Go") << "an empty text keeps the caption";
+    tester.tap(*screen->nextBtnView());
+    runFor(0.5);
+    EXPECT_EQ(pressed, 1);
+    // The fill follows the progress; a finger on the button shows the inner border.
+    screen->setNextBtnText_isEnabled_toMethod_target("", true, [&] { ++pressed; });
+    screen->setNextBtnProgress(0.5f);
+    runFor(0.5);
+    EXPECT_NEAR(screen->nextBtnProgressView()->frame().width(),
+                screen->nextBtnView()->frame().width() / 2, 0.01);
+    const auto centre =
+        screen->nextBtnView()->convertPoint(screen->nextBtnView()->bounds().center(), nullptr);
+    const auto id = tester.touchDown(centre);
+    EXPECT_FALSE(screen->nextBtnBorderView()->isHidden());
+    tester.touchMove(id, {centre.x, centre.y + 500});
+    EXPECT_TRUE(screen->nextBtnBorderView()->isHidden());
+    tester.touchMove(id, centre);
+    EXPECT_FALSE(screen->nextBtnBorderView()->isHidden());
+    tester.touchUp(id);
+    EXPECT_TRUE(screen->nextBtnBorderView()->isHidden());
+    // Result icons per row.
+    screen->showItemResultImgWithScore_ItemNo(CheckScorePassed, 0);
+    screen->showItemResultImgWithScore_ItemNo(CheckScoreFailed, 1);
+    screen->showItemResultImgWithScore_ItemNo(CheckScoreNotTested, 2);
+    screen->showItemResultImgWithScore_ItemNo(CheckScorePassed, 7);
+    EXPECT_FALSE(screen->itemResultImg(0)->image().isNull());
+    EXPECT_FALSE(screen->itemResultImg(1)->image().sameAs(screen->itemResultImg(0)->image()));
+    EXPECT_FALSE(screen->itemResultImg(2)->image().isNull());
+    snapshot("framework_item_list_layout.png");
+}
+
+TEST_F(TestLayoutsTest, TheQuestionnaireAsksTwoQuestionsAndShowsTheAnswers) {
+    auto screen = presentSingle(questionStrings(), Layout::Questionnaire);
+    ui::Tester tester(window);
+    EXPECT_EQ(screen->maxQuestion(), 2);
+    EXPECT_EQ(screen->getSelectedOption(0), -1);
+    EXPECT_EQ(screen->getSelectedOption(2), -1);
+    EXPECT_TRUE(tester.isShowing("Device quiz"));
+    EXPECT_TRUE(tester.isShowing("How much storage does this phone have?"));
+    EXPECT_FALSE(tester.isShowing("Which colour is it?"));
+    snapshot("framework_questionnaire_layout.png");
+
+    ASSERT_TRUE(tester.tap("256 GB"));
+    runFor(0.5);
+    EXPECT_FALSE(tester.isShowing("How much storage does this phone have?"));
+    EXPECT_TRUE(tester.isShowing("Which colour is it?"));
+    EXPECT_EQ(screen->questionsDone, 0);
+    ASSERT_TRUE(tester.tap("Blue"));
+    runFor(0.5);
+    EXPECT_EQ(screen->questionsDone, 1);
+    EXPECT_EQ(screen->getSelectedOption(0), 2);
+    EXPECT_EQ(screen->getSelectedOption(1), 2);
+    EXPECT_TRUE(tester.isShowing("Your answers"));
+    EXPECT_TRUE(tester.isShowing("256 GB"));
+    EXPECT_TRUE(tester.isShowing("Blue"));
+    // Further taps are ignored.
+    screen->questionTap(*screen->questionLabel(0, 0)->gestureRecognizers().front());
+    EXPECT_EQ(screen->questionsDone, 1);
+}
+
+TEST_F(TestLayoutsTest, TheTitleKeepsClearOfTheCutOutUnlessEmbedded) {
+    struct Case {
+        const char* profile;
+        bool oneTap, fullScreen;
+        double titleY;
+    };
+    for (const auto& c :
+         {Case{"iphone-15-pro", false, false, 50}, Case{"iphone-15-pro", true, false, 20},
+          Case{"iphone-15-pro", true, true, 50}, Case{"iphone-8", false, false, 20}}) {
+        SCOPED_TRACE(std::string(c.profile) + (c.oneTap ? " one-tap" : "") +
+                     (c.fullScreen ? " full screen" : ""));
+        loadDevice(c.profile);
+        auto screen = std::make_shared<GenericTestScreen>(basicStrings());
+        screen->setIsOneTap(c.oneTap);
+        screen->setIsFullScreen(c.fullScreen);
+        screen->setupWithFrame(ui::Screen::main().bounds());
+        EXPECT_EQ(screen->titleLabel()->frame().y(), c.titleY);
+    }
+}
+
+TEST_F(TestLayoutsTest, TheHintFadesInShowsForThreeSecondsAndGoesOnce) {
+    os::SystemLog::shared().startCapture();
+    auto screen = presentSingle();
+    auto bubble = screen->hintView();
+    ASSERT_TRUE(bubble);
+    ui::Tester tester(window);
+    EXPECT_EQ(bubble->alpha(), 1) << "the model value is set at once";
+    EXPECT_EQ(screen->hintLabel()->text(), "Point the torch at a wall");
+    // 0.5 s delay + 0.5 s fade in + 3 s + 0.5 s fade out.
+    runFor(3.8);
+    EXPECT_EQ(screen->hintView(), bubble);
+    runFor(0.8);
+    EXPECT_FALSE(screen->hintView());
+    EXPECT_EQ(bubble->superview(), nullptr);
+    // The same text is not shown again, even after its bubble went.
+    screen->showHint();
+    EXPECT_FALSE(screen->hintView());
+    const auto lines = os::SystemLog::shared().stopCapture();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Warning: Hint message is the same. Not to show again."),
+              lines.end());
+}
+
+TEST_F(TestLayoutsTest, AHintWithAnotherTextReplacesTheBubbleOnScreen) {
+    auto screen = presentSingle();
+    auto first = screen->hintView();
+    ASSERT_TRUE(first);
+    auto strings = basicStrings();
+    strings["HINT_MESSAGE"] = "Now cover the camera";
+    screen->setupString(strings);
+    screen->showHint();
+    auto second = screen->hintView();
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+    runFor(0.6);
+    EXPECT_EQ(first->superview(), nullptr) << "the old bubble faded out";
+    runFor(1 + 3 + 0.6);
+    EXPECT_FALSE(screen->hintView());
+}
+
+TEST_F(TestLayoutsTest, APreparationAlertHoldsTheHintUntilConfirmed) {
+    auto screen = std::make_shared<GenericTestScreen>(basicStrings());
+    screen->setTestId(CheckTypeWirelessCharge);
+    screen->setTestViewControllerDelegate(flow);
+    int confirmed = 0;
+    screen->loadViewIfNeeded();
+    flow->presentViewController(screen, true);
+    screen->checkPreparationWithTitle_message_confirmationBlock("Charger", "Put it on the pad",
+                                                                [&] { ++confirmed; });
+    runFor(1);
+    EXPECT_FALSE(screen->hintView()) << "the hint waits for the alert";
+    ui::Tester tester(window);
+    ASSERT_TRUE(tester.tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_YES")));
+    runFor(0.5);
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_TRUE(screen->hintView());
+    EXPECT_FALSE(screen->hasEnded());
+}
+
+TEST_F(TestLayoutsTest, AnEmbeddedScreenGetsItsAppearanceCallsOncePerAppearance) {
+    auto screen = embedOneTap();
+    EXPECT_EQ(screen->willAppear, 1);
+    EXPECT_EQ(screen->didAppear, 1);
+    // Raising it inside the runner's page is no new appearance.
+    flow->view()->bringSubviewToFront(screen->view().get());
+    window->layoutIfNeeded();
+    runFor(0.5);
+    EXPECT_EQ(screen->willAppear, 1);
+    EXPECT_EQ(screen->didAppear, 1);
+    // A full-screen test moves to the window: it leaves one superview in the window for another.
+    screen->setIsFullScreen(true);
+    window->addSubview(screen->view());
+    EXPECT_EQ(screen->willAppear, 1);
+    EXPECT_EQ(screen->didDisappear, 0);
+    screen->testPassed();
+    EXPECT_EQ(screen->willDisappear, 1);
+    EXPECT_EQ(screen->didDisappear, 1);
+    ASSERT_EQ(flow->reports.size(), 1u);
+}
+
+TEST_F(TestLayoutsTest, ACloseButtonHiddenByTheScreenStaysHiddenWhenRebuilt) {
+    auto screen = std::make_shared<GenericTestScreen>(basicStrings());
+    screen->setCloseBtnHidden(true);
+    screen->setupWithFrame(ui::Screen::main().bounds());
+    EXPECT_TRUE(screen->closeBtn()->isHidden());
+    screen->setupBaseView();
+    EXPECT_TRUE(screen->closeBtn()->isHidden());
+}
+
+TEST_F(TestLayoutsTest, ObjectsAreCentredWhenTheyFitWithinThePreferredMargins) {
+    EXPECT_EQ(TestViewController::objectOriginXWithContainerWidth_preferredOriginX_maxWidth(
+                  1024, 45, 500),
+              262);
+    EXPECT_EQ(
+        TestViewController::objectOriginXWithContainerWidth_preferredOriginX_maxWidth(590, 45, 500),
+        45);
+    EXPECT_EQ(
+        TestViewController::objectOriginXWithContainerWidth_preferredOriginX_maxWidth(390, 45, 500),
+        45);
+}
+
+TEST_F(TestLayoutsTest, SnapshotOfAFailureViewWithItsRepairOffer) {
+    CustomSetting::sharedInstance().setHasRepairFunction(true);
+    auto screen = presentSingle();
+    screen->testFailed();
+    ui::Tester tester(window);
+    EXPECT_TRUE(tester.isVisible(*screen->repairOnlineConsultBtn()));
+    // The offer sits 50 points above the close button and clear of the message.
+    const auto offer = screen->repairOnlineConsultBtn()->superview()->frame();
+    EXPECT_DOUBLE_EQ(offer.maxY(), screen->failedCloseBtn()->frame().y() - 50);
+    EXPECT_GE(offer.y(), screen->failedMsgLabel()->frame().maxY());
+    ASSERT_TRUE(
+        tester.writeScreenshot(kvtest::Environment::outputDir() / "framework_failure_view.png"));
+}
+
+}  // namespace
