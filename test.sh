@@ -15,4 +15,13 @@ cmake --preset "$preset"
 cmake --build --preset "$preset"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --preset "$preset" -j "$(nproc)" "$@"
+status=0
+ctest --preset "$preset" -j "$(nproc)" "$@" || status=$?
+# An entry runs a whole test suite: name the cases that failed. A case that ended its process (a
+# sanitizer report, a crash) is the last "[ RUN      ]" line of that entry's output above.
+log=build/$preset/Testing/Temporary/LastTest.log
+if [ "$status" -ne 0 ] && [ -f "$log" ]; then
+  failed=$(sed -n 's/^\[  FAILED  \] \([^ ,]*\).* ([0-9]* ms)$/\1/p' "$log" | sort -u)
+  if [ -n "$failed" ]; then printf 'Failed cases:\n%s\n' "$failed"; fi
+fi
+exit "$status"

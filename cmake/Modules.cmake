@@ -19,12 +19,25 @@ set(KV_WARNINGS -Wall -Wextra -Werror
 # to check that every file includes what it uses.
 option(KV_PCH "Precompile the outside headers most units use" ON)
 option(KV_UNITY_BUILD "Compile each target's sources in batches" ON)
-set(KV_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
+# Each batch compiles the inline code its sources share once more: one batch of 32 rather than two
+# took a quarter less time. A batch of 32 needs 1-2 GB to compile; a smaller size (or OFF) makes
+# rebuilding after a one-file change quicker.
+set(KV_UNITY_BATCH_SIZE 32 CACHE STRING "Sources per unity batch")
 
 set(KV_PCH_HEADERS
-  <algorithm> <cstdint> <functional> <map> <memory> <mutex> <optional> <string> <string_view>
-  <vector> <nlohmann/json.hpp>)
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <deque> <filesystem>
+  <fstream> <functional> <limits> <map> <memory> <mutex> <optional> <set> <sstream> <string>
+  <string_view> <thread> <unordered_map> <utility> <variant> <vector> <nlohmann/json.hpp>)
 set(KV_TEST_PCH_HEADERS ${KV_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+
+# Test programs' own sources are mostly assertions, whose inline expansion made up half of an
+# optimised build; the sanitizer presets compile them (and the test support library, which shares
+# their precompiled header) with -O0 through KV_TEST_CXX_FLAGS. The code under test keeps its level.
+set(KV_TEST_CXX_FLAGS "" CACHE STRING "Options added after the others for test programs' sources")
+separate_arguments(KV_TEST_COMPILE_OPTIONS UNIX_COMMAND "${KV_TEST_CXX_FLAGS}")
+# ctest runs each test suite of a program in one process (an entry "<suite>.*"); a process per case
+# spent most of the run starting sanitized programs. The tsan preset keeps an entry per case.
+option(KV_CTEST_PER_CASE "One ctest entry per test case instead of one per test suite" OFF)
 
 # Options of every unit that shares a precompiled header. Pango's flags bring -pthread (which defines
 # _REENTRANT) to the modules above gfx; a header precompiled without it is refused there, so every
@@ -52,6 +65,12 @@ function(kv_common_settings target)
     UNITY_BUILD ${KV_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${KV_UNITY_BATCH_SIZE})
 endfunction()
 
+# kv_test_settings(<target>): those of a test program's own sources.
+function(kv_test_settings target)
+  kv_common_settings(${target})
+  target_compile_options(${target} PRIVATE ${KV_TEST_COMPILE_OPTIONS})
+endfunction()
+
 # A precompiled header is made once, in a holder target of its own, and reused by every library
 # (kv_pch_lib) or every test program (kv_pch_test). GCC and clang accept a reused header only when
 # the options and definitions that shape it match, so the holder has those of its users. Made on
@@ -66,6 +85,7 @@ function(kv_pch_holder holder)
   target_compile_options(${holder} PRIVATE ${KV_COMPILE_OPTIONS})
   target_compile_definitions(${holder} PRIVATE KV_RESOURCE_DIR="${KV_RESOURCE_DIR}")
   if(holder STREQUAL "kv_pch_test")
+    target_compile_options(${holder} PRIVATE ${KV_TEST_COMPILE_OPTIONS})
     target_compile_definitions(${holder} PRIVATE KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_link_libraries(${holder} PRIVATE nlohmann_json::nlohmann_json GTest::gmock)
     target_precompile_headers(${holder} PRIVATE ${KV_TEST_PCH_HEADERS})
@@ -129,7 +149,7 @@ function(kv_test name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${sources})
   kv_separate(${ARG_SEPARATE})
-  kv_common_settings(test_${name})
+  kv_test_settings(test_${name})
   # Tests that read the sources find them here (__FILE__ may be relative under a compiler cache).
   target_compile_definitions(test_${name} PRIVATE KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(ARG_APP)
@@ -139,6 +159,29 @@ function(kv_test name)
   endif()
   target_link_libraries(test_${name} PRIVATE kv_testsupport ${app_environment} ${ARG_LIBS} GTest::gmock_main)
   kv_use_pch(test_${name} kv_pch_test)
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KV_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+  if(KV_CTEST_PER_CASE)
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "KV_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output" LABELS test_${name})
+  else()
+    kv_add_test_suites(test_${name})
+  endif()
+endfunction()
+
+# kv_add_test_suites(<program>): after each link, lists the program's test suites as ctest entries
+# (cmake/ListTestSuites.cmake); until the first link, ctest shows <program>_NOT_BUILT.
+function(kv_add_test_suites target)
+  set(base ${CMAKE_CURRENT_BINARY_DIR}/${target})
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS ${base}_suites.cmake
+    COMMAND ${CMAKE_COMMAND} -D EXECUTABLE=$<TARGET_FILE:${target}> -D OUTPUT=${base}_suites.cmake
+      -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output
+      -D LABEL=${target} -P ${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake
+    VERBATIM)
+  file(WRITE ${base}_include.cmake
+    "if(EXISTS \"${base}_suites.cmake\")\n"
+    "  include(\"${base}_suites.cmake\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
 endfunction()

@@ -4,7 +4,7 @@
 #   scripts/deps.sh --fuzz   also clang and libFuzzer, for the fuzz preset (scripts/fuzz.sh)
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ pkg-config ccache clang-format git
+  cmake ninja-build g++ lld pkg-config ccache clang-format git
   libsqlite3-dev sqlite3 nlohmann-json3-dev libplist-dev libicu-dev
   libcurl4-openssl-dev libssl-dev openssl libpsl-dev publicsuffix
   libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei

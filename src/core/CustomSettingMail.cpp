@@ -17,7 +17,7 @@
 
 namespace {
 
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+void replaceMarker(std::string& text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
 }
@@ -112,12 +112,12 @@ void CustomSetting::
                   os::stringValue(email.value("BODY", os::Value("")))};
     // Placeholders live in the body only.
     if (form.body.find("##FAILED_ITEMS##") != std::string::npos)
-        replaceAll(form.body, "##FAILED_ITEMS##", failedItemsText(testID));
+        replaceMarker(form.body, "##FAILED_ITEMS##", failedItemsText(testID));
     if (form.body.find("##MARKET_NAME##") != std::string::npos)
-        replaceAll(form.body, "##MARKET_NAME##",
-                   iDeviceUtil::rawMachNameToMarketName(CustomUtil::getMachRawName()));
+        replaceMarker(form.body, "##MARKET_NAME##",
+                      iDeviceUtil::rawMachNameToMarketName(CustomUtil::getMachRawName()));
     if (form.body.find("##CAPACITY##") != std::string::npos)
-        replaceAll(
+        replaceMarker(
             form.body, "##CAPACITY##",
             os::format("%lluG", static_cast<unsigned long long>(CustomUtil::getSpaceSize())));
     if (form.body.find("##VERSION_APP##") != std::string::npos) {
@@ -127,10 +127,10 @@ void CustomSetting::
             info.contains("CFBundleVersion"))
             version =
                 os::format("%@.%@", info["CFBundleShortVersionString"], info["CFBundleVersion"]);
-        replaceAll(form.body, "##VERSION_APP##", version);
+        replaceMarker(form.body, "##VERSION_APP##", version);
     }
     if (form.body.find("##VERSION_OS##") != std::string::npos)
-        replaceAll(form.body, "##VERSION_OS##", hw::Device::current().systemVersion());
+        replaceMarker(form.body, "##VERSION_OS##", hw::Device::current().systemVersion());
 
     auto& application = ui::Application::shared();
     std::vector<std::string> options;
