@@ -8,6 +8,7 @@
 #include "core/TestUtil.h"
 #include "flows/CheckFlowHooks.h"
 #include "flows/OneTapCircleView.h"
+#include "framework/CustomImageMaker.h"
 #include "os/Format.h"
 #include "os/UserDefaults.h"
 #include "services/Analytics.h"
@@ -41,8 +42,7 @@ std::shared_ptr<ui::ImageView> resultBadge(const gfx::Rect& bounds, CheckScore s
     auto badge = std::make_shared<ui::ImageView>(bounds);
     badge->layer().setCornerRadius(bounds.height() / 2);
     const bool isPro = CustomSetting::sharedInstance().examMode() == ExamModeProfessional;
-    if (auto name = CustomSetting::checkScoreImageNameForOneTap_isPro(score, isPro))
-        badge->setImage(gfx::Image::named(*name));
+    badge->setImage(CustomImageMaker::imageWithCheckScoreForOneTap_isPro(score, isPro));
     return badge;
 }
 

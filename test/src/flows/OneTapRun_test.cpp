@@ -88,10 +88,16 @@ TEST_F(OneTapRunTest, ARunWalksEveryStageAndWritesEveryScore) {
             [&] { return rowValue(step.type, "score") == step.stored; }, 0.85));
     }
     ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 2));
+    runFor(1);  // the ring's way back to 0
     EXPECT_FALSE(page->runner());
     EXPECT_EQ(recorder->positions, (std::vector<int32_t>{0, 1, 2, 3}));
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "end"}));
     EXPECT_EQ(page->commentOf(CheckTypeEarphoneJack), CustomUtil::langStr("LOCALIZE_COMMON_SKIP"));
+    for (long row = 0; row < 4; ++row) {
+        auto cell = page->checkListTable()->cellForRowAtIndexPath(ui::IndexPath::make(row, 0));
+        ASSERT_TRUE(cell);
+        EXPECT_TRUE(cell->accessoryView()) << "row " << row << " shows its result badge";
+    }
     EXPECT_EQ(page->circleView()->msgLabel()->text(),
               CustomUtil::langStr("LOCALIZE_ONETAP_ACTION_FINISH"));
     EXPECT_EQ(page->circleView()->valueLabel()->text(), "0%");
