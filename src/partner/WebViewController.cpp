@@ -123,9 +123,14 @@ ui::URLRequest WebViewController::homeRequest() {
 }
 
 void WebViewController::loadWebRequest() {
+    // Before the first appearance there is no web view: building the request now would use up a
+    // pending activity page that nothing shows. The appearance loads it instead.
+    if (!webView_) {
+        shouldReloadRequest_ = true;
+        return;
+    }
     showLoadingView();
-    const ui::URLRequest request = homeRequest();
-    if (webView_) webView_->loadRequest(request);
+    webView_->loadRequest(homeRequest());
 }
 
 void WebViewController::loadRequest(const std::string& url) {
@@ -356,6 +361,9 @@ void WebViewController::initializeObjects() {
                      bounds.height() - insets.bottom - 20 - 40, 40, 40));
         testButton_->setImage(gfx::Image::named("login_tool_button.png")
                                   .withRenderingMode(gfx::RenderingMode::AlwaysTemplate));
+        // Kept by the bottom-right corner as the tab's layout sizes the view.
+        testButton_->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin |
+                                         ui::Autoresizing::FlexibleTopMargin);
         testButton_->setAlpha(0.5);
         testButton_->setHidden(true);
         testButton_->setAccessibilityIdentifier("home.test");
