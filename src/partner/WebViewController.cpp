@@ -284,6 +284,15 @@ double WebViewController::availableHeight() const {
 void WebViewController::viewDidLayoutSubviews() {
     ui::ViewController::viewDidLayoutSubviews();
     screenHeight_ = availableHeight();
+    // The page and its covers fill the view from the safe area's top down, as laid out now.
+    auto root = viewIfLoaded();
+    if (!root) return;
+    const auto bounds = root->bounds();
+    const double top = root->safeAreaInsets().top;
+    const ui::Rect area(0, top, bounds.width(), std::max(0.0, bounds.height() - top));
+    for (const auto& cover : {std::static_pointer_cast<ui::View>(webView_), errorView_,
+                              std::static_pointer_cast<ui::View>(loadingImageView_)})
+        if (cover) cover->setFrame(area);
 }
 
 void WebViewController::viewWillAppear(bool animated) {
