@@ -13,6 +13,7 @@
 #include "os/EnvironmentSlot.h"
 #include "os/RunLoop.h"
 #include "partner/TarnexLoginController.h"
+#include "partner/WebViewController.h"
 #include "server/CustomSettingLogSenderDelegate.h"
 #include "server/MCGPSManager.h"
 #include "server/MCLogSender.h"
@@ -45,6 +46,7 @@ struct AppEnvironment::Subsystems {
     Slot<ConsoleViewController::Shared> console{ConsoleViewController::makeShared};
     // Partner accounts
     Slot<TarnexLoginController> partnerAccounts;
+    Slot<WebViewController::Shared> homePage{WebViewController::makeShared};
     // Test framework
     Slot<CustomImageMaker> imageMaker;
     Slot<PitchDetector::FftSetup> fftSetup{PitchDetector::makeFftSetup};
