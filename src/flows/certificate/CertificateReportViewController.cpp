@@ -205,9 +205,9 @@ void CertificateReportViewController::showReportAdvertisement() {
 
     auto close = std::make_shared<ui::Button>(
         gfx::Rect{picture->frame().maxX() - 45, picture->frame().y(), 45, 45});
+    close->setTintColor(gfx::Color::lightGray());
     close->setImage(gfx::Image::named("rank_close_btn.png")
                         .withRenderingMode(gfx::RenderingMode::AlwaysTemplate));
-    close->setTintColor(gfx::Color::lightGray());
     close->setImageEdgeInsets({15, 15, 15, 15});
     close->setAccessibilityIdentifier("certificate.ad.close");
     close->addTarget(std::static_pointer_cast<CertificateReportViewController>(shared_from_this()),

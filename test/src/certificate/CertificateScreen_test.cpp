@@ -54,6 +54,7 @@ TEST_F(CertificateScreenTest, LayoutWithAndWithoutANotch) {
         SCOPED_TRACE(c.profile);
         loadDevice(c.profile);
         start();
+        db().exeSQL("UPDATE checkup SET score=-1");  // the rows outlive the profile
         finishRun();
         auto screen = openCertificate();
         ASSERT_EQ(root->presentedViewController(), screen);
@@ -153,6 +154,14 @@ TEST_F(CertificateScreenTest, ReportAdvertisementShowsOnceAndCloses) {
     EXPECT_EQ(picture->center(), overlay->bounds().center());
     EXPECT_TRUE(defaults().boolForKey(UserDefaultReportADHasBeenShowed));
     ASSERT_TRUE(tester->writeScreenshot(kvtest::Environment::outputDir() / "certificate_ad.png"));
+    // Its close button is drawn in light grey over the picture.
+    auto adClose = byId("certificate.ad.close");
+    ASSERT_TRUE(adClose);
+    const gfx::Point mark = adClose->convertPoint(adClose->bounds().center(), nullptr);
+    const gfx::Color drawn =
+        tester->screenshot(1).pixel(static_cast<int>(mark.x), static_cast<int>(mark.y));
+    EXPECT_NEAR(drawn.r, 2.0 / 3, 0.01);
+    EXPECT_NEAR(drawn.b, 2.0 / 3, 0.01);
 
     // A tap on the picture without an action does nothing; the close button fades it out.
     ASSERT_TRUE(tapId("certificate.ad.image"));
