@@ -138,7 +138,7 @@ TEST_F(CertificateContentTest, ThreeTestsEndTheirBlockBelowTheLastRowOrTheTitle)
     setRows({{CheckTypeGPS, 3, 100}, {CheckTypeCellular, 3, 100}, {CheckTypeWiFi, 3, 0}});
     auto view = CertificateTemplateView::create();
     auto general = view->generalPanel();
-    EXPECT_EQ(icon(general, CheckTypeWiFi)->frame().origin, gfx::Point(160, 149.5));
+    EXPECT_EQ(icon(general, CheckTypeWiFi)->frame().origin, (gfx::Point{160, 149.5}));
     EXPECT_EQ(general->frame().height(), 180);  // 100 + 58.5 + 18.5 + 3
     EXPECT_EQ(text(label(general, "group4.pass")), "3");
     EXPECT_EQ(colour(label(general, "group4.pass")), CustomSetting::customColor(27));

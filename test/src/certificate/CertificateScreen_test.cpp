@@ -8,6 +8,7 @@
 #include "hw/UrlOpener.h"
 #include "os/Calendar.h"
 #include "os/Clock.h"
+#include "os/Sandbox.h"
 #include "os/UserDefaults.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
@@ -150,7 +151,7 @@ TEST_F(CertificateScreenTest, ReportAdvertisementShowsOnceAndCloses) {
     EXPECT_EQ(overlay->backgroundColor(), gfx::Color(0, 0, 0, 0.4));
     auto picture = byId("certificate.ad.image");
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->frame().size, gfx::Size(280, 140));
+    EXPECT_EQ(picture->frame().size, (gfx::Size{280, 140}));
     EXPECT_EQ(picture->center(), overlay->bounds().center());
     EXPECT_TRUE(defaults().boolForKey(UserDefaultReportADHasBeenShowed));
     ASSERT_TRUE(tester->writeScreenshot(kvtest::Environment::outputDir() / "certificate_ad.png"));
