@@ -6,6 +6,7 @@
 #include "core/DBHelper.h"
 #include "core/TestSpec.h"
 #include "core/UncaughtExceptionHandler.h"
+#include "flows/CheckFlowHooks.h"
 #include "framework/CustomImageMaker.h"
 #include "framework/audio/AudioController.h"
 #include "framework/audio/PitchDetector.h"
@@ -48,6 +49,8 @@ struct AppEnvironment::Subsystems {
     Slot<CustomImageMaker> imageMaker;
     Slot<PitchDetector::FftSetup> fftSetup{PitchDetector::makeFftSetup};
     Slot<AudioController::Shared> audioController{AudioController::makeShared};
+    // Check flows
+    Slot<CheckFlowHooks> checkFlows;
 };
 
 AppEnvironment::AppEnvironment() : subsystems_(std::make_unique<Subsystems>()) {}

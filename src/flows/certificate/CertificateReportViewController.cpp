@@ -20,13 +20,13 @@
 
 namespace {
 
-constexpr double kButtonSide = 69.6;
-constexpr double kButtonInset = 19.8;
-constexpr double kButtonMargin = 10.2;
-constexpr double kDisplayedWidthLimit = 500;
-constexpr double kAdvertisementWidth = 280;
-constexpr double kHiddenCommandDelay = 1;
-constexpr int kActivityWebType = 4;
+constexpr double kCertificateButtonSide = 69.6;
+constexpr double kCertificateButtonInset = 19.8;
+constexpr double kCertificateButtonMargin = 10.2;
+constexpr double kCertificateDisplayedWidth = 500;
+constexpr double kCertificateAdWidth = 280;
+constexpr double kCertificateCommandDelay = 1;
+constexpr int kCertificateActivityWebType = 4;
 
 }  // namespace
 
@@ -125,7 +125,7 @@ void CertificateReportViewController::createCertificateImage() {
 void CertificateReportViewController::setLayout() {
     auto v = view();
     const gfx::Rect frame = v->frame();
-    const double w = std::min(frame.width(), kDisplayedWidthLimit);
+    const double w = std::min(frame.width(), kCertificateDisplayedWidth);
     const double h = certificateViewSize_.width > 0
                          ? w * certificateViewSize_.height / certificateViewSize_.width
                          : 0;
@@ -139,18 +139,22 @@ void CertificateReportViewController::setLayout() {
     scrollView_->addSubview(imageView_);
 
     const double notch = CustomSetting::notchSize().height;
-    closeBtn_ = makeButton({frame.width() - 79.8, notch + kButtonMargin, kButtonSide, kButtonSide},
+    closeBtn_ = makeButton({frame.width() - 79.8, notch + kCertificateButtonMargin,
+                            kCertificateButtonSide, kCertificateButtonSide},
                            "rank_close_btn.png", "certificate.close",
                            &CertificateReportViewController::closePressed);
-    shareBtn_ = makeButton({kButtonMargin, notch + kButtonMargin, kButtonSide, kButtonSide},
+    shareBtn_ = makeButton({kCertificateButtonMargin, notch + kCertificateButtonMargin,
+                            kCertificateButtonSide, kCertificateButtonSide},
                            "rank_share_btn.png", "certificate.share",
                            &CertificateReportViewController::sharePressed);
-    hiddenBtn_ =
-        makeButton({kButtonMargin, frame.height() - 79.8, kButtonSide, kButtonSide}, nullptr,
-                   "certificate.hidden1", &CertificateReportViewController::hiddenButtonPressed);
-    hiddenBtn2_ = makeButton(
-        {closeBtn_->frame().x() - 128, frame.height() - 79.8, kButtonSide, kButtonSide}, nullptr,
-        "certificate.hidden2", &CertificateReportViewController::hiddenButton2Pressed);
+    hiddenBtn_ = makeButton({kCertificateButtonMargin, frame.height() - 79.8,
+                             kCertificateButtonSide, kCertificateButtonSide},
+                            nullptr, "certificate.hidden1",
+                            &CertificateReportViewController::hiddenButtonPressed);
+    hiddenBtn2_ = makeButton({closeBtn_->frame().x() - 128, frame.height() - 79.8,
+                              kCertificateButtonSide, kCertificateButtonSide},
+                             nullptr, "certificate.hidden2",
+                             &CertificateReportViewController::hiddenButton2Pressed);
 
     showReportAdvertisement();
 }
@@ -160,7 +164,8 @@ std::shared_ptr<ui::Button> CertificateReportViewController::makeButton(
     void (CertificateReportViewController::*action)()) {
     auto button = std::make_shared<ui::Button>(frame);
     if (image) button->setImage(gfx::Image::named(image));
-    button->setImageEdgeInsets({kButtonInset, kButtonInset, kButtonInset, kButtonInset});
+    button->setImageEdgeInsets({kCertificateButtonInset, kCertificateButtonInset,
+                                kCertificateButtonInset, kCertificateButtonInset});
     button->setAccessibilityIdentifier(identifier);
     button->addTarget(std::static_pointer_cast<CertificateReportViewController>(shared_from_this()),
                       action, ui::ControlEvent::TouchUpInside);
@@ -190,10 +195,10 @@ void CertificateReportViewController::showReportAdvertisement() {
     advertisementView_->setAccessibilityIdentifier("certificate.ad");
     v->addSubview(advertisementView_);
 
-    const double height = kAdvertisementWidth * image.size().height / image.size().width;
+    const double height = kCertificateAdWidth * image.size().height / image.size().width;
     auto picture = std::make_shared<ui::ImageView>(
-        gfx::Rect{(v->bounds().width() - kAdvertisementWidth) / 2,
-                  (v->bounds().height() - height) / 2, kAdvertisementWidth, height});
+        gfx::Rect{(v->bounds().width() - kCertificateAdWidth) / 2,
+                  (v->bounds().height() - height) / 2, kCertificateAdWidth, height});
     picture->setImage(image);
     picture->setUserInteractionEnabled(true);
     picture->setAccessibilityIdentifier("certificate.ad.image");
@@ -265,7 +270,7 @@ void CertificateReportViewController::checkActivityPromotion() {
     if (!due) return;
     settings.setIsShowActivityView(true);
     defaults.setDate(kCertificateActivityTimeKey, now);
-    settings.openMakerWebsiteWithWebType(kActivityWebType);
+    settings.openMakerWebsiteWithWebType(kCertificateActivityWebType);
 }
 
 // ---- share and close ----------------------------------------------------------------------------
@@ -295,7 +300,7 @@ void CertificateReportViewController::closePressed() {
     setModalTransitionStyle(ui::ModalTransitionStyle::CoverVertical);
     closeCertificationReport();
     if (unlocked)
-        os::Queue::main().after(kHiddenCommandDelay,
+        os::Queue::main().after(kCertificateCommandDelay,
                                 [] { AdministratorModeEntry::showHiddenCommand(); });
 }
 

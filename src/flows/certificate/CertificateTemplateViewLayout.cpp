@@ -7,10 +7,10 @@
 namespace {
 
 constexpr double kCertificateWidth = 540;
-constexpr double kSideMargin = 20;
+constexpr double kCertificateSideMargin = 20;
 constexpr gfx::Color kCertificateBackground{0.153, 0.467, 0.757, 1};
-constexpr gfx::Color kPanelBackground{1, 1, 1, 1};
-constexpr gfx::Color kBandBackground{0.91, 0.945, 0.98, 1};
+constexpr gfx::Color kCertificatePanelBackground{1, 1, 1, 1};
+constexpr gfx::Color kCertificateBandBackground{0.91, 0.945, 0.98, 1};
 
 std::shared_ptr<ui::Label> certificateHeaderLabel(ui::View& parent, const gfx::Rect& frame,
                                                   const gfx::Font& font, gfx::TextAlignment align) {
@@ -40,11 +40,11 @@ std::shared_ptr<CertificateTemplateView> CertificateTemplateView::loadTemplate()
     view->setBackgroundColor(kCertificateBackground);
     view->setAccessibilityIdentifier("certificate");
 
-    const double valueX = kSideMargin + 170;
-    const double valueWidth = kCertificateWidth - valueX - kSideMargin;
-    view->headerTitleLabel =
-        certificateHeaderLabel(*view, {kSideMargin, 24, kCertificateWidth - 2 * kSideMargin, 40},
-                               gfx::Font::boldSystemFont(30), gfx::TextAlignment::Center);
+    const double valueX = kCertificateSideMargin + 170;
+    const double valueWidth = kCertificateWidth - valueX - kCertificateSideMargin;
+    view->headerTitleLabel = certificateHeaderLabel(
+        *view, {kCertificateSideMargin, 24, kCertificateWidth - 2 * kCertificateSideMargin, 40},
+        gfx::Font::boldSystemFont(30), gfx::TextAlignment::Center);
     const std::array<std::pair<std::weak_ptr<ui::Label>*, std::weak_ptr<ui::Label>*>, 3> rows = {{
         {&view->headerSpecTitleLabel, &view->headerSpecValueLabel},
         {&view->headerProgressTitleLabel, &view->headerProgressValueLabel},
@@ -52,20 +52,20 @@ std::shared_ptr<CertificateTemplateView> CertificateTemplateView::loadTemplate()
     }};
     double rowY = 82;
     for (const auto& [title, value] : rows) {
-        *title = certificateHeaderLabel(*view, {kSideMargin, rowY, 160, 24},
+        *title = certificateHeaderLabel(*view, {kCertificateSideMargin, rowY, 160, 24},
                                         gfx::Font::systemFont(17), gfx::TextAlignment::Left);
         *value = certificateHeaderLabel(*view, {valueX, rowY, valueWidth, 24},
                                         gfx::Font::boldSystemFont(17), gfx::TextAlignment::Right);
         rowY += 30;
     }
 
-    auto panel = std::make_shared<ui::View>(
-        gfx::Rect{kSideMargin, rowY + 12, kCertificateWidth - 2 * kSideMargin, 300});
-    panel->setBackgroundColor(kPanelBackground);
+    auto panel = std::make_shared<ui::View>(gfx::Rect{
+        kCertificateSideMargin, rowY + 12, kCertificateWidth - 2 * kCertificateSideMargin, 300});
+    panel->setBackgroundColor(kCertificatePanelBackground);
     view->addSubview(panel);
     view->detailView = panel;
     auto band = std::make_shared<ui::View>(gfx::Rect{0, 0, panel->frame().width(), 100});
-    band->setBackgroundColor(kBandBackground);
+    band->setBackgroundColor(kCertificateBandBackground);
     panel->addSubview(band);
     view->detailHeaderView = band;
 
