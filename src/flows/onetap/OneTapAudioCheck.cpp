@@ -78,6 +78,8 @@ void OneTapAudioCheck::start(CheckType type) {
     ++generation_;
     checkType_ = type;
     chkResult_.fill(false);
+    lastTone_.reset();
+    toneRun_ = 0;
     if (!audioManager_) {
         audioManager_ = AudioController::sharedAudioManager();
         audioManager_->initialize();
@@ -261,7 +263,10 @@ void OneTapAudioCheck::receivedAudioSamples_length(const AudioSamples& samples, 
 
 void OneTapAudioCheck::updatedPitch(float frequency) {
     if (!listening_) return;
-    if (const auto tone = toneOf(frequency)) chkResult_[*tone] = true;
+    const auto tone = toneOf(frequency);
+    toneRun_ = tone && tone == lastTone_ ? toneRun_ + 1 : 1;
+    lastTone_ = tone;
+    if (tone && toneRun_ >= kHoldAnalyses) chkResult_[*tone] = true;
 }
 
 void OneTapAudioCheck::audioPlayerDidFinishPlaying_successfully(audio::AudioPlayer&, bool) {

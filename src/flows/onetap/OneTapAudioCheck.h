@@ -22,6 +22,10 @@ class OneTapAudioCheck : public AudioControllerDelegate,
   public:
     static constexpr std::array<int, 4> kTones = {300, 2000, 8000, 12000};
     static constexpr int kToneTolerance = 200;
+    // Successive analyses a pitch must hold near one tone before the tone counts as heard. The
+    // strongest bin of a silent microphone's noise wanders over the whole band and sooner or later
+    // lands near every tone for a single analysis; a played tone holds for a hundred.
+    static constexpr int kHoldAnalyses = 3;
     static constexpr double kStartRetry = 0.5;
     static constexpr double kStartLimit = 5.0;
     static constexpr double kHeadsetPoll = 0.5;
@@ -55,7 +59,7 @@ class OneTapAudioCheck : public AudioControllerDelegate,
     // The end of a run: the polls stop; so does whatever still plays or listens.
     void examEnd();
 
-    // The tone a pitch counts for (index into kTones), if any.
+    // The tone a pitch is near (index into kTones), if any.
     static std::optional<size_t> toneOf(float frequency);
     std::array<bool, 4> chkResult() const;
 
@@ -77,6 +81,8 @@ class OneTapAudioCheck : public AudioControllerDelegate,
     std::shared_ptr<PitchDetector> pitchDetector_;
     std::shared_ptr<audio::AudioPlayer> player_;
     std::array<bool, 4> chkResult_{};
+    std::optional<size_t> lastTone_;
+    int toneRun_ = 0;
     bool listening_ = false;  // main thread: between the start and the verdict
     os::TimerSlot freqTimer_, earphoneTimer_, playerGuard_;
     double freqStart_ = 0;
