@@ -12,6 +12,8 @@
 #include "ui/ActivityIndicatorView.h"
 #include "ui/Application.h"
 #include "ui/BarItems.h"
+#include "ui/Control.h"
+#include "ui/GestureRecognizers.h"
 #include "ui/ImageView.h"
 #include "ui/Keyboard.h"
 #include "ui/NavigationController.h"
@@ -100,6 +102,25 @@ void TarnAccountViewController::makeCoverView() {
     window->addSubview(coverView_);
     window->bringSubviewToFront(coverView_.get());
     window->makeKeyAndVisible();
+}
+
+void TarnAccountViewController::addEndEditingTap(ui::View& target) {
+    std::weak_ptr<TarnAccountViewController> weak =
+        std::static_pointer_cast<TarnAccountViewController>(shared_from_this());
+    auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+        if (auto self = weak.lock()) self->unResignOnTap();
+    });
+    tap->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(weak.lock()));
+    target.addGestureRecognizer(tap);
+}
+
+bool TarnAccountViewController::gestureRecognizer_shouldReceiveTouch(
+    ui::GestureRecognizer& recognizer, const ui::Touch& touch) {
+    ui::View* owner = recognizer.view();
+    if (!owner) return true;
+    const auto hit =
+        owner->hitTest(owner->convertPointFrom(touch.locationInWindow, nullptr), nullptr);
+    return !std::dynamic_pointer_cast<ui::Control>(hit);
 }
 
 void TarnAccountViewController::showContentThenScrollBack() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "os/NotificationCenter.h"
+#include "ui/GestureRecognizer.h"
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
 
@@ -17,7 +18,9 @@ class ImageView;
 class ScrollView;
 }  // namespace ui
 
-class TarnAccountViewController : public ui::ViewController, public ui::TextFieldDelegate {
+class TarnAccountViewController : public ui::ViewController,
+                                  public ui::TextFieldDelegate,
+                                  public ui::GestureRecognizerDelegate {
   public:
     // YES after a sign-in (or an external sign-up), NO when the flow is closed.
     using CompletionBlock = std::function<void(bool)>;
@@ -46,6 +49,10 @@ class TarnAccountViewController : public ui::ViewController, public ui::TextFiel
     const std::shared_ptr<ui::View>& coverView() const { return coverView_; }
     const std::shared_ptr<ui::ScrollView>& mainScrollView() const { return mainScrollView_; }
 
+    // The ending tap leaves touches on the screen's controls to them.
+    bool gestureRecognizer_shouldReceiveTouch(ui::GestureRecognizer& recognizer,
+                                              const ui::Touch& touch) override;
+
     ui::StatusBar::Style preferredStatusBarStyle() const override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
@@ -61,6 +68,8 @@ class TarnAccountViewController : public ui::ViewController, public ui::TextFiel
     std::shared_ptr<ui::ImageView> addLogo(double top);
     // A cover as large as the screen over the key window, hidden.
     void makeCoverView();
+    // A one-finger tap on `target` ends editing.
+    void addEndEditingTap(ui::View& target);
     // Offsets the scroll view by what does not fit, then scrolls back to the top 0.25 s later.
     void showContentThenScrollBack();
     // Whether this screen leaves for good (popped, or its flow dismissed).

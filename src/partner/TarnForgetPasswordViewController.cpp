@@ -70,11 +70,7 @@ void TarnForgetPasswordViewController::setupView() {
     const double Hprime =
         root->bounds().height() - ui::NavigationBar::kHeight - ui::Screen::main().statusBarHeight();
     auto self = std::static_pointer_cast<TarnForgetPasswordViewController>(shared_from_this());
-    std::weak_ptr<TarnForgetPasswordViewController> weak = self;
-    root->addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-            if (auto strong = weak.lock()) strong->unResignOnTap();
-        }));
+    addEndEditingTap(*root);
 
     auto logo = addLogo(50);
     const double scrollTop = logo->frame().maxY() + 50;

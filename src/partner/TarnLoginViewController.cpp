@@ -231,11 +231,7 @@ void TarnLoginViewController::setupView() {
     CustomSetting::setLabel_withLines_alignment(*notice, 0, gfx::TextAlignment::Center);
     root->addSubview(notice);
 
-    std::weak_ptr<TarnLoginViewController> weak = self;
-    mainScrollView_->addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-            if (auto strong = weak.lock()) strong->unResignOnTap();
-        }));
+    addEndEditingTap(*mainScrollView_);
 
     auto scrollFrame = mainScrollView_->frame();
     scrollFrame.size.height = std::max(0.0, registerButton_->frame().y() - 5 - scrollFrame.y());

@@ -219,11 +219,7 @@ void TarnRegisterViewController::setupView() {
                             ui::ControlEvent::TouchUpInside);
     root->addSubview(termsButton_);
 
-    std::weak_ptr<TarnRegisterViewController> weak = self;
-    mainScrollView_->addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-            if (auto strong = weak.lock()) strong->unResignOnTap();
-        }));
+    addEndEditingTap(*mainScrollView_);
     auto scrollFrame = mainScrollView_->frame();
     scrollFrame.size.height = std::max(0.0, termsTop - 5 - scrollFrame.y());
     mainScrollView_->setFrame(scrollFrame);

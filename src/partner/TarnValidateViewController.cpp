@@ -145,11 +145,7 @@ void TarnValidateViewController::setupView() {
                               ui::ControlEvent::TouchUpInside);
     mainScrollView_->addSubview(ConfirmButton_);
 
-    std::weak_ptr<TarnValidateViewController> weak = self;
-    mainScrollView_->addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-            if (auto strong = weak.lock()) strong->unResignOnTap();
-        }));
+    addEndEditingTap(*mainScrollView_);
     double bottomLine = Hprime - 60;
     if (hasRoundedDisplay()) bottomLine -= 30;
     if (CustomUtil::isiPad()) bottomLine -= 50;
