@@ -459,3 +459,87 @@ TEST_F(AccountScreensTest, ATokenTheServerRefusesClosesTheGate) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each account screen on a phone and a tablet, in English and Traditional Chinese, written as
+// PNG under the test output folder for a person to look at.
+class AccountSnapshotsTest : public AccountScreensTest {};
+
+TEST_F(AccountSnapshotsTest, EveryScreenOnAPhoneAndATabletInTwoLanguages) {
+    struct Language {
+        const char* code;
+        const char* file;
+        const char* signIn;
+        const char* signUp;
+        const char* reset;
+    };
+    const Language languages[] = {{"en-US", "en", "Sign In", "Sign Up", "Reset Password"},
+                                  {"zh-Hant-TW", "hant", "登入", "註冊", "重設密碼"}};
+    for (const char* profile : {"iphone-15-pro", "ipad-air-wifi"}) {
+        loadDevice(profile);
+        for (const auto& language : languages) {
+            SCOPED_TRACE(std::string(profile) + " " + language.file);
+            os::Locale::current().setPreferredLanguages({language.code});
+            window = std::make_shared<ui::Window>();
+            root = std::make_shared<ui::ViewController>();
+            window->setRootViewController(root);
+            window->makeKeyAndVisible();
+            const std::string suffix = std::string(profile) + "_" + language.file + ".png";
+            auto shoot = [&](const std::string& name) {
+                runFor(1);
+                tester.dismissKeyboard();
+                const auto path =
+                    kvtest::Environment::outputDir() / ("account_" + name + "_" + suffix);
+                ASSERT_TRUE(tester.writeScreenshot(path));
+            };
+
+            CustomUtil::showTarnLogin_withCompletionBlock(root, nullptr);
+            auto login = waitForScreen<TarnLoginViewController>();
+            ASSERT_TRUE(login);
+            EXPECT_TRUE(tester.isShowing(language.signIn));
+            // Everything the screen draws lies inside the window.
+            for (const std::shared_ptr<ui::View>& v :
+                 {std::shared_ptr<ui::View>(login->emailTextField()),
+                  std::shared_ptr<ui::View>(login->submitButton()),
+                  std::shared_ptr<ui::View>(login->forgetPWButton()),
+                  std::shared_ptr<ui::View>(login->registerButton())}) {
+                const auto frame = v->convertRect(v->bounds(), nullptr);
+                EXPECT_GE(frame.x(), 0);
+                EXPECT_LE(frame.maxX(), window->bounds().width());
+                EXPECT_LE(frame.maxY(), window->bounds().height());
+                EXPECT_TRUE(tester.isVisible(*v)) << v->accessibilityIdentifier();
+            }
+            shoot("login");
+
+            tapIdentifier("login.register");
+            auto signUp = waitForScreen<TarnRegisterViewController>();
+            ASSERT_TRUE(signUp);
+            EXPECT_TRUE(tester.isShowing(language.signUp));
+            EXPECT_TRUE(tester.isVisible(*signUp->termsButton()));
+            shoot("register");
+
+            auto validate = std::make_shared<TarnValidateViewController>();
+            validate->setEmailString("ana@example.com");
+            flow()->pushViewController(validate, false);
+            runFor(1);
+            EXPECT_TRUE(tester.isVisible(*validate->validateBtn()));
+            EXPECT_TRUE(tester.isVisible(*validate->emailTextField()));
+            EXPECT_GT(validate->emailTextField()->frame().width(), 0);
+            shoot("validate");
+
+            flow()->popToRootViewControllerAnimated(false);
+            runFor(1);
+            tapIdentifier("login.forget");
+            auto reset = waitForScreen<TarnForgetPasswordViewController>();
+            ASSERT_TRUE(reset);
+            EXPECT_TRUE(tester.isShowing(language.reset));
+            shoot("reset");
+
+            root->dismissViewControllerAnimated(false);
+            runFor(1);
+        }
+    }
+}
+
+}  // namespace
