@@ -16,8 +16,9 @@ namespace {
 using kvtest::AccountScreensTest;
 
 TEST_F(AccountScreensTest, SignUpValidateLogOutSignInAtTheGateAndResetThePassword) {
-    replies["/app/phone/app_create"] =
-        R"({"result":0,"token":"tok-new-1","member_id":7,"member_account":"mei@example.com"})";
+    setReply(
+        "/app/phone/app_create",
+        R"({"result":0,"token":"tok-new-1","member_id":7,"member_account":"mei@example.com"})");
     std::vector<bool> signUpReports;
     CustomUtil::showTarnRegister_withCompletionBlock(root,
                                                      [&](bool ok) { signUpReports.push_back(ok); });
@@ -59,8 +60,9 @@ TEST_F(AccountScreensTest, SignUpValidateLogOutSignInAtTheGateAndResetThePasswor
     PartnerToken::remove();
 
     // A professional check waits on the gate; it goes on only after the sign-in.
-    replies["/app/phone/app_login"] =
-        R"({"result":0,"token":"tok-login-2","member_id":7,"member_account":"mei@example.com"})";
+    setReply(
+        "/app/phone/app_login",
+        R"({"result":0,"token":"tok-login-2","member_id":7,"member_account":"mei@example.com"})");
     std::vector<bool> gate;
     bool checkStarted =
         CustomUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(

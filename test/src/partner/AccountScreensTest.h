@@ -5,6 +5,8 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,23 +28,34 @@ class AccountScreensTest : public PartnerTest {
         os::Locale::current().setPreferredLanguages({"en-US"});
         settings().setTarnexURL(server.url("/"));
         settings().setApiServerURL(server.url("/"));
-        replies["/api/login/config"] =
-            R"({"LOGIN_METHOD":{"APPLE":true,"FACEBOOK":true,"GOOGLE":true}})";
+        setReply("/api/login/config",
+                 R"({"LOGIN_METHOD":{"APPLE":true,"FACEBOOK":true,"GOOGLE":true}})");
         server.route("GET", "/api/login/config", [this](const LoopbackServer::Request&) {
-            return LoopbackServer::Reply::with(200, replies["/api/login/config"]);
+            return LoopbackServer::Reply::with(200, *reply("/api/login/config"));
         });
         for (const char* path :
              {"/app/phone/app_login", "/app/phone/app_create", "/app/phone/app_3rd_login",
               "/users/reset/mail/json", "/app/phone/check/app/token.json", "/app/api/user_activate",
               "/app/api/resend_activation_mail"}) {
             server.route("POST", path, [this, path](const LoopbackServer::Request&) {
-                auto found = replies.find(path);
-                if (found == replies.end())
-                    return LoopbackServer::Reply::with(200, R"({"result":0})");
-                if (found->second == "500") return LoopbackServer::Reply::with(500, "");
-                return LoopbackServer::Reply::with(200, found->second);
+                const auto found = reply(path);
+                if (!found) return LoopbackServer::Reply::with(200, R"({"result":0})");
+                if (*found == "500") return LoopbackServer::Reply::with(500, "");
+                return LoopbackServer::Reply::with(200, *found);
             });
         }
+    }
+
+    // The server's reply for a path ("500" answers with that status); the server thread reads it.
+    void setReply(const std::string& path, const std::string& body) {
+        std::lock_guard lock(repliesMutex);
+        replies[path] = body;
+    }
+    std::optional<std::string> reply(const std::string& path) {
+        std::lock_guard lock(repliesMutex);
+        auto found = replies.find(path);
+        if (found == replies.end()) return std::nullopt;
+        return found->second;
     }
 
     // The navigation controller of the presented account flow, or null.
@@ -108,8 +121,10 @@ class AccountScreensTest : public PartnerTest {
         return os::UserDefaults::standard().boolForKey(kUserDefaultTarnexMemberLoginStatus);
     }
 
-    LoopbackServer server;
+    // Before the server, so that they outlive its thread.
+    std::mutex repliesMutex;
     std::map<std::string, std::string> replies;
+    LoopbackServer server;
     ui::Tester tester{nullptr};
 };
 

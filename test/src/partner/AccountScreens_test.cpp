@@ -122,7 +122,7 @@ TEST_F(AccountScreensTest, ServerRefusalsShowTheirMessagesAndKeepTheScreen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.reply);
-        replies[c.path] = c.reply;
+        setReply(c.path, c.reply);
         const std::string path = c.path;
         std::string submit;
         if (path == "/app/phone/app_create") {
@@ -181,7 +181,7 @@ TEST_F(AccountScreensTest, TheLoginConfigurationChoosesTheExternalButtons) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.config);
-        replies["/api/login/config"] = c.config;
+        setReply("/api/login/config", c.config);
         CustomUtil::showTarnLogin_withCompletionBlock(root, nullptr);
         auto login = waitForScreen<TarnLoginViewController>();
         ASSERT_TRUE(login);
@@ -204,7 +204,7 @@ TEST_F(AccountScreensTest, TheLoginConfigurationChoosesTheExternalButtons) {
 }
 
 TEST_F(AccountScreensTest, SignInRefusedAsNotVerifiedGoesOnToTheValidation) {
-    replies["/app/phone/app_login"] = R"({"result":-2})";
+    setReply("/app/phone/app_login", R"({"result":-2})");
     std::vector<bool> reports;
     CustomUtil::showTarnLogin_withCompletionBlock(root, [&](bool ok) { reports.push_back(ok); });
     ASSERT_TRUE(waitForScreen<TarnLoginViewController>());
@@ -229,7 +229,7 @@ TEST_F(AccountScreensTest, SignInRefusedAsNotVerifiedGoesOnToTheValidation) {
 }
 
 TEST_F(AccountScreensTest, ReturnOnThePasswordFieldSignsInAndHoldsTheFieldUntilTheReply) {
-    replies["/app/phone/app_login"] = R"({"result":0,"token":"t-5","member_account":"a@b.co"})";
+    setReply("/app/phone/app_login", R"({"result":0,"token":"t-5","member_account":"a@b.co"})");
     std::vector<bool> reports;
     CustomUtil::showTarnLogin_withCompletionBlock(root, [&](bool ok) { reports.push_back(ok); });
     auto login = waitForScreen<TarnLoginViewController>();
@@ -328,7 +328,7 @@ TEST_F(ValidateScreenTest, RepliesShowTheErrorLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.reply);
-        replies[c.path] = c.reply;
+        setReply(c.path, c.reply);
         auto screen = showValidate();
         const bool activation = std::string(c.path) == "/app/api/user_activate";
         const size_t before = requestsTo(c.path);
@@ -355,7 +355,7 @@ TEST_F(ValidateScreenTest, RepliesShowTheErrorLine) {
 }
 
 TEST_F(ValidateScreenTest, ConfirmTwiceQuicklySendsOnceAndTextZeroIsSuccess) {
-    replies["/app/api/user_activate"] = R"({"result":"0"})";
+    setReply("/app/api/user_activate", R"({"result":"0"})");
     auto screen = showValidate();
     tapIdentifier("validate.confirm");
     EXPECT_FALSE(screen->confirmButton()->isEnabled());
@@ -367,7 +367,7 @@ TEST_F(ValidateScreenTest, ConfirmTwiceQuicklySendsOnceAndTextZeroIsSuccess) {
 }
 
 TEST_F(ValidateScreenTest, TimersStopWhenTheScreenGoes) {
-    replies["/app/api/user_activate"] = R"({"result":-2})";
+    setReply("/app/api/user_activate", R"({"result":-2})");
     auto screen = showValidate();
     tapIdentifier("validate.resend");
     runUntil([&] { return screen->isCountingDown(); });
@@ -383,7 +383,7 @@ TEST_F(ValidateScreenTest, TimersStopWhenTheScreenGoes) {
 }
 
 TEST_F(AccountScreensTest, ResetReplyGivenAsTextZeroIsSuccess) {
-    replies["/users/reset/mail/json"] = R"({"result":"0"})";
+    setReply("/users/reset/mail/json", R"({"result":"0"})");
     CustomUtil::showTarnLogin_withCompletionBlock(root, nullptr);
     ASSERT_TRUE(waitForScreen<TarnLoginViewController>());
     tapIdentifier("login.forget");
@@ -445,7 +445,7 @@ TEST_F(AccountScreensTest, ClosingTheSignInFromThePromptReportsNo) {
 }
 
 TEST_F(AccountScreensTest, ATokenTheServerRefusesClosesTheGate) {
-    replies["/app/phone/check/app/token.json"] = R"({"result":1})";
+    setReply("/app/phone/check/app/token.json", R"({"result":1})");
     PartnerToken::set("tok-old");
     os::UserDefaults::standard().setBool(kUserDefaultTarnexMemberLoginStatus, true);
     ASSERT_TRUE(CustomUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(
