@@ -11,6 +11,7 @@
 #include "core/DBHelper.h"
 #include "core/Deployment.h"
 #include "core/UncaughtExceptionHandler.h"
+#include "flows/CheckFlowHooks.h"
 #include "gfx/Context.h"
 #include "hw/Device.h"
 #include "net/Reachability.h"
@@ -97,6 +98,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
         window_->setOverrideUserInterfaceStyle(ui::UserInterfaceStyle::Light);
     // The partner pages first: the tab shell takes the home page from the storyboard.
     PartnerLinks::install();
+    CheckFlowHooks::shared().setMemberGate(CheckFlowHooks::accountGate());
     setupTabBarController();
     window_->makeKeyAndVisible();
     ConsoleLinks::install();

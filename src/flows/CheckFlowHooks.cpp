@@ -1,22 +1,31 @@
 #include "flows/CheckFlowHooks.h"
 
 #include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
 #include "flows/Stopwatch.h"
 #include "framework/TestViewController.h"
 #include "os/EnvironmentSlot.h"
-#include "partner/PartnerToken.h"
 
 namespace {
 
-class StoredTokenGate final : public ProfessionalMemberGate {
+// Holds the professional tests shut until the app installs the account gate.
+class ClosedGate final : public ProfessionalMemberGate {
   public:
     bool checkMemberForProfessionalTestInViewController_alertViewCompletion(
         const std::shared_ptr<ui::ViewController>&, std::function<void(bool)>) override {
-        if (CustomSetting::sharedInstance().ignoreProfessionalTestLimit() || PartnerToken::get())
-            return true;
         CustomSetting::showInfoOnMonitorWithType_info(
             5, "A professional test needs the partner member's sign-in");
         return false;
+    }
+};
+
+class AccountGate final : public ProfessionalMemberGate {
+  public:
+    bool checkMemberForProfessionalTestInViewController_alertViewCompletion(
+        const std::shared_ptr<ui::ViewController>& controller,
+        std::function<void(bool)> completion) override {
+        return CustomUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(
+            controller, std::move(completion));
     }
 };
 
@@ -27,7 +36,7 @@ CheckFlowHooks& CheckFlowHooks::shared() {
 }
 
 CheckFlowHooks::CheckFlowHooks()
-    : gate_(std::make_shared<StoredTokenGate>()), stopwatch_(Stopwatch::steady()) {}
+    : gate_(std::make_shared<ClosedGate>()), stopwatch_(Stopwatch::steady()) {}
 
 void CheckFlowHooks::registerScreen(std::initializer_list<CheckType> types, ScreenFactory factory) {
     std::lock_guard lock(mutex_);
@@ -63,7 +72,11 @@ std::shared_ptr<ProfessionalMemberGate> CheckFlowHooks::memberGate() const {
 
 void CheckFlowHooks::setMemberGate(std::shared_ptr<ProfessionalMemberGate> gate) {
     std::lock_guard lock(mutex_);
-    gate_ = gate ? std::move(gate) : std::make_shared<StoredTokenGate>();
+    gate_ = gate ? std::move(gate) : std::make_shared<ClosedGate>();
+}
+
+std::shared_ptr<ProfessionalMemberGate> CheckFlowHooks::accountGate() {
+    return std::make_shared<AccountGate>();
 }
 
 std::shared_ptr<Stopwatch> CheckFlowHooks::stopwatch() const {

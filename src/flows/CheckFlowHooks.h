@@ -43,10 +43,12 @@ class CheckFlowHooks {
     std::shared_ptr<TestViewController> makeScreen(CheckType type) const;
     bool hasScreen(CheckType type) const;
 
-    // Until the partner screens install theirs: open when the settings object ignores the limit
-    // or a member token is stored; otherwise closed, with a log line and no prompt.
+    // Until the app installs the account gate: closed, with a log line and no prompt.
     std::shared_ptr<ProfessionalMemberGate> memberGate() const;
     void setMemberGate(std::shared_ptr<ProfessionalMemberGate> gate);
+    // The partner accounts' gate: open when the limit is ignored or the member is signed in,
+    // otherwise it shows the sign-in prompt. The app installs it at launch.
+    static std::shared_ptr<ProfessionalMemberGate> accountGate();
 
     std::shared_ptr<Stopwatch> stopwatch() const;
     void setStopwatch(std::shared_ptr<Stopwatch> stopwatch);

@@ -9,6 +9,13 @@
 #include "core/TestUtil.h"
 #include "flows/CheckFlowHooks.h"
 #include "flows/Stopwatch.h"
+#include "flows/onetap/OneTapAudioCheck.h"
+#include "flows/onetap/OneTapBarometerCheck.h"
+#include "flows/onetap/OneTapBluetoothCheck.h"
+#include "flows/onetap/OneTapFlashlightCheck.h"
+#include "flows/onetap/OneTapGPSCheck.h"
+#include "flows/onetap/OneTapNetworkChecks.h"
+#include "flows/onetap/OneTapVibratorCheck.h"
 #include "framework/TestViewController.h"
 #include "os/Clock.h"
 #include "os/Format.h"
@@ -39,6 +46,7 @@ SubCheckOneTapViewController::~SubCheckOneTapViewController() {
         testVC_->setTestViewControllerDelegate({});
         if (testVC_->isViewLoaded()) testVC_->view()->removeFromSuperview();
     }
+    releaseInlineChecks();
     joinWorkers();
 }
 
@@ -49,6 +57,13 @@ std::shared_ptr<SubCheckOneTapViewController> SubCheckOneTapViewController::self
 void SubCheckOneTapViewController::viewDidLoad() {
     view()->setBackgroundColor(gfx::Color::gray());
     stage_ = 0;
+    // Back from the settings the location permission may have changed.
+    std::weak_ptr<SubCheckOneTapViewController> weak = self();
+    didBecomeActive_ = os::NotificationCenter::defaultCenter().addObserver(
+        ui::kApplicationDidBecomeActiveNotification, nullptr, [weak](const os::Notification&) {
+            auto runner = weak.lock();
+            if (runner && runner->gpsCheck_) runner->gpsCheck_->appDidBecomeActive();
+        });
 }
 
 void SubCheckOneTapViewController::didReceiveMemoryWarning() {
@@ -70,27 +85,71 @@ void SubCheckOneTapViewController::completeStage(int32_t score,
     isCompleted_.store(true, std::memory_order_release);
 }
 
-bool SubCheckOneTapViewController::isInlineCheck(CheckType type) {
+bool SubCheckOneTapViewController::startInlineCheck(CheckType type) {
+    auto& host = static_cast<OneTapCheckHost&>(*this);
     switch (type) {
-        case 3:
-        case 4:
-        case 5:
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 22:
-        case 24:
-        case 25:
-        case 31:
-        case 32:
-        case 36:
-        case 37:
-        case 47:
+        case CheckTypeEarphone:
+        case CheckTypeSpeaker:
+        case CheckTypeReceiver:
+        case CheckTypeMicTop:
+        case CheckTypeMicBottom:
+        case CheckTypeMicFront:
+        case CheckTypeMicBack:
+            audioCheck_ = std::make_shared<OneTapAudioCheck>(host);
+            if (type == CheckTypeEarphone)
+                audioCheck_->testHeadphone();
+            else if (type == CheckTypeSpeaker)
+                audioCheck_->testSpeaker();
+            else if (type == CheckTypeReceiver)
+                audioCheck_->testReceiver();
+            else
+                audioCheck_->testMic(type);
+            return true;
+        case CheckTypeCalling:
+        case CheckTypeCellular:
+        case CheckTypeWiFi:
+            networkChecks_ = std::make_shared<OneTapNetworkChecks>(host);
+            if (type == CheckTypeCalling)
+                networkChecks_->startCarrierCheck();
+            else if (type == CheckTypeCellular)
+                networkChecks_->testWWAN();
+            else
+                networkChecks_->testWiFi();
+            return true;
+        case CheckTypeVibrator:
+            vibratorCheck_ = std::make_shared<OneTapVibratorCheck>(host);
+            vibratorCheck_->testVibrator();
+            return true;
+        case CheckTypeFlashlight:
+            flashlightCheck_ = std::make_shared<OneTapFlashlightCheck>(host);
+            flashlightCheck_->testFlashlight();
+            return true;
+        case CheckTypeGPS:
+            gpsCheck_ = std::make_shared<OneTapGPSCheck>(host);
+            gpsCheck_->testGPS();
+            return true;
+        case CheckTypeBluetooth:
+            bluetoothCheck_ = std::make_shared<OneTapBluetoothCheck>(host);
+            bluetoothCheck_->testBluetooth();
+            return true;
+        case CheckTypeBarometer:
+            barometerCheck_ = std::make_shared<OneTapBarometerCheck>(host);
+            barometerCheck_->testBarometer();
             return true;
         default:
             return false;
     }
+}
+
+void SubCheckOneTapViewController::releaseInlineChecks() {
+    // Each check stops its timers, captures and sensors as it goes.
+    audioCheck_.reset();
+    networkChecks_.reset();
+    vibratorCheck_.reset();
+    flashlightCheck_.reset();
+    gpsCheck_.reset();
+    bluetoothCheck_.reset();
+    barometerCheck_.reset();
 }
 
 std::optional<SubCheckOneTapViewController::Placement> SubCheckOneTapViewController::placementOf(
@@ -156,6 +215,7 @@ void SubCheckOneTapViewController::startStage(CheckType type) {
         comment_.reset();
     }
     releaseTestVC();
+    releaseInlineChecks();
 
     switch (type) {
         case CheckTypeHDD:
@@ -176,8 +236,8 @@ void SubCheckOneTapViewController::startStage(CheckType type) {
             if (hasCameraPermission()) openScreen(type);
             break;
         default:
-            if (isInlineCheck(type))
-                skipUnavailable("its inline check is not built");
+            if (startInlineCheck(type))
+                view()->setHidden(false);
             else if (placementOf(type))
                 openScreen(type);
             else
@@ -247,6 +307,8 @@ void SubCheckOneTapViewController::releaseTestVC() {
 void SubCheckOneTapViewController::checkTestFinish() {
     if (!isCompleted()) return;
     finishTimer_.reset();
+    stopTimeoutTimer();
+    releaseInlineChecks();
     view()->setHidden(true);
     CustomSetting::sharedInstance().setTestingID(std::nullopt);
     stageLog(os::format("Stage %@ (%d) end", TestUtil::getTestName(stage_), stage_));
@@ -377,6 +439,12 @@ bool SubCheckOneTapViewController::hasCameraPermission() {
                         CustomUtil::langStr("LOCALIZE_ONETAP_CAMERA_NO_PERMISSION"));
                     return;
                 }
+                if (asked == CheckTypeFlashlight) {
+                    if (runner->flashlightCheck_)
+                        runner->flashlightCheck_->startCaptureWithTick(
+                            OneTapFlashlightCheck::kTorchTickAfterPrompt);
+                    return;
+                }
                 runner->openScreen(asked);
                 auto delegate = runner->delegate_.lock();
                 if (delegate && runner->testVC_)
@@ -389,6 +457,21 @@ bool SubCheckOneTapViewController::hasCameraPermission() {
 void SubCheckOneTapViewController::examEnd() {
     finishTimer_.reset();
     stopTimeoutTimer();
+    releaseInlineChecks();
+}
+
+void SubCheckOneTapViewController::showSkipEntry(const std::string& info) {
+    std::weak_ptr<SubCheckOneTapViewController> weak = self();
+    CustomUtil::runBlockInMainThread([weak, info] {
+        if (auto runner = weak.lock())
+            HUDView::showWithAddedInfo_closeButtonTitle_target_method(
+                info, CustomUtil::langStr("LOCALIZE_COMMON_SKIP"), runner,
+                &SubCheckOneTapViewController::skipTest);
+    });
+}
+
+std::shared_ptr<ui::View> SubCheckOneTapViewController::checkPanel() {
+    return view();
 }
 
 bool SubCheckOneTapViewController::hasTest(CheckType type) const {

@@ -1,8 +1,9 @@
 #pragma once
 // The stage runner of a one-tap run: one stage per test. It opens the test's screen in one-tap
 // mode (inside its panel or full screen) or runs a benchmark itself, polls every 0.8 s until the
-// stage has its result and hands the score and comment to the page. A type that no subsystem
-// offers yet (a screen not registered, an inline check not built) is recorded as skipped.
+// stage has its result and hands the score and comment to the page. The inline checks (audio,
+// radios, vibrator, flashlight, GPS, barometer) run inside the runner, which is their host. A type
+// that no subsystem offers yet (a screen not registered) is recorded as skipped.
 //
 // The result (score, comment, completed) may be written on other threads; the score and comment
 // are published before the completion flag, which the main-thread poll reads.
@@ -17,10 +18,19 @@
 #include <vector>
 
 #include "core/CheckTypes.h"
+#include "flows/onetap/OneTapCheckHost.h"
 #include "framework/TestViewControllerDelegate.h"
+#include "os/NotificationCenter.h"
 #include "os/Timer.h"
 #include "ui/ViewController.h"
 
+class OneTapAudioCheck;
+class OneTapBarometerCheck;
+class OneTapBluetoothCheck;
+class OneTapFlashlightCheck;
+class OneTapGPSCheck;
+class OneTapNetworkChecks;
+class OneTapVibratorCheck;
 class Stopwatch;
 class TestViewController;
 
@@ -36,9 +46,11 @@ class SubCheckOneTapViewControllerDelegate {
     virtual void stopTest(CheckType type) = 0;
 };
 
-class SubCheckOneTapViewController : public ui::ViewController, public TestViewControllerDelegate {
+class SubCheckOneTapViewController : public ui::ViewController,
+                                     public TestViewControllerDelegate,
+                                     public OneTapCheckHost {
   public:
-    using TimeoutBlock = std::function<void(bool expired)>;
+    using TimeoutBlock = OneTapCheckHost::TimeoutBlock;
 
     SubCheckOneTapViewController();
     ~SubCheckOneTapViewController() override;
@@ -56,11 +68,13 @@ class SubCheckOneTapViewController : public ui::ViewController, public TestViewC
 
     void skipTest();
     void stopTest();
-    void startTestTimeoutTimerWithTimeoutBlock(TimeoutBlock block);
-    void stopTimeoutTimer();
+    void startTestTimeoutTimerWithTimeoutBlock(TimeoutBlock block) override;
+    void stopTimeoutTimer() override;
     void testTimeoutTimerTicker();
     void noPermissionTest();
-    bool hasCameraPermission();
+    bool hasCameraPermission() override;
+    void showSkipEntry(const std::string& info) override;
+    std::shared_ptr<ui::View> checkPanel() override;
     void makeTestVCFullScreen();
     void examEnd();
 
@@ -78,7 +92,7 @@ class SubCheckOneTapViewController : public ui::ViewController, public TestViewC
     }
 
     // Sets the stage's result; safe from any thread (the comment and score are published first).
-    void completeStage(int32_t score, std::optional<std::string> comment = std::nullopt);
+    void completeStage(int32_t score, std::optional<std::string> comment = std::nullopt) override;
 
     // ---- benchmarks ----
     void testHDDWrite();
@@ -89,7 +103,7 @@ class SubCheckOneTapViewController : public ui::ViewController, public TestViewC
     void cpuThreadFinish();
 
     // State for the page and tests.
-    CheckType stage() const { return stage_; }
+    CheckType stage() const override { return stage_; }
     int32_t score() const { return score_.load(std::memory_order_acquire); }
     std::optional<std::string> comment() const;
     bool isCompleted() const { return isCompleted_.load(std::memory_order_acquire); }
@@ -111,7 +125,10 @@ class SubCheckOneTapViewController : public ui::ViewController, public TestViewC
         bool hint = false;
     };
     static std::optional<Placement> placementOf(CheckType type);
-    static bool isInlineCheck(CheckType type);
+    // Starts the inline check of `type`; false when the type has none.
+    bool startInlineCheck(CheckType type);
+    // Stops whatever inline check still plays, listens or polls, and lets it go.
+    void releaseInlineChecks();
     void openScreen(CheckType type);
     void openAfterCameraPermission();
     void skipUnavailable(const char* what);
@@ -133,6 +150,16 @@ class SubCheckOneTapViewController : public ui::ViewController, public TestViewC
     os::TimerSlot testTimeoutTimer_;
     TimeoutBlock testTimeoutBlock_;
     std::weak_ptr<SubCheckOneTapViewControllerDelegate> delegate_;
+
+    // The inline check of the running stage (at most one is set).
+    std::shared_ptr<OneTapAudioCheck> audioCheck_;
+    std::shared_ptr<OneTapNetworkChecks> networkChecks_;
+    std::shared_ptr<OneTapVibratorCheck> vibratorCheck_;
+    std::shared_ptr<OneTapFlashlightCheck> flashlightCheck_;
+    std::shared_ptr<OneTapGPSCheck> gpsCheck_;
+    std::shared_ptr<OneTapBluetoothCheck> bluetoothCheck_;
+    std::shared_ptr<OneTapBarometerCheck> barometerCheck_;
+    os::NotificationCenter::Token didBecomeActive_;
 
     // Benchmarks.
     std::shared_ptr<Stopwatch> stopwatch_;

@@ -1,6 +1,7 @@
 #include "partner/PartnerLinks.h"
 
 #include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
 #include "partner/MCWebViewController.h"
 #include "partner/RepairWebViewController.h"
 #include "partner/TermsView.h"
@@ -17,5 +18,13 @@ std::shared_ptr<ui::ViewController> PartnerWebLink::makePromotionBrowser() {
 void PartnerLinks::install() {
     CustomSetting::sharedInstance().setWebLink(std::make_shared<PartnerWebLink>());
     WebViewController::registerInStoryboard();
+    WebViewController::setLoginPresenter([](const std::shared_ptr<ui::ViewController>& from,
+                                            bool registration,
+                                            std::function<void(bool)> completion) {
+        if (registration)
+            CustomUtil::showTarnRegister_withCompletionBlock(from, std::move(completion));
+        else
+            CustomUtil::showTarnLogin_withCompletionBlock(from, std::move(completion));
+    });
     TermsView::installInShell();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the partner pages plug into the settings object and the shell: the in-app browsers the web
-// openers show, the home web page of the first tab and the privacy-terms overlay.
+// openers show, the home web page of the first tab with its sign-in and sign-up prompts and the
+// privacy-terms overlay.
 #include <memory>
 
 #include "core/CoreLinks.h"

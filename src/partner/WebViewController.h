@@ -46,7 +46,8 @@ class WebViewController : public ui::ViewController,
         LoginPresenter loginPresenter;
     };
     static std::shared_ptr<Shared> makeShared();
-    // Installed by the login prompts; without one the login and register links only log.
+    // Installed with the partner links at launch; without one the login and register links only
+    // log.
     static void setLoginPresenter(LoginPresenter presenter);
 
     // The storyboard identifier of this screen ("Main").

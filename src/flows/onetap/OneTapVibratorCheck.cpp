@@ -99,8 +99,9 @@ bool OneTapVibratorCheck::hasVibrationRise(const std::vector<Record>& records, s
         float before = 0, after = 0;
         for (size_t k = i - window; k < i; ++k) before += records[k].change;
         for (size_t k = i; k < i + window; ++k) after += records[k].change;
+        const bool clear = after / static_cast<float>(window) > kMinShake;
         const bool rose =
-            before > 0 ? (after - before) * 100 / before > kMinRisePercent : after > 0;
+            clear && (before > 0 ? (after - before) * 100 / before > kMinRisePercent : true);
         if (rose) return true;
         i += window + 1;
     }

@@ -19,6 +19,10 @@ class OneTapVibratorCheck : public std::enable_shared_from_this<OneTapVibratorCh
     static constexpr size_t kRecordCount = 2000;
     static constexpr int32_t kWindow = 20;
     static constexpr float kMinRisePercent = 10;
+    // Mean change per sample (g) the shaking after a marker must exceed: a resting sensor's
+    // jitter wanders by more than 10 % from one window to the next and would pass a dead motor
+    // about half the time; a running motor shakes far harder.
+    static constexpr float kMinShake = 0.01f;
 
     // One accelerometer sample: the change of its magnitude since the one before, and 1.0 when a
     // vibration began just before it.
@@ -40,9 +44,9 @@ class OneTapVibratorCheck : public std::enable_shared_from_this<OneTapVibratorCh
     void calcVibrateResult();
     void stop();
 
-    // Whether a marker in the first `count` records is followed by a rise above 10 %. Only markers
-    // with 20 records on either side are judged, and a still baseline (no change at all before)
-    // counts as a rise when anything moves after it.
+    // Whether a marker in the first `count` records is followed by a rise above 10 % to more than
+    // resting jitter. Only markers with 20 records on either side are judged, and a still
+    // baseline (no change at all before) counts as a rise when the shaking after it is clear.
     static bool hasVibrationRise(const std::vector<Record>& records, size_t count);
 
     int32_t vibDataCnt() const { return vibDataCnt_; }

@@ -1,5 +1,6 @@
 // The launch sequence, the tab it starts on, the network type, the life-cycle handlers and opened
-// push notifications, on a scripted device and transport.
+// push notifications and the partner accounts' gate it installs, on a scripted device and
+// transport.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -9,6 +10,7 @@
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
+#include "flows/CheckFlowHooks.h"
 #include "gfx/Context.h"
 #include "hw/Device.h"
 #include "net/Reachability.h"
@@ -17,6 +19,7 @@
 #include "os/Format.h"
 #include "os/Locale.h"
 #include "os/UserDefaults.h"
+#include "partner/TarnexLoginController.h"
 #include "server/CustomSettingLogSenderDelegate.h"
 #include "server/MCLogSender.h"
 #include "services/Analytics.h"
@@ -28,6 +31,7 @@
 #include "ui/NavigationController.h"
 #include "ui/PageControl.h"
 #include "ui/Screen.h"
+#include "ui/Tester.h"
 #include "ui/Window.h"
 
 namespace {
@@ -283,6 +287,23 @@ TEST_F(LaunchTest, LifeCycleHandlers) {
     sqlite3_finalize(statement);
     sqlite3_close(raw);
     (void)app;
+}
+
+TEST_F(LaunchTest, TheLaunchInstallsTheAccountGateOfTheProfessionalChecks) {
+    auto& app = launch();
+    runFor(1);
+    auto gate = CheckFlowHooks::shared().memberGate();
+    auto from = app.window()->rootViewController();
+    // Signed out: the gate shows the sign-in prompt rather than staying shut.
+    EXPECT_FALSE(
+        gate->checkMemberForProfessionalTestInViewController_alertViewCompletion(from, nullptr));
+    runFor(1);
+    EXPECT_TRUE(ui::Tester(nullptr).isShowing(
+        CustomUtil::langStr("LOCALIZE_CHECKVIEW_ALERT_PROFESSIONAL_TITLE")));
+    // Signed in: open at once.
+    os::UserDefaults::standard().setBool(kUserDefaultTarnexMemberLoginStatus, true);
+    EXPECT_TRUE(
+        gate->checkMemberForProfessionalTestInViewController_alertViewCompletion(from, nullptr));
 }
 
 TEST_F(LaunchTest, OpenURLWithOptionsGoesToTheLoginKit) {

@@ -203,8 +203,15 @@ TEST_F(CheckListTest, AProfessionalTileNeedsTheMemberGate) {
     EXPECT_EQ(gate->asked, 1);
     EXPECT_EQ(host->presentedViewController(), nullptr);
 
-    // The stand-in gate opens when the settings object ignores the limit.
+    // Without the account gate the tile stays shut, with a log line and no prompt.
     CheckFlowHooks::shared().setMemberGate(nullptr);
+    tapTile(*list, CheckTypeCellularPro);
+    EXPECT_EQ(host->presentedViewController(), nullptr);
+    EXPECT_FALSE(ui::Tester(window).isAlertShowing());
+    EXPECT_TRUE(logged("needs the partner member's sign-in"));
+
+    // The account gate opens at once when the settings object ignores the limit.
+    CheckFlowHooks::shared().setMemberGate(CheckFlowHooks::accountGate());
     CustomSetting::sharedInstance().setIgnoreProfessionalTestLimit(true);
     tapTile(*list, CheckTypeCellularPro);
     EXPECT_TRUE(ui::Tester(window).isShowing("Generic 520"));

@@ -1,14 +1,19 @@
 // A one-tap run on the Tester over generic test screens: every stage walked and written, skip,
-// break, the stage time-out, unavailable tests, the camera permission and the run's lists.
+// break, the stage time-out, tests without a screen, the camera permission, the run's lists and the
+// inline checks the runner hosts on healthy and worn phones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 
 #include "FlowsTest.h"
+#include "audio/AudioSession.h"
 #include "camera/CameraSystem.h"
 #include "flows/CheckOneTapViewController.h"
 #include "flows/OneTapCircleView.h"
+#include "hw/Device.h"
+#include "hw/Location.h"
+#include "radios/Bluetooth.h"
 #include "services/Analytics.h"
 #include "ui/Application.h"
 
@@ -175,9 +180,10 @@ TEST_F(OneTapRunTest, TheStageTimeOutEndsAStageWithZeroAfterTenSeconds) {
     EXPECT_EQ(rowValue(CheckTypeGyroscope, "score"), 0);
 }
 
-TEST_F(OneTapRunTest, TestsWithoutAScreenOrCheckAreSkippedWithALogLine) {
-    onlyTests({CheckTypeCompass, CheckTypeVibrator, CheckTypeGyroscope});
+TEST_F(OneTapRunTest, TestsWithoutAScreenAreSkippedWithALogLine) {
+    onlyTests({CheckTypeCompass, CheckTypeTouchID, CheckTypeGyroscope});
     CheckFlowHooks::shared().removeScreen(CheckTypeCompass);
+    CheckFlowHooks::shared().removeScreen(CheckTypeTouchID);
     registerGeneric({CheckTypeGyroscope});
     auto page = showPage();
     start(*page);
@@ -185,10 +191,10 @@ TEST_F(OneTapRunTest, TestsWithoutAScreenOrCheckAreSkippedWithALogLine) {
     ASSERT_TRUE(ui::Tester(window).tap("Works"));
     ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 5));
     EXPECT_EQ(rowValue(CheckTypeCompass, "score"), -1) << "skipped, never passed";
-    EXPECT_EQ(rowValue(CheckTypeVibrator, "score"), -1);
+    EXPECT_EQ(rowValue(CheckTypeTouchID, "score"), -1);
     EXPECT_EQ(rowValue(CheckTypeGyroscope, "score"), 100);
     EXPECT_TRUE(logged("Stage 10 skipped"));
-    EXPECT_TRUE(logged("Stage 17 skipped"));
+    EXPECT_TRUE(logged("Stage 50 skipped"));
 }
 
 TEST_F(OneTapRunTest, ACameraStageFollowsTheCameraPermission) {
@@ -244,6 +250,130 @@ TEST_F(OneTapRunTest, TheRunFollowsTheCatalogueAndAnEmptyRunStartsNothing) {
     runFor(2);
     EXPECT_FALSE(page->isTesting());
     EXPECT_FALSE(page->runner());
+}
+
+// ---- inline checks ----
+
+struct InlineRunCase {
+    const char* profile;
+    // Check type and the score its row must hold after the run.
+    std::map<CheckType, int64_t> scores;
+};
+
+void PrintTo(const InlineRunCase& c, std::ostream* os) {
+    *os << c.profile;
+}
+
+class InlineRunTest : public OneTapRunTest, public ::testing::WithParamInterface<InlineRunCase> {
+  protected:
+    void prepare(const char* profile, const std::vector<CheckType>& types) {
+        loadDevice(profile);
+        camera::CameraSystem::shared().setAuthorizationStatus(
+            camera::AuthorizationStatus::Authorized);
+        audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+        onlyTests(types);
+        for (CheckType t : types)
+            DBHelper::getInstance().exeSQL("UPDATE checkup SET score=-2 WHERE id=?", {int64_t{t}});
+    }
+};
+
+TEST_P(InlineRunTest, TheRunnerHostsTheInlineChecksAndWritesTheirScores) {
+    const InlineRunCase& c = GetParam();
+    std::vector<CheckType> types;
+    for (const auto& [type, score] : c.scores) types.push_back(type);
+    prepare(c.profile, types);
+    auto page = showPage();
+    ASSERT_EQ(page->itemIdArray().size(), types.size());
+    start(*page);
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 300));
+    for (const auto& [type, score] : c.scores)
+        EXPECT_EQ(rowValue(type, "score"), score) << "check type " << type;
+    EXPECT_FALSE(page->runner());
+    runFor(3);
+    EXPECT_EQ(camera::CameraSystem::shared().torchMode(), camera::TorchMode::Off)
+        << "the torch goes off with its stage";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, InlineRunTest,
+    ::testing::Values(InlineRunCase{"iphone-8",
+                                    {{CheckTypeSpeaker, 100},
+                                     {CheckTypeCalling, 100},
+                                     {CheckTypeVibrator, 100},
+                                     {CheckTypeFlashlight, 100},
+                                     {CheckTypeGPS, 100},
+                                     {CheckTypeWiFi, 100},
+                                     {CheckTypeBluetooth, 100},
+                                     {CheckTypeBarometer, 100}}},
+                      // Dead motor, burnt-out torch, weak receiver, dead radio, noisy barometer.
+                      InlineRunCase{"iphone-8-worn",
+                                    {{CheckTypeSpeaker, 100},
+                                     {CheckTypeCalling, 100},
+                                     {CheckTypeVibrator, 0},
+                                     {CheckTypeFlashlight, 0},
+                                     {CheckTypeGPS, 0},
+                                     {CheckTypeWiFi, 100},
+                                     {CheckTypeBluetooth, 0},
+                                     {CheckTypeBarometer, 0}}}),
+    [](const ::testing::TestParamInfo<InlineRunCase>& info) {
+        return std::string(info.param.profile == std::string("iphone-8") ? "Healthy" : "Worn");
+    });
+
+TEST_F(OneTapRunTest, TheFlashlightStartsOnceTheCameraPromptIsAnswered) {
+    struct Case {
+        bool granted;
+        int64_t score;
+    };
+    for (const Case c : {Case{true, 100}, Case{false, 0}}) {
+        SCOPED_TRACE(c.granted);
+        loadDevice("iphone-8");
+        camera::CameraSystem::shared().setAuthorizationStatus(
+            camera::AuthorizationStatus::NotDetermined);
+        camera::CameraSystem::shared().setAuthorizationAnswer(c.granted);
+        onlyTests({CheckTypeFlashlight});
+        auto page = showPage();
+        start(*page);
+        ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 30));
+        EXPECT_EQ(rowValue(CheckTypeFlashlight, "score"), c.score);
+        if (!c.granted) {
+            EXPECT_EQ(page->commentOf(CheckTypeFlashlight),
+                      CustomUtil::langStr("LOCALIZE_ONETAP_CAMERA_NO_PERMISSION"));
+        }
+        page->view()->removeFromSuperview();
+        page->removeFromParentViewController();
+    }
+}
+
+TEST_F(OneTapRunTest, AGPSStageWaitsForThePermissionGrantedInTheSettings) {
+    loadDevice("iphone-8");
+    auto& location = hw::Device::current().location();
+    location.setAuthorizationStatus(hw::AuthorizationStatus::NotDetermined);
+    location.setAuthorizationAnswer(std::nullopt);  // the user leaves for the settings instead
+    onlyTests({CheckTypeGPS});
+    auto page = showPage();
+    start(*page);
+    runFor(3);
+    ASSERT_FALSE(page->isFinishOneTap());
+    location.setAuthorizationStatus(hw::AuthorizationStatus::AuthorizedWhenInUse);
+    ui::Application::shared().resignActive();
+    ui::Application::shared().becomeActive();
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 15));
+    EXPECT_EQ(rowValue(CheckTypeGPS, "score"), 100);
+}
+
+TEST_F(OneTapRunTest, TheSkipEntryOfAnInlineCheckSkipsItsStage) {
+    loadDevice("iphone-8");
+    radios::BluetoothRadio::current().setPoweredOn(false);
+    onlyTests({CheckTypeBluetooth});
+    auto page = showPage();
+    start(*page);
+    const std::string skip = CustomUtil::langStr("LOCALIZE_COMMON_SKIP");
+    ASSERT_TRUE(
+        os::RunLoop::main().runUntil([&] { return ui::Tester(window).isShowing(skip); }, 3));
+    ASSERT_TRUE(ui::Tester(window).tap(skip));
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 3))
+        << "well before the 10 s time-out";
+    EXPECT_EQ(rowValue(CheckTypeBluetooth, "score"), -1);
 }
 
 }  // namespace

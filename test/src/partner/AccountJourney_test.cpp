@@ -1,9 +1,15 @@
 // A member's whole way through the account screens on the Tester, against the loopback partner
 // server: sign up, validate the e-mail, log out, wait at the membership gate of a professional
-// check, sign in from its prompt, and reset the password.
+// check, sign in from its prompt, and reset the password; a professional tile of the check list
+// behind the account gate the app installs.
 #include <gtest/gtest.h>
 
 #include "AccountScreensTest.h"
+#include "core/DBHelper.h"
+#include "flows/CheckFlowHooks.h"
+#include "flows/CheckListViewController.h"
+#include "framework/CheckItemView.h"
+#include "framework/TestViewController.h"
 #include "partner/PartnerToken.h"
 #include "partner/TarnForgetPasswordViewController.h"
 #include "partner/TarnLoginViewController.h"
@@ -106,6 +112,58 @@ TEST_F(AccountScreensTest, SignUpValidateLogOutSignInAtTheGateAndResetThePasswor
     tester.tap("Complete");
     runUntil([&] { return top<TarnLoginViewController>() != nullptr; });
     EXPECT_TRUE(top<TarnLoginViewController>());
+}
+
+// A professional check's screen with nothing on it.
+class ProfessionalScreen : public TestViewController {
+  public:
+    void viewWillAppear(bool animated) override {
+        TestViewController::viewWillAppear(animated);
+        if (built_) return;
+        built_ = true;
+        setupWithFrame(view()->bounds());
+    }
+
+  private:
+    bool built_ = false;
+};
+
+TEST_F(AccountScreensTest, AProfessionalTileAsksASignedOutMemberToSignInFirst) {
+    CustomSetting::initializeDatabase();
+    CustomSetting::loadTestItemConfiguration();
+    ASSERT_TRUE(DBHelper::getInstance().exeSQL(
+        "UPDATE checkup SET isEnabled = (id = 520), isSupported = 1"));
+    CheckFlowHooks::shared().registerScreen(
+        {CheckTypeCellularPro}, [](CheckType) { return std::make_shared<ProfessionalScreen>(); });
+    CheckFlowHooks::shared().setMemberGate(CheckFlowHooks::accountGate());
+    settings().setExamMode(ExamModeProfessional);
+    auto list = std::make_shared<CheckListViewController>();
+    root->addChildViewController(list);
+    list->view()->setFrame(root->view()->bounds());
+    root->view()->addSubview(list->view());
+    runFor(0.1);
+    auto tile = list->itemViewForType(CheckTypeCellularPro);
+    ASSERT_TRUE(tile);
+
+    ASSERT_TRUE(tester.tap(*tile));
+    runFor(1);
+    EXPECT_FALSE(std::dynamic_pointer_cast<ProfessionalScreen>(root->presentedViewController()));
+    ASSERT_TRUE(tester.isShowing("Professional checks are for members. Please sign in first."));
+    setReply(
+        "/app/phone/app_login",
+        R"({"result":0,"token":"tok-pro-1","member_id":9,"member_account":"ana@example.com"})");
+    tester.tap("Sign In");
+    ASSERT_TRUE(waitForScreen<TarnLoginViewController>());
+    type("login.email", "ana@example.com");
+    type("login.password", "s3cret-pw");
+    tester.pressReturn();
+    runUntil([&] { return signedIn() && !root->presentedViewController(); });
+    ASSERT_TRUE(signedIn());
+    ASSERT_FALSE(root->presentedViewController());
+
+    ASSERT_TRUE(tester.tap(*list->itemViewForType(CheckTypeCellularPro)));
+    runFor(1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ProfessionalScreen>(root->presentedViewController()));
 }
 
 }  // namespace

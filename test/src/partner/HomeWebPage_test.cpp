@@ -1,5 +1,6 @@
 // The first tab's home web page against a loopback partner server, driven on the Tester: the
-// POST with the device and its scores, the action links, the error view and its retry, the
+// POST with the device and its scores, the action links (the sign-in and sign-up prompts among
+// them), the error view and its retry, the
 // reachability watch, the kiosk price query and a snapshot.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include "os/UserDefaults.h"
 #include "partner/PartnerToken.h"
 #include "partner/RepairWebViewController.h"
+#include "partner/TarnLoginViewController.h"
+#include "partner/TarnRegisterViewController.h"
 #include "partner/TarnexLoginController.h"
 #include "partner/WebViewController.h"
 #include "shell/CustomTabBarContainer.h"
@@ -231,6 +234,39 @@ TEST_F(HomeWebPageTest, ActionLinksOpenPagesAndSignOut) {
     EXPECT_TRUE(
         os::UserDefaults::standard().objectForKey(kUserDefaultTarnexMemberLoginStatus).is_null());
     EXPECT_EQ(home->webView()->URL(), server.url("/app/phone2/index?is_vi=0"));
+}
+
+TEST_F(HomeWebPageTest, SignInAndSignUpLinksOpenTheAccountPrompts) {
+    homeHTML = page(R"(<a href="tarnex://?action=login">Sign in</a>
+        <a href="tarnex://?action=register">Join</a>)");
+    launchShell();
+    ASSERT_TRUE(waitForText("Join"));
+    struct Case {
+        const char* link;
+        bool registration;
+    };
+    for (const Case c : {Case{"Sign in", false}, Case{"Join", true}}) {
+        SCOPED_TRACE(c.link);
+        ASSERT_TRUE(tester.followLink(c.link));
+        ui::NavigationController* flow = nullptr;
+        ASSERT_TRUE(runUntil(
+            [&] {
+                for (auto* at : {static_cast<ui::ViewController*>(tabs.get()),
+                                 static_cast<ui::ViewController*>(home.get())})
+                    if (auto presented = std::dynamic_pointer_cast<ui::NavigationController>(
+                            at->presentedViewController()))
+                        flow = presented.get();
+                return flow != nullptr;
+            },
+            5));
+        const auto top = flow->topViewController();
+        EXPECT_EQ(std::dynamic_pointer_cast<TarnRegisterViewController>(top) != nullptr,
+                  c.registration);
+        EXPECT_EQ(std::dynamic_pointer_cast<TarnLoginViewController>(top) != nullptr,
+                  !c.registration);
+        flow->dismissViewControllerAnimated(false);
+        settle();
+    }
 }
 
 TEST_F(HomeWebPageTest, ActionLinksFromAnotherHostAreIgnored) {

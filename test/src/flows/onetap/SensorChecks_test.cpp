@@ -151,6 +151,17 @@ TEST(VibratorScan, StaysWithinItsRecordsAndNeverDividesByZero) {
     EXPECT_FALSE(OneTapVibratorCheck::hasVibrationRise(steady, steady.size()));
     for (size_t i = 50; i < 70; ++i) steady[i].change = 0.12f;
     EXPECT_TRUE(OneTapVibratorCheck::hasVibrationRise(steady, steady.size()));
+
+    // A resting sensor's jitter rising by a fifth is no motor.
+    auto resting = records(100, 0.003f);
+    resting[50].marker = 1.0f;
+    for (size_t i = 50; i < 70; ++i) resting[i].change = 0.0036f;
+    EXPECT_FALSE(OneTapVibratorCheck::hasVibrationRise(resting, resting.size()));
+    // Still before, a tremor after: no motor either.
+    auto tremor = records(100, 0);
+    tremor[50].marker = 1.0f;
+    for (size_t i = 50; i < 70; ++i) tremor[i].change = 0.002f;
+    EXPECT_FALSE(OneTapVibratorCheck::hasVibrationRise(tremor, tremor.size()));
 }
 
 // ---- GPS ----
