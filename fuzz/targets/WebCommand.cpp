@@ -1,7 +1,9 @@
 // What a page in the in-app browser may send: the partner's basic action links, the kiosk's
-// commands and the page address they come from. Input: the page address, a line break, the link.
-// Besides not crashing: a command is read from exactly its own text, a link opens only the address
-// it names, and a page trusted with actions is the app's own file or https on a trusted domain.
+// commands, the home page's and the promotion pages' own links, and the page address they come
+// from. Input: the page address, a line break, the link. Besides not crashing: a command is read
+// from exactly its own text, a link opens only the address it names, a page trusted with actions
+// is the app's own file or https on a trusted domain (or the partner server's own origin for the
+// home page), and a tree step's activity path is valid UTF-8 without apostrophes.
 #include <string>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include "hw/UrlOpener.h"
 #include "net/Url.h"
 #include "os/RunLoop.h"
+#include "os/Utf8.h"
 #include "partner/ActionLinks.h"
+#include "partner/PageActions.h"
 #include "shell/PushMessageLinks.h"
 
 namespace kvfuzz {
@@ -66,6 +70,37 @@ int webCommand(const uint8_t* data, size_t size) {
         const auto url = net::Url::parse(page);
         check(url && url->host == "kiosk.fuzz.example" && url->scheme == "https",
               "a kiosk page is on the kiosk's host");
+    }
+
+    if (auto home = HomePageAction::match(link)) {
+        check(link.starts_with(kActionLinkPrefix), "a home page action has its prefix");
+        const bool hasRest =
+            home->kind == HomePageAction::Kind::Url || home->kind == HomePageAction::Kind::Store;
+        check(hasRest ? link.ends_with(home->rest) : home->rest.empty(),
+              "a home page action's rest is the end of its text");
+    } else {
+        check(!link.starts_with(kActionLinkPrefix), "every tarnex://? text is read");
+    }
+    if (auto repair = RepairPageAction::parse(link)) {
+        if (repair->activityPath) {
+            check(repair->kind == RepairPageAction::Kind::TreeNext && repair->url,
+                  "only a tree step with an address has an activity path");
+            check(os::isValidUtf8(*repair->activityPath) &&
+                      repair->activityPath->find('\'') == std::string::npos,
+                  "an activity path is UTF-8 without apostrophes");
+        }
+    }
+    if (PartnerPages::mayCarryOutHomeActions(page) && !PartnerPages::isPartnerPage(page) &&
+        page != ActionLinkPages::temporaryHTMLURL()) {
+        const auto url = net::Url::parseUnambiguous(page);
+        check(url && url->scheme == "https" &&
+                  onDomain(url->host, PushMessageLinks::trustedDomains()),
+              "a page the home page obeys is the partner's or https on a trusted domain");
+    }
+    if (PartnerPages::isPartnerPage(page)) {
+        const auto url = net::Url::parse(page);
+        check(url && url->host == "partner.fuzz.example" && url->scheme == "https",
+              "a partner page is on the partner's host");
     }
 
     const auto basic = BasicActionLink::parse(link);

@@ -95,10 +95,11 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
     window_->setBackgroundColor(gfx::Color::white());
     if (ShellSystem::isAtLeast(13))
         window_->setOverrideUserInterfaceStyle(ui::UserInterfaceStyle::Light);
+    // The partner pages first: the tab shell takes the home page from the storyboard.
+    PartnerLinks::install();
     setupTabBarController();
     window_->makeKeyAndVisible();
     ConsoleLinks::install();
-    PartnerLinks::install();
     CustomSetting::sharedInstance().setNetworkTypeProvider([weak] {
         auto self = weak.lock();
         return self ? self->networkType() : 0;

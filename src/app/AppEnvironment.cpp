@@ -6,12 +6,14 @@
 #include "core/DBHelper.h"
 #include "core/TestSpec.h"
 #include "core/UncaughtExceptionHandler.h"
+#include "flows/CheckFlowHooks.h"
 #include "framework/CustomImageMaker.h"
 #include "framework/audio/AudioController.h"
 #include "framework/audio/PitchDetector.h"
 #include "os/EnvironmentSlot.h"
 #include "os/RunLoop.h"
 #include "partner/TarnexLoginController.h"
+#include "partner/WebViewController.h"
 #include "server/CustomSettingLogSenderDelegate.h"
 #include "server/MCGPSManager.h"
 #include "server/MCLogSender.h"
@@ -44,10 +46,13 @@ struct AppEnvironment::Subsystems {
     Slot<ConsoleViewController::Shared> console{ConsoleViewController::makeShared};
     // Partner accounts
     Slot<TarnexLoginController> partnerAccounts;
+    Slot<WebViewController::Shared> homePage{WebViewController::makeShared};
     // Test framework
     Slot<CustomImageMaker> imageMaker;
     Slot<PitchDetector::FftSetup> fftSetup{PitchDetector::makeFftSetup};
     Slot<AudioController::Shared> audioController{AudioController::makeShared};
+    // Check flows
+    Slot<CheckFlowHooks> checkFlows;
 };
 
 AppEnvironment::AppEnvironment() : subsystems_(std::make_unique<Subsystems>()) {}

@@ -12,6 +12,7 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/Pasteboard.h"
 #include "ui/Screen.h"
 #include "ui/ScrollView.h"
 #include "ui/Storyboard.h"
@@ -37,12 +38,6 @@ std::shared_ptr<ui::Button> toolbarButton(double x, const char* image, const ui:
     button->setImageEdgeInsets(insets);
     button->setTintColor(tint);
     return button;
-}
-
-// The platform has no pasteboard yet: the copy is only logged.
-void copyToPasteboard(const std::string& text) {
-    browserLog(os::format("Copy: no pasteboard for %lu characters.",
-                          static_cast<unsigned long>(text.size())));
 }
 
 }  // namespace
@@ -301,7 +296,9 @@ void MCWebViewController::moreButtonPressed() {
         })));
     sheet->addAction(ui::AlertAction::actionWithTitle_style_handler(
         CustomUtil::langStr("LOCALIZE_COMMON_COPY"), ui::AlertActionStyle::Default,
-        action([](MCWebViewController& self) { copyToPasteboard(self.webView_->URL()); })));
+        action([](MCWebViewController& self) {
+            ui::Pasteboard::general().setString(self.webView_->URL());
+        })));
     sheet->addAction(ui::AlertAction::actionWithTitle_style_handler(
         CustomUtil::langStr("LOCALIZE_COMMON_REFRESH"), ui::AlertActionStyle::Default,
         action([](MCWebViewController& self) { self.webView_->reload(); })));

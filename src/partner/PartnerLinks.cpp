@@ -3,6 +3,8 @@
 #include "core/CustomSetting.h"
 #include "partner/MCWebViewController.h"
 #include "partner/RepairWebViewController.h"
+#include "partner/TermsView.h"
+#include "partner/WebViewController.h"
 
 std::shared_ptr<ui::ViewController> PartnerWebLink::makeBrowser(bool withToolbar) {
     return std::make_shared<MCWebViewController>(withToolbar);
@@ -14,4 +16,6 @@ std::shared_ptr<ui::ViewController> PartnerWebLink::makePromotionBrowser() {
 
 void PartnerLinks::install() {
     CustomSetting::sharedInstance().setWebLink(std::make_shared<PartnerWebLink>());
+    WebViewController::registerInStoryboard();
+    TermsView::installInShell();
 }

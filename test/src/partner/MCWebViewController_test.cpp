@@ -16,6 +16,7 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/Pasteboard.h"
 #include "ui/Screen.h"
 #include "ui/Storyboard.h"
 #include "ui/SystemSheets.h"
@@ -303,6 +304,12 @@ TEST_F(BrowserTest, MoreMenu) {
     ASSERT_TRUE(tester.tapAlertAction("Refresh"));
     settle();
     EXPECT_EQ(transport->requestsTo("https://www.example.org/one").size(), before + 1);
+
+    tester.tap(*browser->moreButton());
+    settle();
+    ASSERT_TRUE(tester.tapAlertAction("Copy Link"));
+    settle();
+    EXPECT_EQ(ui::Pasteboard::general().string(), "https://www.example.org/one");
 
     ui::SystemSheets::shared().scriptActivityResult(ui::kActivityTypeMail);
     tester.tap(*browser->moreButton());

@@ -1,0 +1,30 @@
+#pragma once
+// The measured work of the one-tap benchmarks, apart from their timing and scoring: scratch files
+// written through to storage and read back from it, memory copies and JPEG encodes. The benchmark
+// programs time the same work beside their plain counterparts.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "gfx/Image.h"
+
+class BenchmarkWork {
+  public:
+    BenchmarkWork() = delete;
+
+    static constexpr uint64_t kMB = 1ULL << 20;
+
+    // `megabytes` MB of the repeated 1,024-byte text "0123456789abcdef"...
+    static std::string scratchData(size_t megabytes);
+    // Replaces the file with `data` and waits until it has reached the storage; false on failure.
+    static bool writeThrough(const std::filesystem::path& path, const std::string& data);
+    // Drops the file's pages from the page cache, so that a later read comes from the storage.
+    static void evictFromCache(const std::filesystem::path& path);
+    // Reads the whole file; the number of bytes read.
+    static uint64_t readWhole(const std::filesystem::path& path);
+    // Copies `count` doubles from `source` to `destination`, `times` times.
+    static void copyTimes(const double* source, double* destination, size_t count, int times);
+    // Encodes the image as JPEG of quality 0.5, `times` times; the bytes of the last encode.
+    static size_t encodeTimes(const gfx::Image& image, int times);
+};

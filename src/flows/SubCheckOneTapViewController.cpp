@@ -1,0 +1,407 @@
+#include "flows/SubCheckOneTapViewController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "camera/CaptureDevice.h"
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "core/TestUtil.h"
+#include "flows/CheckFlowHooks.h"
+#include "flows/Stopwatch.h"
+#include "framework/TestViewController.h"
+#include "os/Clock.h"
+#include "os/Format.h"
+#include "os/Queue.h"
+#include "shell/HUDView.h"
+#include "ui/Application.h"
+#include "ui/Screen.h"
+#include "ui/Window.h"
+
+namespace {
+
+// The poll's period: the single-precision 0.8 of the run's timer.
+constexpr double kPollInterval = static_cast<double>(0.8f);
+constexpr double kStageTimeout = 10.0;
+
+void stageLog(const std::string& line) {
+    CustomSetting::showInfoOnMonitor(line);
+}
+
+}  // namespace
+
+SubCheckOneTapViewController::SubCheckOneTapViewController()
+    : stopwatch_(CheckFlowHooks::shared().stopwatch()) {}
+
+SubCheckOneTapViewController::~SubCheckOneTapViewController() {
+    // A runner released at a break stops its stage: the open screen ends without reaching anyone.
+    if (testVC_) {
+        testVC_->setTestViewControllerDelegate({});
+        if (testVC_->isViewLoaded()) testVC_->view()->removeFromSuperview();
+    }
+    joinWorkers();
+}
+
+std::shared_ptr<SubCheckOneTapViewController> SubCheckOneTapViewController::self() {
+    return std::static_pointer_cast<SubCheckOneTapViewController>(shared_from_this());
+}
+
+void SubCheckOneTapViewController::viewDidLoad() {
+    view()->setBackgroundColor(gfx::Color::gray());
+    stage_ = 0;
+}
+
+void SubCheckOneTapViewController::didReceiveMemoryWarning() {
+    isMemWarning_.store(true);
+}
+
+std::optional<std::string> SubCheckOneTapViewController::comment() const {
+    std::lock_guard lock(commentMutex_);
+    return comment_;
+}
+
+void SubCheckOneTapViewController::completeStage(int32_t score,
+                                                 std::optional<std::string> comment) {
+    {
+        std::lock_guard lock(commentMutex_);
+        if (comment) comment_ = std::move(comment);
+    }
+    score_.store(score, std::memory_order_release);
+    isCompleted_.store(true, std::memory_order_release);
+}
+
+bool SubCheckOneTapViewController::isInlineCheck(CheckType type) {
+    switch (type) {
+        case 3:
+        case 4:
+        case 5:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 22:
+        case 24:
+        case 25:
+        case 31:
+        case 32:
+        case 36:
+        case 37:
+        case 47:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::optional<SubCheckOneTapViewController::Placement> SubCheckOneTapViewController::placementOf(
+    CheckType type) {
+    switch (type) {
+        case 0:
+        case 2:
+        case 502:
+        case 54:
+        case 55:
+        case 56:
+        case 57:
+        case 58:
+        case 59:
+        case 60:
+        case 89:
+        case 518:
+        case 519:
+        case 520:
+        case 522:
+        case 535:
+        case 549:
+            return Placement{true, false};
+        case 49:
+        case 70:
+            return Placement{false, false};
+        case 1:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 15:
+        case 16:
+        case 27:
+        case 29:
+        case 30:
+        case 33:
+        case 35:
+        case 38:
+        case 50:
+        case 68:
+        case 97:
+        case 106:
+        case 114:
+        case 2015:
+        case 2016:
+            return Placement{false, true};
+        default:
+            return std::nullopt;
+    }
+}
+
+void SubCheckOneTapViewController::startStage(CheckType type) {
+    auto& settings = CustomSetting::sharedInstance();
+    settings.setTestingID(type);
+    stageLog(os::format("Stage %@ (%d) start", TestUtil::getTestName(type), type));
+    stage_ = type;
+    isCompleted_.store(false);
+    score_.store(0);
+    {
+        std::lock_guard lock(commentMutex_);
+        comment_.reset();
+    }
+    releaseTestVC();
+
+    switch (type) {
+        case CheckTypeHDD:
+            testHDDWrite();
+            break;
+        case CheckTypeMemory:
+            testMemory(1);
+            break;
+        case CheckTypeCPU:
+            testCPU(1);
+            break;
+        case CheckTypeCameraFront:
+        case CheckTypeCameraBack:
+        case CheckTypeCameraBackTelephoto:
+        case CheckTypeCameraBackUltraWide:
+        case CheckTypeFrontFace:
+        case CheckTypeBackFace:
+            if (hasCameraPermission()) openScreen(type);
+            break;
+        default:
+            if (isInlineCheck(type))
+                skipUnavailable("its inline check is not built");
+            else if (placementOf(type))
+                openScreen(type);
+            else
+                skipUnavailable("it has no stage");
+            break;
+    }
+
+    std::weak_ptr<SubCheckOneTapViewController> weak = self();
+    finishTimer_ = os::Timer::repeating(kPollInterval, [weak](os::Timer&) {
+        if (auto runner = weak.lock()) runner->checkTestFinish();
+    });
+    auto delegate = delegate_.lock();
+    // The platform's screens name no edges of their own.
+    if (testVC_ && delegate) delegate->needToUpdateScreenEdgesDeferringSystemGestures(0);
+    if (!view()->isHidden()) settings.bringMonitorToFront();
+    if (delegate) delegate->startTest_fullScreen(type, testVC_ && testVC_->isFullScreen());
+}
+
+void SubCheckOneTapViewController::skipUnavailable(const char* what) {
+    stageLog(os::format("Stage %d skipped: %@", stage_, std::string(what)));
+    completeStage(CheckScoreNotTested, CustomUtil::langStr("LOCALIZE_COMMON_SKIP"));
+}
+
+void SubCheckOneTapViewController::openScreen(CheckType type) {
+    const auto placement = placementOf(type);
+    auto screen = placement ? CheckFlowHooks::shared().makeScreen(type) : nullptr;
+    if (!screen) {
+        skipUnavailable("no screen is available");
+        return;
+    }
+    if (type == CheckTypeDeadPixel) stageLog("testDeadPixel");
+    if (type == CheckTypeDeadZone || type == CheckTypeDeadZonePro) stageLog("testDeadZone");
+    testVC_ = screen;
+    screen->setIsOneTap(true);
+    screen->setTestId(stage_);
+    screen->setTestViewControllerDelegate(
+        std::static_pointer_cast<TestViewControllerDelegate>(self()));
+    if (placement->fullScreen) {
+        makeTestVCFullScreen();
+    } else {
+        screen->view()->setFrame({0, 0, view()->bounds().width(), view()->bounds().height()});
+        view()->addSubview(screen->view());
+        if (placement->hint) screen->showHint();
+    }
+    view()->setHidden(false);
+}
+
+void SubCheckOneTapViewController::makeTestVCFullScreen() {
+    if (!testVC_) return;
+    testVC_->view()->setFrame(ui::Screen::main().bounds());
+    testVC_->setIsFullScreen(true);
+    auto& app = ui::Application::shared();
+    ui::Window* window = app.keyWindow();
+    if (!window && !app.windows().empty()) window = app.windows().back();
+    if (!window) return;
+    window->addSubview(testVC_->view());
+    window->bringSubviewToFront(testVC_->view().get());
+    window->makeKeyAndVisible();
+}
+
+void SubCheckOneTapViewController::releaseTestVC() {
+    if (!testVC_) return;
+    testVC_->setTestViewControllerDelegate({});
+    testVC_.reset();
+}
+
+void SubCheckOneTapViewController::checkTestFinish() {
+    if (!isCompleted()) return;
+    finishTimer_.reset();
+    view()->setHidden(true);
+    CustomSetting::sharedInstance().setTestingID(std::nullopt);
+    stageLog(os::format("Stage %@ (%d) end", TestUtil::getTestName(stage_), stage_));
+    if (auto delegate = delegate_.lock())
+        delegate->endTestViewController_Comment(score(), comment());
+}
+
+// The screen base may report from another thread; every outcome is handled on main, where the
+// stage and the screen live.
+void SubCheckOneTapViewController::OneTapPassed(CheckType type) {
+    std::weak_ptr<SubCheckOneTapViewController> weak = self();
+    CustomUtil::runBlockInMainThread([weak, type] {
+        auto runner = weak.lock();
+        if (!runner || type != runner->stage_ || runner->isCompleted()) return;
+        runner->completeStage(CheckScorePassed);
+        runner->releaseTestVC();
+        runner->stopTest();
+    });
+}
+
+void SubCheckOneTapViewController::OneTapFailed(CheckType type) {
+    std::weak_ptr<SubCheckOneTapViewController> weak = self();
+    os::Queue::main().async([weak, type] {
+        auto runner = weak.lock();
+        if (!runner || type != runner->stage_ || runner->isCompleted()) return;
+        runner->completeStage(
+            CheckScoreFailed,
+            type == CheckTypeCompass
+                ? std::optional(CustomUtil::langStr("LOCALIZE_ONETAP_TEST_NEED_RETRY"))
+                : std::nullopt);
+        runner->releaseTestVC();
+        runner->stopTest();
+    });
+}
+
+void SubCheckOneTapViewController::oneTapSkipped(CheckType type) {
+    std::weak_ptr<SubCheckOneTapViewController> weak = self();
+    CustomUtil::runBlockInMainThread([weak, type] {
+        auto runner = weak.lock();
+        if (!runner || type != runner->stage_ || runner->isCompleted()) return;
+        runner->skipTest();
+        runner->releaseTestVC();
+    });
+}
+
+void SubCheckOneTapViewController::skipTest() {
+    completeStage(CheckScoreNotTested, CustomUtil::langStr("LOCALIZE_COMMON_SKIP"));
+    HUDView::hide();
+    stopTest();
+}
+
+void SubCheckOneTapViewController::stopTest() {
+    std::weak_ptr<SubCheckOneTapViewController> weak = self();
+    CustomUtil::runAndWaitBlockInMainThread([weak] {
+        if (auto runner = weak.lock()) runner->view()->setHidden(true);
+    });
+    stopTimeoutTimer();
+    CustomSetting::sharedInstance().setTestingID(std::nullopt);
+    if (auto delegate = delegate_.lock()) delegate->stopTest(stage_);
+}
+
+void SubCheckOneTapViewController::startTestTimeoutTimerWithTimeoutBlock(TimeoutBlock block) {
+    timeoutInterval_ = kStageTimeout;
+    HUDView::setNotice(os::format("%d", static_cast<int>(kStageTimeout)));
+    testTimeoutTimer_.reset();
+    testTimeoutBlock_ = std::move(block);
+    std::weak_ptr<SubCheckOneTapViewController> weak = self();
+    CustomUtil::runBlockInMainThread([weak] {
+        auto runner = weak.lock();
+        if (!runner) return;
+        const double armedAt = os::Clock::shared().now();
+        runner->testTimeoutTimer_ = os::Timer::repeating(1.0, [weak, armedAt](os::Timer&) {
+            auto r = weak.lock();
+            if (!r) return;
+            r->timeoutInterval_ =
+                std::max(kStageTimeout + (armedAt - os::Clock::shared().now()), 0.0);
+            r->testTimeoutTimerTicker();
+        });
+    });
+}
+
+void SubCheckOneTapViewController::testTimeoutTimerTicker() {
+    HUDView::setNotice(os::format("%d", static_cast<int>(std::lround(timeoutInterval_))));
+    if (timeoutInterval_ > 0) return;
+    if (auto block = testTimeoutBlock_) block(true);
+    stopTimeoutTimer();
+    completeStage(CheckScoreFailed);
+}
+
+void SubCheckOneTapViewController::stopTimeoutTimer() {
+    testTimeoutTimer_.reset();
+    testTimeoutBlock_ = nullptr;
+}
+
+void SubCheckOneTapViewController::noPermissionTest() {
+    completeStage(CheckScoreFailed);
+}
+
+bool SubCheckOneTapViewController::hasCameraPermission() {
+    using camera::AuthorizationStatus;
+    const auto status =
+        camera::CaptureDevice::authorizationStatusForMediaType(camera::MediaType::Video);
+    const auto refuse = [this] {
+        completeStage(CheckScoreFailed,
+                      CustomUtil::langStr("LOCALIZE_ONETAP_CAMERA_NO_PERMISSION"));
+    };
+    switch (status) {
+        case AuthorizationStatus::Authorized:
+            return true;
+        case AuthorizationStatus::Restricted:
+        case AuthorizationStatus::Denied:
+            refuse();
+            return false;
+        case AuthorizationStatus::NotDetermined:
+            break;
+    }
+    std::weak_ptr<SubCheckOneTapViewController> weak = self();
+    const CheckType asked = stage_;
+    camera::CaptureDevice::requestAccessForMediaType_completionHandler(
+        camera::MediaType::Video, [weak, asked](bool granted) {
+            os::Queue::main().async([weak, asked, granted] {
+                auto runner = weak.lock();
+                // An answer that comes after its stage ended opens nothing.
+                if (!runner || runner->stage_ != asked || runner->isCompleted()) return;
+                if (!granted) {
+                    runner->completeStage(
+                        CheckScoreFailed,
+                        CustomUtil::langStr("LOCALIZE_ONETAP_CAMERA_NO_PERMISSION"));
+                    return;
+                }
+                runner->openScreen(asked);
+                auto delegate = runner->delegate_.lock();
+                if (delegate && runner->testVC_)
+                    delegate->startTest_fullScreen(asked, runner->testVC_->isFullScreen());
+            });
+        });
+    return false;
+}
+
+void SubCheckOneTapViewController::examEnd() {
+    finishTimer_.reset();
+    stopTimeoutTimer();
+}
+
+bool SubCheckOneTapViewController::hasTest(CheckType type) const {
+    auto delegate = delegate_.lock();
+    return delegate && delegate->hasTest(type);
+}
+
+bool SubCheckOneTapViewController::isTestPassed(CheckType type) const {
+    auto delegate = delegate_.lock();
+    return delegate && delegate->hasTest(type) && delegate->scoreOfTest(type) == CheckScorePassed;
+}
+
+bool SubCheckOneTapViewController::isTestFailed(CheckType type) const {
+    auto delegate = delegate_.lock();
+    return delegate && delegate->hasTest(type) && delegate->scoreOfTest(type) == CheckScoreFailed;
+}

@@ -1,0 +1,149 @@
+#pragma once
+// The stage runner of a one-tap run: one stage per test. It opens the test's screen in one-tap
+// mode (inside its panel or full screen) or runs a benchmark itself, polls every 0.8 s until the
+// stage has its result and hands the score and comment to the page. A type that no subsystem
+// offers yet (a screen not registered, an inline check not built) is recorded as skipped.
+//
+// The result (score, comment, completed) may be written on other threads; the score and comment
+// are published before the completion flag, which the main-thread poll reads.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/CheckTypes.h"
+#include "framework/TestViewControllerDelegate.h"
+#include "os/Timer.h"
+#include "ui/ViewController.h"
+
+class Stopwatch;
+class TestViewController;
+
+class SubCheckOneTapViewControllerDelegate {
+  public:
+    virtual ~SubCheckOneTapViewControllerDelegate() = default;
+    virtual void endTestViewController_Comment(int32_t score,
+                                               const std::optional<std::string>& comment) = 0;
+    virtual void needToUpdateScreenEdgesDeferringSystemGestures(uint64_t edges) = 0;
+    virtual int32_t scoreOfTest(CheckType type) = 0;
+    virtual bool hasTest(CheckType type) = 0;
+    virtual void startTest_fullScreen(CheckType type, bool fullScreen) = 0;
+    virtual void stopTest(CheckType type) = 0;
+};
+
+class SubCheckOneTapViewController : public ui::ViewController, public TestViewControllerDelegate {
+  public:
+    using TimeoutBlock = std::function<void(bool expired)>;
+
+    SubCheckOneTapViewController();
+    ~SubCheckOneTapViewController() override;
+
+    void viewDidLoad() override;
+    // Sets the memory benchmark's warning flag.
+    void didReceiveMemoryWarning();
+
+    void startStage(CheckType type);
+    void checkTestFinish();
+
+    void OneTapPassed(CheckType type) override;
+    void OneTapFailed(CheckType type) override;
+    void oneTapSkipped(CheckType type) override;
+
+    void skipTest();
+    void stopTest();
+    void startTestTimeoutTimerWithTimeoutBlock(TimeoutBlock block);
+    void stopTimeoutTimer();
+    void testTimeoutTimerTicker();
+    void noPermissionTest();
+    bool hasCameraPermission();
+    void makeTestVCFullScreen();
+    void examEnd();
+
+    bool hasTest(CheckType type) const;
+    bool isTestPassed(CheckType type) const;
+    bool isTestFailed(CheckType type) const;
+
+    std::shared_ptr<SubCheckOneTapViewControllerDelegate> subCheckOneTapViewControllerDelegate()
+        const {
+        return delegate_.lock();
+    }
+    void setSubCheckOneTapViewControllerDelegate(
+        std::weak_ptr<SubCheckOneTapViewControllerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+
+    // Sets the stage's result; safe from any thread (the comment and score are published first).
+    void completeStage(int32_t score, std::optional<std::string> comment = std::nullopt);
+
+    // ---- benchmarks ----
+    void testHDDWrite();
+    void testReadSpeed();
+    void testMemory(int32_t threads);
+    void memThreadFinish();
+    void testCPU(int32_t threads);
+    void cpuThreadFinish();
+
+    // State for the page and tests.
+    CheckType stage() const { return stage_; }
+    int32_t score() const { return score_.load(std::memory_order_acquire); }
+    std::optional<std::string> comment() const;
+    bool isCompleted() const { return isCompleted_.load(std::memory_order_acquire); }
+    const std::shared_ptr<TestViewController>& testVC() const { return testVC_; }
+    double timeoutInterval() const { return timeoutInterval_; }
+    bool isTimeoutArmed() const { return testTimeoutTimer_.isValid(); }
+    bool isPolling() const { return finishTimer_.isValid(); }
+    int32_t storageWriteSpeed() const { return storageWriteSpeed_; }
+    int32_t storageReadSpeed() const { return storageReadSpeed_; }
+    int32_t memSpeed() const { return memSpeed_; }
+    float cpuSingleScore() const { return cpuSingleScore_; }
+    float cpuMultiScore() const { return cpuMultiScore_; }
+    int32_t threadCnt() const { return threadCnt_; }
+
+  private:
+    // How a stage's screen is placed.
+    struct Placement {
+        bool fullScreen = false;
+        bool hint = false;
+    };
+    static std::optional<Placement> placementOf(CheckType type);
+    static bool isInlineCheck(CheckType type);
+    void openScreen(CheckType type);
+    void openAfterCameraPermission();
+    void skipUnavailable(const char* what);
+    void releaseTestVC();
+    std::shared_ptr<SubCheckOneTapViewController> self();
+    // Seconds of the timed part, never zero; the virtual clock moves on by them.
+    double measuredSince(double mark);
+    void freeMemoryBuffers(int32_t below);
+    void joinWorkers();
+
+    CheckType stage_ = 0;
+    std::atomic<int32_t> score_{0};
+    mutable std::mutex commentMutex_;
+    std::optional<std::string> comment_;
+    std::atomic<bool> isCompleted_{false};
+    os::TimerSlot finishTimer_;
+    std::shared_ptr<TestViewController> testVC_;
+    double timeoutInterval_ = 0;
+    os::TimerSlot testTimeoutTimer_;
+    TimeoutBlock testTimeoutBlock_;
+    std::weak_ptr<SubCheckOneTapViewControllerDelegate> delegate_;
+
+    // Benchmarks.
+    std::shared_ptr<Stopwatch> stopwatch_;
+    int32_t threadCnt_ = 0;
+    int32_t threadDone_ = 0;
+    double start_ = 0;
+    std::vector<std::vector<double>> srcArray_, dstArray_;
+    int32_t memSpeed_ = 0;
+    std::atomic<bool> isMemWarning_{false};
+    float cpuSingleScore_ = 0, cpuMultiScore_ = 0;
+    int32_t storageWriteSpeed_ = -1, storageReadSpeed_ = -1;
+    // Declared last: joined before the buffers they copy go.
+    std::vector<std::jthread> workers_;
+};

@@ -1,0 +1,262 @@
+// The runner's storage, memory and CPU benchmarks: real work in the sandbox and in memory, timed
+// on the stopwatch; the virtual clock moves on by the time each timed part took.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <random>
+
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "core/DBHelper.h"
+#include "flows/BenchmarkWork.h"
+#include "flows/Stopwatch.h"
+#include "flows/SubCheckOneTapViewController.h"
+#include "hw/Device.h"
+#include "hw/SystemInfo.h"
+#include "os/Clock.h"
+#include "os/Format.h"
+#include "os/Queue.h"
+#include "os/RunLoop.h"
+#include "os/Sandbox.h"
+
+namespace {
+
+constexpr uint64_t kMinimumFreeBytes = 999'999'999;
+constexpr size_t kWriteMB = 50;
+constexpr size_t kReadMB = 30;
+constexpr int kMemCopyTimes = 5;
+constexpr int32_t kMemMaxThreads = 5;
+constexpr int kCpuEncodes = 50;
+constexpr int32_t kCpuMaxThreads = 10;
+
+void benchLog(const std::string& line) {
+    CustomSetting::showInfoOnMonitor(line);
+}
+
+std::filesystem::path scratch(const char* name) {
+    return os::Sandbox::shared().documents() / name;
+}
+
+void removeScratch(std::initializer_list<const char*> names) {
+    std::error_code ignored;
+    for (const char* name : names) std::filesystem::remove(scratch(name), ignored);
+}
+
+bool hasRoomForScratch() {
+    return CustomUtil::getSpaceRawFreeSize() > kMinimumFreeBytes;
+}
+
+bool isLargeMemory() {
+    return (hw::Device::current().system().physicalMemory() >> 20) > 512;
+}
+
+// A speed as the rows store it: whole units, held within the integer's range.
+int32_t wholeSpeed(double value) {
+    return static_cast<int32_t>(
+        std::min(value, static_cast<double>(std::numeric_limits<int32_t>::max())));
+}
+
+void storeScore(const char* key, int64_t value) {
+    DBHelper::getInstance().exeSQL("UPDATE phone_info SET value=? WHERE key=?",
+                                   {value, std::string(key)});
+}
+
+// Runs `work` on a thread of its own; it posts its report to main. The loop counts it as work in
+// flight, so a virtual clock waits for it.
+std::jthread startWorker(std::function<void()> work, const char* what) {
+    const auto id = os::RunLoop::main().beginBackgroundWork(what);
+    return std::jthread([work = std::move(work), id] {
+        work();
+        os::RunLoop::main().endBackgroundWork(id);
+    });
+}
+
+}  // namespace
+
+double SubCheckOneTapViewController::measuredSince(double mark) {
+    // A timed part too short for the clock to see still divides: it took at least a microsecond.
+    const double seconds = std::max(stopwatch_->secondsSince(mark), 1e-6);
+    if (auto& clock = os::Clock::shared(); clock.isVirtual()) clock.advance(seconds);
+    return seconds;
+}
+
+void SubCheckOneTapViewController::joinWorkers() {
+    workers_.clear();
+}
+
+void SubCheckOneTapViewController::testHDDWrite() {
+    if (!hasRoomForScratch()) {
+        storageWriteSpeed_ = -1;
+        if (stage_ == CheckTypeHDD)
+            completeStage(CheckScoreFailed, CustomUtil::langStr("LOCALIZE_ONETAP_HDD_NO_SPACE"));
+        return;
+    }
+    removeScratch({"tmpFile", "tmpFile0", "tmpFile1"});
+    const std::string data = BenchmarkWork::scratchData(kWriteMB);
+    BenchmarkWork::writeThrough(scratch("tmpFile"), data);
+
+    os::Group group;
+    const double mark = stopwatch_->start();
+    for (const char* name : {"tmpFile1", "tmpFile0"}) {
+        const auto path = scratch(name);
+        group.async(os::Queue::global(), [path, &data] {
+            if (!BenchmarkWork::writeThrough(path, data))
+                benchLog(os::format("The scratch file %@ could not be written", path.string()));
+        });
+    }
+    group.wait();
+    const double seconds = measuredSince(mark);
+    removeScratch({"tmpFile", "tmpFile0", "tmpFile1"});
+    // Two files of 50 MB were written in that time.
+    storageWriteSpeed_ = wholeSpeed(2.0 * kWriteMB / seconds);
+    benchLog(os::format("Write Speed: %d", storageWriteSpeed_));
+    storeScore("DISK_WRITE_SCORE", storageWriteSpeed_);
+    testReadSpeed();
+}
+
+void SubCheckOneTapViewController::testReadSpeed() {
+    if (!hasRoomForScratch()) {
+        storageReadSpeed_ = -1;
+        if (stage_ == CheckTypeHDD)
+            completeStage(CheckScoreFailed, CustomUtil::langStr("LOCALIZE_ONETAP_HDD_NO_SPACE"));
+        return;
+    }
+    removeScratch({"tmpFile", "tmpFile0"});
+    const std::string data = BenchmarkWork::scratchData(kReadMB);
+    for (const char* name : {"tmpFile", "tmpFile0"}) {
+        BenchmarkWork::writeThrough(scratch(name), data);
+        // Read from the storage, not from the pages the write left in memory.
+        BenchmarkWork::evictFromCache(scratch(name));
+    }
+
+    os::Group group;
+    const double mark = stopwatch_->start();
+    for (const char* name : {"tmpFile", "tmpFile0"}) {
+        const auto path = scratch(name);
+        group.async(os::Queue::global(), [path] {
+            benchLog(os::format("Size:%llu",
+                                static_cast<unsigned long long>(BenchmarkWork::readWhole(path))));
+        });
+    }
+    group.wait();
+    const double seconds = measuredSince(mark);
+    removeScratch({"tmpFile", "tmpFile0"});
+    storageReadSpeed_ = wholeSpeed(2.0 * kReadMB / seconds);
+    storeScore("DISK_READ_SCORE", storageReadSpeed_);
+    benchLog(os::format("STORAGE WRITE/READ: %d/%d", storageWriteSpeed_, storageReadSpeed_));
+    if (stage_ == CheckTypeHDD)
+        completeStage(storageWriteSpeed_ >= 20 && storageReadSpeed_ >= 40 ? CheckScorePassed
+                                                                          : CheckScoreFailed);
+}
+
+void SubCheckOneTapViewController::freeMemoryBuffers(int32_t below) {
+    joinWorkers();
+    const auto n = std::min<size_t>(static_cast<size_t>(std::max(below, 0)), srcArray_.size());
+    for (size_t i = 0; i < n; ++i) {
+        std::vector<double>().swap(srcArray_[i]);
+        std::vector<double>().swap(dstArray_[i]);
+    }
+}
+
+void SubCheckOneTapViewController::testMemory(int32_t threads) {
+    joinWorkers();
+    const size_t length = isLargeMemory() ? 6'553'600 : 1'966'080;
+    std::mt19937 random(std::random_device{}());
+    for (int32_t i = threadCnt_; i < threads && !isMemWarning_.load(); ++i) {
+        if (srcArray_.size() <= static_cast<size_t>(i)) {
+            srcArray_.resize(static_cast<size_t>(i) + 1);
+            dstArray_.resize(static_cast<size_t>(i) + 1);
+        }
+        srcArray_[i].resize(length);
+        dstArray_[i].resize(length);
+        for (auto& element : srcArray_[i]) element = static_cast<double>(random());
+    }
+    threadCnt_ = threads;
+    threadDone_ = 0;
+    if (isMemWarning_.load()) {
+        freeMemoryBuffers(threads);
+        completeStage(CheckScoreFailed);
+        return;
+    }
+    std::weak_ptr<SubCheckOneTapViewController> weak = self();
+    start_ = stopwatch_->start();
+    for (int32_t i = 0; i < threads; ++i) {
+        const double* source = srcArray_[i].data();
+        double* destination = dstArray_[i].data();
+        workers_.push_back(startWorker(
+            [source, destination, length, weak] {
+                BenchmarkWork::copyTimes(source, destination, length, kMemCopyTimes);
+                os::Queue::main().async([weak] {
+                    if (auto runner = weak.lock()) runner->memThreadFinish();
+                });
+            },
+            "memory benchmark thread"));
+    }
+}
+
+void SubCheckOneTapViewController::memThreadFinish() {
+    if (++threadDone_ < threadCnt_) return;
+    const double seconds = measuredSince(start_);
+    const double perThread = isLargeMemory() ? 250 : 75;  // MB copied by one thread
+    const int32_t speed = wholeSpeed(perThread * threadCnt_ / seconds);
+    if (speed > memSpeed_) {
+        memSpeed_ = speed;
+        if (threadCnt_ < kMemMaxThreads && !isMemWarning_.load()) {
+            benchLog(os::format("MEM SPEED:%d", memSpeed_));
+            std::weak_ptr<SubCheckOneTapViewController> weak = self();
+            // The next trial starts once this report has returned (its threads are joined then).
+            os::Queue::main().async([weak] {
+                if (auto runner = weak.lock()) runner->testMemory(runner->threadCnt_ + 1);
+            });
+            return;
+        }
+    }
+    benchLog(os::format("MEM SPEED:%d", memSpeed_));
+    storeScore("MEM_SCORE", memSpeed_);
+    freeMemoryBuffers(threadCnt_);
+    if (stage_ == CheckTypeMemory)
+        completeStage(memSpeed_ > (isLargeMemory() ? 999 : 399) ? CheckScorePassed
+                                                                : CheckScoreFailed);
+}
+
+void SubCheckOneTapViewController::testCPU(int32_t threads) {
+    joinWorkers();
+    threadCnt_ = threads;
+    threadDone_ = 0;
+    const gfx::Image image = gfx::Image::named("PerfTestImage.png");
+    const int encodes = kCpuEncodes / threads;
+    std::weak_ptr<SubCheckOneTapViewController> weak = self();
+    start_ = stopwatch_->start();
+    for (int32_t i = 0; i < threads; ++i)
+        workers_.push_back(startWorker(
+            [image, encodes, weak] {
+                BenchmarkWork::encodeTimes(image, encodes);
+                os::Queue::main().async([weak] {
+                    if (auto runner = weak.lock()) runner->cpuThreadFinish();
+                });
+            },
+            "CPU benchmark thread"));
+}
+
+void SubCheckOneTapViewController::cpuThreadFinish() {
+    if (++threadDone_ < threadCnt_) return;
+    const auto score = static_cast<float>(10000.0 / measuredSince(start_));
+    if (threadCnt_ == 1) cpuSingleScore_ = score;
+    if (score > cpuMultiScore_) {
+        cpuMultiScore_ = score;
+        if (threadCnt_ < kCpuMaxThreads) {
+            benchLog(os::format("CPU SCORE:%f", static_cast<double>(cpuMultiScore_)));
+            std::weak_ptr<SubCheckOneTapViewController> weak = self();
+            os::Queue::main().async([weak] {
+                if (auto runner = weak.lock()) runner->testCPU(runner->threadCnt_ + 1);
+            });
+            return;
+        }
+    }
+    benchLog(os::format("CPU SCORE:%f", static_cast<double>(cpuMultiScore_)));
+    storeScore("CPU_SINGLE_SCORE", std::llround(cpuSingleScore_));
+    storeScore("CPU_MULTI_SCORE", std::llround(cpuMultiScore_));
+    if (stage_ == CheckTypeCPU)
+        completeStage(cpuMultiScore_ > 500 ? CheckScorePassed : CheckScoreFailed);
+}

@@ -1,0 +1,292 @@
+#include "flows/certificate/CertificateTemplateView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "core/DBHelper.h"
+#include "core/TestUtil.h"
+#include "framework/CustomImageMaker.h"
+#include "os/Calendar.h"
+#include "os/Clock.h"
+#include "os/Format.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+
+namespace {
+
+constexpr const char* kCertificateRowsQuery =
+    "SELECT id, score, isSupported, group_id FROM checkup WHERE isEnabled=1 ORDER BY group_id, "
+    "item_order ASC";
+
+// The first character's attributes of a template label.
+gfx::TextAttributes certificateFirstAttributes(const std::weak_ptr<ui::Label>& weak) {
+    auto label = weak.lock();
+    if (!label || !label->attributedText() || label->attributedText()->empty()) return {};
+    return label->attributedText()->attributesAt(0);
+}
+
+gfx::Rect certificateFrameOf(const std::weak_ptr<ui::Label>& weak) {
+    auto label = weak.lock();
+    return label ? label->frame() : gfx::Rect{};
+}
+
+std::shared_ptr<ui::Label> certificateAttributedLabel(const gfx::Rect& frame,
+                                                      const std::string& text,
+                                                      const gfx::TextAttributes& attributes) {
+    auto label = std::make_shared<ui::Label>(frame);
+    label->setAttributedText(gfx::AttributedString(text, attributes));
+    return label;
+}
+
+}  // namespace
+
+std::shared_ptr<CertificateTemplateView> CertificateTemplateView::create() {
+    auto view = loadTemplate();
+    view->initializeObjects();
+    return view;
+}
+
+std::string CertificateTemplateView::getGroupName(int64_t index) {
+    if (index < 0 || index >= static_cast<int64_t>(kGroupCount)) return {};
+    return CustomUtil::langStr(os::format("LOCALIZE_CERTIFICATE_GRP_%d", index + 1));
+}
+
+std::string CertificateTemplateView::progressText(uint64_t tested, uint64_t supported) {
+    // No supported test would divide by zero; nothing of nothing has been run.
+    if (supported == 0) return "0.0%";
+    const float share = static_cast<float>(tested) * 100.0f / static_cast<float>(supported);
+    return os::format("%.1f%%", share);
+}
+
+std::string CertificateTemplateView::dateText(double secondsSince1970) {
+    const os::DateComponents today = os::Calendar::components(secondsSince1970);
+    return os::format("%d.%02d.%02d", today.year, today.month, today.day);
+}
+
+void CertificateTemplateView::readRows() {
+    const std::vector<CheckType> professional = CustomSetting::allProfessionalTests();
+    DBStatement rows = DBHelper::getInstance().rawQuery(kCertificateRowsQuery);
+    while (rows.next()) {
+        Item item;
+        item.kItemID = static_cast<CheckType>(rows.columnInt(0));
+        item.kItemScore = rows.columnInt(1);
+        item.kItemSupport = rows.columnInt(2);
+        item.kItemGroupID = rows.columnInt(3);
+        // The catalogue writes groups 0 to 3 only; another group has no list to go to.
+        if (item.kItemGroupID < 0 || item.kItemGroupID >= static_cast<int64_t>(kGroupCount)) {
+            ++skippedRows_;
+            CustomSetting::showInfoOnMonitorWithFormat(
+                "Certificate: test %@ has no group %@, left out", item.kItemID, item.kItemGroupID);
+            continue;
+        }
+        const bool isPro =
+            std::find(professional.begin(), professional.end(), item.kItemID) != professional.end();
+        (isPro ? professional_ : general_)[static_cast<size_t>(item.kItemGroupID)].push_back(item);
+    }
+    rows.finalize();
+}
+
+std::shared_ptr<ui::Label> CertificateTemplateView::sectionTitle(const std::string& key,
+                                                                 double top) {
+    const double width = frame().width();
+    auto label = std::make_shared<ui::Label>(gfx::Rect{0.05 * width, top, 0.9 * width, 10});
+    label->setFont(gfx::Font::systemFont(20));
+    label->setTextColor(gfx::Color::white());
+    label->setText(CustomUtil::langStr(key));
+    CustomSetting::setLabel_withLines_alignment(*label, 1, gfx::TextAlignment::Center);
+    addSubview(label);
+    return label;
+}
+
+void CertificateTemplateView::initializeObjects() {
+    // Captions.
+    const std::array<std::pair<std::weak_ptr<ui::Label>*, const char*>, 4> captions = {{
+        {&headerTitleLabel, "LOCALIZE_CERTIFICATE_TITLE"},
+        {&headerSpecTitleLabel, "LOCALIZE_CERTIFICATE_HWSPEC"},
+        {&headerProgressTitleLabel, "LOCALIZE_CERTIFICATE_PROGRESS"},
+        {&headerDateTitleLabel, "LOCALIZE_CERTIFICATE_DATE"},
+    }};
+    for (const auto& [outlet, key] : captions)
+        if (auto label = outlet->lock()) label->setText(CustomUtil::langStr(key));
+    for (size_t g = 0; g < kGroupCount; ++g) {
+        for (auto* outlet : {&detailSumGrpNameLabel[g], &detailGrpNameLabel[g]}) {
+            auto label = outlet->lock();
+            if (!label) continue;
+            gfx::AttributedString text(getGroupName(static_cast<int64_t>(g)),
+                                       certificateFirstAttributes(*outlet));
+            label->setAttributedText(std::move(text));
+        }
+    }
+    for (auto* outlet : {&headerTitleLabel, &headerSpecTitleLabel, &headerSpecValueLabel,
+                         &headerProgressTitleLabel, &headerProgressValueLabel,
+                         &headerDateTitleLabel, &headerDateValueLabel})
+        if (auto label = outlet->lock()) {
+            label->setAdjustsFontSizeToFitWidth(true);
+            label->setMinimumScaleFactor(0.3);
+        }
+
+    readRows();
+
+    // Attributes and frames the template lends.
+    PanelTemplate panel;
+    panel.passAttributes = certificateFirstAttributes(detailSumGrpPassLabel[0]);
+    panel.totalAttributes = certificateFirstAttributes(detailSumGrpTotalLabel[0]);
+    panel.nameAttributes = certificateFirstAttributes(detailSumGrpNameLabel[0]);
+    panel.listTitleAttributes = certificateFirstAttributes(detailGrpNameLabel[0]);
+    panel.pass = certificateFrameOf(detailSumGrpPassLabel[0]);
+    panel.total = certificateFrameOf(detailSumGrpTotalLabel[0]);
+    panel.name = certificateFrameOf(detailSumGrpNameLabel[0]);
+    panel.listTitle = certificateFrameOf(detailGrpNameLabel[0]);
+    if (auto templatePanel = detailView.lock()) {
+        panel.x = templatePanel->frame().x();
+        panel.y = templatePanel->frame().y();
+        panel.width = templatePanel->frame().width();
+        panel.background = templatePanel->backgroundColor().value_or(gfx::Color::white());
+        if (auto band = detailHeaderView.lock()) {
+            panel.bandHeight = band->frame().height();
+            panel.bandBackground = band->backgroundColor().value_or(gfx::Color::white());
+        }
+        templatePanel->removeFromSuperview();
+    }
+
+    // The sections.
+    const double width = frame().width();
+    auto line = std::make_shared<ui::View>(gfx::Rect{0.05 * width, panel.y, 0.9 * width, 1});
+    line->setBackgroundColor(gfx::Color::white());
+    addSubview(line);
+    auto generalTitle = sectionTitle("LOCALIZE_CERTIFICATE_NORMAL_ITEM", line->frame().maxY() + 20);
+    auto general = buildPanel(general_, generalTitle->frame().maxY() + 20, panel);
+    general->setAccessibilityIdentifier("certificate.general");
+    generalPanel_ = general;
+    auto proTitle =
+        sectionTitle("LOCALIZE_CERTIFICATE_PROFESSIONAL_ITEM", general->frame().maxY() + 40);
+    auto professional = buildPanel(professional_, proTitle->frame().maxY() + 20, panel);
+    professional->setAccessibilityIdentifier("certificate.professional");
+    professionalPanel_ = professional;
+
+    gfx::Rect own = frame();
+    own.size.height = professional->frame().maxY() + panel.x;
+    setFrame(own);
+
+    // Header values.
+    if (auto label = headerSpecValueLabel.lock())
+        label->setText(
+            os::format("%@ %lluGB", CustomUtil::getMachName(), CustomUtil::getSpaceSize()));
+    if (auto label = headerProgressValueLabel.lock())
+        label->setText(progressText(tested_, supported_));
+    if (auto label = headerDateValueLabel.lock())
+        label->setText(dateText(os::Clock::shared().now()));
+}
+
+std::shared_ptr<ui::View> CertificateTemplateView::buildPanel(const Section& section, double top,
+                                                              const PanelTemplate& t) {
+    auto panel = std::make_shared<ui::View>(gfx::Rect{t.x, top, t.width, 10});
+    panel->layer().setCornerRadius(20);
+    panel->setClipsToBounds(true);
+    panel->setBackgroundColor(t.background);
+    addSubview(panel);
+    auto band = std::make_shared<ui::View>(gfx::Rect{0, 0, t.width, t.bandHeight});
+    band->setBackgroundColor(t.bandBackground);
+    panel->addSubview(band);
+
+    const auto groups = static_cast<size_t>(std::count_if(
+        section.begin(), section.end(), [](const auto& list) { return !list.empty(); }));
+    const double columnWidth = groups ? t.width / static_cast<double>(groups) : 0;
+    double running = t.bandHeight;
+    size_t column = 0;
+    for (size_t g = 0; g < kGroupCount; ++g) {
+        const auto& items = section[g];
+        if (items.empty()) continue;
+        const std::string id = os::format("group%d", g + 1);
+
+        // Summary column.
+        auto holder = std::make_shared<ui::View>(
+            gfx::Rect{columnWidth * static_cast<double>(column), 0, columnWidth, t.bandHeight});
+        holder->setAccessibilityIdentifier(id);
+        band->addSubview(holder);
+        auto pass = certificateAttributedLabel({0, t.pass.y(), columnWidth / 2, 10}, "99",
+                                               t.passAttributes);
+        CustomSetting::setLabel_withLines_alignment(*pass, 1, gfx::TextAlignment::Right);
+        pass->setAccessibilityIdentifier(id + ".pass");
+        holder->addSubview(pass);
+        auto total = certificateAttributedLabel(
+            {pass->frame().maxX(), t.total.y(), columnWidth / 2, 10},
+            os::format("/%lu", static_cast<uint64_t>(items.size())), t.totalAttributes);
+        CustomSetting::setLabel_withLines_alignment(*total, 1, gfx::TextAlignment::Left);
+        total->setAccessibilityIdentifier(id + ".total");
+        holder->addSubview(total);
+        auto name = certificateAttributedLabel(
+            {t.name.x(), t.name.y(), columnWidth - 2 * t.name.x(), t.name.height()},
+            getGroupName(static_cast<int64_t>(g)), t.nameAttributes);
+        name->setNumberOfLines(0);
+        name->setTextAlignment(gfx::TextAlignment::Center);
+        holder->addSubview(name);
+
+        // List title, after a separator from the group before.
+        if (column > 0) {
+            auto separator = std::make_shared<ui::View>(
+                gfx::Rect{0.05 * t.width, running - 1, 0.9 * t.width, 1});
+            separator->setBackgroundColor(backgroundColor());
+            panel->addSubview(separator);
+        }
+        auto title = certificateAttributedLabel(
+            {t.listTitle.x(), running + 3, t.listTitle.width(), t.listTitle.height()},
+            getGroupName(static_cast<int64_t>(g)), t.listTitleAttributes);
+        title->setNumberOfLines(0);
+        title->setTextAlignment(gfx::TextAlignment::Center);
+        panel->addSubview(title);
+
+        // Items, two to a row.
+        uint64_t tested = 0, supported = 0;
+        bool anyFailed = false;
+        double lastRow = 0;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item& item = items[i];
+            lastRow = std::floor(static_cast<double>(i / 2)) * 37 + 21.5;
+            auto icon = std::make_shared<ui::ImageView>(
+                gfx::Rect{i % 2 == 0 ? 160.0 : 335.0, running + lastRow - 9, 18, 18});
+            if (item.kItemScore != CheckScoreNotTested)
+                icon->setImage(CustomImageMaker::imageWithCheckScore(
+                    static_cast<CheckScore>(item.kItemScore)));
+            icon->setAccessibilityIdentifier(os::format("item%@.icon", item.kItemID));
+            panel->addSubview(icon);
+            const double iconMidY = icon->frame().midY();
+            auto label = std::make_shared<ui::Label>(
+                gfx::Rect{icon->frame().maxX() + 10, iconMidY, 130, 10});
+            label->setFont(gfx::Font::boldSystemFont(15));
+            label->setTextColor(gfx::Color::black());
+            label->setText(TestUtil::getTestName(item.kItemID));
+            CustomSetting::setLabel_withLines_alignment(*label, 2, gfx::TextAlignment::Left);
+            label->setCenter({label->center().x, iconMidY});
+            label->setAccessibilityIdentifier(os::format("item%@.name", item.kItemID));
+            panel->addSubview(label);
+            if (item.kItemSupport == 0) {
+                icon->setHidden(true);
+                label->setTextColor(gfx::Color::lightGray());
+            }
+            if (item.kItemScore != CheckScoreNotTested) ++tested;
+            if (item.kItemSupport != 0) ++supported;
+            if (item.kItemScore == CheckScoreFailed) anyFailed = true;
+        }
+
+        // Group totals.
+        tested_ += tested;
+        supported_ += supported;
+        gfx::TextAttributes passColour = t.passAttributes;
+        passColour.foregroundColor = CustomSetting::customColor(anyFailed ? 27 : 26);
+        pass->setAttributedText(
+            gfx::AttributedString(os::format("%d", static_cast<int64_t>(tested)), passColour));
+        pass->setTextAlignment(gfx::TextAlignment::Right);
+        total->setAttributedText(
+            gfx::AttributedString(os::format("/%lu", supported), t.totalAttributes));
+
+        running = std::max(running + lastRow + 18.5 + 3, title->frame().maxY() + 3);
+        ++column;
+    }
+    gfx::Rect own = panel->frame();
+    own.size.height = running;
+    panel->setFrame(own);
+    return panel;
+}

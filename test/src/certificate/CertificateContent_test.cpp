@@ -1,0 +1,218 @@
+// The certificate's content built from the checkup table: sections, summary bands, the item grid,
+// the group totals and their colours, the header texts, and rows the content cannot place.
+#include <gtest/gtest.h>
+
+#include "CertificateTest.h"
+#include "core/CheckTypes.h"
+#include "core/TestUtil.h"
+#include "os/Clock.h"
+#include "ui/ImageView.h"
+
+namespace {
+
+using kvtest::findInView;
+
+class CertificateContentTest : public kvtest::CertificateTest {
+  protected:
+    static std::shared_ptr<ui::Label> label(const std::shared_ptr<ui::View>& in,
+                                            const std::string& id) {
+        return std::dynamic_pointer_cast<ui::Label>(findInView(in, id));
+    }
+    static std::shared_ptr<ui::ImageView> icon(const std::shared_ptr<ui::View>& in, int64_t id) {
+        return std::dynamic_pointer_cast<ui::ImageView>(
+            findInView(in, "item" + std::to_string(id) + ".icon"));
+    }
+    static std::string text(const std::shared_ptr<ui::Label>& l) { return l ? l->text() : "-"; }
+    static gfx::Color colour(const std::shared_ptr<ui::Label>& l) {
+        if (!l || !l->attributedText()) return gfx::Color::clear();
+        return l->attributedText()->attributesAt(0).foregroundColor.value_or(gfx::Color::clear());
+    }
+    // The summary columns of a panel's band, left to right.
+    static std::vector<std::shared_ptr<ui::View>> columns(const std::shared_ptr<ui::View>& panel) {
+        return panel->subviews().front()->subviews();
+    }
+};
+
+TEST_F(CertificateContentTest, LaysOutGroupsItemsAndTotals) {
+    setRows({
+        // General: group 1 with a pass, a failure and an untested test.
+        {CheckTypeMultitouch, 0, 100},
+        {3, 0, 0},
+        {4, 0, -1},
+        // Group 3: an unsupported test and a pass; group 4: a pass; group 2 has none.
+        {CheckTypeHDD, 2, -1, 0},
+        {CheckTypeMemory, 2, 100},
+        {CheckTypeGPS, 3, 100},
+        // Professional: one untested test in groups 1 and 4.
+        {55, 0, -1},
+        {519, 3, -1},
+        // Disabled rows are no part of the certificate.
+        {CheckTypeWiFi, 3, 0, 1, 0},
+    });
+    auto view = CertificateTemplateView::create();
+    auto general = view->generalPanel();
+    auto pro = view->professionalPanel();
+    ASSERT_TRUE(general && pro);
+    const double width = general->frame().width();
+    ASSERT_GE(width, 493);
+
+    // Sections split by the professional list; each group keeps the query's order.
+    EXPECT_EQ(view->generalItems()[0].size(), 3u);
+    EXPECT_TRUE(view->generalItems()[1].empty());
+    EXPECT_EQ(view->professionalItems()[0].front().kItemID, 55);
+    EXPECT_EQ(view->testedCount(), 4u);     // 1, 3, 12 and the GPS
+    EXPECT_EQ(view->supportedCount(), 7u);  // all but the storage test
+
+    // The band is shared by the non-empty groups only.
+    auto generalColumns = columns(general);
+    ASSERT_EQ(generalColumns.size(), 3u);
+    const std::vector<std::string> generalIds = {"group1", "group3", "group4"};
+    for (size_t i = 0; i < generalColumns.size(); ++i) {
+        SCOPED_TRACE(generalIds[i]);
+        EXPECT_EQ(generalColumns[i]->accessibilityIdentifier(), generalIds[i]);
+        EXPECT_DOUBLE_EQ(generalColumns[i]->frame().x(), width / 3 * static_cast<double>(i));
+        EXPECT_DOUBLE_EQ(generalColumns[i]->frame().width(), width / 3);
+    }
+    EXPECT_EQ(columns(pro).size(), 2u);
+
+    // Group totals: tested of supported, green unless a test of the group failed.
+    struct Total {
+        std::shared_ptr<ui::View> panel;
+        std::string group, pass, total;
+        uint64_t palette;
+    };
+    const Total totals[] = {
+        {general, "group1", "2", "/3", 27}, {general, "group3", "1", "/1", 26},
+        {general, "group4", "1", "/1", 26}, {pro, "group1", "0", "/1", 26},
+        {pro, "group4", "0", "/1", 26},
+    };
+    for (const auto& t : totals) {
+        SCOPED_TRACE(t.panel->accessibilityIdentifier() + " " + t.group);
+        auto column = findInView(t.panel, t.group);
+        ASSERT_TRUE(column);
+        EXPECT_EQ(text(label(column, t.group + ".pass")), t.pass);
+        EXPECT_EQ(text(label(column, t.group + ".total")), t.total);
+        EXPECT_EQ(colour(label(column, t.group + ".pass")), CustomSetting::customColor(t.palette));
+    }
+
+    // The grid: two columns of 37-point rows below the band (100 points high in the template).
+    struct Slot {
+        int64_t id;
+        double x, y;
+    };
+    for (const Slot& s :
+         {Slot{CheckTypeMultitouch, 160, 112.5}, Slot{3, 335, 112.5}, Slot{4, 160, 149.5},
+          // Group 3 starts below group 1's block: 100 + 58.5 + 21.5 = 180.
+          Slot{CheckTypeHDD, 160, 192.5}, Slot{CheckTypeMemory, 335, 192.5},
+          Slot{CheckTypeGPS, 160, 235.5}}) {
+        SCOPED_TRACE(s.id);
+        auto mark = icon(general, s.id);
+        ASSERT_TRUE(mark);
+        EXPECT_EQ(mark->frame(), gfx::Rect(s.x, s.y, 18, 18));
+        auto name = label(general, "item" + std::to_string(s.id) + ".name");
+        ASSERT_TRUE(name);
+        EXPECT_NEAR(name->frame().midY(), mark->frame().midY(), 1e-9);
+        EXPECT_DOUBLE_EQ(name->frame().x(), s.x + 28);
+        EXPECT_EQ(name->text(), TestUtil::getTestName(static_cast<CheckType>(s.id)));
+    }
+    EXPECT_EQ(general->frame().height(), 266);  // 223 + 21.5 + 21.5 after the last group
+    EXPECT_EQ(pro->frame().height(), 186);
+    EXPECT_EQ(view->frame().height(), pro->frame().maxY() + general->frame().x());
+
+    // Untested: no icon, black name. Unsupported: icon hidden, grey name.
+    EXPECT_TRUE(icon(general, 4)->image().isNull());
+    EXPECT_FALSE(icon(general, 4)->isHidden());
+    EXPECT_EQ(label(general, "item4.name")->textColor(), gfx::Color::black());
+    EXPECT_FALSE(icon(general, 3)->image().isNull());
+    EXPECT_TRUE(icon(general, CheckTypeHDD)->isHidden());
+    EXPECT_EQ(label(general, "item11.name")->textColor(), gfx::Color::lightGray());
+    EXPECT_FALSE(findInView(view, "item22.icon"));
+
+    auto progress = view->headerProgressValueLabel.lock();
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->text(), "57.1%");
+}
+
+TEST_F(CertificateContentTest, ThreeTestsEndTheirBlockBelowTheLastRowOrTheTitle) {
+    // Three tests: the left and right slots of row one, the left of row two.
+    setRows({{CheckTypeGPS, 3, 100}, {CheckTypeCellular, 3, 100}, {CheckTypeWiFi, 3, 0}});
+    auto view = CertificateTemplateView::create();
+    auto general = view->generalPanel();
+    EXPECT_EQ(icon(general, CheckTypeWiFi)->frame().origin, (gfx::Point{160, 149.5}));
+    EXPECT_EQ(general->frame().height(), 180);  // 100 + 58.5 + 18.5 + 3
+    EXPECT_EQ(text(label(general, "group4.pass")), "3");
+    EXPECT_EQ(colour(label(general, "group4.pass")), CustomSetting::customColor(27));
+}
+
+TEST_F(CertificateContentTest, EmptySectionsAndAnUnreadableTableLeaveBandsOnly) {
+    setRows({{CheckTypeGPS, 3, 100}});
+    auto view = CertificateTemplateView::create();
+    EXPECT_EQ(view->professionalPanel()->frame().height(), 100);
+    EXPECT_TRUE(columns(view->professionalPanel()).empty());
+
+    db().exeSQL("DROP TABLE checkup");
+    view = CertificateTemplateView::create();
+    EXPECT_EQ(view->generalPanel()->frame().height(), 100);
+    EXPECT_EQ(view->professionalPanel()->frame().height(), 100);
+    EXPECT_EQ(view->testedCount(), 0u);
+    EXPECT_EQ(view->supportedCount(), 0u);
+    EXPECT_EQ(view->headerProgressValueLabel.lock()->text(), "0.0%");
+}
+
+TEST_F(CertificateContentTest, RowsOutsideTheFourGroupsAreLeftOut) {
+    setRows({{CheckTypeGPS, 4, 100},
+             {CheckTypeWiFi, -1, 0},
+             {CheckTypeCellular, 3, 100},
+             {CheckTypeBluetooth, 1000000, 100}});
+    auto view = CertificateTemplateView::create();
+    EXPECT_EQ(view->skippedRows(), 3u);
+    EXPECT_EQ(view->testedCount(), 1u);
+    EXPECT_EQ(view->supportedCount(), 1u);
+    EXPECT_FALSE(findInView(view, "item19.icon"));
+    EXPECT_TRUE(findInView(view, "item20.icon"));
+}
+
+TEST_F(CertificateContentTest, HeaderTexts) {
+    struct Progress {
+        uint64_t tested, supported;
+        const char* text;
+    };
+    for (const auto& p :
+         {Progress{3, 8, "37.5%"}, Progress{0, 0, "0.0%"}, Progress{5, 0, "0.0%"},
+          Progress{1, 3, "33.3%"}, Progress{8, 8, "100.0%"}, Progress{0, 12, "0.0%"}}) {
+        SCOPED_TRACE(p.text);
+        EXPECT_EQ(CertificateTemplateView::progressText(p.tested, p.supported), p.text);
+    }
+    // 2026-03-05 00:30 UTC is still the 4th in New York and already the 5th in Tokyo.
+    const double fifthOfMarch = 1772670600;
+    os::Clock::shared().setTimeZone("Asia/Tokyo");
+    EXPECT_EQ(CertificateTemplateView::dateText(fifthOfMarch), "2026.03.05");
+    os::Clock::shared().setTimeZone("America/New_York");
+    EXPECT_EQ(CertificateTemplateView::dateText(fifthOfMarch), "2026.03.04");
+    os::Clock::shared().setTimeZone("UTC");
+
+    os::Clock::shared().setNow(fifthOfMarch);
+    finishRun();
+    auto view = CertificateTemplateView::create();
+    EXPECT_EQ(view->headerDateValueLabel.lock()->text(), "2026.03.05");
+    EXPECT_EQ(view->headerSpecValueLabel.lock()->text(),
+              CustomUtil::getMachName() + " " + std::to_string(CustomUtil::getSpaceSize()) + "GB");
+    EXPECT_EQ(view->headerProgressValueLabel.lock()->text(), "100.0%");
+    EXPECT_EQ(view->headerTitleLabel.lock()->text(), "Device Certificate");
+    EXPECT_TRUE(view->headerSpecValueLabel.lock()->adjustsFontSizeToFitWidth());
+}
+
+TEST_F(CertificateContentTest, GroupNamesInTheLanguageOfTheDevice) {
+    const std::vector<std::pair<int64_t, std::string>> english = {
+        {0, "Basics"}, {1, "Sensors"}, {2, "System"}, {3, "Wireless"}, {-1, ""}, {4, ""}};
+    for (const auto& [index, name] : english)
+        EXPECT_EQ(CertificateTemplateView::getGroupName(index), name) << index;
+    os::Locale::current().setPreferredLanguages({"zh-Hant-TW"});
+    EXPECT_EQ(CertificateTemplateView::getGroupName(1), "感應器");
+    setRows({{CheckTypeGPS, 3, 100}});
+    auto view = CertificateTemplateView::create();
+    EXPECT_EQ(view->headerTitleLabel.lock()->text(), "裝置檢測證書");
+    EXPECT_EQ(text(label(view->generalPanel(), "item19.name")), "GPS 定位");
+}
+
+}  // namespace

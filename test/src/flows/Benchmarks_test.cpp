@@ -1,0 +1,129 @@
+// The one-tap benchmarks with scripted timings: the figures they store, their pass rules, the
+// trials that stop when the speed stops improving, too little storage, and a time of zero.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "FlowsTest.h"
+#include "flows/SubCheckOneTapViewController.h"
+#include "hw/Device.h"
+#include "hw/SystemInfo.h"
+#include "os/Clock.h"
+#include "os/Sandbox.h"
+
+namespace {
+
+class BenchmarksTest : public FlowsTest {
+  protected:
+    // The work is real: under the sanitizers a trial may keep the loop idle for several seconds.
+    void SetUp() override {
+        FlowsTest::SetUp();
+        os::RunLoop::main().setGuard({120, 900});
+    }
+    std::shared_ptr<SubCheckOneTapViewController> runnerWith(std::vector<double> durations) {
+        CheckFlowHooks::shared().setStopwatch(
+            std::make_shared<ScriptedStopwatch>(std::move(durations)));
+        auto runner = std::make_shared<SubCheckOneTapViewController>();
+        runner->loadViewIfNeeded();
+        return runner;
+    }
+    static void finish(SubCheckOneTapViewController& runner) {
+        ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return runner.isCompleted(); }, 600));
+    }
+};
+
+TEST_F(BenchmarksTest, StorageSpeedsComeFromTheBytesWrittenAndRead) {
+    struct Case {
+        double writeSeconds, readSeconds;
+        int write, read;
+        CheckScore score;
+    };
+    // 100 MB written and 60 MB read in those times.
+    const Case cases[] = {{100.0 / 19.5, 0.6, 19, 100, 0}, {5, 1.5, 20, 40, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.write);
+        auto runner = runnerWith({c.writeSeconds, c.readSeconds});
+        const double before = os::Clock::shared().now();
+        runner->startStage(CheckTypeHDD);
+        finish(*runner);
+        EXPECT_EQ(runner->storageWriteSpeed(), c.write);
+        EXPECT_EQ(runner->storageReadSpeed(), c.read);
+        EXPECT_EQ(runner->score(), c.score);
+        EXPECT_EQ(phoneInfo("DISK_WRITE_SCORE"), std::to_string(c.write));
+        EXPECT_EQ(phoneInfo("DISK_READ_SCORE"), std::to_string(c.read));
+        EXPECT_GE(os::Clock::shared().now() - before, c.writeSeconds + c.readSeconds - 1e-6)
+            << "virtual time moved on by the measured time";
+        for (const char* name : {"tmpFile", "tmpFile0", "tmpFile1"})
+            EXPECT_FALSE(std::filesystem::exists(os::Sandbox::shared().documents() / name));
+    }
+}
+
+TEST_F(BenchmarksTest, StorageNeedsMoreThan999999999FreeBytes) {
+    for (uint64_t free : {999'999'999ULL, 1'000'000'000ULL}) {
+        SCOPED_TRACE(free);
+        hw::Device::current().system().setStorage(64'000'000'000ULL, free, free);
+        auto runner = runnerWith({1, 1});
+        runner->startStage(CheckTypeHDD);
+        finish(*runner);
+        if (free == 999'999'999ULL) {
+            EXPECT_EQ(runner->score(), 0);
+            EXPECT_EQ(runner->comment(), CustomUtil::langStr("LOCALIZE_ONETAP_HDD_NO_SPACE"));
+            EXPECT_EQ(runner->storageWriteSpeed(), -1);
+        } else {
+            EXPECT_EQ(runner->storageWriteSpeed(), 100);
+        }
+    }
+}
+
+TEST_F(BenchmarksTest, MemoryTrialsStopWhenTheSpeedStopsImproving) {
+    // A small device copies 75 MB per thread: 400 and 399 MB/s at one thread.
+    hw::Device::current().system().setPhysicalMemory(256ULL << 20);
+    struct Case {
+        std::vector<double> seconds;  // per trial
+        int speed;
+        CheckScore score;
+        int trials;
+    };
+    const Case cases[] = {{{75.0 / 399.5, 1.0}, 399, 0, 2},
+                          {{75.0 / 400.5, 150.0 / 500.5, 10.0}, 500, 100, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        auto runner = runnerWith(c.seconds);
+        runner->startStage(CheckTypeMemory);
+        finish(*runner);
+        EXPECT_EQ(runner->memSpeed(), c.speed);
+        EXPECT_EQ(runner->score(), c.score);
+        EXPECT_EQ(runner->threadCnt(), c.trials);
+        EXPECT_EQ(phoneInfo("MEM_SCORE"), std::to_string(c.speed));
+    }
+}
+
+TEST_F(BenchmarksTest, CpuStoresTheFirstTrialWhenTheSecondIsNotFaster) {
+    struct Case {
+        std::vector<double> seconds;
+        CheckScore score;
+    };
+    // 10000 / 20 = 500 fails; 10000 / 19.996 = 500.1 passes.
+    const Case cases[] = {{{20, 25}, 0}, {{19.996, 30}, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.score);
+        auto runner = runnerWith(c.seconds);
+        runner->startStage(CheckTypeCPU);
+        finish(*runner);
+        EXPECT_EQ(runner->threadCnt(), 2);
+        EXPECT_FLOAT_EQ(runner->cpuSingleScore(), static_cast<float>(10000 / c.seconds[0]));
+        EXPECT_FLOAT_EQ(runner->cpuMultiScore(), runner->cpuSingleScore());
+        EXPECT_EQ(runner->score(), c.score);
+        EXPECT_EQ(phoneInfo("CPU_SINGLE_SCORE"), phoneInfo("CPU_MULTI_SCORE"));
+    }
+}
+
+TEST_F(BenchmarksTest, ATimeOfZeroStillGivesAFigure) {
+    auto runner = runnerWith({0, 0});
+    runner->startStage(CheckTypeCPU);
+    finish(*runner);
+    EXPECT_GT(runner->cpuMultiScore(), 500);
+    EXPECT_EQ(runner->score(), 100);
+}
+
+}  // namespace

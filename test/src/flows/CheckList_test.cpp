@@ -1,0 +1,240 @@
+// The single-test list on the Tester: a tile opens its screen and its score lands in the tile, the
+// checkup row and the score post; declines, skips and unavailable tests; reset, refresh and the
+// kiosk status; the professional member gate; the grid's geometry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "FlowsTest.h"
+#include "flows/CheckListViewController.h"
+#include "framework/CheckItemView.h"
+#include "services/Analytics.h"
+#include "ui/Application.h"
+
+namespace {
+
+class CheckListTest : public FlowsTest {
+  protected:
+    std::shared_ptr<CheckListViewController> showList() {
+        auto list = std::make_shared<CheckListViewController>();
+        host->addChildViewController(list);
+        list->view()->setFrame(host->view()->bounds());
+        host->view()->addSubview(list->view());
+        settle();
+        return list;
+    }
+    // Taps the tile of `type` and waits for its screen.
+    void tapTile(CheckListViewController& list, CheckType type) {
+        auto tile = list.itemViewForType(type);
+        ASSERT_TRUE(tile);
+        ASSERT_TRUE(ui::Tester(window).tap(*tile));
+        runFor(1);
+    }
+};
+
+TEST_F(CheckListTest, ATileOpensItsScreenAndItsScoreLandsInCheckupAndThePost) {
+    onlyTests({CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeGyroscope});
+    registerGeneric({CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeGyroscope});
+    auto list = showList();
+    auto shown = list->genItemIdArray();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<CheckType>{CheckTypeDeadPixel, CheckTypeMultitouch,
+                                             CheckTypeGyroscope}));
+    ui::Tester tester(window);
+    tapTile(*list, CheckTypeMultitouch);
+    EXPECT_TRUE(tester.isShowing("Generic 1"));
+    EXPECT_TRUE(ui::Application::shared().isIdleTimerDisabled());
+    EXPECT_EQ(CustomSetting::sharedInstance().testingID(), CheckTypeMultitouch);
+    const auto timesBefore = rowValue(CheckTypeMultitouch, "times");
+
+    ASSERT_TRUE(tester.tap("Works"));
+    runFor(2);
+    EXPECT_FALSE(tester.isShowing("Generic 1"));
+    EXPECT_EQ(rowValue(CheckTypeMultitouch, "score"), 100);
+    EXPECT_EQ(rowValue(CheckTypeMultitouch, "times"), timesBefore + 1);
+    EXPECT_EQ(list->itemViewForType(CheckTypeMultitouch)->getScore(), 100);
+    EXPECT_FALSE(list->selectedItemView());
+    EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
+    EXPECT_EQ(CustomSetting::sharedInstance().testingID(), std::nullopt);
+
+    const auto posts = transport->requestsTo(std::string(kAPI) + "api/kvp_checkup/update");
+    ASSERT_EQ(posts.size(), 1u);
+    const auto body = os::parseJSON(posts[0].body);
+    EXPECT_EQ(body["uuid"], CustomUtil::getOpenUUID());
+    EXPECT_EQ(body["scores"], os::Value::array({{{"item_id", "1"}, {"score", "100"}}}));
+    const auto events = services::Analytics::shared().eventsNamed("CheckListScore");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].parameters["Action"], "1");
+    EXPECT_EQ(events[0].parameters["Value"], 100);
+}
+
+TEST_F(CheckListTest, EachEndingOfASingleTest) {
+    struct Case {
+        const char* name;
+        std::function<void(ui::Tester&, TestViewController&)> end;
+        std::optional<CheckScore> stored;  // nullopt: nothing reported
+    };
+    const Case cases[] = {
+        {"failed and closed",
+         [](ui::Tester& t, TestViewController&) {
+             ASSERT_TRUE(t.tap("Broken"));
+             os::RunLoop::main().runFor(1);
+             ASSERT_TRUE(t.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_FAILED_CLOSE")));
+         },
+         CheckScoreFailed},
+        {"preparation declined",
+         [](ui::Tester& t, TestViewController& s) {
+             s.checkPreparationWithTitle_message_confirmationBlock("Ready?", "Hold it", [] {});
+             os::RunLoop::main().runFor(1);
+             ASSERT_TRUE(t.tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_SKIP")));
+         },
+         CheckScoreNotTested},
+        {"skipped", [](ui::Tester& t, TestViewController&) { ASSERT_TRUE(t.tap("Skip")); },
+         std::nullopt},
+    };
+    onlyTests({CheckTypeGyroscope});
+    registerGeneric({CheckTypeGyroscope});
+    auto list = showList();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DBHelper::getInstance().exeSQL("UPDATE checkup SET score=100, times=0 WHERE id=8");
+        list->itemViewForType(CheckTypeGyroscope)->setScore_animated(100, false);
+        transport->clearRequests();
+        ui::Tester tester(window);
+        tapTile(*list, CheckTypeGyroscope);
+        ASSERT_TRUE(list->testViewController());
+        c.end(tester, *list->testViewController());
+        runFor(2);
+        EXPECT_FALSE(tester.isShowing("Generic 8"));
+        const auto posts = transport->requestsTo(std::string(kAPI) + "api/kvp_checkup/update");
+        if (c.stored) {
+            EXPECT_EQ(rowValue(CheckTypeGyroscope, "score"), *c.stored);
+            EXPECT_EQ(rowValue(CheckTypeGyroscope, "times"), 1);
+            EXPECT_EQ(posts.size(), 1u);
+            EXPECT_EQ(list->testStatus(), 1u) << "a result leaves status 1 or 4";
+        } else {
+            EXPECT_EQ(rowValue(CheckTypeGyroscope, "score"), 100) << "a skip writes nothing";
+            EXPECT_EQ(rowValue(CheckTypeGyroscope, "times"), 0);
+            EXPECT_TRUE(posts.empty());
+            EXPECT_TRUE(list->selectedItemView()) << "the tile stays selected";
+        }
+    }
+}
+
+TEST_F(CheckListTest, ATestWithoutAScreenOpensNothing) {
+    onlyTests({CheckTypeCompass});
+    CheckFlowHooks::shared().removeScreen(CheckTypeCompass);
+    auto list = showList();
+    tapTile(*list, CheckTypeCompass);
+    EXPECT_EQ(host->presentedViewController(), nullptr);
+    EXPECT_FALSE(list->selectedItemView());
+    EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
+    EXPECT_TRUE(logged("Test 10 is not available"));
+}
+
+TEST_F(CheckListTest, ResetRefreshAndTheKioskStatus) {
+    onlyTests(
+        {CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeGyroscope, CheckTypeSpec, CheckTypeNFC});
+    auto& db = DBHelper::getInstance();
+    db.exeSQL("UPDATE checkup SET score=-1");
+    auto list = showList();
+    list->setIsATM(true);
+    struct Case {
+        std::vector<int> scores;  // dead pixel, multitouch, gyroscope
+        uint64_t status;
+    };
+    const Case cases[] = {{{-1, -1, -1}, 0},
+                          {{100, 100, 100}, 4},
+                          {{100, -1, -1}, 1},
+                          {{0, -1, 100}, 3},
+                          {{0, 100, 100}, 2}};
+    for (const auto& c : cases) {
+        const CheckType ids[] = {CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeGyroscope};
+        for (int i = 0; i < 3; ++i)
+            db.exeSQL("UPDATE checkup SET score=? WHERE id=?",
+                      {int64_t{c.scores[i]}, int64_t{ids[i]}});
+        // The specification check and NFC are out of the kiosk's count, whatever they hold.
+        db.exeSQL("UPDATE checkup SET score=0 WHERE id IN (13, 49)");
+        list->getTestStatusForATM();
+        EXPECT_EQ(list->testStatus(), c.status);
+    }
+    CustomSetting::sharedInstance().setNeedToRefreshCheckList(true);
+    list->viewDidAppear(false);
+    EXPECT_EQ(list->itemViewForType(CheckTypeMultitouch)->getScore(), 100);
+    EXPECT_FALSE(CustomSetting::sharedInstance().needToRefreshCheckList());
+
+    db.exeSQL("UPDATE checkup SET isEnabled=0, score=100 WHERE id=5");
+    list->resetItem();
+    EXPECT_EQ(rowValue(CheckTypeCalling, "score"), -1) << "every row, enabled or not";
+    for (CheckType t : {CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeGyroscope})
+        EXPECT_EQ(list->itemViewForType(t)->getScore(), -1);
+}
+
+TEST_F(CheckListTest, TheKioskListLeavesOutSpecNfcAndWirelessCharging) {
+    onlyTests({CheckTypeDeadPixel, CheckTypeSpec, CheckTypeNFC, CheckTypeWirelessCharge});
+    auto list = std::make_shared<CheckListViewController>();
+    list->setIsATM(true);
+    host->addChildViewController(list);
+    host->view()->addSubview(list->view());
+    EXPECT_EQ(list->genItemIdArray(), (std::vector<CheckType>{CheckTypeDeadPixel}));
+    EXPECT_TRUE(list->proItemIdArray().empty());
+}
+
+class ClosedGate : public ProfessionalMemberGate {
+  public:
+    bool checkMemberForProfessionalTestInViewController_alertViewCompletion(
+        const std::shared_ptr<ui::ViewController>&, std::function<void(bool)>) override {
+        ++asked;
+        return false;
+    }
+    int asked = 0;
+};
+
+TEST_F(CheckListTest, AProfessionalTileNeedsTheMemberGate) {
+    onlyTests({CheckTypeCellularPro});
+    registerGeneric({CheckTypeCellularPro});
+    CustomSetting::sharedInstance().setExamMode(ExamModeProfessional);
+    auto gate = std::make_shared<ClosedGate>();
+    CheckFlowHooks::shared().setMemberGate(gate);
+    auto list = showList();
+    ASSERT_EQ(list->getItemCnt(), 1u);
+    tapTile(*list, CheckTypeCellularPro);
+    EXPECT_EQ(gate->asked, 1);
+    EXPECT_EQ(host->presentedViewController(), nullptr);
+
+    // The stand-in gate opens when the settings object ignores the limit.
+    CheckFlowHooks::shared().setMemberGate(nullptr);
+    CustomSetting::sharedInstance().setIgnoreProfessionalTestLimit(true);
+    tapTile(*list, CheckTypeCellularPro);
+    EXPECT_TRUE(ui::Tester(window).isShowing("Generic 520"));
+}
+
+TEST_F(CheckListTest, TheGridFitsThreeTilesOnAPhoneAndFourOnATablet) {
+    struct Case {
+        const char* profile;
+        int perRow;
+        double screenWidth, width, side, inner;
+    };
+    // On the 820-point iPad the computed 141.45 exceeds 120: unit = 340 / 31, margins 8 : 5.
+    const Case cases[] = {{"ipod-touch-7", 3, 320, 78.93, 25.6, 16},
+                          {"ipad-air-wifi", 4, 820, 120, 87.74, 54.84}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        loadDevice(c.profile);
+        ui::followDeviceScreen();
+        if (ui::Screen::main().bounds().width() != c.screenWidth) {
+            ADD_FAILURE() << "unexpected screen width " << ui::Screen::main().bounds().width()
+                          << " on " << c.profile;
+            continue;
+        }
+        auto list = std::make_shared<CheckListViewController>();
+        list->loadViewIfNeeded();
+        EXPECT_EQ(list->itemPerRow(), c.perRow);
+        EXPECT_NEAR(list->itemViewWidth(), c.width, 0.01);
+        EXPECT_NEAR(list->itemSideMargin(), c.side, 0.01);
+        EXPECT_NEAR(list->itemInnerMargin(), c.inner, 0.01);
+    }
+}
+
+}  // namespace

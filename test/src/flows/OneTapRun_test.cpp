@@ -1,0 +1,249 @@
+// A one-tap run on the Tester over generic test screens: every stage walked and written, skip,
+// break, the stage time-out, unavailable tests, the camera permission and the run's lists.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "FlowsTest.h"
+#include "camera/CameraSystem.h"
+#include "flows/CheckOneTapViewController.h"
+#include "flows/OneTapCircleView.h"
+#include "services/Analytics.h"
+#include "ui/Application.h"
+
+namespace {
+
+class RecordingHost : public CheckOneTapViewControllerDelegate {
+  public:
+    void startOneTap() override { events.push_back("start"); }
+    void endOneTap() override { events.push_back("end"); }
+    void needToUpdateScreenEdgesDeferringSystemGestures(uint64_t) override {}
+    void testFinished(int32_t position) override { positions.push_back(position); }
+    std::vector<std::string> events;
+    std::vector<int32_t> positions;
+};
+
+class OneTapRunTest : public FlowsTest {
+  protected:
+    std::shared_ptr<CheckOneTapViewController> showPage() {
+        auto page = std::make_shared<CheckOneTapViewController>();
+        page->setViewHeight(static_cast<float>(host->view()->bounds().height()));
+        page->setCheckOneTapViewControllerDelegate(recorder);
+        host->addChildViewController(page);
+        page->view()->setFrame(host->view()->bounds());
+        host->view()->addSubview(page->view());
+        settle();
+        return page;
+    }
+    void start(CheckOneTapViewController& page) {
+        ASSERT_TRUE(ui::Tester(window).tap(*page.circleView()->startBtn()));
+    }
+    // Waits until the stage of `type` shows its screen.
+    void waitForScreen(CheckType type) {
+        const std::string title = os::format("Generic %d", type);
+        ASSERT_TRUE(
+            os::RunLoop::main().runUntil([&] { return ui::Tester(window).isShowing(title); }, 5))
+            << title;
+    }
+
+    std::shared_ptr<RecordingHost> recorder = std::make_shared<RecordingHost>();
+};
+
+TEST_F(OneTapRunTest, ARunWalksEveryStageAndWritesEveryScore) {
+    // Dead pixel opens full screen, the others inside the runner's panel.
+    std::vector<CheckType> run;
+    for (CheckType t : CustomSetting::allAvailableTests())
+        if (t == CheckTypeDeadPixel || t == CheckTypeMultitouch || t == CheckTypeEarphoneJack ||
+            t == CheckTypeGyroscope)
+            run.push_back(t);
+    onlyTests({CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeEarphoneJack, CheckTypeGyroscope,
+               CheckTypeSpec});
+    registerGeneric(
+        {CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeEarphoneJack, CheckTypeGyroscope});
+    auto page = showPage();
+    EXPECT_EQ(page->itemIdArray(), run) << "never the specification check";
+    start(*page);
+    EXPECT_TRUE(page->isTesting());
+    EXPECT_TRUE(ui::Application::shared().isIdleTimerDisabled());
+
+    struct Step {
+        CheckType type;
+        const char* answer;
+        CheckScore stored;
+    };
+    const std::map<CheckType, Step> steps = {
+        {CheckTypeDeadPixel, {CheckTypeDeadPixel, "Works", 100}},
+        {CheckTypeMultitouch, {CheckTypeMultitouch, "Broken", 0}},
+        {CheckTypeEarphoneJack, {CheckTypeEarphoneJack, "Skip", -1}},
+        {CheckTypeGyroscope, {CheckTypeGyroscope, "Works", 100}}};
+    for (CheckType type : run) {
+        const Step& step = steps.at(type);
+        SCOPED_TRACE(step.type);
+        waitForScreen(step.type);
+        EXPECT_EQ(CustomSetting::sharedInstance().testingID(), step.type);
+        ASSERT_TRUE(ui::Tester(window).tap(step.answer));
+        // Reported within one poll of 0.8 s.
+        ASSERT_TRUE(os::RunLoop::main().runUntil(
+            [&] { return rowValue(step.type, "score") == step.stored; }, 0.85));
+    }
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 2));
+    runFor(1);  // the ring's way back to 0
+    EXPECT_FALSE(page->runner());
+    EXPECT_EQ(recorder->positions, (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "end"}));
+    EXPECT_EQ(page->commentOf(CheckTypeEarphoneJack), CustomUtil::langStr("LOCALIZE_COMMON_SKIP"));
+    for (long row = 0; row < 4; ++row) {
+        auto cell = page->checkListTable()->cellForRowAtIndexPath(ui::IndexPath::make(row, 0));
+        ASSERT_TRUE(cell);
+        EXPECT_TRUE(cell->accessoryView()) << "row " << row << " shows its result badge";
+    }
+    EXPECT_EQ(page->circleView()->msgLabel()->text(),
+              CustomUtil::langStr("LOCALIZE_ONETAP_ACTION_FINISH"));
+    EXPECT_EQ(page->circleView()->valueLabel()->text(), "0%");
+    EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
+    EXPECT_EQ(services::Analytics::shared().eventsNamed("OneTapScore").size(), 4u);
+    EXPECT_TRUE(transport->requestsTo(std::string(kAPI) + "api/kvp_checkup/update").empty())
+        << "a run posts no scores";
+    ui::Tester(window).writeScreenshot(kvtest::Environment::outputDir() / "onetap_finished.png");
+}
+
+TEST_F(OneTapRunTest, ABreakKeepsWrittenRowsAndIgnoresTheReleasedRunner) {
+    onlyTests({CheckTypeMultitouch, CheckTypeGyroscope, CheckTypeCompass});
+    registerGeneric({CheckTypeMultitouch, CheckTypeGyroscope, CheckTypeCompass});
+    DBHelper::getInstance().exeSQL("UPDATE checkup SET score=100 WHERE id=10");
+    auto page = showPage();
+    start(*page);
+    waitForScreen(CheckTypeMultitouch);
+    ASSERT_TRUE(ui::Tester(window).tap("Broken"));
+    // Between two stages the runner's panel is hidden and the pause button can be reached.
+    ASSERT_TRUE(os::RunLoop::main().runUntil(
+        [&] { return rowValue(CheckTypeMultitouch, "score") == 0; }, 0.85));
+    ASSERT_TRUE(ui::Tester(window).tap(*page->circleView()->pauseBtn()));
+    EXPECT_TRUE(page->isBreakOneTap());
+    EXPECT_FALSE(page->runner());
+    runFor(3);
+    EXPECT_FALSE(ui::Tester(window).isShowing("Generic 8")) << "no further stage starts";
+    EXPECT_EQ(rowValue(CheckTypeMultitouch, "score"), 0);
+    EXPECT_EQ(rowValue(CheckTypeCompass, "score"), 100) << "the rest keep their scores";
+    EXPECT_EQ(page->circleView()->msgLabel()->text(),
+              CustomUtil::langStr("LOCALIZE_ONETAP_ACTION_BREAK"));
+    // A late report of the released runner reaches nobody.
+    const auto before = rowValue(CheckTypeGyroscope, "times");
+    page->endTestViewController_Comment(100, std::nullopt);
+    EXPECT_EQ(rowValue(CheckTypeGyroscope, "times"), before);
+    EXPECT_TRUE(CustomSetting::sharedInstance().needToRefreshCheckList());
+}
+
+// A screen that arms the stage time-out as an inline check does, and never ends by itself.
+class SlowScreen : public GenericCheckScreen {
+  public:
+    void viewDidAppear(bool animated) override {
+        GenericCheckScreen::viewDidAppear(animated);
+        auto runner =
+            std::dynamic_pointer_cast<SubCheckOneTapViewController>(testViewControllerDelegate());
+        if (!runner || armed_) return;
+        armed_ = true;
+        runner->startTestTimeoutTimerWithTimeoutBlock([this](bool expired) {
+            expiredReported = expired;
+            stopTest();
+        });
+    }
+    bool expiredReported = false;
+
+  private:
+    bool armed_ = false;
+};
+
+TEST_F(OneTapRunTest, TheStageTimeOutEndsAStageWithZeroAfterTenSeconds) {
+    onlyTests({CheckTypeGyroscope});
+    std::shared_ptr<SlowScreen> slow;
+    CheckFlowHooks::shared().registerScreen({CheckTypeGyroscope}, [&slow](CheckType) {
+        slow = std::make_shared<SlowScreen>();
+        return slow;
+    });
+    auto page = showPage();
+    start(*page);
+    waitForScreen(CheckTypeGyroscope);
+    ASSERT_TRUE(page->runner());
+    EXPECT_TRUE(page->runner()->isTimeoutArmed());
+    runFor(5);
+    EXPECT_NEAR(page->runner()->timeoutInterval(), 5, 1.01);
+    EXPECT_EQ(rowValue(CheckTypeGyroscope, "times"), 0);
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 7));
+    EXPECT_TRUE(slow->expiredReported);
+    EXPECT_EQ(rowValue(CheckTypeGyroscope, "score"), 0);
+}
+
+TEST_F(OneTapRunTest, TestsWithoutAScreenOrCheckAreSkippedWithALogLine) {
+    onlyTests({CheckTypeCompass, CheckTypeVibrator, CheckTypeGyroscope});
+    CheckFlowHooks::shared().removeScreen(CheckTypeCompass);
+    registerGeneric({CheckTypeGyroscope});
+    auto page = showPage();
+    start(*page);
+    waitForScreen(CheckTypeGyroscope);
+    ASSERT_TRUE(ui::Tester(window).tap("Works"));
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 5));
+    EXPECT_EQ(rowValue(CheckTypeCompass, "score"), -1) << "skipped, never passed";
+    EXPECT_EQ(rowValue(CheckTypeVibrator, "score"), -1);
+    EXPECT_EQ(rowValue(CheckTypeGyroscope, "score"), 100);
+    EXPECT_TRUE(logged("Stage 10 skipped"));
+    EXPECT_TRUE(logged("Stage 17 skipped"));
+}
+
+TEST_F(OneTapRunTest, ACameraStageFollowsTheCameraPermission) {
+    struct Case {
+        camera::AuthorizationStatus status;
+        std::optional<bool> answer;
+        bool opens;
+    };
+    const Case cases[] = {{camera::AuthorizationStatus::Denied, std::nullopt, false},
+                          {camera::AuthorizationStatus::NotDetermined, false, false},
+                          {camera::AuthorizationStatus::NotDetermined, true, true},
+                          {camera::AuthorizationStatus::Authorized, std::nullopt, true}};
+    onlyTests({CheckTypeCameraBack});
+    registerGeneric({CheckTypeCameraBack});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        camera::CameraSystem::shared().setAuthorizationStatus(c.status);
+        camera::CameraSystem::shared().setAuthorizationAnswer(c.answer);
+        auto page = showPage();
+        start(*page);
+        if (c.opens) {
+            waitForScreen(CheckTypeCameraBack);
+            ASSERT_TRUE(ui::Tester(window).tap("Works"));
+        }
+        ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 5));
+        EXPECT_EQ(rowValue(CheckTypeCameraBack, "score"), c.opens ? 100 : 0);
+        if (!c.opens) {
+            EXPECT_EQ(page->commentOf(CheckTypeCameraBack),
+                      CustomUtil::langStr("LOCALIZE_ONETAP_CAMERA_NO_PERMISSION"));
+        }
+        page->view()->removeFromSuperview();
+        page->removeFromParentViewController();
+    }
+}
+
+TEST_F(OneTapRunTest, TheRunFollowsTheCatalogueAndAnEmptyRunStartsNothing) {
+    onlyTests({CheckTypeGyroscope, CheckTypeDeadPixel, CheckTypeNFC, CheckTypeCellularPro});
+    DBHelper::getInstance().exeSQL("UPDATE checkup SET item_order = 100 - item_order");
+    auto kiosk = std::make_shared<CheckOneTapViewController>();
+    kiosk->setIsATM(true);
+    kiosk->loadViewIfNeeded();
+    std::vector<CheckType> expected;
+    for (CheckType t : CustomSetting::allAvailableTests())
+        if (t == CheckTypeDeadPixel || t == CheckTypeGyroscope) expected.push_back(t);
+    EXPECT_EQ(kiosk->itemIdArray(), expected) << "catalogue order, not the rows' order";
+    EXPECT_TRUE(kiosk->hasTest(CheckTypeGyroscope));
+    EXPECT_FALSE(kiosk->hasTest(CheckTypeNFC));
+    EXPECT_EQ(kiosk->scoreOfTest(CheckTypeNFC), 0);
+
+    onlyTests({});
+    auto page = showPage();
+    start(*page);
+    runFor(2);
+    EXPECT_FALSE(page->isTesting());
+    EXPECT_FALSE(page->runner());
+}
+
+}  // namespace

@@ -1,0 +1,355 @@
+// The first tab's home web page against a loopback partner server, driven on the Tester: the
+// POST with the device and its scores, the action links, the error view and its retry, the
+// reachability watch, the kiosk price query and a snapshot.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "LoopbackServer.h"
+#include "PartnerTest.h"
+#include "core/CustomUtil.h"
+#include "core/DBHelper.h"
+#include "net/Reachability.h"
+#include "os/Locale.h"
+#include "os/UserDefaults.h"
+#include "partner/PartnerToken.h"
+#include "partner/RepairWebViewController.h"
+#include "partner/TarnexLoginController.h"
+#include "partner/WebViewController.h"
+#include "shell/CustomTabBarContainer.h"
+#include "shell/ShellScreens.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+
+namespace {
+
+using kvtest::LoopbackServer;
+
+std::string page(const std::string& body) {
+    return "<html><head><title>Partner</title></head><body>" + body + "</body></html>";
+}
+
+class HomeWebPageTest : public kvtest::PartnerTest {
+  protected:
+    HomeWebPageTest() {
+        net::Transport::setShared(nullptr);  // real HTTP to the loopback server
+        os::Locale::current().setPreferredLanguages({"en-US"});
+        settings().setTarnexURL(server.url("/"));
+        os::UserDefaults::standard().setBool(ShellScreens::kPrivacyTermsAgreedKey, true);
+        server.route("POST", "/app/phone/price", [this](const LoopbackServer::Request&) {
+            return LoopbackServer::Reply::with(homeStatus, homeHTML, "text/html");
+        });
+    }
+
+    // The tab shell as the window's root, showing the web tab.
+    void launchShell() {
+        tabs = ShellScreens::makeTabBarContainer();
+        window->setRootViewController(tabs);
+        settle();
+        tabs->setSelectedIndex(0);
+        settle();
+        auto navigation =
+            std::dynamic_pointer_cast<ui::NavigationController>(tabs->viewControllers().front());
+        ASSERT_TRUE(navigation);
+        home = std::dynamic_pointer_cast<WebViewController>(navigation->viewControllers().front());
+        ASSERT_TRUE(home);
+    }
+    void settle() { tester.settle(10); }
+    bool waitForText(const std::string& text) {
+        return runUntil([&] { return tester.isShowing(text, false); }, 30);
+    }
+    std::vector<LoopbackServer::Request> homePosts() const {
+        std::vector<LoopbackServer::Request> posts;
+        for (const auto& request : server.requests())
+            if (request.method == "POST" && request.path == "/app/phone/price")
+                posts.push_back(request);
+        return posts;
+    }
+    bool waitForPosts(size_t count) {
+        return runUntil([&] { return homePosts().size() >= count; }, 30);
+    }
+    // Scores: check 4 failed, check 2 passed, check 3 not run.
+    static void scoreSomeChecks() {
+        CustomSetting::initializeDatabase();
+        auto& db = DBHelper::getInstance();
+        db.exeSQL("DELETE FROM checkup");
+        int64_t order = 0;
+        for (auto [id, score] : {std::pair<int64_t, int64_t>{4, 0}, {2, 100}, {3, -1}})
+            db.exeSQL(
+                "INSERT INTO checkup VALUES (?, 0, ?, 'fixture', ?, '2024-01-01 00:00:00', 1, 1, "
+                "1)",
+                {id, order++, score});
+    }
+
+    LoopbackServer server;
+    int homeStatus = 200;
+    std::string homeHTML = page("<h1>Your phone is worth more</h1>");
+    std::shared_ptr<CustomTabBarContainer> tabs;
+    std::shared_ptr<WebViewController> home;
+    ui::Tester tester{window};
+};
+
+TEST_F(HomeWebPageTest, PostsTheDeviceAndItsScores) {
+    scoreSomeChecks();
+    launchShell();
+    ASSERT_TRUE(waitForText("Your phone is worth more"));
+    ASSERT_TRUE(waitForPosts(1));
+    const auto first = homePosts().front();
+    EXPECT_EQ(first.query, "is_member=0");
+    EXPECT_EQ(first.header("Content-type"), "application/json");
+    const os::Value body = os::parseJSON(first.body);
+    ASSERT_TRUE(body.is_object()) << first.body;
+    EXPECT_EQ(body["token"], "");  // no member signed in
+    EXPECT_EQ(body["model"], CustomUtil::getMachRawName());
+    EXPECT_EQ(body["capacity"], std::to_string(CustomUtil::getSpaceSize()));
+    EXPECT_EQ(body["locale"], "en-US");
+    EXPECT_EQ(body["udid"], CustomUtil::getOpenUUID());
+    EXPECT_EQ(body["brand"], "Apple");
+    EXPECT_EQ(body["atmRecycle"], false);
+    // The score lists of the settings object (which also merge the camera pairs).
+    const os::Value scores = CustomSetting::getScoreDict();
+    for (const char* key : {"pass", "exams", "undone"}) EXPECT_EQ(body[key], scores[key]) << key;
+    auto holds = [&body](const char* key, const char* id) {
+        const auto& list = body[key];
+        return std::find(list.begin(), list.end(), os::Value(id)) != list.end();
+    };
+    EXPECT_TRUE(holds("pass", "2"));
+    EXPECT_TRUE(holds("exams", "4"));
+    EXPECT_TRUE(holds("undone", "3"));
+    EXPECT_EQ(body["isReset"], 1);
+    EXPECT_FALSE(settings().isMember());
+    // The loading picture goes half a second after the page is in.
+    runFor(0.6);
+    EXPECT_TRUE(home->loadingImageView()->isHidden());
+    EXPECT_TRUE(home->errorView()->isHidden());
+
+    // A signed-in member's token goes along; only the first request since start has isReset.
+    PartnerToken::set("member-token-1");
+    tabs->loadHomeRequestOnWebView();
+    ASSERT_TRUE(waitForPosts(2));
+    const os::Value second = os::parseJSON(homePosts()[1].body);
+    EXPECT_EQ(second["token"], "member-token-1");
+    EXPECT_FALSE(second.contains("isReset"));
+}
+
+TEST_F(HomeWebPageTest, MemberLanguagesAndTheActivityPage) {
+    os::Locale::current().setPreferredLanguages({"de-DE"});
+    server.route("POST", "/activity/spring",
+                 LoopbackServer::Reply::with(200, page("<p>Spring activity</p>"), "text/html"));
+    settings().setGotoActivity(true);
+    settings().setActivityURLPath("activity/spring");
+    launchShell();
+    // The activity page is shown once; the next load is the home page of a member language.
+    ASSERT_TRUE(waitForText("Spring activity"));
+    EXPECT_FALSE(settings().gotoActivity());
+    EXPECT_EQ(server.requests().front().path, "/activity/spring");
+    EXPECT_TRUE(homePosts().empty());
+    tabs->loadHomeRequestOnWebView();
+    ASSERT_TRUE(waitForText("Your phone is worth more"));
+    ASSERT_EQ(homePosts().size(), 1u);
+    EXPECT_EQ(homePosts().front().query, "is_member=1");
+    EXPECT_TRUE(settings().isMember());
+    // From now on each appearance reloads a member's page.
+    tabs->setSelectedIndex(2);
+    settle();
+    tabs->setSelectedIndex(0);
+    ASSERT_TRUE(waitForPosts(2));
+}
+
+TEST_F(HomeWebPageTest, ExamLinkSlidesToTheCheckTab) {
+    homeHTML = page(R"(<a href="tarnex://?action=exam">Check my phone</a>
+        <a href="tarnex://?action=exam&amp;from=banner">Banner</a>)");
+    launchShell();
+    ASSERT_TRUE(waitForText("Check my phone"));
+    // With any further parameter the link matches nothing: only cancelled.
+    ASSERT_TRUE(tester.followLink("Banner"));
+    settle();
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+    ASSERT_TRUE(tester.followLink("Check my phone"));
+    runFor(0.1);
+    EXPECT_EQ(tabs->selectedIndex(), 0);  // still sliding
+    runFor(0.3);
+    EXPECT_EQ(tabs->selectedIndex(), 2);
+    EXPECT_EQ(tabs->currentViewController(), tabs->viewControllers()[2]);
+    EXPECT_FALSE(tabs->viewControllers()[0]->view()->superview());
+    // Action links are not loaded: the web view still shows the home page.
+    EXPECT_EQ(home->webView()->URL(), server.url("/app/phone/price?is_member=0"));
+}
+
+TEST_F(HomeWebPageTest, ActionLinksOpenPagesAndSignOut) {
+    settings().setRepairConfig({{"HTML", "<p>Repair offer</p>"}});
+    homeHTML = page(R"(<a href="tarnex://?action=repair">Repair</a>
+        <a href="tarnex://?url=https://www.example.org/deal">Deal</a>
+        <a href="tarnex://?action=logout">Sign out</a>
+        <a href="tarnex://?store=app/store?">Store</a>
+        <a href="tarnex://?action=tab&amp;url=https://www.example.org/tab">Tab</a>)");
+    server.route("GET", "/app/phone2/index",
+                 LoopbackServer::Reply::with(200, page("<p>Signed out</p>"), "text/html"));
+    server.route("GET", "/app/store",
+                 LoopbackServer::Reply::with(200, page("<p>Store near you</p>"), "text/html"));
+    launchShell();
+    ASSERT_TRUE(waitForText("Repair"));
+
+    ASSERT_TRUE(tester.followLink("Repair"));
+    settle();
+    auto repair =
+        std::dynamic_pointer_cast<RepairWebViewController>(tabs->presentedViewController());
+    ASSERT_TRUE(repair);
+    EXPECT_EQ(repair->webType(), 1u);
+    repair->webBackBtnPressed();
+    settle();
+
+    // "url=" opens the in-app browser over the page; so does the basic "tab" action.
+    for (const char* link : {"Deal", "Tab"}) {
+        ASSERT_TRUE(tester.followLink(link)) << link;
+        settle();
+        auto browser =
+            std::dynamic_pointer_cast<MCWebViewController>(tabs->presentedViewController());
+        ASSERT_TRUE(browser) << link;
+        EXPECT_TRUE(browser->hasToolbar());
+        browser->dismissViewControllerAnimated(false);
+        settle();
+    }
+
+    settings().setCurrentLocation({{"latitude", 25.5}, {"longitude", 121.25}});
+    ASSERT_TRUE(tester.followLink("Store"));
+    ASSERT_TRUE(waitForText("Store near you"));
+    EXPECT_EQ(home->webView()->URL(), server.url("/app/store?lat=25.500000&lng=121.250000"));
+
+    home->loadWebRequest();
+    ASSERT_TRUE(waitForText("Sign out"));
+    PartnerToken::set("member-token-2");
+    os::UserDefaults::standard().setBool(kUserDefaultTarnexMemberLoginStatus, true);
+    ASSERT_TRUE(tester.followLink("Sign out"));
+    ASSERT_TRUE(waitForText("Signed out"));
+    EXPECT_FALSE(PartnerToken::get());
+    EXPECT_TRUE(
+        os::UserDefaults::standard().objectForKey(kUserDefaultTarnexMemberLoginStatus).is_null());
+    EXPECT_EQ(home->webView()->URL(), server.url("/app/phone2/index?is_vi=0"));
+}
+
+TEST_F(HomeWebPageTest, ActionLinksFromAnotherHostAreIgnored) {
+    LoopbackServer other;
+    other.route("GET", "/",
+                LoopbackServer::Reply::with(
+                    200, page(R"(<a href="tarnex://?action=exam">Fake exam</a>)"), "text/html"));
+    homeHTML = page("<a href=\"" + other.url("/") + "\">Elsewhere</a>");
+    launchShell();
+    ASSERT_TRUE(waitForText("Elsewhere"));
+    ASSERT_TRUE(tester.followLink("Elsewhere"));  // ordinary links load
+    ASSERT_TRUE(waitForText("Fake exam"));
+    ASSERT_TRUE(tester.followLink("Fake exam"));
+    runFor(1);
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+}
+
+TEST_F(HomeWebPageTest, HttpErrorShowsTheErrorViewAndRetryReloads) {
+    homeStatus = 404;
+    launchShell();
+    ASSERT_TRUE(runUntil([&] { return !home->errorView()->isHidden(); }));
+    EXPECT_TRUE(tester.isShowing(CustomUtil::langStr("LOCALIZE_WEBVIEW_INACCESSIBLE_HINT")));
+    EXPECT_TRUE(tester.isShowing(CustomUtil::langStr("LOCALIZE_WEBVIEW_INACCESSIBLE_INFO")));
+    EXPECT_TRUE(home->loadingImageView()->isHidden());
+    const auto shot = kvtest::Environment::outputDir() / "partner-home-error.png";
+    EXPECT_TRUE(tester.writeScreenshot(shot));
+
+    // The network is up, so nothing else would reload the page: the retry button does.
+    homeStatus = 200;
+    const size_t before = homePosts().size();
+    ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_WEBVIEW_RETRY")));
+    ASSERT_TRUE(waitForText("Your phone is worth more"));
+    EXPECT_EQ(homePosts().size(), before + 1);
+    EXPECT_TRUE(home->errorView()->isHidden());
+}
+
+TEST_F(HomeWebPageTest, OfflineShowsNoNetworkAndReloadsOnceBack) {
+    launchShell();
+    ASSERT_TRUE(waitForText("Your phone is worth more"));
+    ASSERT_TRUE(waitForPosts(1));
+    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    runFor(1.1);
+    EXPECT_FALSE(home->errorView()->isHidden());
+    EXPECT_TRUE(tester.isShowing(CustomUtil::langStr("LOCALIZE_WEBVIEW_NO_NETWORK_HINT")));
+    EXPECT_TRUE(home->shouldLoadRequestInTimer());
+    // Offline, the retry button only hides the error view; the watch brings it back.
+    ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_WEBVIEW_RETRY")));
+    settle();
+    runFor(1.1);
+    EXPECT_FALSE(home->errorView()->isHidden());
+    EXPECT_EQ(homePosts().size(), 1u);
+
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    ASSERT_TRUE(waitForPosts(2));
+    ASSERT_TRUE(runUntil([&] { return home->errorView()->isHidden(); }));
+    runFor(5);
+    EXPECT_EQ(homePosts().size(), 2u);  // loaded once
+    EXPECT_FALSE(home->shouldLoadRequestInTimer());
+}
+
+TEST_F(HomeWebPageTest, KioskPriceQuerySetsTheRecycleFlag) {
+    LoopbackServer kiosk;
+    std::string price = R"({"price": 0})";
+    kiosk.route("POST", "/api/app/available", [&price](const LoopbackServer::Request&) {
+        return LoopbackServer::Reply::with(200, price);
+    });
+    settings().setAtmServerURL("http://127.0.0.1:" + std::to_string(kiosk.port()));
+    launchShell();
+    ASSERT_TRUE(waitForPosts(1));
+    struct Case {
+        std::string reply;
+        bool recycle;
+    };
+    // Once the kiosk buys the model the flag stays, whatever later replies say.
+    const Case cases[] = {{R"({"price": 0})", false},
+                          {R"({"other": 1})", false},
+                          {R"({"price": 150})", true},
+                          {R"({"price": 0})", true}};
+    size_t posts = homePosts().size();
+    for (const auto& c : cases) {
+        price = c.reply;
+        home->apiGetAMTPrice();
+        ASSERT_TRUE(waitForPosts(posts + 1)) << c.reply;
+        posts = homePosts().size();
+        EXPECT_EQ(os::parseJSON(homePosts().back().body)["atmRecycle"], c.recycle) << c.reply;
+    }
+    const auto query = kiosk.requests().front();
+    const os::Value parameters = os::parseJSON(query.body);
+    EXPECT_EQ(parameters["model"], CustomUtil::getMachRawName());
+    EXPECT_EQ(parameters["capacity"], CustomUtil::getSpaceSize());
+
+    // A failed query still reloads the home page.
+    settings().setAtmServerURL("http://127.0.0.1:1");
+    home->apiGetAMTPrice();
+    ASSERT_TRUE(waitForPosts(posts + 1));
+}
+
+TEST_F(HomeWebPageTest, ConsoleTogglesTheTestButtonAndSnapshot) {
+    settings().setIsAdministrator(true);
+    settings().setRepairConfig({{"HTML", "<p>Repair offer</p>"}});
+    homeHTML = page("<h1>Sell or repair your phone</h1><p>Get a price in one minute.</p>");
+    launchShell();
+    ASSERT_TRUE(waitForText("Sell or repair your phone"));
+    runFor(0.6);
+    const auto shot = kvtest::Environment::outputDir() / "partner-home.png";
+    EXPECT_TRUE(tester.writeScreenshot(shot));
+    EXPECT_TRUE(std::filesystem::exists(shot));
+
+    ASSERT_TRUE(home->testButton());
+    EXPECT_TRUE(home->testButton()->isHidden());
+    EXPECT_EQ(home->consoleCommands(), std::vector<std::string>{"Show TestButton"});
+    EXPECT_FALSE(home->runConsoleCommand("Show Something"));
+    EXPECT_TRUE(home->runConsoleCommand("Show TestButton"));
+    EXPECT_EQ(home->consoleCommands(), std::vector<std::string>{"Hide TestButton"});
+    auto hit = tester.tap(*home->testButton());
+    ASSERT_EQ(hit, home->testButton()) << (hit ? typeid(*hit).name() : "none");
+    settle();
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<RepairWebViewController>(tabs->presentedViewController()));
+}
+
+}  // namespace
