@@ -23,6 +23,7 @@ int configFile(const uint8_t* data, size_t size);
 int ndef(const uint8_t* data, size_t size);
 int soundStandard(const uint8_t* data, size_t size);
 int webCommand(const uint8_t* data, size_t size);
+int accountReply(const uint8_t* data, size_t size);
 
 struct Target {
     const char* name;  // the folder under fuzz/corpus and fuzz/crashes, and the program's suffix
@@ -44,6 +45,7 @@ inline constexpr Target kTargets[] = {
     {"ndef", ndef},
     {"sound_standard", soundStandard},
     {"web_command", webCommand},
+    {"account_reply", accountReply},
 };
 
 }  // namespace kvfuzz

@@ -150,4 +150,17 @@ class CustomUtil {
     // text is no such link.
     static bool checkBasicActionURL_viewController(
         const std::string& url, const std::shared_ptr<ui::ViewController>& controller);
+
+    // --- Partner account prompts and the membership gate (defined in src/partner) ---
+    // Present the sign-in / sign-up screen in a full-screen navigation controller from `from`;
+    // the block gets true after a sign-in (or external sign-up), false when the flow is closed.
+    static void showTarnLogin_withCompletionBlock(const std::shared_ptr<ui::ViewController>& from,
+                                                  std::function<void(bool)> completion);
+    static void showTarnRegister_withCompletionBlock(
+        const std::shared_ptr<ui::ViewController>& from, std::function<void(bool)> completion);
+    static void showTarnLogin(const std::shared_ptr<ui::ViewController>& from);
+    // True when a professional check may start now; false when the sign-in prompt was shown
+    // instead (its outcome then reaches `completion`).
+    static bool checkMemberForProfessionalTestInViewController_alertViewCompletion(
+        const std::shared_ptr<ui::ViewController>& from, std::function<void(bool)> completion);
 };

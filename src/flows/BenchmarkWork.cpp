@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -23,6 +27,49 @@ class FileDescriptor {
     int fd_;
 };
 
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+using AlignedBlock = std::unique_ptr<char, FreeDeleter>;
+
+// Direct I/O wants block-aligned buffers, offsets and sizes.
+constexpr size_t kBlock = 4096;
+constexpr size_t kChunk = 8 * BenchmarkWork::kMB;
+
+AlignedBlock alignedBlock(size_t size) {
+    const size_t rounded = std::max(kBlock, (size + kBlock - 1) / kBlock * kBlock);
+    return AlignedBlock(static_cast<char*>(std::aligned_alloc(kBlock, rounded)));
+}
+
+void dropDirect(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_DIRECT);
+}
+
+// Writes all of it; a file system that refuses direct writes (EINVAL) gets buffered ones.
+bool writeAll(int fd, const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINVAL && (::fcntl(fd, F_GETFL) & O_DIRECT)) {
+            dropDirect(fd);
+            continue;
+        }
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Direct I/O when the file system has it (the time is then the storage's, not the page cache's);
+// buffered otherwise, as on tmpfs.
+int openDirectOrBuffered(const std::filesystem::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_DIRECT | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    return ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+}
+
 }  // namespace
 
 std::string BenchmarkWork::scratchData(size_t megabytes) {
@@ -35,13 +82,23 @@ std::string BenchmarkWork::scratchData(size_t megabytes) {
 }
 
 bool BenchmarkWork::writeThrough(const std::filesystem::path& path, const std::string& data) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    FileDescriptor fd(openDirectOrBuffered(path, O_WRONLY | O_CREAT | O_TRUNC));
     if (fd.get() < 0) return false;
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd.get(), data.data() + done, data.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
+    const size_t whole = data.size() / kBlock * kBlock;
+    if (whole > 0) {
+        const AlignedBlock block = alignedBlock(std::min(kChunk, whole));
+        if (!block) return false;
+        for (size_t done = 0; done < whole;) {
+            const size_t n = std::min(kChunk, whole - done);
+            std::memcpy(block.get(), data.data() + done, n);
+            if (!writeAll(fd.get(), block.get(), n)) return false;
+            done += n;
+        }
+    }
+    if (whole < data.size()) {
+        // A tail shorter than a block cannot go direct.
+        dropDirect(fd.get());
+        if (!writeAll(fd.get(), data.data() + whole, data.size() - whole)) return false;
     }
     return ::fdatasync(fd.get()) == 0;
 }
@@ -54,18 +111,28 @@ void BenchmarkWork::evictFromCache(const std::filesystem::path& path) {
 }
 
 uint64_t BenchmarkWork::readWhole(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(openDirectOrBuffered(path, O_RDONLY));
     if (fd.get() < 0) return 0;
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
-    std::vector<char> buffer(error ? 0 : size);
+    if (error || size == 0) return 0;
+    // Room for the last partial block, which a direct read still fills whole.
+    const AlignedBlock buffer = alignedBlock(static_cast<size_t>(size) + kBlock);
+    if (!buffer) return 0;
     uint64_t total = 0;
-    while (total < buffer.size()) {
-        const ssize_t n = ::read(fd.get(), buffer.data() + total, buffer.size() - total);
+    bool triedBuffered = false;
+    while (total < size) {
+        const ssize_t n = ::read(fd.get(), buffer.get() + total, size - total + kBlock);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINVAL && !triedBuffered) {
+            triedBuffered = true;
+            dropDirect(fd.get());
+            continue;
+        }
         if (n <= 0) break;
         total += static_cast<uint64_t>(n);
     }
-    return total;
+    return std::min<uint64_t>(total, size);
 }
 
 void BenchmarkWork::copyTimes(const double* source, double* destination, size_t count, int times) {

@@ -14,6 +14,7 @@
 #include "os/UserDefaults.h"
 #include "partner/ActionLinks.h"
 #include "partner/PartnerToken.h"
+#include "partner/TarnexLoginController.h"
 #include "shell/CustomTabBarContainer.h"
 #include "shell/HomeWebPage.h"
 #include "ui/Application.h"
@@ -43,6 +44,8 @@ void tokenCheckReplied(const net::Response& response) {
     if (os::intValue(result) != 0) {
         PartnerToken::remove();
         defaults.removeObjectForKey(kLoggedStatus);
+        // The membership gate trusts this flag: a token the server refused signs the member out.
+        defaults.removeObjectForKey(kUserDefaultTarnexMemberLoginStatus);
         partnerLog(os::format("%@ ,%@ ", PartnerToken::get().value_or(""),
                               os::stringValue(defaults.objectForKey(kLoggedStatus))));
     } else {

@@ -1,0 +1,353 @@
+#include "flows/onetap/OneTapAudioCheck.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/AudioSession.h"
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "hw/AudioRoute.h"
+#include "os/Bundle.h"
+#include "os/Clock.h"
+#include "os/Format.h"
+#include "os/Queue.h"
+#include "shell/HUDView.h"
+
+namespace {
+
+void audioCheckLog(const std::string& line) {
+    CustomSetting::showInfoOnMonitor(line);
+}
+
+const char* orientationOfMicrophone(CheckType microphone) {
+    switch (microphone) {
+        case CheckTypeMicTop:
+            return hw::kOrientationTop;
+        case CheckTypeMicBottom:
+            return hw::kOrientationBottom;
+        case CheckTypeMicFront:
+            return hw::kOrientationFront;
+        case CheckTypeMicBack:
+            return hw::kOrientationBack;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+OneTapAudioCheck::OneTapAudioCheck(OneTapCheckHost& host) : host_(host) {}
+
+OneTapAudioCheck::~OneTapAudioCheck() {
+    examEnd();
+}
+
+bool OneTapAudioCheck::isAudioCheck(CheckType type) {
+    switch (type) {
+        case CheckTypeEarphone:
+        case CheckTypeSpeaker:
+        case CheckTypeMicTop:
+        case CheckTypeReceiver:
+        case CheckTypeMicBottom:
+        case CheckTypeMicFront:
+        case CheckTypeMicBack:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void OneTapAudioCheck::testHeadphone() {
+    start(CheckTypeEarphone);
+}
+
+void OneTapAudioCheck::testSpeaker() {
+    start(CheckTypeSpeaker);
+}
+
+void OneTapAudioCheck::testReceiver() {
+    start(CheckTypeReceiver);
+}
+
+void OneTapAudioCheck::testMic(CheckType microphone) {
+    start(microphone);
+}
+
+void OneTapAudioCheck::start(CheckType type) {
+    examEnd();
+    ++generation_;
+    checkType_ = type;
+    chkResult_.fill(false);
+    lastTone_.reset();
+    toneRun_ = 0;
+    if (!audioManager_) {
+        audioManager_ = AudioController::sharedAudioManager();
+        audioManager_->initialize();
+    }
+    audioManager_->setDelegate(
+        std::static_pointer_cast<AudioControllerDelegate>(shared_from_this()));
+    if (!pitchDetector_) {
+        pitchDetector_ = PitchDetector::initWithSampleRate_lowBoundFreq_hiBoundFreq_andDelegate(
+            static_cast<float>(audioManager_ ? audioManager_->audioFormat().sampleRate : 0), 10,
+            15000, std::static_pointer_cast<PitchDetectorDelegate>(shared_from_this()));
+    }
+    switch (type) {
+        case CheckTypeSpeaker:
+            setAudioSessionSpeaker();
+            break;
+        case CheckTypeReceiver:
+            setAudioSessionReceiver();
+            break;
+        case CheckTypeEarphone:
+            setAudioSessionHeadphone();
+            break;
+        default:
+            setAudioSessionMic(type);
+            break;
+    }
+    if (hasMicrophonePermission()) afterPermission();
+}
+
+bool OneTapAudioCheck::hasMicrophonePermission() {
+    auto& session = audio::AudioSession::sharedInstance();
+    switch (session.recordPermission()) {
+        case audio::RecordPermission::Granted:
+            return true;
+        case audio::RecordPermission::Denied:
+            host_.completeStage(CheckScoreFailed,
+                                CustomUtil::langStr("LOCALIZE_ONETAP_MIC_NO_PERMISSION"));
+            return false;
+        case audio::RecordPermission::Undetermined:
+            break;
+    }
+    std::weak_ptr<OneTapAudioCheck> weak = weak_from_this();
+    const uint64_t generation = generation_;
+    session.requestRecordPermission([weak, generation](bool granted) {
+        os::Queue::main().async([weak, generation, granted] {
+            auto check = weak.lock();
+            if (!check || check->generation_ != generation) return;
+            if (granted)
+                check->afterPermission();
+            else
+                check->host_.completeStage(
+                    CheckScoreFailed, CustomUtil::langStr("LOCALIZE_ONETAP_MIC_NO_PERMISSION"));
+        });
+    });
+    return false;
+}
+
+void OneTapAudioCheck::afterPermission() {
+    std::weak_ptr<OneTapAudioCheck> weak = weak_from_this();
+    host_.startTestTimeoutTimerWithTimeoutBlock([weak](bool) {
+        if (auto check = weak.lock()) check->soundTestTimeout();
+    });
+    if (headsetRuleHolds()) {
+        startFrequencyTestAndPlayMusic();
+        return;
+    }
+    host_.showSkipEntry(CustomUtil::langStr(checkType_ == CheckTypeEarphone
+                                                ? "LOCALIZE_COMMON_TEST_PLUG_EARPHONE"
+                                                : "LOCALIZE_ONETAP_EARPHONE_NEED_REMOVE"));
+    earphoneTimer_ = os::Timer::repeating(kHeadsetPoll, [weak](os::Timer&) {
+        if (auto check = weak.lock()) check->ChkHeadset();
+    });
+}
+
+bool OneTapAudioCheck::headsetRuleHolds() const {
+    const bool plugged = CustomUtil::isHeadsetPluggedIn();
+    return checkType_ == CheckTypeEarphone ? plugged : !plugged;
+}
+
+void OneTapAudioCheck::ChkHeadset() {
+    if (!headsetRuleHolds()) return;
+    earphoneTimer_.reset();
+    HUDView::hide();
+    // The route changed with the plug: the session is routed again for the part under test.
+    switch (checkType_) {
+        case CheckTypeSpeaker:
+            setAudioSessionSpeaker();
+            break;
+        case CheckTypeReceiver:
+            setAudioSessionReceiver();
+            break;
+        case CheckTypeEarphone:
+            setAudioSessionHeadphone();
+            break;
+        default:
+            setAudioSessionMic(checkType_);
+            break;
+    }
+    startFrequencyTestAndPlayMusic();
+}
+
+void OneTapAudioCheck::startFrequencyTestAndPlayMusic() {
+    host_.stopTimeoutTimer();
+    audioCheckLog("Prepare to play music.");
+    freqTimer_.reset();
+    listening_ = true;
+    freqStart_ = os::Clock::shared().now();
+    std::weak_ptr<OneTapAudioCheck> weak = weak_from_this();
+    freqTimer_ = os::Timer::repeating(kStartRetry, [weak](os::Timer&) {
+        if (auto check = weak.lock()) check->startFrequencyTestAndPlayMusicTimerTicker();
+    });
+    startFrequencyTestAndPlayMusicTimerTicker();
+}
+
+void OneTapAudioCheck::startFrequencyTestAndPlayMusicTimerTicker() {
+    if (!freqTimer_.isValid()) return;
+    const int32_t status = audioManager_ ? audioManager_->startAudio() : -1;
+    audioCheckLog(os::format("PitchDetector started: %@", std::string(status == 0 ? "O" : "X")));
+    if (status == 0) {
+        freqTimer_.reset();
+        playMusic();
+        return;
+    }
+    if (os::Clock::shared().now() - freqStart_ > kStartLimit) {
+        freqTimer_.reset();
+        listening_ = false;
+        host_.completeStage(CheckScoreFailed, std::nullopt);
+    }
+}
+
+void OneTapAudioCheck::playMusic() {
+    const auto path = os::Bundle::main().resourcePath("2sec", "mp3");
+    if (player_) player_->stop();
+    player_ = path ? audio::AudioPlayer::withContentsOfFile(*path) : nullptr;
+    if (!player_) {
+        // Without the tone file nothing can be heard: the verdict comes at once.
+        audioCheckLog("Tone file missing: 2sec.mp3");
+        verdict();
+        return;
+    }
+    player_->setDelegate(std::static_pointer_cast<audio::AudioPlayerDelegate>(shared_from_this()));
+    player_->setVolume(1.0f);
+    player_->setEnableRate(true);
+    player_->setRate(1.0f);
+    player_->prepareToPlay();
+    const bool playing = player_->play();
+    // A player that never reports its end must not hold the stage: the verdict is taken a little
+    // after the sound would have ended.
+    std::weak_ptr<OneTapAudioCheck> weak = weak_from_this();
+    const double limit = playing ? player_->duration() + kPlayerGrace : 0;
+    playerGuard_ = os::Timer::once(limit, [weak](os::Timer&) {
+        if (auto check = weak.lock()) {
+            audioCheckLog("The tone file did not finish playing.");
+            check->verdict();
+        }
+    });
+}
+
+void OneTapAudioCheck::soundTestTimeout() {
+    freqTimer_.reset();
+    earphoneTimer_.reset();
+}
+
+std::optional<size_t> OneTapAudioCheck::toneOf(float frequency) {
+    for (size_t i = 0; i < kTones.size(); ++i)
+        if (frequency >= static_cast<float>(kTones[i] - kToneTolerance) &&
+            frequency <= static_cast<float>(kTones[i] + kToneTolerance))
+            return i;
+    return std::nullopt;
+}
+
+std::array<bool, 4> OneTapAudioCheck::chkResult() const {
+    return chkResult_;
+}
+
+void OneTapAudioCheck::receivedAudioSamples_length(const AudioSamples& samples, int32_t length) {
+    // Every 2.5 ms: too frequent for the console, so no line per block.
+    if (!listening_ || !samples || !pitchDetector_) return;
+    const int32_t count = std::min<int32_t>(length, static_cast<int32_t>(samples->size()));
+    pitchDetector_->addSamples_inNumberFrames(samples->data(), count);
+}
+
+void OneTapAudioCheck::updatedPitch(float frequency) {
+    if (!listening_) return;
+    const auto tone = toneOf(frequency);
+    toneRun_ = tone && tone == lastTone_ ? toneRun_ + 1 : 1;
+    lastTone_ = tone;
+    if (tone && toneRun_ >= kHoldAnalyses) chkResult_[*tone] = true;
+}
+
+void OneTapAudioCheck::audioPlayerDidFinishPlaying_successfully(audio::AudioPlayer&, bool) {
+    verdict();
+}
+
+void OneTapAudioCheck::verdict() {
+    playerGuard_.reset();
+    if (!listening_) return;
+    listening_ = false;
+    if (audioManager_) audioManager_->stopAudio();
+    if (player_) {
+        player_->setDelegate({});
+        player_->stop();
+    }
+    if (!isAudioCheck(host_.stage())) return;
+    const auto heard = std::count(chkResult_.begin(), chkResult_.end(), true);
+    audioCheckLog(os::format("Tones heard: %d of 4", static_cast<int>(heard)));
+    host_.completeStage(heard > 2 ? CheckScorePassed : CheckScoreFailed, std::nullopt);
+}
+
+void OneTapAudioCheck::examEnd() {
+    freqTimer_.reset();
+    earphoneTimer_.reset();
+    playerGuard_.reset();
+    if (listening_ && audioManager_) audioManager_->stopAudio();
+    listening_ = false;
+    if (player_) {
+        player_->setDelegate({});
+        player_->stop();
+    }
+    player_.reset();
+}
+
+// ---- routing ----
+
+namespace {
+
+bool routeSession(uint32_t options) {
+    auto& session = audio::AudioSession::sharedInstance();
+    audio::SessionError error;
+    bool ok = session.setPreferredSampleRate(44100, &error);
+    ok = session.setCategory(audio::Category::PlayAndRecord, options, &error) && ok;
+    ok = session.setActive(true, &error) && ok;
+    if (!ok) audioCheckLog(os::format("Audio session: %@", error.description));
+    return ok;
+}
+
+}  // namespace
+
+bool OneTapAudioCheck::setAudioSessionSpeaker() {
+    return routeSession(audio::kOptionDefaultToSpeaker);
+}
+
+bool OneTapAudioCheck::setAudioSessionReceiver() {
+    return routeSession(audio::kOptionMixWithOthers);
+}
+
+bool OneTapAudioCheck::setAudioSessionHeadphone() {
+    return routeSession(audio::kOptionMixWithOthers);
+}
+
+bool OneTapAudioCheck::setAudioSessionMic(CheckType microphone) {
+    if (!routeSession(audio::kOptionDefaultToSpeaker)) return false;
+    const char* orientation = orientationOfMicrophone(microphone);
+    if (!orientation) return false;
+    auto& session = audio::AudioSession::sharedInstance();
+    const auto inputs = session.availableInputs();
+    const auto builtIn =
+        std::find_if(inputs.begin(), inputs.end(),
+                     [](const audio::PortDescription& p) { return p.type == hw::kPortBuiltInMic; });
+    if (builtIn == inputs.end()) return false;
+    const auto source =
+        std::find_if(builtIn->dataSources.begin(), builtIn->dataSources.end(),
+                     [&](const audio::DataSource& s) { return s.orientation == orientation; });
+    if (source == builtIn->dataSources.end()) return false;
+    audio::SessionError error;
+    if (!session.setPreferredDataSource(*builtIn, *source, &error) ||
+        !session.setPreferredInput(*builtIn, &error)) {
+        audioCheckLog(os::format("Microphone %@: %@", std::string(orientation), error.description));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The one-tap audio checks: headphones (3), speaker (4), receiver (31) and the built-in
+// microphones (25, 32, 36, 37). The session is routed for the part under test, the headset must be
+// plugged (headphones) or unplugged (the others), the capture unit is started (retried for 5 s),
+// the "2sec" tone file is played and the pitch detector listens: the check passes when at least
+// three of its four tones (300, 2000, 8000, 12000 Hz, within 200 Hz) were heard.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "audio/AudioPlayer.h"
+#include "flows/onetap/OneTapCheckHost.h"
+#include "framework/audio/AudioController.h"
+#include "framework/audio/PitchDetector.h"
+#include "os/Timer.h"
+
+class OneTapAudioCheck : public AudioControllerDelegate,
+                         public PitchDetectorDelegate,
+                         public audio::AudioPlayerDelegate,
+                         public std::enable_shared_from_this<OneTapAudioCheck> {
+  public:
+    static constexpr std::array<int, 4> kTones = {300, 2000, 8000, 12000};
+    static constexpr int kToneTolerance = 200;
+    // Successive analyses a pitch must hold near one tone before the tone counts as heard. The
+    // strongest bin of a silent microphone's noise wanders over the whole band and sooner or later
+    // lands near every tone for a single analysis; a played tone holds for a hundred.
+    static constexpr int kHoldAnalyses = 3;
+    static constexpr double kStartRetry = 0.5;
+    static constexpr double kStartLimit = 5.0;
+    static constexpr double kHeadsetPoll = 0.5;
+    // How long past the tone file's end a verdict waits for the player before it is taken anyway.
+    static constexpr double kPlayerGrace = 2.0;
+
+    explicit OneTapAudioCheck(OneTapCheckHost& host);
+    ~OneTapAudioCheck() override;
+    OneTapAudioCheck(const OneTapAudioCheck&) = delete;
+    OneTapAudioCheck& operator=(const OneTapAudioCheck&) = delete;
+
+    static bool isAudioCheck(CheckType type);
+
+    void testHeadphone();
+    void testSpeaker();
+    void testReceiver();
+    void testMic(CheckType microphone);
+
+    bool hasMicrophonePermission();
+    void ChkHeadset();
+    void startFrequencyTestAndPlayMusic();
+    void startFrequencyTestAndPlayMusicTimerTicker();
+    void playMusic();
+    void soundTestTimeout();
+
+    bool setAudioSessionSpeaker();
+    bool setAudioSessionReceiver();
+    bool setAudioSessionHeadphone();
+    bool setAudioSessionMic(CheckType microphone);
+
+    // The end of a run: the polls stop; so does whatever still plays or listens.
+    void examEnd();
+
+    // The tone a pitch is near (index into kTones), if any.
+    static std::optional<size_t> toneOf(float frequency);
+    std::array<bool, 4> chkResult() const;
+
+    // ---- delegates ----
+    void receivedAudioSamples_length(const AudioSamples& samples, int32_t length) override;
+    uint32_t respondsTo() const override { return kUpdatedPitch; }
+    void updatedPitch(float frequency) override;
+    void audioPlayerDidFinishPlaying_successfully(audio::AudioPlayer& player, bool flag) override;
+
+  private:
+    void start(CheckType type);
+    void afterPermission();
+    bool headsetRuleHolds() const;
+    void verdict();
+
+    OneTapCheckHost& host_;
+    CheckType checkType_ = CheckTypeNone;
+    std::shared_ptr<AudioController> audioManager_;
+    std::shared_ptr<PitchDetector> pitchDetector_;
+    std::shared_ptr<audio::AudioPlayer> player_;
+    std::array<bool, 4> chkResult_{};
+    std::optional<size_t> lastTone_;
+    int toneRun_ = 0;
+    bool listening_ = false;  // main thread: between the start and the verdict
+    os::TimerSlot freqTimer_, earphoneTimer_, playerGuard_;
+    double freqStart_ = 0;
+    uint64_t generation_ = 0;  // a new check makes a pending permission answer stale
+};

@@ -1,0 +1,50 @@
+#pragma once
+// The one-tap barometer check (47): five air-pressure samples from the altimeter must stay within
+// a spread of 0.2 kPa. No altimeter, no motion access, an altimeter error or fewer than five
+// samples within the first 5 s fail it.
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "flows/onetap/OneTapCheckHost.h"
+#include "motion/Altimeter.h"
+#include "os/Timer.h"
+
+namespace os {
+class OperationQueue;
+}
+
+class OneTapBarometerCheck : public std::enable_shared_from_this<OneTapBarometerCheck> {
+  public:
+    static constexpr size_t kSampleCount = 5;
+    static constexpr double kFallbackSeconds = 5.0;
+    static constexpr double kMaxDeviation = 0.2;  // kPa
+
+    explicit OneTapBarometerCheck(OneTapCheckHost& host);
+    ~OneTapBarometerCheck();
+    OneTapBarometerCheck(const OneTapBarometerCheck&) = delete;
+    OneTapBarometerCheck& operator=(const OneTapBarometerCheck&) = delete;
+
+    void testBarometer();
+    void checkBarometerStatus();
+    // Stops the altimeter and the fallback; the stage is left as it is.
+    void stop();
+
+    // Population standard deviation, accumulated in double (Welford) and never negative, so
+    // steady readings give 0 rather than the square root of a rounding error below 0.
+    static double populationDeviation(const std::vector<double>& values);
+    std::vector<double> pressureArray() const;
+
+  private:
+    void received(std::optional<motion::AltitudeData> data, int error);
+    void stopUpdates();
+
+    OneTapCheckHost& host_;
+    std::unique_ptr<motion::Altimeter> altimeter_;
+    std::shared_ptr<os::OperationQueue> altimeterQueue_;
+    os::TimerSlot altimeterTimer_;
+    mutable std::mutex mutex_;
+    std::vector<double> pressureArray_;
+    bool running_ = false;  // main thread
+};

@@ -1,0 +1,126 @@
+#include "flows/onetap/OneTapGPSCheck.h"
+
+#include <cmath>
+
+#include "core/CustomUtil.h"
+#include "core/DBHelper.h"
+#include "os/Format.h"
+
+OneTapGPSCheck::OneTapGPSCheck(OneTapCheckHost& host) : host_(host) {}
+
+OneTapGPSCheck::~OneTapGPSCheck() {
+    release();
+}
+
+void OneTapGPSCheck::testGPS() {
+    release();
+    if (!hw::LocationManager::locationServicesEnabled() && host_.stage() == CheckTypeGPS)
+        host_.completeStage(CheckScoreFailed, CustomUtil::langStr("LOCALIZE_ONETAP_GPS_DISABLED"));
+    locationManager_ = hw::LocationManager::create();
+    locationManager_->setDelegate(
+        std::static_pointer_cast<hw::LocationManagerDelegate>(shared_from_this()));
+    if (hasGPSPermission()) {
+        initGPS();
+        armTimeout();
+    }
+}
+
+bool OneTapGPSCheck::hasGPSPermission() {
+    using hw::AuthorizationStatus;
+    switch (hw::LocationManager::authorizationStatus()) {
+        case AuthorizationStatus::Restricted:
+        case AuthorizationStatus::Denied:
+            refused();
+            return false;
+        case AuthorizationStatus::NotDetermined:
+            if (locationManager_) locationManager_->requestWhenInUseAuthorization();
+            return false;
+        case AuthorizationStatus::AuthorizedAlways:
+        case AuthorizationStatus::AuthorizedWhenInUse:
+            return true;
+    }
+    return false;
+}
+
+void OneTapGPSCheck::initGPS() {
+    if (!locationManager_) return;
+    locationManager_->setDesiredAccuracy(-1);  // the best there is
+    locationManager_->startUpdatingLocation();
+}
+
+void OneTapGPSCheck::armTimeout() {
+    std::weak_ptr<OneTapGPSCheck> weak = weak_from_this();
+    gpsTimer_ = os::Timer::once(kFixTimeout, [weak](os::Timer&) {
+        if (auto check = weak.lock()) check->gpsFailed();
+    });
+}
+
+void OneTapGPSCheck::gpsFailed() {
+    if (host_.stage() == CheckTypeGPS) host_.completeStage(CheckScoreFailed, std::nullopt);
+    release();
+}
+
+void OneTapGPSCheck::appDidBecomeActive() {
+    if (host_.stage() != CheckTypeGPS || !locationManager_) return;
+    if (hasGPSPermission() && !locationManager_->isUpdating()) {
+        initGPS();
+        armTimeout();
+    }
+}
+
+void OneTapGPSCheck::refused() {
+    if (locationManager_) locationManager_->setDelegate({});
+    host_.completeStage(CheckScoreFailed, CustomUtil::langStr("LOCALIZE_ONETAP_GPS_NO_PERMISSION"));
+}
+
+bool OneTapGPSCheck::isAcceptedFix(const hw::Location& location) {
+    // A negative accuracy marks a position the receiver does not vouch for.
+    if (location.horizontalAccuracy < 0) return false;
+    const double accuracy = std::sqrt(location.horizontalAccuracy * location.horizontalAccuracy +
+                                      location.verticalAccuracy * location.verticalAccuracy);
+    return accuracy != 0 ||
+           (location.coordinate.latitude != 0 && location.coordinate.longitude != 0);
+}
+
+void OneTapGPSCheck::locationManager_didUpdateLocations(
+    hw::LocationManager&, const std::vector<hw::Location>& locations) {
+    if (locations.empty() || !locationManager_) return;
+    const hw::Location& location = locations.back();
+    if (!isAcceptedFix(location)) return;
+    DBHelper::getInstance().exeSQL(
+        "UPDATE phone_info SET value=? WHERE key='GPS'",
+        {os::format("%f,%f", location.coordinate.latitude, location.coordinate.longitude)});
+    release();
+    if (host_.stage() == CheckTypeGPS) host_.completeStage(CheckScorePassed, std::nullopt);
+}
+
+void OneTapGPSCheck::locationManager_didChangeAuthorizationStatus(hw::LocationManager&,
+                                                                  hw::AuthorizationStatus status) {
+    using hw::AuthorizationStatus;
+    switch (status) {
+        case AuthorizationStatus::AuthorizedAlways:
+        case AuthorizationStatus::AuthorizedWhenInUse:
+            initGPS();
+            armTimeout();
+            break;
+        case AuthorizationStatus::Restricted:
+        case AuthorizationStatus::Denied:
+            refused();
+            break;
+        case AuthorizationStatus::NotDetermined:
+            break;
+    }
+}
+
+void OneTapGPSCheck::stop() {
+    release();
+}
+
+void OneTapGPSCheck::release() {
+    gpsTimer_.reset();
+    if (locationManager_) {
+        locationManager_->stopUpdatingLocation();
+        locationManager_->setDelegate({});
+    }
+    locationManager_.reset();
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The one-tap GPS check (19): a position fix within 10 s of starting the location updates passes
+// and is stored as the device's "GPS" figure. Location services off, a refused permission or no fix
+// fail it.
+#include <memory>
+#include <vector>
+
+#include "flows/onetap/OneTapCheckHost.h"
+#include "hw/Location.h"
+#include "os/Timer.h"
+
+class OneTapGPSCheck : public hw::LocationManagerDelegate,
+                       public std::enable_shared_from_this<OneTapGPSCheck> {
+  public:
+    static constexpr double kFixTimeout = 10.0;
+
+    explicit OneTapGPSCheck(OneTapCheckHost& host);
+    ~OneTapGPSCheck() override;
+    OneTapGPSCheck(const OneTapGPSCheck&) = delete;
+    OneTapGPSCheck& operator=(const OneTapGPSCheck&) = delete;
+
+    void testGPS();
+    bool hasGPSPermission();
+    void initGPS();
+    void gpsFailed();
+    // The application became active again: the permission may have changed in the settings.
+    void appDidBecomeActive();
+    void stop();
+
+    // A fix: its accuracy is valid (not negative) and it says something, either an accuracy
+    // other than 0 or a position away from 0, 0.
+    static bool isAcceptedFix(const hw::Location& location);
+
+    void locationManager_didUpdateLocations(hw::LocationManager& manager,
+                                            const std::vector<hw::Location>& locations) override;
+    void locationManager_didChangeAuthorizationStatus(hw::LocationManager& manager,
+                                                      hw::AuthorizationStatus status) override;
+
+  private:
+    void armTimeout();
+    void refused();
+    void release();
+
+    OneTapCheckHost& host_;
+    std::shared_ptr<hw::LocationManager> locationManager_;
+    os::TimerSlot gpsTimer_;
+};

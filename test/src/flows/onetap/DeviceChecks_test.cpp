@@ -1,0 +1,249 @@
+// The flashlight and audio inline checks on the simulated device: the torch must brighten the back
+// camera's frames, the tones of the tone file must reach the microphone.
+#include <gtest/gtest.h>
+
+#include "InlineCheckTest.h"
+#include "audio/AudioSession.h"
+#include "camera/CameraSystem.h"
+#include "camera/PixelBuffer.h"
+#include "core/CustomUtil.h"
+#include "flows/onetap/OneTapAudioCheck.h"
+#include "flows/onetap/OneTapFlashlightCheck.h"
+#include "hw/AudioRoute.h"
+#include "os/Clock.h"
+
+namespace {
+
+using kvtest::InlineCheckTest;
+
+struct DeviceCase {
+    const char* name;
+    const char* profile;
+    std::vector<std::string> deadParts;
+    CheckType type;
+    int32_t score;
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string deviceCaseName(const ::testing::TestParamInfo<DeviceCase>& info) {
+    return info.param.name;
+}
+
+// ---- flashlight ----
+
+class FlashlightCase : public InlineCheckTest, public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(FlashlightCase, TheTorchMustBrightenTheFrames) {
+    const DeviceCase& c = GetParam();
+    loadWith(c.profile, c.deadParts);
+    camera::CameraSystem::shared().setAuthorizationStatus(camera::AuthorizationStatus::Authorized);
+    host.stageType = CheckTypeFlashlight;
+    auto check = std::make_shared<OneTapFlashlightCheck>(host);
+    check->testFlashlight();
+    ASSERT_TRUE(runUntilCompleted(10));
+    EXPECT_EQ(host.scoreNow(), c.score);
+    os::RunLoop::main().runFor(3);
+    EXPECT_FALSE(check->isCapturing()) << "the camera stops with the stage";
+    EXPECT_EQ(host.completions.load(), 1);
+    EXPECT_TRUE(host.panel->subviews().empty()) << "the preview view goes with the capture";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, FlashlightCase,
+    ::testing::Values(DeviceCase{"Healthy", "iphone-15-pro", {}, CheckTypeFlashlight, 100},
+                      DeviceCase{"HealthyOlder", "iphone-8", {}, CheckTypeFlashlight, 100},
+                      DeviceCase{"WornBurntOutTorch", "iphone-8-worn", {}, CheckTypeFlashlight, 0},
+                      DeviceCase{"DeadTorch", "iphone-15-pro", {"torch"}, CheckTypeFlashlight, 0},
+                      DeviceCase{"NoTorch", "ipad-air-wifi", {}, CheckTypeFlashlight, 0}),
+    deviceCaseName);
+
+TEST_F(InlineCheckTest, FlashlightWithoutCameraPermissionLeavesTheStageToThePermissionPath) {
+    host.stageType = CheckTypeFlashlight;
+    host.cameraPermission = false;
+    auto check = std::make_shared<OneTapFlashlightCheck>(host);
+    check->testFlashlight();
+    os::RunLoop::main().runFor(3);
+    EXPECT_EQ(host.completions.load(), 0);
+    EXPECT_FALSE(check->isCapturing());
+}
+
+TEST(FlashlightBrightness, AveragesEveryFifthPixelOfEveryFifthRow) {
+    const auto buffer = [](int width, int height, auto colour) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(width * height * 4));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto [b, g, r] = colour(x, y);
+                uint8_t* p = &bytes[static_cast<size_t>((y * width + x) * 4)];
+                p[0] = b, p[1] = g, p[2] = r, p[3] = 255;
+            }
+        return camera::PixelBuffer(width, height, camera::kPixelFormat32BGRA,
+                                   static_cast<size_t>(width * 4), std::move(bytes));
+    };
+    using RGB = std::tuple<uint8_t, uint8_t, uint8_t>;
+    // Uniform grey 100: luma 100 at each of the 4 x 4 sampled pixels of a 20 x 20 picture.
+    EXPECT_EQ(OneTapFlashlightCheck::calculateBrightness(buffer(20, 20,
+                                                                [](int, int) {
+                                                                    return RGB{100, 100, 100};
+                                                                })),
+              100);
+    // Only the sampled pixels count: white elsewhere changes nothing.
+    EXPECT_EQ(OneTapFlashlightCheck::calculateBrightness(
+                  buffer(20, 20,
+                         [](int x, int y) {
+                             return x % 5 == 0 && y % 5 == 0 ? RGB{0, 0, 0} : RGB{255, 255, 255};
+                         })),
+              0);
+    // Pure red: 0.299 x 255 = 76.245, truncated per addition.
+    EXPECT_EQ(OneTapFlashlightCheck::calculateBrightness(buffer(10, 10,
+                                                                [](int, int) {
+                                                                    return RGB{0, 0, 255};
+                                                                })),
+              76);
+    // Fewer than 25 pixels: the sum itself.
+    EXPECT_EQ(OneTapFlashlightCheck::calculateBrightness(buffer(4, 4,
+                                                                [](int, int) {
+                                                                    return RGB{50, 50, 50};
+                                                                })),
+              50);
+}
+
+// ---- audio ----
+
+class AudioCase : public InlineCheckTest, public ::testing::WithParamInterface<DeviceCase> {};
+
+void startAudioCheck(OneTapAudioCheck& check, CheckType type) {
+    switch (type) {
+        case CheckTypeSpeaker:
+            check.testSpeaker();
+            break;
+        case CheckTypeReceiver:
+            check.testReceiver();
+            break;
+        case CheckTypeEarphone:
+            check.testHeadphone();
+            break;
+        default:
+            check.testMic(type);
+            break;
+    }
+}
+
+TEST_P(AudioCase, HearsThreeOfTheFourTones) {
+    const DeviceCase& c = GetParam();
+    loadWith(c.profile, c.deadParts);
+    audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+    if (c.type == CheckTypeEarphone) device().audio().setHeadphonesPlugged(true);
+    host.stageType = c.type;
+    auto check = std::make_shared<OneTapAudioCheck>(host);
+    startAudioCheck(*check, c.type);
+    ASSERT_TRUE(runUntilCompleted(30));
+    EXPECT_EQ(host.scoreNow(), c.score);
+    EXPECT_FALSE(host.timeoutArmed()) << "playback stopped the time-out";
+    EXPECT_TRUE(host.skipEntries.empty());
+    const auto heard = check->chkResult();
+    const auto count = std::count(heard.begin(), heard.end(), true);
+    if (c.score == 100)
+        EXPECT_GE(count, 3);
+    else
+        EXPECT_LE(count, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, AudioCase,
+    ::testing::Values(
+        DeviceCase{"Speaker", "iphone-15-pro", {}, CheckTypeSpeaker, 100},
+        DeviceCase{"Receiver", "iphone-15-pro", {}, CheckTypeReceiver, 100},
+        DeviceCase{"BottomMic", "iphone-8", {}, CheckTypeMicBottom, 100},
+        DeviceCase{"BackMic", "iphone-15-pro", {}, CheckTypeMicBack, 100},
+        DeviceCase{"Headphones", "iphone-8", {}, CheckTypeEarphone, 100},
+        DeviceCase{"DeadSpeaker", "iphone-15-pro", {"speaker"}, CheckTypeSpeaker, 0},
+        DeviceCase{"DeadReceiver", "iphone-15-pro", {"receiver"}, CheckTypeReceiver, 0},
+        DeviceCase{"DeadBottomMic", "iphone-8", {"bottomMicrophone"}, CheckTypeMicBottom, 0},
+        DeviceCase{"DeadEarphones", "iphone-8", {"earphone"}, CheckTypeEarphone, 0}),
+    deviceCaseName);
+
+TEST(AudioTones, APitchCountsWithin200HzOfItsTone) {
+    struct Row {
+        float frequency;
+        std::optional<size_t> tone;
+    };
+    for (const Row& row : {Row{300, 0}, Row{100, 0}, Row{99.5f, std::nullopt}, Row{2200, 1},
+                           Row{2201, std::nullopt}, Row{1800, 1}, Row{8000, 2}, Row{12200, 3},
+                           Row{12201, std::nullopt}, Row{5000, std::nullopt}})
+        EXPECT_EQ(OneTapAudioCheck::toneOf(row.frequency), row.tone) << row.frequency;
+}
+
+TEST_F(InlineCheckTest, SpeakerCheckWaitsForTheHeadsetToBeUnplugged) {
+    audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+    device().audio().setHeadphonesPlugged(true);
+    host.stageType = CheckTypeSpeaker;
+    auto check = std::make_shared<OneTapAudioCheck>(host);
+    check->testSpeaker();
+    ASSERT_EQ(host.skipEntries.size(), 1u);
+    EXPECT_EQ(host.skipEntries[0], CustomUtil::langStr("LOCALIZE_ONETAP_EARPHONE_NEED_REMOVE"));
+    EXPECT_TRUE(host.timeoutArmed());
+    os::RunLoop::main().runFor(4);
+    device().audio().setHeadphonesPlugged(false);
+    ASSERT_TRUE(runUntilCompleted(30));
+    EXPECT_EQ(host.scoreNow(), 100);
+    EXPECT_EQ(host.timeoutExpiries, 0);
+}
+
+TEST_F(InlineCheckTest, HeadphoneCheckWithoutAHeadsetTimesOut) {
+    audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+    host.stageType = CheckTypeEarphone;
+    auto check = std::make_shared<OneTapAudioCheck>(host);
+    check->testHeadphone();
+    ASSERT_EQ(host.skipEntries.size(), 1u);
+    EXPECT_EQ(host.skipEntries[0], CustomUtil::langStr("LOCALIZE_COMMON_TEST_PLUG_EARPHONE"));
+    ASSERT_TRUE(runUntilCompleted(30));
+    EXPECT_EQ(host.scoreNow(), 0);
+    EXPECT_EQ(host.timeoutExpiries, 1);
+    os::RunLoop::main().runFor(5);
+    EXPECT_EQ(host.completions.load(), 1) << "the headset poll ended with the time-out";
+}
+
+TEST_F(InlineCheckTest, AudioCheckWithoutMicrophonePermission) {
+    // Refused before, and refused at the prompt.
+    for (bool prompt : {false, true}) {
+        auto& session = audio::AudioSession::sharedInstance();
+        if (prompt) {
+            loadDevice("iphone-15-pro");
+            device().setFault("bottomMicrophone", {});
+        }
+        session.setRecordPermission(prompt ? audio::RecordPermission::Undetermined
+                                           : audio::RecordPermission::Denied);
+        host.completions = 0;
+        host.stageType = CheckTypeSpeaker;
+        auto check = std::make_shared<OneTapAudioCheck>(host);
+        check->testSpeaker();
+        if (!prompt) {
+            EXPECT_EQ(host.completions.load(), 1);
+        }
+        if (prompt) {
+            // The profile's user grants; without an answer this is the granted path.
+            ASSERT_TRUE(runUntilCompleted(30));
+            continue;
+        }
+        EXPECT_EQ(host.scoreNow(), 0);
+        EXPECT_EQ(host.commentNow(), CustomUtil::langStr("LOCALIZE_ONETAP_MIC_NO_PERMISSION"));
+    }
+}
+
+TEST_F(InlineCheckTest, ACaptureUnitThatNeverStartsFailsAfterFiveSeconds) {
+    auto& session = audio::AudioSession::sharedInstance();
+    session.setRecordPermission(audio::RecordPermission::Granted);
+    session.failCaptureStarts(1000);
+    host.stageType = CheckTypeSpeaker;
+    auto check = std::make_shared<OneTapAudioCheck>(host);
+    const double start = os::Clock::shared().now();
+    check->testSpeaker();
+    ASSERT_TRUE(runUntilCompleted(30));
+    EXPECT_EQ(host.scoreNow(), 0);
+    EXPECT_NEAR(os::Clock::shared().now() - start, 5.5, 1e-6);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The carrier, cellular, Wi-Fi and Bluetooth inline checks: on a connected device they pass at once
+// and leave no time-out behind; with the radios off they ask the user, watch the counters and end
+// with 0 when the stage time-out expires.
+#include <gtest/gtest.h>
+
+#include "InlineCheckTest.h"
+#include "core/CustomUtil.h"
+#include "flows/onetap/OneTapBluetoothCheck.h"
+#include "flows/onetap/OneTapNetworkChecks.h"
+#include "hw/SystemInfo.h"
+#include "radios/Bluetooth.h"
+
+namespace {
+
+using kvtest::InlineCheckTest;
+
+// Airplane mode: no address on Wi-Fi or cellular, no reachable network.
+void switchRadiosOff(hw::Device& device) {
+    std::vector<hw::InterfaceSpec> interfaces(4);
+    interfaces[0].name = "lo0";
+    interfaces[0].ipv4 = "127.0.0.1";
+    interfaces[1].name = "en0";
+    interfaces[2].name = "pdp_ip0";
+    interfaces[2].flags = 0x8010;  // point-to-point and multicast, down
+    interfaces[3].name = "awdl0";
+    device.system().setInterfaces(interfaces);
+    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+}
+
+TEST_F(InlineCheckTest, CarrierNeedsASubscriberWithACountryCode) {
+    const std::vector<std::pair<const char*, int32_t>> cases = {
+        {"iphone-8", 100}, {"iphone-15-pro", 100}, {"ipad-air-wifi", 0}, {"ipod-touch-7", 0}};
+    for (const auto& [profile, score] : cases) {
+        loadDevice(profile);
+        host.completions = 0;
+        auto checks = std::make_shared<OneTapNetworkChecks>(host);
+        checks->startCarrierCheck();
+        checks.reset();  // joins the carrier thread
+        ASSERT_EQ(host.completions.load(), 1) << profile;
+        EXPECT_EQ(host.scoreNow(), score) << profile;
+    }
+}
+
+TEST_F(InlineCheckTest, ConnectedRadiosPassAtOnceWithoutATimeOutLeft) {
+    struct Case {
+        const char* profile;
+        CheckType type;
+    };
+    for (const Case& c :
+         {Case{"iphone-15-pro", CheckTypeWiFi}, Case{"iphone-8", CheckTypeWiFi},
+          Case{"iphone-8", CheckTypeCellular}, Case{"iphone-15-pro", CheckTypeCellular}}) {
+        loadDevice(c.profile);
+        host.completions = 0;
+        host.stageType = c.type;
+        auto checks = std::make_shared<OneTapNetworkChecks>(host);
+        if (c.type == CheckTypeWiFi)
+            checks->testWiFi();
+        else
+            checks->testWWAN();
+        EXPECT_EQ(host.completions.load(), 1) << c.profile << " " << c.type;
+        EXPECT_EQ(host.scoreNow(), 100);
+        EXPECT_FALSE(host.timeoutArmed()) << "no time-out outlives the stage";
+        EXPECT_TRUE(host.skipEntries.empty());
+    }
+}
+
+TEST_F(InlineCheckTest, RadiosOffEndWithZeroAfterTenSeconds) {
+    loadDevice("iphone-8");
+    switchRadiosOff(device());
+    for (CheckType type : {CheckTypeWiFi, CheckTypeCellular}) {
+        host.completions = 0;
+        host.skipEntries.clear();
+        host.stageType = type;
+        auto checks = std::make_shared<OneTapNetworkChecks>(host);
+        const double start = os::Clock::shared().now();
+        type == CheckTypeWiFi ? checks->testWiFi() : checks->testWWAN();
+        EXPECT_EQ(host.completions.load(), 0);
+        ASSERT_EQ(host.skipEntries.size(), 1u);
+        EXPECT_EQ(
+            host.skipEntries[0],
+            CustomUtil::langStr(type == CheckTypeWiFi ? "LOCALIZE_ONETAP_WIFI_NEED_ENABLE"
+                                                      : "LOCALIZE_ONETAP_CELLULAR_NEED_ENABLE"));
+        ASSERT_TRUE(runUntilCompleted(30));
+        EXPECT_EQ(host.scoreNow(), 0);
+        EXPECT_NEAR(os::Clock::shared().now() - start, 10, 1e-6);
+        os::RunLoop::main().runFor(5);
+        EXPECT_EQ(host.completions.load(), 1) << "the poll stopped with the time-out";
+    }
+}
+
+TEST_F(InlineCheckTest, TrafficWhileWaitingPassesTheRadioCheck) {
+    loadDevice("iphone-8");
+    switchRadiosOff(device());
+    host.stageType = CheckTypeCellular;
+    auto checks = std::make_shared<OneTapNetworkChecks>(host);
+    checks->testWWAN();
+    os::RunLoop::main().runFor(2);
+    EXPECT_EQ(host.completions.load(), 0);
+    device().system().addTraffic("pdp_ip0", 1, 0);
+    ASSERT_TRUE(runUntilCompleted(1));
+    EXPECT_EQ(host.scoreNow(), 100);
+    EXPECT_FALSE(host.timeoutArmed());
+
+    // Wi-Fi: a thousand packets are not enough, more are.
+    host.completions = 0;
+    host.stageType = CheckTypeWiFi;
+    checks->testWiFi();
+    device().system().addTraffic("awdl0", 500 * 1500, 500 * 1500);  // 1000 packets
+    os::RunLoop::main().runFor(3);
+    EXPECT_EQ(host.completions.load(), 0);
+    device().system().addTraffic("awdl0", 1, 0);
+    ASSERT_TRUE(runUntilCompleted(2));
+    EXPECT_EQ(host.scoreNow(), 100);
+}
+
+TEST_F(InlineCheckTest, WiFiPacketCountsComeFromTheLinkEntries) {
+    loadDevice("iphone-15-pro");
+    EXPECT_EQ(OneTapNetworkChecks::getWiFiPkts(), 160 + 322);
+    EXPECT_EQ(OneTapNetworkChecks::getWWANPkts(), 512007168LL + 73400320LL);
+    EXPECT_TRUE(OneTapNetworkChecks::isWiFiConnected());
+    EXPECT_TRUE(OneTapNetworkChecks::isWWANConnected());
+    switchRadiosOff(device());
+    EXPECT_FALSE(OneTapNetworkChecks::isWiFiConnected());
+    EXPECT_FALSE(OneTapNetworkChecks::isWWANConnected());
+}
+
+// ---- Bluetooth ----
+
+TEST_F(InlineCheckTest, BluetoothPassesWhenPoweredOn) {
+    host.stageType = CheckTypeBluetooth;
+    auto check = std::make_shared<OneTapBluetoothCheck>(host);
+    check->testBluetooth();
+    ASSERT_TRUE(runUntilCompleted(1));
+    EXPECT_EQ(host.scoreNow(), 100);
+    EXPECT_FALSE(host.timeoutArmed());
+    EXPECT_TRUE(host.skipEntries.empty());
+}
+
+TEST_F(InlineCheckTest, DeadOrSwitchedOffBluetoothFailsAfterTheTimeOut) {
+    for (const char* profile : {"iphone-8-worn", "iphone-8"}) {
+        loadDevice(profile);
+        if (std::string(profile) == "iphone-8")
+            radios::BluetoothRadio::current().setPoweredOn(false);
+        host.completions = 0;
+        host.skipEntries.clear();
+        host.stageType = CheckTypeBluetooth;
+        auto check = std::make_shared<OneTapBluetoothCheck>(host);
+        check->testBluetooth();
+        ASSERT_TRUE(runUntilCompleted(30)) << profile;
+        EXPECT_EQ(host.scoreNow(), 0) << profile;
+        EXPECT_EQ(host.timeoutExpiries, 1);
+        host.timeoutExpiries = 0;
+        ASSERT_FALSE(host.skipEntries.empty());
+        EXPECT_EQ(host.skipEntries[0],
+                  CustomUtil::langStr("LOCALIZE_ONETAP_BLUETOOTH_NEED_ENABLE"));
+    }
+}
+
+TEST_F(InlineCheckTest, SwitchingBluetoothOnWhileAskedPasses) {
+    radios::BluetoothRadio::current().setPoweredOn(false);
+    host.stageType = CheckTypeBluetooth;
+    auto check = std::make_shared<OneTapBluetoothCheck>(host);
+    check->testBluetooth();
+    os::RunLoop::main().runFor(3);
+    EXPECT_EQ(host.completions.load(), 0);
+    EXPECT_EQ(host.skipEntries.size(), 1u);
+    radios::BluetoothRadio::current().setPoweredOn(true);
+    ASSERT_TRUE(runUntilCompleted(2));
+    EXPECT_EQ(host.scoreNow(), 100);
+    EXPECT_FALSE(host.timeoutArmed());
+}
+
+}  // namespace
