@@ -111,12 +111,15 @@ function(kv_separate)
   endif()
 endfunction()
 
-# kv_module(<name> [PLATFORM] [DEPS <targets>...] [LIBS <libs>...] [EXCLUDE <files>...]
+# kv_module(<name> [PLATFORM] [OPTIMIZE] [DEPS <targets>...] [LIBS <libs>...] [EXCLUDE <files>...]
 #           [SEPARATE <files>...])
 # Builds every .cpp under the calling folder (but the excluded ones) into static library kv_<name>.
 # A PLATFORM module sees only platform/ headers, so the platform cannot reach into the app.
+# The sanitizer preset compiles at -O0, which halves its compile time; an OPTIMIZE module (signal
+# processing the tests run for seconds of simulated sound) is compiled at -O1 there all the same,
+# without the precompiled header, which is only valid at the level it was made with.
 function(kv_module name)
-  cmake_parse_arguments(ARG "PLATFORM" "" "DEPS;LIBS;EXCLUDE;SEPARATE" ${ARGN})
+  cmake_parse_arguments(ARG "PLATFORM;OPTIMIZE" "" "DEPS;LIBS;EXCLUDE;SEPARATE" ${ARGN})
   set(include_dirs ${PROJECT_SOURCE_DIR}/platform)
   if(NOT ARG_PLATFORM)
     list(APPEND include_dirs ${PROJECT_SOURCE_DIR}/src)
@@ -138,7 +141,11 @@ function(kv_module name)
   kv_common_settings(kv_${name})
   target_compile_definitions(kv_${name} PRIVATE KV_RESOURCE_DIR="${KV_RESOURCE_DIR}")
   target_link_libraries(kv_${name} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
-  kv_use_pch(kv_${name} kv_pch_lib)
+  if(ARG_OPTIMIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(kv_${name} PRIVATE -O1)
+  else()
+    kv_use_pch(kv_${name} kv_pch_lib)
+  endif()
 endfunction()
 
 # kv_test(<name> [APP] LIBS <targets>... [SEPARATE <files>...])

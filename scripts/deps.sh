@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the app and the tests need; quiet when all are present.
-#   scripts/deps.sh          what ./run.sh and ./test.sh need
-#   scripts/deps.sh --fuzz   also clang and libFuzzer, for the fuzz preset (scripts/fuzz.sh)
+#   scripts/deps.sh          what ./run.sh, ./test.sh and scripts/fuzz.sh need (clang builds the
+#                            sanitizer and fuzz presets, GCC the others)
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ lld pkg-config ccache clang-format git
+  cmake ninja-build g++ clang libclang-rt-14-dev lld pkg-config ccache clang-format git
   libsqlite3-dev sqlite3 nlohmann-json3-dev libplist-dev libicu-dev
   libcurl4-openssl-dev libssl-dev openssl libpsl-dev publicsuffix
   libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
@@ -12,7 +12,6 @@ packages=(
   libfftw3-dev libmpg123-dev libmp3lame-dev libsoundtouch-dev
   libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
 )
-[ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -19,7 +19,7 @@ target=$1
 seconds=$2
 shift 2
 
-./scripts/deps.sh --fuzz
+./scripts/deps.sh
 [ -f build/fuzz/build.ninja ] || cmake --preset fuzz
 CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-3} \
   cmake --build --preset fuzz --target "fuzz_$target"

@@ -87,8 +87,10 @@ std::vector<std::shared_ptr<DeviceInput>> CaptureSession::inputs() const {
 
 bool CaptureSession::canAddOutput(const std::shared_ptr<CaptureOutput>& output) const {
     if (!output || output->session_) return false;
+    const CaptureOutput& added = *output;
     auto sameKind = [&](const std::shared_ptr<CaptureOutput>& o) {
-        return typeid(*o) == typeid(*output);
+        const CaptureOutput& present = *o;
+        return typeid(present) == typeid(added);
     };
     std::lock_guard lock(mutex_);
     if (std::any_of(outputs_.begin(), outputs_.end(), sameKind)) return false;

@@ -7,7 +7,16 @@
 #include "gfx/CairoSupport.h"
 #include "gfx/TextEngine.h"
 
+// GCC announces AddressSanitizer with a macro, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define KV_TEXT_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_TEXT_LEAK_CHECKED 1
+#endif
+#endif
+
+#if defined(KV_TEXT_LEAK_CHECKED)
 // Fontconfig keeps a few blocks of its configuration for the life of the process; they are not
 // leaks of ours. The leak checker reads this list when the program exits.
 extern "C" const char* __lsan_default_suppressions() {

@@ -188,8 +188,16 @@ TEST_F(RunLoopGuardDeathTest, QueueSyncFromMainEndsTheProcessWhenItsBlockCannotF
 
 TEST_F(RunLoopGuardTest, AForkedChildThatInheritsWorkInFlightReportsItInsteadOfWaiting) {
     // The child has the in-flight count but not the thread that would end it.
+    std::promise<void> running;
+    auto work = [opened = gate.opened, &running] {
+        running.set_value();
+        opened.wait();
+    };
     const int workLine = __LINE__ + 1;
-    blockAWorker();
+    os::Queue::global().async(work);
+    // A worker that is still starting the block holds the loop's lock; a child forked then would
+    // inherit it locked and never get it.
+    running.get_future().wait();
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {

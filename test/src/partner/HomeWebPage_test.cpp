@@ -382,7 +382,8 @@ TEST_F(HomeWebPageTest, ConsoleTogglesTheTestButtonAndSnapshot) {
     EXPECT_TRUE(home->runConsoleCommand("Show TestButton"));
     EXPECT_EQ(home->consoleCommands(), std::vector<std::string>{"Hide TestButton"});
     auto hit = tester.tap(*home->testButton());
-    ASSERT_EQ(hit, home->testButton()) << (hit ? typeid(*hit).name() : "none");
+    const auto* hitView = hit.get();
+    ASSERT_EQ(hit, home->testButton()) << (hitView ? typeid(*hitView).name() : "none");
     settle();
     EXPECT_TRUE(
         std::dynamic_pointer_cast<RepairWebViewController>(tabs->presentedViewController()));
