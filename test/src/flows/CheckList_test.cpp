@@ -154,7 +154,7 @@ TEST_F(CheckListTest, ResetRefreshAndTheKioskStatus) {
         for (int i = 0; i < 3; ++i)
             db.exeSQL("UPDATE checkup SET score=? WHERE id=?",
                       {int64_t{c.scores[i]}, int64_t{ids[i]}});
-        // The specification check and NFC are out of the kiosk's count, whatever they hold.
+        // CheckTypeSpec and NFC are out of the kiosk's count, whatever they hold.
         db.exeSQL("UPDATE checkup SET score=0 WHERE id IN (13, 49)");
         list->getTestStatusForATM();
         EXPECT_EQ(list->testStatus(), c.status);

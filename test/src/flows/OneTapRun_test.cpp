@@ -67,7 +67,7 @@ TEST_F(OneTapRunTest, ARunWalksEveryStageAndWritesEveryScore) {
     registerGeneric(
         {CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeEarphoneJack, CheckTypeGyroscope});
     auto page = showPage();
-    EXPECT_EQ(page->itemIdArray(), run) << "never the specification check";
+    EXPECT_EQ(page->itemIdArray(), run) << "never the CheckTypeSpec row";
     start(*page);
     EXPECT_TRUE(page->isTesting());
     EXPECT_TRUE(ui::Application::shared().isIdleTimerDisabled());
