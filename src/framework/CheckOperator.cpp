@@ -231,19 +231,33 @@ void CheckOperator::operationComplete() {
 
 void CheckOperator::operationInitializationFail() {
     initializationFailed_.store(true);
+    failBeforeRunning("initialization failure", initializationFailBlock_, initializationFailString_,
+                      "LOCALIZE_OPERATOR_FAILED_INITIALIZATION");
+}
+
+void CheckOperator::operationPermissionDenied() {
+    permissionDenied_.store(true);
+    failBeforeRunning("permission failure", permissionDeniedBlock_, permissionDeniedString_,
+                      "LOCALIZE_OPERATOR_FAILED_PERMISSION_DENIED");
+}
+
+// The owner's block takes over the ending when there is one; otherwise the test fails with the
+// owner's text, or the default reason.
+void CheckOperator::failBeforeRunning(const char* what, const TextBlock& blockMember,
+                                      const std::string& textMember, const char* reasonKey) {
     if (ended_.load()) {
-        claimEnding("initialization failure");
+        claimEnding(what);
         return;
     }
     TextBlock block;
     std::string text;
     {
         std::lock_guard lock(mutex_);
-        block = initializationFailBlock_;
-        text = initializationFailString_;
+        block = blockMember;
+        text = textMember;
     }
     if (block) {
-        if (!claimEnding("initialization failure")) return;
+        if (!claimEnding(what)) return;
         completed_.store(true);
         running_.store(false);
         onMain([block, text](CheckOperator&) { block(text); });
@@ -254,46 +268,10 @@ void CheckOperator::operationInitializationFail() {
         std::lock_guard lock(mutex_);
         // A comment the subclass already set is kept.
         if (comment_.empty()) {
-            if (!initializationFailString_.empty()) {
-                comment_ = initializationFailString_;
+            if (!text.empty()) {
+                comment_ = text;
             } else {
-                examLogReason_ = "LOCALIZE_OPERATOR_FAILED_INITIALIZATION";
-                comment_ = CustomUtil::langStr(examLogReason_);
-            }
-        }
-    }
-    score_.store(CheckScoreFailed);
-    operationComplete();
-}
-
-void CheckOperator::operationPermissionDenied() {
-    permissionDenied_.store(true);
-    if (ended_.load()) {
-        claimEnding("permission failure");
-        return;
-    }
-    TextBlock block;
-    std::string text;
-    {
-        std::lock_guard lock(mutex_);
-        block = permissionDeniedBlock_;
-        text = permissionDeniedString_;
-    }
-    if (block) {
-        if (!claimEnding("permission failure")) return;
-        completed_.store(true);
-        running_.store(false);
-        onMain([block, text](CheckOperator&) { block(text); });
-        destroyTimer();
-        return;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        if (comment_.empty()) {
-            if (!permissionDeniedString_.empty()) {
-                comment_ = permissionDeniedString_;
-            } else {
-                examLogReason_ = "LOCALIZE_OPERATOR_FAILED_PERMISSION_DENIED";
+                examLogReason_ = reasonKey;
                 comment_ = CustomUtil::langStr(examLogReason_);
             }
         }

@@ -156,6 +156,8 @@ class CheckOperator : public std::enable_shared_from_this<CheckOperator> {
   private:
     // Takes the one ending; false (logged) when the operator has already ended.
     bool claimEnding(const char* what);
+    void failBeforeRunning(const char* what, const TextBlock& blockMember,
+                           const std::string& textMember, const char* reasonKey);
     void permissionRefused(const std::string& key);
 
     CheckType checkType_ = 0;
