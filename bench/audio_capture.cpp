@@ -8,11 +8,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <numbers>
 #include <string>
 
+#include "RatioReporter.h"
 #include "audio/AudioPlayer.h"
 #include "audio/AudioSession.h"
 #include "audio/CaptureUnit.h"
@@ -103,30 +103,14 @@ void BM_BareFft(benchmark::State& state) {
 }
 BENCHMARK(BM_BareFft)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration, to print the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.iterations > 0 && !run.error_occurred)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto capture = reporter.seconds.find("BM_CaptureToFft");
-    auto bare = reporter.seconds.find("BM_BareFft");
-    if (capture != reporter.seconds.end() && bare != reporter.seconds.end() && bare->second > 0)
-        std::printf("capture -> FFT per 2048-frame block / bare FFTW r2c 2048: %.1fx\n",
-                    capture->second / bare->second);
+    if (auto ratio = reporter.ratio("BM_CaptureToFft", "BM_BareFft"))
+        std::printf("capture -> FFT per 2048-frame block / bare FFTW r2c 2048: %.1fx\n", *ratio);
     benchmark::Shutdown();
     return 0;
 }

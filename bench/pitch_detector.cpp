@@ -6,12 +6,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "env/PlatformEnvironment.h"
 #include "framework/audio/PitchDetector.h"
 #include "os/EnvironmentSlot.h"
@@ -55,30 +55,15 @@ void BM_BareFftw(benchmark::State& state) {
 }
 BENCHMARK(BM_BareFftw)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration, to print the ratio at the end.
-class PitchRatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.iterations > 0 && !run.error_occurred)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    PitchRatioReporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto detector = reporter.seconds.find("BM_PitchDetectorAnalysis");
-    auto bare = reporter.seconds.find("BM_BareFftw");
-    if (detector != reporter.seconds.end() && bare != reporter.seconds.end() && bare->second > 0)
+    if (auto ratio = reporter.ratio("BM_PitchDetectorAnalysis", "BM_BareFftw"))
         std::printf("pitch detector analysis / bare FFTW r2c 2048: %.2fx (goal: 1.5x or less)\n",
-                    detector->second / bare->second);
+                    *ratio);
     benchmark::Shutdown();
     return 0;
 }
