@@ -159,6 +159,8 @@ class Tester {
     void twistDevice(double peak = 8, double seconds = 0.2);
     // Plugs in a cable, lays the device on a wireless pad, or takes it off the charger.
     void connectCharger(hw::Charger charger);
+    // Plugs a wired headset (headphones with a microphone) in, or pulls it out.
+    void plugHeadphones(bool plugged);
 
     // ---- time ----
     void wait(double seconds);

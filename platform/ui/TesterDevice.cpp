@@ -1,6 +1,7 @@
 // The Tester's hands on the device itself: its buttons and switch, its sensors, its charger.
 #include "buttons/Buttons.h"
 #include "hw/Accelerometer.h"
+#include "hw/AudioRoute.h"
 #include "hw/Battery.h"
 #include "hw/Device.h"
 #include "hw/MotionSensors.h"
@@ -83,6 +84,10 @@ void Tester::twistDevice(double peak, double seconds) {
 
 void Tester::connectCharger(hw::Charger charger) {
     hw::Device::current().battery().connectCharger(charger);
+}
+
+void Tester::plugHeadphones(bool plugged) {
+    hw::Device::current().audio().setHeadphonesPlugged(plugged);
 }
 
 }  // namespace ui

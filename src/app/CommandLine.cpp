@@ -12,6 +12,7 @@
 #include "hw/Profile.h"
 #include "net/Url.h"
 #include "os/Sandbox.h"
+#include "simuser/SimulatedUser.h"
 
 namespace fs = std::filesystem;
 
@@ -40,9 +41,10 @@ constexpr const char* kExitStatuses =
     "     not an http:// or https:// address (one without its trailing slash gets one)\n"
     "  6  no such --device profile, or the profile is refused (such as a screen that cannot be\n"
     "     drawn)\n"
-    "  7  the --screenshot cannot be written: its folder is missing or read-only (folders are\n"
-    "     never created for it)\n"
+    "  7  the --screenshot or --certificate cannot be written: its folder is missing or\n"
+    "     read-only (folders are never created for them)\n"
     "  8  the --data folder cannot be made or written\n"
+    "  9  --one-tap: the run could not be started or did not end in time\n"
     "2 and 4 to 7 are found before the app runs or its data folder is made.\n"
     "Unknown --config keys are named on standard error and the run goes on.";
 
@@ -260,25 +262,27 @@ std::optional<CommandLine::Error> checkConfiguration(const std::string& file,
 
 // ---- files the run writes ----
 
-std::optional<CommandLine::Error> checkScreenshot(const std::string& screenshot,
-                                                  const fs::path& data) {
+// A PNG the run writes at its end (--screenshot, --certificate).
+std::optional<CommandLine::Error> checkPicture(const char* option, const std::string& screenshot,
+                                               const fs::path& data) {
     std::error_code ec;
     const fs::path file = screenshot;
+    const std::string name = option;
     if (fs::is_directory(file, ec)) {
         return error(ExitStatus::Screenshot,
-                     "--screenshot: " + screenshot + " is a folder; name the PNG file to write");
+                     name + ": " + screenshot + " is a folder; name the PNG file to write");
     }
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     // The data folder is made by the run itself, so a screenshot may go there.
     if (fs::absolute(folder, ec).lexically_normal() == fs::absolute(data, ec).lexically_normal())
         return std::nullopt;
     if (!fs::is_directory(folder, ec)) {
-        return error(ExitStatus::Screenshot, "--screenshot: the folder " + folder.string() +
+        return error(ExitStatus::Screenshot, name + ": the folder " + folder.string() +
                                                  " does not exist (it is not made for it)");
     }
     if (::access(folder.c_str(), W_OK) != 0) {
         return error(ExitStatus::Screenshot,
-                     "--screenshot: cannot write in the folder " + folder.string());
+                     name + ": cannot write in the folder " + folder.string());
     }
     return std::nullopt;
 }
@@ -292,6 +296,11 @@ std::optional<CommandLine::Error> checkDataFolder(const std::string& data) {
 }
 
 }  // namespace
+
+bool CommandLine::isKnownTab(const std::string& name) {
+    simuser::SimulatedUser::Tab tab{};
+    return simuser::SimulatedUser::tabNamed(name, tab);
+}
 
 bool CommandLine::isKnownLanguage(std::string_view tag) {
     for (std::string_view code : kLanguages) {
@@ -338,6 +347,16 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
                    "{\"deployment\": {\"apiServerURL\": \"http://127.0.0.1:8080/\"}}")
         ->check(CLI::ExistingFile);
     app.add_flag("--real-time", options.realTime, "Run on the real clock instead of virtual time");
+    app.add_flag("--one-tap", options.oneTap,
+                 "Diagnose the device: a simulated user agrees to the terms, opens the check tab, "
+                 "starts a one-tap run and does what each screen asks; then the score table is "
+                 "printed (--seconds does not apply)");
+    app.add_option("--certificate", options.certificate,
+                   "Write the certificate of the scores as a PNG to this file at the end; its "
+                   "folder must exist");
+    app.add_option("--tab", options.tab,
+                   "The tab the user opens at the end (after agreeing to the terms): web, status, "
+                   "check, share or 0 to 3");
     app.footer(kExitStatuses);
 
     const auto usage = [&](const std::string& message) {
@@ -360,6 +379,9 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
     if (*parsed < 0 || *parsed > kMaxSeconds)
         return usage("--seconds: " + seconds + " is not from 0 to 1e9");
     options.seconds = *parsed;
+    if (!options.tab.empty() && !isKnownTab(options.tab))
+        return usage("--tab: " + inQuotes(options.tab) +
+                     " is not a tab: web, status, check, share or 0 to 3");
     if (!options.lang.empty() && !isKnownLanguage(options.lang)) {
         return usage("--lang: " + inQuotes(options.lang) +
                      " is not one of the app's twelve languages: " + knownLanguagesText());
@@ -375,7 +397,12 @@ std::variant<CommandLine::Checked, CommandLine::Error> CommandLine::check(const 
     }
     if (auto problem = checkDataFolder(options.data)) return *problem;
     if (!options.screenshot.empty()) {
-        if (auto problem = checkScreenshot(options.screenshot, options.data)) return *problem;
+        if (auto problem = checkPicture("--screenshot", options.screenshot, options.data))
+            return *problem;
+    }
+    if (!options.certificate.empty()) {
+        if (auto problem = checkPicture("--certificate", options.certificate, options.data))
+            return *problem;
     }
     return checked;
 }

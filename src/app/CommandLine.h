@@ -21,8 +21,9 @@ enum class ExitStatus : int {
     MalformedJSON = 4,     // a --config or --device file is not valid JSON
     BadConfiguration = 5,  // --config is not an object of objects, or an address is not one
     BadDevice = 6,         // no such device profile, or the profile is refused
-    Screenshot = 7,        // the screenshot's folder is missing or not writable
+    Screenshot = 7,        // the screenshot's or certificate's folder is missing or not writable
     DataFolder = 8,        // the data folder cannot be made or written
+    OneTapUnfinished = 9,  // the one-tap run could not start or did not end in its time
 };
 
 class CommandLine {
@@ -37,6 +38,10 @@ class CommandLine {
         std::string screenshot;
         std::string config;
         bool realTime = false;
+        // A one-tap run by the simulated user, its score table printed at the end.
+        bool oneTap = false;
+        std::string certificate;  // the certificate PNG to write at the end
+        std::string tab;          // the tab the user opens at the end: web, status, check, share
     };
 
     struct Error {
@@ -66,5 +71,7 @@ class CommandLine {
     // The languages --lang takes: the twelve of the app's string tables. A region may follow,
     // as in "en-GB" or "zh-Hant-TW".
     static bool isKnownLanguage(std::string_view tag);
+    // The names --tab takes: web, status, check, share, or the index 0 to 3.
+    static bool isKnownTab(const std::string& name);
     static std::string knownLanguagesText();
 };

@@ -118,7 +118,7 @@ std::string scoreText(int64_t score) {
 
 std::string LaunchSummary::text(const AppDelegate& delegate,
                                 const std::vector<net::RecordingTransport::Record>& requests,
-                                double ranSeconds) {
+                                double ranSeconds, const std::string& table) {
     const auto& device = hw::Device::current();
     std::ostringstream out;
     out << "Kestrelvale\n"
@@ -139,7 +139,7 @@ std::string LaunchSummary::text(const AppDelegate& delegate,
             << "; started with empty settings\n";
     out << "  network:  " << networkText(delegate.networkType()) << "\n"
         << "  server configuration: " << pollText(delegate, requests) << "\n\n"
-        << catalogueText() << "\n"
+        << (table.empty() ? catalogueText() : table) << "\n"
         << requestsText(requests);
     return out.str();
 }

@@ -14,10 +14,12 @@ class LaunchSummary {
   public:
     LaunchSummary() = delete;
 
-    // Reads the catalogue from the open database; call before termination closes it.
+    // Reads the catalogue from the open database; call before termination closes it. A run that
+    // has a table of its own (a one-tap run's scores) gives it as `table`, in the catalogue's
+    // place.
     static std::string text(const AppDelegate& delegate,
                             const std::vector<net::RecordingTransport::Record>& requests,
-                            double ranSeconds);
+                            double ranSeconds, const std::string& table = {});
     static std::string catalogueText();
     static std::string requestsText(const std::vector<net::RecordingTransport::Record>& requests);
 };

@@ -10,6 +10,8 @@
 #include "app/AppEnvironment.h"
 #include "app/CommandLine.h"
 #include "app/LaunchSummary.h"
+#include "app/ScoreTable.h"
+#include "app/ScriptedSession.h"
 #include "core/CustomUtil.h"
 #include "env/PlatformEnvironment.h"
 #include "gfx/Image.h"
@@ -29,6 +31,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Before the user begins, the launch's own work settles (database, first posts, terms overlay).
+constexpr double kLaunchSeconds = 3;
+// A one-tap run's stages time out after 10 s each; sixty of them fit.
+constexpr double kOneTapLimitSeconds = 600;
 
 int fail(ExitStatus status, const std::string& message) {
     std::cerr << "kestrelvale: " << message << "\n";
@@ -111,7 +118,34 @@ int main(int argc, char** argv) {
     auto& application = ui::Application::shared();
     if (!application.launch(delegate)) return fail(ExitStatus::RunFailed, "the app did not launch");
     const double started = os::Clock::shared().now();
-    os::RunLoop::main().runFor(options.seconds);
+    std::optional<ScriptedSession> session;
+    std::string table;
+    int status = 0;
+    if (options.oneTap) {
+        os::RunLoop::main().runFor(kLaunchSeconds);
+        session.emplace(delegate->window(), simuser::SimulatedUser::Permissions::Allow);
+        session->agreeToTerms();
+        const auto result = session->runOneTap(kOneTapLimitSeconds);
+        table = ScoreTable::text(result.rows);
+        if (!result.started || !result.ended) {
+            std::cerr << "kestrelvale: the one-tap run "
+                      << (result.started ? "did not end in time" : "could not be started") << "\n";
+            status = static_cast<int>(ExitStatus::OneTapUnfinished);
+        }
+        // The app reports the scores with its home page's request: the user looks at it.
+        session->openTab(ScriptedSession::Tab::Web);
+    } else {
+        os::RunLoop::main().runFor(options.seconds);
+    }
+    if (!options.tab.empty()) {
+        if (!session)
+            session.emplace(delegate->window(), simuser::SimulatedUser::Permissions::Allow);
+        // The terms cover every tab until they are agreed.
+        session->agreeToTerms();
+        ScriptedSession::Tab tab{};
+        simuser::SimulatedUser::tabNamed(options.tab, tab);
+        session->openTab(tab);
+    }
     // Replies still on their way get a moment, so the report says how they ended.
     os::RunLoop::main().runUntil(
         [&] {
@@ -123,7 +157,12 @@ int main(int argc, char** argv) {
     os::RunLoop::main().runFor(0.1);  // the replies' handlers run after their transport completes
     const double ran = os::Clock::shared().now() - started;
 
-    int status = 0;
+    bool certificateWritten = false, screenshotWritten = false;
+    if (!options.certificate.empty() &&
+        !(certificateWritten = ScriptedSession::writeCertificate(options.certificate))) {
+        std::cerr << "kestrelvale: could not write the certificate " << options.certificate << "\n";
+        status = static_cast<int>(ExitStatus::Screenshot);
+    }
     if (!options.screenshot.empty()) {
         // Written where asked, never into a folder made for it.
         const fs::path file = options.screenshot;
@@ -134,12 +173,18 @@ int main(int argc, char** argv) {
             std::cerr << "kestrelvale: could not write the screenshot " << options.screenshot
                       << "\n";
             status = static_cast<int>(ExitStatus::Screenshot);
+        } else {
+            screenshotWritten = true;
         }
     }
-    std::cout << LaunchSummary::text(*delegate, transport->records(), ran)
-              << "\nConsole log: " << logPath.string() << "\n";
-    if (!options.screenshot.empty() && status == 0)
-        std::cout << "Screenshot:  " << options.screenshot << "\n";
+    std::cout << LaunchSummary::text(*delegate, transport->records(), ran, table);
+    if (session && !session->journal().empty()) {
+        std::cout << "\nWhat the user did:\n";
+        for (const auto& line : session->journal()) std::cout << "  " << line << "\n";
+    }
+    std::cout << "\nConsole log: " << logPath.string() << "\n";
+    if (screenshotWritten) std::cout << "Screenshot:  " << options.screenshot << "\n";
+    if (certificateWritten) std::cout << "Certificate: " << options.certificate << "\n";
     application.terminate();
     delegate.reset();
     return status;

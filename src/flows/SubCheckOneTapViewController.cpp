@@ -141,6 +141,35 @@ bool SubCheckOneTapViewController::startInlineCheck(CheckType type) {
     }
 }
 
+bool SubCheckOneTapViewController::hasInlineCheck(CheckType type) {
+    switch (type) {
+        case CheckTypeEarphone:
+        case CheckTypeSpeaker:
+        case CheckTypeReceiver:
+        case CheckTypeMicTop:
+        case CheckTypeMicBottom:
+        case CheckTypeMicFront:
+        case CheckTypeMicBack:
+        case CheckTypeCalling:
+        case CheckTypeCellular:
+        case CheckTypeWiFi:
+        case CheckTypeVibrator:
+        case CheckTypeFlashlight:
+        case CheckTypeGPS:
+        case CheckTypeBluetooth:
+        case CheckTypeBarometer:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool SubCheckOneTapViewController::hasStage(CheckType type) {
+    if (type == CheckTypeHDD || type == CheckTypeMemory || type == CheckTypeCPU) return true;
+    if (hasInlineCheck(type)) return true;
+    return placementOf(type) && CheckFlowHooks::shared().hasScreen(type);
+}
+
 void SubCheckOneTapViewController::releaseInlineChecks() {
     // Each check stops its timers, captures and sensors as it goes.
     audioCheck_.reset();

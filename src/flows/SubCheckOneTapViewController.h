@@ -79,6 +79,10 @@ class SubCheckOneTapViewController : public ui::ViewController,
     void examEnd();
 
     bool hasTest(CheckType type) const;
+    // Whether a run can carry the type out: a benchmark, an inline check, or a screen some
+    // subsystem has registered. A run records any other type as skipped, as not available.
+    static bool hasStage(CheckType type);
+    static bool hasInlineCheck(CheckType type);
     bool isTestPassed(CheckType type) const;
     bool isTestFailed(CheckType type) const;
 

@@ -1,0 +1,41 @@
+#pragma once
+// The score table a one-tap run ends with: a row per test of the run, in run order, with its score
+// from the checkup table and what became of it. A test whose screen is not built yet reads "not
+// built", never passed or failed; a test this run did not reach reads "not run".
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/CheckTypes.h"
+
+class ScoreTable {
+  public:
+    enum class Outcome { Passed, Failed, Skipped, NotBuilt, NotRun };
+
+    struct Row {
+        CheckType id = 0;
+        std::string name;
+        int64_t score = CheckScoreNotTested;
+        Outcome outcome = Outcome::NotRun;
+        std::string reason;
+    };
+
+    // How many times each test of the checkup table has been run so far.
+    using RunCounts = std::map<CheckType, int64_t>;
+    static RunCounts runCounts();
+
+    // The tests of a general one-tap run, as the page lists them; `before` are the run counts
+    // taken before the run, `comments` what the page showed under a test.
+    static std::vector<Row> ofOneTapRun(
+        const RunCounts& before,
+        const std::function<std::optional<std::string>(CheckType)>& comments = {});
+    // The tests of the run, or the one given by its catalogue id or its name (any case).
+    static std::optional<CheckType> testNamed(const std::string& nameOrId);
+
+    static const char* outcomeName(Outcome outcome);
+    // The table as text, with a line counting each outcome first.
+    static std::string text(const std::vector<Row>& rows);
+};

@@ -1,0 +1,52 @@
+#include "app/ScriptedSession.h"
+
+#include "core/CustomUtil.h"
+#include "flows/CheckOneTapViewController.h"
+#include "flows/certificate/CertificateTemplateView.h"
+#include "gfx/Image.h"
+#include "os/Sandbox.h"
+#include "ui/Window.h"
+
+namespace {
+
+simuser::Vocabulary wordsOfTheApp() {
+    // The user reads the language the app shows; English when its table cannot be read.
+    if (auto words = simuser::Vocabulary::forLanguage(CustomUtil::getLang())) return *words;
+    return simuser::Vocabulary::forLanguage("en").value_or(simuser::Vocabulary());
+}
+
+// The one-tap page among the controllers the window shows, or null.
+std::shared_ptr<CheckOneTapViewController> findOneTapPage(
+    const std::shared_ptr<ui::ViewController>& controller, int depth = 0) {
+    if (!controller || depth > 32) return nullptr;
+    if (auto page = std::dynamic_pointer_cast<CheckOneTapViewController>(controller)) return page;
+    for (const auto& child : controller->childViewControllers())
+        if (auto page = findOneTapPage(child, depth + 1)) return page;
+    return findOneTapPage(controller->presentedViewController(), depth + 1);
+}
+
+}  // namespace
+
+ScriptedSession::ScriptedSession(std::shared_ptr<ui::Window> window,
+                                 simuser::SimulatedUser::Permissions answer)
+    : tester_(std::move(window)), user_(tester_, wordsOfTheApp(), answer) {}
+
+ScriptedSession::OneTapResult ScriptedSession::runOneTap(double limitSeconds) {
+    OneTapResult result;
+    const auto before = ScoreTable::runCounts();
+    user_.openTab(Tab::Check);
+    result.started = user_.startOneTapRun();
+    if (result.started) result.ended = user_.followOneTapRun(limitSeconds);
+    auto* window = tester_.window();
+    const auto page = window ? findOneTapPage(window->rootViewController()) : nullptr;
+    result.rows = ScoreTable::ofOneTapRun(
+        before, [&page](CheckType type) { return page ? page->commentOf(type) : std::nullopt; });
+    return result;
+}
+
+bool ScriptedSession::writeCertificate(const std::filesystem::path& file) {
+    auto certificate = CertificateTemplateView::create();
+    if (!certificate) return false;
+    const std::string png = certificate->snapshot(1).pngData();
+    return !png.empty() && os::file::writeAtomically(file, png);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// What the command line does with a launched app on a user's behalf: the simulated user agrees
+// to the terms, opens tabs and follows a one-tap run, touching the app only through the Tester.
+// The session then reads what the run left (the scores, the page's comments) and writes the
+// certificate picture, as the app itself makes it.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ScoreTable.h"
+#include "simuser/SimulatedUser.h"
+#include "ui/Tester.h"
+
+namespace ui {
+class Window;
+}
+
+class ScriptedSession {
+  public:
+    using Tab = simuser::SimulatedUser::Tab;
+
+    ScriptedSession(std::shared_ptr<ui::Window> window, simuser::SimulatedUser::Permissions answer);
+
+    bool agreeToTerms() { return user_.agreeToTermsIfShown(); }
+    bool openTab(Tab tab) { return user_.openTab(tab); }
+
+    struct OneTapResult {
+        bool started = false;
+        bool ended = false;
+        std::vector<ScoreTable::Row> rows;
+    };
+    // Opens the check tab, starts a run and follows it for at most `limitSeconds` of clock time.
+    OneTapResult runOneTap(double limitSeconds);
+
+    const std::vector<std::string>& journal() const { return user_.journal(); }
+
+    // The certificate of the stored scores as a PNG file; false when it could not be written.
+    static bool writeCertificate(const std::filesystem::path& file);
+
+  private:
+    ui::Tester tester_;
+    simuser::SimulatedUser user_;
+};

@@ -1,0 +1,158 @@
+#include "SimulatedUser.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "os/Clock.h"
+#include "ui/Tester.h"
+
+namespace simuser {
+
+namespace {
+
+// How often the user looks at the screen during a run: a person reacts within a moment.
+constexpr double kLookInterval = 0.25;
+
+constexpr const char* kTabTitleKeys[][2] = {
+    {"LOCALIZE_TAB_MARKET", "LOCALIZE_TAB_MEMBER"},  // the web tab reads one or the other
+    {"LOCALIZE_TAB_STATUS", nullptr},
+    {"LOCALIZE_TAB_CHECK", nullptr},
+    {"LOCALIZE_TAB_SHARE", nullptr},
+};
+
+// Answers that go on and answers that hold back, as the app's alerts word them.
+constexpr const char* kGoOnKeys[] = {"LOCALIZE_COMMON_CONFIRM", "LOCALIZE_COMMON_UNDERSTAND",
+                                     "LOCALIZE_COMMON_YES", "LOCALIZE_COMMON_AGREE",
+                                     "LOCALIZE_COMMON_CONFIRMATION"};
+constexpr const char* kHoldBackKeys[] = {"LOCALIZE_COMMON_CANCEL", "LOCALIZE_COMMON_NO"};
+
+constexpr const char* kPlugHeadphones = "LOCALIZE_COMMON_TEST_PLUG_EARPHONE";
+constexpr const char* kUnplugHeadphones = "LOCALIZE_ONETAP_EARPHONE_NEED_REMOVE";
+
+constexpr const char* kStartButton = "OneTap.start";
+constexpr const char* kPauseButton = "OneTap.pause";
+
+}  // namespace
+
+SimulatedUser::SimulatedUser(ui::Tester& tester, Vocabulary words, Permissions permissions)
+    : tester_(tester), words_(std::move(words)), permissions_(permissions) {}
+
+void SimulatedUser::note(std::string line) {
+    journal_.push_back(std::move(line));
+}
+
+bool SimulatedUser::showing(const std::string& key) const {
+    const std::string text = words_.text(key);
+    return !text.empty() && tester_.isShowing(text, false);
+}
+
+bool SimulatedUser::tabNamed(const std::string& name, Tab& tab) {
+    static constexpr std::pair<const char*, Tab> kNames[] = {
+        {"web", Tab::Web}, {"status", Tab::Status}, {"check", Tab::Check}, {"share", Tab::Share},
+        {"0", Tab::Web},   {"1", Tab::Status},      {"2", Tab::Check},     {"3", Tab::Share}};
+    for (const auto& [known, value] : kNames) {
+        if (name == known) {
+            tab = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SimulatedUser::agreeToTermsIfShown() {
+    auto box = tester_.findByIdentifier("terms.checkbox");
+    if (!box) return false;
+    tester_.tap(*box);
+    tester_.settle(1);
+    auto agree = tester_.findByIdentifier("terms.agree");
+    if (!agree) return false;
+    tester_.tap(*agree);
+    tester_.settle(2);
+    const bool gone = !tester_.findByIdentifier("terms.agree");
+    note(gone ? "agreed to the terms of use" : "tried to agree to the terms of use");
+    return gone;
+}
+
+bool SimulatedUser::openTab(Tab tab) {
+    for (const char* key : kTabTitleKeys[static_cast<size_t>(tab)]) {
+        if (!key) continue;
+        const std::string title = words_.text(key);
+        if (title.empty()) continue;
+        // The last match is the tab bar's: a page may show the same word above it.
+        auto matches = tester_.findAllByText(title);
+        if (matches.empty()) continue;
+        tester_.tap(*matches.back());
+        tester_.settle(2);
+        note("opened the " + title + " tab");
+        return true;
+    }
+    return false;
+}
+
+bool SimulatedUser::startOneTapRun() {
+    auto start = tester_.findByIdentifier(kStartButton);
+    if (!start) return false;
+    tester_.tap(*start);
+    tester_.wait(0.1);
+    // A notice may come first (such as the professional run's); going on starts the run.
+    answerAlert();
+    const bool started = tester_.findByIdentifier(kPauseButton) != nullptr;
+    note(started ? "started the one-tap run" : "tapped start, but no run began");
+    return started;
+}
+
+bool SimulatedUser::runEnded() const {
+    return !tester_.findByIdentifier(kPauseButton) && tester_.findByIdentifier(kStartButton);
+}
+
+bool SimulatedUser::answerAlert() {
+    if (!tester_.isAlertShowing()) return false;
+    const auto titles = tester_.alertActionTitles();
+    if (titles.empty()) return false;
+    const auto pick = [&](const auto& keys) -> std::string {
+        for (const char* key : keys) {
+            const std::string word = words_.text(key);
+            if (std::find(titles.begin(), titles.end(), word) != titles.end()) return word;
+        }
+        return {};
+    };
+    std::string answer = permissions_ == Permissions::Allow ? pick(kGoOnKeys) : pick(kHoldBackKeys);
+    if (answer.empty()) answer = titles.front();
+    const std::string question =
+        tester_.alertTitle().empty() ? tester_.alertMessage() : tester_.alertTitle();
+    if (!tester_.tapAlertAction(answer)) return false;
+    note("answered \"" + answer + "\" to \"" + question + "\"");
+    tester_.settle(1);
+    return true;
+}
+
+void SimulatedUser::answerScreen() {
+    answerAlert();
+    if (showing(kPlugHeadphones) && !headphonesIn_) {
+        tester_.plugHeadphones(true);
+        headphonesIn_ = true;
+        note("plugged in the headphones, as asked");
+    }
+    if (showing(kUnplugHeadphones) && headphonesIn_) {
+        tester_.plugHeadphones(false);
+        headphonesIn_ = false;
+        note("unplugged the headphones, as asked");
+    }
+}
+
+bool SimulatedUser::followOneTapRun(double limitSeconds) {
+    auto& clock = os::Clock::shared();
+    const double until = clock.now() + limitSeconds;
+    while (clock.now() < until) {
+        if (runEnded()) {
+            note("saw the run end");
+            return true;
+        }
+        answerScreen();
+        tester_.wait(kLookInterval);
+    }
+    note("gave up waiting for the run to end");
+    return false;
+}
+
+}  // namespace simuser

@@ -1,0 +1,58 @@
+#pragma once
+// A person holding the phone during a scripted run. They read the screen and touch it, press the
+// device's buttons and plug things in, all through the UI Tester, and never call into the app.
+// They answer what a screen asks truthfully, from what they can see and do: asked to plug in
+// headphones they do; asked to turn on a radio they cannot turn on, they wait for the test to end.
+#include <string>
+#include <vector>
+
+#include "Vocabulary.h"
+
+namespace ui {
+class Tester;
+}
+
+namespace simuser {
+
+class SimulatedUser {
+  public:
+    // The tabs of the app's tab bar, in their order.
+    enum class Tab { Web, Status, Check, Share };
+    // How the user answers the app's own permission alerts.
+    enum class Permissions { Allow, Decline };
+
+    SimulatedUser(ui::Tester& tester, Vocabulary words,
+                  Permissions permissions = Permissions::Allow);
+
+    // Ticks the box and agrees when the terms of use cover the screen; true when they did.
+    bool agreeToTermsIfShown();
+    // Taps the tab's item in the tab bar; false when none shows its title.
+    bool openTab(Tab tab);
+    // Taps the one-tap page's start button; false when it does not show.
+    bool startOneTapRun();
+    // Watches the screen and does what it asks until the run ends (the pause button goes and the
+    // start button is back) or `limitSeconds` of clock time pass; true when the run ended.
+    bool followOneTapRun(double limitSeconds);
+
+    // What the user did, a line per action, in order.
+    const std::vector<std::string>& journal() const { return journal_; }
+
+    // "web", "status", "check", "share" or the index 0 to 3.
+    static bool tabNamed(const std::string& name, Tab& tab);
+
+  private:
+    // One look at the screen and the answer to what it asks.
+    void answerScreen();
+    bool answerAlert();
+    bool runEnded() const;
+    bool showing(const std::string& key) const;
+    void note(std::string line);
+
+    ui::Tester& tester_;
+    Vocabulary words_;
+    Permissions permissions_;
+    bool headphonesIn_ = false;
+    std::vector<std::string> journal_;
+};
+
+}  // namespace simuser
