@@ -1,0 +1,213 @@
+// The simulated user of the command line on the one-tap page: it starts the run with the start
+// button, does what the prompts ask (headphones in, headphones out) and sees the run end; the
+// score table then reads the run from the checkup table.
+#include "simuser/SimulatedUser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DeviceFixture.h"
+#include "app/ScoreTable.h"
+#include "audio/AudioSession.h"
+#include "core/CustomSetting.h"
+#include "core/DBHelper.h"
+#include "flows/CheckFlowHooks.h"
+#include "flows/CheckOneTapViewController.h"
+#include "framework/TestViewController.h"
+#include "hw/AudioRoute.h"
+#include "hw/Device.h"
+#include "net/FakeTransport.h"
+#include "os/Locale.h"
+#include "os/RunLoop.h"
+#include "radios/Bluetooth.h"
+#include "ui/DeviceScreen.h"
+#include "ui/Tester.h"
+#include "ui/Window.h"
+
+namespace {
+
+using simuser::SimulatedUser;
+using Outcome = ScoreTable::Outcome;
+
+class SimulatedUserTest : public kvtest::DeviceTest {
+  protected:
+    void SetUp() override {
+        ui::followDeviceScreen();
+        net::Transport::setShared(transport);
+        CustomSetting::sharedInstance().setApiServerURL("https://api.test.example/");
+    }
+
+    // The page of a general run over `types` in a key window, on `profile`.
+    std::shared_ptr<CheckOneTapViewController> showPage(const char* profile,
+                                                        const std::vector<CheckType>& types) {
+        loadDevice(profile);
+        os::Locale::current().setPreferredLanguages({"en"});
+        audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+        CustomSetting::loadTestItemConfiguration();
+        CustomSetting::hideUnsupportedTestItem();
+        std::string list;
+        for (CheckType t : types) list += (list.empty() ? "" : ",") + std::to_string(t);
+        EXPECT_TRUE(
+            DBHelper::getInstance().exeSQL("UPDATE checkup SET isEnabled = CASE WHEN id IN (" +
+                                           list + ") THEN 1 ELSE 0 END, isSupported = 1"));
+        window = std::make_shared<ui::Window>();
+        auto host = std::make_shared<ui::ViewController>();
+        window->setRootViewController(host);
+        window->makeKeyAndVisible();
+        CustomSetting::sharedInstance().setupAfterInitialization();
+        auto page = std::make_shared<CheckOneTapViewController>();
+        page->setViewHeight(static_cast<float>(host->view()->bounds().height()));
+        host->addChildViewController(page);
+        page->view()->setFrame(host->view()->bounds());
+        host->view()->addSubview(page->view());
+        os::RunLoop::main().runFor(0.01);
+        return page;
+    }
+
+    SimulatedUser user(ui::Tester& tester) {
+        return SimulatedUser(tester, *simuser::Vocabulary::forLanguage("en"));
+    }
+
+    std::shared_ptr<net::FakeTransport> transport = std::make_shared<net::FakeTransport>();
+    std::shared_ptr<ui::Window> window;
+};
+
+struct RunCase {
+    const char* profile;
+    std::map<CheckType, Outcome> outcomes;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.profile;
+}
+
+class SimulatedRunTest : public SimulatedUserTest, public testing::WithParamInterface<RunCase> {};
+
+// The earphone stage asks for headphones: the user plugs them in, so a healthy phone passes it. A
+// dead motor fails only the vibration check; a test without a screen is never passed or failed.
+TEST_P(SimulatedRunTest, TheUserFollowsARunToItsEnd) {
+    const RunCase& c = GetParam();
+    std::vector<CheckType> types;
+    for (const auto& [type, outcome] : c.outcomes) types.push_back(type);
+    auto page = showPage(c.profile, types);
+    const auto before = ScoreTable::runCounts();
+    ui::Tester tester(window);
+    auto person = user(tester);
+    ASSERT_TRUE(person.startOneTapRun());
+    ASSERT_TRUE(person.followOneTapRun(300));
+    EXPECT_TRUE(page->isFinishOneTap());
+
+    const auto rows = ScoreTable::ofOneTapRun(before);
+    ASSERT_EQ(rows.size(), types.size());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ScoreTable::outcomeName(row.outcome),
+                  std::string(ScoreTable::outcomeName(c.outcomes.at(row.id))));
+    }
+    const auto& journal = person.journal();
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "plugged in the headphones, as asked"),
+              journal.end());
+    EXPECT_EQ(journal.back(), "saw the run end");
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, SimulatedRunTest,
+                         testing::Values(RunCase{"iphone-8",
+                                                 {{CheckTypeEarphone, Outcome::Passed},
+                                                  {CheckTypeSpeaker, Outcome::Passed},
+                                                  {CheckTypeVibrator, Outcome::Passed},
+                                                  {CheckTypeGyroscope, Outcome::NotBuilt}}},
+                                         RunCase{"iphone-8-worn",
+                                                 {{CheckTypeEarphone, Outcome::Passed},
+                                                  {CheckTypeSpeaker, Outcome::Passed},
+                                                  {CheckTypeVibrator, Outcome::Failed},
+                                                  {CheckTypeGyroscope, Outcome::NotBuilt}}}),
+                         [](const testing::TestParamInfo<RunCase>& info) {
+                             std::string name = info.param.profile;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// Without a page to start, the user says so. Asked to turn on a radio they have switched off, they
+// wait: a limit shorter than the stage is given up, and the stage's own time-out then fails it.
+TEST_F(SimulatedUserTest, NoStartButtonAndAPromptTheUserCannotMeet) {
+    auto page = showPage("iphone-8", {CheckTypeBluetooth});
+    radios::BluetoothRadio::current().setPoweredOn(false);
+    const auto before = ScoreTable::runCounts();
+    ui::Tester tester(window);
+    auto person = user(tester);
+    page->view()->setHidden(true);
+    EXPECT_FALSE(person.startOneTapRun());
+    page->view()->setHidden(false);
+    ASSERT_TRUE(person.startOneTapRun());
+    EXPECT_FALSE(person.followOneTapRun(2));
+    EXPECT_EQ(person.journal().back(), "gave up waiting for the run to end");
+    EXPECT_TRUE(tester.isShowing("Please turn on Bluetooth.", false));
+    ASSERT_TRUE(person.followOneTapRun(30));
+    const auto rows = ScoreTable::ofOneTapRun(before);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].outcome, Outcome::Failed);
+    EXPECT_FALSE(person.agreeToTermsIfShown()) << "no terms on this screen";
+}
+
+// Each outcome from the stored score, the run counts and whether a screen exists; reasons read
+// from the page's comments, and the tests the run did not reach.
+TEST_F(SimulatedUserTest, TheScoreTableNamesEachOutcomeAndItsReason) {
+    showPage("iphone-8", {CheckTypeSpeaker, CheckTypeVibrator, CheckTypeGPS, CheckTypeBluetooth,
+                          CheckTypeBarometer, CheckTypeGyroscope});
+    const auto before = ScoreTable::runCounts();
+    const auto store = [](CheckType type, int64_t score) {
+        ASSERT_TRUE(DBHelper::getInstance().exeSQL(
+            "UPDATE checkup SET score=?, times=times+1 WHERE id=?", {score, int64_t{type}}));
+    };
+    store(CheckTypeSpeaker, CheckScorePassed);
+    store(CheckTypeVibrator, CheckScoreFailed);
+    store(CheckTypeGPS, CheckScoreFailed);
+    store(CheckTypeBluetooth, CheckScoreNotTested);
+    store(CheckTypeGyroscope, CheckScorePassed);  // a stale score of a test not built
+    // The barometer keeps a score of an earlier run, but this one did not reach it.
+    ASSERT_TRUE(DBHelper::getInstance().exeSQL("UPDATE checkup SET score=100 WHERE id=?",
+                                               {int64_t{CheckTypeBarometer}}));
+    const auto rows = ScoreTable::ofOneTapRun(before, [](CheckType type) {
+        return type == CheckTypeGPS ? std::optional<std::string>("Location is off") : std::nullopt;
+    });
+    struct Expected {
+        Outcome outcome;
+        const char* reason;
+    };
+    const std::map<CheckType, Expected> expected = {
+        {CheckTypeSpeaker, {Outcome::Passed, ""}},
+        {CheckTypeVibrator, {Outcome::Failed, "the check found a fault"}},
+        {CheckTypeGPS, {Outcome::Failed, "Location is off"}},
+        {CheckTypeBluetooth, {Outcome::Skipped, "skipped"}},
+        {CheckTypeBarometer, {Outcome::NotRun, "the run did not reach it"}},
+        {CheckTypeGyroscope, {Outcome::NotBuilt, "its test screen is not built yet"}},
+    };
+    ASSERT_EQ(rows.size(), expected.size());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.outcome, expected.at(row.id).outcome);
+        EXPECT_EQ(row.reason, expected.at(row.id).reason);
+    }
+    const std::string text = ScoreTable::text(rows);
+    EXPECT_NE(text.find("6 tests, 1 passed, 2 failed, 1 skipped, 1 not built, 1 not run"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("not built  its test screen is not built yet"), text.find("not built  "))
+        << "a test not built shows no score";
+    EXPECT_EQ(ScoreTable::testNamed("speaker"), CheckTypeSpeaker);
+    EXPECT_EQ(ScoreTable::testNamed(std::to_string(CheckTypeGPS)), CheckTypeGPS);
+    EXPECT_EQ(ScoreTable::testNamed("no such test"), std::nullopt);
+
+    // A screen a subsystem registers makes its test a built one.
+    CheckFlowHooks::shared().registerScreen({CheckTypeGyroscope},
+                                            [](CheckType) { return nullptr; });
+    for (const auto& row : ScoreTable::ofOneTapRun(before))
+        if (row.id == CheckTypeGyroscope) EXPECT_EQ(row.outcome, Outcome::Passed);
+}
+
+}  // namespace
