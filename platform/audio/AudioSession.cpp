@@ -321,6 +321,11 @@ RecordPermission AudioSession::recordPermission() const {
     return permission->value;
 }
 
+void AudioSession::setRecordPermissionAnswer(bool grants) {
+    std::lock_guard lock(mutex_);
+    answerGrants_ = grants;
+}
+
 void AudioSession::requestRecordPermission(std::function<void(bool granted)> response) {
     std::shared_ptr<Permission> permission;
     bool answer = false;

@@ -101,6 +101,8 @@ class AudioSession : public hw::DeviceService {
     void requestRecordPermission(std::function<void(bool granted)> response);
     // As if the user changed it in the system settings.
     void setRecordPermission(RecordPermission permission);
+    // What the user answers to the next prompt, in place of the profile's.
+    void setRecordPermissionAnswer(bool grants);
 
     float outputVolume() const;
     [[nodiscard]] hw::AudioRoute::Token addOutputVolumeObserver(

@@ -161,6 +161,9 @@ class Tester {
     void connectCharger(hw::Charger charger);
     // Plugs a wired headset (headphones with a microphone) in, or pulls it out.
     void plugHeadphones(bool plugged);
+    // How the person answers the system's location and microphone prompts from now on, in place
+    // of the profile's scripted answers. The camera's prompt keeps the profile's answer.
+    void answerPermissionPrompts(bool allow);
 
     // ---- time ----
     void wait(double seconds);

@@ -1,9 +1,11 @@
 // The Tester's hands on the device itself: its buttons and switch, its sensors, its charger.
+#include "audio/AudioSession.h"
 #include "buttons/Buttons.h"
 #include "hw/Accelerometer.h"
 #include "hw/AudioRoute.h"
 #include "hw/Battery.h"
 #include "hw/Device.h"
+#include "hw/Location.h"
 #include "hw/MotionSensors.h"
 #include "hw/Proximity.h"
 #include "ui/Application.h"
@@ -88,6 +90,12 @@ void Tester::connectCharger(hw::Charger charger) {
 
 void Tester::plugHeadphones(bool plugged) {
     hw::Device::current().audio().setHeadphonesPlugged(plugged);
+}
+
+void Tester::answerPermissionPrompts(bool allow) {
+    hw::Device::current().location().setAuthorizationAnswer(
+        allow ? hw::AuthorizationStatus::AuthorizedWhenInUse : hw::AuthorizationStatus::Denied);
+    audio::AudioSession::sharedInstance().setRecordPermissionAnswer(allow);
 }
 
 }  // namespace ui

@@ -351,6 +351,9 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
                  "Diagnose the device: a simulated user agrees to the terms, opens the check tab, "
                  "starts a one-tap run and does what each screen asks; then the score table is "
                  "printed (--seconds does not apply)");
+    app.add_flag("--decline-permissions", options.declinePermissions,
+                 "--one-tap: the user refuses the location and microphone prompts and answers "
+                 "the app's alerts with Cancel or No where they offer it");
     app.add_option("--certificate", options.certificate,
                    "Write the certificate of the scores as a PNG to this file at the end; its "
                    "folder must exist");

@@ -40,8 +40,9 @@ class CommandLine {
         bool realTime = false;
         // A one-tap run by the simulated user, its score table printed at the end.
         bool oneTap = false;
-        std::string certificate;  // the certificate PNG to write at the end
-        std::string tab;          // the tab the user opens at the end: web, status, check, share
+        bool declinePermissions = false;  // the user refuses the prompts and holds back in alerts
+        std::string certificate;          // the certificate PNG to write at the end
+        std::string tab;  // the tab the user opens at the end: web, status, check, share
     };
 
     struct Error {

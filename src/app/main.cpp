@@ -121,9 +121,11 @@ int main(int argc, char** argv) {
     std::optional<ScriptedSession> session;
     std::string table;
     int status = 0;
+    const auto answer = options.declinePermissions ? simuser::SimulatedUser::Permissions::Decline
+                                                   : simuser::SimulatedUser::Permissions::Allow;
     if (options.oneTap) {
         os::RunLoop::main().runFor(kLaunchSeconds);
-        session.emplace(delegate->window(), simuser::SimulatedUser::Permissions::Allow);
+        session.emplace(delegate->window(), answer);
         session->agreeToTerms();
         const auto result = session->runOneTap(kOneTapLimitSeconds);
         table = ScoreTable::text(result.rows);
@@ -138,8 +140,7 @@ int main(int argc, char** argv) {
         os::RunLoop::main().runFor(options.seconds);
     }
     if (!options.tab.empty()) {
-        if (!session)
-            session.emplace(delegate->window(), simuser::SimulatedUser::Permissions::Allow);
+        if (!session) session.emplace(delegate->window(), answer);
         // The terms cover every tab until they are agreed.
         session->agreeToTerms();
         ScriptedSession::Tab tab{};

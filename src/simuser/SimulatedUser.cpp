@@ -92,6 +92,11 @@ bool SimulatedUser::openTab(Tab tab) {
 bool SimulatedUser::startOneTapRun() {
     auto start = tester_.findByIdentifier(kStartButton);
     if (!start) return false;
+    // The person answers the system's prompts as they mean to, whatever they were set to before.
+    const bool allow = permissions_ == Permissions::Allow;
+    tester_.answerPermissionPrompts(allow);
+    note(allow ? "will allow the location and microphone when asked"
+               : "will refuse the location and microphone when asked");
     tester_.tap(*start);
     tester_.wait(0.1);
     // A notice may come first (such as the professional run's); going on starts the run.
