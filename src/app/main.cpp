@@ -139,23 +139,28 @@ int main(int argc, char** argv) {
     } else {
         os::RunLoop::main().runFor(options.seconds);
     }
-    if (!options.tab.empty()) {
-        if (!session) session.emplace(delegate->window(), answer);
-        // The terms cover every tab until they are agreed.
-        session->agreeToTerms();
-        ScriptedSession::Tab tab{};
-        simuser::SimulatedUser::tabNamed(options.tab, tab);
-        session->openTab(tab);
-    }
     // Replies still on their way get a moment, so the report says how they ended.
-    os::RunLoop::main().runUntil(
-        [&] {
-            for (const auto& record : transport->records())
-                if (!record.finished) return false;
-            return true;
-        },
-        options.realTime ? 5 : 60);
-    os::RunLoop::main().runFor(0.1);  // the replies' handlers run after their transport completes
+    const auto awaitReplies = [&] {
+        os::RunLoop::main().runUntil(
+            [&] {
+                for (const auto& record : transport->records())
+                    if (!record.finished) return false;
+                return true;
+            },
+            options.realTime ? 5 : 60);
+        // The replies' handlers run after their transport completes.
+        os::RunLoop::main().runFor(0.1);
+    };
+    awaitReplies();
+    if (!options.tab.empty() || options.oneTap) {
+        if (!session) session.emplace(delegate->window(), answer);
+        // The terms cover every tab until they are agreed. A one-tap run ends on its results.
+        session->agreeToTerms();
+        ScriptedSession::Tab tab = ScriptedSession::Tab::Check;
+        if (!options.tab.empty()) simuser::SimulatedUser::tabNamed(options.tab, tab);
+        session->openTab(tab);
+        awaitReplies();
+    }
     const double ran = os::Clock::shared().now() - started;
 
     bool certificateWritten = false, screenshotWritten = false;

@@ -107,7 +107,9 @@ bool SimulatedUser::startOneTapRun() {
 }
 
 bool SimulatedUser::runEnded() const {
-    return !tester_.findByIdentifier(kPauseButton) && tester_.findByIdentifier(kStartButton);
+    // The pause button shows for as long as the run lasts; at its end the start button comes
+    // back, or the check tab brings its list of results forward.
+    return !tester_.findByIdentifier(kPauseButton);
 }
 
 bool SimulatedUser::answerAlert() {

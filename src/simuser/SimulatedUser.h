@@ -30,8 +30,8 @@ class SimulatedUser {
     bool openTab(Tab tab);
     // Taps the one-tap page's start button; false when it does not show.
     bool startOneTapRun();
-    // Watches the screen and does what it asks until the run ends (the pause button goes and the
-    // start button is back) or `limitSeconds` of clock time pass; true when the run ended.
+    // Watches the screen and does what it asks until the run ends (the pause button goes) or
+    // `limitSeconds` of clock time pass; true when the run ended.
     bool followOneTapRun(double limitSeconds);
 
     // What the user did, a line per action, in order.
