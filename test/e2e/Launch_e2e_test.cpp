@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "AppCommand.h"
 #include "BinaryPlist.h"
 #include "LaunchFixture.h"
 #include "LoopbackServer.h"
@@ -29,55 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using kvtest::LoopbackServer;
-
-// The maker's server as the app expects it: records taken, a configuration with the standards.
-void serveMaker(LoopbackServer& server) {
-    for (const char* path :
-         {"/api/kvp_device/update", "/api/kvp_device_performance/update", "/api/upload_log"})
-        server.route("POST", path, LoopbackServer::Reply::with(200, R"({"RESULT":0})"));
-    server.route("GET", "/api/kvp_device/device_config",
-                 LoopbackServer::Reply::with(200, R"({"AUDIO_STANDARD":{"MEAN":61,"SD":50},
-                              "SPEEDWIFI_STANDARD":{"DOWNLOAD":42},
-                              "DEVICE_SPEC":{"WEIGHT":"187 g","DIMENSION":"146.6 x 70.6 x 8.25 mm"}})"));
-}
-
-// Every address the app knows, on the loopback server.
-os::Value loopbackConfig(const LoopbackServer& server) {
-    const std::string base = server.url("/");
-    return {{"deployment", {{"apiServerURL", base}, {"tarnexURL", base + "partner/"}}},
-            {"servers",
-             {{"generalHosts", {{"logger", base}, {"loggerTest", base}, {"headquarters", base}}}}}};
-}
-
-struct AppRun {
-    int status = -1;
-    std::string output;
-};
-
-// Runs the app's command, its error stream sent as `redirect` says; paths are the test's own,
-// quoted for the shell.
-AppRun runWith(const std::string& arguments, const std::string& redirect) {
-    const std::string command = std::string("'") + KV_APP_EXECUTABLE + "' " + arguments + redirect;
-    AppRun run;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-    if (!pipe) return run;
-    std::array<char, 4096> buffer{};
-    size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-        run.output.append(buffer.data(), n);
-    run.status = pclose(pipe.release());
-    return run;
-}
-
-// Its error stream is dropped unless `withErrors`, which adds it to the output.
-AppRun runApp(const std::string& arguments, bool withErrors = false) {
-    return runWith(arguments, withErrors ? " 2>&1" : " 2>/dev/null");
-}
-
-// Its error stream goes to the file `errors`.
-AppRun runApp(const std::string& arguments, const fs::path& errors) {
-    return runWith(arguments, " 2>'" + errors.string() + "'");
-}
+using namespace kvtest::e2e;
 
 // One statement on the app's database file, outside the app.
 int64_t queryInt(const fs::path& database, const std::string& sql) {
@@ -101,10 +54,6 @@ bool execute(const fs::path& database, const std::string& sql) {
         sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(raw);
     return done;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
 }
 
 class CommandLaunchTest : public kvtest::EnvironmentTest,

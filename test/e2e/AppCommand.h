@@ -1,0 +1,68 @@
+#pragma once
+// Runs the real `kestrelvale` as a user would, against a loopback server that stands in for the
+// maker's and the partner's servers.
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "LoopbackServer.h"
+#include "os/Value.h"
+
+namespace kvtest::e2e {
+
+// The maker's server as the app expects it: records taken, a configuration with the standards.
+inline void serveMaker(LoopbackServer& server) {
+    for (const char* path :
+         {"/api/kvp_device/update", "/api/kvp_device_performance/update", "/api/upload_log"})
+        server.route("POST", path, LoopbackServer::Reply::with(200, R"({"RESULT":0})"));
+    server.route("GET", "/api/kvp_device/device_config",
+                 LoopbackServer::Reply::with(200, R"({"AUDIO_STANDARD":{"MEAN":61,"SD":50},
+                              "SPEEDWIFI_STANDARD":{"DOWNLOAD":42},
+                              "DEVICE_SPEC":{"WEIGHT":"187 g","DIMENSION":"146.6 x 70.6 x 8.25 mm"}})"));
+}
+
+// Every address the app knows, on the loopback server; the partner's pages under "/partner/".
+inline os::Value loopbackConfig(const LoopbackServer& server) {
+    const std::string base = server.url("/");
+    return {{"deployment", {{"apiServerURL", base}, {"tarnexURL", base + "partner/"}}},
+            {"servers",
+             {{"generalHosts", {{"logger", base}, {"loggerTest", base}, {"headquarters", base}}}}}};
+}
+
+struct AppRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the app's command, its error stream sent as `redirect` says; paths are the test's own,
+// quoted for the shell.
+inline AppRun runWith(const std::string& arguments, const std::string& redirect) {
+    const std::string command = std::string("'") + KV_APP_EXECUTABLE + "' " + arguments + redirect;
+    AppRun run;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+    if (!pipe) return run;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+        run.output.append(buffer.data(), n);
+    run.status = pclose(pipe.release());
+    return run;
+}
+
+// Its error stream is dropped unless `withErrors`, which adds it to the output.
+inline AppRun runApp(const std::string& arguments, bool withErrors = false) {
+    return runWith(arguments, withErrors ? " 2>&1" : " 2>/dev/null");
+}
+
+// Its error stream goes to the file `errors`.
+inline AppRun runApp(const std::string& arguments, const std::filesystem::path& errors) {
+    return runWith(arguments, " 2>'" + errors.string() + "'");
+}
+
+inline bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace kvtest::e2e

@@ -1,0 +1,278 @@
+// The main job end to end: `kestrelvale --one-tap` on every shipped profile, each against a
+// loopback server of its own. A healthy phone passes every built test; a worn one fails exactly
+// the built tests its faults touch. The score table, the certificate (decoded, its result icons
+// read) and the score lists the app posts with its home page are checked against one another.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AppCommand.h"
+#include "TestEnvironment.h"
+#include "core/CheckTypes.h"
+#include "core/CustomSetting.h"
+#include "flows/certificate/CertificateTemplateView.h"
+#include "framework/CustomImageMaker.h"
+#include "gfx/Image.h"
+#include "hw/Device.h"
+#include "os/Format.h"
+#include "os/Locale.h"
+#include "os/Sandbox.h"
+#include "ui/ImageView.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kvtest::LoopbackServer;
+using namespace kvtest::e2e;
+
+// What each shipped profile must show. The expectations come from the profiles' faults and from
+// what the built tests (the one-tap run's inline checks and benchmarks) can observe; the app
+// itself never reads a fault.
+struct ProfileCase {
+    const char* profile;
+    std::set<CheckType> failing;  // built tests that fail; every other built test passes
+};
+
+const ProfileCase kProfiles[] = {
+    {"iphone-8", {}},
+    {"iphone-15-pro", {}},
+    // Healthy, but a Wi-Fi iPad has no GPS receiver (the catalogue still offers the GPS check):
+    // no fix comes, and the check times out.
+    {"ipad-air-wifi", {CheckTypeGPS}},
+    // Healthy, but the model has no torch while the catalogue offers the flashlight check, and
+    // its owner has switched Location Services off ("Location Services are off.").
+    {"ipod-touch-7", {CheckTypeFlashlight, CheckTypeGPS}},
+    // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix). The
+    // rattling speaker and the weak and hissing microphones still hear the one-tap's tones (the
+    // strict frequency test, whose screen is not built, is what finds them); the display, touch,
+    // gyroscope, buttons, Touch ID, battery, charger and NFC have no built test.
+    {"iphone-8-worn",
+     {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer,
+      CheckTypeGPS}},
+    // Dead earpiece, blocked rear microphone, dead barometer.
+    {"iphone-15-pro-aged", {CheckTypeReceiver, CheckTypeMicBack, CheckTypeBarometer}},
+    // Compass, accelerometer noise (the vibration check still sees the motor), buttons, Face ID,
+    // wireless charging and proximity: none has a built test.
+    {"iphone-15-pro-worn", {}},
+    // Display, touch panel, telephoto camera, depth camera and scanner: none has a built test.
+    {"iphone-15-pro-cracked", {}},
+    // NFC has no built test; the weak Bluetooth radio is still powered on, which is what the
+    // one-tap's Bluetooth check looks at.
+    {"iphone-15-pro-water-damaged", {}},
+};
+
+struct TableRow {
+    CheckType id = 0;
+    std::string score;
+    std::string outcome;
+};
+
+// The rows of the printed score table, by test id.
+std::map<CheckType, TableRow> tableRows(const std::string& output) {
+    static const std::regex row(
+        R"(^ +(\d+)  .+?  +(-|-?\d+) +(passed|failed|skipped|not built|not run)( .*)?$)");
+    std::map<CheckType, TableRow> rows;
+    const size_t start = output.find("One-tap run:");
+    if (start == std::string::npos) return rows;
+    std::istringstream lines(output.substr(start, output.find("\n\n", start) - start));
+    std::string line;
+    std::smatch match;
+    while (std::getline(lines, line)) {
+        if (!std::regex_match(line, match, row)) continue;
+        const auto id = static_cast<CheckType>(std::stoi(match[1]));
+        rows[id] = {id, match[2], match[3]};
+    }
+    return rows;
+}
+
+struct ProfileRun {
+    AppRun run;
+    fs::path data, certificate, shot;
+    std::unique_ptr<LoopbackServer> server;
+};
+
+class OneTapCommandTest : public kvtest::EnvironmentTest {
+  protected:
+    // Starts the profile's run on a loopback server of its own; the partner's home page answers.
+    std::future<AppRun> start(const ProfileCase& c, ProfileRun& run) {
+        run.server = std::make_unique<LoopbackServer>();
+        serveMaker(*run.server);
+        run.server->route(
+            "POST", "/partner/app/phone/price",
+            LoopbackServer::Reply::with(
+                200, "<html><body><h1>Trade in your phone</h1></body></html>", "text/html"));
+        const fs::path folder = env.home() / c.profile;
+        fs::create_directories(folder);
+        run.data = folder / "data";
+        run.certificate = folder / "certificate.png";
+        run.shot = folder / "check.png";
+        const fs::path config = folder / "config.json";
+        os::file::writeAtomically(config, loopbackConfig(*run.server).dump());
+        const std::string arguments = os::format(
+            "--one-tap --device %@ --data '%@' --config '%@' --lang en --certificate '%@' "
+            "--screenshot '%@'",
+            c.profile, run.data.string(), config.string(), run.certificate.string(),
+            run.shot.string());
+        return std::async(std::launch::async, [arguments] { return runApp(arguments, true); });
+    }
+};
+
+// The certificate from the run's database, laid out here to find each icon; the PNG the app
+// wrote must show, at each icon's centre, the result that the table gives.
+void expectCertificateShows(const ProfileRun& run, const ProfileCase& c,
+                            const std::map<CheckType, TableRow>& rows) {
+    const gfx::Image image = gfx::Image::fromFile(run.certificate);
+    ASSERT_FALSE(image.isNull());
+    os::Sandbox::shared().setHome(run.data);
+    hw::Device::current().loadProfile(
+        os::parseJSON(*os::file::read(
+            *os::Sandbox::shared().resourcePath(std::string("devices/") + c.profile + ".json"))),
+        c.profile);
+    os::Locale::current().setPreferredLanguages({"en"});
+    CustomSetting::initializeDatabase();
+    auto content = CertificateTemplateView::create();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(image.pixelWidth(), static_cast<int>(content->frame().width()));
+    EXPECT_EQ(image.pixelHeight(), static_cast<int>(content->frame().height()));
+    const auto centreColour = [](CheckScore score) {
+        const gfx::Image icon = CustomImageMaker::imageWithCheckScore(score);
+        return icon.pixel(icon.pixelWidth() / 2, icon.pixelHeight() / 2);
+    };
+    const gfx::Color passed = centreColour(CheckScorePassed);
+    const gfx::Color failed = centreColour(CheckScoreFailed);
+    ASSERT_NE(passed, failed);
+    auto panel = content->generalPanel();
+    ASSERT_TRUE(panel);
+    int shown = 0;
+    for (const auto& [id, row] : rows) {
+        if (row.outcome != "passed" && row.outcome != "failed") continue;
+        std::shared_ptr<ui::View> icon;
+        for (const auto& view : panel->subviews())
+            if (view->accessibilityIdentifier() == os::format("item%d.icon", id)) icon = view;
+        ASSERT_TRUE(icon) << id;
+        const gfx::Point centre = icon->convertPoint(icon->bounds().center(), content.get());
+        const gfx::Color drawn =
+            image.pixel(static_cast<int>(centre.x), static_cast<int>(centre.y));
+        EXPECT_EQ(drawn, row.outcome == "passed" ? passed : failed) << "test " << id;
+        ++shown;
+    }
+    EXPECT_GT(shown, 5);
+}
+
+TEST_F(OneTapCommandTest, EveryShippedProfileScoresWhatItsFaultsTouch) {
+    // Every profile that ships is in the table above.
+    std::set<std::string> shipped;
+    for (const auto& entry :
+         fs::directory_iterator(os::Sandbox::shared().resourceDir() / "devices"))
+        if (entry.path().extension() == ".json") shipped.insert(entry.path().stem().string());
+    std::set<std::string> covered;
+    for (const auto& c : kProfiles) covered.insert(c.profile);
+    EXPECT_EQ(shipped, covered);
+
+    // The runs go side by side: each is a process of its own.
+    std::vector<ProfileRun> runs(std::size(kProfiles));
+    std::vector<std::future<AppRun>> pending;
+    for (size_t i = 0; i < std::size(kProfiles); ++i)
+        pending.push_back(start(kProfiles[i], runs[i]));
+    for (size_t i = 0; i < runs.size(); ++i) runs[i].run = pending[i].get();
+
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const ProfileCase& c = kProfiles[i];
+        const ProfileRun& run = runs[i];
+        SCOPED_TRACE(c.profile);
+        ASSERT_EQ(run.run.status, 0) << run.run.output;
+        const auto rows = tableRows(run.run.output);
+        ASSERT_GT(rows.size(), 10u) << run.run.output;
+        std::set<std::string> passedIds, failedIds;
+        for (const auto& [id, row] : rows) {
+            SCOPED_TRACE(id);
+            if (row.outcome == "not built") {
+                EXPECT_EQ(row.score, "-") << "a test not built is never scored";
+                EXPECT_FALSE(c.failing.count(id)) << "expected to fail, but it is not built";
+                continue;
+            }
+            const bool fails = c.failing.count(id) > 0;
+            EXPECT_EQ(row.outcome, fails ? "failed" : "passed") << run.run.output;
+            EXPECT_EQ(row.score, fails ? "0" : "100");
+            (fails ? failedIds : passedIds).insert(std::to_string(id));
+        }
+        for (CheckType id : c.failing) EXPECT_TRUE(rows.count(id)) << "test " << id << " ran";
+        EXPECT_TRUE(contains(run.run.output, "plugged in the headphones, as asked"));
+
+        // The app reported the scores with its home page's request.
+        std::vector<LoopbackServer::Request> posts;
+        for (const auto& request : run.server->requests())
+            if (request.path == "/partner/app/phone/price") posts.push_back(request);
+        ASSERT_FALSE(posts.empty()) << "the home page posted no scores";
+        const os::Value body = os::parseJSON(posts.back().body);
+        std::set<std::string> postedPass, postedFailed;
+        for (const auto& id : body["pass"]) postedPass.insert(id.get<std::string>());
+        for (const auto& id : body["exams"]) postedFailed.insert(id.get<std::string>());
+        for (const auto& id : passedIds) EXPECT_TRUE(postedPass.count(id)) << "passed " << id;
+        for (const auto& id : failedIds) EXPECT_TRUE(postedFailed.count(id)) << "failed " << id;
+
+        // The screenshot ends on the check tab, and the certificate shows the scores.
+        EXPECT_FALSE(gfx::Image::fromFile(run.shot).isNull());
+        expectCertificateShows(run, c, rows);
+    }
+    // One certificate and screenshot to look at.
+    fs::copy_file(runs[0].certificate, kvtest::Environment::outputDir() / "onetap-certificate.png",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(runs[0].shot, kvtest::Environment::outputDir() / "onetap-check-tab.png",
+                  fs::copy_options::overwrite_existing);
+}
+
+// The web tab's home page in a screenshot: the terms are agreed first, then the user taps the tab
+// and the partner's page (from the loopback server) loads with the device's scores.
+TEST_F(OneTapCommandTest, ScreenshotOfTheWebTabShowsThePartnersPage) {
+    LoopbackServer server;
+    serveMaker(server);
+    server.route(
+        "POST", "/partner/app/phone/price",
+        LoopbackServer::Reply::with(
+            200, "<html><body><h1>Trade in your phone</h1><p>Best offer today</p></body></html>",
+            "text/html"));
+    const fs::path config = env.home() / "config.json";
+    os::file::writeAtomically(config, loopbackConfig(server).dump());
+    struct Case {
+        const char* tab;
+        bool postsHomePage;
+    };
+    for (const Case c : {Case{"web", true}, Case{"2", false}}) {
+        SCOPED_TRACE(c.tab);
+        const fs::path data = env.home() / (std::string("data-") + c.tab);
+        const fs::path shot = env.home() / (std::string("tab-") + c.tab + ".png");
+        const AppRun run = runApp(
+            os::format("--data '%@' --config '%@' --seconds 1 --lang en --tab %@ --screenshot '%@'",
+                       data.string(), config.string(), c.tab, shot.string()),
+            true);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(contains(run.output, "agreed to the terms of use")) << run.output;
+        EXPECT_TRUE(contains(run.output,
+                             c.postsHomePage ? "opened the Trade-In tab" : "opened the Check tab"))
+            << run.output;
+        const gfx::Image image = gfx::Image::fromFile(shot);
+        ASSERT_FALSE(image.isNull());
+        size_t posts = 0;
+        for (const auto& request : server.requests())
+            if (request.path == "/partner/app/phone/price") ++posts;
+        if (c.postsHomePage) {
+            EXPECT_EQ(posts, 1u);
+            fs::copy_file(shot, kvtest::Environment::outputDir() / "web-tab.png",
+                          fs::copy_options::overwrite_existing);
+        }
+    }
+    EXPECT_EQ(runApp("--tab nowhere", true).status >> 8, 2) << "a tab that does not exist";
+}
+
+}  // namespace
