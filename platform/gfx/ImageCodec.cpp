@@ -338,12 +338,16 @@ std::string encodeJPEG(const Bitmap& bitmap, int quality) {
     const unsigned char* data = cairo_image_surface_get_data(bitmap.surface);
     int stride = cairo_image_surface_get_stride(bitmap.surface);
     in->rgb.resize(size_t(in->width) * in->height * 3);
-    for (int y = 0; y < in->height; ++y) {
+    // Plain locals in the pixel loop: unoptimised builds (the sanitizer tests, the CPU benchmark
+    // of a one-tap run) spent most of an encode in the smart pointer's and vector's accessors.
+    const int width = in->width, height = in->height;
+    uint8_t* p = in->rgb.data();
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
-        for (int x = 0; x < in->width; ++x) {
+        for (int x = 0; x < width; ++x, p += 3) {
             // No alpha in JPEG: premultiplied colours are the image over black.
-            uint8_t* p = &in->rgb[(size_t(y) * in->width + x) * 3];
-            p[0] = (row[x] >> 16) & 0xff, p[1] = (row[x] >> 8) & 0xff, p[2] = row[x] & 0xff;
+            const uint32_t pixel = row[x];
+            p[0] = (pixel >> 16) & 0xff, p[1] = (pixel >> 8) & 0xff, p[2] = pixel & 0xff;
         }
     }
     bool ok = encodeJPEGFrom(in.get());

@@ -356,10 +356,12 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
                  "the app's alerts with Cancel or No where they offer it");
     app.add_option("--certificate", options.certificate,
                    "Write the certificate of the scores as a PNG to this file at the end; its "
-                   "folder must exist");
-    app.add_option("--tab", options.tab,
-                   "The tab the user opens at the end (after agreeing to the terms): web, status, "
-                   "check, share or 0 to 3");
+                   "folder must exist (a --one-tap run writes certificate.png in the data folder "
+                   "without it)");
+    auto* tabOption = app.add_option(
+        "--tab", options.tab,
+        "The tab the user opens at the end (after agreeing to the terms): web, status, "
+        "check, share or 0 to 3");
     app.footer(kExitStatuses);
 
     const auto usage = [&](const std::string& message) {
@@ -382,7 +384,8 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
     if (*parsed < 0 || *parsed > kMaxSeconds)
         return usage("--seconds: " + seconds + " is not from 0 to 1e9");
     options.seconds = *parsed;
-    if (!options.tab.empty() && !isKnownTab(options.tab))
+    // Given but empty is as wrong as a name the bar does not have.
+    if (tabOption->count() > 0 && !isKnownTab(options.tab))
         return usage("--tab: " + inQuotes(options.tab) +
                      " is not a tab: web, status, check, share or 0 to 3");
     if (!options.lang.empty() && !isKnownLanguage(options.lang)) {

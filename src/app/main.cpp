@@ -163,10 +163,14 @@ int main(int argc, char** argv) {
     }
     const double ran = os::Clock::shared().now() - started;
 
+    // A one-tap run always leaves its certificate: in the data folder unless asked elsewhere.
+    const std::string certificate = !options.certificate.empty() ? options.certificate
+                                    : options.oneTap ? (home / "certificate.png").string()
+                                                     : std::string();
     bool certificateWritten = false, screenshotWritten = false;
-    if (!options.certificate.empty() &&
-        !(certificateWritten = ScriptedSession::writeCertificate(options.certificate))) {
-        std::cerr << "kestrelvale: could not write the certificate " << options.certificate << "\n";
+    if (!certificate.empty() &&
+        !(certificateWritten = ScriptedSession::writeCertificate(certificate))) {
+        std::cerr << "kestrelvale: could not write the certificate " << certificate << "\n";
         status = static_cast<int>(ExitStatus::Screenshot);
     }
     if (!options.screenshot.empty()) {
@@ -190,7 +194,7 @@ int main(int argc, char** argv) {
     }
     std::cout << "\nConsole log: " << logPath.string() << "\n";
     if (screenshotWritten) std::cout << "Screenshot:  " << options.screenshot << "\n";
-    if (certificateWritten) std::cout << "Certificate: " << options.certificate << "\n";
+    if (certificateWritten) std::cout << "Certificate: " << certificate << "\n";
     application.terminate();
     delegate.reset();
     return status;

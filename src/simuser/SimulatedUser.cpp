@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "os/Clock.h"
+#include "ui/Control.h"
 #include "ui/Tester.h"
 
 namespace simuser {
@@ -37,13 +38,34 @@ constexpr const char* kPauseButton = "OneTap.pause";
 SimulatedUser::SimulatedUser(ui::Tester& tester, Vocabulary words, Permissions permissions)
     : tester_(tester), words_(std::move(words)), permissions_(permissions) {}
 
-void SimulatedUser::note(std::string line) {
-    journal_.push_back(std::move(line));
+void SimulatedUser::note(const std::string& line) {
+    journal_.push_back(line);
 }
 
 bool SimulatedUser::showing(const std::string& key) const {
     const std::string text = words_.text(key);
     return !text.empty() && tester_.isShowing(text, false);
+}
+
+bool SimulatedUser::press(const ui::View& view) {
+    // The control the finger aims at: the view or the button it sits on.
+    const ui::View* target = &view;
+    for (const ui::View* v = &view; v; v = v->superview()) {
+        if (dynamic_cast<const ui::Control*>(v)) {
+            target = v;
+            break;
+        }
+    }
+    if (tester_.tap(*target)) return true;
+    // Nothing happened (a worn panel may not feel that spot): a person tries elsewhere on it.
+    const gfx::Rect frame = target->convertRect(target->bounds(), nullptr);
+    for (const auto& [x, y] : {std::pair{0.92, 0.5}, {0.08, 0.5}, {0.5, 0.08}, {0.5, 0.92}}) {
+        if (tester_.tapAt({frame.x() + x * frame.width(), frame.y() + y * frame.height()})) {
+            note("tapped again, further along: the first tap was not felt");
+            return true;
+        }
+    }
+    return false;
 }
 
 bool SimulatedUser::tabNamed(const std::string& name, Tab& tab) {
@@ -62,11 +84,11 @@ bool SimulatedUser::tabNamed(const std::string& name, Tab& tab) {
 bool SimulatedUser::agreeToTermsIfShown() {
     auto box = tester_.findByIdentifier("terms.checkbox");
     if (!box) return false;
-    tester_.tap(*box);
+    press(*box);
     tester_.settle(1);
     auto agree = tester_.findByIdentifier("terms.agree");
     if (!agree) return false;
-    tester_.tap(*agree);
+    press(*agree);
     tester_.settle(2);
     const bool gone = !tester_.findByIdentifier("terms.agree");
     note(gone ? "agreed to the terms of use" : "tried to agree to the terms of use");
@@ -81,10 +103,10 @@ bool SimulatedUser::openTab(Tab tab) {
         // The last match is the tab bar's: a page may show the same word above it.
         auto matches = tester_.findAllByText(title);
         if (matches.empty()) continue;
-        tester_.tap(*matches.back());
+        const bool felt = press(*matches.back());
         tester_.settle(2);
-        note("opened the " + title + " tab");
-        return true;
+        note((felt ? "opened the " : "could not open the ") + title + " tab");
+        return felt;
     }
     return false;
 }
@@ -97,7 +119,7 @@ bool SimulatedUser::startOneTapRun() {
     tester_.answerPermissionPrompts(allow);
     note(allow ? "will allow the location and microphone when asked"
                : "will refuse the location and microphone when asked");
-    tester_.tap(*start);
+    press(*start);
     tester_.wait(0.1);
     // A notice may come first (such as the professional run's); going on starts the run.
     answerAlert();

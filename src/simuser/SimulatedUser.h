@@ -10,7 +10,8 @@
 
 namespace ui {
 class Tester;
-}
+class View;
+}  // namespace ui
 
 namespace simuser {
 
@@ -41,12 +42,15 @@ class SimulatedUser {
     static bool tabNamed(const std::string& name, Tab& tab);
 
   private:
+    // Taps the control; when the phone does not react, taps it again elsewhere. True once a tap
+    // is felt.
+    bool press(const ui::View& view);
     // One look at the screen and the answer to what it asks.
     void answerScreen();
     bool answerAlert();
     bool runEnded() const;
     bool showing(const std::string& key) const;
-    void note(std::string line);
+    void note(const std::string& line);
 
     ui::Tester& tester_;
     Vocabulary words_;

@@ -83,6 +83,14 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
         {{"stray"}, ExitStatus::Usage, "stray"},
         {{"--config", "/no/such/file.json"}, ExitStatus::Usage, "--config"},
         {{"--help"}, ExitStatus::Success, ""},
+        {{"--one-tap", "--tab", "web", "--certificate", "cert.png", "--decline-permissions"},
+         std::nullopt,
+         ""},
+        {{"--tab", "3"}, std::nullopt, ""},
+        {{"--tab", "Web"}, ExitStatus::Usage, "--tab: \"Web\" is not a tab: web, status, check"},
+        {{"--tab", "4"}, ExitStatus::Usage, "is not a tab"},
+        {{"--tab", ""}, ExitStatus::Usage, "is not a tab"},
+        {{"--certificate"}, ExitStatus::Usage, "--certificate"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -104,7 +112,7 @@ TEST_F(CommandLineCheckTest, HelpListsEveryExitStatus) {
     const Parsed help = parse({"--help"});
     EXPECT_TRUE(help.err.empty());
     for (const char* line : {"Exit status:", "  0  ", "  1  ", "  2  usage", "  3  ", "  4  ",
-                             "  5  ", "  6  ", "  7  ", "  8  "}) {
+                             "  5  ", "  6  ", "  7  ", "  8  ", "  9  --one-tap"}) {
         EXPECT_TRUE(mentions(help.out, line)) << line << "\n" << help.out;
     }
     EXPECT_EQ(static_cast<int>(ExitStatus::MalformedJSON), 4);
@@ -200,6 +208,12 @@ TEST_F(CommandLineCheckTest, ChecksFindBadFilesBeforeAnythingIsWritten) {
         {"a server address that is a number",
          [&](auto& o) { o.config = config(R"({"deployment": {"tarnexURL": 8080}})"); },
          ExitStatus::BadConfiguration, "deployment.tarnexURL must be a server address"},
+        {"a certificate into a missing folder",
+         [&](auto& o) { o.certificate = (env.root() / "no-such" / "cert.png").string(); },
+         ExitStatus::Screenshot, "--certificate: the folder"},
+        {"a certificate onto a folder",
+         [&](auto& o) { o.certificate = (env.root() / "shots").string(); }, ExitStatus::Screenshot,
+         "is a folder; name the PNG file to write"},
         {"a screenshot into a missing folder",
          [&](auto& o) { o.screenshot = (env.root() / "no-such" / "shot.png").string(); },
          ExitStatus::Screenshot, "no-such does not exist"},
