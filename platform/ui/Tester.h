@@ -159,6 +159,9 @@ class Tester {
     void twistDevice(double peak = 8, double seconds = 0.2);
     // Plugs in a cable, lays the device on a wireless pad, or takes it off the charger.
     void connectCharger(hw::Charger charger);
+    // Takes the SIM card out of its tray, or puts it back.
+    void removeSIMCard();
+    void insertSIMCard();
 
     // ---- time ----
     void wait(double seconds);

@@ -5,6 +5,7 @@
 #include "hw/Device.h"
 #include "hw/MotionSensors.h"
 #include "hw/Proximity.h"
+#include "hw/Telephony.h"
 #include "ui/Application.h"
 #include "ui/Tester.h"
 
@@ -83,6 +84,14 @@ void Tester::twistDevice(double peak, double seconds) {
 
 void Tester::connectCharger(hw::Charger charger) {
     hw::Device::current().battery().connectCharger(charger);
+}
+
+void Tester::removeSIMCard() {
+    hw::Device::current().telephony().removeSIMCard();
+}
+
+void Tester::insertSIMCard() {
+    hw::Device::current().telephony().insertSIMCard();
 }
 
 }  // namespace ui
