@@ -4,6 +4,7 @@
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "flows/kiosk/ATMQRCodeViewController.h"
+#include "flows/kiosk/CheckNewViewControllerForATM.h"
 #include "flows/kiosk/SimCheckViewController.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
@@ -18,6 +19,8 @@
 
 void KioskFlow::registerInStoryboard() {
     const std::string board = MCWebViewController::kKioskStoryboard;
+    ui::Storyboard::registerClass<CheckNewViewControllerForATM>(
+        board, MCWebViewController::kKioskCheckIdentifier);
     ui::Storyboard::registerClass<SimCheckViewController>(board,
                                                           MCWebViewController::kSimCheckIdentifier);
     ui::Storyboard::registerClass<ATMQRCodeViewController>(board, "ATMQRCodeViewController");
@@ -81,5 +84,5 @@ std::shared_ptr<ui::Button> KioskFlow::addTabButton(ui::View& tabBar, int slot, 
 
 void KioskFlow::setTabButtonEnabled(ui::Button& button, bool enabled) {
     button.setEnabled(enabled);
-    button.setTitleColor(enabled ? gfx::Color::black() : gfx::Color::rgb255(194, 194, 194));
+    button.setTitleColor(enabled ? gfx::Color::black() : kLineGrey);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "gfx/Color.h"
 #include "gfx/Geometry.h"
 
 namespace ui {
@@ -19,6 +20,8 @@ class KioskFlow {
     KioskFlow() = delete;
 
     static constexpr double kTabBarHeight = 92;
+    // Lines under the kiosk screens' bars and the titles of disabled tabs.
+    static constexpr gfx::Color kLineGrey = gfx::Color::rgb255(194, 194, 194);
     static constexpr const char* kTabTitleFormat = "LOCALIZE_ATM_RECYCLE_TAB_TITLE_0%d";
     static constexpr const char* kTabImageFormat = "tab_btn_atm_normal_0%d";
 

@@ -13,12 +13,6 @@
 #include "ui/Screen.h"
 #include "ui/View.h"
 
-namespace {
-
-constexpr gfx::Color kLineGrey = gfx::Color::rgb255(194, 194, 194);
-
-}  // namespace
-
 void SimCheckViewController::viewDidLoad() {
     view()->setBackgroundColor(gfx::Color::white());
     initUI();
@@ -42,7 +36,7 @@ void SimCheckViewController::initUI() {
     navigationBarView_ = std::make_shared<ui::View>(gfx::Rect(0, top, W, 50));
     view()->addSubview(navigationBarView_);
     auto line = std::make_shared<ui::View>(gfx::Rect(0, top + 50, W, 1));
-    line->setBackgroundColor(kLineGrey);
+    line->setBackgroundColor(KioskFlow::kLineGrey);
     view()->addSubview(line);
     auto title = std::make_shared<ui::Label>(gfx::Rect(0.2 * W, 0, 0.6 * W, 50));
     title->setText("移除SIM卡");

@@ -39,7 +39,6 @@ class KioskHandOverTest : public KioskTest {
         tester.settle(10);
         return std::dynamic_pointer_cast<ATMQRCodeViewController>(navigation->topViewController());
     }
-    bool flowClosed() const { return host->presentedViewController() == nullptr; }
 };
 
 TEST_F(KioskHandOverTest, TheNextTabFollowsTheSimCard) {

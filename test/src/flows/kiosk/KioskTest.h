@@ -16,6 +16,7 @@
 #include "core/NSStringAES.h"
 #include "core/TextEncoding.h"
 #include "flows/kiosk/ATMQRCodeViewController.h"
+#include "flows/kiosk/CheckNewViewControllerForATM.h"
 #include "flows/kiosk/KioskFlow.h"
 #include "flows/kiosk/SimCheckViewController.h"
 #include "net/Transport.h"
@@ -76,6 +77,31 @@ class KioskTest : public FlowsTest {
         tester.settle(10);
         return std::dynamic_pointer_cast<SimCheckViewController>(navigation->topViewController());
     }
+    // From the advertisement page's start link to the kiosk home, under its first question.
+    std::shared_ptr<CheckNewViewControllerForATM> openKioskHome() {
+        navigation = openKioskPage("/webview/app/ad?margin=0");
+        EXPECT_TRUE(waitFor([&] { return tester.isShowing("Start", false); }));
+        EXPECT_TRUE(tester.followLink("Start"));
+        tester.settle(10);
+        return std::dynamic_pointer_cast<CheckNewViewControllerForATM>(
+            navigation->topViewController());
+    }
+    // Runs one test from its tile in the kiosk's list: "Works" or "Broken".
+    void runTest(CheckListViewController& list, CheckType type, const std::string& answer) {
+        auto tile = list.itemViewForType(type);
+        ASSERT_TRUE(tile) << type;
+        ASSERT_TRUE(tester.tap(*tile));
+        tester.wait(1);
+        ASSERT_TRUE(tester.tap(answer));
+        tester.wait(1);
+        if (answer == "Broken")
+            ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_FAILED_CLOSE")));
+        tester.settle(10);
+    }
+    static std::string question(const std::string& key) {
+        return CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_QUESTION_" + key);
+    }
+    bool flowClosed() const { return host->presentedViewController() == nullptr; }
     bool waitFor(const std::function<bool()>& done, double limit = 60) {
         return os::RunLoop::main().runUntil(done, limit);
     }
