@@ -124,6 +124,18 @@ TEST_F(KioskHandOverTest, TheQRCodeCarriesTheTokenAndTimeOfThePostedResults) {
     EXPECT_NE(*laterPlain, *plain);
     EXPECT_EQ(examPosts().size(), 1u) << "a renewal posts nothing";
 
+    // The loading picture is the bundle's animation, turning while it shows.
+    qr->showLoadingView();
+    EXPECT_FALSE(qr->loadingView()->isHidden());
+    EXPECT_EQ(qr->loadingImageView()->animationImages().size(), 8u);
+    EXPECT_TRUE(qr->loadingImageView()->isAnimating());
+    const gfx::Image first = qr->loadingImageView()->currentImage();
+    tester.wait(0.35);
+    EXPECT_NE(first.rgba(), qr->loadingImageView()->currentImage().rgba()) << "it turns";
+    ASSERT_TRUE(tester.writeScreenshot(snapshotPath("kiosk_qr_loading.png")));
+    qr->hiddenLoadingView();
+    EXPECT_FALSE(qr->loadingImageView()->isAnimating());
+
     // Close: the flow ends, the renewal stops and the exam mode comes back.
     auto close = tester.findByIdentifier("kioskQRClose");
     ASSERT_TRUE(close);
