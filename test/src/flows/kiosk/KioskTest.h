@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,9 +49,10 @@ class KioskTest : public FlowsTest {
         server.route("GET", "/webview/app/cosmetic",
                      Server::Reply::with(200, page("Cosmetic", links), "text/html"));
         server.route("POST", "/api/app/send/exams", [this](const Server::Request&) {
+            std::lock_guard lock(examMutex_);  // answered on the server's thread
             const size_t n = examReplies_++;
-            return n < examReplies.size() ? examReplies[n]
-                                          : Server::Reply::with(200, R"({"result": 0})");
+            return n < examRepliesList_.size() ? examRepliesList_[n]
+                                               : Server::Reply::with(200, R"({"result": 0})");
         });
     }
 
@@ -145,15 +147,17 @@ class KioskTest : public FlowsTest {
 
     // The kiosk server's next replies to the exam post, then {"result": 0}.
     void restartExamReplies(std::vector<Server::Reply> replies) {
-        examReplies = std::move(replies);
+        std::lock_guard lock(examMutex_);
+        examRepliesList_ = std::move(replies);
         examReplies_ = 0;
     }
 
+    // The server's replies to the exam post; made before the server, which answers from its
+    // own thread until it stops.
+    std::mutex examMutex_;
+    std::vector<Server::Reply> examRepliesList_;
+    size_t examReplies_ = 0;
     Server server;
-    std::vector<Server::Reply> examReplies;
     ui::Tester tester{window};
     std::shared_ptr<ui::NavigationController> navigation;
-
-  private:
-    size_t examReplies_ = 0;
 };
