@@ -12,6 +12,7 @@
 #include "core/Deployment.h"
 #include "core/UncaughtExceptionHandler.h"
 #include "flows/CheckFlowHooks.h"
+#include "flows/home/CheckNewViewController.h"
 #include "flows/kiosk/KioskFlow.h"
 #include "gfx/Context.h"
 #include "hw/Device.h"
@@ -100,6 +101,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
     // The partner pages first: the tab shell takes the home page from the storyboard.
     PartnerLinks::install();
     CheckFlowHooks::shared().setMemberGate(CheckFlowHooks::accountGate());
+    CheckNewViewController::registerInStoryboard();
     KioskFlow::registerInStoryboard();
     setupTabBarController();
     window_->makeKeyAndVisible();

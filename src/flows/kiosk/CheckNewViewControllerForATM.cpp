@@ -5,24 +5,12 @@
 #include "flows/kiosk/KioskFlow.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
-#include "os/Format.h"
-#include "os/Queue.h"
-#include "os/SystemLog.h"
 #include "shell/ShellSystem.h"
 #include "ui/Button.h"
 #include "ui/Layer.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
-#include "ui/ScrollView.h"
 #include "ui/View.h"
-
-namespace {
-
-void consoleLog(const std::string& line) {
-    os::SystemLog::shared().write(line);
-}
-
-}  // namespace
 
 std::shared_ptr<CheckNewViewControllerForATM> CheckNewViewControllerForATM::self() {
     return std::static_pointer_cast<CheckNewViewControllerForATM>(shared_from_this());
@@ -31,6 +19,7 @@ std::shared_ptr<CheckNewViewControllerForATM> CheckNewViewControllerForATM::self
 // --- Life cycle ---
 
 void CheckNewViewControllerForATM::viewDidLoad() {
+    CheckHomeViewController::viewDidLoad();
     // The kiosk always checks in general mode; the saved mode returns at the exit.
     CustomSetting::sharedInstance().setExamMode(ExamModeGeneral);
     if (auto* navigation = navigationController()) navigation->setNavigationBarHidden(true);
@@ -41,12 +30,12 @@ void CheckNewViewControllerForATM::viewDidLoad() {
 }
 
 void CheckNewViewControllerForATM::viewDidAppear(bool animated) {
-    ui::ViewController::viewDidAppear(animated);
+    CheckHomeViewController::viewDidAppear(animated);
     CustomSetting::sharedInstance().showMakerIcon();
 }
 
 void CheckNewViewControllerForATM::viewWillDisappear(bool animated) {
-    ui::ViewController::viewWillDisappear(animated);
+    CheckHomeViewController::viewWillDisappear(animated);
     auto& settings = CustomSetting::sharedInstance();
     settings.hideMakerIcon();
     settings.setNeedToRefreshCheckList(true);
@@ -63,17 +52,17 @@ void CheckNewViewControllerForATM::initializeObjects() {
     auto& settings = CustomSetting::sharedInstance();
     screenBounds_ = ui::Screen::main().bounds();
     const double W = screenBounds_.width(), H = screenBounds_.height();
-    viewSize_ = {W, H - KioskFlow::kTabBarHeight - settings.screenSafeEdgeInsets().bottom};
+    const double safeBottom = settings.screenSafeEdgeInsets().bottom;
+    viewSize_ = {W, H - KioskFlow::kTabBarHeight - safeBottom};
     const double statusBar = settings.heightOfStatusBar();
     auto weak = std::weak_ptr<CheckNewViewControllerForATM>(self());
 
     view()->setBackgroundColor(gfx::Color::white());
-    gradientBGLayer_ = ui::GradientLayer::make();
-    gradientBGLayer_->setFrame(view()->bounds());
-    view()->layer().insertSublayer(gradientBGLayer_, 0);
+    setupBackgroundGradient();
 
-    toolView_ = std::make_shared<ui::View>(gfx::Rect(0, statusBar, W, kToolBarHeight));
-    view()->addSubview(toolView_);
+    // The check home's tool bar, below the status bar, with one tab: the kiosk has no exam switch.
+    setupToolView(W, kToolBarHeight);
+    toolView_->setFrame({0, statusBar, W, kToolBarHeight});
     auto line = std::make_shared<ui::View>(gfx::Rect(0, statusBar + kToolBarHeight, W, 1));
     line->setBackgroundColor(KioskFlow::kLineGrey);
     view()->addSubview(line);
@@ -90,64 +79,42 @@ void CheckNewViewControllerForATM::initializeObjects() {
         ui::ControlEvent::TouchUpInside);
     toolView_->addSubview(menuBtn_);
 
-    resetBtn_ = std::make_shared<ui::Button>(gfx::Rect(W - 55, 4, 52, 52));
-    resetBtn_->setImage(gfx::Image::named("checkup_reset.png")
-                            .withRenderingMode(gfx::RenderingMode::AlwaysTemplate));
-    resetBtn_->setAlpha(0);
-    resetBtn_->setUserInteractionEnabled(false);
-    toolView_->addSubview(resetBtn_);
-
-    pageIndicator_ = MCPageIndicator::pageIndicator();
-    pageIndicator_->setMaximumWidthOfTab(200);
     pageIndicator_->setTitles({CustomUtil::langStr("功能檢測")});
     pageIndicator_->setTabFont(gfx::Font::boldSystemFont(18));
     pageIndicator_->setBarColor(gfx::Color::white());
     const double indicatorX = menuBtn_->frame().maxX();
     pageIndicator_->setFrame(
         {indicatorX, 0, resetBtn_->frame().minX() - indicatorX, kToolBarHeight - 10});
-    pageIndicator_->setDelegate(weak);
-    toolView_->addSubview(pageIndicator_);
 
-    pageVC_ = std::make_shared<ui::PageViewController>(ui::PageTransitionStyle::Scroll,
-                                                       ui::PageNavigationOrientation::Horizontal);
-    pageVC_->setDelegate(weak);
-    addChildViewController(pageVC_);
     const double pagesTop = statusBar + kToolBarHeight + 1;
-    pageVC_->view()->setFrame({0, pagesTop, W, H - pagesTop});
-    view()->addSubview(pageVC_->view());
-
-    checkOneTapViewController_ = std::make_shared<CheckOneTapViewController>();
-    checkListViewController_ = std::make_shared<CheckListViewController>();
+    setupPages(
+        gfx::Rect(0, pagesTop, W, H - pagesTop),
+        static_cast<float>(H - KioskFlow::kTabBarHeight - safeBottom - statusBar - kToolBarHeight));
     checkListViewController_->setIsATM(true);
     checkOneTapViewController_->setIsATM(true);
-    checkOneTapViewController_->setCheckOneTapViewControllerDelegate(weak);
-    checkOneTapViewController_->setViewHeight(
-        static_cast<float>(H - KioskFlow::kTabBarHeight - settings.screenSafeEdgeInsets().bottom -
-                           statusBar - kToolBarHeight));
     checkListViewController_->setCheckListViewControllerDelegate(weak);
-    viewControllers_ = {checkOneTapViewController_, checkListViewController_};
     checkOneTapViewController_->setScrollViewBottomMargin(KioskFlow::kTabBarHeight);
     checkListViewController_->setScrollViewBottomMargin(KioskFlow::kTabBarHeight);
 
-    bottomView_ = KioskFlow::makeTabBar(screenBounds_);
+    bottomBar_ = KioskFlow::makeTabBar(screenBounds_);
     auto pressed = [weak](ui::Button& button) {
         if (auto s = weak.lock()) s->btnPressed(button);
     };
     for (int slot = 0; slot < 3; ++slot)
-        btns_[slot] = KioskFlow::addTabButton(*bottomView_, slot, slot, slot, pressed);
+        btns_[slot] = KioskFlow::addTabButton(*bottomBar_, slot, slot, slot, pressed);
     btns_[1]->setTitle("列表檢測", ui::ControlState::Selected);
     btns_[1]->setImage(gfx::Image::named("tab_btn_atm_selected_01"), ui::ControlState::Selected);
-    view()->addSubview(bottomView_);
+    view()->addSubview(bottomBar_);
     setButtonEnabled(false);
 
     initializeObjectsForMenu();
+    // The list comes first here.
     showSingleCheckViewAndSetObjectsEnabled(true);
 }
 
 void CheckNewViewControllerForATM::setupObjectsWithExamMode(ExamMode mode) {
     if (mode != ExamModeGeneral) return;  // the kiosk has only the general appearance
-    gradientBGLayer_->setColors(
-        {gfx::Color::white(), gfx::Color::white(), gfx::Color::white(), gfx::Color::white()});
+    gradientBGLayer_->setColors(std::vector<gfx::Color>(4, gfx::Color::white()));
     gradientBGLayer_->setLocations({0, 0.25, 0.55, 1});
     menuBtn_->setTintColor(gfx::Color::black());
     resetBtn_->setTintColor(gfx::Color::black());
@@ -192,49 +159,18 @@ void CheckNewViewControllerForATM::singleTestFinished(uint64_t) {
     checkBtnEnabled();
 }
 
-// --- Pages ---
+// --- Pages and locks ---
 
-void CheckNewViewControllerForATM::changeCheckPage() {
-    if (currentPage_ == 1)
-        showOneTapCheckViewAndSetObjectsEnabled(true);
-    else
-        showSingleCheckViewAndSetObjectsEnabled(true);
+void CheckNewViewControllerForATM::willShowPage(const std::shared_ptr<ui::ViewController>& page) {
+    listShowing_ = page == checkListViewController_;
 }
 
-void CheckNewViewControllerForATM::showOneTapCheckViewAndSetObjectsEnabled(bool lock) {
-    showViewControllers_direction_setEnabled({checkOneTapViewController_}, 1, lock);
-}
-
-void CheckNewViewControllerForATM::showSingleCheckViewAndSetObjectsEnabled(bool lock) {
-    showViewControllers_direction_setEnabled({checkListViewController_}, 0, lock);
-}
-
-void CheckNewViewControllerForATM::showViewControllers_direction_setEnabled(
-    const std::vector<std::shared_ptr<ui::ViewController>>& pages, int64_t direction, bool lock) {
-    if (pages.empty()) return;
-    const bool isList = pages.front() == checkListViewController_;
-    const std::string name = isList ? "CheckListViewController" : "CheckOneTapViewController";
-    CustomSetting::showInfoOnMonitorWithFormat("Exam Page: %@", name);
-    consoleLog(os::format("showViewControllers - %@, %ld", name, static_cast<long>(direction)));
-    if (lock) setObjectsEnabled(false);
-    auto weak = std::weak_ptr<CheckNewViewControllerForATM>(self());
-    os::Queue::main().async([weak, pages, direction, lock, isList] {
-        auto s = weak.lock();
-        if (!s) return;
-        s->pageVC_->setViewControllers(pages,
-                                       direction == 0 ? ui::PageNavigationDirection::Forward
-                                                      : ui::PageNavigationDirection::Reverse,
-                                       true, [weak, lock](bool) {
-                                           auto again = weak.lock();
-                                           if (!again) return;
-                                           if (lock) again->setObjectsEnabled(true);
-                                           again->updateObjects();
-                                       });
-        if (isList) s->listWillShow();
-    });
-}
-
-void CheckNewViewControllerForATM::listWillShow() {
+void CheckNewViewControllerForATM::updateObjects() {
+    CheckHomeViewController::updateObjects();
+    // Once the list is in place (it builds its rows and status when it first shows): the question
+    // on its first display, then tab 2 by the exact status.
+    if (!listShowing_ || currentPage_ != 1) return;
+    listShowing_ = false;
     if (isViewFirstLoad_) {
         showAlertViewIsFirst(true);
         isViewFirstLoad_ = false;
@@ -243,78 +179,19 @@ void CheckNewViewControllerForATM::listWillShow() {
     checkBtnEnabled();
 }
 
-void CheckNewViewControllerForATM::updateObjects() {
-    const auto& shown = pageVC_->viewControllers();
-    currentPage_ = !shown.empty() && shown.front() == checkOneTapViewController_ ? 0 : 1;
-    resetBtn_->setHidden(currentPage_ == 0);
-}
-
 void CheckNewViewControllerForATM::setEnabledForObjectsExceptExamItem(bool enabled) {
-    setPageViewEnabled(enabled);
-    for (const auto& button : btns_)
-        if (button && button != btns_[2]) button->setEnabled(enabled);
-    for (const auto& item : {menuBtn_, certBtn_, repairBtn_, activityBtn_})
-        if (item) item->setEnabled(enabled);
-    resetBtn_->setEnabled(enabled);
-    pageIndicator_->setEnabled(enabled);
-}
-
-void CheckNewViewControllerForATM::setObjectsEnabled(bool enabled) {
-    setEnabledForObjectsExceptExamItem(enabled);
-    checkOneTapViewController_->setObjectsEnabled(enabled);
-    checkListViewController_->setObjectsEnabled(enabled);
-}
-
-void CheckNewViewControllerForATM::setPageViewEnabled(bool enabled) {
-    pageVC_->view()->setUserInteractionEnabled(enabled);
-}
-
-std::shared_ptr<ui::ViewController> CheckNewViewControllerForATM::viewControllerAtIndex(
-    size_t index) const {
-    return index < viewControllers_.size() ? viewControllers_[index] : nullptr;
-}
-
-void CheckNewViewControllerForATM::
-    pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
-        ui::PageViewController&, bool, const std::vector<std::shared_ptr<ui::ViewController>>&,
-        bool completed) {
-    if (completed) updateObjects();
-}
-
-std::shared_ptr<ui::ViewController>
-CheckNewViewControllerForATM::pageViewController_viewControllerBeforeViewController(
-    ui::PageViewController&, ui::ViewController& controller) {
-    if (&controller == checkOneTapViewController_.get()) return nullptr;
-    return checkOneTapViewController_;
-}
-
-std::shared_ptr<ui::ViewController>
-CheckNewViewControllerForATM::pageViewController_viewControllerAfterViewController(
-    ui::PageViewController&, ui::ViewController& controller) {
-    if (&controller == checkListViewController_.get()) return nullptr;
-    return checkListViewController_;
-}
-
-// --- One-tap run ---
-
-void CheckNewViewControllerForATM::startOneTap() {
-    setEnabledForObjectsExceptExamItem(false);
-    bottomView_->setHidden(true);
+    CheckHomeViewController::setEnabledForObjectsExceptExamItem(enabled);
+    // Tab 2 follows the kiosk status, not the lock.
+    for (const auto& button : {btns_[0], btns_[1], menuBtn_, certBtn_, repairBtn_, activityBtn_})
+        if (button) button->setEnabled(enabled);
 }
 
 void CheckNewViewControllerForATM::endOneTap() {
     setObjectsEnabled(false);
     btns_[1]->setSelected(false);
-    bottomView_->setHidden(false);
+    bottomBar_->setHidden(false);
+    // The controls come back when the list's transition ends.
     showSingleCheckViewAndSetObjectsEnabled(true);
     updateObjects();
     setButtonEnabled(true);
-}
-
-void CheckNewViewControllerForATM::needToUpdateScreenEdgesDeferringSystemGestures(uint64_t edges) {
-    screenEdges_ = edges;
-}
-
-void CheckNewViewControllerForATM::testFinished(int32_t) {
-    screenEdges_ = 0;
 }

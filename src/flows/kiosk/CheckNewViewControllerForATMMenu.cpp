@@ -4,11 +4,9 @@
 #include "flows/certificate/CertificateReportViewController.h"
 #include "flows/kiosk/CheckNewViewControllerForATM.h"
 #include "flows/kiosk/KioskFlow.h"
-#include "framework/TestViewController.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
 #include "os/Format.h"
-#include "os/UserDefaults.h"
 #include "partner/MCWebViewController.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
@@ -16,13 +14,11 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
-#include "ui/TextField.h"
 #include "ui/View.h"
 
 namespace {
 
 constexpr const char* kQuestion = "LOCALIZE_ATM_RECYCLE_QUESTION_";
-constexpr const char* kSkipProfessionalNotice = "UserDefaultSkipProfessionalOnetapNotice";
 
 std::string question(const char* key) {
     return CustomUtil::langStr(std::string(kQuestion) + key);
@@ -225,51 +221,4 @@ void CheckNewViewControllerForATM::openCosmeticPage() {
     browser->setIsATM(true);
     browser->loadURL(cosmeticPageURL());
     if (auto* navigation = navigationController()) navigation->pushViewController(browser, true);
-}
-
-// --- Console ---
-
-std::vector<std::string> CheckNewViewControllerForATM::consoleCommands() {
-    std::vector<std::string> commands;
-    if (currentPage_ == 1 && std::dynamic_pointer_cast<TestViewController>(
-                                 checkListViewController_->presentedViewController()))
-        commands.push_back("Exam Settings");
-    commands.push_back("Enable Pro. Test Notice");
-    commands.push_back("Reset Report AD");
-    return commands;
-}
-
-bool CheckNewViewControllerForATM::runConsoleCommand(const std::string& title) {
-    if (title == "Enable Pro. Test Notice") {
-        os::UserDefaults::standard().setBool(kSkipProfessionalNotice, false);
-        return true;
-    }
-    if (title == "Reset Report AD") {
-        os::UserDefaults::standard().removeObjectForKey(UserDefaultReportADHasBeenShowed);
-        return true;
-    }
-    if (title != "Exam Settings") return false;
-    auto screen = std::dynamic_pointer_cast<TestViewController>(
-        checkListViewController_->presentedViewController());
-    if (!screen) return false;
-    auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
-        "Input setting", screen->stringForExamSettingInfo().value_or(""),
-        ui::AlertControllerStyle::Alert);
-    alert->addTextFieldWithConfigurationHandler([](ui::TextField& field) {
-        field.setBorderStyle(ui::TextBorderStyle::RoundedRect);
-        field.setPlaceholder("Setting");
-    });
-    std::weak_ptr<TestViewController> weakScreen = screen;
-    std::weak_ptr<ui::AlertController> weakAlert = alert;
-    alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
-        "OK", ui::AlertActionStyle::Default, [weakScreen, weakAlert](ui::AlertAction&) {
-            auto s = weakScreen.lock();
-            auto a = weakAlert.lock();
-            if (s && a && !a->textFields().empty())
-                s->monitorExamSetting(a->textFields().front()->text());
-        }));
-    alert->addAction(
-        ui::AlertAction::actionWithTitle_style_handler("Cancel", ui::AlertActionStyle::Cancel, {}));
-    presentViewController(alert, true);
-    return true;
 }
