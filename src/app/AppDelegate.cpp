@@ -12,6 +12,7 @@
 #include "core/Deployment.h"
 #include "core/UncaughtExceptionHandler.h"
 #include "flows/CheckFlowHooks.h"
+#include "flows/share/ShareViewController_KVP.h"
 #include "gfx/Context.h"
 #include "hw/Device.h"
 #include "net/Reachability.h"
@@ -98,6 +99,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
         window_->setOverrideUserInterfaceStyle(ui::UserInterfaceStyle::Light);
     // The partner pages first: the tab shell takes the home page from the storyboard.
     PartnerLinks::install();
+    ShareViewController_KVP::registerInStoryboard();
     CheckFlowHooks::shared().setMemberGate(CheckFlowHooks::accountGate());
     setupTabBarController();
     window_->makeKeyAndVisible();
