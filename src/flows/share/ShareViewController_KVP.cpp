@@ -30,7 +30,7 @@
 namespace {
 
 constexpr gfx::Color kShareBlue = gfx::Color::rgb255(31, 122, 183);
-constexpr gfx::Color kSeparator = gfx::Color::rgb255(232, 232, 232);
+constexpr gfx::Color kShareSeparator = gfx::Color::rgb255(232, 232, 232);
 
 void shareLog(const std::string& line) {
     os::SystemLog::shared().write(line);
@@ -41,32 +41,41 @@ void logShareEvent(const char* label) {
                                            {{"Action", "Item"}, {"Label", label}, {"Value", 1}});
 }
 
-bool endsWith(const std::string& text, const std::string& ending) {
+bool shareTitleEndsWith(const std::string& text, const std::string& ending) {
     return text.size() >= ending.size() &&
            text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 // The social sheets' picture in the app's language; null when the bundle has none.
-gfx::Image socialImage() {
+gfx::Image shareSocialImage() {
     return gfx::Image::named(os::format("share_social_%@.png", CustomUtil::getLang()));
 }
 
 // What a tab bar takes at the bottom: the shell's own figure once it is the root, else a system
 // tab bar over the bottom safe area.
-double tabBarHeight() {
+double shareTabBarHeight() {
     if (auto* shell = TabShell::rootOfApplication(); shell && shell->HEIGHT_TAB_BAR() > 0)
         return shell->HEIGHT_TAB_BAR();
     return ui::TabBar::kHeight + ui::Screen::main().safeAreaInsets().bottom;
 }
 
-void tintTitle(ui::NavigationController* navigation) {
+void tintShareTitle(ui::NavigationController* navigation) {
     if (!navigation) return;
     auto attributes = navigation->navigationBar()->titleTextAttributes();
     attributes.foregroundColor = kShareBlue;
     navigation->navigationBar()->setTitleTextAttributes(attributes);
 }
 
-enum TileField { kRate, kWebsite, kAuthenticity, kTencent, kFacebook, kTwitter, kFriend, kContact };
+enum ShareTile {
+    kShareTileRate,
+    kShareTileWebsite,
+    kShareTileAuthenticity,
+    kShareTileTencent,
+    kShareTileFacebook,
+    kShareTileTwitter,
+    kShareTileFriend,
+    kShareTileContact
+};
 
 struct ShareRow {
     const char* image;
@@ -75,20 +84,22 @@ struct ShareRow {
     int field;
 };
 
-using Share = ShareViewController_KVP;
+using ShareVC = ShareViewController_KVP;
 
 // Row 2 is the authenticity check while its address is set, else Tencent Weibo.
 constexpr ShareRow kShareRows[] = {
-    {"share_rate_icon.png", "LOCALIZE_SHARE_RATE", &Share::ratePressed, kRate},
-    {"share_website_icon.png", "LOCALIZE_SHARE_WEBSITE", &Share::weiboPressed, kWebsite},
-    {"share_fake_check.png", "LOCALIZE_FAKE_CHECK", &Share::afPressed, kAuthenticity},
-    {"share_facebook_icon.png", "LOCALIZE_SHARE_FACEBOOK", &Share::fbPressed, kFacebook},
-    {"share_twitter_icon.png", "LOCALIZE_SHARE_TWITTER", &Share::twitterPressed, kTwitter},
-    {"share_friend_icon.png", "LOCALIZE_SHARE_FRIEND", &Share::friendPressed, kFriend},
-    {"share_contact_icon.png", "LOCALIZE_SHARE_CONTACT", &Share::contactPressed, kContact},
+    {"share_rate_icon.png", "LOCALIZE_SHARE_RATE", &ShareVC::ratePressed, kShareTileRate},
+    {"share_website_icon.png", "LOCALIZE_SHARE_WEBSITE", &ShareVC::weiboPressed, kShareTileWebsite},
+    {"share_fake_check.png", "LOCALIZE_FAKE_CHECK", &ShareVC::afPressed, kShareTileAuthenticity},
+    {"share_facebook_icon.png", "LOCALIZE_SHARE_FACEBOOK", &ShareVC::fbPressed, kShareTileFacebook},
+    {"share_twitter_icon.png", "LOCALIZE_SHARE_TWITTER", &ShareVC::twitterPressed,
+     kShareTileTwitter},
+    {"share_friend_icon.png", "LOCALIZE_SHARE_FRIEND", &ShareVC::friendPressed, kShareTileFriend},
+    {"share_contact_icon.png", "LOCALIZE_SHARE_CONTACT", &ShareVC::contactPressed,
+     kShareTileContact},
 };
 constexpr ShareRow kTencentRow = {"share_tencent_icon.png", "LOCALIZE_SHARE_TENCENT",
-                                  &Share::tencentPressed, kTencent};
+                                  &ShareVC::tencentPressed, kShareTileTencent};
 
 const ShareRow& shareRow(size_t index, bool authenticityCheck) {
     return index == 2 && !authenticityCheck ? kTencentRow : kShareRows[index];
@@ -103,19 +114,19 @@ bool hasAuthenticityCheck() {
 
 std::shared_ptr<ShareCircleView>& ShareViewController_KVP::tileField(int field) {
     switch (field) {
-        case kRate:
+        case kShareTileRate:
             return rateView_;
-        case kWebsite:
+        case kShareTileWebsite:
             return weiboView_;
-        case kAuthenticity:
+        case kShareTileAuthenticity:
             return afView_;
-        case kTencent:
+        case kShareTileTencent:
             return tencentView_;
-        case kFacebook:
+        case kShareTileFacebook:
             return fbView_;
-        case kTwitter:
+        case kShareTileTwitter:
             return twitterView_;
-        case kFriend:
+        case kShareTileFriend:
             return friendView_;
         default:
             return contactView_;
@@ -144,16 +155,16 @@ void ShareViewController_KVP::viewDidLoad() {
         navigation->view()->setBackgroundColor(gfx::Color::white());
     const auto& screen = ui::Screen::main();
     screenWidth_ = static_cast<float>(screen.bounds().width());
-    screenHeight_ = static_cast<float>(screen.bounds().height() - tabBarHeight() -
+    screenHeight_ = static_cast<float>(screen.bounds().height() - shareTabBarHeight() -
                                        screen.statusBarHeight() - ui::NavigationBar::kHeight);
-    tintTitle(navigationController());
+    tintShareTitle(navigationController());
     initUIView();
     setTitle(CustomUtil::langStr("LOCALIZE_TAB_SHARE"));
 }
 
 void ShareViewController_KVP::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    tintTitle(navigationController());
+    tintShareTitle(navigationController());
     auto& settings = CustomSetting::sharedInstance();
     settings.showMakerIcon();
     settings.changeMakerButtonColor(kShareBlue);
@@ -191,7 +202,7 @@ void ShareViewController_KVP::initUIView() {
         const ShareRow& row = shareRow(i, authenticityCheck);
         const float y = static_cast<float>(i) * p;
         auto line = std::make_shared<ui::View>(gfx::Rect(0, y, W, 1));
-        line->setBackgroundColor(kSeparator);
+        line->setBackgroundColor(kShareSeparator);
         view()->addSubview(line);
 
         auto tile = std::make_shared<ShareCircleView>(gfx::Rect(0, y, W, h));
@@ -274,7 +285,7 @@ void ShareViewController_KVP::tencentPressed() {
     auto sheet = ui::ComposeViewController::composeViewControllerForServiceType(
         ui::kServiceTypeTencentWeibo);
     sheet->setInitialText(CustomUtil::langStr("LOCALIZE_SHARE_SHARE_MSG"));
-    if (auto image = socialImage()) sheet->addImage(image);
+    if (auto image = shareSocialImage()) sheet->addImage(image);
     sheet->setCompletionHandler([](ui::ComposeResult result) {
         if (result == ui::ComposeResult::Done) logShareEvent("Tencent");
     });
@@ -290,7 +301,7 @@ void ShareViewController_KVP::fbPressed() {
     auto sheet =
         ui::ComposeViewController::composeViewControllerForServiceType(ui::kServiceTypeFacebook);
     sheet->setInitialText(CustomUtil::langStr("LOCALIZE_SHARE_SHARE_MSG"));
-    if (auto image = socialImage()) sheet->addImage(image);
+    if (auto image = shareSocialImage()) sheet->addImage(image);
     sheet->setCompletionHandler([](ui::ComposeResult result) {
         if (result == ui::ComposeResult::Done) logShareEvent("Facebook");
     });
@@ -307,7 +318,7 @@ void ShareViewController_KVP::twitterPressed() {
         ui::ComposeViewController::composeViewControllerForServiceType(ui::kServiceTypeTwitter);
     sheet->setInitialText(recommendationText());
     sheet->addURL(Deployment::string("makerDownloadURL"));
-    if (auto image = socialImage()) sheet->addImage(image);
+    if (auto image = shareSocialImage()) sheet->addImage(image);
     sheet->setCompletionHandler([](ui::ComposeResult result) {
         switch (result) {
             case ui::ComposeResult::Cancelled:
@@ -394,13 +405,13 @@ std::vector<std::string> ShareViewController_KVP::consoleCommands() {
 }
 
 bool ShareViewController_KVP::runConsoleCommand(const std::string& title) {
-    if (endsWith(title, "Share image with LINE")) {
+    if (shareTitleEndsWith(title, "Share image with LINE")) {
         const std::string url = Deployment::string("lineWebURL") + "R/nv/camera/";
         auto& application = ui::Application::shared();
         if (application.canOpenURL(url)) application.openURL(url);
         return true;
     }
-    if (endsWith(title, "Share")) {
+    if (shareTitleEndsWith(title, "Share")) {
         std::vector<ui::ActivityItem> items;
         if (auto cover = gfx::Image::named("hdd_album_default_cover.png"))
             items.push_back(ui::ActivityItem::withImage(cover));

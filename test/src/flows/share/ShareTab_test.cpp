@@ -391,6 +391,17 @@ TEST_F(ShareTabTest, TheAuthenticityCheckRowFollowsItsSettingAtTheNextAppearance
     }
 }
 
+TEST_F(ShareTabTest, ARefreshRenamesTheTilesButADrawnTitleStays) {
+    openShareTab();
+    os::Locale::current().setPreferredLanguages({"zh-Hant-TW"});
+    selectTab(2);
+    selectTab(3);
+    ASSERT_TRUE(screen->rateView());
+    EXPECT_EQ(screen->rateView()->chartName(), "為 Kestrelvale 評分");
+    EXPECT_EQ(screen->rateView()->titleLabel()->text(), "Rate Kestrelvale");
+    EXPECT_FALSE(logged("✅ ShareViewController UI 已重建")) << "the same rows";
+}
+
 TEST_F(ShareTabTest, TheConsoleOffersTheTabsTwoCommands) {
     // A screen tall enough for the console's whole main menu.
     ui::Screen::main().configure({375, 1400}, 2, {20, 0, 0, 0}, 20);
