@@ -13,6 +13,7 @@
 #include "ui/Presentation.h"
 #include "ui/Screen.h"
 #include "ui/TabBarController.h"
+#include "ui/Window.h"
 
 namespace ui {
 
@@ -393,6 +394,11 @@ void ViewController::setNeedsStatusBarAppearanceUpdate() {
     }
     window->statusBar().style = decider->preferredStatusBarStyle();
     window->statusBar().hidden = decider->prefersStatusBarHidden();
+}
+
+void ViewController::setNeedsUpdateOfScreenEdgesDeferringSystemGestures() {
+    if (Window* window = view_ ? view_->window() : nullptr)
+        window->setDeferredScreenEdges(preferredScreenEdgesDeferringSystemGestures());
 }
 
 }  // namespace ui

@@ -135,6 +135,13 @@ class ViewController : public ViewOwner, public std::enable_shared_from_this<Vie
     // Applies the top-most full-screen controller's preference to its window's status bar.
     void setNeedsStatusBarAppearanceUpdate();
 
+    // ---- system gestures ----
+    // The screen edges (mask: 1 top, 2 left, 4 bottom, 8 right) whose system gestures wait for a
+    // second swipe.
+    virtual uint64_t preferredScreenEdgesDeferringSystemGestures() const { return 0; }
+    // Has the window read this controller's deferred edges again.
+    void setNeedsUpdateOfScreenEdgesDeferringSystemGestures();
+
     // ---- appearance transitions (containers call these around their own transitions) ----
     // While a transition is open, the view entering or leaving a window does not make the calls
     // again; children whose views are inside follow along.

@@ -51,6 +51,9 @@ class Window : public View {
     const StatusBar& statusBar() const { return statusBar_; }
     // Height of the status bar area (0 when hidden).
     double statusBarHeight() const;
+    // The edges whose system gestures the screen on show defers (0 none).
+    uint64_t deferredScreenEdges() const { return deferredScreenEdges_; }
+    void setDeferredScreenEdges(uint64_t edges) { deferredScreenEdges_ = edges; }
 
     // Touch delivery: a touch belongs to the view hit when it began.
     void sendEvent(const Event& event);
@@ -87,6 +90,7 @@ class Window : public View {
     std::shared_ptr<ViewOwner> rootOwner_;
     std::shared_ptr<View> rootView_;
     StatusBar statusBar_;
+    uint64_t deferredScreenEdges_ = 0;
     double level_ = 0;
     UserInterfaceStyle interfaceStyle_ = UserInterfaceStyle::Unspecified;
     Responder* firstResponder_ = nullptr;

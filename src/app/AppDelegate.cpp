@@ -12,6 +12,7 @@
 #include "core/Deployment.h"
 #include "core/UncaughtExceptionHandler.h"
 #include "flows/CheckFlowHooks.h"
+#include "flows/home/CheckNewViewController.h"
 #include "flows/share/ShareViewController_KVP.h"
 #include "gfx/Context.h"
 #include "hw/Device.h"
@@ -101,6 +102,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
     PartnerLinks::install();
     ShareViewController_KVP::registerInStoryboard();
     CheckFlowHooks::shared().setMemberGate(CheckFlowHooks::accountGate());
+    CheckNewViewController::registerInStoryboard();
     setupTabBarController();
     window_->makeKeyAndVisible();
     ConsoleLinks::install();

@@ -7,6 +7,7 @@
 #include "core/TestSpec.h"
 #include "core/UncaughtExceptionHandler.h"
 #include "flows/CheckFlowHooks.h"
+#include "flows/home/CheckHomeViewController.h"
 #include "framework/CustomImageMaker.h"
 #include "framework/audio/AudioController.h"
 #include "framework/audio/PitchDetector.h"
@@ -53,6 +54,8 @@ struct AppEnvironment::Subsystems {
     Slot<AudioController::Shared> audioController{AudioController::makeShared};
     // Check flows
     Slot<CheckFlowHooks> checkFlows;
+    Slot<CheckHomeViewController::ProcessFlags> checkHome{
+        CheckHomeViewController::makeProcessFlags};
 };
 
 AppEnvironment::AppEnvironment() : subsystems_(std::make_unique<Subsystems>()) {}
