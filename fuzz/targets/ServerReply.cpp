@@ -4,6 +4,7 @@
 //      their report image, which is downloaded from the same server)
 //   1  the push message (stored message id, button addresses, analytics)
 //   2  the device and performance records and a partner-account post
+//   3  the kiosk's exam post (repeated while refused, then the QR code or the error alert)
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "FuzzTargets.h"
 #include "app/AppDelegate.h"
 #include "core/CustomSetting.h"
+#include "flows/kiosk/ATMQRCodeViewController.h"
 #include "net/FakeTransport.h"
 #include "os/Locale.h"
 #include "os/RunLoop.h"
@@ -82,6 +84,26 @@ void records() {
     check(receiver->replies == 3, "every record's reply is handled once");
 }
 
+void kioskExamPost() {
+    auto& settings = CustomSetting::sharedInstance();
+    settings.setAtmServerURL("https://kiosk.fuzz.example");
+    settings.setAtmToken("KIOSK-fuzz");
+    auto screen = std::make_shared<ATMQRCodeViewController>();
+    screen->loadViewIfNeeded();  // posts
+    const bool ended = os::RunLoop::main().runUntil(
+        [&] {
+            return !screen->shownCode().empty() ||
+                   screen->checkCnt() == ATMQRCodeViewController::kMaxRepeatedPosts;
+        },
+        120);
+    os::RunLoop::main().runFor(1);
+    check(ended, "every exam reply is handled");
+    check(screen->checkCnt() <= ATMQRCodeViewController::kMaxRepeatedPosts, "at most five posts");
+    check(screen->shownCode().empty() || screen->isRefreshing(),
+          "a code is shown only with its refresh running");
+    check(screen->loadingView()->isHidden(), "the loading view goes once the reply is handled");
+}
+
 }  // namespace
 
 int serverReply(const uint8_t* data, size_t size) {
@@ -92,15 +114,18 @@ int serverReply(const uint8_t* data, size_t size) {
                                                            "application/json"));
     net::Transport::setShared(transport);
     CustomSetting::sharedInstance().setApiServerURL("https://api.fuzz.example/");
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
         case 0:
             configurationPoll();
             break;
         case 1:
             pushMessage();
             break;
-        default:
+        case 2:
             records();
+            break;
+        default:
+            kioskExamPost();
             break;
     }
     return 0;

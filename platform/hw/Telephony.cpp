@@ -11,6 +11,7 @@ Telephony::Telephony(Device& device) : device_(device) {}
 void Telephony::load(const Profile& profile) {
     std::lock_guard lock(mutex_);
     carrier_.reset();
+    removedCarrier_.reset();
     radio_.reset();
     signalBars_ = 0;
     if (profile.carrier) {
@@ -37,6 +38,25 @@ std::optional<std::string> Telephony::currentRadioAccessTechnology() const {
 void Telephony::setCarrier(std::optional<Carrier> carrier) {
     std::lock_guard lock(mutex_);
     carrier_ = std::move(carrier);
+}
+
+void Telephony::removeSIMCard() {
+    std::lock_guard lock(mutex_);
+    if (!carrier_) return;
+    removedCarrier_ = std::move(carrier_);
+    carrier_.reset();
+}
+
+void Telephony::insertSIMCard() {
+    std::lock_guard lock(mutex_);
+    if (carrier_ || !removedCarrier_) return;
+    carrier_ = std::move(removedCarrier_);
+    removedCarrier_.reset();
+}
+
+bool Telephony::hasSIMCard() const {
+    std::lock_guard lock(mutex_);
+    return carrier_.has_value();
 }
 
 void Telephony::setRadio(std::optional<std::string> radio) {

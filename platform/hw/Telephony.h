@@ -32,6 +32,11 @@ class Telephony {
     std::optional<std::string> currentRadioAccessTechnology() const;
 
     void setCarrier(std::optional<Carrier> carrier);
+    // The SIM tray: a removed card takes its carrier with it, and brings it back when it is put
+    // back in. Removing a card that is not there, or inserting one twice, changes nothing.
+    void removeSIMCard();
+    void insertSIMCard();
+    bool hasSIMCard() const;
     // "LTE", "NR", ...; nullopt for no service.
     void setRadio(std::optional<std::string> radio);
 
@@ -43,6 +48,7 @@ class Telephony {
     Device& device_;
     mutable std::mutex mutex_;
     std::optional<Carrier> carrier_;
+    std::optional<Carrier> removedCarrier_;  // the card out of the tray
     std::optional<std::string> radio_;
     int signalBars_ = 0;
 };

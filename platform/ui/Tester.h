@@ -164,6 +164,9 @@ class Tester {
     // How the person answers the system's location and microphone prompts from now on, in place
     // of the profile's scripted answers. The camera's prompt keeps the profile's answer.
     void answerPermissionPrompts(bool allow);
+    // Takes the SIM card out of its tray, or puts it back.
+    void removeSIMCard();
+    void insertSIMCard();
 
     // ---- time ----
     void wait(double seconds);

@@ -8,6 +8,7 @@
 #include "hw/Location.h"
 #include "hw/MotionSensors.h"
 #include "hw/Proximity.h"
+#include "hw/Telephony.h"
 #include "ui/Application.h"
 #include "ui/Tester.h"
 
@@ -96,6 +97,14 @@ void Tester::answerPermissionPrompts(bool allow) {
     hw::Device::current().location().setAuthorizationAnswer(
         allow ? hw::AuthorizationStatus::AuthorizedWhenInUse : hw::AuthorizationStatus::Denied);
     audio::AudioSession::sharedInstance().setRecordPermissionAnswer(allow);
+}
+
+void Tester::removeSIMCard() {
+    hw::Device::current().telephony().removeSIMCard();
+}
+
+void Tester::insertSIMCard() {
+    hw::Device::current().telephony().insertSIMCard();
 }
 
 }  // namespace ui

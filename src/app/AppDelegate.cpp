@@ -13,6 +13,8 @@
 #include "core/UncaughtExceptionHandler.h"
 #include "flows/CheckFlowHooks.h"
 #include "flows/home/CheckNewViewController.h"
+#include "flows/kiosk/KioskFlow.h"
+#include "flows/share/ShareViewController_KVP.h"
 #include "gfx/Context.h"
 #include "hw/Device.h"
 #include "net/Reachability.h"
@@ -99,8 +101,10 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
         window_->setOverrideUserInterfaceStyle(ui::UserInterfaceStyle::Light);
     // The partner pages first: the tab shell takes the home page from the storyboard.
     PartnerLinks::install();
+    ShareViewController_KVP::registerInStoryboard();
     CheckFlowHooks::shared().setMemberGate(CheckFlowHooks::accountGate());
     CheckNewViewController::registerInStoryboard();
+    KioskFlow::registerInStoryboard();
     setupTabBarController();
     window_->makeKeyAndVisible();
     ConsoleLinks::install();

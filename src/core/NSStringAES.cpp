@@ -20,6 +20,10 @@ std::string NSString::cipherKeyText() {
     return Deployment::string("stringCipherKey");
 }
 
+std::string NSString::cipherIVText() {
+    return Deployment::string("stringCipherIV");
+}
+
 std::optional<std::vector<uint8_t>> NSString::AES128operation_data_key_iv(
     int operation, const std::vector<uint8_t>& data, const std::string& key,
     const std::optional<std::string>& iv) {
@@ -47,7 +51,7 @@ std::optional<std::string> NSString::aci_encryptWithAES(const std::string& text)
     }
     auto plain = textencoding::utf16LittleEndian(text);
     if (!plain) return std::nullopt;
-    auto encrypted = AES128operation_data_key_iv(kCCEncrypt, *plain, key, std::string());
+    auto encrypted = AES128operation_data_key_iv(kCCEncrypt, *plain, key, cipherIVText());
     if (!encrypted) return std::nullopt;
     return services::Crypto::base64Encode(*encrypted);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The text cipher whose output the recycle-kiosk QR code carries: AES-128-CBC with PKCS#7 padding,
-// the key and IV being MD5 digests of UTF-16LE texts; the key text is a deployment setting.
+// the key and IV being MD5 digests of UTF-16LE texts, both texts deployment settings. Whoever reads
+// the kiosk's QR code holds the same two texts.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,4 +23,7 @@ class NSString {
         const std::optional<std::string>& iv);
     // The key text of the deployment ("" when it is missing).
     static std::string cipherKeyText();
+    // The IV text of the deployment; the empty text when it is missing (its digest is still the
+    // IV, as for any text).
+    static std::string cipherIVText();
 };

@@ -38,6 +38,14 @@ void listLog(const std::string& line) {
     CustomSetting::showInfoOnMonitor(line);
 }
 
+// The kiosk status of counted general tests; the first match wins.
+uint64_t kioskStatusOfCounts(int32_t total, int32_t untested, int32_t passed, int32_t failed) {
+    if (total == untested) return 0;
+    if (total == passed) return 4;
+    if (failed == 0) return 1;
+    return untested > 0 ? 3 : 2;
+}
+
 }  // namespace
 
 std::string CheckListViewController::tilePictureForCheckType(CheckType type) {
@@ -207,6 +215,24 @@ void CheckListViewController::updateTestStatusFromCounts() {
     testStatus_ = general == checkCntForATM_ ? 0 : general == checkPassCntForATM_ ? 4 : 1;
 }
 
+void CheckListViewController::countKioskStatusWithResult(CheckType type, CheckScore score) {
+    // Counted over the general tiles with this result in, so that a failure is never sent as
+    // "no failure, some untested" and a test run twice is not counted twice.
+    int32_t untested = 0, passed = 0, failed = 0, total = 0;
+    for (CheckType id : genItemIdArray_) {
+        auto tile = itemViewForType(id);
+        if (!tile) continue;
+        const CheckScore s = id == type ? score : tile->getScore();
+        if (s == CheckScorePassed) ++passed;
+        if (s == CheckScoreFailed) ++failed;
+        if (s == CheckScoreNotTested) ++untested;
+        ++total;
+    }
+    checkCntForATM_ = untested;
+    checkPassCntForATM_ = passed;
+    testStatus_ = kioskStatusOfCounts(total, untested, passed, failed);
+}
+
 void CheckListViewController::applyBottomInset() {
     if (!itemScroll_) return;
     itemScroll_->setContentInset({0, 0, scrollViewBottomMargin_, 0});
@@ -340,12 +366,7 @@ void CheckListViewController::finishTest_updatedScore(CheckType type, CheckScore
         "CheckListScore",
         {{"Action", os::format("%d", type)}, {"Label", os::format("%d", score)}, {"Value", score}});
 
-    const CheckScore previous =
-        selectedItemView_ ? selectedItemView_->getScore() : CheckScoreNotTested;
-    if (score == CheckScorePassed && previous != CheckScorePassed) ++checkPassCntForATM_;
-    if (score != CheckScorePassed && previous == CheckScorePassed) --checkPassCntForATM_;
-    --checkCntForATM_;
-    updateTestStatusFromCounts();
+    countKioskStatusWithResult(type, score);
     if (auto delegate = delegate_.lock()) delegate->singleTestFinished(testStatus_);
 
     if (selectedItemView_) selectedItemView_->setScore(score);
@@ -398,16 +419,7 @@ void CheckListViewController::getTestStatusForATM() {
         ++total;
     }
     statement.finalize();
-    if (total == checkCntForATM_)
-        testStatus_ = 0;
-    else if (total == checkPassCntForATM_)
-        testStatus_ = 4;
-    else if (failed == 0)
-        testStatus_ = 1;
-    else if (checkCntForATM_ > 0)
-        testStatus_ = 3;
-    else
-        testStatus_ = 2;
+    testStatus_ = kioskStatusOfCounts(total, checkCntForATM_, checkPassCntForATM_, failed);
 }
 
 void CheckListViewController::createPassTestView() {

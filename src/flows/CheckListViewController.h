@@ -94,6 +94,7 @@ class CheckListViewController : public ui::ViewController,
     void setupItemList();
     bool passesKioskFilter(CheckType type) const;
     void updateTestStatusFromCounts();
+    void countKioskStatusWithResult(CheckType type, CheckScore score);
     void applyBottomInset();
 
     std::shared_ptr<ui::ScrollView> itemScroll_;

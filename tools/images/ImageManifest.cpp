@@ -314,8 +314,18 @@ std::vector<ManifestImage> readManifest(const json& manifest) {
         img.name = entry["name"].get<std::string>();
         where = img.name;
         if (img.name.find('/') != std::string::npos || img.name.find("..") != std::string::npos ||
-            !img.name.ends_with(".png"))
-            fail(where, "a name is a plain file name ending in .png");
+            !(img.name.ends_with(".png") || img.name.ends_with(".gif")))
+            fail(where, "a name is a plain file name ending in .png or .gif");
+        if (img.name.ends_with(".gif")) {
+            const auto frames = entry.value("frames", json());
+            const auto seconds = entry.value("frameSeconds", json());
+            if (!frames.is_number_integer() || frames.get<int>() < 1 || frames.get<int>() > 120)
+                fail(where, "an animation needs 1 to 120 \"frames\"");
+            if (!seconds.is_number() || seconds.get<double>() <= 0 || seconds.get<double>() > 10)
+                fail(where, "an animation needs \"frameSeconds\" above 0 and up to 10");
+            img.frames = frames.get<int>();
+            img.frameSeconds = seconds.get<double>();
+        }
         for (const auto& other : out)
             if (other.name == img.name) fail(where, "appears twice");
         if (!entry.contains("size")) fail(where, "needs \"size\"");
@@ -345,7 +355,9 @@ std::vector<std::pair<std::string, double>> outputFiles(const ManifestImage& ima
         if (s == 1)
             files.emplace_back(image.name, 1);
         else
-            files.emplace_back(stem + "@" + std::to_string(static_cast<int>(s)) + "x.png", s);
+            files.emplace_back(stem + "@" + std::to_string(static_cast<int>(s)) + "x" +
+                                   image.name.substr(image.name.size() - 4),
+                               s);
     }
     return files;
 }
@@ -354,6 +366,20 @@ gfx::Image drawImage(const ManifestImage& image, double scale) {
     gfx::Context ctx(image.size, scale);
     drawOps(ctx, image.ops, image.name);
     return ctx.makeImage();
+}
+
+std::vector<gfx::Image> drawFrames(const ManifestImage& image, double scale) {
+    std::vector<gfx::Image> frames;
+    for (int i = 0; i < image.frames; ++i) {
+        const json turned = {{"op", "group"},
+                             {"rotate", 360.0 * i / image.frames},
+                             {"origin", {image.size.width / 2, image.size.height / 2}},
+                             {"ops", image.ops}};
+        gfx::Context ctx(image.size, scale);
+        drawOp(ctx, turned, image.name + " frame " + std::to_string(i + 1));
+        frames.push_back(ctx.makeImage());
+    }
+    return frames;
 }
 
 }  // namespace kvtools

@@ -6,6 +6,9 @@
 // Z, absolute), text, gradient and group (alpha, translate, rotate, scale, ops). Shapes take
 // "fill", "stroke" ("#RRGGBB" or "#RRGGBBAA"), "width", "cap", "join", "dash" and "blend"
 // ("normal", "clear", "sourceIn", "sourceAtop").
+// A name ending in .gif is an animation that turns its operations about the image's centre:
+//   {"name": "spinner.gif", "size": [60, 60], "frames": 12, "frameSeconds": 0.08, "ops": [...]}
+// draws frame i turned by i x 360 / frames degrees.
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -20,12 +23,17 @@ struct ManifestImage {
     gfx::Size size;
     std::vector<double> scales;
     nlohmann::json ops;
+    int frames = 0;  // a GIF's frame count; 0 for a PNG
+    double frameSeconds = 0;
+    bool isAnimation() const { return frames > 0; }
 };
 
 // Parses the manifest; throws std::runtime_error naming the entry and field at fault.
 std::vector<ManifestImage> readManifest(const nlohmann::json& manifest);
 // Draws one image at `scale`; throws std::runtime_error on an unknown or malformed operation.
 gfx::Image drawImage(const ManifestImage& image, double scale);
+// The frames of an animation at `scale`.
+std::vector<gfx::Image> drawFrames(const ManifestImage& image, double scale);
 // The file names an entry is written as, with their scales.
 std::vector<std::pair<std::string, double>> outputFiles(const ManifestImage& image);
 

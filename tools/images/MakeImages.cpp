@@ -1,8 +1,10 @@
-// kv_make_images <manifest.json> <output folder>: draws every image of the manifest as PNG files.
+// kv_make_images <manifest.json> <output folder>: draws every image of the manifest as PNG files
+// (GIF files for animations).
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
+#include "GifWriter.h"
 #include "ImageManifest.h"
 
 int main(int argc, char** argv) {
@@ -27,9 +29,12 @@ int main(int argc, char** argv) {
         int written = 0;
         for (const auto& image : kvtools::readManifest(manifest)) {
             for (const auto& [file, scale] : kvtools::outputFiles(image)) {
-                gfx::Image drawn = kvtools::drawImage(image, scale);
-                if (!drawn.writePNG(out / file))
-                    throw std::runtime_error("cannot write " + (out / file).string());
+                const bool ok =
+                    image.isAnimation()
+                        ? kvtools::writeGIF(out / file, kvtools::drawFrames(image, scale),
+                                            image.frameSeconds)
+                        : kvtools::drawImage(image, scale).writePNG(out / file);
+                if (!ok) throw std::runtime_error("cannot write " + (out / file).string());
                 ++written;
             }
         }

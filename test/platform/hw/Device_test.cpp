@@ -236,6 +236,28 @@ TEST_F(SimulatedDevice, CarrierAndRadio) {
     EXPECT_EQ(device().telephony().signalBars(), 1);
 }
 
+TEST_F(SimulatedDevice, SimCardTray) {
+    auto& telephony = device().telephony();
+    ASSERT_TRUE(telephony.hasSIMCard());
+    telephony.removeSIMCard();
+    EXPECT_FALSE(telephony.hasSIMCard());
+    EXPECT_FALSE(telephony.subscriberCellularProvider());
+    EXPECT_FALSE(telephony.currentRadioAccessTechnology()) << "no card, no service";
+    telephony.removeSIMCard();  // an empty tray stays empty
+    telephony.insertSIMCard();
+    ASSERT_TRUE(telephony.subscriberCellularProvider()) << "the same card comes back";
+    EXPECT_EQ(telephony.subscriberCellularProvider()->mobileCountryCode, "466");
+    EXPECT_EQ(telephony.currentRadioAccessTechnology(), "CTRadioAccessTechnologyNRNSA");
+    telephony.insertSIMCard();  // a second card does not appear from nowhere
+    telephony.removeSIMCard();
+    loadDevice("iphone-15-pro");  // a new profile starts with its own card in the tray
+    EXPECT_TRUE(device().telephony().hasSIMCard());
+    device().telephony().removeSIMCard();
+    loadDevice("ipad-air-wifi");
+    device().telephony().insertSIMCard();
+    EXPECT_FALSE(device().telephony().hasSIMCard()) << "a device without a card has none";
+}
+
 // A service of a later part, plugged in.
 class Thermometer : public hw::DeviceService {
   public:

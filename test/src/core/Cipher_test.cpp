@@ -7,6 +7,7 @@
 #include "TestEnvironment.h"
 #include "core/CustomUtil.h"
 #include "core/NSStringAES.h"
+#include "os/Bundle.h"
 #include "services/Crypto.h"
 #include "ui/Screen.h"
 
@@ -44,6 +45,23 @@ TEST_F(CipherTest, EncryptsWithTheDeploymentKeyAsOpensslDoes) {
     EXPECT_EQ(NSString::aci_encryptWithAES("same"), NSString::aci_encryptWithAES("same"));
     // Text that is not UTF-8 cannot be encrypted.
     EXPECT_EQ(NSString::aci_encryptWithAES("\xff\xfe"), std::nullopt);
+}
+
+TEST_F(CipherTest, IvTextComesFromTheDeployment) {
+    const std::string text = "T0k3nT2026-03-02 09:00:00";
+    EXPECT_EQ(NSString::cipherIVText(), "");
+    const auto shipped = NSString::aci_encryptWithAES(text);
+    ASSERT_TRUE(shipped);
+    ASSERT_TRUE(os::Bundle::main().setConfigurationOverrides(
+        os::Value{{"deployment", {{"stringCipherIV", "kiosk iv"}}}}));
+    const auto other = NSString::aci_encryptWithAES(text);
+    ASSERT_TRUE(other);
+    EXPECT_NE(other, shipped);
+    auto cipher = services::Crypto::base64Decode(*other);
+    ASSERT_TRUE(cipher);
+    EXPECT_EQ(NSString::AES128operation_data_key_iv(NSString::kCCDecrypt, *cipher,
+                                                    NSString::cipherKeyText(), "kiosk iv"),
+              utf16(text));
 }
 
 TEST_F(CipherTest, OperationWithOwnKeyAndIv) {

@@ -74,6 +74,7 @@ TEST_F(CheckListTest, EachEndingOfASingleTest) {
         const char* name;
         std::function<void(ui::Tester&, TestViewController&)> end;
         std::optional<CheckScore> stored;  // nullopt: nothing reported
+        uint64_t status = 0;               // the kiosk status sent with the result
     };
     const Case cases[] = {
         {"failed and closed",
@@ -82,14 +83,14 @@ TEST_F(CheckListTest, EachEndingOfASingleTest) {
              os::RunLoop::main().runFor(1);
              ASSERT_TRUE(t.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_FAILED_CLOSE")));
          },
-         CheckScoreFailed},
+         CheckScoreFailed, 2},
         {"preparation declined",
          [](ui::Tester& t, TestViewController& s) {
              s.checkPreparationWithTitle_message_confirmationBlock("Ready?", "Hold it", [] {});
              os::RunLoop::main().runFor(1);
              ASSERT_TRUE(t.tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_SKIP")));
          },
-         CheckScoreNotTested},
+         CheckScoreNotTested, 0},
         {"skipped", [](ui::Tester& t, TestViewController&) { ASSERT_TRUE(t.tap("Skip")); },
          std::nullopt},
     };
@@ -112,7 +113,7 @@ TEST_F(CheckListTest, EachEndingOfASingleTest) {
             EXPECT_EQ(rowValue(CheckTypeGyroscope, "score"), *c.stored);
             EXPECT_EQ(rowValue(CheckTypeGyroscope, "times"), 1);
             EXPECT_EQ(posts.size(), 1u);
-            EXPECT_EQ(list->testStatus(), 1u) << "a result leaves status 1 or 4";
+            EXPECT_EQ(list->testStatus(), c.status) << "the only test failed, or is untested";
         } else {
             EXPECT_EQ(rowValue(CheckTypeGyroscope, "score"), 100) << "a skip writes nothing";
             EXPECT_EQ(rowValue(CheckTypeGyroscope, "times"), 0);
@@ -120,6 +121,49 @@ TEST_F(CheckListTest, EachEndingOfASingleTest) {
             EXPECT_TRUE(list->selectedItemView()) << "the tile stays selected";
         }
     }
+}
+
+// The status each single test sends to the kiosk screen, counted over the tiles with the result.
+TEST_F(CheckListTest, EachResultSendsTheExactKioskStatus) {
+    struct Recorder : CheckListViewControllerDelegate {
+        std::vector<uint64_t> statuses;
+        void singleTestFinished(uint64_t status) override { statuses.push_back(status); }
+    };
+    onlyTests({CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeGyroscope});
+    registerGeneric({CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeGyroscope});
+    DBHelper::getInstance().exeSQL("UPDATE checkup SET score=-1");
+    auto list = showList();
+    list->setIsATM(true);
+    auto recorder = std::make_shared<Recorder>();
+    list->setCheckListViewControllerDelegate(recorder);
+    ui::Tester tester(window);
+    const struct {
+        CheckType type;
+        const char* answer;
+        uint64_t status;
+    } steps[] = {
+        {CheckTypeDeadPixel, "Broken", 3},  // a failure, two untested
+        {CheckTypeMultitouch, "Works", 3},  // still one untested
+        {CheckTypeMultitouch, "Works", 3},  // the same test again counts once
+        {CheckTypeGyroscope, "Works", 2},   // a failure, none untested
+        {CheckTypeDeadPixel, "Works", 4},   // every test passed
+        {CheckTypeGyroscope, "Broken", 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.type);
+        tapTile(*list, step.type);
+        ASSERT_TRUE(tester.tap(step.answer));
+        runFor(1);
+        if (std::string(step.answer) == "Broken")
+            ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_FAILED_CLOSE")));
+        runFor(2);
+        ASSERT_FALSE(recorder->statuses.empty());
+        EXPECT_EQ(recorder->statuses.back(), step.status);
+        // The full recount over the rows agrees with what was sent.
+        list->getTestStatusForATM();
+        EXPECT_EQ(list->testStatus(), step.status);
+    }
+    EXPECT_EQ(recorder->statuses.size(), std::size(steps));
 }
 
 TEST_F(CheckListTest, ATestWithoutAScreenOpensNothing) {

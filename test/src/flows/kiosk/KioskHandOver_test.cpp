@@ -1,0 +1,201 @@
+// The kiosk's SIM and QR steps on the Tester against a loopback kiosk server: the SIM poll, the
+// exam post and its retries, the QR code read back from the screen and decrypted as the kiosk
+// does, its renewal, and every exit bringing back the exam mode from before the flow.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "KioskTest.h"
+#include "core/DBHelper.h"
+#include "os/Clock.h"
+#include "ui/AlertController.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+
+namespace {
+
+class KioskHandOverTest : public KioskTest {
+  protected:
+    void SetUp() override {
+        KioskTest::SetUp();
+        auto& settings = CustomSetting::sharedInstance();
+        settings.setLastExamMode(ExamModeProfessional);  // the mode before the flow
+        settings.setExamMode(ExamModeGeneral);
+        onlyTests({CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeGyroscope, CheckTypeSpec,
+                   CheckTypeNFC});
+        auto& db = DBHelper::getInstance();
+        db.exeSQL("UPDATE checkup SET score=100 WHERE id IN (?, ?)",
+                  {int64_t{CheckTypeDeadPixel}, int64_t{CheckTypeGyroscope}});
+        db.exeSQL("UPDATE checkup SET score=0 WHERE id=?", {int64_t{CheckTypeMultitouch}});
+    }
+    // From the SIM step with the card taken out to the QR step.
+    std::shared_ptr<ATMQRCodeViewController> openQRStep() {
+        auto sim = openSimStep();
+        EXPECT_TRUE(sim);
+        if (!sim) return nullptr;
+        tester.removeSIMCard();
+        tester.wait(1.1);
+        EXPECT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_TAB_TITLE_03")));
+        tester.settle(10);
+        return std::dynamic_pointer_cast<ATMQRCodeViewController>(navigation->topViewController());
+    }
+};
+
+TEST_F(KioskHandOverTest, TheNextTabFollowsTheSimCard) {
+    auto sim = openSimStep();
+    ASSERT_TRUE(sim);
+    EXPECT_EQ(CustomSetting::sharedInstance().atmToken(), "KIOSK-7f3a");
+    EXPECT_TRUE(tester.isShowing("移除SIM卡"));
+    const auto next = sim->finishBtn();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->currentTitle(), CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_TAB_TITLE_03"));
+    EXPECT_FALSE(next->isEnabled()) << "a SIM card is in";
+    EXPECT_EQ(next->currentTitleColor(), gfx::Color::rgb255(194, 194, 194));
+    ASSERT_TRUE(tester.writeScreenshot(snapshotPath("kiosk_sim_step.png")));
+
+    tester.removeSIMCard();
+    tester.wait(1.1);
+    EXPECT_TRUE(next->isEnabled()) << "within a second of the card leaving";
+    EXPECT_EQ(next->currentTitleColor(), gfx::Color::black());
+    tester.insertSIMCard();
+    tester.wait(1.1);
+    EXPECT_FALSE(next->isEnabled()) << "the card put back disables it again";
+    // A disabled tab does nothing.
+    tester.tap(*next);
+    tester.settle(10);
+    EXPECT_EQ(navigation->topViewController(), sim);
+
+    tester.removeSIMCard();
+    tester.wait(1.1);
+    ASSERT_TRUE(tester.tap(*next));
+    tester.settle(10);
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<ATMQRCodeViewController>(navigation->topViewController()));
+    EXPECT_FALSE(sim->isPolling()) << "the poll stops when the QR step comes";
+}
+
+TEST_F(KioskHandOverTest, TheLeaveTabOfTheSimStepEndsTheFlow) {
+    auto sim = openSimStep();
+    ASSERT_TRUE(sim);
+    ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_TAB_TITLE_00")));
+    tester.settle(10);
+    EXPECT_TRUE(flowClosed());
+    EXPECT_EQ(CustomSetting::sharedInstance().examMode(), ExamModeProfessional);
+    EXPECT_FALSE(sim->isPolling());
+}
+
+TEST_F(KioskHandOverTest, TheQRCodeCarriesTheTokenAndTimeOfThePostedResults) {
+    auto qr = openQRStep();
+    ASSERT_TRUE(qr);
+    ASSERT_TRUE(waitFor([&] { return !qr->shownCode().empty(); }));
+    EXPECT_TRUE(qr->loadingView()->isHidden());
+    EXPECT_TRUE(qr->isRefreshing());
+
+    const auto posts = examPosts();
+    ASSERT_EQ(posts.size(), 1u);
+    const os::Value body = os::parseJSON(posts[0].body);
+    ASSERT_TRUE(body.is_object()) << posts[0].body;
+    EXPECT_EQ(body["token"], "KIOSK-7f3a");
+    ASSERT_TRUE(body["exams"].is_string()) << "the results travel as JSON text";
+    const std::string examsText = body["exams"].get<std::string>();
+    EXPECT_EQ(examsText.find_first_of(" \n"), std::string::npos) << "compact";
+    // Passed tests are true, the failed one false; the device facts and NFC are left out.
+    EXPECT_EQ(os::parseJSON(examsText), (os::Value{{"0", true}, {"1", false}, {"8", true}}));
+
+    ASSERT_TRUE(tester.writeScreenshot(snapshotPath("kiosk_qr_step.png")));
+    const auto scanned = scanScreen();
+    ASSERT_TRUE(scanned) << "the code on the screen reads back";
+    EXPECT_EQ(*scanned, qr->shownCode());
+    const auto plain = decrypt(*scanned);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(*plain,
+              ATMQRCodeViewController::qrContentAt("KIOSK-7f3a", os::Clock::shared().now()));
+    EXPECT_EQ(plain->rfind('T'), plain->find('T')) << "one T, between token and date";
+    EXPECT_EQ(plain->size(), std::string("KIOSK-7f3aT2026-01-01 00:00:00").size());
+
+    // Renewed after 10 seconds: the time moves on, the token stays.
+    tester.wait(10.5);
+    const auto later = scanScreen();
+    ASSERT_TRUE(later);
+    EXPECT_NE(*later, *scanned);
+    const auto laterPlain = decrypt(*later);
+    ASSERT_TRUE(laterPlain);
+    EXPECT_EQ(laterPlain->substr(0, 11), "KIOSK-7f3aT");
+    EXPECT_NE(*laterPlain, *plain);
+    EXPECT_EQ(examPosts().size(), 1u) << "a renewal posts nothing";
+
+    // The loading picture is the bundle's animation, turning while it shows.
+    qr->showLoadingView();
+    EXPECT_FALSE(qr->loadingView()->isHidden());
+    EXPECT_EQ(qr->loadingImageView()->animationImages().size(), 8u);
+    EXPECT_TRUE(qr->loadingImageView()->isAnimating());
+    const gfx::Image first = qr->loadingImageView()->currentImage();
+    tester.wait(0.35);
+    EXPECT_NE(first.rgba(), qr->loadingImageView()->currentImage().rgba()) << "it turns";
+    ASSERT_TRUE(tester.writeScreenshot(snapshotPath("kiosk_qr_loading.png")));
+    qr->hiddenLoadingView();
+    EXPECT_FALSE(qr->loadingImageView()->isAnimating());
+
+    // Close: the flow ends, the renewal stops and the exam mode comes back.
+    auto close = tester.findByIdentifier("kioskQRClose");
+    ASSERT_TRUE(close);
+    ASSERT_TRUE(tester.tap(*close));
+    tester.settle(10);
+    EXPECT_TRUE(flowClosed());
+    EXPECT_FALSE(qr->isRefreshing());
+    EXPECT_EQ(CustomSetting::sharedInstance().examMode(), ExamModeProfessional);
+}
+
+TEST_F(KioskHandOverTest, RefusedPostsAreRepeatedFourTimes) {
+    struct Case {
+        const char* name;
+        std::vector<Server::Reply> replies;  // then {"result": 0}
+        bool shown;
+        size_t posts;
+    };
+    const auto refused = Server::Reply::with(200, R"({"result": 1})");
+    const auto broken = Server::Reply::with(500, "oops", "text/plain");
+    const auto garbled = Server::Reply::with(200, R"({"result": nu)");
+    const auto nothing = Server::Reply::with(200, R"({"result": null, "message": "ok"})");
+    const Case cases[] = {
+        {"accepted at the fifth post", {refused, broken, garbled, nothing}, true, 5},
+        {"accepted as text", {Server::Reply::with(200, R"({"result": "0"})")}, true, 1},
+        {"five refusals", {refused, refused, refused, refused, refused}, false, 5},
+        {"five failures", {broken, garbled, nothing, broken, refused, refused}, false, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CustomSetting::sharedInstance().setExamMode(ExamModeGeneral);
+        restartExamReplies(c.replies);
+        const size_t before = examPosts().size();
+        auto qr = openQRStep();
+        ASSERT_TRUE(qr);
+        ASSERT_TRUE(waitFor([&] { return !qr->shownCode().empty() || tester.isAlertShowing(); }));
+        const size_t posts = examPosts().size() - before;
+        for (size_t i = before + 1; i < examPosts().size(); ++i)
+            EXPECT_EQ(examPosts()[i].body, examPosts()[before].body) << "the same body again";
+        if (c.shown) {
+            EXPECT_EQ(posts, c.posts);
+            EXPECT_TRUE(scanScreen());
+            EXPECT_FALSE(tester.isAlertShowing());
+            ASSERT_TRUE(tester.tap(*tester.findByIdentifier("kioskQRClose")));
+        } else {
+            EXPECT_EQ(posts, c.posts) << "at most five posts in all";
+            EXPECT_EQ(tester.alertTitle(),
+                      CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_QRCORE_ERROR_TITLE"));
+            EXPECT_TRUE(qr->loadingView()->isHidden());
+            EXPECT_FALSE(qr->isRefreshing());
+            EXPECT_EQ(qr->QRcodeImageView()->image().size(),
+                      gfx::Image::named("img_atm_no_qrcode.png").size())
+                << "the placeholder is back";
+            EXPECT_FALSE(scanScreen()) << "no code without an accepted post";
+            ASSERT_TRUE(tester.writeScreenshot(snapshotPath("kiosk_qr_failed.png")));
+            ASSERT_TRUE(tester.tapAlertAction(CustomUtil::langStr("LOCALIZE_APP_CONFIRM_TEXT")));
+        }
+        tester.settle(10);
+        EXPECT_TRUE(flowClosed());
+        EXPECT_EQ(CustomSetting::sharedInstance().examMode(), ExamModeProfessional);
+    }
+}
+
+}  // namespace
