@@ -217,8 +217,8 @@ void expectRunShows(const ProfileCase& c, const ProfileRun& run) {
     expectCertificateShows(run, c, rows);
 }
 
-TEST_F(OneTapCommandTest, EveryShippedProfileScoresWhatItsFaultsTouch) {
-    // Every profile that ships is in the table above.
+// Every profile that ships has its line in the table above.
+TEST_F(OneTapCommandTest, EveryShippedProfileHasItsExpectations) {
     std::set<std::string> shipped;
     for (const auto& entry :
          fs::directory_iterator(os::Sandbox::shared().resourceDir() / "devices"))
@@ -226,28 +226,50 @@ TEST_F(OneTapCommandTest, EveryShippedProfileScoresWhatItsFaultsTouch) {
     std::set<std::string> covered;
     for (const auto& c : kProfiles) covered.insert(c.profile);
     EXPECT_EQ(shipped, covered);
-
-    // Two runs at a time, each a process of its own: a run's memory benchmark alone holds about
-    // half a gigabyte.
-    constexpr size_t kSideBySide = 2;
-    std::vector<ProfileRun> runs(std::size(kProfiles));
-    for (size_t first = 0; first < runs.size(); first += kSideBySide) {
-        std::vector<std::future<AppRun>> pending;
-        for (size_t i = first; i < std::min(first + kSideBySide, runs.size()); ++i)
-            pending.push_back(start(kProfiles[i], runs[i]));
-        for (size_t i = 0; i < pending.size(); ++i) runs[first + i].run = pending[i].get();
-    }
-
-    for (size_t i = 0; i < runs.size(); ++i) {
-        SCOPED_TRACE(kProfiles[i].profile);
-        expectRunShows(kProfiles[i], runs[i]);
-    }
-    // One certificate and screenshot to look at.
-    fs::copy_file(runs[0].certificate, kvtest::Environment::outputDir() / "onetap-certificate.png",
-                  fs::copy_options::overwrite_existing);
-    fs::copy_file(runs[0].shot, kvtest::Environment::outputDir() / "onetap-check-tab.png",
-                  fs::copy_options::overwrite_existing);
 }
+
+// One profile's whole run; each profile is a test suite of its own (so ctest runs them side by
+// side, each its own process).
+class OneTapProfileTest : public OneTapCommandTest,
+                          public testing::WithParamInterface<ProfileCase> {};
+
+TEST_P(OneTapProfileTest, ScoresWhatItsFaultsTouch) {
+    const ProfileCase& c = GetParam();
+    ProfileRun run;
+    run.run = start(c, run).get();
+    expectRunShows(c, run);
+    if (std::string(c.profile) == "iphone-8-worn") {
+        // A certificate and a screenshot to look at.
+        fs::copy_file(run.certificate, kvtest::Environment::outputDir() / "onetap-certificate.png",
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(run.shot, kvtest::Environment::outputDir() / "onetap-check-tab.png",
+                      fs::copy_options::overwrite_existing);
+    }
+}
+
+void PrintTo(const ProfileCase& c, std::ostream* os) {
+    *os << c.profile;
+}
+
+std::string profileName(const testing::TestParamInfo<ProfileCase>& info) {
+    std::string name = info.param.profile;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+#define KV_ONE_TAP_PROFILE(suite, index)                                                  \
+    INSTANTIATE_TEST_SUITE_P(suite, OneTapProfileTest, testing::Values(kProfiles[index]), \
+                             profileName)
+KV_ONE_TAP_PROFILE(Iphone8, 0);
+KV_ONE_TAP_PROFILE(Iphone15Pro, 1);
+KV_ONE_TAP_PROFILE(IpadAirWifi, 2);
+KV_ONE_TAP_PROFILE(IpodTouch7, 3);
+KV_ONE_TAP_PROFILE(Iphone8Worn, 4);
+KV_ONE_TAP_PROFILE(Iphone15ProAged, 5);
+KV_ONE_TAP_PROFILE(Iphone15ProWorn, 6);
+KV_ONE_TAP_PROFILE(Iphone15ProCracked, 7);
+KV_ONE_TAP_PROFILE(Iphone15ProWaterDamaged, 8);
+#undef KV_ONE_TAP_PROFILE
 
 // The web tab's home page in a screenshot: the terms are agreed first, then the user taps the tab
 // and the partner's page (from the loopback server) loads with the device's scores.
