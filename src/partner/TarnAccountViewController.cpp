@@ -7,6 +7,7 @@
 #include "core/CustomUtil.h"
 #include "os/RunLoop.h"
 #include "os/SystemLog.h"
+#include "server/CustomAPI.h"
 #include "shell/CustomTabBarContainer.h"
 #include "shell/ShellSystem.h"
 #include "ui/ActivityIndicatorView.h"
@@ -48,6 +49,13 @@ void TarnAccountViewController::observeKeyboard() {
                                        [weak](const os::Notification& n) {
                                            if (auto self = weak.lock()) self->keyboardWillHide(n);
                                        });
+}
+
+void TarnAccountViewController::requestLoginConfig() {
+    CustomAPI::getLoginConfigWithTarget_method(
+        APITarget(std::weak_ptr<TarnAccountViewController>(
+                      std::static_pointer_cast<TarnAccountViewController>(shared_from_this())),
+                  &TarnAccountViewController::getInformationFromServerLoginConfig));
 }
 
 void TarnAccountViewController::setStopItem() {
@@ -135,6 +143,41 @@ void TarnAccountViewController::showContentThenScrollBack() {
 }
 
 // --- Shared behaviour ---
+
+void TarnAccountViewController::getInformationFromServerLoginConfig(const os::Value& reply) {
+    CustomSetting::showInfoOnMonitorWithType_format(2, "GET Login config :%@", reply);
+    if (os::hasKey(reply, "LOGIN_METHOD"))
+        loginDict_ = os::valueForKey(reply, "LOGIN_METHOD");
+    else
+        loginServerEorror_ = true;
+    setupView();
+}
+
+bool TarnAccountViewController::allows(const char* provider) const {
+    return !loginServerEorror_ && os::boolValue(os::valueForKey(loginDict_, provider));
+}
+
+TarnAccountViewController::ExternalAccountBlocks
+TarnAccountViewController::externalAccountBlocks() {
+    std::weak_ptr<TarnAccountViewController> weak =
+        std::static_pointer_cast<TarnAccountViewController>(shared_from_this());
+    ExternalAccountBlocks blocks;
+    blocks.setup = [weak] {
+        if (auto s = weak.lock()) s->animationView(true);
+    };
+    blocks.finish = [weak] {
+        if (auto s = weak.lock()) s->animationView(false);
+    };
+    blocks.success = [weak] {
+        auto s = weak.lock();
+        if (!s) return;
+        if (s->completionBlock_) s->completionBlock_(true);
+        CustomUtil::runBlockInMainThread([weak] {
+            if (auto strong = weak.lock()) strong->dismissViewControllerAnimated(true);
+        });
+    };
+    return blocks;
+}
 
 bool TarnAccountViewController::textFieldShouldReturn(ui::TextField& field) {
     field.resignFirstResponder();

@@ -1,12 +1,14 @@
 #pragma once
 // What the four partner account screens share: the completion block, the busy cover over the
 // window, the keyboard observers, closing with its tab choice, the status bar, the stop item, the
-// logo and the row styles.
+// logo, the row styles, and for sign-in and sign-up the login configuration and the blocks of an
+// external account.
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "os/NotificationCenter.h"
+#include "os/Value.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
@@ -46,6 +48,15 @@ class TarnAccountViewController : public ui::ViewController,
     virtual void keyboardWillChangeFrame(const os::Notification& notification);
     virtual void keyboardWillHide(const os::Notification& notification);
 
+    // Builds the screen's content.
+    virtual void setupView() = 0;
+
+    // The login configuration's reply: keeps its LOGIN_METHOD (or notes that it had none), then
+    // builds the screen.
+    void getInformationFromServerLoginConfig(const os::Value& reply);
+    const os::Value& loginDict() const { return loginDict_; }
+    bool loginServerEorror() const { return loginServerEorror_; }
+
     const std::shared_ptr<ui::View>& coverView() const { return coverView_; }
     const std::shared_ptr<ui::ScrollView>& mainScrollView() const { return mainScrollView_; }
 
@@ -58,6 +69,16 @@ class TarnAccountViewController : public ui::ViewController,
     void viewWillDisappear(bool animated) override;
 
   protected:
+    // What an external sign-in or sign-up runs: the cover while it works, then YES and closing.
+    struct ExternalAccountBlocks {
+        std::function<void()> setup, finish, success;
+    };
+
+    // Asks for the login configuration; the reply comes to getInformationFromServerLoginConfig.
+    void requestLoginConfig();
+    // Whether the configuration allows the provider's button.
+    bool allows(const char* provider) const;
+    ExternalAccountBlocks externalAccountBlocks();
     // The keyboard observers, held until the screen is released.
     void observeKeyboard();
     // The system stop item calling dismissView.
@@ -89,4 +110,6 @@ class TarnAccountViewController : public ui::ViewController,
 
   private:
     os::NotificationCenter::Token keyboardChange_, keyboardHide_;
+    os::Value loginDict_;
+    bool loginServerEorror_ = false;
 };

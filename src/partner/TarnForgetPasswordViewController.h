@@ -17,7 +17,7 @@ class TarnForgetPasswordViewController : public TarnAccountViewController {
     ~TarnForgetPasswordViewController() override;
 
     void viewDidLoad() override;
-    void setupView();
+    void setupView() override;
 
     void submitButtonPressed();
     // The reset reply: the sent page on success, else an alert with the server's reason.

@@ -8,7 +8,6 @@
 #include "partner/TarnRegisterViewController.h"
 #include "partner/TarnValidateViewController.h"
 #include "partner/TarnexLoginController.h"
-#include "server/CustomAPI.h"
 #include "shell/ShellSystem.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
@@ -66,23 +65,7 @@ void TarnLoginViewController::viewDidLoad() {
         navigation->navigationBar()->setTitleTextAttributes(title);
     }
     observeKeyboard();
-    auto self = std::static_pointer_cast<TarnLoginViewController>(shared_from_this());
-    CustomAPI::getLoginConfigWithTarget_method(
-        APITarget(std::weak_ptr<TarnLoginViewController>(self),
-                  &TarnLoginViewController::getInformationFromServerLoginConfig));
-}
-
-void TarnLoginViewController::getInformationFromServerLoginConfig(const os::Value& reply) {
-    CustomSetting::showInfoOnMonitorWithType_format(2, "GET Login config :%@", reply);
-    if (os::hasKey(reply, "LOGIN_METHOD"))
-        loginDict_ = os::valueForKey(reply, "LOGIN_METHOD");
-    else
-        loginServerEorror_ = true;
-    setupView();
-}
-
-bool TarnLoginViewController::allows(const char* provider) const {
-    return !loginServerEorror_ && os::boolValue(os::valueForKey(loginDict_, provider));
+    requestLoginConfig();
 }
 
 void TarnLoginViewController::setupView() {
@@ -300,21 +283,7 @@ void TarnLoginViewController::signInButtonClick(ui::Control& sender) {
 
 void TarnLoginViewController::externalSignIn(int provider) {
     auto self = std::static_pointer_cast<TarnLoginViewController>(shared_from_this());
-    std::weak_ptr<TarnLoginViewController> weak = self;
-    auto setup = [weak] {
-        if (auto s = weak.lock()) s->animationView(true);
-    };
-    auto finish = [weak] {
-        if (auto s = weak.lock()) s->animationView(false);
-    };
-    auto success = [weak] {
-        auto s = weak.lock();
-        if (!s) return;
-        if (s->completionBlock_) s->completionBlock_(true);
-        CustomUtil::runBlockInMainThread([weak] {
-            if (auto strong = weak.lock()) strong->dismissViewControllerAnimated(true);
-        });
-    };
+    auto [setup, finish, success] = externalAccountBlocks();
     auto accounts = TarnexLoginController::sharedInstance();
     switch (provider) {
         case kApple:

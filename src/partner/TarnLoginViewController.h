@@ -5,7 +5,6 @@
 // has answered.
 #include <memory>
 
-#include "os/Value.h"
 #include "partner/TarnAccountViewController.h"
 
 namespace ui {
@@ -20,9 +19,7 @@ class TarnLoginViewController : public TarnAccountViewController {
     ~TarnLoginViewController() override;
 
     void viewDidLoad() override;
-    // The login configuration's reply: keeps its LOGIN_METHOD, then builds the screen.
-    void getInformationFromServerLoginConfig(const os::Value& reply);
-    void setupView();
+    void setupView() override;
 
     void signInButtonClick(ui::Control& sender);
     void fbLoginButtonClicked();
@@ -40,19 +37,13 @@ class TarnLoginViewController : public TarnAccountViewController {
     const std::shared_ptr<ui::Button>& forgetPWButton() const { return forgetPWButton_; }
     const std::shared_ptr<ui::Button>& registerButton() const { return registerButton_; }
     const std::shared_ptr<ui::StackView>& thirdPartyStack() const { return thirdPartyStack_; }
-    const os::Value& loginDict() const { return loginDict_; }
-    bool loginServerEorror() const { return loginServerEorror_; }
 
   private:
-    // Whether the configuration allows the provider's button.
-    bool allows(const char* provider) const;
     // The external sign-in's blocks: the cover, then YES and closing on success.
     void externalSignIn(int provider);
 
     std::shared_ptr<ui::TextField> emailTextField_, passwordTextField_;
     std::shared_ptr<ui::Button> submitButton_, forgetPWButton_, registerButton_;
     std::shared_ptr<ui::StackView> thirdPartyStack_;
-    os::Value loginDict_;
-    bool loginServerEorror_ = false;
     bool built_ = false;
 };

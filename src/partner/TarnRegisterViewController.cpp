@@ -7,7 +7,6 @@
 #include "core/Deployment.h"
 #include "partner/TarnValidateViewController.h"
 #include "partner/TarnexLoginController.h"
-#include "server/CustomAPI.h"
 #include "shell/ShellSystem.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizers.h"
@@ -44,23 +43,7 @@ void TarnRegisterViewController::viewDidLoad() {
         styleNavigationBar(CustomSetting::customColor(8));
     }
     observeKeyboard();
-    auto self = std::static_pointer_cast<TarnRegisterViewController>(shared_from_this());
-    CustomAPI::getLoginConfigWithTarget_method(
-        APITarget(std::weak_ptr<TarnRegisterViewController>(self),
-                  &TarnRegisterViewController::getInformationFromServerLoginConfig));
-}
-
-void TarnRegisterViewController::getInformationFromServerLoginConfig(const os::Value& reply) {
-    CustomSetting::showInfoOnMonitorWithType_format(2, "GET Login config :%@", reply);
-    if (os::hasKey(reply, "LOGIN_METHOD"))
-        loginDict_ = os::valueForKey(reply, "LOGIN_METHOD");
-    else
-        loginServerEorror_ = true;
-    setupView();
-}
-
-bool TarnRegisterViewController::allows(const char* provider) const {
-    return !loginServerEorror_ && os::boolValue(os::valueForKey(loginDict_, provider));
+    requestLoginConfig();
 }
 
 void TarnRegisterViewController::setupView() {
@@ -261,21 +244,7 @@ void TarnRegisterViewController::signInButtonClick() {
 
 void TarnRegisterViewController::externalSignUp(int provider) {
     auto self = std::static_pointer_cast<TarnRegisterViewController>(shared_from_this());
-    std::weak_ptr<TarnRegisterViewController> weak = self;
-    auto setup = [weak] {
-        if (auto s = weak.lock()) s->animationView(true);
-    };
-    auto finish = [weak] {
-        if (auto s = weak.lock()) s->animationView(false);
-    };
-    auto success = [weak] {
-        auto s = weak.lock();
-        if (!s) return;
-        if (s->completionBlock_) s->completionBlock_(true);
-        CustomUtil::runBlockInMainThread([weak] {
-            if (auto strong = weak.lock()) strong->dismissViewControllerAnimated(true);
-        });
-    };
+    auto [setup, finish, success] = externalAccountBlocks();
     auto accounts = TarnexLoginController::sharedInstance();
     switch (provider) {
         case kRegisterApple:

@@ -4,7 +4,6 @@
 // the e-mail validation screen; a successful external sign-up closes the flow.
 #include <memory>
 
-#include "os/Value.h"
 #include "partner/TarnAccountViewController.h"
 
 namespace ui {
@@ -17,8 +16,7 @@ class TarnRegisterViewController : public TarnAccountViewController {
     ~TarnRegisterViewController() override;
 
     void viewDidLoad() override;
-    void getInformationFromServerLoginConfig(const os::Value& reply);
-    void setupView();
+    void setupView() override;
 
     void signInButtonClick();
     void fbLoginButtonClicked();
@@ -49,15 +47,12 @@ class TarnRegisterViewController : public TarnAccountViewController {
     }
 
   private:
-    bool allows(const char* provider) const;
     void externalSignUp(int provider);
 
     std::shared_ptr<ui::TextField> nameTextField_, emailTextField_, passwordTextField_,
         passwordTextField2_;
     std::shared_ptr<ui::Button> registerButton_, termsButton_;
     std::vector<std::shared_ptr<ui::Button>> providerButtons_;
-    os::Value loginDict_;
-    bool loginServerEorror_ = false;
     double preferredNextStepButtonOriginY_ = 0;
     bool built_ = false;
 };

@@ -24,7 +24,7 @@ class TarnValidateViewController : public TarnAccountViewController {
 
     void viewDidLoad() override;
     void viewDidDisappear(bool animated) override;
-    void setupView();
+    void setupView() override;
 
     void snedValiDateAction();
     void validDateResults(const os::Value& reply);

@@ -16,9 +16,6 @@
 #include "os/Queue.h"
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
-#include "os/Timer.h"
-#include "shell/HUDView.h"
-#include "ui/Application.h"
 
 namespace {
 
@@ -44,27 +41,7 @@ CheckOperatorFrequencyTest::CheckOperatorFrequencyTest() = default;
 
 CheckOperatorFrequencyTest::~CheckOperatorFrequencyTest() = default;
 
-std::shared_ptr<CheckOperatorFrequencyTest> CheckOperatorFrequencyTest::self() {
-    return std::static_pointer_cast<CheckOperatorFrequencyTest>(shared_from_this());
-}
-
 // ---- hooks ----------------------------------------------------------------------------------
-
-int32_t CheckOperatorFrequencyTest::getPermission() {
-    return getPermissionMicrophoneWithSuccessMethod([](CheckOperator& op) {
-        static_cast<CheckOperatorFrequencyTest&>(op).startTestAsynchronously();
-    });
-}
-
-int32_t CheckOperatorFrequencyTest::getPermissionWithoutSuccessMethod() {
-    return getPermissionMicrophoneWithSuccessMethod(nullptr);
-}
-
-bool CheckOperatorFrequencyTest::run() {
-    const bool running = CheckOperator::run();
-    if (running && isPermissionAllowed()) startTestAsynchronously();
-    return running;
-}
 
 bool CheckOperatorFrequencyTest::initialize() {
     // A start still under way after the screen let the operator go takes nothing back.
@@ -107,14 +84,7 @@ bool CheckOperatorFrequencyTest::initialize() {
     CustomSetting::showInfoOnMonitorWithFormat("isAnyRelevantTestPassed: %@",
                                                anyPassed ? "O" : "X");
 
-    auto detector = AudioController::sharedPitchDetectorWithDelegate(self());
-    auto manager = AudioController::sharedAudioManager();
-    manager->initialize();
-    {
-        std::lock_guard lock(engineMutex_);
-        pitchDetector_ = detector;
-        audioManager_ = manager;
-    }
+    setupRecordAndFFT();
 
     const ChannelCheckType channel = channelCheckIndex_ < channelCheckArray_.size()
                                          ? channelCheckArray_[channelCheckIndex_]
@@ -175,20 +145,6 @@ bool CheckOperatorFrequencyTest::initialize() {
     }
     if (isSingleTest()) CustomSetting::setAudioOriginalVolume();
     return CheckOperator::initialize();
-}
-
-void CheckOperatorFrequencyTest::startTestAsynchronously() {
-    std::weak_ptr<CheckOperatorFrequencyTest> weak = self();
-    os::Queue::global().async([weak] {
-        auto op = weak.lock();
-        if (!op || op->checkIfCancelled()) return;
-        // The route may have changed since the screen prepared it; a failure has ended the run.
-        if (!op->initialize()) return;
-        if (auto manager = op->audioManager()) manager->startAudio();
-        op->onMain([](CheckOperator& base) {
-            static_cast<CheckOperatorFrequencyTest&>(base).startOnMain();
-        });
-    });
 }
 
 void CheckOperatorFrequencyTest::startOnMain() {
@@ -272,11 +228,7 @@ void CheckOperatorFrequencyTest::startCheckEnvironment() {
     environmentCheckTimer_.reset();
     startTestCountDown();
     if (checkIfCancelled()) return;
-    const float interval = strictRule("kCheckEnvironmentMicSpeakerCheckInterval", 0.05f);
-    std::weak_ptr<CheckOperatorFrequencyTest> weak = self();
-    environmentCheckTimer_ = os::Timer::repeating(interval, [weak](os::Timer&) {
-        if (auto op = weak.lock()) op->checkEnvironment();
-    });
+    repeatEnvironmentCheck(strictRule("kCheckEnvironmentMicSpeakerCheckInterval", 0.05f));
 }
 
 void CheckOperatorFrequencyTest::checkEnvironment() {
@@ -312,16 +264,11 @@ void CheckOperatorFrequencyTest::checkEnvironment() {
     const bool loud = std::find(envSoundDB_.begin(), envSoundDB_.end(), -1.0f) != envSoundDB_.end();
     if (envSoundDB_.size() > n) envSoundDB_.erase(envSoundDB_.begin());
     if (!silentPass && envSoundDB_.size() != n) return;
-    const std::string notice = CustomUtil::langStr("LOCALIZE_AUDIO_ENVIR_NOTICE");
     if (loud && !silentPass) {
-        const char* button = isSingleTest() ? "LOCALIZE_COMMON_CANCEL" : "LOCALIZE_COMMON_SKIP";
-        HUDView::showWithAddedInfo_buttonTitle_target_method(
-            notice, CustomUtil::langStr(button), std::static_pointer_cast<CheckOperator>(self()),
-            &CheckOperator::skipTestMethod);
+        showLoudEnvironmentNotice();
         return;
     }
-    HUDView::removeInfo(notice);
-    environmentCheckTimer_.reset();
+    endEnvironmentCheck();
     isCheckingEnvironment_ = false;
     playMusic();
 }
@@ -346,17 +293,9 @@ void CheckOperatorFrequencyTest::playMusic() {
         });
         return;
     }
-    player_->setDelegate(std::static_pointer_cast<audio::AudioPlayerDelegate>(self()));
-    player_->prepareToPlay();
-    player_->setEnableRate(true);
-    player_->setVolume(1.0f);
-    player_->setRate(2.0f);
-    const ChannelCheckType channel = channelCheckIndex_ < channelCheckArray_.size()
-                                         ? channelCheckArray_[channelCheckIndex_]
-                                         : ChannelCheckTypeDual;
-    player_->setPan(channel == ChannelCheckTypeLeft    ? -1.0f
-                    : channel == ChannelCheckTypeRight ? 1.0f
-                                                       : 0.0f);
+    setUpPlayer(2.0f, channelCheckIndex_ < channelCheckArray_.size()
+                          ? channelCheckArray_[channelCheckIndex_]
+                          : ChannelCheckTypeDual);
     CustomUtil::setAudioVolume(volumeArray_[currentVolumeStage_]);
     player_->play();
     shouldStartCaptureBuffer_ = true;
@@ -450,16 +389,7 @@ void CheckOperatorFrequencyTest::playEnded() {
     }
     modifyOperatorInfo(
         [&](os::Value& info) { info[kCheckOperationFrequencyRawData] = soundRawData_; });
-    SubCompletion sub;
-    {
-        std::lock_guard lock(mutex_);
-        sub = subCompletion_;
-    }
-    if (sub) {
-        const int32_t process = currentProcess_.fetch_add(1);
-        const CheckType type = checkType();
-        onMain([sub, type, process](CheckOperator&) { sub(type, process); });
-    }
+    reportSubCompletion(checkType());
 
     if (currentVolumeStage_ < kVolumeStages - 1) {
         ++currentVolumeStage_;
@@ -473,18 +403,6 @@ void CheckOperatorFrequencyTest::playEnded() {
 }
 
 // ---- reports --------------------------------------------------------------------------------
-
-void CheckOperatorFrequencyTest::receivedAudioSamples_length(const AudioSamples& samples,
-                                                             int32_t length) {
-    strictConsole(os::format("receivedAudioSamples:%d", length));
-    std::weak_ptr<CheckOperatorFrequencyTest> weak = self();
-    os::Queue::main().async([weak, samples, length] {
-        auto op = weak.lock();
-        if (!op) return;
-        if (auto detector = op->pitchDetector())
-            detector->addSamples_inNumberFrames(samples->data(), length);
-    });
-}
 
 void CheckOperatorFrequencyTest::getOutputBuffer(std::vector<float> buffer) {
     PitchDetector::releaseOutputBuffer(buffer);
@@ -663,68 +581,17 @@ void CheckOperatorFrequencyTest::finish(bool interrupted) {
     if (os::isMainThread()) stopObserving();
 }
 
-void CheckOperatorFrequencyTest::applicationDidEnterBackground() {
-    if (isCompleted() || isCancelled() || shouldStop_.exchange(true)) return;
-    setScore(CheckScoreFailed);
+void CheckOperatorFrequencyTest::stopInBackground() {
     if (player_) player_->stop();
     operationComplete();
 }
 
 void CheckOperatorFrequencyTest::destroy() {
-    CheckOperator::destroy();
-    stopObserving();
-    if (isSingleTest()) CustomSetting::setAudioVolumeToOrigin();
-    if (player_) {
-        player_->stop();
-        player_->setDelegate({});
-        player_.reset();
-    }
+    CheckOperatorAudio::destroy();
     if (recorder_) {
         recorder_->stop();
         recorder_->deleteRecording();
         recorder_.reset();
     }
     releaseEngine();
-}
-
-void CheckOperatorFrequencyTest::destroyTimer() {
-    CheckOperator::destroyTimer();
-}
-
-// ---- engine ---------------------------------------------------------------------------------
-
-std::shared_ptr<PitchDetector> CheckOperatorFrequencyTest::pitchDetector() const {
-    std::lock_guard lock(engineMutex_);
-    return pitchDetector_;
-}
-
-std::shared_ptr<AudioController> CheckOperatorFrequencyTest::audioManager() const {
-    std::lock_guard lock(engineMutex_);
-    return audioManager_;
-}
-
-void CheckOperatorFrequencyTest::releaseEngine() {
-    std::shared_ptr<PitchDetector> detector;
-    {
-        std::lock_guard lock(engineMutex_);
-        detector = std::move(pitchDetector_);
-        audioManager_.reset();
-    }
-    if (!detector) return;
-    AudioController::releaseDelegate();
-}
-
-void CheckOperatorFrequencyTest::observeBackground() {
-    std::weak_ptr<CheckOperatorFrequencyTest> weak = self();
-    backgroundObservation_ = os::NotificationCenter::defaultCenter().addObserver(
-        ui::kApplicationDidEnterBackgroundNotification, nullptr, [weak](const os::Notification&) {
-            if (auto op = weak.lock()) op->applicationDidEnterBackground();
-        });
-}
-
-void CheckOperatorFrequencyTest::stopObserving() {
-    if (backgroundObservation_) {
-        os::NotificationCenter::defaultCenter().removeObserver(backgroundObservation_);
-        backgroundObservation_.reset();
-    }
 }

@@ -10,39 +10,25 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "audio/AudioPlayer.h"
 #include "audio/AudioRecorder.h"
-#include "framework/CheckOperator.h"
-#include "framework/audio/AudioController.h"
-#include "framework/audio/PitchDetector.h"
-#include "os/NotificationCenter.h"
+#include "framework/operators/CheckOperatorAudio.h"
 
-class CheckOperatorFrequencyTest : public CheckOperator,
-                                   public audio::AudioPlayerDelegate,
-                                   public AudioControllerDelegate,
-                                   public PitchDetectorDelegate {
+class CheckOperatorFrequencyTest : public CheckOperatorAudio {
   public:
     CheckOperatorFrequencyTest();
     ~CheckOperatorFrequencyTest() override;
 
     // ---- hooks ----
-    bool run() override;
-    void startTestAsynchronously();
     bool initialize() override;
-    int32_t getPermission() override;
-    int32_t getPermissionWithoutSuccessMethod() override;
     void operationComplete() override;
     void operationCompleteDone();
     void destroy() override;
-    void destroyTimer() override;
 
     // ---- delegates ----
-    void receivedAudioSamples_length(const AudioSamples& samples, int32_t length) override;
     uint32_t respondsTo() const override {
         return kUpdatedFocusedPitchDecibel | kUpdatedPitchDecibel | kGetOutputBuffer;
     }
@@ -50,7 +36,6 @@ class CheckOperatorFrequencyTest : public CheckOperator,
     void updatedPitch_decibel(float frequency, float decibel) override;
     void getOutputBuffer(std::vector<float> buffer) override;
     void audioPlayerDidFinishPlaying_successfully(audio::AudioPlayer& player, bool flag) override;
-    void applicationDidEnterBackground();
 
     void resetCheckResult();
     void resetCheckFrequency();
@@ -61,25 +46,15 @@ class CheckOperatorFrequencyTest : public CheckOperator,
     const std::vector<std::string>& audioStandardFreqKeys() const { return audioStandardFreqKeys_; }
 
   private:
-    void startOnMain();
+    void startOnMain() override;
+    void stopInBackground() override;
     void startCheckEnvironment();
-    void checkEnvironment();
+    void checkEnvironment() override;
     void playMusic();
     void playEnded();
     void finish(bool interrupted);
     void report(float frequency, float decibel, bool focused);
 
-    std::shared_ptr<CheckOperatorFrequencyTest> self();
-    std::shared_ptr<PitchDetector> pitchDetector() const;
-    std::shared_ptr<AudioController> audioManager() const;
-    void releaseEngine();
-    void observeBackground();
-    void stopObserving();
-
-    // The engine (set by a preparation, which may run on the global queue).
-    mutable std::mutex engineMutex_;
-    std::shared_ptr<PitchDetector> pitchDetector_;
-    std::shared_ptr<AudioController> audioManager_;
     // Written by the preparation before the start hands over to main.
     std::atomic<int32_t> currentMic_{0}, currentSoundSource_{0};
     std::atomic<bool> isTestSoundSource_{false};
@@ -88,9 +63,7 @@ class CheckOperatorFrequencyTest : public CheckOperator,
     std::vector<CheckType> preferredTestIDs_;
 
     // Main thread only from here on.
-    std::shared_ptr<audio::AudioPlayer> player_;
     std::shared_ptr<audio::AudioRecorder> recorder_;
-    os::NotificationCenter::Token backgroundObservation_;
     std::array<bool, 20> checkResult_{};
     int32_t currentSound_ = 0;
     std::vector<int> targetFrequencies_;
@@ -112,6 +85,5 @@ class CheckOperatorFrequencyTest : public CheckOperator,
     std::vector<std::string> audioStandardFreqKeys_;
     CheckType soundSourceType_ = CheckTypeNone, microphoneType_ = CheckTypeNone;
 
-    std::atomic<bool> shouldStop_{false};
     std::atomic<bool> heardNothing_{false};
 };

@@ -12,11 +12,8 @@
 #include "os/Bundle.h"
 #include "os/Clock.h"
 #include "os/Format.h"
-#include "os/Queue.h"
 #include "os/SystemLog.h"
 #include "os/Timer.h"
-#include "shell/HUDView.h"
-#include "ui/Application.h"
 
 namespace {
 
@@ -38,20 +35,7 @@ CheckOperatorSound::CheckOperatorSound() {
 
 CheckOperatorSound::~CheckOperatorSound() = default;
 
-std::shared_ptr<CheckOperatorSound> CheckOperatorSound::self() {
-    return std::static_pointer_cast<CheckOperatorSound>(shared_from_this());
-}
-
 // ---- hooks ----------------------------------------------------------------------------------
-
-int32_t CheckOperatorSound::getPermission() {
-    return getPermissionMicrophoneWithSuccessMethod(
-        [](CheckOperator& op) { static_cast<CheckOperatorSound&>(op).startTestAsynchronously(); });
-}
-
-int32_t CheckOperatorSound::getPermissionWithoutSuccessMethod() {
-    return getPermissionMicrophoneWithSuccessMethod(nullptr);
-}
 
 bool CheckOperatorSound::initialize() {
     // A start still under way after the screen let the operator go takes nothing back.
@@ -102,70 +86,38 @@ bool CheckOperatorSound::initialize() {
     return false;
 }
 
-bool CheckOperatorSound::run() {
-    const bool running = CheckOperator::run();
-    // While the permission is still asked, the grant starts the test.
-    if (running && isPermissionAllowed()) startTestAsynchronously();
-    return running;
-}
-
-void CheckOperatorSound::startTestAsynchronously() {
-    std::weak_ptr<CheckOperatorSound> weak = self();
-    os::Queue::global().async([weak] {
-        auto op = weak.lock();
-        if (!op || op->checkIfCancelled()) return;
-        // The route may have changed since the screen prepared it.
-        if (!op->initialize()) return;
-        if (auto manager = op->audioManager()) manager->startAudio();
-        op->onMain([](CheckOperator& base) {
-            auto& self = static_cast<CheckOperatorSound&>(base);
-            if (self.checkIfCancelled()) return;
-            self.setNeedCheckEnvironment(true);
-            self.isCheckingEnvironment_ = false;
-            self.envSoundDB_.clear();
-            self.setUserNoticeInfo("ENVIRONMENT",
-                                   CustomUtil::langStr("LOCALIZE_AUDIO_ENVIR_NOTICE"));
-            self.volumeArray_.clear();
-            self.examLogDataVolumeCaptured_.clear();
-            self.lastSoundDecibels_.clear();
-            self.currentSoundDecibels_.clear();
-            self.checkTypeChannelResult_.clear();
-            self.soundTestResult_.clear();
-            const std::string mach = CustomUtil::getMachRawName();
-            auto has = [&](DeviceHardware kind) {
-                return iDeviceUtil::isHardware_supported(kind, mach);
-            };
-            self.supportedSoundSourceTestIDs_.clear();
-            if (has(DeviceHardwareKind::Speaker)) self.supportedSoundSourceTestIDs_.push_back(4);
-            if (has(DeviceHardwareKind::Receiver)) self.supportedSoundSourceTestIDs_.push_back(31);
-            self.supportedMicrophoneTestIDs_.clear();
-            const std::pair<CheckType, DeviceHardware> microphones[] = {
-                {CheckTypeMicTop, DeviceHardwareKind::TopMicrophone},
-                {CheckTypeMicBack, DeviceHardwareKind::RearMicrophone},
-                {CheckTypeMicFront, DeviceHardwareKind::FrontMicrophone},
-                {CheckTypeMicRight, DeviceHardwareKind::RightMicrophone},
-                {CheckTypeMicBottom, DeviceHardwareKind::BottomMicrophone}};
-            for (const auto& [type, kind] : microphones)
-                if (has(kind)) self.supportedMicrophoneTestIDs_.push_back(type);
-            self.startCheckEnvironment();
-        });
-    });
+void CheckOperatorSound::startOnMain() {
+    if (checkIfCancelled()) return;
+    setNeedCheckEnvironment(true);
+    isCheckingEnvironment_ = false;
+    envSoundDB_.clear();
+    setUserNoticeInfo("ENVIRONMENT", CustomUtil::langStr("LOCALIZE_AUDIO_ENVIR_NOTICE"));
+    volumeArray_.clear();
+    examLogDataVolumeCaptured_.clear();
+    lastSoundDecibels_.clear();
+    currentSoundDecibels_.clear();
+    checkTypeChannelResult_.clear();
+    soundTestResult_.clear();
+    const std::string mach = CustomUtil::getMachRawName();
+    auto has = [&](DeviceHardware kind) { return iDeviceUtil::isHardware_supported(kind, mach); };
+    supportedSoundSourceTestIDs_.clear();
+    if (has(DeviceHardwareKind::Speaker)) supportedSoundSourceTestIDs_.push_back(4);
+    if (has(DeviceHardwareKind::Receiver)) supportedSoundSourceTestIDs_.push_back(31);
+    supportedMicrophoneTestIDs_.clear();
+    const std::pair<CheckType, DeviceHardware> microphones[] = {
+        {CheckTypeMicTop, DeviceHardwareKind::TopMicrophone},
+        {CheckTypeMicBack, DeviceHardwareKind::RearMicrophone},
+        {CheckTypeMicFront, DeviceHardwareKind::FrontMicrophone},
+        {CheckTypeMicRight, DeviceHardwareKind::RightMicrophone},
+        {CheckTypeMicBottom, DeviceHardwareKind::BottomMicrophone}};
+    for (const auto& [type, kind] : microphones)
+        if (has(kind)) supportedMicrophoneTestIDs_.push_back(type);
+    startCheckEnvironment();
 }
 
 void CheckOperatorSound::destroy() {
-    CheckOperator::destroy();
-    stopObserving();
-    if (isSingleTest()) CustomSetting::setAudioVolumeToOrigin();
-    if (player_) {
-        player_->stop();
-        player_->setDelegate({});
-        player_.reset();
-    }
+    CheckOperatorAudio::destroy();
     releaseRecordAndFFT();
-}
-
-void CheckOperatorSound::destroyTimer() {
-    CheckOperator::destroyTimer();
 }
 
 void CheckOperatorSound::operationComplete() {
@@ -200,68 +152,13 @@ void CheckOperatorSound::operationCompleteDone() {
 
 // ---- engine ---------------------------------------------------------------------------------
 
-void CheckOperatorSound::setupRecordAndFFT() {
-    auto detector = AudioController::sharedPitchDetectorWithDelegate(self());
-    auto manager = AudioController::sharedAudioManager();
-    manager->initialize();
-    std::lock_guard lock(engineMutex_);
-    pitchDetector_ = std::move(detector);
-    audioManager_ = std::move(manager);
-}
-
 void CheckOperatorSound::releaseRecordAndFFT() {
-    std::shared_ptr<PitchDetector> detector;
-    {
-        std::lock_guard lock(engineMutex_);
-        detector = std::move(pitchDetector_);
-        audioManager_.reset();
-    }
-    if (!detector) return;
-    AudioController::releaseDelegate();
-    detector->setFocusedPitch(0);
-}
-
-std::shared_ptr<PitchDetector> CheckOperatorSound::pitchDetector() const {
-    std::lock_guard lock(engineMutex_);
-    return pitchDetector_;
-}
-
-std::shared_ptr<AudioController> CheckOperatorSound::audioManager() const {
-    std::lock_guard lock(engineMutex_);
-    return audioManager_;
-}
-
-void CheckOperatorSound::receivedAudioSamples_length(const AudioSamples& samples, int32_t length) {
-    soundConsole(os::format("receivedAudioSamples:%d", length));
-    std::weak_ptr<CheckOperatorSound> weak = self();
-    os::Queue::main().async([weak, samples, length] {
-        auto op = weak.lock();
-        if (!op) return;
-        if (auto detector = op->pitchDetector())
-            detector->addSamples_inNumberFrames(samples->data(), length);
-    });
+    if (auto detector = releaseEngine()) detector->setFocusedPitch(0);
 }
 
 // ---- background -----------------------------------------------------------------------------
 
-void CheckOperatorSound::observeBackground() {
-    std::weak_ptr<CheckOperatorSound> weak = self();
-    backgroundObservation_ = os::NotificationCenter::defaultCenter().addObserver(
-        ui::kApplicationDidEnterBackgroundNotification, nullptr, [weak](const os::Notification&) {
-            if (auto op = weak.lock()) op->applicationDidEnterBackground();
-        });
-}
-
-void CheckOperatorSound::stopObserving() {
-    if (backgroundObservation_) {
-        os::NotificationCenter::defaultCenter().removeObserver(backgroundObservation_);
-        backgroundObservation_.reset();
-    }
-}
-
-void CheckOperatorSound::applicationDidEnterBackground() {
-    if (isCompleted() || isCancelled() || shouldStop_.exchange(true)) return;
-    setScore(CheckScoreFailed);
+void CheckOperatorSound::stopInBackground() {
     setComment(CustomUtil::langStr("LOCALIZE_SOUND_FAILED_BACKGROUND"));
     if (player_) player_->stop();
     releaseRecordAndFFT();
@@ -280,11 +177,7 @@ void CheckOperatorSound::startCheckEnvironment() {
     isCheckingEnvironment_ = true;
     environmentCheckTimer_.reset();
     if (checkIfCancelled()) return;
-    const double interval = soundRuleDouble("kCheckEnvironmentMicSpeakerCheckInterval", 0.05);
-    std::weak_ptr<CheckOperatorSound> weak = self();
-    environmentCheckTimer_ = os::Timer::repeating(interval, [weak](os::Timer&) {
-        if (auto op = weak.lock()) op->checkEnvironment();
-    });
+    repeatEnvironmentCheck(soundRuleDouble("kCheckEnvironmentMicSpeakerCheckInterval", 0.05));
 }
 
 void CheckOperatorSound::environmentCheckPassed() {
@@ -325,17 +218,12 @@ void CheckOperatorSound::checkEnvironment() {
     const auto n = static_cast<size_t>(interval > 0 ? passTime / interval : 0);
     const bool loud = std::find(envSoundDB_.begin(), envSoundDB_.end(), -1.0f) != envSoundDB_.end();
     if (envSoundDB_.size() > n) envSoundDB_.erase(envSoundDB_.begin());
-    const std::string notice = CustomUtil::langStr("LOCALIZE_AUDIO_ENVIR_NOTICE");
     if (!silentPass && envSoundDB_.size() != n) return;
     if (loud && !silentPass) {
-        const char* button = isSingleTest() ? "LOCALIZE_COMMON_CANCEL" : "LOCALIZE_COMMON_SKIP";
-        HUDView::showWithAddedInfo_buttonTitle_target_method(
-            notice, CustomUtil::langStr(button), std::static_pointer_cast<CheckOperator>(self()),
-            &CheckOperator::skipTestMethod);
+        showLoudEnvironmentNotice();
         return;
     }
-    HUDView::removeInfo(notice);
-    environmentCheckTimer_.reset();
+    endEnvironmentCheck();
     environmentCheckPassed();
 }
 
@@ -359,15 +247,7 @@ void CheckOperatorSound::playMusic() {
         onMain([](CheckOperator& base) { static_cast<CheckOperatorSound&>(base).toneEnded(); });
         return;
     }
-    player_->setDelegate(std::static_pointer_cast<audio::AudioPlayerDelegate>(self()));
-    player_->prepareToPlay();
-    player_->setEnableRate(true);
-    player_->setVolume(1.0f);
-    player_->setRate(0.5f);
-    const ChannelCheckType channel = currentChannelType();
-    player_->setPan(channel == ChannelCheckTypeLeft    ? -1.0f
-                    : channel == ChannelCheckTypeRight ? 1.0f
-                                                       : 0.0f);
+    setUpPlayer(0.5f, currentChannelType());
     playerStartDate_ = os::Clock::shared().now();
     player_->play();
 }
@@ -387,9 +267,7 @@ void CheckOperatorSound::updatedPitch_decibel(float frequency, float decibel) {
 }
 
 void CheckOperatorSound::updatedFocusedPitch_decibel(float frequency, float decibel) {
-    lastSoundDB_ = decibel;
-    lastFrequency_ = frequency;
-    if (decibel > 0) frequencyReceived_ = true;
+    updatedPitch_decibel(frequency, decibel);
     if (isCheckingEnvironment_ || !playerStartDate_ ||
         os::Clock::shared().now() - *playerStartDate_ < 0.4)
         return;

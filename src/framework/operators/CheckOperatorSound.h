@@ -9,48 +9,32 @@
 // Threads: the start runs on the global queue up to the second preparation and the capture start;
 // everything after (ambient check, tones, listening, the stage chain, the summary) runs on main.
 #include <array>
-#include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "audio/AudioPlayer.h"
-#include "framework/CheckOperator.h"
-#include "framework/audio/AudioController.h"
-#include "framework/audio/PitchDetector.h"
-#include "os/NotificationCenter.h"
+#include "framework/operators/CheckOperatorAudio.h"
 
-class CheckOperatorSound : public CheckOperator,
-                           public audio::AudioPlayerDelegate,
-                           public AudioControllerDelegate,
-                           public PitchDetectorDelegate {
+class CheckOperatorSound : public CheckOperatorAudio {
   public:
     CheckOperatorSound();
     ~CheckOperatorSound() override;
 
     // ---- hooks ----
-    int32_t getPermission() override;
-    int32_t getPermissionWithoutSuccessMethod() override;
     bool initialize() override;
-    bool run() override;
     void destroy() override;
-    void destroyTimer() override;
     void operationComplete() override;
-    void startTestAsynchronously();
     void operationCompleteDone();
 
     // ---- delegates ----
-    void receivedAudioSamples_length(const AudioSamples& samples, int32_t length) override;
     uint32_t respondsTo() const override {
         return kUpdatedFocusedPitchDecibel | kUpdatedPitchDecibel;
     }
     void updatedPitch_decibel(float frequency, float decibel) override;
     void updatedFocusedPitch_decibel(float frequency, float decibel) override;
     void audioPlayerDidFinishPlaying_successfully(audio::AudioPlayer& player, bool flag) override;
-    void applicationDidEnterBackground();
 
     // A result record: {"kTestScore", "kTestComment", "TEST_NAME"}.
     struct Record {
@@ -64,9 +48,12 @@ class CheckOperatorSound : public CheckOperator,
     bool isCheckingEnvironment() const { return isCheckingEnvironment_; }
 
   private:
+    void startOnMain() override;
+    void stopInBackground() override;
+
     // Ambient check, set-up and tones.
     void startCheckEnvironment();
-    void checkEnvironment();
+    void checkEnvironment() override;
     void environmentCheckPassed();
     bool setUpAudio();
     void playMusic();
@@ -98,10 +85,8 @@ class CheckOperatorSound : public CheckOperator,
     void checkTestResultForSingleExam();
     void checkTestResultForOnetapExam();
 
-    void setupRecordAndFFT();
+    // Lets the engine go and clears the detector's focus.
     void releaseRecordAndFFT();
-    std::shared_ptr<PitchDetector> pitchDetector() const;
-    std::shared_ptr<AudioController> audioManager() const;
 
     void resetSoundSourceParameter();
     void resetChannelParameter();
@@ -111,10 +96,6 @@ class CheckOperatorSound : public CheckOperator,
     void resetRetryCount();
     void resetVolumeCheckResult();
 
-    void observeBackground();
-    void stopObserving();
-    std::shared_ptr<CheckOperatorSound> self();
-
     CheckType currentSoundSourceType() const;
     CheckType currentMicrophoneType() const;
     ChannelCheckType currentChannelType() const;
@@ -123,14 +104,7 @@ class CheckOperatorSound : public CheckOperator,
     // Rules, read at construction.
     int32_t allowableFailureTimesOfFrequency_ = 1;
 
-    // The engine (set by a preparation, which may run on the global queue).
-    mutable std::mutex engineMutex_;
-    std::shared_ptr<PitchDetector> pitchDetector_;
-    std::shared_ptr<AudioController> audioManager_;
-
     // Main thread only from here on.
-    std::shared_ptr<audio::AudioPlayer> player_;
-    os::NotificationCenter::Token backgroundObservation_;
     std::vector<float> envSoundDB_;
     float lastSoundDB_ = 0, lastFrequency_ = 0;
     bool isCheckingEnvironment_ = false;
@@ -170,6 +144,4 @@ class CheckOperatorSound : public CheckOperator,
         int frequency = 0;
     };
     ToneNote toneNote_;
-
-    std::atomic<bool> shouldStop_{false};
 };

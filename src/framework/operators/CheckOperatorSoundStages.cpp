@@ -293,16 +293,7 @@ void CheckOperatorSound::setTest_channelResult(CheckType type, bool passed) {
     os::Value list = os::Value::array();
     for (bool result : checkTypeChannelResult_) list.push_back(result);
     modifyOperatorInfo([&](os::Value& info) { info[CheckOperationSoundTestChannelResult] = list; });
-    SubCompletion sub;
-    {
-        std::lock_guard lock(mutex_);
-        sub = subCompletion_;
-    }
-    if (sub) {
-        const int32_t process = currentProcess_.fetch_add(1);
-        const CheckType checked = type;
-        onMain([sub, checked, process](CheckOperator&) { sub(checked, process); });
-    }
+    reportSubCompletion(type);
 }
 
 std::string CheckOperatorSound::failReasonByCurrentChannelType() const {
