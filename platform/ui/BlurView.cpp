@@ -44,6 +44,8 @@ Color BlurView::tint() const {
             return Color::white(0.98, 0.5);
         case Style::SystemChromeMaterial:
             return Color::white(0.97, 0.78);
+        case Style::SystemMaterialDark:
+            return Color::white(0.15, 0.75);
     }
     return Color::white(1, 0.7);
 }

@@ -18,6 +18,7 @@ class BlurView : public View {
         SystemMaterial,
         SystemThickMaterial,
         SystemChromeMaterial,
+        SystemMaterialDark,
     };
 
     explicit BlurView(Style style = Style::SystemMaterial);

@@ -160,9 +160,10 @@ void CheckNewViewController::setupObjectsWithExamMode(ExamMode mode) {
     recolourForStatusBarStyle(mode);
 
     if (bottomBlurView_)
-        bottomBlurView_->setStyle(professional ? ui::BlurView::Style::Dark
-                                  : modern     ? ui::BlurView::Style::SystemMaterial
-                                               : ui::BlurView::Style::ExtraLight);
+        bottomBlurView_->setStyle(
+            professional
+                ? (modern ? ui::BlurView::Style::SystemMaterialDark : ui::BlurView::Style::Dark)
+                : (modern ? ui::BlurView::Style::SystemMaterial : ui::BlurView::Style::ExtraLight));
     if (jumpButton_) {
         jumpButton_->setBackgroundImage(CustomSetting::imageWithColor(gfx::Color::white(0.5, 0.5)),
                                         ui::ControlState::Highlighted);

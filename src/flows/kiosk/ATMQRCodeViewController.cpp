@@ -67,9 +67,11 @@ void ATMQRCodeViewController::postATMExam() {
 }
 
 void ATMQRCodeViewController::checkATMExamReplied(const os::Value& reply) {
-    // A failed request's object has no "result"; a null one is no answer either.
+    // A failed request's object has no "result"; a null one is no answer either, nor is a list or
+    // an object, which the lenient reader would take as 0.
     const os::Value& result = os::valueForKey(reply, "result");
-    if (!result.is_null() && os::intValue(result) == 0) {
+    const bool answered = result.is_number() || result.is_string() || result.is_boolean();
+    if (answered && os::intValue(result) == 0) {
         hiddenLoadingView();
         if (!timer_.isValid()) {
             std::weak_ptr<ATMQRCodeViewController> weak =

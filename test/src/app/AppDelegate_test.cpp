@@ -11,6 +11,7 @@
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "flows/CheckFlowHooks.h"
+#include "flows/home/CheckNewViewController.h"
 #include "gfx/Context.h"
 #include "hw/Device.h"
 #include "net/Reachability.h"
@@ -179,6 +180,12 @@ TEST_P(StartTabTest, StartTabAndWebTitleFollowTheLanguage) {
     ASSERT_TRUE(web);
     EXPECT_EQ(web->topViewController()->title(), CustomUtil::langStr(c.webTitleKey));
     EXPECT_TRUE(web->isNavigationBarHidden());
+    // The check tab holds its home screen, not a placeholder.
+    auto check =
+        std::dynamic_pointer_cast<ui::NavigationController>(container->viewControllers()[2]);
+    ASSERT_TRUE(check);
+    EXPECT_TRUE(std::dynamic_pointer_cast<CheckNewViewController>(check->topViewController()));
+    EXPECT_EQ(check->topViewController()->title(), CustomUtil::langStr("LOCALIZE_TAB_CHECK"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, StartTabTest,

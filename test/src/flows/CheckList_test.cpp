@@ -154,8 +154,9 @@ TEST_F(CheckListTest, EachResultSendsTheExactKioskStatus) {
         tapTile(*list, step.type);
         ASSERT_TRUE(tester.tap(step.answer));
         runFor(1);
-        if (std::string(step.answer) == "Broken")
+        if (std::string(step.answer) == "Broken") {
             ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_FAILED_CLOSE")));
+        }
         runFor(2);
         ASSERT_FALSE(recorder->statuses.empty());
         EXPECT_EQ(recorder->statuses.back(), step.status);

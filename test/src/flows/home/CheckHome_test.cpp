@@ -10,7 +10,9 @@
 #include "flows/home/CheckNewViewController.h"
 #include "framework/CheckItemView.h"
 #include "os/UserDefaults.h"
+#include "shell/CustomTabBarButton.h"
 #include "shell/CustomTabBarContainer.h"
+#include "shell/CustomTabBarView.h"
 #include "shell/ShellScreens.h"
 #include "ui/Application.h"
 #include "ui/BlurView.h"
@@ -303,16 +305,19 @@ TEST_F(CheckHomeTest, EachExamModeHasItsAppearanceAndTheTitleTurnsBlueOnReturn) 
     EXPECT_EQ(titleColor(), gfx::Color::white());
     EXPECT_EQ(navigation().navigationBar()->barTintColor(), gfx::Color::rgb255(59, 59, 59));
     EXPECT_EQ(screen->gradientBGLayer()->colors().front(), gfx::Color::rgb255(59, 59, 59));
-    EXPECT_EQ(screen->bottomBlurView()->style(), ui::BlurView::Style::Dark);
+    EXPECT_EQ(screen->bottomBlurView()->style(), ui::BlurView::Style::SystemMaterialDark);
     EXPECT_EQ(ui::Application::shared().statusBarStyle(), ui::StatusBar::Style::LightContent);
     EXPECT_EQ(screen->preferredStatusBarStyle(), ui::StatusBar::Style::LightContent);
     tester.writeScreenshot(kvtest::Environment::outputDir() / "check_home_professional.png");
 
-    // Away to the first tab and back.
-    container->setSelectedIndex(0);
+    // Away to the first tab and back, by the tab bar.
+    const auto& tabs = container->customTabBar()->tabButtons();
+    ASSERT_TRUE(tester.tap(*tabs.at(0)));
     runFor(0.5);
-    container->setSelectedIndex(2);
+    ASSERT_EQ(container->selectedIndex(), 0);
+    ASSERT_TRUE(tester.tap(*tabs.at(2)));
     runFor(0.5);
+    ASSERT_EQ(container->selectedIndex(), 2);
     EXPECT_EQ(titleColor(), blue) << "the title is blue again";
     EXPECT_EQ(navigation().navigationBar()->barTintColor(), gfx::Color::rgb255(59, 59, 59))
         << "the rest stays dark";
@@ -334,6 +339,42 @@ TEST_F(CheckHomeTest, TheRunnersDeferredEdgesReachTheWindowUntilTheTestEnds) {
     screen->testFinished(3);
     EXPECT_EQ(screen->preferredScreenEdgesDeferringSystemGestures(), 0u);
     EXPECT_EQ(window->deferredScreenEdges(), 0u);
+}
+
+TEST_F(CheckHomeTest, LayoutPassesFitThePagesAndSizeTheOneTapPageOncePerProcess) {
+    launch();
+    auto screen = home();
+    const gfx::Rect bounds = screen->view()->bounds();
+    const double pageHeight = bounds.height() - screen->toolView()->frame().maxY();
+    EXPECT_EQ(screen->viewSize(), bounds.size);
+    EXPECT_DOUBLE_EQ(screen->pageVC()->view()->frame().height(), pageHeight);
+    // Set by the first pass, which may come before the tab container has placed its tab bar.
+    const float oneTapHeight = screen->checkOneTapViewController()->viewHeight();
+    EXPECT_GT(oneTapHeight, 0.0f);
+    EXPECT_DOUBLE_EQ(screen->bottomBlurView()->frame().maxY(), bounds.height());
+    EXPECT_DOUBLE_EQ(screen->bottomBlurView()->frame().height(),
+                     CheckHomeViewController::kBottomBarHeight);
+
+    // A later pass follows the new size but leaves the one-tap page's height alone.
+    gfx::Rect frame = screen->view()->frame();
+    frame.size.height -= 100;
+    screen->view()->setFrame(frame);
+    screen->view()->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(screen->pageVC()->view()->frame().height(), pageHeight - 100);
+    EXPECT_DOUBLE_EQ(screen->bottomBlurView()->frame().maxY(), frame.height());
+    EXPECT_FLOAT_EQ(screen->checkOneTapViewController()->viewHeight(), oneTapHeight);
+    // Nor does the first pass of another screen in the same process.
+    auto another = std::make_shared<CheckNewViewController>();
+    another->loadViewIfNeeded();
+    const float built = another->checkOneTapViewController()->viewHeight();
+    frame = another->view()->frame();
+    frame.size.height -= 50;
+    another->view()->setFrame(frame);
+    another->view()->layoutIfNeeded();
+    EXPECT_NE(
+        another->pageVC()->view()->frame().height() - CheckHomeViewController::kBottomBarHeight,
+        built);
+    EXPECT_FLOAT_EQ(another->checkOneTapViewController()->viewHeight(), built);
 }
 
 }  // namespace

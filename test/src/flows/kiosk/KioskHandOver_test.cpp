@@ -157,11 +157,14 @@ TEST_F(KioskHandOverTest, RefusedPostsAreRepeatedFourTimes) {
     const auto broken = Server::Reply::with(500, "oops", "text/plain");
     const auto garbled = Server::Reply::with(200, R"({"result": nu)");
     const auto nothing = Server::Reply::with(200, R"({"result": null, "message": "ok"})");
+    const auto listed = Server::Reply::with(200, R"({"result": [0]})");
+    const auto nested = Server::Reply::with(200, R"({"result": {"code": 0}})");
     const Case cases[] = {
         {"accepted at the fifth post", {refused, broken, garbled, nothing}, true, 5},
         {"accepted as text", {Server::Reply::with(200, R"({"result": "0"})")}, true, 1},
         {"five refusals", {refused, refused, refused, refused, refused}, false, 5},
         {"five failures", {broken, garbled, nothing, broken, refused, refused}, false, 5},
+        {"a result that is no value is no answer", {listed, nested}, true, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

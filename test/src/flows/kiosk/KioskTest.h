@@ -96,8 +96,9 @@ class KioskTest : public FlowsTest {
         tester.wait(1);
         ASSERT_TRUE(tester.tap(answer));
         tester.wait(1);
-        if (answer == "Broken")
+        if (answer == "Broken") {
             ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_FAILED_CLOSE")));
+        }
         tester.settle(10);
     }
     static std::string question(const std::string& key) {

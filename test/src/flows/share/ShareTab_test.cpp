@@ -268,7 +268,9 @@ TEST_F(ShareTabTest, SocialRowsPresentTheirComposeSheetAndCountOnlyADonePost) {
         } else {
             EXPECT_EQ(screen->social(), sheet);
         }
-        if (c.service == std::string(ui::kServiceTypeFacebook)) EXPECT_TRUE(logged("can open FB"));
+        if (c.service == std::string(ui::kServiceTypeFacebook)) {
+            EXPECT_TRUE(logged("can open FB"));
+        }
     }
 }
 
