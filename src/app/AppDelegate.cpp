@@ -182,8 +182,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
 
     services::FacebookLogin::shared().application_didFinishLaunchingWithOptions(launchOptions);
     services::GoogleSignIn::shared().setClientID(Deployment::string("googleSignInClientID"));
-    application.setStatusBarStyle(ShellSystem::isAtLeast(13) ? ui::StatusBar::Style::DarkContent
-                                                             : ui::StatusBar::Style::Default);
+    application.setStatusBarStyle(ShellSystem::lightScreenStatusBarStyle());
     return true;
 }
 

@@ -240,8 +240,7 @@ void TarnAccountViewController::webTap() {
 // --- Status bar ---
 
 ui::StatusBar::Style TarnAccountViewController::preferredStatusBarStyle() const {
-    return ShellSystem::isAtLeast(13) ? ui::StatusBar::Style::DarkContent
-                                      : ui::StatusBar::Style::Default;
+    return ShellSystem::lightScreenStatusBarStyle();
 }
 
 void TarnAccountViewController::viewWillAppear(bool animated) {

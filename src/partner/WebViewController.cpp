@@ -318,8 +318,7 @@ void WebViewController::viewDidAppear(bool animated) {
 }
 
 ui::StatusBar::Style WebViewController::preferredStatusBarStyle() const {
-    return ShellSystem::isAtLeast(13) ? ui::StatusBar::Style::DarkContent
-                                      : ui::StatusBar::Style::Default;
+    return ShellSystem::lightScreenStatusBarStyle();
 }
 
 void WebViewController::initializeObjects() {

@@ -217,8 +217,7 @@ void CustomTabBarContainer::displayViewControllerAtIndex(int64_t index) {
 
 ui::StatusBar::Style CustomTabBarContainer::preferredStatusBarStyle() const {
     if (currentViewController_) return currentViewController_->preferredStatusBarStyle();
-    return ShellSystem::isAtLeast(13) ? ui::StatusBar::Style::DarkContent
-                                      : ui::StatusBar::Style::Default;
+    return ShellSystem::lightScreenStatusBarStyle();
 }
 
 void CustomTabBarContainer::backToLastPage() {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/Window.h"
+
 class ShellSystem {
   public:
     ShellSystem() = delete;
@@ -14,6 +16,11 @@ class ShellSystem {
     static int64_t majorVersion();
     // Whether the device runs at least this major version (the availability check).
     static bool isAtLeast(int64_t major) { return majorVersion() >= major; }
+    // The status bar of a light screen: dark content where the system has it (13 and later),
+    // the default style before.
+    static ui::StatusBar::Style lightScreenStatusBarStyle() {
+        return isAtLeast(13) ? ui::StatusBar::Style::DarkContent : ui::StatusBar::Style::Default;
+    }
 
     // The bottom safe-area inset of the app's first window (0 without a window).
     static double firstWindowBottomInset();

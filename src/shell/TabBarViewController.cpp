@@ -164,8 +164,7 @@ void TabBarViewController::tabBarController_didSelectViewController(ui::TabBarCo
 
 ui::StatusBar::Style TabBarViewController::preferredStatusBarStyle() const {
     if (auto selected = selectedViewController()) return selected->preferredStatusBarStyle();
-    return ShellSystem::isAtLeast(13) ? ui::StatusBar::Style::DarkContent
-                                      : ui::StatusBar::Style::Default;
+    return ShellSystem::lightScreenStatusBarStyle();
 }
 
 void TabBarViewController::isHiddeCustomTabBar(bool hidden) {

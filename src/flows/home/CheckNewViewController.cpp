@@ -179,8 +179,7 @@ void CheckNewViewController::setupObjectsWithExamMode(ExamMode mode) {
 ui::StatusBar::Style CheckNewViewController::preferredStatusBarStyle() const {
     if (CustomSetting::sharedInstance().examMode() == ExamModeProfessional)
         return ui::StatusBar::Style::LightContent;
-    return ShellSystem::isAtLeast(13) ? ui::StatusBar::Style::DarkContent
-                                      : ui::StatusBar::Style::Default;
+    return ShellSystem::lightScreenStatusBarStyle();
 }
 
 void CheckNewViewController::recolourForStatusBarStyle(ExamMode mode) {

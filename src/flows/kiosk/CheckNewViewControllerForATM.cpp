@@ -42,8 +42,7 @@ void CheckNewViewControllerForATM::viewWillDisappear(bool animated) {
 }
 
 ui::StatusBar::Style CheckNewViewControllerForATM::preferredStatusBarStyle() const {
-    return ShellSystem::isAtLeast(13) ? ui::StatusBar::Style::DarkContent
-                                      : ui::StatusBar::Style::Default;
+    return ShellSystem::lightScreenStatusBarStyle();
 }
 
 // --- Build ---

@@ -183,8 +183,7 @@ void ShareViewController_KVP::viewDidAppear(bool animated) {
 }
 
 ui::StatusBar::Style ShareViewController_KVP::preferredStatusBarStyle() const {
-    return ShellSystem::isAtLeast(13) ? ui::StatusBar::Style::DarkContent
-                                      : ui::StatusBar::Style::Default;
+    return ShellSystem::lightScreenStatusBarStyle();
 }
 
 // --- Rows ---
