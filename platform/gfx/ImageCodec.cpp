@@ -5,6 +5,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -106,7 +107,8 @@ bool decodeJPEGInto(const std::string& bytes, JpegOut* out) {
 }
 
 struct JpegIn {
-    std::vector<uint8_t> rgb;
+    const uint8_t* pixels = nullptr;  // the surface's rows, four bytes a pixel
+    size_t stride = 0;
     int width = 0, height = 0, quality = 90;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
@@ -126,13 +128,16 @@ bool encodeJPEGFrom(JpegIn* in) {
     jpeg_mem_dest(&cinfo, &in->buffer, &in->size);
     cinfo.image_width = static_cast<JDIMENSION>(in->width);
     cinfo.image_height = static_cast<JDIMENSION>(in->height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    // The surface's native-endian 0xAARRGGBB words, read as they lie in memory; no alpha in JPEG:
+    // premultiplied colours are the image over black.
+    cinfo.input_components = 4;
+    cinfo.in_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, in->quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = in->rgb.data() + size_t(cinfo.next_scanline) * in->width * 3;
+        // The library only reads its input rows.
+        JSAMPROW row = const_cast<JSAMPROW>(in->pixels + size_t(cinfo.next_scanline) * in->stride);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -335,21 +340,8 @@ std::string encodeJPEG(const Bitmap& bitmap, int quality) {
     in->height = bitmap.height();
     in->quality = std::clamp(quality, 0, 100);
     cairo_surface_flush(bitmap.surface);
-    const unsigned char* data = cairo_image_surface_get_data(bitmap.surface);
-    int stride = cairo_image_surface_get_stride(bitmap.surface);
-    in->rgb.resize(size_t(in->width) * in->height * 3);
-    // Plain locals in the pixel loop: unoptimised builds (the sanitizer tests, the CPU benchmark
-    // of a one-tap run) spent most of an encode in the smart pointer's and vector's accessors.
-    const int width = in->width, height = in->height;
-    uint8_t* p = in->rgb.data();
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
-        for (int x = 0; x < width; ++x, p += 3) {
-            // No alpha in JPEG: premultiplied colours are the image over black.
-            const uint32_t pixel = row[x];
-            p[0] = (pixel >> 16) & 0xff, p[1] = (pixel >> 8) & 0xff, p[2] = pixel & 0xff;
-        }
-    }
+    in->pixels = cairo_image_surface_get_data(bitmap.surface);
+    in->stride = static_cast<size_t>(cairo_image_surface_get_stride(bitmap.surface));
     bool ok = encodeJPEGFrom(in.get());
     std::string out;
     if (ok && in->buffer) out.assign(reinterpret_cast<const char*>(in->buffer), in->size);
