@@ -200,18 +200,9 @@ void ATMQRCodeViewController::initUI() {
     square->addSubview(QRcodeImageView_);
 
     const double infoTop = squareTop + W + 0.02 * H;
-    auto info = std::make_shared<ui::Label>(
-        gfx::Rect(inset, infoTop, W - 2 * inset, std::max(0.0, H - 0.02 * H - infoTop)));
-    gfx::ParagraphStyle style;
-    style.alignment = gfx::TextAlignment::Left;
-    style.lineSpacing = 10;
-    gfx::TextAttributes attributes;
-    attributes.font = gfx::Font::systemFont(CustomSetting::scaledSizeOf(18));
-    attributes.paragraphStyle = style;
-    info->setAttributedText(gfx::AttributedString(
-        CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_QRCORE_INFO_TITLE"), attributes));
-    info->setTextAlignment(gfx::TextAlignment::Left);
-    info->setNumberOfLines(0);
+    auto info = KioskFlow::makeBodyText(
+        gfx::Rect(inset, infoTop, W - 2 * inset, std::max(0.0, H - 0.02 * H - infoTop)),
+        "LOCALIZE_ATM_RECYCLE_QRCORE_INFO_TITLE", 18, 10);
     view()->addSubview(info);
     setFontSizeThatFits(*info);
 

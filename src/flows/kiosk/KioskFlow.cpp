@@ -8,6 +8,7 @@
 #include "flows/kiosk/SimCheckViewController.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
+#include "gfx/Text.h"
 #include "os/Format.h"
 #include "partner/MCWebViewController.h"
 #include "ui/Button.h"
@@ -85,4 +86,19 @@ std::shared_ptr<ui::Button> KioskFlow::addTabButton(ui::View& tabBar, int slot, 
 void KioskFlow::setTabButtonEnabled(ui::Button& button, bool enabled) {
     button.setEnabled(enabled);
     button.setTitleColor(enabled ? gfx::Color::black() : kLineGrey);
+}
+
+std::shared_ptr<ui::Label> KioskFlow::makeBodyText(const gfx::Rect& frame, const std::string& key,
+                                                   double fontSize, double lineSpacing) {
+    auto label = std::make_shared<ui::Label>(frame);
+    gfx::ParagraphStyle style;
+    style.alignment = gfx::TextAlignment::Left;
+    style.lineSpacing = lineSpacing;
+    gfx::TextAttributes attributes;
+    attributes.font = gfx::Font::systemFont(CustomSetting::scaledSizeOf(fontSize));
+    attributes.paragraphStyle = style;
+    label->setAttributedText(gfx::AttributedString(CustomUtil::langStr(key), attributes));
+    label->setTextAlignment(gfx::TextAlignment::Left);
+    label->setNumberOfLines(0);
+    return label;
 }

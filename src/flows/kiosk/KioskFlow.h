@@ -1,7 +1,7 @@
 #pragma once
 // What the recycle-kiosk screens share: their storyboard, the way out of the flow (the kiosk's
 // presentation dismissed, then the exam mode from before the flow restored), the blank at the top
-// of notched models and the bottom tab bar of the kiosk home and the SIM step.
+// of notched models, the bottom tab bar of the kiosk home and the SIM step, and their body text.
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +11,7 @@
 
 namespace ui {
 class Button;
+class Label;
 class View;
 class ViewController;
 }  // namespace ui
@@ -46,6 +47,10 @@ class KioskFlow {
     static std::shared_ptr<ui::Button> addTabButton(ui::View& tabBar, int slot, int titleIndex,
                                                     int imageIndex,
                                                     std::function<void(ui::Button&)> pressed);
+    // A label of left-aligned lines of the localised text of `key`, in the scaled system font of
+    // `fontSize`, lines `lineSpacing` points apart, as many lines as it takes.
+    static std::shared_ptr<ui::Label> makeBodyText(const gfx::Rect& frame, const std::string& key,
+                                                   double fontSize, double lineSpacing);
     // Enables or disables a tab button; its title is black when enabled, grey 194 when not.
     static void setTabButtonEnabled(ui::Button& button, bool enabled);
 };

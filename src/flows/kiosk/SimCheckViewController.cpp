@@ -67,17 +67,8 @@ void SimCheckViewController::initUI() {
     QRcodeImageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
     content->addSubview(QRcodeImageView_);
 
-    auto text = std::make_shared<ui::Label>(gfx::Rect(inset, inset, picture.width(), 0));
-    gfx::ParagraphStyle style;
-    style.alignment = gfx::TextAlignment::Left;
-    style.lineSpacing = 5;
-    gfx::TextAttributes attributes;
-    attributes.font = gfx::Font::systemFont(CustomSetting::scaledSizeOf(12));
-    attributes.paragraphStyle = style;
-    text->setAttributedText(gfx::AttributedString(
-        CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_SIM_CHECK_CONTENT"), attributes));
-    text->setNumberOfLines(0);
-    text->setTextAlignment(gfx::TextAlignment::Left);
+    auto text = KioskFlow::makeBodyText(gfx::Rect(inset, inset, picture.width(), 0),
+                                        "LOCALIZE_ATM_RECYCLE_SIM_CHECK_CONTENT", 12, 5);
     const auto fits = text->sizeThatFits({picture.width(), picture.height()});
     text->setFrame({inset, inset, picture.width(), fits.height});
     content->addSubview(text);
