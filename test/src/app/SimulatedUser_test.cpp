@@ -206,8 +206,11 @@ TEST_F(SimulatedUserTest, TheScoreTableNamesEachOutcomeAndItsReason) {
     // A screen a subsystem registers makes its test a built one.
     CheckFlowHooks::shared().registerScreen({CheckTypeGyroscope},
                                             [](CheckType) { return nullptr; });
-    for (const auto& row : ScoreTable::ofOneTapRun(before))
-        if (row.id == CheckTypeGyroscope) EXPECT_EQ(row.outcome, Outcome::Passed);
+    for (const auto& row : ScoreTable::ofOneTapRun(before)) {
+        if (row.id == CheckTypeGyroscope) {
+            EXPECT_EQ(row.outcome, Outcome::Passed);
+        }
+    }
 }
 
 }  // namespace
