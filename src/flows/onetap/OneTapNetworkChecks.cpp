@@ -6,6 +6,7 @@
 #include "hw/SystemInfo.h"
 #include "hw/Telephony.h"
 #include "os/Format.h"
+#include "os/RunLoop.h"
 #include "shell/HUDView.h"
 
 OneTapNetworkChecks::OneTapNetworkChecks(OneTapCheckHost& host) : host_(host) {}
@@ -19,7 +20,12 @@ OneTapNetworkChecks::~OneTapNetworkChecks() {
 
 void OneTapNetworkChecks::startCarrierCheck() {
     if (carrierThread_.joinable()) carrierThread_.join();
-    carrierThread_ = std::jthread([this] { testCarrier(); });
+    // Counted as work in flight, so a virtual clock cannot run past the stage's polls meanwhile.
+    const auto work = os::RunLoop::main().beginBackgroundWork("carrier check");
+    carrierThread_ = std::jthread([this, work] {
+        testCarrier();
+        os::RunLoop::main().endBackgroundWork(work);
+    });
 }
 
 void OneTapNetworkChecks::testCarrier() {
