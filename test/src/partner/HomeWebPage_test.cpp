@@ -89,9 +89,11 @@ class HomeWebPageTest : public kvtest::PartnerTest {
                 {id, order++, score});
     }
 
-    LoopbackServer server;
     int homeStatus = 200;
     std::string homeHTML = page("<h1>Your phone is worth more</h1>");
+    // After what its handler reads, so it stops (and finishes a request still being answered)
+    // before those go.
+    LoopbackServer server;
     std::shared_ptr<CustomTabBarContainer> tabs;
     std::shared_ptr<WebViewController> home;
     ui::Tester tester{window};
@@ -328,8 +330,8 @@ TEST_F(HomeWebPageTest, OfflineShowsNoNetworkAndReloadsOnceBack) {
 }
 
 TEST_F(HomeWebPageTest, KioskPriceQuerySetsTheRecycleFlag) {
-    LoopbackServer kiosk;
     std::string price = R"({"price": 0})";
+    LoopbackServer kiosk;  // stops before `price`, which its handler reads
     kiosk.route("POST", "/api/app/available", [&price](const LoopbackServer::Request&) {
         return LoopbackServer::Reply::with(200, price);
     });
