@@ -254,6 +254,9 @@ TEST_F(RunLoopGuardTest, TheProductionLoopHasNoGuard) {
     loop.run();
     EXPECT_TRUE(hangs.empty());
     loop.reset();  // clears the stop for the runs below
+    // The worker may still be returning from its block: wait for it with the usual limits, not
+    // the tight ones above, which a loaded machine can exceed.
+    loop.setGuard({.stallSeconds = 0.5, .totalSeconds = 60});
     EXPECT_TRUE(loop.runUntilIdle());
 }
 

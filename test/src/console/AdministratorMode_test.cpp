@@ -65,8 +65,8 @@ class AdministratorModeTest : public kvtest::ConsoleTest {
         return os::RunLoop::main().runUntil([&] { return server.requests().size() >= count; }, 60);
     }
 
-    LoopbackServer server;
     os::Value reply = {{"RESULT", 0}, {"COMPANY_NAME", ConsoleDeployment::companyName()}};
+    LoopbackServer server;  // after `reply`, which its handler reads: it stops first
     ui::Tester tester;
 };
 

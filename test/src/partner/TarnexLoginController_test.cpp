@@ -89,8 +89,8 @@ class AccountTest : public kvtest::PartnerTest {
         return os::stringValue(os::UserDefaults::standard().objectForKey(key));
     }
 
-    LoopbackServer server;
     std::map<std::string, std::string> replies;
+    LoopbackServer server;  // after `replies`, which its handler reads: it stops first
     std::shared_ptr<ui::Button> sender = std::make_shared<ui::Button>();
 };
 
