@@ -91,20 +91,7 @@ void OneTapAudioCheck::start(CheckType type) {
             static_cast<float>(audioManager_ ? audioManager_->audioFormat().sampleRate : 0), 10,
             15000, std::static_pointer_cast<PitchDetectorDelegate>(shared_from_this()));
     }
-    switch (type) {
-        case CheckTypeSpeaker:
-            setAudioSessionSpeaker();
-            break;
-        case CheckTypeReceiver:
-            setAudioSessionReceiver();
-            break;
-        case CheckTypeEarphone:
-            setAudioSessionHeadphone();
-            break;
-        default:
-            setAudioSessionMic(type);
-            break;
-    }
+    routeSessionFor(type);
     if (hasMicrophonePermission()) afterPermission();
 }
 
@@ -158,12 +145,8 @@ bool OneTapAudioCheck::headsetRuleHolds() const {
     return checkType_ == CheckTypeEarphone ? plugged : !plugged;
 }
 
-void OneTapAudioCheck::ChkHeadset() {
-    if (!headsetRuleHolds()) return;
-    earphoneTimer_.reset();
-    HUDView::hide();
-    // The route changed with the plug: the session is routed again for the part under test.
-    switch (checkType_) {
+void OneTapAudioCheck::routeSessionFor(CheckType type) {
+    switch (type) {
         case CheckTypeSpeaker:
             setAudioSessionSpeaker();
             break;
@@ -174,9 +157,17 @@ void OneTapAudioCheck::ChkHeadset() {
             setAudioSessionHeadphone();
             break;
         default:
-            setAudioSessionMic(checkType_);
+            setAudioSessionMic(type);
             break;
     }
+}
+
+void OneTapAudioCheck::ChkHeadset() {
+    if (!headsetRuleHolds()) return;
+    earphoneTimer_.reset();
+    HUDView::hide();
+    // The route changed with the plug: the session is routed again for the part under test.
+    routeSessionFor(checkType_);
     startFrequencyTestAndPlayMusic();
 }
 

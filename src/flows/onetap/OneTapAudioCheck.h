@@ -55,6 +55,8 @@ class OneTapAudioCheck : public AudioControllerDelegate,
     bool setAudioSessionReceiver();
     bool setAudioSessionHeadphone();
     bool setAudioSessionMic(CheckType microphone);
+    // Routes the session to the part under test: speaker, receiver, headphones or a microphone.
+    void routeSessionFor(CheckType type);
 
     // The end of a run: the polls stop; so does whatever still plays or listens.
     void examEnd();
