@@ -199,6 +199,21 @@ TEST_F(SimulatedUserTest, TheScoreTableNamesEachOutcomeAndItsReason) {
         << text;
     EXPECT_EQ(text.find("not built  its test screen is not built yet"), text.find("not built  "))
         << "a test not built shows no score";
+    // Wide letters take two columns: the score column lines up under a name in Chinese too.
+    auto wideRows = rows;
+    wideRows.front().name = "揚聲器";
+    const std::string wide = ScoreTable::text(wideRows);
+    const auto scoreColumn = [](const std::string& table, const std::string& name) {
+        const size_t line = table.find(name);
+        const size_t start = table.rfind('\n', line) + 1;
+        size_t column = 0;
+        for (size_t i = start; i < line; ++i) column += (table[i] & 0xC0) != 0x80;
+        column += name == "揚聲器" ? 6 : name.size();
+        size_t i = line + name.size();
+        while (table[i] == ' ') ++i, ++column;
+        return column;
+    };
+    EXPECT_EQ(scoreColumn(wide, "揚聲器"), scoreColumn(wide, rows.back().name)) << wide;
     EXPECT_EQ(ScoreTable::testNamed("speaker"), CheckTypeSpeaker);
     EXPECT_EQ(ScoreTable::testNamed(std::to_string(CheckTypeGPS)), CheckTypeGPS);
     EXPECT_EQ(ScoreTable::testNamed("no such test"), std::nullopt);
