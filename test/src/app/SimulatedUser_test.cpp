@@ -219,7 +219,7 @@ TEST_F(SimulatedUserTest, TheScoreTableNamesEachOutcomeAndItsReason) {
     EXPECT_EQ(ScoreTable::testNamed("no such test"), std::nullopt);
 
     // A screen a subsystem registers makes its test a built one.
-    CheckFlowHooks::shared().registerScreen({CheckTypeGyroscope},
+    CheckFlowHooks::shared().registerScreen({CheckTypeGyroscope}, OneTapStage::embedded(true),
                                             [](CheckType) { return nullptr; });
     for (const auto& row : ScoreTable::ofOneTapRun(before)) {
         if (row.id == CheckTypeGyroscope) {

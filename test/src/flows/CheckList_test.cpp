@@ -35,7 +35,8 @@ class CheckListTest : public FlowsTest {
 
 TEST_F(CheckListTest, ATileOpensItsScreenAndItsScoreLandsInCheckupAndThePost) {
     onlyTests({CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeGyroscope});
-    registerGeneric({CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeGyroscope});
+    registerGeneric({CheckTypeDeadPixel}, OneTapStage::fullScreen());
+    registerGeneric({CheckTypeMultitouch, CheckTypeGyroscope});
     auto list = showList();
     auto shown = list->genItemIdArray();
     std::sort(shown.begin(), shown.end());
@@ -130,7 +131,8 @@ TEST_F(CheckListTest, EachResultSendsTheExactKioskStatus) {
         void singleTestFinished(uint64_t status) override { statuses.push_back(status); }
     };
     onlyTests({CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeGyroscope});
-    registerGeneric({CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeGyroscope});
+    registerGeneric({CheckTypeDeadPixel}, OneTapStage::fullScreen());
+    registerGeneric({CheckTypeMultitouch, CheckTypeGyroscope});
     DBHelper::getInstance().exeSQL("UPDATE checkup SET score=-1");
     auto list = showList();
     list->setIsATM(true);
@@ -238,7 +240,7 @@ class ClosedGate : public ProfessionalMemberGate {
 
 TEST_F(CheckListTest, AProfessionalTileNeedsTheMemberGate) {
     onlyTests({CheckTypeCellularPro});
-    registerGeneric({CheckTypeCellularPro});
+    registerGeneric({CheckTypeCellularPro}, OneTapStage::fullScreen());
     CustomSetting::sharedInstance().setExamMode(ExamModeProfessional);
     auto gate = std::make_shared<ClosedGate>();
     CheckFlowHooks::shared().setMemberGate(gate);

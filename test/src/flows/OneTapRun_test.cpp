@@ -64,8 +64,8 @@ TEST_F(OneTapRunTest, ARunWalksEveryStageAndWritesEveryScore) {
             run.push_back(t);
     onlyTests({CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeEarphoneJack, CheckTypeGyroscope,
                CheckTypeSpec});
-    registerGeneric(
-        {CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeEarphoneJack, CheckTypeGyroscope});
+    registerGeneric({CheckTypeDeadPixel}, OneTapStage::fullScreen());
+    registerGeneric({CheckTypeMultitouch, CheckTypeEarphoneJack, CheckTypeGyroscope});
     auto page = showPage();
     EXPECT_EQ(page->itemIdArray(), run) << "never the CheckTypeSpec row";
     start(*page);
@@ -141,10 +141,11 @@ TEST_F(OneTapRunTest, ABreakKeepsWrittenRowsAndIgnoresTheReleasedRunner) {
 }
 
 // A screen that arms the stage time-out as an inline check does, and never ends by itself.
-class SlowScreen : public GenericCheckScreen {
+class SlowScreen : public kvtest::GenericTestScreen {
   public:
+    SlowScreen() : kvtest::GenericTestScreen(kvtest::GenericScreenSetup::withAnswers()) {}
     void viewDidAppear(bool animated) override {
-        GenericCheckScreen::viewDidAppear(animated);
+        kvtest::GenericTestScreen::viewDidAppear(animated);
         auto runner =
             std::dynamic_pointer_cast<SubCheckOneTapViewController>(testViewControllerDelegate());
         if (!runner || armed_) return;
@@ -163,10 +164,11 @@ class SlowScreen : public GenericCheckScreen {
 TEST_F(OneTapRunTest, TheStageTimeOutEndsAStageWithZeroAfterTenSeconds) {
     onlyTests({CheckTypeGyroscope});
     std::shared_ptr<SlowScreen> slow;
-    CheckFlowHooks::shared().registerScreen({CheckTypeGyroscope}, [&slow](CheckType) {
-        slow = std::make_shared<SlowScreen>();
-        return slow;
-    });
+    CheckFlowHooks::shared().registerScreen({CheckTypeGyroscope}, OneTapStage::embedded(true),
+                                            [&slow](CheckType) {
+                                                slow = std::make_shared<SlowScreen>();
+                                                return slow;
+                                            });
     auto page = showPage();
     start(*page);
     waitForScreen(CheckTypeGyroscope);
@@ -208,7 +210,7 @@ TEST_F(OneTapRunTest, ACameraStageFollowsTheCameraPermission) {
                           {camera::AuthorizationStatus::NotDetermined, true, true},
                           {camera::AuthorizationStatus::Authorized, std::nullopt, true}};
     onlyTests({CheckTypeCameraBack});
-    registerGeneric({CheckTypeCameraBack});
+    registerGeneric({CheckTypeCameraBack}, OneTapStage::embeddedCamera());
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.status));
         camera::CameraSystem::shared().setAuthorizationStatus(c.status);
