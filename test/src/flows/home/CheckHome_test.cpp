@@ -16,7 +16,6 @@
 #include "shell/ShellScreens.h"
 #include "ui/Application.h"
 #include "ui/BlurView.h"
-#include "ui/Control.h"
 #include "ui/Layer.h"
 #include "ui/NavigationController.h"
 
@@ -77,11 +76,9 @@ class CheckHomeTest : public FlowsTest {
             gfx::Color::black());
     }
 
-    // Whether a tap on `target` reached it (or the control that holds it), not a view over it.
+    // Whether a tap reached `target` (or a view inside it), not a view over it.
     static bool landedOn(const std::shared_ptr<ui::View>& hit, const ui::View& target) {
-        if (!hit) return false;
-        if (hit.get() == &target || hit->isDescendantOf(&target)) return true;
-        return std::dynamic_pointer_cast<ui::Control>(hit) && target.isDescendantOf(hit.get());
+        return hit && (hit.get() == &target || hit->isDescendantOf(&target));
     }
 
     std::shared_ptr<RecordingGate> gate = std::make_shared<RecordingGate>();
@@ -206,7 +203,7 @@ TEST_F(CheckHomeTest, ARunLocksTheScreenAndTheListComesForwardWhenItEnds) {
     EXPECT_FALSE(tester.isVisible(*screen->jumpButton())) << "the bottom bar is hidden";
     auto professionalTab = tester.findByText(professional);
     ASSERT_TRUE(professionalTab);
-    EXPECT_TRUE(landedOn(tester.tap(*professionalTab), *professionalTab));
+    EXPECT_TRUE(landedOn(tester.tap(*professionalTab), *screen->pageIndicator()));
     EXPECT_TRUE(
         landedOn(tester.tap(*screen->certificateIconView()), *screen->certificateIconView()));
     const auto& pause = *page->circleView()->pauseBtn();
