@@ -255,7 +255,7 @@ std::string LaunchSummary::catalogueText() {
     size_t nameWidth = TerminalText::columns(nameTitle);
     const size_t supportWidth = std::max({TerminalText::columns(supportTitle),
                                           TerminalText::columns(yes), TerminalText::columns(no)}) +
-                                1;
+                                2;
     while (rows.next()) {
         ++total;
         const bool isSupported = rows.columnInt(2) != 0;
@@ -269,11 +269,11 @@ std::string LaunchSummary::catalogueText() {
     }
     std::ostringstream out;
     out << os::format(words("LOCALIZE_REPORT_CATALOGUE_SUMMARY"), total, supported, tested) << "\n"
-        << os::format("  %5@  ", "id") << TerminalText::padded(nameTitle, nameWidth + 1)
+        << os::format("  %5@  ", "id") << TerminalText::padded(nameTitle, nameWidth + 2)
         << TerminalText::padded(supportTitle, supportWidth) << words("LOCALIZE_REPORT_COLUMN_SCORE")
         << "\n";
     for (const auto& row : list) {
-        out << os::format("  %5ld  ", row.id) << TerminalText::padded(row.name, nameWidth + 1)
+        out << os::format("  %5ld  ", row.id) << TerminalText::padded(row.name, nameWidth + 2)
             << TerminalText::padded(row.support, supportWidth) << row.score << "\n";
     }
     return out.str();

@@ -203,7 +203,8 @@ int main(int argc, char** argv) {
     std::cout << LaunchSummary::text(*delegate, transport->records(), ran, table, options.verbose);
     if (session && !session->journal().empty())
         std::cout << "\n" << LaunchSummary::journalText(session->journal());
-    LaunchSummary::Files files{.log = logPath.string()};
+    LaunchSummary::Files files;
+    files.log = logPath.string();
     if (screenshotWritten) files.screenshot = options.screenshot;
     if (certificateWritten) files.certificate = certificate;
     std::cout << "\n" << LaunchSummary::filesText(files);

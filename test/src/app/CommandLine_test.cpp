@@ -91,7 +91,8 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
         {{"--data", "--seconds", "3"}, ExitStatus::Usage, "--data: its value is missing"},
         {{"--one-tap", "--lang"}, ExitStatus::Usage, "--lang: its value is missing"},
         {{"--device=--odd-name.json"}, std::nullopt, ""},
-        {{"--decline-permissions"}, ExitStatus::Usage,
+        {{"--decline-permissions"},
+         ExitStatus::Usage,
          "--decline-permissions: only with --one-tap"},
         {{"--decline-permissions", "--tab", "check"}, ExitStatus::Usage, "only with --one-tap"},
         {{"--one-tap", "--tab", "web", "--certificate", "cert.png", "--decline-permissions"},
@@ -179,25 +180,33 @@ TEST_F(CommandLineCheckTest, LanguagesAsProfilesSpellThemReachTheirTables) {
         const char* table;  // null: still refused
     };
     const Case cases[] = {
-        {"en_US", "en-US", "en"},           {"EN", "en", "en"},
-        {"zh-hant", "zh-Hant", "hant"},     {"zh_Hant_TW", "zh-Hant-TW", "hant"},
-        {"ZH-HANS-cn", "zh-Hans-CN", "hans"}, {"zh_tw", "zh-TW", "hant"},
-        {"de_at", "de-AT", "de"},           {"ja", "ja", "ja"},
-        {"es-419", "es-419", "es"},         {"zh", "zh", nullptr},
-        {"en__US", "en--US", nullptr},      {"pt_BR", "pt-BR", nullptr},
+        {"en_US", "en-US", "en"},
+        {"EN", "en", "en"},
+        {"zh-hant", "zh-Hant", "hant"},
+        {"zh_Hant_TW", "zh-Hant-TW", "hant"},
+        {"ZH-HANS-cn", "zh-Hans-CN", "hans"},
+        {"zh_tw", "zh-TW", "hant"},
+        {"de_at", "de-AT", "de"},
+        {"ja", "ja", "ja"},
+        {"es-419", "es-419", "es"},
+        {"zh", "zh", nullptr},
+        {"en__US", "en--US", nullptr},
+        {"pt_BR", "pt-BR", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);
         const std::string tag = CommandLine::canonicalLanguage(c.given);
         EXPECT_EQ(tag, c.tag);
         EXPECT_EQ(CommandLine::isKnownLanguage(tag), c.table != nullptr);
-        if (c.table) EXPECT_EQ(CustomUtil::languageCodeForPreferredLanguages({tag}), c.table);
+        if (c.table) {
+            EXPECT_EQ(CustomUtil::languageCodeForPreferredLanguages({tag}), c.table);
+        }
     }
 }
 
 TEST_F(CommandLineCheckTest, EachLaunchIsMarkedWithItsTimeAndArguments) {
-    const char* const argv[] = {"kestrelvale", "--device", "iphone-8", "--data",
-                                "/tmp/my data", "--lang", "it's"};
+    const char* const argv[] = {"kestrelvale",  "--device", "iphone-8", "--data",
+                                "/tmp/my data", "--lang",   "it's"};
     // 2026-12-13 17:45:01 UTC.
     EXPECT_EQ(CommandLine::launchMark(7, argv, 1797183901),
               "==== kestrelvale launched 2026-12-13 17:45:01 UTC: --device iphone-8 --data "
@@ -230,9 +239,8 @@ TEST_F(CommandLineCheckTest, ChecksFindBadFilesBeforeAnythingIsWritten) {
          ExitStatus::BadDevice, "no device profile named \"iphone-15-pr\""},
         {"a missing profile file", [](auto& o) { o.device = "profiles/phone.json"; },
          ExitStatus::BadDevice, "no such file profiles/phone.json"},
-        {"a folder as the profile",
-         [&](auto& o) { o.device = (env.root() / "shots").string(); }, ExitStatus::BadDevice,
-         "shots is a folder; give a profile name or its JSON file"},
+        {"a folder as the profile", [&](auto& o) { o.device = (env.root() / "shots").string(); },
+         ExitStatus::BadDevice, "shots is a folder; give a profile name or its JSON file"},
         {"a missing configuration file",
          [&](auto& o) { o.config = (env.root() / "no-such" / "config.json").string(); },
          ExitStatus::MissingConfig, "--config: no such file"},

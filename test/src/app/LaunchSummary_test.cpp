@@ -65,8 +65,7 @@ TEST_P(LaunchSummaryTest, ConfigurationLineCountsFailedRequestsApartFromReplies)
 INSTANTIATE_TEST_SUITE_P(
     Poll, LaunchSummaryTest,
     testing::Values(
-        SummaryCase{"answered_at_once", std::nullopt, std::nullopt, 2,
-                    "applied after 1 request"},
+        SummaryCase{"answered_at_once", std::nullopt, std::nullopt, 2, "applied after 1 request"},
         SummaryCase{"one_failure_so_far",
                     FakeTransport::Reply::failure(net::TransportError::CannotConnect), std::nullopt,
                     2, "retrying: a request failed"},
@@ -126,8 +125,9 @@ TEST_F(LaunchSummaryTest, FailedRequestsAreCountedByHostAndListedInFullWhenVerbo
     while (std::getline(lines, line))
         if (line.find("  -> ") != std::string::npos) listed.push_back(line);
     ASSERT_EQ(listed.size(), requests.size()) << verbose;
-    EXPECT_EQ(listed[0], "  GET   https://api.kestrelvale.example/api/a?token=<redacted>  -> "
-                         "failed: cannot connect to host");
+    EXPECT_EQ(listed[0],
+              "  GET   https://api.kestrelvale.example/api/a?token=<redacted>  -> "
+              "failed: cannot connect to host");
     EXPECT_EQ(listed[2], "  POST  https://www.tarnex.example/app/x  -> failed: HTTP 500");
     EXPECT_EQ(verbose.find("by host"), std::string::npos) << verbose;
     EXPECT_EQ(verbose.find("s3cret"), std::string::npos) << verbose;
@@ -140,18 +140,18 @@ TEST_F(LaunchSummaryTest, EveryLanguageHasItsOwnWordsForTheReport) {
     rows[0] = {4, "Speaker", 100, ScoreTable::Outcome::Passed, ""};
     rows[1] = {17, "Vibration", 0, ScoreTable::Outcome::Failed, ""};
     rows[2] = {1, "Multi-Touch", -1, ScoreTable::Outcome::NotBuilt, ""};
-    const char* english[] = {"Server requests", "answered", "failed", "no reply yet",
-                             "cannot connect", "timed out", "by host", "One-tap run", "passed",
-                             "not built", "outcome", "reason", "Console log", "Certificate",
-                             "What the user did"};
-    for (const char* tag : {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans",
-                            "zh-Hant"}) {
+    const char* english[] = {"Server requests", "answered",    "failed",           "no reply yet",
+                             "cannot connect",  "timed out",   "by host",          "One-tap run",
+                             "passed",          "not built",   "outcome",          "reason",
+                             "Console log",     "Certificate", "What the user did"};
+    for (const char* tag :
+         {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
         SCOPED_TRACE(tag);
         os::Locale::current().setPreferredLanguages({tag});
-        const std::string text =
-            LaunchSummary::requestsText(mixedRequests()) + ScoreTable::text(rows) +
-            LaunchSummary::journalText({"saw the run end"}) +
-            LaunchSummary::filesText({.log = "/d/kestrelvale.log", .certificate = "/d/c.png"});
+        const std::string text = LaunchSummary::requestsText(mixedRequests()) +
+                                 ScoreTable::text(rows) +
+                                 LaunchSummary::journalText({"saw the run end"}) +
+                                 LaunchSummary::filesText({"/d/kestrelvale.log", "", "/d/c.png"});
         for (const char* word : english) {
             const bool found = text.find(word) != std::string::npos;
             EXPECT_EQ(found, std::string(tag) == "en") << word << "\n" << text;
@@ -168,8 +168,9 @@ TEST_F(LaunchSummaryTest, ReportInChineseKeepsToChineseAndItsColumnsLineUp) {
     const std::string text = LaunchSummary::text(*delegate, recording->records(), 2);
     EXPECT_NE(text.find("\n  語言: zh-Hant-TW\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n  伺服器設定: 經過 1 次請求後已套用\n"), std::string::npos) << text;
-    for (const char* word : {"device:", "language:", "launch:", "network:", "server configuration",
-                             "Test catalogue", "supported", "untested", "virtual", "Server requests"})
+    for (const char* word :
+         {"device:", "language:", "launch:", "network:", "server configuration", "Test catalogue",
+          "supported", "untested", "virtual", "Server requests"})
         EXPECT_EQ(text.find(word), std::string::npos) << word << "\n" << text;
 
     // The score column starts at the same terminal column on the header and every row.
