@@ -24,13 +24,13 @@ namespace {
 // The server-configuration request, as its address names it.
 constexpr const char* kConfigPath = "api/kvp_device/device_config";
 
-std::string words(const std::string& key) {
+std::string reportText(const std::string& key) {
     return CustomUtil::langStr(key);
 }
 
 // A count in words: one key's text for one, the other's for any other number.
 std::string counted(const char* one, const char* other, int64_t count) {
-    return os::format(words(count == 1 ? one : other), count);
+    return os::format(reportText(count == 1 ? one : other), count);
 }
 
 // A request whose reply came back with a success status.
@@ -42,34 +42,34 @@ bool isAnswered(const net::RecordingTransport::Record& record) {
 std::string migrationText(AppDelegate::DatabaseMigration migration) {
     switch (migration) {
         case AppDelegate::DatabaseMigration::FirstLaunch:
-            return words("LOCALIZE_REPORT_LAUNCH_FIRST");
+            return reportText("LOCALIZE_REPORT_LAUNCH_FIRST");
         case AppDelegate::DatabaseMigration::VersionChange:
-            return words("LOCALIZE_REPORT_LAUNCH_VERSION_CHANGE");
+            return reportText("LOCALIZE_REPORT_LAUNCH_VERSION_CHANGE");
         case AppDelegate::DatabaseMigration::None:
             break;
     }
-    return words("LOCALIZE_REPORT_LAUNCH_KEPT");
+    return reportText("LOCALIZE_REPORT_LAUNCH_KEPT");
 }
 
 // Said only when this launch found the database damaged. The damage is SQLite's own words.
 std::string replacementText(const DBHelper::Replacement& replacement, bool open) {
     if (replacement.keptAs.empty())
-        return os::format(words("LOCALIZE_REPORT_DATABASE_NOT_MOVED"), replacement.damage);
+        return os::format(reportText("LOCALIZE_REPORT_DATABASE_NOT_MOVED"), replacement.damage);
     const std::string kept = std::filesystem::path(replacement.keptAs).filename().string();
     if (!open)
-        return os::format(words("LOCALIZE_REPORT_DATABASE_NO_COPY"), replacement.damage, kept);
-    return os::format(words("LOCALIZE_REPORT_DATABASE_REPLACED"), replacement.damage, kept,
+        return os::format(reportText("LOCALIZE_REPORT_DATABASE_NO_COPY"), replacement.damage, kept);
+    return os::format(reportText("LOCALIZE_REPORT_DATABASE_REPLACED"), replacement.damage, kept,
                       replacement.testScores, replacement.benchmarkScores);
 }
 
 std::string networkText(int32_t type) {
     switch (type) {
         case 0:
-            return words("LOCALIZE_REPORT_NETWORK_WIFI") + " (0)";
+            return reportText("LOCALIZE_REPORT_NETWORK_WIFI") + " (0)";
         case 2:
-            return words("LOCALIZE_REPORT_NETWORK_CELLULAR") + " (2)";
+            return reportText("LOCALIZE_REPORT_NETWORK_CELLULAR") + " (2)";
         default:
-            return words("LOCALIZE_REPORT_NETWORK_NONE") + " (-1)";
+            return reportText("LOCALIZE_REPORT_NETWORK_NONE") + " (-1)";
     }
 }
 
@@ -79,7 +79,7 @@ std::string languageText() {
     const std::string given = preferred.empty() ? std::string("-") : preferred.front();
     const std::string setting = CustomSetting::sharedInstance().defaultLanguage();
     if (setting.empty()) return given;
-    return os::format(words("LOCALIZE_REPORT_LANGUAGE_SETTING"), given, setting);
+    return os::format(reportText("LOCALIZE_REPORT_LANGUAGE_SETTING"), given, setting);
 }
 
 // How the configuration requests of this run ended, by their records.
@@ -113,10 +113,11 @@ std::string pollText(const AppDelegate& delegate,
             return counted("LOCALIZE_REPORT_CONFIG_APPLIED_ONE",
                            "LOCALIZE_REPORT_CONFIG_APPLIED_OTHER", retries + 1) +
                    (counts.failed > 0
-                        ? os::format(words("LOCALIZE_REPORT_CONFIG_FAILED_AMONG"), counts.failed)
+                        ? os::format(reportText("LOCALIZE_REPORT_CONFIG_FAILED_AMONG"),
+                                     counts.failed)
                         : std::string());
         case AppDelegate::kConfigRequesting:
-            return words("LOCALIZE_REPORT_CONFIG_WAITING") +
+            return reportText("LOCALIZE_REPORT_CONFIG_WAITING") +
                    (counts.failed > 0
                         ? counted("LOCALIZE_REPORT_CONFIG_EARLIER_FAILED_ONE",
                                   "LOCALIZE_REPORT_CONFIG_EARLIER_FAILED_OTHER", counts.failed)
@@ -131,37 +132,38 @@ std::string pollText(const AppDelegate& delegate,
                 why += (why.empty() ? "" : "; ") +
                        counted("LOCALIZE_REPORT_CONFIG_REQUESTS_FAILED_ONE",
                                "LOCALIZE_REPORT_CONFIG_REQUESTS_FAILED_OTHER", counts.failed);
-            return why.empty() ? words("LOCALIZE_REPORT_CONFIG_RETRYING")
-                               : os::format(words("LOCALIZE_REPORT_CONFIG_RETRYING_BECAUSE"), why);
+            return why.empty()
+                       ? reportText("LOCALIZE_REPORT_CONFIG_RETRYING")
+                       : os::format(reportText("LOCALIZE_REPORT_CONFIG_RETRYING_BECAUSE"), why);
         }
         default:
-            return words("LOCALIZE_REPORT_CONFIG_NOT_REQUESTED");
+            return reportText("LOCALIZE_REPORT_CONFIG_NOT_REQUESTED");
     }
 }
 
 std::string transportErrorText(net::TransportError error) {
     switch (error) {
         case net::TransportError::BadURL:
-            return words("LOCALIZE_REPORT_NET_BAD_URL");
+            return reportText("LOCALIZE_REPORT_NET_BAD_URL");
         case net::TransportError::CannotConnect:
-            return words("LOCALIZE_REPORT_NET_CANNOT_CONNECT");
+            return reportText("LOCALIZE_REPORT_NET_CANNOT_CONNECT");
         case net::TransportError::NotConnected:
-            return words("LOCALIZE_REPORT_NET_NOT_CONNECTED");
+            return reportText("LOCALIZE_REPORT_NET_NOT_CONNECTED");
         case net::TransportError::TimedOut:
-            return words("LOCALIZE_REPORT_NET_TIMED_OUT");
+            return reportText("LOCALIZE_REPORT_NET_TIMED_OUT");
         case net::TransportError::Certificate:
-            return words("LOCALIZE_REPORT_NET_CERTIFICATE");
+            return reportText("LOCALIZE_REPORT_NET_CERTIFICATE");
         case net::TransportError::Cancelled:
-            return words("LOCALIZE_REPORT_NET_CANCELLED");
+            return reportText("LOCALIZE_REPORT_NET_CANCELLED");
         case net::TransportError::TooLarge:
-            return words("LOCALIZE_REPORT_NET_TOO_LARGE");
+            return reportText("LOCALIZE_REPORT_NET_TOO_LARGE");
         case net::TransportError::RedirectRefused:
-            return words("LOCALIZE_REPORT_NET_REDIRECT_REFUSED");
+            return reportText("LOCALIZE_REPORT_NET_REDIRECT_REFUSED");
         case net::TransportError::None:
         case net::TransportError::Failed:
             break;
     }
-    return words("LOCALIZE_REPORT_NET_FAILED");
+    return reportText("LOCALIZE_REPORT_NET_FAILED");
 }
 
 // Why a finished request failed, or empty when it was answered.
@@ -182,12 +184,12 @@ std::string hostOf(const std::string& url) {
 }
 
 // A label and its colon, padded so that the values after it line up.
-std::string label(const std::string& key, size_t width) {
-    return TerminalText::padded(words(key) + ":", width);
+std::string reportLabel(const std::string& key, size_t width) {
+    return TerminalText::padded(reportText(key) + ":", width);
 }
 
 std::string scoreText(int64_t score) {
-    if (score < 0) return words("LOCALIZE_REPORT_UNTESTED");
+    if (score < 0) return reportText("LOCALIZE_REPORT_UNTESTED");
     return std::to_string(score);
 }
 
@@ -202,37 +204,37 @@ std::string LaunchSummary::text(const AppDelegate& delegate,
     for (const char* key :
          {"LOCALIZE_REPORT_DEVICE", "LOCALIZE_REPORT_LANGUAGE", "LOCALIZE_REPORT_SANDBOX",
           "LOCALIZE_REPORT_CLOCK", "LOCALIZE_REPORT_LAUNCH", "LOCALIZE_REPORT_NETWORK"})
-        width = std::max(width, TerminalText::columns(words(key)) + 2);
+        width = std::max(width, TerminalText::columns(reportText(key)) + 2);
     std::ostringstream out;
     out << "Kestrelvale\n"
-        << "  " << label("LOCALIZE_REPORT_DEVICE", width)
-        << os::format(words("LOCALIZE_REPORT_DEVICE_VALUE"), CustomUtil::getMachName(),
+        << "  " << reportLabel("LOCALIZE_REPORT_DEVICE", width)
+        << os::format(reportText("LOCALIZE_REPORT_DEVICE_VALUE"), CustomUtil::getMachName(),
                       CustomUtil::getMachRawName(), device.systemVersion(), device.name())
         << "\n"
-        << "  " << label("LOCALIZE_REPORT_LANGUAGE", width) << languageText() << "\n"
-        << "  " << label("LOCALIZE_REPORT_SANDBOX", width) << os::Sandbox::shared().home().string()
-        << "\n"
-        << "  " << label("LOCALIZE_REPORT_CLOCK", width)
-        << os::format(words(os::Clock::shared().isVirtual() ? "LOCALIZE_REPORT_CLOCK_VIRTUAL"
-                                                            : "LOCALIZE_REPORT_CLOCK_REAL"),
+        << "  " << reportLabel("LOCALIZE_REPORT_LANGUAGE", width) << languageText() << "\n"
+        << "  " << reportLabel("LOCALIZE_REPORT_SANDBOX", width)
+        << os::Sandbox::shared().home().string() << "\n"
+        << "  " << reportLabel("LOCALIZE_REPORT_CLOCK", width)
+        << os::format(reportText(os::Clock::shared().isVirtual() ? "LOCALIZE_REPORT_CLOCK_VIRTUAL"
+                                                                 : "LOCALIZE_REPORT_CLOCK_REAL"),
                       os::format("%.1f", ranSeconds))
         << "\n"
-        << "  " << label("LOCALIZE_REPORT_LAUNCH", width)
+        << "  " << reportLabel("LOCALIZE_REPORT_LAUNCH", width)
         << migrationText(delegate.databaseMigration()) << "\n";
     auto& database = DBHelper::getInstance();
     if (auto replacement = database.replacement())
-        out << "  " << label("LOCALIZE_REPORT_DATABASE", 0)
+        out << "  " << reportLabel("LOCALIZE_REPORT_DATABASE", 0)
             << replacementText(*replacement, database.isOpen()) << "\n";
     if (auto kept = os::UserDefaults::standard().unreadableFileKeptAs())
-        out << "  " << label("LOCALIZE_REPORT_PREFERENCES", 0)
-            << (kept->empty() ? words("LOCALIZE_REPORT_PREFERENCES_NOT_MOVED")
-                              : os::format(words("LOCALIZE_REPORT_PREFERENCES_KEPT"),
+        out << "  " << reportLabel("LOCALIZE_REPORT_PREFERENCES", 0)
+            << (kept->empty() ? reportText("LOCALIZE_REPORT_PREFERENCES_NOT_MOVED")
+                              : os::format(reportText("LOCALIZE_REPORT_PREFERENCES_KEPT"),
                                            kept->filename().string()))
             << "\n";
-    out << "  " << label("LOCALIZE_REPORT_NETWORK", width) << networkText(delegate.networkType())
-        << "\n"
-        << "  " << label("LOCALIZE_REPORT_SERVER_CONFIGURATION", 0) << pollText(delegate, requests)
-        << "\n\n"
+    out << "  " << reportLabel("LOCALIZE_REPORT_NETWORK", width)
+        << networkText(delegate.networkType()) << "\n"
+        << "  " << reportLabel("LOCALIZE_REPORT_SERVER_CONFIGURATION", 0)
+        << pollText(delegate, requests) << "\n\n"
         << (table.empty() ? catalogueText() : table) << "\n"
         << requestsText(requests, verbose);
     return out.str();
@@ -248,10 +250,10 @@ std::string LaunchSummary::catalogueText() {
     };
     std::vector<Row> list;
     int total = 0, supported = 0, tested = 0;
-    const std::string nameTitle = words("LOCALIZE_REPORT_COLUMN_NAME");
-    const std::string supportTitle = words("LOCALIZE_REPORT_COLUMN_SUPPORT");
-    const std::string yes = words("LOCALIZE_REPORT_SUPPORTED");
-    const std::string no = words("LOCALIZE_REPORT_NOT_SUPPORTED");
+    const std::string nameTitle = reportText("LOCALIZE_REPORT_COLUMN_NAME");
+    const std::string supportTitle = reportText("LOCALIZE_REPORT_COLUMN_SUPPORT");
+    const std::string yes = reportText("LOCALIZE_REPORT_SUPPORTED");
+    const std::string no = reportText("LOCALIZE_REPORT_NOT_SUPPORTED");
     size_t nameWidth = TerminalText::columns(nameTitle);
     const size_t supportWidth = std::max({TerminalText::columns(supportTitle),
                                           TerminalText::columns(yes), TerminalText::columns(no)}) +
@@ -268,10 +270,11 @@ std::string LaunchSummary::catalogueText() {
         list.push_back(std::move(row));
     }
     std::ostringstream out;
-    out << os::format(words("LOCALIZE_REPORT_CATALOGUE_SUMMARY"), total, supported, tested) << "\n"
+    out << os::format(reportText("LOCALIZE_REPORT_CATALOGUE_SUMMARY"), total, supported, tested)
+        << "\n"
         << os::format("  %5@  ", "id") << TerminalText::padded(nameTitle, nameWidth + 2)
-        << TerminalText::padded(supportTitle, supportWidth) << words("LOCALIZE_REPORT_COLUMN_SCORE")
-        << "\n";
+        << TerminalText::padded(supportTitle, supportWidth)
+        << reportText("LOCALIZE_REPORT_COLUMN_SCORE") << "\n";
     for (const auto& row : list) {
         out << os::format("  %5ld  ", row.id) << TerminalText::padded(row.name, nameWidth + 2)
             << TerminalText::padded(row.support, supportWidth) << row.score << "\n";
@@ -295,10 +298,10 @@ std::string LaunchSummary::requestsText(
         std::string outcome;
         if (!record.finished) {
             ++pending;
-            outcome = words("LOCALIZE_REPORT_REQUEST_NO_REPLY");
+            outcome = reportText("LOCALIZE_REPORT_REQUEST_NO_REPLY");
         } else if (const std::string failure = failureOf(record); !failure.empty()) {
             ++failed;
-            outcome = os::format(words("LOCALIZE_REPORT_REQUEST_FAILED"), failure);
+            outcome = os::format(reportText("LOCALIZE_REPORT_REQUEST_FAILED"), failure);
             if (!verbose) {
                 const std::string host = hostOf(record.url);
                 auto group = std::find_if(byHost.begin(), byHost.end(),
@@ -322,7 +325,7 @@ std::string LaunchSummary::requestsText(
                            outcome);
     }
     std::ostringstream out;
-    out << os::format(words("LOCALIZE_REPORT_REQUESTS_SUMMARY"),
+    out << os::format(reportText("LOCALIZE_REPORT_REQUESTS_SUMMARY"),
                       static_cast<int64_t>(requests.size()), succeeded, failed, pending)
         << "\n"
         << list.str();
@@ -330,7 +333,7 @@ std::string LaunchSummary::requestsText(
         size_t hostWidth = 0;
         for (const auto& group : byHost)
             hostWidth = std::max(hostWidth, TerminalText::columns(group.host));
-        out << "  " << words("LOCALIZE_REPORT_FAILED_BY_HOST") << "\n";
+        out << "  " << reportText("LOCALIZE_REPORT_FAILED_BY_HOST") << "\n";
         for (const auto& group : byHost) {
             std::string reasons;
             for (const auto& [reason, count] : group.reasons) {
@@ -346,7 +349,7 @@ std::string LaunchSummary::requestsText(
 }
 
 std::string LaunchSummary::journalText(const std::vector<std::string>& journal) {
-    std::string out = words("LOCALIZE_REPORT_USER_DID") + ":\n";
+    std::string out = reportText("LOCALIZE_REPORT_USER_DID") + ":\n";
     for (const auto& line : journal) out += "  " + line + "\n";
     return out;
 }
@@ -359,9 +362,9 @@ std::string LaunchSummary::filesText(const Files& files) {
     };
     size_t width = 0;
     for (const auto& [key, path] : lines)
-        if (!path->empty()) width = std::max(width, TerminalText::columns(words(key)) + 2);
+        if (!path->empty()) width = std::max(width, TerminalText::columns(reportText(key)) + 2);
     std::string out;
     for (const auto& [key, path] : lines)
-        if (!path->empty()) out += label(key, width) + *path + "\n";
+        if (!path->empty()) out += reportLabel(key, width) + *path + "\n";
     return out;
 }
