@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -272,7 +273,9 @@ std::optional<CommandLine::Error> checkConfiguration(const std::string& file,
         return error(ExitStatus::MissingConfig, "--config: no such file " + file);
     const auto text = os::file::read(file);
     if (!text) {
-        const std::string reason = std::error_code(errno, std::generic_category()).message();
+        // The system's reason, asked again where the read gave none.
+        const int code = ::access(file.c_str(), R_OK) != 0 ? errno : EIO;
+        const std::string reason = std::error_code(code, std::generic_category()).message();
         return error(ExitStatus::MissingConfig, "--config: cannot read " + file + ": " + reason);
     }
     if (const auto problem = os::findJSONError(*text)) {
