@@ -149,7 +149,10 @@ bool createDirectories(const fs::path& path) {
     const fs::path parent = path.parent_path();
     if (!parent.empty() && parent != path && !createDirectories(parent)) return false;
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    return fs::is_directory(path, ec);
+    if (fs::is_directory(path, ec)) return true;
+    // Something else has the name: errno says so rather than "exists".
+    errno = ENOTDIR;
+    return false;
 }
 
 bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
