@@ -45,7 +45,8 @@ constexpr const char* kExitStatuses =
     "  6  no such --device profile, or the profile is refused (such as a screen that cannot be\n"
     "     drawn)\n"
     "  7  the --screenshot or --certificate cannot be written: its folder is missing or\n"
-    "     read-only (folders are never created for them)\n"
+    "     read-only (folders are never created for them), or it names a link, pipe or device\n"
+    "     (only a new or regular file is written)\n"
     "  8  the --data folder cannot be made or written\n"
     "  9  --one-tap: the run could not be started or did not end in time\n"
     " 10  the --config file does not exist, is a folder or cannot be read\n"
@@ -323,6 +324,15 @@ std::optional<CommandLine::Error> checkPicture(const char* option, const std::st
     if (fs::is_directory(file, ec)) {
         return error(ExitStatus::Screenshot,
                      name + ": " + screenshot + " is a folder; name the PNG file to write");
+    }
+    // Written through a new file and a rename, which would put a file where a link, pipe or
+    // device was: only a new or regular file is taken.
+    const auto type = fs::symlink_status(file, ec).type();
+    if (type != fs::file_type::not_found && type != fs::file_type::regular) {
+        return error(ExitStatus::Screenshot,
+                     name + ": " + screenshot +
+                         " is not a regular file (a link, pipe or device is never replaced); "
+                         "name a new file or a regular one");
     }
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     // The data folder is made by the run itself, so a screenshot may go there.

@@ -96,6 +96,10 @@ int main(int argc, char** argv) {
     }
     if (!lock->held())
         return fail(ExitStatus::DataFolder, "cannot lock the data folder: " + lock->error());
+    // An earlier version left its folders 0755 and files 0644: the data holds secrets.
+    if (!os::file::makePrivate(home))
+        std::cerr << "kestrelvale: warning: some of " << home.string()
+                  << " could not be made readable by its owner only\n";
     os::Sandbox::shared().setHome(home);
     os::Sandbox::shared().setDeviceRoot(home / "device-root");
     // The app's console lines go to a file beside its sandbox, so the terminal shows the report.
@@ -183,7 +187,8 @@ int main(int argc, char** argv) {
     bool certificateWritten = false, screenshotWritten = false;
     if (!certificate.empty() &&
         !(certificateWritten = ScriptedSession::writeCertificate(certificate))) {
-        std::cerr << "kestrelvale: could not write the certificate " << certificate << "\n";
+        std::cerr << "kestrelvale: could not write the certificate " << certificate
+                  << " (only a new or regular file is written)\n";
         status = static_cast<int>(ExitStatus::Screenshot);
     }
     if (!options.screenshot.empty()) {
@@ -192,7 +197,7 @@ int main(int argc, char** argv) {
         const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
         auto window = delegate->window();
         if (!window || !fs::is_directory(folder, ec) ||
-            !os::file::writeAtomically(file, window->snapshot().pngData())) {
+            !os::file::writeOverRegularFile(file, window->snapshot().pngData())) {
             std::cerr << "kestrelvale: could not write the screenshot " << options.screenshot
                       << "\n";
             status = static_cast<int>(ExitStatus::Screenshot);

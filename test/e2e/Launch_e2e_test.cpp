@@ -307,6 +307,12 @@ TEST(DataFolderTest, DamagedFilesAreKeptAsideAndASecondRunOnTheFolderIsRefused) 
         kvtest::bplist::oneEntryDictionary(std::u16string_view(u"UserDefault\0Token", 17));
     ASSERT_TRUE(os::file::writeAtomically(database, garbage));
     ASSERT_TRUE(os::file::writeAtomically(preferences, nulKey));
+    // Modes an earlier version left: everyone could read the folder.
+    for (const fs::path& folder : {data, data / "Documents", data / "Library"})
+        fs::permissions(folder, fs::perms(0755));
+    const fs::path oldNote = data / "Documents" / "note.txt";
+    ASSERT_TRUE(os::file::writeAtomically(oldNote, "n"));
+    fs::permissions(oldNote, fs::perms(0644));
     const std::string arguments =
         os::format("--data '%@' --config '%@' --seconds 1", data.string(), config.string());
 
@@ -326,6 +332,10 @@ TEST(DataFolderTest, DamagedFilesAreKeptAsideAndASecondRunOnTheFolderIsRefused) 
         << damaged.output;
     const std::string log = os::file::read(data / "kestrelvale.log").value_or("");
     EXPECT_TRUE(contains(log, "unreadable preferences file")) << log;
+    // The folder was made private when opened.
+    for (const fs::path& folder : {data, data / "Documents", data / "Library"})
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms(0700)) << folder;
+    EXPECT_EQ(fs::status(oldNote).permissions(), fs::perms(0600));
 
     // While another run holds the folder, a second is refused and touches nothing.
     const os::SandboxLock holder(data);

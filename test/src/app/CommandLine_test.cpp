@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -234,6 +235,11 @@ TEST_F(CommandLineCheckTest, ChecksFindBadFilesBeforeAnythingIsWritten) {
         *os::file::read(os::Sandbox::shared().resourceDir() / "devices" / "ipad-air-wifi.json");
     os::Value giant = os::parseJSON(shipped);
     giant["screen"]["bounds"] = {100000, 100000};
+    // Names the picture may not take: a link (to a file and to nothing) and a pipe.
+    ASSERT_TRUE(os::file::writeAtomically(env.root() / "kept.png", "kept"));
+    fs::create_symlink(env.root() / "kept.png", env.root() / "shots" / "link.png");
+    fs::create_symlink(env.root() / "nowhere.png", env.root() / "shots" / "dangling.png");
+    ASSERT_EQ(::mkfifo((env.root() / "shots" / "pipe.png").c_str(), 0600), 0);
     const Case cases[] = {
         {"a mistyped profile name", [](auto& o) { o.device = "iphone-15-pr"; },
          ExitStatus::BadDevice, "no device profile named \"iphone-15-pr\""},
@@ -296,6 +302,18 @@ TEST_F(CommandLineCheckTest, ChecksFindBadFilesBeforeAnythingIsWritten) {
          "is a folder"},
         {"a data folder that is a file", [&](auto& o) { o.data = device; }, ExitStatus::DataFolder,
          "is not a folder"},
+        {"a certificate onto a link",
+         [&](auto& o) { o.certificate = (env.root() / "shots" / "link.png").string(); },
+         ExitStatus::Screenshot, "link.png is not a regular file"},
+        {"a certificate onto a link to nothing",
+         [&](auto& o) { o.certificate = (env.root() / "shots" / "dangling.png").string(); },
+         ExitStatus::Screenshot, "dangling.png is not a regular file"},
+        {"a certificate onto a pipe",
+         [&](auto& o) { o.certificate = (env.root() / "shots" / "pipe.png").string(); },
+         ExitStatus::Screenshot, "pipe.png is not a regular file"},
+        {"a screenshot onto a link",
+         [&](auto& o) { o.screenshot = (env.root() / "shots" / "link.png").string(); },
+         ExitStatus::Screenshot, "is not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include "AccountScreensTest.h"
 #include "core/CustomSetting.h"
+#include "os/SystemLog.h"
 #include "partner/PartnerToken.h"
 #include "partner/TarnForgetPasswordViewController.h"
 #include "partner/TarnLoginViewController.h"
@@ -364,6 +365,25 @@ TEST_F(ValidateScreenTest, ConfirmTwiceQuicklySendsOnceAndTextZeroIsSuccess) {
     EXPECT_EQ(requestsTo("/app/api/user_activate"), 1u);
     runFor(0.5);  // the button comes back 0.3 s after the tap, whatever the reply
     EXPECT_TRUE(screen->confirmButton()->isEnabled());
+}
+
+TEST_F(ValidateScreenTest, TheActivationCodeIsSentButNeverLogged) {
+    setReply("/app/api/user_activate", R"({"result":-2})");
+    showValidate();
+    type("validate.code", "731946");
+    os::SystemLog::shared().startCapture();
+    tapIdentifier("validate.confirm");
+    runUntil([&] { return requestsTo("/app/api/user_activate") == 1; });
+    runFor(1);
+    std::vector<std::string> lines = os::SystemLog::shared().stopCapture();
+    for (const auto& m : settings().customMessages()) lines.push_back(m);
+    bool named = false;  // the request is logged, with its parameters' names
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find("731946"), std::string::npos) << line;
+        named = named || line.find("activate_code") != std::string::npos;
+    }
+    EXPECT_TRUE(named);
+    EXPECT_EQ(bodiesTo("/app/api/user_activate").at(0)["activate_code"], "731946");
 }
 
 TEST_F(ValidateScreenTest, TimersStopWhenTheScreenGoes) {
