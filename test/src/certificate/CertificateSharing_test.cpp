@@ -86,7 +86,9 @@ TEST_F(CertificateSharingTest, EachRatingAnswerStoresOpensOrAsksAgain) {
         const auto opened = device().urls().openedURLs();
         const bool storeOpened = c.opensStore || c.asksToRate;
         ASSERT_EQ(opened.size(), storeOpened ? 1u : 0u);
-        if (storeOpened) EXPECT_EQ(opened[0].url, Deployment::string("appStorePageURL"));
+        if (storeOpened) {
+            EXPECT_EQ(opened[0].url, Deployment::string("appStorePageURL"));
+        }
         const auto mails = ui::SystemSheets::shared().mails();
         ASSERT_EQ(mails.size(), mailsBefore + (c.mails ? 1 : 0));
         if (c.mails) {
