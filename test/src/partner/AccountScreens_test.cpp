@@ -317,8 +317,6 @@ TEST_F(ValidateScreenTest, RepliesShowTheErrorLine) {
         {"/app/api/user_activate", R"({"result":-2})", "The activation code is wrong.", true},
         {"/app/api/user_activate", R"({"result":-3})",
          "The server is not available. Please try again later.", true},
-        // An unknown value keeps the line's text.
-        {"/app/api/user_activate", R"({"result":-7})", "The activation code is wrong.", true},
         {"/app/api/user_activate", "500", "The server is not available. Please try again later.",
          true},
         {"/app/api/resend_activation_mail", R"({"result":-1})",
@@ -352,6 +350,35 @@ TEST_F(ValidateScreenTest, RepliesShowTheErrorLine) {
         runFor(1);
         EXPECT_FALSE(screen->isErrorTimerRunning());
         EXPECT_FALSE(screen->isCountingDown());
+    }
+}
+
+TEST_F(ValidateScreenTest, AnUnknownResultShowsTheTextTheLineHad) {
+    // Each reply comes after another one left its text in the hidden line.
+    struct Case {
+        const char* earlier;
+        const char* text;
+    };
+    const Case cases[] = {
+        {R"({"result":-1})", "The activation code has expired. Please ask for a new one."},
+        {R"({"result":-3})", "The server is not available. Please try again later."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.earlier);
+        auto screen = showValidate();
+        for (const char* reply : {c.earlier, R"({"result":-7})"}) {
+            setReply("/app/api/user_activate", reply);
+            const size_t before = requestsTo("/app/api/user_activate");
+            tapIdentifier("validate.confirm");
+            runUntil([&] { return requestsTo("/app/api/user_activate") > before; });
+            runFor(0.5);
+            EXPECT_FALSE(screen->errorLabel()->isHidden()) << reply;
+            EXPECT_EQ(screen->errorLabel()->text(), c.text) << reply;
+            runFor(5);  // the hide timer takes the line away
+            EXPECT_TRUE(screen->errorLabel()->isHidden()) << reply;
+        }
+        root->dismissViewControllerAnimated(false);
+        runFor(1);
     }
 }
 
