@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "os/Clock.h"
+#include "tester/Tester.h"
 #include "ui/Control.h"
-#include "ui/Tester.h"
 
 namespace simuser {
 
@@ -81,7 +81,19 @@ bool SimulatedUser::tabNamed(const std::string& name, Tab& tab) {
     return false;
 }
 
+void SimulatedUser::decidePrompts() {
+    if (decided_) return;
+    decided_ = true;
+    // From here on the person's answer is the answer to every permission prompt, also to one
+    // that has waited for them since the launch.
+    const bool allow = permissions_ == Permissions::Allow;
+    tester_.answerPermissionPrompts(allow);
+    note(allow ? "will allow the location, microphone and camera when asked"
+               : "will refuse the location, microphone and camera when asked");
+}
+
 bool SimulatedUser::agreeToTermsIfShown() {
+    decidePrompts();
     auto box = tester_.findByIdentifier("terms.checkbox");
     if (!box) return false;
     press(*box);
@@ -96,6 +108,7 @@ bool SimulatedUser::agreeToTermsIfShown() {
 }
 
 bool SimulatedUser::openTab(Tab tab) {
+    decidePrompts();
     for (const char* key : kTabTitleKeys[static_cast<size_t>(tab)]) {
         if (!key) continue;
         const std::string title = words_.text(key);
@@ -112,13 +125,9 @@ bool SimulatedUser::openTab(Tab tab) {
 }
 
 bool SimulatedUser::startOneTapRun() {
+    decidePrompts();
     auto start = tester_.findByIdentifier(kStartButton);
     if (!start) return false;
-    // The person answers the system's prompts as they mean to, whatever they were set to before.
-    const bool allow = permissions_ == Permissions::Allow;
-    tester_.answerPermissionPrompts(allow);
-    note(allow ? "will allow the location and microphone when asked"
-               : "will refuse the location and microphone when asked");
     press(*start);
     tester_.wait(0.1);
     // A notice may come first (such as the professional run's); going on starts the run.
@@ -157,6 +166,11 @@ bool SimulatedUser::answerAlert() {
 
 void SimulatedUser::answerScreen() {
     answerAlert();
+    if (tester_.isCameraPromptShowing()) {
+        const bool allow = permissions_ == Permissions::Allow;
+        tester_.answerCameraPrompt(allow);
+        note(allow ? "allowed the camera" : "refused the camera");
+    }
     if (showing(kPlugHeadphones) && !headphonesIn_) {
         tester_.plugHeadphones(true);
         headphonesIn_ = true;

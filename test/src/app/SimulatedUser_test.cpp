@@ -25,8 +25,8 @@
 #include "os/Locale.h"
 #include "os/RunLoop.h"
 #include "radios/Bluetooth.h"
+#include "tester/Tester.h"
 #include "ui/DeviceScreen.h"
-#include "ui/Tester.h"
 #include "ui/Window.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include "net/FakeTransport.h"
 #include "os/Format.h"
 #include "os/RunLoop.h"
+#include "tester/Tester.h"
 #include "ui/Button.h"
 #include "ui/DeviceScreen.h"
 #include "ui/Screen.h"
-#include "ui/Tester.h"
 #include "ui/Window.h"
 
 // A test screen with three answers for the user.
