@@ -14,6 +14,7 @@
 #include "DeviceFixture.h"
 #include "app/ScoreTable.h"
 #include "audio/AudioSession.h"
+#include "camera/CameraSystem.h"
 #include "core/CustomSetting.h"
 #include "core/DBHelper.h"
 #include "flows/CheckFlowHooks.h"
@@ -131,6 +132,54 @@ INSTANTIATE_TEST_SUITE_P(Profiles, SimulatedRunTest,
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// The flashlight stage asks for the camera. The user has taken the prompts over from the profile,
+// whose answer would be the opposite: allowing, the check passes; refusing, it fails for want of
+// the camera, and the user's journal says what they decided.
+struct CameraPromptCase {
+    SimulatedUser::Permissions permissions;
+    Outcome outcome;
+    camera::AuthorizationStatus status;
+    const char* decision;
+};
+
+class SimulatedCameraPromptTest : public SimulatedUserTest,
+                                  public testing::WithParamInterface<CameraPromptCase> {};
+
+TEST_P(SimulatedCameraPromptTest, TheUserAnswersTheCameraPrompt) {
+    const CameraPromptCase& c = GetParam();
+    auto page = showPage("iphone-8", {CheckTypeFlashlight});
+    auto& cameras = camera::CameraSystem::shared();
+    cameras.setAuthorizationStatus(camera::AuthorizationStatus::NotDetermined);
+    cameras.setAuthorizationAnswer(c.permissions == SimulatedUser::Permissions::Decline);
+    ui::Tester tester(window);
+    tester.takeOverPrompts();
+    const auto before = ScoreTable::runCounts();
+    SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("en"), c.permissions);
+    ASSERT_TRUE(person.startOneTapRun());
+    ASSERT_TRUE(person.followOneTapRun(120));
+    EXPECT_EQ(cameras.accessRequests(), 1);
+    EXPECT_EQ(cameras.authorizationStatus(), c.status);
+    const auto rows =
+        ScoreTable::ofOneTapRun(before, [&page](CheckType type) { return page->commentOf(type); });
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].outcome, c.outcome);
+    if (c.outcome == Outcome::Failed) EXPECT_EQ(rows[0].reason, "No camera access");
+    const auto& journal = person.journal();
+    EXPECT_NE(std::find(journal.begin(), journal.end(), c.decision), journal.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SimulatedCameraPromptTest,
+    testing::Values(CameraPromptCase{SimulatedUser::Permissions::Allow, Outcome::Passed,
+                                     camera::AuthorizationStatus::Authorized,
+                                     "will allow the location, microphone and camera when asked"},
+                    CameraPromptCase{SimulatedUser::Permissions::Decline, Outcome::Failed,
+                                     camera::AuthorizationStatus::Denied,
+                                     "will refuse the location, microphone and camera when asked"}),
+    [](const testing::TestParamInfo<CameraPromptCase>& info) {
+        return info.param.permissions == SimulatedUser::Permissions::Allow ? "Allow" : "Decline";
+    });
 
 // Without a page to start, the user says so. Asked to turn on a radio they have switched off, they
 // wait: a limit shorter than the stage is given up, and the stage's own time-out then fails it.
