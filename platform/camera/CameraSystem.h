@@ -84,6 +84,7 @@ class CameraSystem : public hw::DeviceService {
     void scheduleAnswerLocked(double delay);
     // The prompt goes with this answer: every caller that waits hears it.
     void closePrompt(bool granted);
+
     hw::Device& device_;
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<CaptureDevice>> devices_;

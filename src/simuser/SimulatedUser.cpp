@@ -171,6 +171,13 @@ void SimulatedUser::answerScreen() {
         tester_.answerCameraPrompt(allow);
         note(allow ? "allowed the camera" : "refused the camera");
     }
+    // Asked for a tag, they hold theirs to the phone once; a phone that does not feel it keeps
+    // the sheet up until it gives up.
+    const bool sheet = tester_.isNfcSheetShowing();
+    if (sheet && !tagHeld_ && tester_.holdNfcTag()) note("held the tag to the phone, as asked");
+    tagHeld_ = sheet;
+    if (tester_.isFingerprintPromptShowing() && tester_.touchFingerprintSensor())
+        note("put a finger on the sensor, as asked");
     if (showing(kPlugHeadphones) && !headphonesIn_) {
         tester_.plugHeadphones(true);
         headphonesIn_ = true;

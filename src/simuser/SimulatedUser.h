@@ -60,6 +60,7 @@ class SimulatedUser {
     Permissions permissions_;
     bool headphonesIn_ = false;
     bool decided_ = false;
+    bool tagHeld_ = false;  // to the NFC sheet that shows
     std::vector<std::string> journal_;
 };
 
