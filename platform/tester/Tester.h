@@ -175,9 +175,9 @@ class Tester {
     // answer it, rather than taking the profile's scripted answer. A scripted run hands the device
     // over before the app launches, so that no prompt is answered before the person decides.
     void takeOverPrompts();
-    // How the person answers the location, microphone and camera permission prompts from now on,
-    // in place of the profile's scripted answers; a prompt already up and left unanswered gets
-    // this answer too.
+    // How the person answers the permission prompts (location, microphone, camera, motion,
+    // photos) from now on, in place of the profile's scripted answers; a prompt already up and
+    // left unanswered gets this answer too.
     void answerPermissionPrompts(bool allow);
     // The camera's permission prompt; answering it is false when none is up.
     bool isCameraPromptShowing() const;

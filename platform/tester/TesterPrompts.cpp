@@ -1,10 +1,14 @@
 // The Tester's answers to the system's prompts and sheets, which the modules above the UI raise:
 // permissions, the NFC reading sheet, the fingerprint prompt.
+#include <optional>
+
 #include "audio/AudioSession.h"
 #include "biometrics/Biometry.h"
 #include "camera/CameraSystem.h"
 #include "hw/Device.h"
 #include "hw/Location.h"
+#include "motion/MotionAccess.h"
+#include "photos/PhotoLibrary.h"
 #include "radios/Nfc.h"
 #include "tester/Tester.h"
 
@@ -22,6 +26,8 @@ void Tester::takeOverPrompts() {
     hw::Device::current().location().setAuthorizationAnswer(std::nullopt);
     audio::AudioSession::sharedInstance().setRecordPermissionAnswer(std::nullopt);
     camera::CameraSystem::shared().setAuthorizationAnswer(std::nullopt);
+    hw::Device::current().service<motion::MotionAccess>().setAnswer(std::nullopt);
+    hw::Device::current().service<photos::PhotoLibrary>().setAuthorizationAnswer(std::nullopt);
     radios::NfcReader::current().setPersonAnswers(true);
     testerBiometry().setPersonAnswers(true);
 }
@@ -31,6 +37,10 @@ void Tester::answerPermissionPrompts(bool allow) {
         allow ? hw::AuthorizationStatus::AuthorizedWhenInUse : hw::AuthorizationStatus::Denied);
     audio::AudioSession::sharedInstance().setRecordPermissionAnswer(allow);
     camera::CameraSystem::shared().setAuthorizationAnswer(allow);
+    hw::Device::current().service<motion::MotionAccess>().setAnswer(
+        allow ? motion::MotionAuthorization::Authorized : motion::MotionAuthorization::Denied);
+    hw::Device::current().service<photos::PhotoLibrary>().setAuthorizationAnswer(
+        allow ? photos::AuthorizationStatus::Authorized : photos::AuthorizationStatus::Denied);
 }
 
 bool Tester::isCameraPromptShowing() const {

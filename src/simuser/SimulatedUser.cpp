@@ -88,8 +88,10 @@ void SimulatedUser::decidePrompts() {
     // that has waited for them since the launch.
     const bool allow = permissions_ == Permissions::Allow;
     tester_.answerPermissionPrompts(allow);
-    note(allow ? "will allow the location, microphone and camera when asked"
-               : "will refuse the location, microphone and camera when asked");
+    note(
+        allow
+            ? "will allow every permission prompt (location, microphone, camera, motion, photos)"
+            : "will refuse every permission prompt (location, microphone, camera, motion, photos)");
 }
 
 bool SimulatedUser::agreeToTermsIfShown() {

@@ -295,8 +295,9 @@ TEST_F(OneTapCommandTest, DecliningPermissionsFailsTheTestsThatNeedThem) {
     ASSERT_EQ(run.run.status, 0) << run.run.output;
     const auto rows = tableRows(run.run.output);
     ASSERT_GT(rows.size(), 10u) << run.run.output;
-    EXPECT_TRUE(
-        contains(run.run.output, "will refuse the location, microphone and camera when asked"));
+    EXPECT_TRUE(contains(
+        run.run.output,
+        "will refuse every permission prompt (location, microphone, camera, motion, photos)"));
     const std::map<CheckType, std::string> refused = {
         {CheckTypeGPS, "No location permission. Allow location access in Settings."},
         {CheckTypeFlashlight, "No camera access"},

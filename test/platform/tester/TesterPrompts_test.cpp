@@ -21,8 +21,10 @@
 #include "hw/Accelerometer.h"
 #include "hw/Device.h"
 #include "hw/Location.h"
+#include "motion/MotionAccess.h"
 #include "os/Clock.h"
 #include "os/RunLoop.h"
+#include "photos/PhotoLibrary.h"
 #include "radios/Nfc.h"
 #include "tester/Tester.h"
 
@@ -163,6 +165,10 @@ TEST_P(EarlyPromptTest, APromptRaisedBeforeThePersonDecidesWaitsForTheirAnswer) 
         json["cameras"]["answer"] = allow ? "denied" : "authorized";
         json["acoustics"]["recordPermission"] = "undetermined";
         json["acoustics"]["recordPermissionAnswer"] = allow ? "denied" : "granted";
+        json["motion"] = {{"authorization", "notDetermined"},
+                          {"answer", allow ? "denied" : "authorized"}};
+        json["photos"] = {{"authorization", "notDetermined"},
+                          {"answer", allow ? "denied" : "authorized"}};
     });
     tester.takeOverPrompts();
     auto listener = std::make_shared<LocationListener>();
@@ -174,6 +180,11 @@ TEST_P(EarlyPromptTest, APromptRaisedBeforeThePersonDecidesWaitsForTheirAnswer) 
         [&microphone](bool granted) { microphone.set(granted); });
     camera::CameraSystem::shared().requestAccess(
         [&cameraAccess](bool granted) { cameraAccess.set(granted); });
+    auto& motionAccess = device().service<motion::MotionAccess>();
+    motionAccess.request();
+    Heard<photos::AuthorizationStatus> photoAccess;
+    device().service<photos::PhotoLibrary>().requestAuthorization(
+        [&photoAccess](photos::AuthorizationStatus status) { photoAccess.set(status); });
     run(30);
     auto& location = device().location();
     EXPECT_TRUE(location.isPromptShown());
@@ -182,6 +193,8 @@ TEST_P(EarlyPromptTest, APromptRaisedBeforeThePersonDecidesWaitsForTheirAnswer) 
     EXPECT_TRUE(audio::AudioSession::sharedInstance().isRecordPromptShown());
     EXPECT_FALSE(microphone.get());
     EXPECT_FALSE(cameraAccess.get());
+    EXPECT_EQ(motionAccess.status(), motion::MotionAuthorization::NotDetermined);
+    EXPECT_FALSE(photoAccess.get());
 
     // The person decides long after the prompts came up; their answer is every prompt's answer.
     tester.answerPermissionPrompts(allow);
@@ -196,6 +209,10 @@ TEST_P(EarlyPromptTest, APromptRaisedBeforeThePersonDecidesWaitsForTheirAnswer) 
               allow ? audio::RecordPermission::Granted : audio::RecordPermission::Denied);
     EXPECT_FALSE(audio::AudioSession::sharedInstance().isRecordPromptShown());
     EXPECT_EQ(cameraAccess.get(), allow);
+    EXPECT_EQ(motionAccess.status(), allow ? motion::MotionAuthorization::Authorized
+                                           : motion::MotionAuthorization::Denied);
+    EXPECT_EQ(photoAccess.get(), allow ? photos::AuthorizationStatus::Authorized
+                                       : photos::AuthorizationStatus::Denied);
     EXPECT_EQ(location.permissionRequests(), 1);
 }
 

@@ -175,12 +175,15 @@ TEST_P(SimulatedCameraPromptTest, TheUserAnswersTheCameraPrompt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, SimulatedCameraPromptTest,
-    testing::Values(CameraPromptCase{SimulatedUser::Permissions::Allow, Outcome::Passed,
-                                     camera::AuthorizationStatus::Authorized,
-                                     "will allow the location, microphone and camera when asked"},
-                    CameraPromptCase{SimulatedUser::Permissions::Decline, Outcome::Failed,
-                                     camera::AuthorizationStatus::Denied,
-                                     "will refuse the location, microphone and camera when asked"}),
+    testing::Values(
+        CameraPromptCase{
+            SimulatedUser::Permissions::Allow, Outcome::Passed,
+            camera::AuthorizationStatus::Authorized,
+            "will allow every permission prompt (location, microphone, camera, motion, photos)"},
+        CameraPromptCase{
+            SimulatedUser::Permissions::Decline, Outcome::Failed,
+            camera::AuthorizationStatus::Denied,
+            "will refuse every permission prompt (location, microphone, camera, motion, photos)"}),
     [](const testing::TestParamInfo<CameraPromptCase>& info) {
         return info.param.permissions == SimulatedUser::Permissions::Allow ? "Allow" : "Decline";
     });
