@@ -101,7 +101,9 @@ TEST_P(CameraPromptTest, ThePersonsAnswerGovernsNotTheProfiles) {
     // Long past the profile's answer delay, the prompt still waits for the person.
     EXPECT_TRUE(tester.isCameraPromptShowing());
     EXPECT_FALSE(heard.get());
-    if (reply != Reply::None) EXPECT_TRUE(tester.answerCameraPrompt(reply == Reply::Allow));
+    if (reply != Reply::None) {
+        EXPECT_TRUE(tester.answerCameraPrompt(reply == Reply::Allow));
+    }
     run(1);
     using camera::AuthorizationStatus;
     const auto status =
@@ -122,7 +124,9 @@ TEST_P(CameraPromptTest, ThePersonsAnswerGovernsNotTheProfiles) {
     }
     EXPECT_EQ(tester.isCameraPromptShowing(), reply == Reply::None);
     // Once answered, there is nothing left to answer.
-    if (reply != Reply::None) EXPECT_FALSE(tester.answerCameraPrompt(true));
+    if (reply != Reply::None) {
+        EXPECT_FALSE(tester.answerCameraPrompt(true));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, CameraPromptTest,
@@ -277,8 +281,12 @@ TEST_P(NfcSheetTest, ThePersonHoldsTheirTagOrCancels) {
     EXPECT_TRUE(tester.isNfcSheetShowing());
     EXPECT_EQ(tester.nfcSheetMessage(), "Hold your tag to the phone");
     EXPECT_EQ(reader->messagesRead(), 0);
-    if (reply == Reply::Allow) EXPECT_TRUE(tester.holdNfcTag());
-    if (reply == Reply::Refuse) EXPECT_TRUE(tester.cancelNfcSheet());
+    if (reply == Reply::Allow) {
+        EXPECT_TRUE(tester.holdNfcTag());
+    }
+    if (reply == Reply::Refuse) {
+        EXPECT_TRUE(tester.cancelNfcSheet());
+    }
     run(reply == Reply::None ? radios::NfcReader::kSessionTimeout : 1);
     switch (reply) {
         case Reply::Allow:
@@ -346,8 +354,12 @@ TEST_P(FingerprintPromptTest, TheReplyIsThePersonsFinger) {
     run(30);
     EXPECT_TRUE(tester.isFingerprintPromptShowing());
     EXPECT_FALSE(heard.get());
-    if (c.enrolledFinger) EXPECT_TRUE(tester.touchFingerprintSensor(*c.enrolledFinger));
-    if (c.cancel) EXPECT_TRUE(tester.cancelFingerprintPrompt());
+    if (c.enrolledFinger) {
+        EXPECT_TRUE(tester.touchFingerprintSensor(*c.enrolledFinger));
+    }
+    if (c.cancel) {
+        EXPECT_TRUE(tester.cancelFingerprintPrompt());
+    }
     run(1);
     EXPECT_EQ(heard.get(), c.reply);
     EXPECT_EQ(tester.isFingerprintPromptShowing(), !c.reply);

@@ -168,7 +168,9 @@ TEST_P(SimulatedCameraPromptTest, TheUserAnswersTheCameraPrompt) {
         ScoreTable::ofOneTapRun(before, [&page](CheckType type) { return page->commentOf(type); });
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].outcome, c.outcome);
-    if (c.outcome == Outcome::Failed) EXPECT_EQ(rows[0].reason, "No camera access");
+    if (c.outcome == Outcome::Failed) {
+        EXPECT_EQ(rows[0].reason, "No camera access");
+    }
     const auto& journal = person.journal();
     EXPECT_NE(std::find(journal.begin(), journal.end(), c.decision), journal.end());
 }
