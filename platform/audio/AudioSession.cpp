@@ -321,27 +321,12 @@ RecordPermission AudioSession::recordPermission() const {
     return permission->value;
 }
 
-void AudioSession::setRecordPermissionAnswer(bool grants) {
-    std::lock_guard lock(mutex_);
-    answerGrants_ = grants;
-}
+namespace {
 
-void AudioSession::requestRecordPermission(std::function<void(bool granted)> response) {
-    std::shared_ptr<Permission> permission;
-    bool answer = false;
-    double delay = 0;
-    {
-        std::lock_guard lock(mutex_);
-        permission = permission_;
-        answer = answerGrants_;
-        delay = answerDelay_;
-    }
-    bool ask = false;
-    {
-        std::lock_guard lock(permission->mutex);
-        ask = permission->value == RecordPermission::Undetermined;
-    }
-    if (!ask) delay = 0;
+// The prompt's answer reaches `response` after `delay`, unless the settings decided first.
+template <typename Permission>
+void answerRecordPromptLater(std::shared_ptr<Permission> permission, bool ask, bool answer,
+                             double delay, std::function<void(bool)> response) {
     os::Queue::global().after(delay, [permission, ask, answer, response = std::move(response)] {
         bool granted = false;
         {
@@ -353,6 +338,62 @@ void AudioSession::requestRecordPermission(std::function<void(bool granted)> res
         }
         if (response) response(granted);
     });
+}
+
+}  // namespace
+
+void AudioSession::setRecordPermissionAnswer(std::optional<bool> grants) {
+    std::shared_ptr<Permission> permission;
+    double delay = 0;
+    {
+        std::lock_guard lock(mutex_);
+        answerGrants_ = grants;
+        permission = permission_;
+        delay = answerDelay_;
+    }
+    if (!grants) return;
+    // Whenever the answer comes, it answers the prompt that waits for it.
+    std::vector<std::function<void(bool)>> waiting;
+    {
+        std::lock_guard lock(permission->mutex);
+        waiting.swap(permission->waiting);
+    }
+    for (auto& response : waiting)
+        answerRecordPromptLater(permission, true, *grants, delay, std::move(response));
+}
+
+bool AudioSession::isRecordPromptShown() const {
+    std::shared_ptr<Permission> permission;
+    {
+        std::lock_guard lock(mutex_);
+        permission = permission_;
+    }
+    std::lock_guard lock(permission->mutex);
+    return !permission->waiting.empty() && permission->value == RecordPermission::Undetermined;
+}
+
+void AudioSession::requestRecordPermission(std::function<void(bool granted)> response) {
+    std::shared_ptr<Permission> permission;
+    std::optional<bool> answer;
+    double delay = 0;
+    {
+        std::lock_guard lock(mutex_);
+        permission = permission_;
+        answer = answerGrants_;
+        delay = answerDelay_;
+    }
+    bool ask = false;
+    {
+        std::lock_guard lock(permission->mutex);
+        ask = permission->value == RecordPermission::Undetermined;
+        if (ask && !answer) {
+            // Nobody answers yet: the prompt stays up.
+            permission->waiting.push_back(std::move(response));
+            return;
+        }
+    }
+    if (!ask) delay = 0;
+    answerRecordPromptLater(permission, ask, answer.value_or(false), delay, std::move(response));
 }
 
 void AudioSession::setRecordPermission(RecordPermission value) {

@@ -101,8 +101,11 @@ class AudioSession : public hw::DeviceService {
     void requestRecordPermission(std::function<void(bool granted)> response);
     // As if the user changed it in the system settings.
     void setRecordPermission(RecordPermission permission);
-    // What the user answers to the next prompt, in place of the profile's.
-    void setRecordPermissionAnswer(bool grants);
+    // What the user answers to the prompts from now on, in place of the profile's (nullopt: they
+    // leave it up). A prompt already up and left unanswered gets this answer after the delay.
+    void setRecordPermissionAnswer(std::optional<bool> grants);
+    // The prompt is up and nobody has answered it.
+    bool isRecordPromptShown() const;
 
     float outputVolume() const;
     [[nodiscard]] hw::AudioRoute::Token addOutputVolumeObserver(
@@ -139,9 +142,11 @@ class AudioSession : public hw::DeviceService {
     struct Permission {
         std::mutex mutex;
         RecordPermission value = RecordPermission::Undetermined;
+        // Who asked while the prompt is up and no answer is given.
+        std::vector<std::function<void(bool)>> waiting;
     };
     std::shared_ptr<Permission> permission_ = std::make_shared<Permission>();
-    bool answerGrants_ = true;
+    std::optional<bool> answerGrants_ = true;
     double answerDelay_ = 0.5;
     std::map<std::string, int> failures_;
     int captureFailures_ = 0;

@@ -56,7 +56,25 @@ void AuthenticationContext::evaluatePolicy(int policy, const std::string& locali
             }
         }
         pending_ = pending;
-        const double delay = hw::Device::current().service<Biometry>().replyDelay();
+        Biometry& biometry = hw::Device::current().service<Biometry>();
+        if (biometry.personAnswers()) {
+            // The prompt stays up until the person touches the sensor or cancels.
+            std::weak_ptr<Pending> weak = pending;
+            biometry.showPrompt(
+                policy,
+                [weak] {
+                    auto open = weak.lock();
+                    return open && !open->isDone();
+                },
+                [weak](int code) {
+                    if (auto open = weak.lock()) {
+                        if (Reply r = open->claim())
+                            os::Queue::global().async([r, code] { r(code == 0, code); });
+                    }
+                });
+            return;
+        }
+        const double delay = biometry.replyDelay();
         os::Queue::global().after(delay, [pending, policy] {
             if (pending->isDone()) return;  // cancelled: no finger was asked for
             const int code = hw::Device::current().service<Biometry>().evaluate(policy);

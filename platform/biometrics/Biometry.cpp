@@ -25,6 +25,8 @@ void Biometry::load(const hw::Profile& profile) {
     lockedOut_ = false;
     failures_ = 0;
     evaluations_ = 0;
+    personAnswers_ = false;
+    prompt_.reset();
 }
 
 BiometryType Biometry::type() const {
@@ -99,6 +101,10 @@ int Biometry::check(int policy) const {
 }
 
 int Biometry::evaluate(int policy) {
+    return conclude(policy, std::nullopt);
+}
+
+int Biometry::conclude(int policy, std::optional<int> told) {
     if (int error = check(policy)) return error;
     const BiometryType kind = type();
     const char* part = kind == BiometryType::FaceID ? "faceID" : "touchID";
@@ -112,8 +118,8 @@ int Biometry::evaluate(int policy) {
         failures_ = 0;
         return 0;
     }
-    int code = 0;
-    if (!replies_.empty()) {
+    int code = told.value_or(0);
+    if (!told && !replies_.empty()) {
         code = replyCode(replies_.front());
         replies_.pop_front();
     }
@@ -124,6 +130,58 @@ int Biometry::evaluate(int policy) {
         failures_ = 0;
     }
     return code;
+}
+
+void Biometry::setPersonAnswers(bool person) {
+    std::lock_guard lock(mutex_);
+    personAnswers_ = person;
+}
+
+bool Biometry::personAnswers() const {
+    std::lock_guard lock(mutex_);
+    return personAnswers_;
+}
+
+void Biometry::showPrompt(int policy, std::function<bool()> isOpen,
+                          std::function<void(int)> answer) {
+    std::lock_guard lock(mutex_);
+    prompt_ = Prompt{policy, std::move(isOpen), std::move(answer)};
+}
+
+std::optional<Biometry::Prompt> Biometry::takePrompt() {
+    std::optional<Prompt> prompt;
+    {
+        std::lock_guard lock(mutex_);
+        prompt.swap(prompt_);
+    }
+    // The app may have cancelled it meanwhile.
+    if (prompt && prompt->isOpen && !prompt->isOpen()) prompt.reset();
+    return prompt;
+}
+
+bool Biometry::isPromptShown() const {
+    std::function<bool()> isOpen;
+    {
+        std::lock_guard lock(mutex_);
+        if (!prompt_) return false;
+        isOpen = prompt_->isOpen;
+    }
+    return !isOpen || isOpen();
+}
+
+bool Biometry::presentToSensor(bool enrolled) {
+    auto prompt = takePrompt();
+    if (!prompt) return false;
+    const int code = conclude(prompt->policy, enrolled ? 0 : kErrorAuthenticationFailed);
+    if (prompt->answer) prompt->answer(code);
+    return true;
+}
+
+bool Biometry::cancelPrompt() {
+    auto prompt = takePrompt();
+    if (!prompt) return false;
+    if (prompt->answer) prompt->answer(kErrorUserCancel);
+    return true;
 }
 
 }  // namespace biometrics

@@ -3,8 +3,12 @@
 // enrolled, whether a passcode is set, the lock-out after five failed attempts in a row, and the
 // replies of the next evaluations (the profile's `biometrics.replies`, then a test's). Once the
 // script is used up, a working sensor recognises its owner; a dead "touchID" / "faceID" never does.
+// Once a person holds the device, an evaluation's prompt waits for them instead: their finger (or
+// face) on the sensor, or Cancel.
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "hw/Device.h"
@@ -55,7 +59,31 @@ class Biometry : public hw::DeviceService {
     // One evaluation's outcome (0: success), taking the next scripted reply.
     int evaluate(int policy);
 
+    // A person holds the device: prompts wait for them rather than taking the scripted replies.
+    void setPersonAnswers(bool person);
+    bool personAnswers() const;
+    // An evaluation's prompt waits for the person. `isOpen` says whether its evaluation still
+    // waits (the app may cancel it); `answer` gets the outcome's code once. It replaces any
+    // earlier prompt.
+    void showPrompt(int policy, std::function<bool()> isOpen, std::function<void(int)> answer);
+    bool isPromptShown() const;
+    // The person's finger on the sensor (or face before it): enrolled, or someone else's. False
+    // when no prompt is up.
+    bool presentToSensor(bool enrolled);
+    // The person taps the prompt's Cancel; false when no prompt is up.
+    bool cancelPrompt();
+
   private:
+    struct Prompt {
+        int policy = 0;
+        std::function<bool()> isOpen;
+        std::function<void(int)> answer;
+    };
+    // The outcome of an evaluation whose reply is `told` (nullopt: the next scripted one).
+    int conclude(int policy, std::optional<int> told);
+    // The prompt that still waits, taken down; nullopt when none does.
+    std::optional<Prompt> takePrompt();
+
     hw::Device& device_;
     mutable std::mutex mutex_;
     bool enrolled_ = true;
@@ -65,6 +93,8 @@ class Biometry : public hw::DeviceService {
     int evaluations_ = 0;
     double replyDelay_ = 1.0;
     std::deque<std::string> replies_;
+    bool personAnswers_ = false;
+    std::optional<Prompt> prompt_;
 };
 
 }  // namespace biometrics

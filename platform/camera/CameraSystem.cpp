@@ -123,6 +123,10 @@ void CameraSystem::setAuthorizationStatus(AuthorizationStatus status) {
 void CameraSystem::setAuthorizationAnswer(std::optional<bool> granted) {
     std::lock_guard lock(mutex_);
     answer_ = granted;
+    // Whenever the answer comes, it answers the prompt that waits for it.
+    if (granted && !waiting_.empty() && !prompting_ &&
+        status_ == AuthorizationStatus::NotDetermined)
+        scheduleAnswerLocked(answerDelay_);
 }
 
 int CameraSystem::accessRequests() const {
@@ -130,39 +134,64 @@ int CameraSystem::accessRequests() const {
     return requests_;
 }
 
+namespace {
+
+void tellCameraAnswer(std::function<void(bool)> handler, bool granted) {
+    if (handler) os::Queue::global().async([handler, granted] { handler(granted); });
+}
+
+}  // namespace
+
 void CameraSystem::requestAccess(std::function<void(bool)> completion) {
-    auto tell = [](std::function<void(bool)> handler, bool granted) {
-        if (handler) os::Queue::global().async([handler, granted] { handler(granted); });
-    };
-    double delay;
-    {
-        std::lock_guard lock(mutex_);
-        ++requests_;
-        if (status_ != AuthorizationStatus::NotDetermined) {
-            bool granted = status_ == AuthorizationStatus::Authorized;
-            tell(std::move(completion), granted);
-            return;
-        }
-        waiting_.push_back(std::move(completion));
-        // One prompt at a time; a user who never answers leaves the callers waiting.
-        if (prompting_ || !answer_) return;
-        prompting_ = true;
-        delay = answerDelay_;
+    std::lock_guard lock(mutex_);
+    ++requests_;
+    if (status_ != AuthorizationStatus::NotDetermined) {
+        tellCameraAnswer(std::move(completion), status_ == AuthorizationStatus::Authorized);
+        return;
     }
-    os::runOnMain([this, delay, tell] {
-        timeline_.add(delay, [this, tell] {
-            std::vector<std::function<void(bool)>> waiting;
+    waiting_.push_back(std::move(completion));
+    // One prompt at a time; while nobody answers, the callers wait.
+    if (prompting_ || !answer_) return;
+    scheduleAnswerLocked(answerDelay_);
+}
+
+void CameraSystem::scheduleAnswerLocked(double delay) {
+    prompting_ = true;
+    os::runOnMain([this, delay] {
+        timeline_.add(delay, [this] {
             bool granted;
             {
                 std::lock_guard lock(mutex_);
-                granted = answer_.value_or(false);
-                status_ = granted ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied;
                 prompting_ = false;
-                waiting.swap(waiting_);
+                granted = status_ == AuthorizationStatus::NotDetermined
+                              ? answer_.value_or(false)
+                              : status_ == AuthorizationStatus::Authorized;
             }
-            for (auto& handler : waiting) tell(std::move(handler), granted);
+            closePrompt(granted);
         });
     });
+}
+
+void CameraSystem::closePrompt(bool granted) {
+    std::vector<std::function<void(bool)>> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        if (status_ == AuthorizationStatus::NotDetermined)
+            status_ = granted ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied;
+        waiting.swap(waiting_);
+    }
+    for (auto& handler : waiting) tellCameraAnswer(std::move(handler), granted);
+}
+
+bool CameraSystem::isPromptShown() const {
+    std::lock_guard lock(mutex_);
+    return !waiting_.empty() && status_ == AuthorizationStatus::NotDetermined;
+}
+
+bool CameraSystem::answerPrompt(bool granted) {
+    if (!isPromptShown()) return false;
+    closePrompt(granted);
+    return true;
 }
 
 Scene CameraSystem::scene(Position position) const {

@@ -49,11 +49,16 @@ class CameraSystem : public hw::DeviceService {
     // Permission for video.
     AuthorizationStatus authorizationStatus() const;
     void setAuthorizationStatus(AuthorizationStatus status);
-    // What the user answers to the next prompt (nullopt: never answers).
+    // What the user answers to the prompts from now on (nullopt: they leave it up). A prompt
+    // already up and left unanswered gets this answer after the answer delay.
     void setAuthorizationAnswer(std::optional<bool> granted);
     int accessRequests() const;
     // Prompts when undetermined; `completion` gets the answer on a background queue.
     void requestAccess(std::function<void(bool)> completion);
+    // The prompt is up and its answer has not come.
+    bool isPromptShown() const;
+    // The person taps Allow or Don't Allow on the prompt now; false when no prompt is up.
+    bool answerPrompt(bool granted);
 
     // The scene before the front or the back of the device.
     Scene scene(Position position) const;
@@ -75,6 +80,11 @@ class CameraSystem : public hw::DeviceService {
     double depthHoles() const;
 
   private:
+    // The scripted or standing answer comes after `delay`.
+    void scheduleAnswerLocked(double delay);
+    // The prompt goes with this answer: every caller that waits hears it.
+    void closePrompt(bool granted);
+
     hw::Device& device_;
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<CaptureDevice>> devices_;

@@ -39,7 +39,8 @@ void LocationService::load(const Profile& profile) {
         status_ = l.authorization;
         answer_ = l.answer;
         answerDelay_ = l.answerDelay;
-        prompting_ = false;
+        promptShown_ = false;
+        answering_ = false;
         requests_ = 0;
         fixDelay_ = l.fixDelay;
         geocodeDelay_ = l.geocodeDelay;
@@ -92,6 +93,13 @@ void LocationService::setAuthorizationStatus(AuthorizationStatus status) {
 void LocationService::setAuthorizationAnswer(std::optional<AuthorizationStatus> answer) {
     std::lock_guard lock(mutex_);
     answer_ = answer;
+    // Whenever the answer comes, it is the answer to the prompt that waits for it.
+    if (answer && promptShown_ && !answering_) scheduleAnswerLocked(*answer, answerDelay_);
+}
+
+bool LocationService::isPromptShown() const {
+    std::lock_guard lock(mutex_);
+    return promptShown_;
 }
 
 int LocationService::permissionRequests() const {
@@ -188,23 +196,24 @@ std::vector<std::shared_ptr<LocationManager>> LocationService::managers() {
 }
 
 void LocationService::requestPermission() {
-    std::optional<AuthorizationStatus> answer;
-    double delay;
-    {
-        std::lock_guard lock(mutex_);
-        if (!enabled_ || status_ != AuthorizationStatus::NotDetermined || prompting_) return;
-        ++requests_;
-        answer = answer_;
-        delay = answerDelay_;
-        if (!answer) return;  // the prompt stays up
-        prompting_ = true;
-    }
-    timeline_.add(delay, [this, status = *answer] {
+    std::lock_guard lock(mutex_);
+    if (!enabled_ || status_ != AuthorizationStatus::NotDetermined || promptShown_) return;
+    ++requests_;
+    promptShown_ = true;
+    // Without an answer the prompt stays up until one is given.
+    if (answer_) scheduleAnswerLocked(*answer_, answerDelay_);
+}
+
+void LocationService::scheduleAnswerLocked(AuthorizationStatus answer, double delay) {
+    answering_ = true;
+    timeline_.add(delay, [this, answer] {
         {
             std::lock_guard lock(mutex_);
-            prompting_ = false;
+            if (!promptShown_) return;
+            promptShown_ = false;
+            answering_ = false;
         }
-        setAuthorizationStatus(status);
+        setAuthorizationStatus(answer);
     });
 }
 

@@ -62,8 +62,11 @@ class LocationService {
     AuthorizationStatus authorizationStatus() const;
     // Sets the permission as if the user changed it in the settings; managers hear of it.
     void setAuthorizationStatus(AuthorizationStatus status);
-    // What the user answers to the next permission prompt (nullopt: never answers).
+    // What the user answers to the permission prompts from now on (nullopt: they leave it up). A
+    // prompt already up and left unanswered gets this answer after the answer delay.
     void setAuthorizationAnswer(std::optional<AuthorizationStatus> answer);
+    // The permission prompt is up and its answer has not come yet.
+    bool isPromptShown() const;
     int permissionRequests() const;
 
     // The position now (the last fix that has come), if any.
@@ -83,6 +86,8 @@ class LocationService {
     friend class Geocoder;
     void add(const std::shared_ptr<LocationManager>& manager);
     void requestPermission();
+    // The prompt's answer comes in `delay` seconds; the prompt is up.
+    void scheduleAnswerLocked(AuthorizationStatus answer, double delay);
     void broadcastAuthorization(AuthorizationStatus status);
     std::vector<std::shared_ptr<LocationManager>> managers();
     bool mayDeliver() const;
@@ -98,7 +103,8 @@ class LocationService {
     AuthorizationStatus status_ = AuthorizationStatus::NotDetermined;
     std::optional<AuthorizationStatus> answer_ = AuthorizationStatus::AuthorizedWhenInUse;
     double answerDelay_ = 0.5;
-    bool prompting_ = false;
+    bool promptShown_ = false;
+    bool answering_ = false;  // the shown prompt's answer is on its way
     int requests_ = 0;
     double fixDelay_ = 1.0;
     double geocodeDelay_ = 0.3;

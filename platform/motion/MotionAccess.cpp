@@ -11,6 +11,7 @@ void MotionAccess::load(const hw::Profile& profile) {
     answer_ = static_cast<MotionAuthorization>(profile.motion.answer);
     answerDelay_ = profile.motion.answerDelay;
     prompting_ = false;
+    answering_ = false;
     prompts_ = 0;
     recordings_.clear();
 }
@@ -25,24 +26,29 @@ void MotionAccess::setStatus(MotionAuthorization status) {
     status_ = status;
 }
 
-void MotionAccess::setAnswer(MotionAuthorization answer) {
+void MotionAccess::setAnswer(std::optional<MotionAuthorization> answer) {
     std::lock_guard lock(mutex_);
     answer_ = answer;
+    // Whenever the answer comes, it answers the prompt that waits for it.
+    if (answer && prompting_ && !answering_) scheduleAnswerLocked(*answer);
 }
 
 void MotionAccess::request() {
-    double delay;
-    {
-        std::lock_guard lock(mutex_);
-        if (status_ != MotionAuthorization::NotDetermined || prompting_) return;
-        prompting_ = true;
-        ++prompts_;
-        delay = answerDelay_;
-    }
-    timeline_.add(delay, [this] {
+    std::lock_guard lock(mutex_);
+    if (status_ != MotionAuthorization::NotDetermined || prompting_) return;
+    prompting_ = true;
+    ++prompts_;
+    // Without an answer the prompt stays up until one is given.
+    if (answer_) scheduleAnswerLocked(*answer_);
+}
+
+void MotionAccess::scheduleAnswerLocked(MotionAuthorization answer) {
+    answering_ = true;
+    timeline_.add(answerDelay_, [this, answer] {
         std::lock_guard lock(mutex_);
         prompting_ = false;
-        if (status_ == MotionAuthorization::NotDetermined) status_ = answer_;
+        answering_ = false;
+        if (status_ == MotionAuthorization::NotDetermined) status_ = answer;
     });
 }
 

@@ -2,6 +2,7 @@
 // The device's motion-data permission and the sensor recordings the system keeps: one per device.
 // The first request while undetermined shows the prompt; the scripted answer comes after a delay.
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,8 +21,9 @@ class MotionAccess : public hw::DeviceService {
 
     MotionAuthorization status() const;
     void setStatus(MotionAuthorization status);
-    // What the user answers to the next prompt.
-    void setAnswer(MotionAuthorization answer);
+    // What the user answers to the prompts from now on (nullopt: they leave it up). A prompt
+    // already up and left unanswered gets this answer after the answer delay.
+    void setAnswer(std::optional<MotionAuthorization> answer);
     // Shows the prompt when the permission is undetermined (once at a time).
     void request();
     int prompts() const;
@@ -33,9 +35,13 @@ class MotionAccess : public hw::DeviceService {
   private:
     mutable std::mutex mutex_;
     MotionAuthorization status_ = MotionAuthorization::Authorized;
-    MotionAuthorization answer_ = MotionAuthorization::Authorized;
+    // The prompt's answer comes in `answerDelay_`.
+    void scheduleAnswerLocked(MotionAuthorization answer);
+
+    std::optional<MotionAuthorization> answer_ = MotionAuthorization::Authorized;
     double answerDelay_ = 0.5;
     bool prompting_ = false;
+    bool answering_ = false;  // the shown prompt's answer is on its way
     int prompts_ = 0;
     std::vector<std::pair<double, double>> recordings_;
     hw::Timeline timeline_;

@@ -57,6 +57,7 @@ void PhotoLibrary::load(const hw::Profile& profile) {
     answer_ = profile.photos.answer;
     answerDelay_ = profile.photos.answerDelay;
     prompting_ = false;
+    answering_ = false;
     prompts_ = 0;
     waiting_.clear();  // a prompt of the last device is gone
     albums_ = profile.photos.albums;
@@ -86,8 +87,16 @@ void PhotoLibrary::requestAuthorization(std::function<void(AuthorizationStatus)>
         answer = answer_;
         delay = answerDelay_;
     }
-    if (!answer) return;  // the prompt stays up
-    timeline_.add(delay, [this, status = *answer] { setAuthorizationStatus(status); });
+    if (!answer) return;  // the prompt stays up until an answer is given
+    scheduleAnswer(*answer, delay);
+}
+
+void PhotoLibrary::scheduleAnswer(AuthorizationStatus answer, double delay) {
+    {
+        std::lock_guard lock(mutex_);
+        answering_ = true;
+    }
+    timeline_.add(delay, [this, answer] { setAuthorizationStatus(answer); });
 }
 
 void PhotoLibrary::setAuthorizationStatus(AuthorizationStatus status) {
@@ -97,6 +106,7 @@ void PhotoLibrary::setAuthorizationStatus(AuthorizationStatus status) {
         status_ = status;
         if (status != AuthorizationStatus::NotDetermined) {
             prompting_ = false;
+            answering_ = false;
             waiting.swap(waiting_);
         }
     }
@@ -108,8 +118,15 @@ void PhotoLibrary::setAuthorizationStatus(AuthorizationStatus status) {
 }
 
 void PhotoLibrary::setAuthorizationAnswer(std::optional<AuthorizationStatus> answer) {
-    std::lock_guard lock(mutex_);
-    answer_ = answer;
+    double delay;
+    {
+        std::lock_guard lock(mutex_);
+        answer_ = answer;
+        // Whenever the answer comes, it answers the prompt that waits for it.
+        if (!answer || !prompting_ || answering_) return;
+        delay = answerDelay_;
+    }
+    scheduleAnswer(*answer, delay);
 }
 
 void PhotoLibrary::setAlbums(std::vector<hw::Profile::PhotoAlbum> albums) {

@@ -69,8 +69,8 @@ class PhotoLibrary : public hw::DeviceService {
     // not answer).
     void requestAuthorization(std::function<void(AuthorizationStatus)> handler);
 
-    // Scripting: the status as if changed in the settings, the user's next answer (nullopt: never
-    // answers), the albums.
+    // Scripting: the status as if changed in the settings, the user's answer from now on (nullopt:
+    // they leave the prompt up; a prompt already up gets a later answer), the albums.
     void setAuthorizationStatus(AuthorizationStatus status);
     void setAuthorizationAnswer(std::optional<AuthorizationStatus> answer);
     void setAlbums(std::vector<hw::Profile::PhotoAlbum> albums);
@@ -93,12 +93,15 @@ class PhotoLibrary : public hw::DeviceService {
     // With the user's answer known: saves or fails, on main.
     void finishSaving(const gfx::Image& image, AuthorizationStatus status,
                       const SaveCompletion& completion);
+    // The answer comes after `delay`.
+    void scheduleAnswer(AuthorizationStatus answer, double delay);
 
     mutable std::mutex mutex_;
     AuthorizationStatus status_ = AuthorizationStatus::NotDetermined;
     std::optional<AuthorizationStatus> answer_;
     double answerDelay_ = 0.5;
     bool prompting_ = false;
+    bool answering_ = false;  // the shown prompt's answer is on its way
     int prompts_ = 0;
     std::vector<std::function<void(AuthorizationStatus)>> waiting_;
     std::vector<hw::Profile::PhotoAlbum> albums_;

@@ -99,6 +99,7 @@ void NfcReader::load(const hw::Profile& profile) {
     {
         std::lock_guard lock(mutex_);
         tags_ = profile.nfc.tags;
+        personAnswers_ = false;
         active = std::move(active_);
         ++generation_;
         begun_ = 0;
@@ -121,6 +122,16 @@ void NfcReader::setTags(std::vector<hw::Profile::NfcTag> tags) {
     tags_ = std::move(tags);
 }
 
+std::vector<hw::Profile::NfcTag> NfcReader::tags() const {
+    std::lock_guard lock(mutex_);
+    return tags_;
+}
+
+void NfcReader::setPersonAnswers(bool person) {
+    std::lock_guard lock(mutex_);
+    personAnswers_ = person;
+}
+
 void NfcReader::begin(const std::shared_ptr<NdefReaderSession>& session) {
     if (!readingAvailable()) {
         session->end({kNfcErrorUnsupportedFeature, "Feature not supported"});
@@ -136,7 +147,7 @@ void NfcReader::begin(const std::shared_ptr<NdefReaderSession>& session) {
             active_ = session;
             generation = ++generation_;
             ++begun_;
-            tags = tags_;
+            if (!personAnswers_) tags = tags_;
         }
     }
     if (busy) {

@@ -3,7 +3,9 @@
 // reader sessions the app begins. While a session is up the sheet shows its message; a tag the user
 // holds to the phone is read, its message checked, and handed to the session's delegate. The
 // profile's `nfc.tags` are held to the phone a while after each session begins; tests can hold
-// any bytes. The "nfc" fault (dead) leaves the reader deaf: the sheet stays until it times out.
+// any bytes. Once a person holds the device, those tags are what they have at hand, and they hold
+// one (or cancel the sheet) when they choose. The "nfc" fault (dead) leaves the reader deaf: the
+// sheet stays until it times out.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -99,6 +101,9 @@ class NfcReader : public hw::DeviceService {
 
     // The tags held to the phone after each session begins (replacing the profile's).
     void setTags(std::vector<hw::Profile::NfcTag> tags);
+    std::vector<hw::Profile::NfcTag> tags() const;
+    // A person holds the device: the tags are theirs to hold to it, no longer held by themselves.
+    void setPersonAnswers(bool person);
     // The user holds a tag with these bytes to the phone now.
     void holdTag(const std::string& bytes);
 
@@ -123,6 +128,7 @@ class NfcReader : public hw::DeviceService {
     const std::shared_ptr<os::Queue> sessionQueue_;
     mutable std::mutex mutex_;
     std::vector<hw::Profile::NfcTag> tags_;
+    bool personAnswers_ = false;
     std::shared_ptr<NdefReaderSession> active_;
     uint64_t generation_ = 0;  // a new session makes the last one's timers stale
     int begun_ = 0;

@@ -31,6 +31,10 @@ ScriptedSession::ScriptedSession(std::shared_ptr<ui::Window> window,
                                  simuser::SimulatedUser::Permissions answer)
     : tester_(std::move(window)), user_(tester_, wordsOfTheApp(), answer) {}
 
+void ScriptedSession::handOverDevice() {
+    ui::Tester().takeOverPrompts();
+}
+
 ScriptedSession::OneTapResult ScriptedSession::runOneTap(double limitSeconds) {
     OneTapResult result;
     const auto before = ScoreTable::runCounts();

@@ -10,7 +10,7 @@
 
 #include "app/ScoreTable.h"
 #include "simuser/SimulatedUser.h"
-#include "ui/Tester.h"
+#include "tester/Tester.h"
 
 namespace ui {
 class Window;
@@ -21,6 +21,10 @@ class ScriptedSession {
     using Tab = simuser::SimulatedUser::Tab;
 
     ScriptedSession(std::shared_ptr<ui::Window> window, simuser::SimulatedUser::Permissions answer);
+
+    // The person holds the device from before the app launches: the system's prompts wait for
+    // their answer rather than the profile's, however early the app asks.
+    static void handOverDevice();
 
     bool agreeToTerms() { return user_.agreeToTermsIfShown(); }
     bool openTab(Tab tab) { return user_.openTab(tab); }

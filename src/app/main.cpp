@@ -133,6 +133,9 @@ int main(int argc, char** argv) {
     };
     auto delegate = std::make_shared<AppDelegate>(std::move(links));
     auto& application = ui::Application::shared();
+    // A run the simulated user drives is theirs from the start: a prompt the app raises at launch
+    // waits for their answer.
+    if (options.oneTap || !options.tab.empty()) ScriptedSession::handOverDevice();
     if (!application.launch(delegate)) return fail(ExitStatus::RunFailed, "the app did not launch");
     const double started = os::Clock::shared().now();
     std::optional<ScriptedSession> session;

@@ -5,8 +5,8 @@
 
 #include "os/Clock.h"
 #include "os/Format.h"
+#include "tester/Tester.h"
 #include "ui/Control.h"
-#include "ui/Tester.h"
 
 namespace simuser {
 
@@ -89,7 +89,23 @@ bool SimulatedUser::tabNamed(const std::string& name, Tab& tab) {
     return false;
 }
 
+void SimulatedUser::decidePrompts() {
+    if (decided_) return;
+    decided_ = true;
+    // From here on the person's answer is the answer to every permission prompt, also to one
+    // that has waited for them since the launch.
+    const bool allow = permissions_ == Permissions::Allow;
+    tester_.answerPermissionPrompts(allow);
+    note(allow ? journalWords(words_, "LOCALIZE_REPORT_USER_WILL_ALLOW",
+                              "will allow every permission prompt (location, microphone, camera, "
+                              "motion, photos)")
+               : journalWords(words_, "LOCALIZE_REPORT_USER_WILL_REFUSE",
+                              "will refuse every permission prompt (location, microphone, camera, "
+                              "motion, photos)"));
+}
+
 bool SimulatedUser::agreeToTermsIfShown() {
+    decidePrompts();
     auto box = tester_.findByIdentifier("terms.checkbox");
     if (!box) return false;
     press(*box);
@@ -106,6 +122,7 @@ bool SimulatedUser::agreeToTermsIfShown() {
 }
 
 bool SimulatedUser::openTab(Tab tab) {
+    decidePrompts();
     for (const char* key : kTabTitleKeys[static_cast<size_t>(tab)]) {
         if (!key) continue;
         const std::string title = words_.text(key);
@@ -126,15 +143,9 @@ bool SimulatedUser::openTab(Tab tab) {
 }
 
 bool SimulatedUser::startOneTapRun() {
+    decidePrompts();
     auto start = tester_.findByIdentifier(kStartButton);
     if (!start) return false;
-    // The person answers the system's prompts as they mean to, whatever they were set to before.
-    const bool allow = permissions_ == Permissions::Allow;
-    tester_.answerPermissionPrompts(allow);
-    note(allow ? journalWords(words_, "LOCALIZE_REPORT_USER_WILL_ALLOW",
-                              "will allow the location and microphone when asked")
-               : journalWords(words_, "LOCALIZE_REPORT_USER_WILL_REFUSE",
-                              "will refuse the location and microphone when asked"));
     press(*start);
     tester_.wait(0.1);
     // A notice may come first (such as the professional run's); going on starts the run.
@@ -177,6 +188,24 @@ bool SimulatedUser::answerAlert() {
 
 void SimulatedUser::answerScreen() {
     answerAlert();
+    if (tester_.isCameraPromptShowing()) {
+        const bool allow = permissions_ == Permissions::Allow;
+        tester_.answerCameraPrompt(allow);
+        note(allow
+                 ? journalWords(words_, "LOCALIZE_REPORT_USER_ALLOWED_CAMERA", "allowed the camera")
+                 : journalWords(words_, "LOCALIZE_REPORT_USER_REFUSED_CAMERA",
+                                "refused the camera"));
+    }
+    // Asked for a tag, they hold theirs to the phone once; a phone that does not feel it keeps
+    // the sheet up until it gives up.
+    const bool sheet = tester_.isNfcSheetShowing();
+    if (sheet && !tagHeld_ && tester_.holdNfcTag())
+        note(journalWords(words_, "LOCALIZE_REPORT_USER_HELD_TAG",
+                          "held the tag to the phone, as asked"));
+    tagHeld_ = sheet;
+    if (tester_.isFingerprintPromptShowing() && tester_.touchFingerprintSensor())
+        note(journalWords(words_, "LOCALIZE_REPORT_USER_TOUCHED_SENSOR",
+                          "put a finger on the sensor, as asked"));
     if (showing(kPlugHeadphones) && !headphonesIn_) {
         tester_.plugHeadphones(true);
         headphonesIn_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 // A person holding the phone during a scripted run. They read the screen and touch it, press the
-// device's buttons and plug things in, all through the UI Tester, and never call into the app.
+// device's buttons, plug things in and answer the system's prompts, all through the Tester, and
+// never call into the app.
 // They answer what a screen asks truthfully, from what they can see and do: asked to plug in
 // headphones they do; asked to turn on a radio they cannot turn on, they wait for the test to end.
 #include <string>
@@ -19,7 +20,7 @@ class SimulatedUser {
   public:
     // The tabs of the app's tab bar, in their order.
     enum class Tab { Web, Status, Check, Share };
-    // How the user answers the app's own permission alerts.
+    // How the user answers the system's permission prompts and the app's own alerts.
     enum class Permissions { Allow, Decline };
 
     SimulatedUser(ui::Tester& tester, Vocabulary words,
@@ -45,6 +46,8 @@ class SimulatedUser {
     // Taps the control; when the phone does not react, taps it again elsewhere. True once a tap
     // is felt.
     bool press(const ui::View& view);
+    // Settles, once, how the user answers the permission prompts, before their first action.
+    void decidePrompts();
     // One look at the screen and the answer to what it asks.
     void answerScreen();
     bool answerAlert();
@@ -56,6 +59,8 @@ class SimulatedUser {
     Vocabulary words_;
     Permissions permissions_;
     bool headphonesIn_ = false;
+    bool decided_ = false;
+    bool tagHeld_ = false;  // to the NFC sheet that shows
     std::vector<std::string> journal_;
 };
 

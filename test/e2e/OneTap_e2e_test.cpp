@@ -47,7 +47,8 @@ const ProfileCase kProfiles[] = {
     {"iphone-8", {}},
     {"iphone-15-pro", {}},
     // Healthy, but a Wi-Fi iPad has no GPS receiver (the catalogue still offers the GPS check):
-    // no fix comes, and the check times out.
+    // the user allows the location (the profile's owner would refuse it, but the user answers),
+    // yet no fix comes, and the check times out.
     {"ipad-air-wifi", {CheckTypeGPS}},
     // Healthy, but the model has no torch while the catalogue offers the flashlight check, and
     // its owner has switched Location Services off ("Location Services are off.").
@@ -75,10 +76,16 @@ const ProfileCase kProfiles[] = {
 // (and run sanitized): they must run and be scored, but their verdict is the host's speed.
 const std::set<CheckType> kHostMeasured = {CheckTypeHDD, CheckTypeMemory, CheckTypeCPU};
 
+// The reasons a test gives when a permission it needs was refused.
+const std::set<std::string> kNoPermissionReasons = {
+    "No location permission. Allow location access in Settings.",
+    "No microphone permission. Allow the microphone in Settings.", "No camera access"};
+
 struct TableRow {
     CheckType id = 0;
     std::string score;
     std::string outcome;
+    std::string reason;
 };
 
 // The rows of the printed score table, by test id.
@@ -94,7 +101,9 @@ std::map<CheckType, TableRow> tableRows(const std::string& output) {
     while (std::getline(lines, line)) {
         if (!std::regex_match(line, match, row)) continue;
         const auto id = static_cast<CheckType>(std::stoi(match[1]));
-        rows[id] = {id, match[2], match[3]};
+        std::string reason = match[4];
+        reason.erase(0, reason.find_first_not_of(' '));
+        rows[id] = {id, match[2], match[3], reason};
     }
     return rows;
 }
@@ -108,7 +117,8 @@ struct ProfileRun {
 class OneTapCommandTest : public kvtest::EnvironmentTest {
   protected:
     // Starts the profile's run on a loopback server of its own; the partner's home page answers.
-    std::future<AppRun> start(const ProfileCase& c, ProfileRun& run) {
+    std::future<AppRun> start(const ProfileCase& c, ProfileRun& run,
+                              const std::string& extra = "") {
         run.server = std::make_unique<LoopbackServer>();
         serveMaker(*run.server);
         run.server->route(
@@ -124,9 +134,9 @@ class OneTapCommandTest : public kvtest::EnvironmentTest {
         os::file::writeAtomically(config, loopbackConfig(*run.server).dump());
         const std::string arguments = os::format(
             "--one-tap --device %@ --data '%@' --config '%@' --lang en --certificate '%@' "
-            "--screenshot '%@'",
+            "--screenshot '%@' %@",
             c.profile, run.data.string(), config.string(), run.certificate.string(),
-            run.shot.string());
+            run.shot.string(), extra);
         return std::async(std::launch::async, [arguments] { return runApp(arguments, true); });
     }
 };
@@ -198,6 +208,9 @@ void expectRunShows(const ProfileCase& c, const ProfileRun& run) {
         (row.outcome == "passed" ? passedIds : failedIds).insert(std::to_string(id));
     }
     for (CheckType id : c.failing) EXPECT_TRUE(rows.count(id)) << "test " << id << " ran";
+    // The user allows every prompt, whenever the app asks: no test lacks a permission.
+    for (const auto& [id, row] : rows)
+        EXPECT_FALSE(kNoPermissionReasons.count(row.reason)) << "test " << id << ": " << row.reason;
     EXPECT_TRUE(contains(run.run.output, "plugged in the headphones, as asked"));
 
     // The app reported the scores with its home page's request.
@@ -270,6 +283,38 @@ KV_ONE_TAP_PROFILE(Iphone15ProWorn, 6);
 KV_ONE_TAP_PROFILE(Iphone15ProCracked, 7);
 KV_ONE_TAP_PROFILE(Iphone15ProWaterDamaged, 8);
 #undef KV_ONE_TAP_PROFILE
+
+// The user refuses every permission prompt, the location prompt too, which the app raises at
+// launch before the user has decided: it waits for their answer, not the profile's (which would
+// allow it). The tests that need the location, the microphone or the camera fail for want of it,
+// and say so; the others pass.
+TEST_F(OneTapCommandTest, DecliningPermissionsFailsTheTestsThatNeedThem) {
+    const ProfileCase c{"iphone-15-pro", {}};
+    ProfileRun run;
+    run.run = start(c, run, "--decline-permissions").get();
+    ASSERT_EQ(run.run.status, 0) << run.run.output;
+    const auto rows = tableRows(run.run.output);
+    ASSERT_GT(rows.size(), 10u) << run.run.output;
+    EXPECT_TRUE(contains(
+        run.run.output,
+        "will refuse every permission prompt (location, microphone, camera, motion, photos)"));
+    const std::map<CheckType, std::string> refused = {
+        {CheckTypeGPS, "No location permission. Allow location access in Settings."},
+        {CheckTypeFlashlight, "No camera access"},
+        {CheckTypeSpeaker, "No microphone permission. Allow the microphone in Settings."},
+        {CheckTypeEarphone, "No microphone permission. Allow the microphone in Settings."}};
+    for (const auto& [id, reason] : refused) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(rows.count(id)) << run.run.output;
+        EXPECT_EQ(rows.at(id).outcome, "failed");
+        EXPECT_EQ(rows.at(id).reason, reason);
+    }
+    for (const auto& [id, row] : rows) {
+        SCOPED_TRACE(id);
+        if (row.outcome != "failed" || kHostMeasured.count(id)) continue;
+        EXPECT_TRUE(kNoPermissionReasons.count(row.reason)) << "failed for " << row.reason;
+    }
+}
 
 // The web tab's home page in a screenshot: the terms are agreed first, then the user taps the tab
 // and the partner's page (from the loopback server) loads with the device's scores.

@@ -1,7 +1,7 @@
 #include "ui/Button.h"
 
 #include "UITest.h"
-#include "ui/Tester.h"
+#include "tester/Tester.h"
 
 using namespace ui;
 

@@ -7,8 +7,8 @@
 
 #include "UITest.h"
 #include "os/RunLoop.h"
+#include "tester/Tester.h"
 #include "ui/Animation.h"
-#include "ui/Tester.h"
 #include "ui/ViewController.h"
 
 using Log = std::vector<std::string>;

@@ -1,5 +1,6 @@
 #include "UITest.h"
 #include "os/RunLoop.h"
+#include "tester/Tester.h"
 #include "ui/ActivityIndicatorView.h"
 #include "ui/Application.h"
 #include "ui/BlurView.h"
@@ -7,7 +8,6 @@
 #include "ui/PageControl.h"
 #include "ui/StackView.h"
 #include "ui/Switch.h"
-#include "ui/Tester.h"
 
 using namespace ui;
 

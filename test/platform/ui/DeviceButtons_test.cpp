@@ -12,8 +12,8 @@
 #include "os/NotificationCenter.h"
 #include "os/Queue.h"
 #include "os/RunLoop.h"
+#include "tester/Tester.h"
 #include "ui/Application.h"
-#include "ui/Tester.h"
 
 using namespace ui;
 

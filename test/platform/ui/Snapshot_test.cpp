@@ -1,10 +1,10 @@
 #include "UITest.h"
 #include "os/Clock.h"
+#include "tester/Tester.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Screen.h"
-#include "ui/Tester.h"
 
 using namespace ui;
 

@@ -1,4 +1,4 @@
-#include "ui/Tester.h"
+#include "tester/Tester.h"
 
 #include "UITest.h"
 #include "os/Clock.h"

@@ -7,9 +7,9 @@
 
 #include "UITest.h"
 #include "hw/Device.h"
+#include "tester/Tester.h"
 #include "ui/Button.h"
 #include "ui/DeviceScreen.h"
-#include "ui/Tester.h"
 #include "ui/TransformGestureRecognizers.h"
 
 using namespace ui;

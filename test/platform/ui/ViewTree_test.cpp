@@ -1,7 +1,7 @@
 #include "UITest.h"
 #include "os/RunLoop.h"
+#include "tester/Tester.h"
 #include "ui/Screen.h"
-#include "ui/Tester.h"
 
 using namespace ui;
 

@@ -29,10 +29,10 @@
 #include "services/PushClient.h"
 #include "shell/CustomTabBarContainer.h"
 #include "shell/HUDView.h"
+#include "tester/Tester.h"
 #include "ui/NavigationController.h"
 #include "ui/PageControl.h"
 #include "ui/Screen.h"
-#include "ui/Tester.h"
 #include "ui/Window.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,9 @@
 #include "DeviceFixture.h"
 #include "app/ScoreTable.h"
 #include "audio/AudioSession.h"
+#include "biometrics/AuthenticationContext.h"
+#include "biometrics/Biometry.h"
+#include "camera/CameraSystem.h"
 #include "core/CustomSetting.h"
 #include "core/DBHelper.h"
 #include "flows/CheckFlowHooks.h"
@@ -25,8 +29,9 @@
 #include "os/Locale.h"
 #include "os/RunLoop.h"
 #include "radios/Bluetooth.h"
+#include "radios/Nfc.h"
+#include "tester/Tester.h"
 #include "ui/DeviceScreen.h"
-#include "ui/Tester.h"
 #include "ui/Window.h"
 
 namespace {
@@ -131,6 +136,101 @@ INSTANTIATE_TEST_SUITE_P(Profiles, SimulatedRunTest,
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// The flashlight stage asks for the camera. The user has taken the prompts over from the profile,
+// whose answer would be the opposite: allowing, the check passes; refusing, it fails for want of
+// the camera, and the user's journal says what they decided.
+struct CameraPromptCase {
+    SimulatedUser::Permissions permissions;
+    Outcome outcome;
+    camera::AuthorizationStatus status;
+    const char* decision;
+};
+
+class SimulatedCameraPromptTest : public SimulatedUserTest,
+                                  public testing::WithParamInterface<CameraPromptCase> {};
+
+TEST_P(SimulatedCameraPromptTest, TheUserAnswersTheCameraPrompt) {
+    const CameraPromptCase& c = GetParam();
+    auto page = showPage("iphone-8", {CheckTypeFlashlight});
+    auto& cameras = camera::CameraSystem::shared();
+    cameras.setAuthorizationStatus(camera::AuthorizationStatus::NotDetermined);
+    cameras.setAuthorizationAnswer(c.permissions == SimulatedUser::Permissions::Decline);
+    ui::Tester tester(window);
+    tester.takeOverPrompts();
+    const auto before = ScoreTable::runCounts();
+    SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("en"), c.permissions);
+    ASSERT_TRUE(person.startOneTapRun());
+    ASSERT_TRUE(person.followOneTapRun(120));
+    EXPECT_EQ(cameras.accessRequests(), 1);
+    EXPECT_EQ(cameras.authorizationStatus(), c.status);
+    const auto rows =
+        ScoreTable::ofOneTapRun(before, [&page](CheckType type) { return page->commentOf(type); });
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].outcome, c.outcome);
+    if (c.outcome == Outcome::Failed) {
+        EXPECT_EQ(rows[0].reason, "No camera access");
+    }
+    const auto& journal = person.journal();
+    EXPECT_NE(std::find(journal.begin(), journal.end(), c.decision), journal.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SimulatedCameraPromptTest,
+    testing::Values(
+        CameraPromptCase{
+            SimulatedUser::Permissions::Allow, Outcome::Passed,
+            camera::AuthorizationStatus::Authorized,
+            "will allow every permission prompt (location, microphone, camera, motion, photos)"},
+        CameraPromptCase{
+            SimulatedUser::Permissions::Decline, Outcome::Failed,
+            camera::AuthorizationStatus::Denied,
+            "will refuse every permission prompt (location, microphone, camera, motion, photos)"}),
+    [](const testing::TestParamInfo<CameraPromptCase>& info) {
+        return info.param.permissions == SimulatedUser::Permissions::Allow ? "Allow" : "Decline";
+    });
+
+// During a run the system asks for a tag and a finger: the user, who has taken the prompts over,
+// holds their tag to the phone and puts a finger on the sensor, each once.
+TEST_F(SimulatedUserTest, TheUserHoldsTheirTagAndTouchesTheSensor) {
+    // A stage that waits for the user (Bluetooth is off) keeps the run going meanwhile.
+    auto page = showPage("iphone-8", {CheckTypeBluetooth});
+    radios::BluetoothRadio::current().setPoweredOn(false);
+    ui::Tester tester(window);
+    tester.takeOverPrompts();
+    auto person = user(tester);
+    ASSERT_TRUE(person.startOneTapRun());
+
+    class TagReader : public radios::NdefReaderSessionDelegate {
+      public:
+        void readerSession_didInvalidateWithError(radios::NdefReaderSession&,
+                                                  const radios::NfcError& error) override {
+            ended = error.code;
+        }
+        void readerSession_didDetectNDEFs(radios::NdefReaderSession&,
+                                          const std::vector<radios::NdefMessage>&) override {
+            ++read;
+        }
+        std::atomic<int> read = 0, ended = 0;
+    };
+    auto reader = std::make_shared<TagReader>();
+    auto session = radios::NdefReaderSession::create(reader, nullptr, true);
+    session->begin();
+    biometrics::AuthenticationContext context;
+    std::atomic<int> fingerprint = 1;
+    context.evaluatePolicy(biometrics::kPolicyDeviceOwnerAuthenticationWithBiometrics, "Unlock",
+                           [&fingerprint](bool, int error) { fingerprint = error; });
+    EXPECT_FALSE(person.followOneTapRun(2));
+    os::RunLoop::main().runFor(0.5);
+    EXPECT_EQ(reader->read, 1);
+    EXPECT_EQ(reader->ended, radios::kNfcErrorFirstNDEFTagRead);
+    EXPECT_EQ(fingerprint, 0) << "the owner's finger is enrolled";
+    const auto& journal = person.journal();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "held the tag to the phone, as asked"), 1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "put a finger on the sensor, as asked"),
+              1);
+    ASSERT_TRUE(person.followOneTapRun(30));
+}
 
 // Without a page to start, the user says so. Asked to turn on a radio they have switched off, they
 // wait: a limit shorter than the stage is given up, and the stage's own time-out then fails it.

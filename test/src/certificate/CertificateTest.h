@@ -18,9 +18,9 @@
 #include "os/Locale.h"
 #include "os/RunLoop.h"
 #include "partner/PartnerLinks.h"
+#include "tester/Tester.h"
 #include "ui/DeviceScreen.h"
 #include "ui/Label.h"
-#include "ui/Tester.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 

@@ -14,12 +14,12 @@
 #include "os/Random.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
+#include "tester/Tester.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/DeviceScreen.h"
 #include "ui/ImageView.h"
 #include "ui/Screen.h"
-#include "ui/Tester.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 

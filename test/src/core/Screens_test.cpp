@@ -4,12 +4,12 @@
 #include "TestEnvironment.h"
 #include "core/CustomSetting.h"
 #include "os/RunLoop.h"
+#include "tester/Tester.h"
 #include "ui/AlertController.h"
 #include "ui/LegacyAlerts.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
 #include "ui/TabBarController.h"
-#include "ui/Tester.h"
 #include "ui/Window.h"
 
 struct CheckListScreen : ui::ViewController {};

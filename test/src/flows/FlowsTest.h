@@ -20,10 +20,10 @@
 #include "net/FakeTransport.h"
 #include "os/Format.h"
 #include "os/RunLoop.h"
+#include "tester/Tester.h"
 #include "ui/Button.h"
 #include "ui/DeviceScreen.h"
 #include "ui/Screen.h"
-#include "ui/Tester.h"
 #include "ui/Window.h"
 
 // Answers scripted durations, one per timed part, then `rest`.

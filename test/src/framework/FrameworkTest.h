@@ -16,10 +16,10 @@
 #include "hw/Device.h"
 #include "os/Queue.h"
 #include "os/RunLoop.h"
+#include "tester/Tester.h"
 #include "ui/DeviceScreen.h"
 #include "ui/Screen.h"
 #include "ui/SystemSheets.h"
-#include "ui/Tester.h"
 #include "ui/Window.h"
 
 // The flow that opened a screen: records every report with the clock's time.

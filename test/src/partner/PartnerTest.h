@@ -14,8 +14,8 @@
 #include "net/FakeTransport.h"
 #include "os/RunLoop.h"
 #include "partner/PartnerLinks.h"
+#include "tester/Tester.h"
 #include "ui/DeviceScreen.h"
-#include "ui/Tester.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 

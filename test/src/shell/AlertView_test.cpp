@@ -5,10 +5,10 @@
 #include "ShellTest.h"
 #include "core/CustomSetting.h"
 #include "shell/MCAlertView.h"
+#include "tester/Tester.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/Screen.h"
-#include "ui/Tester.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "DeviceFixture.h"
 #include "hw/Device.h"
 #include "os/RunLoop.h"
+#include "tester/Tester.h"
 #include "ui/DeviceScreen.h"
-#include "ui/Tester.h"
 #include "ui/Window.h"
 
 class AppShellTest : public kvtest::DeviceTest {

@@ -5,9 +5,9 @@
 #include "ShellTest.h"
 #include "shell/MCCheckBox.h"
 #include "shell/MCRadioButton.h"
+#include "tester/Tester.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
-#include "ui/Tester.h"
 
 namespace {
 

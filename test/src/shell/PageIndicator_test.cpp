@@ -4,9 +4,9 @@
 
 #include "ShellTest.h"
 #include "shell/MCPageIndicator.h"
+#include "tester/Tester.h"
 #include "ui/GestureRecognizers.h"
 #include "ui/Label.h"
-#include "ui/Tester.h"
 
 namespace {
 

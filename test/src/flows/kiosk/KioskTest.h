@@ -26,8 +26,8 @@
 #include "partner/MCWebViewController.h"
 #include "partner/PartnerLinks.h"
 #include "services/Crypto.h"
+#include "tester/Tester.h"
 #include "ui/NavigationController.h"
-#include "ui/Tester.h"
 
 class KioskTest : public FlowsTest {
   protected:

@@ -28,13 +28,13 @@
 #include "shell/CustomTabBarContainer.h"
 #include "shell/CustomTabBarView.h"
 #include "shell/ShellScreens.h"
+#include "tester/Tester.h"
 #include "ui/Button.h"
 #include "ui/DeviceScreen.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
 #include "ui/SystemSheets.h"
-#include "ui/Tester.h"
 #include "ui/Window.h"
 
 namespace {

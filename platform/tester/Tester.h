@@ -1,6 +1,7 @@
 #pragma once
-// Drives the UI as a person would: finds views by text, tag, identifier or class, taps and holds
-// them through real hit-testing, and reads what is on screen. Tests, the end-to-end suite and
+// Drives the app as a person would: finds views by text, tag, identifier or class, taps and holds
+// them through real hit-testing, and reads what is on screen; handles the device (buttons, plugs,
+// motion, sensors) and answers the system's prompts and sheets. Tests, the end-to-end suite and
 // scripted runs use it.
 #include <functional>
 #include <memory>
@@ -161,12 +162,39 @@ class Tester {
     void connectCharger(hw::Charger charger);
     // Plugs a wired headset (headphones with a microphone) in, or pulls it out.
     void plugHeadphones(bool plugged);
-    // How the person answers the system's location and microphone prompts from now on, in place
-    // of the profile's scripted answers. The camera's prompt keeps the profile's answer.
-    void answerPermissionPrompts(bool allow);
     // Takes the SIM card out of its tray, or puts it back.
     void removeSIMCard();
     void insertSIMCard();
+    // Shakes the device for `seconds`, `amplitude` g on every axis.
+    void shakeDevice(double seconds = 1, double amplitude = 1.5);
+    // Holds the front camera to the face, or takes the face away.
+    void faceFrontCamera(bool facing);
+
+    // ---- the system's prompts and sheets ----
+    // The person answers the system's prompts and sheets from now on: each stays up until they
+    // answer it, rather than taking the profile's scripted answer. A scripted run hands the device
+    // over before the app launches, so that no prompt is answered before the person decides.
+    void takeOverPrompts();
+    // How the person answers the permission prompts (location, microphone, camera, motion,
+    // photos) from now on, in place of the profile's scripted answers; a prompt already up and
+    // left unanswered gets this answer too.
+    void answerPermissionPrompts(bool allow);
+    // The camera's permission prompt; answering it is false when none is up.
+    bool isCameraPromptShowing() const;
+    bool answerCameraPrompt(bool allow);
+    // The NFC reading sheet and its message. The person holds a tag to the phone (the first they
+    // have at hand, or one with these bytes) or taps Cancel; false when no sheet is up or no tag
+    // is at hand.
+    bool isNfcSheetShowing() const;
+    std::string nfcSheetMessage() const;
+    bool holdNfcTag();
+    bool holdNfcTag(const std::string& bytes);
+    bool cancelNfcSheet();
+    // The fingerprint prompt (the face prompt on a model without the sensor). The person puts an
+    // enrolled finger on the sensor (or someone else's), or taps Cancel; false when none is up.
+    bool isFingerprintPromptShowing() const;
+    bool touchFingerprintSensor(bool enrolledFinger = true);
+    bool cancelFingerprintPrompt();
 
     // ---- time ----
     void wait(double seconds);

@@ -1,16 +1,18 @@
 // The Tester's hands on the device itself: its buttons and switch, its sensors, its charger.
-#include "audio/AudioSession.h"
+#include <optional>
+
 #include "buttons/Buttons.h"
+#include "camera/CameraSystem.h"
 #include "hw/Accelerometer.h"
 #include "hw/AudioRoute.h"
 #include "hw/Battery.h"
 #include "hw/Device.h"
-#include "hw/Location.h"
 #include "hw/MotionSensors.h"
 #include "hw/Proximity.h"
 #include "hw/Telephony.h"
+#include "os/Clock.h"
+#include "tester/Tester.h"
 #include "ui/Application.h"
-#include "ui/Tester.h"
 
 namespace ui {
 
@@ -93,18 +95,24 @@ void Tester::plugHeadphones(bool plugged) {
     hw::Device::current().audio().setHeadphonesPlugged(plugged);
 }
 
-void Tester::answerPermissionPrompts(bool allow) {
-    hw::Device::current().location().setAuthorizationAnswer(
-        allow ? hw::AuthorizationStatus::AuthorizedWhenInUse : hw::AuthorizationStatus::Denied);
-    audio::AudioSession::sharedInstance().setRecordPermissionAnswer(allow);
-}
-
 void Tester::removeSIMCard() {
     hw::Device::current().telephony().removeSIMCard();
 }
 
 void Tester::insertSIMCard() {
     hw::Device::current().telephony().insertSIMCard();
+}
+
+void Tester::shakeDevice(double seconds, double amplitude) {
+    hw::Device::current().service<hw::Accelerometer>().shake(os::Clock::shared().now(), seconds,
+                                                             amplitude);
+}
+
+void Tester::faceFrontCamera(bool facing) {
+    // A face held at arm's length fills the middle of the picture.
+    std::optional<hw::Profile::CameraFace> face;
+    if (facing) face = hw::Profile::CameraFace{0.3, 0.3, 0.4, 0.4};
+    camera::CameraSystem::shared().setFace(camera::Position::Front, face);
 }
 
 }  // namespace ui

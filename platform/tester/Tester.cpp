@@ -1,4 +1,4 @@
-#include "ui/Tester.h"
+#include "tester/Tester.h"
 
 #include <algorithm>
 

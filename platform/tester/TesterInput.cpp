@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tester/Tester.h"
 #include "ui/AlertContentView.h"
 #include "ui/Application.h"
 #include "ui/Keyboard.h"
-#include "ui/Tester.h"
 #include "ui/WebView.h"
 
 namespace ui {
