@@ -9,6 +9,7 @@
 
 #include "env/PlatformEnvironment.h"
 #include "os/Clock.h"
+#include "os/Queue.h"
 #include "os/Random.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
@@ -42,6 +43,9 @@ Environment::~Environment() {
 
 void Environment::start(double now) {
     platform_ = std::make_unique<platform::Environment>();
+    // Background queues run their blocks on the main loop, in order: no result depends on how
+    // busy the machine is.
+    os::setExecutionMode(os::ExecutionMode::Queued);
     os::Clock::shared().useVirtual(now);
     os::Clock::shared().setTimeZone(zone_);
     os::RunLoop::main().adoptCurrentThread();
@@ -58,9 +62,23 @@ void Environment::start(double now) {
 }
 
 void Environment::end() {
-    // Let background work finish before what it reaches goes away.
-    os::RunLoop::main().runUntilIdle(60);
+    auto& loop = os::RunLoop::main();
+    if (!loop.guardTripped()) {
+        // What is ready now, and work in flight, finish before what they reach goes away; the
+        // clock stays where the test left it.
+        loop.runUntilSettled();
+        app_.reset();
+        loop.runUntilSettled();
+        // Whatever would still run later was left behind by the test: a timer it did not stop,
+        // a block posted for later, work that never ended.
+        if (loop.pendingCount() > 0 || loop.backgroundWorkInFlight() > 0)
+            ADD_FAILURE() << "The test ended with work pending on the run loop.\n"
+                          << loop.describePending();
+    }
+    // After a hang the loop is not run again: the queues end the process if they would have to
+    // wait for work that may never end.
     app_.reset();
+    loop.reset();
     platform_.reset();
 }
 

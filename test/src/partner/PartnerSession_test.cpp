@@ -104,8 +104,11 @@ class TokenCheckTest : public kvtest::PartnerTest {
   protected:
     TokenCheckTest() { net::Transport::setShared(nullptr); }
     void useServer() { settings().setTarnexURL(server.url("/")); }
-    // Runs until the server has seen `count` requests and their replies are handled.
-    void waitForRequests(size_t count) {
+    // Checks the token and runs until the server has seen one more request and its reply is
+    // handled. The count is taken before the check starts: the request may arrive at once.
+    void checkAndWait() {
+        const size_t count = server.requests().size() + 1;
+        CustomUtil::checkTokenIsValid();
         ASSERT_TRUE(runUntil([&] { return server.requests().size() >= count; }, 30));
         runFor(1);
     }
@@ -121,8 +124,7 @@ TEST_F(TokenCheckTest, EncodedFormBodyAndTheResultDecides) {
                      return LoopbackServer::Reply::with(200, result);
                  });
     PartnerToken::set("tok&en=1 +/");
-    CustomUtil::checkTokenIsValid();
-    waitForRequests(1);
+    checkAndWait();
     auto requests = server.requests();
     EXPECT_EQ(requests[0].body, "token=tok%26en%3D1%20%2B%2F");
     EXPECT_EQ(requests[0].header("Content-Type"), "application/x-www-form-urlencoded");
@@ -134,8 +136,7 @@ TEST_F(TokenCheckTest, EncodedFormBodyAndTheResultDecides) {
         SCOPED_TRACE(body);
         os::UserDefaults::standard().removeObjectForKey("loggedStatus");
         result = body;
-        CustomUtil::checkTokenIsValid();
-        waitForRequests(server.requests().size() + 1);
+        checkAndWait();
         EXPECT_FALSE(loggedStatus());
         EXPECT_EQ(PartnerToken::get(), "tok&en=1 +/");
     }
@@ -143,8 +144,7 @@ TEST_F(TokenCheckTest, EncodedFormBodyAndTheResultDecides) {
     // A rejected token is removed, and the status with it.
     os::UserDefaults::standard().setBool("loggedStatus", true);
     result = R"({"result":1})";
-    CustomUtil::checkTokenIsValid();
-    waitForRequests(server.requests().size() + 1);
+    checkAndWait();
     EXPECT_FALSE(PartnerToken::get());
     EXPECT_TRUE(os::UserDefaults::standard().objectForKey("loggedStatus").is_null());
 
