@@ -77,7 +77,8 @@ struct CaptureUnit::Core {
         block.assign(job.frames, 0);
         // Without permission to record, the microphone gives silence.
         if (AudioSession::sharedInstance().recordPermission() == RecordPermission::Granted) {
-            AcousticModel::current().render(job.clockStart, rate, scratch);
+            AcousticModel::current().render(job.clockStart, rate, scratch,
+                                            static_cast<uint64_t>(job.sampleTime));
             for (size_t i = 0; i < job.frames; ++i) {
                 const double v =
                     std::clamp(static_cast<double>(scratch[i]) * 32768.0, -32768.0, 32767.0);
@@ -227,6 +228,8 @@ int32_t CaptureUnit::start() {
             if (!queued) {
                 core->wake.notify_one();
             } else if (callback) {
+                // The client gets the block as from a capture thread.
+                os::RunLoop::BackgroundTurn turn;
                 core->deliver(job, callback);
             }
         });

@@ -64,8 +64,9 @@ bool waitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, dou
     if (ready()) return true;
     if (timeout == 0) return false;
     bool forever = timeout < 0;
-    if (isMainThread()) {
-        // Keep the main loop turning so that work which hops to main can finish.
+    if (RunLoop::main().isCurrentThread()) {
+        // Keep the main loop turning so that work which hops to main can finish (also in a
+        // background turn of queued execution, which is on main's thread).
         lock.unlock();
         bool ok = RunLoop::main().runUntil(
             [&] {
@@ -146,7 +147,10 @@ class WorkQueue final : public Queue {
         cv_.notify_all();
         for (auto& worker : workers_) worker.join();
         // What a serial queue still holds in queued mode runs now, as its threads would run it.
-        while (auto item = turns_->take()) item->block();
+        while (auto item = turns_->take()) {
+            RunLoop::BackgroundTurn turn;
+            item->block();
+        }
     }
 
     std::string label() const override { return label_; }
@@ -157,7 +161,12 @@ class WorkQueue final : public Queue {
             if (width_ == 1) {
                 Turns::add(turns_, std::move(block), where);
             } else {
-                RunLoop::main().post(std::move(block), where);
+                RunLoop::main().post(
+                    [block = std::move(block)] {
+                        RunLoop::BackgroundTurn turn;
+                        block();
+                    },
+                    where);
             }
             return;
         }
@@ -183,7 +192,8 @@ class WorkQueue final : public Queue {
                 done.set_value();
             },
             where);
-        if (isMainThread() && !RunLoop::main().runUntil(ready, 1e12, where) && !ready()) {
+        if (RunLoop::main().isCurrentThread() && !RunLoop::main().runUntil(ready, 1e12, where) &&
+            !ready()) {
             // The guard stopped the wait, but the block uses this frame and may still run:
             // returning is not safe, and waiting on would hang, so the process ends here.
             std::fprintf(stderr,
@@ -222,7 +232,10 @@ class WorkQueue final : public Queue {
             RunLoop::main().post([turns] { run(turns); }, where);
         }
         static void run(const std::shared_ptr<Turns>& turns) {
-            if (auto item = turns->take()) item->block();
+            if (auto item = turns->take()) {
+                RunLoop::BackgroundTurn turn;
+                item->block();
+            }
             CallSite next;
             {
                 std::lock_guard lock(turns->mutex);
@@ -336,7 +349,7 @@ void Queue::after(double delay, Block block, CallSite where) {
 }
 
 bool isMainThread() {
-    return RunLoop::main().isCurrentThread();
+    return RunLoop::main().runsMainWork();
 }
 
 void runOnMain(std::function<void()> block, CallSite where) {
@@ -361,6 +374,18 @@ void runOnMainAndWait(std::function<void()> block, CallSite where) {
             done.set_value();
         },
         where);
+    auto ready = [&] {
+        return finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    // A background turn on main's thread: the loop runs the block in a nested run. If the guard
+    // stops that run, the block (which uses this frame) may never run: the process ends.
+    if (RunLoop::main().isCurrentThread() && !RunLoop::main().runUntil(ready, 1e12, where) &&
+        !ready()) {
+        std::fprintf(stderr, "runOnMainAndWait from %s: the block never ran; aborting.\n",
+                     where.text().c_str());
+        std::fflush(nullptr);
+        std::abort();
+    }
     finished.wait();
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "os/Clock.h"
 #include "os/EnvironmentSlot.h"
@@ -41,6 +42,9 @@ void writeToStderr(const std::string& description) {
     std::fflush(stderr);
 }
 
+// Background turns open on this thread (queued execution); entries the loop runs start at none.
+thread_local int tlsBackgroundTurns = 0;
+
 bool isDead(const auto& entry) {
     if (entry.block) return false;
     auto timer = entry.timer.lock();
@@ -55,6 +59,16 @@ RunLoop& RunLoop::main() {
 bool RunLoop::isCurrentThread() const {
     std::lock_guard lock(mutex_);
     return owner_ == std::this_thread::get_id();
+}
+
+bool RunLoop::runsMainWork() const {
+    return tlsBackgroundTurns == 0 && isCurrentThread();
+}
+
+RunLoop::BackgroundTurn::BackgroundTurn() : previous_(tlsBackgroundTurns++) {}
+
+RunLoop::BackgroundTurn::~BackgroundTurn() {
+    tlsBackgroundTurns = previous_;
 }
 
 void RunLoop::adoptCurrentThread() {
@@ -96,11 +110,14 @@ bool RunLoop::runOneReady(double deadline) {
         queue_.erase(queue_.begin());
         lastProgress_ = WallClock::now();
     }
+    // An entry is main's work, also when a background turn waits in a nested run.
+    const int turns = std::exchange(tlsBackgroundTurns, 0);
     if (entry.block) {
         entry.block();
     } else if (auto timer = entry.timer.lock()) {
         timer->fireFromLoop();
     }
+    tlsBackgroundTurns = turns;
     return true;
 }
 
@@ -411,6 +428,15 @@ size_t RunLoop::pendingCount() const {
     size_t n = 0;
     for (const auto& [key, entry] : queue_)
         if (!isDead(entry)) ++n;
+    return n;
+}
+
+size_t RunLoop::pendingAfter(double time) const {
+    std::lock_guard lock(mutex_);
+    size_t n = 0;
+    for (auto it = queue_.upper_bound(Key{time, std::numeric_limits<uint64_t>::max()});
+         it != queue_.end(); ++it)
+        if (!isDead(it->second)) ++n;
     return n;
 }
 

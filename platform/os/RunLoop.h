@@ -58,6 +58,21 @@ class RunLoop {
     static RunLoop& main();
     RunLoop() = default;  // made by the environment
     bool isCurrentThread() const;
+    // The loop's thread, outside a background turn: what os::isMainThread() answers.
+    bool runsMainWork() const;
+    // Queued execution (os/Queue.h) runs background blocks on the loop's thread. While one of these
+    // lives, that thread counts as off main, as a worker thread would; an entry the loop runs
+    // meanwhile (in a nested run) is main's work again.
+    class BackgroundTurn {
+      public:
+        BackgroundTurn();
+        ~BackgroundTurn();
+        BackgroundTurn(const BackgroundTurn&) = delete;
+        BackgroundTurn& operator=(const BackgroundTurn&) = delete;
+
+      private:
+        int previous_;
+    };
     // Makes the calling thread the loop's owner (a test's thread, or the app's after fork).
     void adoptCurrentThread();
 
@@ -115,6 +130,8 @@ class RunLoop {
     void reset();
 
     size_t pendingCount() const;
+    // Live blocks and timers due after `time` (clock seconds).
+    size_t pendingAfter(double time) const;
 
   private:
     friend class Timer;

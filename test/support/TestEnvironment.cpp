@@ -63,21 +63,25 @@ void Environment::start(double now) {
 
 void Environment::end() {
     auto& loop = os::RunLoop::main();
-    if (!loop.guardTripped()) {
+    if (loop.guardTripped()) {
+        // After a hang the loop is not run again: the queues end the process if they would have
+        // to wait for work that may never end.
+        app_.reset();
+    } else {
         // What is ready now, and work in flight, finish before what they reach goes away; the
         // clock stays where the test left it.
         loop.runUntilSettled();
         app_.reset();
         loop.runUntilSettled();
-        // Whatever would still run later was left behind by the test: a timer it did not stop,
-        // a block posted for later, work that never ended.
-        if (loop.pendingCount() > 0 || loop.backgroundWorkInFlight() > 0)
+        // The device and the UI end too (their own timers with them). Whatever would still run
+        // later was left behind by the test: a timer held by what it did not let go, a block
+        // posted for later, work that never ended.
+        platform_->endModules();
+        const double now = os::Clock::shared().now();
+        if (loop.pendingAfter(now) > 0 || loop.backgroundWorkInFlight() > 0)
             ADD_FAILURE() << "The test ended with work pending on the run loop.\n"
                           << loop.describePending();
     }
-    // After a hang the loop is not run again: the queues end the process if they would have to
-    // wait for work that may never end.
-    app_.reset();
     loop.reset();
     platform_.reset();
 }

@@ -49,11 +49,10 @@ TEST_F(CaptureUnitTest, BlocksFollowTheBufferDurationOnTheClock) {
             // Each block follows the one before, none lost or swapped.
             for (size_t i = 0; i < recording.sampleTimes().size(); ++i)
                 ASSERT_EQ(recording.sampleTimes()[i], static_cast<double>(i) * c.frames) << i;
-            if (threaded) {
-                EXPECT_TRUE(recording.allOffMain()) << "the callback runs on the capture thread";
-            } else {
-                EXPECT_TRUE(recording.allOnMain()) << "queued, the pacer hands the blocks over";
-            }
+            // Queued, the pacer hands the blocks over on the loop's thread, as from a capture
+            // thread: never as main's work.
+            EXPECT_TRUE(recording.allOffMain());
+            EXPECT_EQ(recording.allOnTheLoopsThread(), !threaded);
             os::RunLoop::main().runFor(0.2);
             EXPECT_EQ(recording.blocks().size(), blocks) << "nothing after the stop";
             bool sound = false;

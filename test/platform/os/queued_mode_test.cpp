@@ -23,7 +23,7 @@ using os::Clock;
 using os::RunLoop;
 using ::testing::HasSubstr;
 
-std::string at(int line) {
+std::string postedAt(int line) {
     return "queued_mode_test.cpp:" + std::to_string(line);
 }
 
@@ -135,9 +135,9 @@ TEST_F(QueuedModeTest, ATestThatEndsWithWorkPendingFailsNamingWhereItWasPosted) 
     const std::string message = failures.GetTestPartResult(0).message();
     EXPECT_THAT(message, HasSubstr("The test ended with work pending on the run loop"));
     EXPECT_THAT(message, HasSubstr("block, due in 5.000 s, posted at "));
-    EXPECT_THAT(message, HasSubstr(at(blockLine)));
+    EXPECT_THAT(message, HasSubstr(postedAt(blockLine)));
     EXPECT_THAT(message, HasSubstr("repeating timer (every 1.000 s)"));
-    EXPECT_THAT(message, HasSubstr(at(timerLine)));
+    EXPECT_THAT(message, HasSubstr(postedAt(timerLine)));
 }
 
 TEST_F(QueuedModeTest, AWorkFreeEndPassesAndTheClockStaysWhereTheTestLeftIt) {
