@@ -20,6 +20,9 @@ namespace fs = std::filesystem;
 namespace kvtest {
 
 namespace {
+// How long the work a test leaves may go on after it, in clock seconds.
+constexpr double kEndSeconds = 60;
+
 fs::path makeRoot() {
     static std::atomic<int> counter{0};
     fs::path base = fs::temp_directory_path() / "kv-tests";
@@ -68,18 +71,18 @@ void Environment::end() {
         // to wait for work that may never end.
         app_.reset();
     } else {
-        // What is ready now, and work in flight, finish before what they reach goes away; the
-        // clock stays where the test left it.
-        loop.runUntilSettled();
+        // Work the test set going finishes before what it reaches goes away.
+        loop.runUntilIdle(kEndSeconds);
         app_.reset();
         loop.runUntilSettled();
-        // The device and the UI end too (their own timers with them). Whatever would still run
+        // The device and the UI end too, their own timers with them. Whatever would still run
         // later was left behind by the test: a timer held by what it did not let go, a block
-        // posted for later, work that never ended.
+        // posted for much later, work that never ended.
         platform_->endModules();
         const double now = os::Clock::shared().now();
         if (loop.pendingAfter(now) > 0 || loop.backgroundWorkInFlight() > 0)
-            ADD_FAILURE() << "The test ended with work pending on the run loop.\n"
+            ADD_FAILURE() << "The test left work on the run loop that was still pending "
+                          << kEndSeconds << " s (clock time) after it ended.\n"
                           << loop.describePending();
     }
     loop.reset();
@@ -87,7 +90,7 @@ void Environment::end() {
 }
 
 void Environment::relaunch() {
-    os::RunLoop::main().runUntilIdle(60);
+    os::RunLoop::main().runUntilIdle(kEndSeconds);
     app_.reset();
     app_ = makeAppEnvironment();
 }

@@ -122,25 +122,25 @@ TEST_F(QueuedModeTest, ATestThatEndsWithWorkPendingFailsNamingWhereItWasPosted) 
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
         kvtest::Environment inner;
         blockLine = __LINE__ + 1;
-        RunLoop::main().postAfter(5, [] {});
+        RunLoop::main().postAfter(90, [] {});
         timerLine = __LINE__ + 1;
         auto timer = os::Timer::repeating(1, [](os::Timer&) {});
         // Held by a block for later, as a timer whose owner was never let go.
-        RunLoop::main().postAfter(60, [timer] {});
-        // Ready work and work queued on the pool still run: only what waits for later is left.
+        RunLoop::main().postAfter(600, [timer] {});
+        // Work due within a minute still runs: only what waits for later is left.
         os::Queue::global().async([&ran] { ran = true; });
         RunLoop::main().post([&ran] { EXPECT_TRUE(ran); });
     }
     ASSERT_EQ(failures.size(), 1);
     const std::string message = failures.GetTestPartResult(0).message();
-    EXPECT_THAT(message, HasSubstr("The test ended with work pending on the run loop"));
-    EXPECT_THAT(message, HasSubstr("block, due in 5.000 s, posted at "));
+    EXPECT_THAT(message, HasSubstr("The test left work on the run loop that was still pending"));
+    EXPECT_THAT(message, HasSubstr("block, due in 30.000 s, posted at "));
     EXPECT_THAT(message, HasSubstr(postedAt(blockLine)));
     EXPECT_THAT(message, HasSubstr("repeating timer (every 1.000 s)"));
     EXPECT_THAT(message, HasSubstr(postedAt(timerLine)));
 }
 
-TEST_F(QueuedModeTest, AWorkFreeEndPassesAndTheClockStaysWhereTheTestLeftIt) {
+TEST_F(QueuedModeTest, WorkThatEndsPassesAndSettlingLeavesTheClockWhereItWas) {
     ::testing::TestPartResultArray failures;
     {
         ::testing::ScopedFakeTestPartResultReporter reporter(
@@ -151,6 +151,7 @@ TEST_F(QueuedModeTest, AWorkFreeEndPassesAndTheClockStaysWhereTheTestLeftIt) {
         os::Queue::serial("left")->async([] {});
         auto ended = os::Timer::once(3, [](os::Timer&) {});
         ended->invalidate();
+        RunLoop::main().postAfter(20, [] {});
         EXPECT_TRUE(RunLoop::main().runUntilSettled());
         EXPECT_DOUBLE_EQ(Clock::shared().now(), begun);
     }
