@@ -67,24 +67,25 @@ void Environment::start(double now) {
 void Environment::end() {
     auto& loop = os::RunLoop::main();
     if (loop.guardTripped()) {
-        // After a hang the loop is not run again: the queues end the process if they would have
-        // to wait for work that may never end.
+        // After a hang the loop is not run again (nor reset, which would forget the hang): the
+        // queues end the process if they would have to wait for work that may never end.
         app_.reset();
-    } else {
-        // Work the test set going finishes before what it reaches goes away.
-        loop.runUntilIdle(kEndSeconds);
-        app_.reset();
-        loop.runUntilSettled();
-        // The device and the UI end too, their own timers with them. Whatever would still run
-        // later was left behind by the test: a timer held by what it did not let go, a block
-        // posted for much later, work that never ended.
-        platform_->endModules();
-        const double now = os::Clock::shared().now();
-        if (loop.pendingAfter(now) > 0 || loop.backgroundWorkInFlight() > 0)
-            ADD_FAILURE() << "The test left work on the run loop that was still pending "
-                          << kEndSeconds << " s (clock time) after it ended.\n"
-                          << loop.describePending();
+        platform_.reset();
+        return;
     }
+    // Work the test set going finishes before what it reaches goes away.
+    loop.runUntilIdle(kEndSeconds);
+    app_.reset();
+    loop.runUntilSettled();
+    // The device and the UI end too, their own timers with them. Whatever would still run
+    // later was left behind by the test: a timer held by what it did not let go, a block
+    // posted for much later, work that never ended.
+    platform_->endModules();
+    const double now = os::Clock::shared().now();
+    if (loop.pendingAfter(now) > 0 || loop.backgroundWorkInFlight() > 0)
+        ADD_FAILURE() << "The test left work on the run loop that was still pending " << kEndSeconds
+                      << " s (clock time) after it ended.\n"
+                      << loop.describePending();
     loop.reset();
     platform_.reset();
 }

@@ -164,11 +164,12 @@ TEST_F(QueuedModeDeathTest, AHangEndsTheProcessInsteadOfJoiningEndlessWork) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
+            // Outlives `inner`, so the work is still waiting when the environment ends.
+            std::promise<void> never;
             kvtest::Environment inner;
             RunLoop::main().setGuard({.stallSeconds = 0.2, .totalSeconds = 30});
             RunLoop::main().setHangHandler(nullptr);  // the report goes to stderr
-            auto never = std::make_shared<std::promise<void>>();
-            os::Queue::io().async([opened = never->get_future().share()] { opened.wait(); });
+            os::Queue::io().async([opened = never.get_future().share()] { opened.wait(); });
             RunLoop::main().runFor(1);
             // The end of `inner` would join the endless work.
         },
