@@ -1,9 +1,14 @@
-# Writes one ctest entry per test suite of a GoogleTest program, named "<suite>.*" and running
+# Writes the ctest entries of a GoogleTest program: one per test suite, named "<suite>.*" and running
 # that suite's cases in one process. Run after each link of the program:
 #   cmake -D EXECUTABLE=<program> -D OUTPUT=<file> -D WORKING_DIR=<dir> -D OUTPUT_DIR=<dir>
-#         -D LABEL=<label> -P ListTestSuites.cmake
+#         -D LABEL=<label> [-D SPLIT=<suite>,...] -P ListTestSuites.cmake
 # A new process per case was most of the test run's time (a sanitized program takes a good part of
 # a second to start and to check for leaks at its end); the suite keeps names that -R can select.
+# The suites named in SPLIT take long enough that one process for all their cases would come near
+# ctest's time limit on a busy machine: each of their cases is an entry of its own,
+# "<suite>.<case>".
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
+
 execute_process(
   COMMAND "${EXECUTABLE}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIR}"
@@ -15,23 +20,37 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "${EXECUTABLE} --gtest_list_tests failed (${status}):\n${listing}${errors}")
 endif()
 
-# A suite is a line that does not start with a space and ends its name with a dot; parameterised
-# suites carry a prefix and an index ("Prefix/Suite/0."). Cases are indented, and their parameter
-# comments may hold any character, so only suite lines are read.
-string(REGEX MATCHALL "\n[A-Za-z_][A-Za-z0-9_/]*\\." suites "\n${listing}")
-set(script "")
-set(count 0)
-foreach(line IN LISTS suites)
-  string(REGEX REPLACE "^\n(.*)\\.$" "\\1" suite "${line}")
-  set(name "${suite}.*")
+string(REPLACE "," ";" SPLIT "${SPLIT}")
+
+function(kv_entry name filter)
   string(APPEND script
-    "add_test([==[${name}]==] [==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+    "add_test([==[${name}]==] [==[${EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
     " ENVIRONMENT [==[KV_TEST_OUTPUT=${OUTPUT_DIR}]==] LABELS [==[${LABEL}]==])\n")
-  if(suite MATCHES "^DISABLED_")
+  if(filter MATCHES "^DISABLED_" OR filter MATCHES "\\.DISABLED_")
     string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
   endif()
-  math(EXPR count "${count} + 1")
+  set(script "${script}" PARENT_SCOPE)
+endfunction()
+
+# A suite is a line that does not start with a space and ends its name with a dot; parameterised
+# suites carry a prefix and an index ("Prefix/Suite/0."). Cases are indented; their names end at the
+# first space, and what follows (a parameter comment) may hold any character.
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(script "")
+set(count 0)
+set(suite "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([A-Za-z_][A-Za-z0-9_/]*)\\.( |$)")
+    set(suite "${CMAKE_MATCH_1}")
+    math(EXPR count "${count} + 1")
+    if(NOT suite IN_LIST SPLIT)
+      kv_entry("${suite}.*" "${suite}.*")
+    endif()
+  elseif(suite IN_LIST SPLIT AND line MATCHES "^  ([^ ]+)")
+    kv_entry("${suite}.${CMAKE_MATCH_1}" "${suite}.${CMAKE_MATCH_1}")
+  endif()
 endforeach()
 if(count EQUAL 0)
   message(FATAL_ERROR "${EXECUTABLE} lists no test suite:\n${listing}")

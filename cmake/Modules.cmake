@@ -148,11 +148,12 @@ function(kv_module name)
   endif()
 endfunction()
 
-# kv_test(<name> [APP] LIBS <targets>... [SEPARATE <files>...])
+# kv_test(<name> [APP] LIBS <targets>... [SEPARATE <files>...] [SPLIT <suites>...])
 # Builds every *_test.cpp under the calling folder into test program test_<name>. With APP, each
-# test's environment also holds the application's shared objects.
+# test's environment also holds the application's shared objects. Each case of a suite named in
+# SPLIT is a ctest entry of its own (cmake/ListTestSuites.cmake).
 function(kv_test name)
-  cmake_parse_arguments(ARG "APP" "" "LIBS;SEPARATE" ${ARGN})
+  cmake_parse_arguments(ARG "APP" "" "LIBS;SEPARATE;SPLIT" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${sources})
   kv_separate(${ARG_SEPARATE})
@@ -170,19 +171,21 @@ function(kv_test name)
     gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "KV_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output" LABELS test_${name})
   else()
-    kv_add_test_suites(test_${name})
+    kv_add_test_suites(test_${name} ${ARG_SPLIT})
   endif()
 endfunction()
 
-# kv_add_test_suites(<program>): after each link, lists the program's test suites as ctest entries
-# (cmake/ListTestSuites.cmake); until the first link, ctest shows <program>_NOT_BUILT.
+# kv_add_test_suites(<program> [<suite to split>...]): after each link, lists the program's test
+# suites as ctest entries (cmake/ListTestSuites.cmake); until the first link, ctest shows
+# <program>_NOT_BUILT.
 function(kv_add_test_suites target)
   set(base ${CMAKE_CURRENT_BINARY_DIR}/${target})
+  list(JOIN ARGN "," split)
   add_custom_command(TARGET ${target} POST_BUILD
     BYPRODUCTS ${base}_suites.cmake
     COMMAND ${CMAKE_COMMAND} -D EXECUTABLE=$<TARGET_FILE:${target}> -D OUTPUT=${base}_suites.cmake
       -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output
-      -D LABEL=${target} -P ${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake
+      -D LABEL=${target} -D SPLIT=${split} -P ${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake
     VERBATIM)
   file(WRITE ${base}_include.cmake
     "if(EXISTS \"${base}_suites.cmake\")\n"

@@ -241,7 +241,8 @@ double AcousticModel::noiseFloorDb() const {
     return 10 * std::log10(room * room + self * self);
 }
 
-void AcousticModel::render(double start, double rate, std::span<float> out) const {
+void AcousticModel::render(double start, double rate, std::span<float> out,
+                           std::optional<uint64_t> streamSample) const {
     std::fill(out.begin(), out.end(), 0.0f);
     if (!(rate > 0) || out.empty()) return;
     const auto output = currentOutput();
@@ -291,8 +292,11 @@ void AcousticModel::render(double start, double rate, std::span<float> out) cons
         }
     }
 
-    // The room and the microphone's own noise, fixed to the sample's place in time.
-    const auto first = static_cast<uint64_t>(std::llround(std::max(0.0, start) * rate));
+    // The room and the microphone's own noise, fixed to the sample's place in time or in its
+    // capture.
+    const uint64_t first = streamSample
+                               ? *streamSample
+                               : static_cast<uint64_t>(std::llround(std::max(0.0, start) * rate));
     for (size_t k = 0; k < out.size(); ++k) {
         const uint64_t n = first + k;
         out[k] +=

@@ -58,8 +58,11 @@ class AcousticModel : public hw::DeviceService {
     double noiseFloorDb() const;
 
     // What the current input hears: out.size() samples at `rate` from clock time `start`, in
-    // -1 ... 1 (not yet quantised).
-    void render(double start, double rate, std::span<float> out) const;
+    // -1 ... 1 (not yet quantised). The noise follows each sample's place in time, or, given
+    // `streamSample` (the first sample's index in its capture), its place in the capture: a capture
+    // then hears the same noise whenever it runs, so a run does not depend on the date it starts.
+    void render(double start, double rate, std::span<float> out,
+                std::optional<uint64_t> streamSample = std::nullopt) const;
 
   private:
     struct Emission {

@@ -1,6 +1,7 @@
 #include "audio/CaptureUnit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -45,10 +46,11 @@ struct CaptureUnit::Core {
     // on main ends it at once.
     std::weak_ptr<os::Timer> pacer;
 
-    // The block being handed over (capture thread only).
+    // The block being handed over (by the thread that delivers it only).
     std::vector<float> scratch;
     std::vector<int16_t> block;
-    bool inCallback = false;
+    // The thread inside the callback, if any: only it may take the block.
+    std::atomic<std::thread::id> inCallback{};
 
     void run() {
         for (;;) {
@@ -75,16 +77,17 @@ struct CaptureUnit::Core {
         block.assign(job.frames, 0);
         // Without permission to record, the microphone gives silence.
         if (AudioSession::sharedInstance().recordPermission() == RecordPermission::Granted) {
-            AcousticModel::current().render(job.clockStart, rate, scratch);
+            AcousticModel::current().render(job.clockStart, rate, scratch,
+                                            static_cast<uint64_t>(job.sampleTime));
             for (size_t i = 0; i < job.frames; ++i) {
                 const double v =
                     std::clamp(static_cast<double>(scratch[i]) * 32768.0, -32768.0, 32767.0);
                 block[i] = static_cast<int16_t>(std::lround(v));
             }
         }
-        inCallback = true;
+        inCallback = std::this_thread::get_id();
         callback(owner, job.sampleTime, job.frames);
-        inCallback = false;
+        inCallback = std::thread::id();
     }
 };
 
@@ -93,6 +96,8 @@ std::shared_ptr<CaptureUnit> CaptureUnit::make() {
 }
 
 CaptureUnit::CaptureUnit() : core_(std::make_shared<Core>(*this)) {
+    // Queued execution hands the blocks over from the pacer instead.
+    if (os::executionMode() == os::ExecutionMode::Queued) return;
     // The thread holds the core too, so that a unit let go inside its own callback ends cleanly.
     core_->thread = std::thread([core = core_] { core->run(); });
 }
@@ -203,17 +208,30 @@ int32_t CaptureUnit::start() {
         core->pacer = os::Timer::repeating(period, [weak, generation](os::Timer& timer) {
             auto core = weak.lock();
             if (!core) return timer.invalidate();
+            const bool queued = !core->thread.joinable();
+            Job job{};
+            InputCallback callback;
             {
                 std::lock_guard lock(core->mutex);
                 if (!core->running || core->generation != generation) return timer.invalidate();
                 // Block n covers the clock from the start plus n blocks; it is due at its end.
-                Job job{generation, core->startClock + core->nextSample / core->rate,
-                        core->nextSample, core->frames,
-                        os::RunLoop::main().beginBackgroundWork("audio capture block")};
+                job = Job{generation, core->startClock + core->nextSample / core->rate,
+                          core->nextSample, core->frames, 0};
                 core->nextSample += core->frames;
-                core->jobs.push_back(job);
+                if (queued) {
+                    callback = core->callback;
+                } else {
+                    job.work = os::RunLoop::main().beginBackgroundWork("audio capture block");
+                    core->jobs.push_back(job);
+                }
             }
-            core->wake.notify_one();
+            if (!queued) {
+                core->wake.notify_one();
+            } else if (callback) {
+                // The client gets the block as from a capture thread.
+                os::RunLoop::BackgroundTurn turn;
+                core->deliver(job, callback);
+            }
         });
     });
     return kNoErr;
@@ -243,9 +261,8 @@ uint32_t CaptureUnit::framesPerBlock() const {
 
 int32_t CaptureUnit::render(uint32_t element, uint32_t frames, int16_t* out) {
     if (element != kInputElement || !out) return kErrInvalidElement;
-    // Only the capture thread, inside the callback, has a block to give.
-    if (std::this_thread::get_id() != core_->thread.get_id() || !core_->inCallback)
-        return kErrCannotStart;
+    // Only the thread inside the callback has a block to give.
+    if (core_->inCallback.load() != std::this_thread::get_id()) return kErrCannotStart;
     if (frames > core_->block.size()) return kErrInvalidParameter;
     std::memcpy(out, core_->block.data(), frames * sizeof(int16_t));
     return kNoErr;

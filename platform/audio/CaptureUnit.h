@@ -3,7 +3,9 @@
 // asks for, in blocks as long as the session's I/O buffer duration. A repeating timer of the main
 // run loop paces the blocks on the clock; each block is rendered from the acoustic model and
 // handed to the input callback on the unit's own capture thread, while the run loop counts it as
-// background work (so a virtual clock waits for it). Inside the callback the client takes the
+// background work (so a virtual clock waits for it). In queued execution (os/Queue.h) there is no
+// capture thread: the pacer hands each block over on the main thread as it ticks, so blocks reach
+// the client in clock order whatever the machine's load. Inside the callback the client takes the
 // block with render().
 #include <condition_variable>
 #include <cstdint>

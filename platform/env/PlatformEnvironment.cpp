@@ -60,4 +60,8 @@ Environment::Environment() : modules_(std::make_unique<Modules>()) {}
 
 Environment::~Environment() = default;
 
+void Environment::endModules() {
+    modules_.reset();
+}
+
 }  // namespace platform

@@ -17,6 +17,10 @@ class Environment {
     Environment(const Environment&) = delete;
     Environment& operator=(const Environment&) = delete;
 
+    // Ends everything but the operating system's part (network, device, kits, UI) ahead of the
+    // rest, so that what they leave on the run loop can be looked at; the destructor ends the rest.
+    void endModules();
+
   private:
     struct Modules;
     os::Environment os_;

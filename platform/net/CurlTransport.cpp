@@ -252,8 +252,8 @@ CurlTransport::CurlTransport(std::string trustedCertificatesPem)
 
 std::shared_ptr<Task> CurlTransport::send(Request request, Completion completion) {
     auto task = std::make_shared<CurlTask>();
-    os::Queue::global().async([request = std::move(request), completion = std::move(completion),
-                               task, trusted = trustedCertificatesPem_] {
+    os::Queue::io().async([request = std::move(request), completion = std::move(completion), task,
+                           trusted = trustedCertificatesPem_] {
         Sink sink;
         sink.task = task.get();
         Response response = perform(request, sink, trusted);
@@ -272,9 +272,9 @@ Response CurlTransport::sendSync(const Request& request) {
 std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress progress,
                                               Completion completion) {
     auto task = std::make_shared<CurlTask>();
-    os::Queue::global().async([request = std::move(request), progress = std::move(progress),
-                               completion = std::move(completion), task,
-                               trusted = trustedCertificatesPem_] {
+    os::Queue::io().async([request = std::move(request), progress = std::move(progress),
+                           completion = std::move(completion), task,
+                           trusted = trustedCertificatesPem_] {
         namespace fs = std::filesystem;
         auto finish = [&completion](Response response) {
             os::Queue::main().async([completion, response = std::move(response)] {

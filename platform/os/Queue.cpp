@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <optional>
 
 #include "os/Clock.h"
 #include "os/EnvironmentSlot.h"
@@ -63,8 +64,9 @@ bool waitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, dou
     if (ready()) return true;
     if (timeout == 0) return false;
     bool forever = timeout < 0;
-    if (isMainThread()) {
-        // Keep the main loop turning so that work which hops to main can finish.
+    if (RunLoop::main().isCurrentThread()) {
+        // Keep the main loop turning so that work which hops to main can finish (also in a
+        // background turn of queued execution, which is on main's thread).
         lock.unlock();
         bool ok = RunLoop::main().runUntil(
             [&] {
@@ -116,30 +118,64 @@ class MainQueue final : public Queue {
     }
 };
 
-// Runs blocks on worker threads; `width` 1 makes it serial.
-class ThreadQueue final : public Queue {
+// Runs blocks on worker threads, or on the main loop in queued mode; `width` 1 makes it serial.
+// `io` queues keep their threads in every mode.
+class WorkQueue final : public Queue {
   public:
-    ThreadQueue(std::string label, size_t width) : label_(std::move(label)) {
+    WorkQueue(std::string label, size_t width, bool io = false)
+        : label_(std::move(label)), width_(width), io_(io), turns_(std::make_shared<Turns>()) {
         RunLoop::main();  // outlives the workers at exit
-        for (size_t i = 0; i < width; ++i) workers_.emplace_back([this] { work(); });
     }
-    ~ThreadQueue() override {
+    ~WorkQueue() override {
+        // After the guard stopped a hanging run, running work gets as long as the guard's stall
+        // limit to end.
+        const bool hung = RunLoop::main().guardTripped();
+        const std::chrono::duration<double> grace(RunLoop::main().guard().stallSeconds);
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             stopping_ = true;
+            if (busy_ > 0 && hung && !cv_.wait_for(lock, grace, [this] { return busy_ == 0; })) {
+                // The guard gave up on a run while this work went on: joining could wait for ever.
+                std::fprintf(stderr,
+                             "Queue '%s' still runs work after the run loop's guard stopped a run "
+                             "that hangs; ending the process.\n",
+                             label_.c_str());
+                std::fflush(nullptr);
+                std::_Exit(EXIT_FAILURE);
+            }
         }
         cv_.notify_all();
         for (auto& worker : workers_) worker.join();
+        // What a serial queue still holds in queued mode runs now, as its threads would run it.
+        while (auto item = turns_->take()) {
+            RunLoop::BackgroundTurn turn;
+            item->block();
+        }
     }
 
     std::string label() const override { return label_; }
 
   protected:
     void enqueue(Block block, CallSite where) override {
+        if (!io_ && executionMode() == ExecutionMode::Queued) {
+            if (width_ == 1) {
+                Turns::add(turns_, std::move(block), where);
+            } else {
+                RunLoop::main().post(
+                    [block = std::move(block)] {
+                        RunLoop::BackgroundTurn turn;
+                        block();
+                    },
+                    where);
+            }
+            return;
+        }
         RunLoop::WorkId work = RunLoop::main().beginBackgroundWork("queue '" + label_ + "'", where);
         {
             std::lock_guard lock(mutex_);
             items_.push_back({std::move(block), work});
+            while (workers_.size() < std::min(width_, items_.size() + busy_))
+                workers_.emplace_back([this] { this->work(); });
         }
         cv_.notify_one();
     }
@@ -156,7 +192,8 @@ class ThreadQueue final : public Queue {
                 done.set_value();
             },
             where);
-        if (isMainThread() && !RunLoop::main().runUntil(ready, 1e12, where) && !ready()) {
+        if (RunLoop::main().isCurrentThread() && !RunLoop::main().runUntil(ready, 1e12, where) &&
+            !ready()) {
             // The guard stopped the wait, but the block uses this frame and may still run:
             // returning is not safe, and waiting on would hang, so the process ends here.
             std::fprintf(stderr,
@@ -174,6 +211,51 @@ class ThreadQueue final : public Queue {
         RunLoop::WorkId work;
     };
 
+    // A serial queue's blocks in queued mode: one turn at a time is posted to the main loop, the
+    // next only when the one before has returned, so a nested run cannot start a later block.
+    struct Turns {
+        struct Waiting {
+            Block block;
+            CallSite where;
+        };
+        std::mutex mutex;
+        std::deque<Waiting> waiting;
+        bool posted = false;  // a turn is pending or running
+
+        static void add(const std::shared_ptr<Turns>& turns, Block block, CallSite where) {
+            {
+                std::lock_guard lock(turns->mutex);
+                turns->waiting.push_back({std::move(block), where});
+                if (turns->posted) return;
+                turns->posted = true;
+            }
+            RunLoop::main().post([turns] { run(turns); }, where);
+        }
+        static void run(const std::shared_ptr<Turns>& turns) {
+            if (auto item = turns->take()) {
+                RunLoop::BackgroundTurn turn;
+                item->block();
+            }
+            CallSite next;
+            {
+                std::lock_guard lock(turns->mutex);
+                if (turns->waiting.empty()) {
+                    turns->posted = false;
+                    return;
+                }
+                next = turns->waiting.front().where;
+            }
+            RunLoop::main().post([turns] { run(turns); }, next);
+        }
+        std::optional<Waiting> take() {
+            std::lock_guard lock(mutex);
+            if (waiting.empty()) return std::nullopt;
+            Waiting item = std::move(waiting.front());
+            waiting.pop_front();
+            return item;
+        }
+    };
+
     void work() {
         while (true) {
             Item item;
@@ -183,43 +265,52 @@ class ThreadQueue final : public Queue {
                 if (items_.empty()) return;
                 item = std::move(items_.front());
                 items_.pop_front();
+                ++busy_;
             }
             {
                 BackgroundScope scope(item.work);
                 item.block();
                 item.block = nullptr;  // its captures go while the work still counts
             }
+            {
+                std::lock_guard lock(mutex_);
+                --busy_;
+            }
+            cv_.notify_all();
             RunLoop::main().endBackgroundWork(item.work);
         }
     }
 
     std::string label_;
+    size_t width_;
+    bool io_;
+    std::shared_ptr<Turns> turns_;
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Item> items_;
+    size_t busy_ = 0;
     bool stopping_ = false;
-    std::vector<std::thread> workers_;
+    std::vector<std::thread> workers_;  // started as work comes
 };
 
 }  // namespace
 
-// The main queue and the global pool of one environment; the pool's threads start on first use and
-// are joined when the environment ends.
+// The main queue, the global pool and the I/O pool of one environment, and how they run; the
+// pools' threads start on first use and are joined when the environment ends.
 class Queues {
   public:
     Queue& main() { return main_; }
-    Queue& global() {
-        std::call_once(globalMade_, [this] {
-            global_ = std::make_unique<ThreadQueue>(
-                "global", std::max(4u, std::thread::hardware_concurrency()));
-        });
-        return *global_;
-    }
+    Queue& global() { return global_; }
+    Queue& io() { return io_; }
+    ExecutionMode mode() const { return mode_.load(std::memory_order_acquire); }
+    void setMode(ExecutionMode mode) { mode_.store(mode, std::memory_order_release); }
 
   private:
+    static size_t width() { return std::max(4u, std::thread::hardware_concurrency()); }
+    std::atomic<ExecutionMode> mode_{ExecutionMode::Threaded};
     MainQueue main_;
-    std::once_flag globalMade_;
-    std::unique_ptr<ThreadQueue> global_;
+    WorkQueue global_{"global", width()};
+    WorkQueue io_{"io", width(), true};
 };
 
 std::shared_ptr<Queues> makeQueues() {
@@ -234,8 +325,20 @@ Queue& Queue::global() {
     return os::shared<Queues>().global();
 }
 
+Queue& Queue::io() {
+    return os::shared<Queues>().io();
+}
+
+void setExecutionMode(ExecutionMode mode) {
+    os::shared<Queues>().setMode(mode);
+}
+
+ExecutionMode executionMode() {
+    return os::shared<Queues>().mode();
+}
+
 std::shared_ptr<Queue> Queue::serial(const std::string& label) {
-    return std::make_shared<ThreadQueue>(label, 1);
+    return std::make_shared<WorkQueue>(label, 1);
 }
 
 void Queue::after(double delay, Block block, CallSite where) {
@@ -246,7 +349,7 @@ void Queue::after(double delay, Block block, CallSite where) {
 }
 
 bool isMainThread() {
-    return RunLoop::main().isCurrentThread();
+    return RunLoop::main().runsMainWork();
 }
 
 void runOnMain(std::function<void()> block, CallSite where) {
@@ -271,6 +374,18 @@ void runOnMainAndWait(std::function<void()> block, CallSite where) {
             done.set_value();
         },
         where);
+    auto ready = [&] {
+        return finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    // A background turn on main's thread: the loop runs the block in a nested run. If the guard
+    // stops that run, the block (which uses this frame) may never run: the process ends.
+    if (RunLoop::main().isCurrentThread() && !RunLoop::main().runUntil(ready, 1e12, where) &&
+        !ready()) {
+        std::fprintf(stderr, "runOnMainAndWait from %s: the block never ran; aborting.\n",
+                     where.text().c_str());
+        std::fflush(nullptr);
+        std::abort();
+    }
     finished.wait();
 }
 

@@ -1,8 +1,17 @@
 #pragma once
-// Dispatch queues: main (the main run loop), a global concurrent pool, named serial queues, groups
-// and semaphores. Work on background queues counts as in-flight work for the main loop's virtual
-// clock. Each entry point takes where it was called from, so pending work can say where it came
-// from.
+// Dispatch queues: main (the main run loop), a global concurrent pool, named serial queues, a pool
+// for blocking I/O, groups and semaphores. Work on background threads counts as in-flight work for
+// the main loop's virtual clock. Each entry point takes where it was called from, so pending work
+// can say where it came from.
+//
+// Execution modes. How the background queues of one environment run their blocks:
+//  - Threaded: on worker threads (production, on the real clock).
+//  - Queued: each block is posted to the main run loop and runs there in its turn, in the order the
+//    blocks were queued (tests and runs on a virtual clock), so that what the work computes cannot
+//    depend on thread timing. A serial queue still runs one block at a time, also across nested
+//    runs. Blocks left on a serial queue when it goes run then, as its threads would finish them.
+// Queue::io() keeps real threads in both modes: blocking I/O (a socket, curl) needs them, and the
+// virtual clock waits for that work as for any in flight.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -17,6 +26,11 @@
 
 namespace os {
 
+enum class ExecutionMode { Threaded, Queued };
+// The mode of the current environment's queues (Threaded until set).
+void setExecutionMode(ExecutionMode mode);
+ExecutionMode executionMode();
+
 class Queue {
   public:
     using Block = std::function<void()>;
@@ -24,6 +38,8 @@ class Queue {
 
     static Queue& main();
     static Queue& global();
+    // Real threads in every mode, for work that blocks on I/O.
+    static Queue& io();
     static std::shared_ptr<Queue> serial(const std::string& label);
 
     void async(Block block, CallSite where = CallSite::current()) {

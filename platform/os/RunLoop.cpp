@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "os/Clock.h"
 #include "os/EnvironmentSlot.h"
@@ -41,6 +42,9 @@ void writeToStderr(const std::string& description) {
     std::fflush(stderr);
 }
 
+// Background turns open on this thread (queued execution); entries the loop runs start at none.
+thread_local int tlsBackgroundTurns = 0;
+
 bool isDead(const auto& entry) {
     if (entry.block) return false;
     auto timer = entry.timer.lock();
@@ -55,6 +59,16 @@ RunLoop& RunLoop::main() {
 bool RunLoop::isCurrentThread() const {
     std::lock_guard lock(mutex_);
     return owner_ == std::this_thread::get_id();
+}
+
+bool RunLoop::runsMainWork() const {
+    return tlsBackgroundTurns == 0 && isCurrentThread();
+}
+
+RunLoop::BackgroundTurn::BackgroundTurn() : previous_(tlsBackgroundTurns++) {}
+
+RunLoop::BackgroundTurn::~BackgroundTurn() {
+    tlsBackgroundTurns = previous_;
 }
 
 void RunLoop::adoptCurrentThread() {
@@ -96,11 +110,14 @@ bool RunLoop::runOneReady(double deadline) {
         queue_.erase(queue_.begin());
         lastProgress_ = WallClock::now();
     }
+    // An entry is main's work, also when a background turn waits in a nested run.
+    const int turns = std::exchange(tlsBackgroundTurns, 0);
     if (entry.block) {
         entry.block();
     } else if (auto timer = entry.timer.lock()) {
         timer->fireFromLoop();
     }
+    tlsBackgroundTurns = turns;
     return true;
 }
 
@@ -117,7 +134,7 @@ uint64_t RunLoop::workChanges() const {
 }
 
 RunLoop::Wait RunLoop::waitForWork(double deadline, bool stopWhenIdle, uint64_t seen,
-                                   std::string& hang) {
+                                   std::string& hang, bool awaitWork) {
     std::unique_lock lock(mutex_);
     Clock& clock = Clock::shared();
     const bool guarded = !frames_.empty() && frames_.back().guarded;
@@ -134,8 +151,9 @@ RunLoop::Wait RunLoop::waitForWork(double deadline, bool stopWhenIdle, uint64_t 
         if (next <= now && next <= deadline) return Wait::Ready;
         if (stopped_) return Wait::Stopped;
         if (stopWhenIdle && queue_.empty() && background_ == 0) return Wait::Idle;
-        if (now >= deadline) return Wait::Deadline;
         const bool isVirtual = clock.isVirtual();
+        const bool holdAtDeadline = awaitWork && background_ > 0;
+        if (now >= deadline && !holdAtDeadline) return Wait::Deadline;
         const double ran = secondsOf(wall - started);
         if (guarded && ran > guard_.totalSeconds) {
             hang = describeHangLocked(overTotal(ran, guard_.totalSeconds));
@@ -148,7 +166,7 @@ RunLoop::Wait RunLoop::waitForWork(double deadline, bool stopWhenIdle, uint64_t 
                 " s of wall time, over the stall limit of " + fixed(guard_.stallSeconds, 1) + " s");
             return Wait::Hung;
         }
-        if (isVirtual) {
+        if (isVirtual || holdAtDeadline) {
             if (background_ > 0) {
                 // Work in flight may change what the caller waits for without posting anything.
                 wake_.wait_for(lock, kBackgroundPoll);
@@ -196,6 +214,7 @@ void RunLoop::reportHang(const std::string& description) {
     {
         std::lock_guard lock(mutex_);
         tripped_ = true;
+        everTripped_ = true;
         handler = hangHandler_;
     }
     if (handler) {
@@ -274,6 +293,22 @@ bool RunLoop::runUntilIdle(double limitSeconds, CallSite where) {
         if (wait == Wait::Hung) break;
         std::lock_guard lock(mutex_);
         return idleLocked();
+    }
+    if (!hang.empty()) reportHang(hang);
+    return false;
+}
+
+bool RunLoop::runUntilSettled(CallSite where) {
+    const double now = Clock::shared().now();
+    RunScope scope(*this, "runUntilSettled", where, true);
+    std::string hang;
+    while (guardHolds()) {
+        const uint64_t seen = workChanges();
+        if (runOneReady(now)) continue;
+        Wait wait = waitForWork(now, false, seen, hang, true);
+        if (wait == Wait::Ready || wait == Wait::Again) continue;
+        if (wait == Wait::Hung) break;
+        return true;
     }
     if (!hang.empty()) reportHang(hang);
     return false;
@@ -364,6 +399,11 @@ void RunLoop::resumeBackgroundWork(WorkId work) {
     ++background_;
 }
 
+bool RunLoop::guardTripped() const {
+    std::lock_guard lock(mutex_);
+    return everTripped_;
+}
+
 int RunLoop::backgroundWorkInFlight() const {
     std::lock_guard lock(mutex_);
     return background_;
@@ -375,6 +415,7 @@ void RunLoop::reset() {
         std::lock_guard lock(mutex_);
         dropped.swap(queue_);
         stopped_ = false;
+        everTripped_ = false;
     }
     // Destroyed outside the lock: a block's captures may post from their destructors. Dropped
     // timers are invalidated, which releases what their callbacks hold.
@@ -387,6 +428,15 @@ size_t RunLoop::pendingCount() const {
     size_t n = 0;
     for (const auto& [key, entry] : queue_)
         if (!isDead(entry)) ++n;
+    return n;
+}
+
+size_t RunLoop::pendingAfter(double time) const {
+    std::lock_guard lock(mutex_);
+    size_t n = 0;
+    for (auto it = queue_.upper_bound(Key{time, std::numeric_limits<uint64_t>::max()});
+         it != queue_.end(); ++it)
+        if (!isDead(it->second)) ++n;
     return n;
 }
 

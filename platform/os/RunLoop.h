@@ -58,6 +58,21 @@ class RunLoop {
     static RunLoop& main();
     RunLoop() = default;  // made by the environment
     bool isCurrentThread() const;
+    // The loop's thread, outside a background turn: what os::isMainThread() answers.
+    bool runsMainWork() const;
+    // Queued execution (os/Queue.h) runs background blocks on the loop's thread. While one of these
+    // lives, that thread counts as off main, as a worker thread would; an entry the loop runs
+    // meanwhile (in a nested run) is main's work again.
+    class BackgroundTurn {
+      public:
+        BackgroundTurn();
+        ~BackgroundTurn();
+        BackgroundTurn(const BackgroundTurn&) = delete;
+        BackgroundTurn& operator=(const BackgroundTurn&) = delete;
+
+      private:
+        int previous_;
+    };
     // Makes the calling thread the loop's owner (a test's thread, or the app's after fork).
     void adoptCurrentThread();
 
@@ -74,6 +89,9 @@ class RunLoop {
     // Runs until nothing is pending (blocks, valid timers, background work); false if the limit or
     // the guard came first.
     bool runUntilIdle(double limitSeconds = 3600, CallSite where = CallSite::current());
+    // Runs what is ready now and lets background work in flight end, without moving a virtual
+    // clock (a test's end looks at what is left); false if the guard stopped it.
+    bool runUntilSettled(CallSite where = CallSite::current());
     // Production: runs until stop(), unguarded.
     void run(CallSite where = CallSite::current());
     void stop();
@@ -91,6 +109,9 @@ class RunLoop {
     // The runs in progress, pending blocks and timers, and background work in flight, with where
     // each came from.
     std::string describePending() const;
+    // Whether the guard has stopped a run since the loop was made or reset: work still running
+    // then may never end, so whoever would join it ends the process instead.
+    bool guardTripped() const;
 
     // Background work that may post back to the loop keeps a virtual clock from jumping ahead while
     // it is in flight (begun and not ended nor parked). `what` and `where` name it in descriptions.
@@ -109,6 +130,8 @@ class RunLoop {
     void reset();
 
     size_t pendingCount() const;
+    // Live blocks and timers due after `time` (clock seconds).
+    size_t pendingAfter(double time) const;
 
   private:
     friend class Timer;
@@ -144,10 +167,12 @@ class RunLoop {
     // Runs one entry due by now and by `deadline`; returns false when none was.
     bool runOneReady(double deadline);
     // Waits until an entry is ready, the deadline (clock time) comes, the loop is stopped, it is
-    // idle (with `stopWhenIdle`), or the guard trips (the description then goes to `hang`). `seen`
+    // idle (with `stopWhenIdle`), or the guard trips (the description then goes to `hang`); with
+    // `awaitWork` the deadline waits for background work in flight too. `seen`
     // is workChanges_ from before the caller last looked at its predicate: the clock does not jump
     // past work that ended since.
-    Wait waitForWork(double deadline, bool stopWhenIdle, uint64_t seen, std::string& hang);
+    Wait waitForWork(double deadline, bool stopWhenIdle, uint64_t seen, std::string& hang,
+                     bool awaitWork = false);
     uint64_t workChanges() const;
     bool idleLocked() const;
     // False when the innermost run must stop: tripped already, or over its total wall time now.
@@ -171,6 +196,7 @@ class RunLoop {
     HangHandler hangHandler_;
     std::vector<Frame> frames_;  // runs in progress, outermost first
     bool tripped_ = false;       // the guard stopped a run; enclosing guarded runs unwind
+    bool everTripped_ = false;   // since the loop was made or reset
     WallClock::time_point lastProgress_ = WallClock::now();
     double lastClock_ = 0;
 };

@@ -2,7 +2,7 @@
 
 #include "os/EnvironmentSlot.h"
 #include "os/NotificationCenter.h"
-#include "os/RunLoop.h"
+#include "os/Timer.h"
 #include "ui/Screen.h"
 #include "ui/View.h"
 #include "ui/Window.h"
@@ -57,7 +57,7 @@ void Keyboard::inputBegan(const void* input) {
     Rect from = hiddenFrame(), to = shownFrame();
     post(kKeyboardWillChangeFrameNotification, from, to);
     post(kKeyboardWillShowNotification, from, to);
-    os::RunLoop::main().postAfter(kAnimationDuration, [this, gen, from, to] {
+    animationEnd_ = os::Timer::once(kAnimationDuration, [this, gen, from, to](os::Timer&) {
         if (gen != generation_) return;
         post(kKeyboardDidChangeFrameNotification, from, to);
         post(kKeyboardDidShowNotification, from, to);
@@ -75,7 +75,7 @@ void Keyboard::inputEnded(const void* input) {
     Rect from = shownFrame(), to = hiddenFrame();
     post(kKeyboardWillChangeFrameNotification, from, to);
     post(kKeyboardWillHideNotification, from, to);
-    os::RunLoop::main().postAfter(kAnimationDuration, [this, gen, from, to] {
+    animationEnd_ = os::Timer::once(kAnimationDuration, [this, gen, from, to](os::Timer&) {
         if (gen != generation_) return;
         post(kKeyboardDidChangeFrameNotification, from, to);
         post(kKeyboardDidHideNotification, from, to);

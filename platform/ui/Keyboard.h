@@ -2,8 +2,10 @@
 // The on-screen keyboard of the simulated device: it shows while a text input is the first
 // responder and posts the keyboard notifications with its frames. Text inputs take typed text
 // through the TextInput interface (the Tester types through it).
+#include <cstdint>
 #include <string>
 
+#include "os/Timer.h"
 #include "ui/Types.h"
 
 namespace ui {
@@ -81,6 +83,8 @@ class Keyboard {
     const void* owner_ = nullptr;
     const void* handingTo_ = nullptr;
     uint64_t generation_ = 0;
+    // The end of the show or hide animation; it ends with the keyboard.
+    os::TimerSlot animationEnd_;
 };
 
 }  // namespace ui

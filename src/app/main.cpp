@@ -23,6 +23,7 @@
 #include "os/Bundle.h"
 #include "os/Clock.h"
 #include "os/Locale.h"
+#include "os/Queue.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
 #include "os/SandboxLock.h"
@@ -75,7 +76,12 @@ int main(int argc, char** argv) {
         std::cerr << "kestrelvale: warning: " << warning << "\n";
 
     // Virtual time starts at the real present, so a relaunch happens later than the launch before.
-    if (!options.realTime) os::Clock::shared().useVirtual(os::Clock::shared().now());
+    if (!options.realTime) {
+        os::Clock::shared().useVirtual(os::Clock::shared().now());
+        // On virtual time the background queues run on the main loop in a fixed order, so the
+        // same profile gives the same results whatever the machine's load.
+        os::setExecutionMode(os::ExecutionMode::Queued);
+    }
     os::RunLoop::main().adoptCurrentThread();
     // The run loop's guard is for work that never ends: a request to a far server may hold virtual
     // time still until its time-out, and a --real-time run takes as long as it is asked to.

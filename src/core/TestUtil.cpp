@@ -220,8 +220,9 @@ void TestUtil::checkInternetConnection_withCompletion(const std::string& address
         };
         auto outcome = std::make_shared<Outcome>();
         const double start = os::Clock::shared().now();
-        // The read runs as a task of its own, so the wait below can give up on it.
-        os::Queue::global().async([address, outcome] {
+        // The read runs as a task of its own, so the wait below can give up on it; it blocks on
+        // the network, so it has a real thread.
+        os::Queue::io().async([address, outcome] {
             net::Request request;
             request.url = address;
             const net::Response response = net::Transport::shared()->sendSync(request);

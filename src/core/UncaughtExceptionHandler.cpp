@@ -432,7 +432,8 @@ void UncaughtExceptionHandler::installUncaughtExceptionHandler() {
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGILL, SIGFPE, SIGBUS}) ::sigaction(signal, &action, nullptr);
 
-    os::Queue::global().async([] { sendSavedCrashReport(); });
+    // The report goes out with a request that blocks: on a thread made for I/O.
+    os::Queue::io().async([] { sendSavedCrashReport(); });
 }
 
 bool UncaughtExceptionHandler::sendSavedCrashReport() {

@@ -97,11 +97,13 @@ void SubCheckOneTapViewController::testHDDWrite() {
     const std::string data = BenchmarkWork::scratchData(kWriteMB);
     BenchmarkWork::writeThrough(scratch("tmpFile"), data);
 
+    // The files are written side by side on real threads, in every execution mode: the time the
+    // disk takes is the measurement.
     os::Group group;
     const double mark = stopwatch_->start();
     for (const char* name : {"tmpFile1", "tmpFile0"}) {
         const auto path = scratch(name);
-        group.async(os::Queue::global(), [path, &data] {
+        group.async(os::Queue::io(), [path, &data] {
             if (!BenchmarkWork::writeThrough(path, data))
                 benchLog(os::format("The scratch file %@ could not be written", path.string()));
         });
@@ -131,11 +133,12 @@ void SubCheckOneTapViewController::testReadSpeed() {
         BenchmarkWork::evictFromCache(scratch(name));
     }
 
+    // Read side by side on real threads, as they were written.
     os::Group group;
     const double mark = stopwatch_->start();
     for (const char* name : {"tmpFile", "tmpFile0"}) {
         const auto path = scratch(name);
-        group.async(os::Queue::global(), [path] {
+        group.async(os::Queue::io(), [path] {
             benchLog(os::format("Size:%llu",
                                 static_cast<unsigned long long>(BenchmarkWork::readWhole(path))));
         });

@@ -9,6 +9,7 @@
 
 #include "env/PlatformEnvironment.h"
 #include "os/Clock.h"
+#include "os/Queue.h"
 #include "os/Random.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
@@ -19,6 +20,9 @@ namespace fs = std::filesystem;
 namespace kvtest {
 
 namespace {
+// How long the work a test leaves may go on after it, in clock seconds.
+constexpr double kEndSeconds = 60;
+
 fs::path makeRoot() {
     static std::atomic<int> counter{0};
     fs::path base = fs::temp_directory_path() / "kv-tests";
@@ -42,6 +46,9 @@ Environment::~Environment() {
 
 void Environment::start(double now) {
     platform_ = std::make_unique<platform::Environment>();
+    // Background queues run their blocks on the main loop, in order: no result depends on how
+    // busy the machine is.
+    os::setExecutionMode(os::ExecutionMode::Queued);
     os::Clock::shared().useVirtual(now);
     os::Clock::shared().setTimeZone(zone_);
     os::RunLoop::main().adoptCurrentThread();
@@ -58,14 +65,33 @@ void Environment::start(double now) {
 }
 
 void Environment::end() {
-    // Let background work finish before what it reaches goes away.
-    os::RunLoop::main().runUntilIdle(60);
+    auto& loop = os::RunLoop::main();
+    if (loop.guardTripped()) {
+        // After a hang the loop is not run again (nor reset, which would forget the hang): the
+        // queues end the process if they would have to wait for work that may never end.
+        app_.reset();
+        platform_.reset();
+        return;
+    }
+    // Work the test set going finishes before what it reaches goes away.
+    loop.runUntilIdle(kEndSeconds);
     app_.reset();
+    loop.runUntilSettled();
+    // The device and the UI end too, their own timers with them. Whatever would still run
+    // later was left behind by the test: a timer held by what it did not let go, a block
+    // posted for much later, work that never ended.
+    platform_->endModules();
+    const double now = os::Clock::shared().now();
+    if (loop.pendingAfter(now) > 0 || loop.backgroundWorkInFlight() > 0)
+        ADD_FAILURE() << "The test left work on the run loop that was still pending " << kEndSeconds
+                      << " s (clock time) after it ended.\n"
+                      << loop.describePending();
+    loop.reset();
     platform_.reset();
 }
 
 void Environment::relaunch() {
-    os::RunLoop::main().runUntilIdle(60);
+    os::RunLoop::main().runUntilIdle(kEndSeconds);
     app_.reset();
     app_ = makeAppEnvironment();
 }

@@ -8,6 +8,7 @@
 
 #include "os/Bundle.h"
 #include "os/Queue.h"
+#include "os/RunLoop.h"
 
 namespace kvtest {
 
@@ -29,17 +30,21 @@ Recording::Recording(double rate) : rate_(rate), unit_(audio::CaptureUnit::make(
     unit.enableIO(audio::Scope::Input, audio::kInputElement, true);
     unit.setStreamFormat(audio::Scope::Output, audio::kInputElement, audio::int16MonoFormat(rate));
     std::weak_ptr<State> weak = state_;
-    unit.setInputCallback([weak](audio::CaptureUnit& u, double, uint32_t frames) {
+    unit.setInputCallback([weak](audio::CaptureUnit& u, double sampleTime, uint32_t frames) {
         std::vector<int16_t> block(frames);
         int32_t rc = u.render(audio::kInputElement, frames, block.data());
         const bool offMain = !os::isMainThread();
-        os::Queue::main().async([weak, block = std::move(block), frames, offMain, rc] {
-            auto state = weak.lock();
-            if (!state || rc != 0) return;
-            state->samples.insert(state->samples.end(), block.begin(), block.end());
-            state->blocks.push_back(frames);
-            state->offMain = state->offMain && offMain;
-        });
+        const bool onLoopThread = os::RunLoop::main().isCurrentThread();
+        os::Queue::main().async(
+            [weak, block = std::move(block), frames, offMain, onLoopThread, rc, sampleTime] {
+                auto state = weak.lock();
+                if (!state || rc != 0) return;
+                state->samples.insert(state->samples.end(), block.begin(), block.end());
+                state->blocks.push_back(frames);
+                state->sampleTimes.push_back(sampleTime);
+                state->offMain = state->offMain && offMain;
+                state->onLoopThread = state->onLoopThread && onLoopThread;
+            });
         return rc;
     });
     unit.initialize();

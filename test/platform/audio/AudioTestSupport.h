@@ -25,10 +25,13 @@ class Recording {
     ~Recording();
     int32_t startStatus() const { return status_; }
     audio::CaptureUnit& unit() { return *unit_; }
-    // Samples delivered on main so far, and the block sizes and whether they came off main.
+    // Samples delivered on main so far, and the block sizes, their sample times, whether they came
+    // off main, and whether on the main loop's thread all the same (queued execution).
     const std::vector<int16_t>& samples() const { return state_->samples; }
     const std::vector<uint32_t>& blocks() const { return state_->blocks; }
+    const std::vector<double>& sampleTimes() const { return state_->sampleTimes; }
     bool allOffMain() const { return state_->offMain; }
+    bool allOnTheLoopsThread() const { return state_->onLoopThread; }
     // Samples from clock second `from` to `to` after the start.
     std::vector<float> window(double from, double to) const;
 
@@ -36,7 +39,9 @@ class Recording {
     struct State {
         std::vector<int16_t> samples;
         std::vector<uint32_t> blocks;
+        std::vector<double> sampleTimes;
         bool offMain = true;
+        bool onLoopThread = true;
     };
     double rate_;
     std::shared_ptr<State> state_ = std::make_shared<State>();

@@ -206,10 +206,11 @@ TEST_F(AltimeterTest, CancelledOperationsDoNotRun) {
     q.cancelAllOperations();
     EXPECT_EQ(q.operationCount(), 0u);
     q.addOperation([&] { ran += 10; });
-    std::promise<void> done;
-    q.addOperation([&] { done.set_value(); });
+    std::atomic<bool> done{false};
+    q.addOperation([&] { done = true; });
     gate.set_value();
-    done.get_future().wait();
+    // The loop runs the queue's blocks, on its own thread when execution is queued.
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return done.load(); }, 10));
     EXPECT_EQ(ran.load(), 10);
 }
 

@@ -42,7 +42,7 @@ TEST_F(RecordingTransportTest, RecordsSuccessesFailuresAndRequestsStillWaiting) 
     const double start = os::Clock::shared().now();
 
     std::optional<net::Response> posted, failed;
-    auto slowAnswered = std::make_shared<bool>(false);  // its completion outlives this test body
+    auto slowAnswered = std::make_shared<bool>(false);
     transport.send(request("POST", "http://127.0.0.1:8080/api/app/exam/end"),
                    [&](const net::Response& r) { posted = r; });
     os::RunLoop::main().runFor(1);
@@ -90,6 +90,11 @@ TEST_F(RecordingTransportTest, RecordsSuccessesFailuresAndRequestsStillWaiting) 
     }
     EXPECT_EQ(fake->requests().size(), 3u);
     EXPECT_EQ(fake->requests()[0].body, "{}");
+
+    // The silent server's request ends with its time-out, and the record says so.
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return *slowAnswered; }, 600));
+    EXPECT_TRUE(transport.records()[2].finished);
+    EXPECT_EQ(transport.records()[2].error, TransportError::TimedOut);
 }
 
 TEST_F(RecordingTransportTest, RecordsSynchronousRequestsAndDownloads) {

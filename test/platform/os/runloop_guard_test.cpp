@@ -65,6 +65,8 @@ struct Gate {
 class RunLoopGuardTest : public kvtest::EnvironmentTest {
   protected:
     RunLoopGuardTest() {
+        // Work that never ends is on real threads here.
+        os::setExecutionMode(os::ExecutionMode::Threaded);
         loop.setGuard({.stallSeconds = 0.5, .totalSeconds = 60});
         previous = loop.setHangHandler([this](const std::string& d) { hangs.push_back(d); });
     }

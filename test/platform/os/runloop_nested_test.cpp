@@ -21,6 +21,8 @@ using os::Timer;
 
 class NestedRunTest : public kvtest::EnvironmentTest {
   protected:
+    // These are about work on real threads: the queues keep their threads here.
+    NestedRunTest() { os::setExecutionMode(os::ExecutionMode::Threaded); }
     double elapsed() const { return Clock::shared().now() - start; }
     const double start = Clock::shared().now();
     RunLoop& loop = RunLoop::main();

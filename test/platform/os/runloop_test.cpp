@@ -21,6 +21,8 @@ using os::Timer;
 
 class RunLoopTest : public kvtest::EnvironmentTest {
   protected:
+    // These are about work on real threads: the queues keep their threads here.
+    RunLoopTest() { os::setExecutionMode(os::ExecutionMode::Threaded); }
     double elapsed() const { return Clock::shared().now() - start; }
     double start = Clock::shared().now();
     RunLoop& loop = RunLoop::main();

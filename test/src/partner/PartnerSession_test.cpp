@@ -119,8 +119,11 @@ class TokenCheckTest : public kvtest::PartnerTest {
   protected:
     TokenCheckTest() { net::Transport::setShared(nullptr); }
     void useServer() { settings().setTarnexURL(server.url("/")); }
-    // Runs until the server has seen `count` requests and their replies are handled.
-    void waitForRequests(size_t count) {
+    // Checks the token and runs until the server has seen one more request and its reply is
+    // handled. The count is taken before the check starts: the request may arrive at once.
+    void checkAndWait() {
+        const size_t count = server.requests().size() + 1;
+        CustomUtil::checkTokenIsValid();
         ASSERT_TRUE(runUntil([&] { return server.requests().size() >= count; }, 30));
         runFor(1);
     }
@@ -136,8 +139,7 @@ TEST_F(TokenCheckTest, EncodedFormBodyAndTheResultDecides) {
                      return LoopbackServer::Reply::with(200, result);
                  });
     PartnerToken::set("tok&en=1 +/");
-    CustomUtil::checkTokenIsValid();
-    waitForRequests(1);
+    checkAndWait();
     auto requests = server.requests();
     EXPECT_EQ(requests[0].body, "token=tok%26en%3D1%20%2B%2F");
     EXPECT_EQ(requests[0].header("Content-Type"), "application/x-www-form-urlencoded");
@@ -150,8 +152,7 @@ TEST_F(TokenCheckTest, EncodedFormBodyAndTheResultDecides) {
         SCOPED_TRACE(body);
         os::UserDefaults::standard().removeObjectForKey("loggedStatus");
         result = body;
-        CustomUtil::checkTokenIsValid();
-        waitForRequests(server.requests().size() + 1);
+        checkAndWait();
         EXPECT_FALSE(loggedStatus());
         EXPECT_EQ(PartnerToken::get(), "tok&en=1 +/");
     }
@@ -160,8 +161,7 @@ TEST_F(TokenCheckTest, EncodedFormBodyAndTheResultDecides) {
     os::UserDefaults::standard().removeObjectForKey("loggedStatus");
     result = R"({"result":"0","padding":")" + std::string(1024 * 1024, 'p') + R"("})";
     os::SystemLog::shared().startCapture();
-    CustomUtil::checkTokenIsValid();
-    waitForRequests(server.requests().size() + 1);
+    checkAndWait();
     const auto lines = os::SystemLog::shared().stopCapture();
     EXPECT_TRUE(loggedStatus());
     bool replyLogged = false;
@@ -177,8 +177,7 @@ TEST_F(TokenCheckTest, EncodedFormBodyAndTheResultDecides) {
         PartnerToken::set("tok&en=1 +/");
         os::UserDefaults::standard().setBool("loggedStatus", true);
         result = body;
-        CustomUtil::checkTokenIsValid();
-        waitForRequests(server.requests().size() + 1);
+        checkAndWait();
         EXPECT_FALSE(PartnerToken::get());
         EXPECT_TRUE(os::UserDefaults::standard().objectForKey("loggedStatus").is_null());
     }
