@@ -9,6 +9,7 @@
 #include "FlowsTest.h"
 #include "flows/CheckListViewController.h"
 #include "framework/CheckItemView.h"
+#include "gfx/Image.h"
 #include "services/Analytics.h"
 #include "ui/Application.h"
 
@@ -260,6 +261,34 @@ TEST_F(CheckListTest, AProfessionalTileNeedsTheMemberGate) {
     CustomSetting::sharedInstance().setIgnoreProfessionalTestLimit(true);
     tapTile(*list, CheckTypeCellularPro);
     EXPECT_TRUE(ui::Tester(window).isShowing("Generic 520"));
+}
+
+TEST_F(CheckListTest, EveryTileHasItsPictureAndAPassAndAnAbnormalOne) {
+    std::vector<CheckType> tests = CustomSetting::allAvailableTests();
+    for (CheckType id : CustomSetting::allProfessionalTests()) tests.push_back(id);
+    for (CheckType id : tests) {
+        SCOPED_TRACE(id);
+        const std::string name = CheckListViewController::tilePictureForCheckType(id);
+        ASSERT_FALSE(name.empty());
+        EXPECT_FALSE(gfx::Image::named(name).isNull());
+        // A scored professional tile shows the plain tile's result pictures.
+        std::string plain = name;
+        if (const auto at = plain.find("_pro"); at != std::string::npos) plain.erase(at, 4);
+        const gfx::Image untested = gfx::Image::named(plain);
+        const gfx::Image passed = gfx::Image::named(plain + "_pass");
+        const gfx::Image abnormal = gfx::Image::named(plain + "_abnormal");
+        ASSERT_FALSE(untested.isNull());
+        ASSERT_FALSE(passed.isNull());
+        ASSERT_FALSE(abnormal.isNull());
+        // The result shows in the badge corner; the picture itself is drawn, not blank.
+        EXPECT_NE(passed.pixel(94, 94), untested.pixel(94, 94));
+        EXPECT_NE(abnormal.pixel(94, 94), passed.pixel(94, 94));
+        int drawn = 0;
+        for (int y = 24; y < 92; y += 4)
+            for (int x = 24; x < 96; x += 4)
+                if (untested.pixel(x, y) != gfx::Color::white()) ++drawn;
+        EXPECT_GT(drawn, 10);
+    }
 }
 
 TEST_F(CheckListTest, TheGridFitsThreeTilesOnAPhoneAndFourOnATablet) {
