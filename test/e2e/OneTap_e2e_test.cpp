@@ -41,17 +41,20 @@ using namespace kvtest::e2e;
 struct ProfileCase {
     const char* profile;
     std::set<CheckType> failing;  // built tests that fail; every other built test passes
+    // Built tests of parts the model lacks though the catalogue offers them: skipped with the
+    // reason "this device has no ...", never failed.
+    std::set<CheckType> absent = {};
 };
 
 const ProfileCase kProfiles[] = {
     {"iphone-8", {}},
     {"iphone-15-pro", {}},
-    // Healthy, but a Wi-Fi iPad has no GPS receiver (the catalogue still offers the GPS check):
-    // no fix comes, and the check times out.
-    {"ipad-air-wifi", {CheckTypeGPS}},
-    // Healthy, but the model has no torch while the catalogue offers the flashlight check, and
-    // its owner has switched Location Services off ("Location Services are off.").
-    {"ipod-touch-7", {CheckTypeFlashlight, CheckTypeGPS}},
+    // Healthy; a Wi-Fi iPad has no GPS receiver (the catalogue still offers the GPS check), which
+    // the platform says, so the check is not counted as a fault.
+    {"ipad-air-wifi", {}, {CheckTypeGPS}},
+    // Healthy; the model has no torch and no GPS receiver while the catalogue offers both checks
+    // (its owner's Location Services switch does not matter without a receiver).
+    {"ipod-touch-7", {}, {CheckTypeFlashlight, CheckTypeGPS}},
     // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix). The
     // rattling speaker and the weak and hissing microphones still hear the one-tap's tones (the
     // strict frequency test, whose screen is not built, is what finds them); the display, touch,
@@ -79,6 +82,7 @@ struct TableRow {
     CheckType id = 0;
     std::string score;
     std::string outcome;
+    std::string reason;
 };
 
 // The rows of the printed score table, by test id.
@@ -94,7 +98,9 @@ std::map<CheckType, TableRow> tableRows(const std::string& output) {
     while (std::getline(lines, line)) {
         if (!std::regex_match(line, match, row)) continue;
         const auto id = static_cast<CheckType>(std::stoi(match[1]));
-        rows[id] = {id, match[2], match[3]};
+        std::string reason = match[4];
+        reason.erase(0, reason.find_first_not_of(' '));
+        rows[id] = {id, match[2], match[3], reason};
     }
     return rows;
 }
@@ -187,6 +193,12 @@ void expectRunShows(const ProfileCase& c, const ProfileRun& run) {
             EXPECT_FALSE(c.failing.count(id)) << "expected to fail, but it is not built";
             continue;
         }
+        if (c.absent.count(id)) {
+            EXPECT_EQ(row.outcome, "skipped") << run.run.output;
+            EXPECT_EQ(row.score, "-1");
+            EXPECT_TRUE(contains(row.reason, "This device has no")) << row.reason;
+            continue;
+        }
         if (kHostMeasured.count(id)) {
             // Scored, whichever way the host's speed decides.
             EXPECT_TRUE(row.outcome == "passed" || row.outcome == "failed") << row.outcome;
@@ -198,6 +210,7 @@ void expectRunShows(const ProfileCase& c, const ProfileRun& run) {
         (row.outcome == "passed" ? passedIds : failedIds).insert(std::to_string(id));
     }
     for (CheckType id : c.failing) EXPECT_TRUE(rows.count(id)) << "test " << id << " ran";
+    for (CheckType id : c.absent) EXPECT_TRUE(rows.count(id)) << "test " << id << " ran";
     EXPECT_TRUE(contains(run.run.output, "plugged in the headphones, as asked"));
 
     // The app reported the scores with its home page's request.

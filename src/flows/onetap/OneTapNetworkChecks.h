@@ -51,4 +51,5 @@ class OneTapNetworkChecks : public std::enable_shared_from_this<OneTapNetworkChe
     int64_t wwanPkts_ = 0;
     int64_t wifiPkts_ = 0;
     std::jthread carrierThread_;
+    std::string carrierFailure_;  // the localised reason, ready before the thread starts
 };
