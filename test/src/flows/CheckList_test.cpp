@@ -280,13 +280,18 @@ TEST_F(CheckListTest, EveryTileHasItsPictureAndAPassAndAnAbnormalOne) {
         ASSERT_FALSE(untested.isNull());
         ASSERT_FALSE(passed.isNull());
         ASSERT_FALSE(abnormal.isNull());
-        // The result shows in the badge corner; the picture itself is drawn, not blank.
-        EXPECT_NE(passed.pixel(94, 94), untested.pixel(94, 94));
-        EXPECT_NE(abnormal.pixel(94, 94), passed.pixel(94, 94));
+        // The result shows in the badge corner; the picture itself is drawn, not blank. Points
+        // of the 120-point tile, whatever scale the bundle's file has.
+        const auto at = [](const gfx::Image& image, int x, int y) {
+            const double scale = image.pixelWidth() / image.size().width;
+            return image.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale));
+        };
+        EXPECT_NE(at(passed, 94, 94), at(untested, 94, 94));
+        EXPECT_NE(at(abnormal, 94, 94), at(passed, 94, 94));
         int drawn = 0;
         for (int y = 24; y < 92; y += 4)
             for (int x = 24; x < 96; x += 4)
-                if (untested.pixel(x, y) != gfx::Color::white()) ++drawn;
+                if (at(untested, x, y) != gfx::Color::white()) ++drawn;
         EXPECT_GT(drawn, 10);
     }
 }
