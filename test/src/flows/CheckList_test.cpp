@@ -273,7 +273,7 @@ TEST_F(CheckListTest, EveryTileHasItsPictureAndAPassAndAnAbnormalOne) {
         EXPECT_FALSE(gfx::Image::named(name).isNull());
         // A scored professional tile shows the plain tile's result pictures.
         std::string plain = name;
-        if (const auto at = plain.find("_pro"); at != std::string::npos) plain.erase(at, 4);
+        if (plain.ends_with("_pro")) plain.erase(plain.size() - 4);
         const gfx::Image untested = gfx::Image::named(plain);
         const gfx::Image passed = gfx::Image::named(plain + "_pass");
         const gfx::Image abnormal = gfx::Image::named(plain + "_abnormal");
