@@ -356,6 +356,10 @@ void LocationManager::fail(int code) {
     if (delegate) delegate->locationManager_didFailWithError(*this, code);
 }
 
+bool LocationManager::locationReceiverAvailable() {
+    return Device::current().hasComponent(Component::GPS);
+}
+
 bool LocationManager::headingAvailable() {
     return Device::current().service<Magnetometer>().isAvailable();
 }

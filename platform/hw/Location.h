@@ -126,6 +126,9 @@ class LocationManager : public std::enable_shared_from_this<LocationManager> {
 
     static AuthorizationStatus authorizationStatus();
     static bool locationServicesEnabled();
+    // Whether the device has a satellite receiver at all (a Wi-Fi-only tablet or a music player
+    // has none and gets no fixes); a receiver that is there but fails still answers true.
+    static bool locationReceiverAvailable();
     // Prompts the user when the permission is not determined yet; the answer reaches the delegate
     // later as an authorisation change.
     void requestWhenInUseAuthorization();

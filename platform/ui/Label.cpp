@@ -1,6 +1,8 @@
 #include "ui/Label.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "gfx/Context.h"
 
@@ -9,6 +11,41 @@ namespace ui {
 namespace {
 double ceilPoint(double v) {
     return std::ceil(v - 1e-9);
+}
+
+// Ideographs, kana and Hangul: a line may break between any two of them.
+bool breaksAnywhere(char32_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) || c >= 0x20000;
+}
+
+// The words that word wrapping must keep whole: runs between spaces, leaving out those with
+// characters that may break anywhere.
+std::vector<std::string> unbreakableWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool anywhere = false;
+    auto flush = [&] {
+        if (!word.empty() && !anywhere) words.push_back(word);
+        word.clear();
+        anywhere = false;
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        for (size_t k = 1; k < length && i + k < text.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        if (c == ' ' || c == '\n' || c == '\t') {
+            flush();
+        } else {
+            anywhere = anywhere || breaksAnywhere(c);
+            word.append(text, i, length);
+        }
+        i += length;
+    }
+    flush();
+    return words;
 }
 }  // namespace
 
@@ -86,7 +123,15 @@ double Label::fontScaleForBounds() const {
             return gfx::measureText(content(scale), 0, o).size.width <= b.width() + 1e-6;
         }
         auto m = gfx::measureText(content(scale), b.width(), o);
-        return !m.truncated && m.size.height <= b.height() + 1e-6;
+        if (m.truncated || m.size.height > b.height() + 1e-6) return false;
+        // Word wrapping breaks a word that is wider than the label inside the word; shrinking
+        // is what keeps it whole.
+        if (breakMode_ != LineBreakMode::WordWrap) return true;
+        gfx::TextLayoutOptions single = o;
+        single.numberOfLines = 1;
+        for (const auto& word : unbreakableWords(text()))
+            if (gfx::measureText(word, 0, single).size.width > b.width() + 1e-6) return false;
+        return true;
     };
     if (fits(1)) return 1;
     double minimum = minScale_ > 0 ? minScale_ : 0.01;

@@ -267,11 +267,13 @@ void SubCheckOneTapViewController::stopTest() {
     if (auto delegate = delegate_.lock()) delegate->stopTest(stage_);
 }
 
-void SubCheckOneTapViewController::startTestTimeoutTimerWithTimeoutBlock(TimeoutBlock block) {
+void SubCheckOneTapViewController::startTestTimeoutTimerWithTimeoutBlock(
+    TimeoutBlock block, std::optional<std::string> reason) {
     timeoutInterval_ = kStageTimeout;
     HUDView::setNotice(os::format("%d", static_cast<int>(kStageTimeout)));
     testTimeoutTimer_.reset();
     testTimeoutBlock_ = std::move(block);
+    testTimeoutReason_ = std::move(reason);
     std::weak_ptr<SubCheckOneTapViewController> weak = self();
     CustomUtil::runBlockInMainThread([weak] {
         auto runner = weak.lock();
@@ -291,13 +293,15 @@ void SubCheckOneTapViewController::testTimeoutTimerTicker() {
     HUDView::setNotice(os::format("%d", static_cast<int>(std::lround(timeoutInterval_))));
     if (timeoutInterval_ > 0) return;
     if (auto block = testTimeoutBlock_) block(true);
+    auto reason = std::move(testTimeoutReason_);
     stopTimeoutTimer();
-    completeStage(CheckScoreFailed);
+    completeStage(CheckScoreFailed, std::move(reason));
 }
 
 void SubCheckOneTapViewController::stopTimeoutTimer() {
     testTimeoutTimer_.reset();
     testTimeoutBlock_ = nullptr;
+    testTimeoutReason_.reset();
 }
 
 void SubCheckOneTapViewController::noPermissionTest() {

@@ -63,7 +63,11 @@ class SubCheckOneTapViewController : public ui::ViewController,
 
     void skipTest();
     void stopTest();
-    void startTestTimeoutTimerWithTimeoutBlock(TimeoutBlock block) override;
+    void startTestTimeoutTimerWithTimeoutBlock(TimeoutBlock block) {
+        startTestTimeoutTimerWithTimeoutBlock(std::move(block), std::nullopt);
+    }
+    void startTestTimeoutTimerWithTimeoutBlock(TimeoutBlock block,
+                                               std::optional<std::string> reason) override;
     void stopTimeoutTimer() override;
     void testTimeoutTimerTicker();
     void noPermissionTest();
@@ -142,6 +146,7 @@ class SubCheckOneTapViewController : public ui::ViewController,
     double timeoutInterval_ = 0;
     os::TimerSlot testTimeoutTimer_;
     TimeoutBlock testTimeoutBlock_;
+    std::optional<std::string> testTimeoutReason_;
     std::weak_ptr<SubCheckOneTapViewControllerDelegate> delegate_;
 
     // The inline check of the running stage, if it has one.

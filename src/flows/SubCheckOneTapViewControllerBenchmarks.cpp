@@ -149,9 +149,13 @@ void SubCheckOneTapViewController::testReadSpeed() {
     storageReadSpeed_ = wholeSpeed(2.0 * kReadMB / seconds);
     storeScore("DISK_READ_SCORE", storageReadSpeed_);
     benchLog(os::format("STORAGE WRITE/READ: %d/%d", storageWriteSpeed_, storageReadSpeed_));
-    if (stage_ == CheckTypeHDD)
-        completeStage(storageWriteSpeed_ >= 20 && storageReadSpeed_ >= 40 ? CheckScorePassed
-                                                                          : CheckScoreFailed);
+    if (stage_ != CheckTypeHDD) return;
+    if (storageWriteSpeed_ >= 20 && storageReadSpeed_ >= 40)
+        completeStage(CheckScorePassed);
+    else
+        completeStage(CheckScoreFailed,
+                      os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_STORAGE_SLOW"),
+                                 storageWriteSpeed_, storageReadSpeed_));
 }
 
 void SubCheckOneTapViewController::freeMemoryBuffers(int32_t below) {
@@ -180,7 +184,7 @@ void SubCheckOneTapViewController::testMemory(int32_t threads) {
     threadDone_ = 0;
     if (isMemWarning_.load()) {
         freeMemoryBuffers(threads);
-        completeStage(CheckScoreFailed);
+        completeStage(CheckScoreFailed, CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_MEMORY_WARNING"));
         return;
     }
     std::weak_ptr<SubCheckOneTapViewController> weak = self();
@@ -219,9 +223,14 @@ void SubCheckOneTapViewController::memThreadFinish() {
     benchLog(os::format("MEM SPEED:%d", memSpeed_));
     storeScore("MEM_SCORE", memSpeed_);
     freeMemoryBuffers(threadCnt_);
-    if (stage_ == CheckTypeMemory)
-        completeStage(memSpeed_ > (isLargeMemory() ? 999 : 399) ? CheckScorePassed
-                                                                : CheckScoreFailed);
+    if (stage_ != CheckTypeMemory) return;
+    const int32_t floor = isLargeMemory() ? 999 : 399;
+    if (memSpeed_ > floor)
+        completeStage(CheckScorePassed);
+    else
+        completeStage(
+            CheckScoreFailed,
+            os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_MEMORY_SLOW"), memSpeed_, floor));
 }
 
 void SubCheckOneTapViewController::testCPU(int32_t threads) {
@@ -273,6 +282,11 @@ void SubCheckOneTapViewController::cpuThreadFinish() {
     benchLog(os::format("CPU SCORE:%f", static_cast<double>(cpuMultiScore_)));
     storeScore("CPU_SINGLE_SCORE", std::llround(cpuSingleScore_));
     storeScore("CPU_MULTI_SCORE", std::llround(cpuMultiScore_));
-    if (stage_ == CheckTypeCPU)
-        completeStage(cpuMultiScore_ > 500 ? CheckScorePassed : CheckScoreFailed);
+    if (stage_ != CheckTypeCPU) return;
+    if (cpuMultiScore_ > 500)
+        completeStage(CheckScorePassed);
+    else
+        completeStage(CheckScoreFailed,
+                      os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_CPU_SLOW"),
+                                 static_cast<int>(std::lround(cpuMultiScore_))));
 }

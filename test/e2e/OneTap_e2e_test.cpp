@@ -41,18 +41,20 @@ using namespace kvtest::e2e;
 struct ProfileCase {
     const char* profile;
     std::set<CheckType> failing;  // built tests that fail; every other built test passes
+    // Built tests of parts the model lacks though the catalogue offers them: skipped with the
+    // reason "this device has no ...", never failed.
+    std::set<CheckType> absent = {};
 };
 
 const ProfileCase kProfiles[] = {
     {"iphone-8", {}},
     {"iphone-15-pro", {}},
-    // Healthy, but a Wi-Fi iPad has no GPS receiver (the catalogue still offers the GPS check):
-    // the user allows the location (the profile's owner would refuse it, but the user answers),
-    // yet no fix comes, and the check times out.
-    {"ipad-air-wifi", {CheckTypeGPS}},
-    // Healthy, but the model has no torch while the catalogue offers the flashlight check, and
-    // its owner has switched Location Services off ("Location Services are off.").
-    {"ipod-touch-7", {CheckTypeFlashlight, CheckTypeGPS}},
+    // Healthy; a Wi-Fi iPad has no GPS receiver (the catalogue still offers the GPS check), which
+    // the platform says, so the check is not counted as a fault.
+    {"ipad-air-wifi", {}, {CheckTypeGPS}},
+    // Healthy; the model has no torch and no GPS receiver while the catalogue offers both checks
+    // (its owner's Location Services switch does not matter without a receiver).
+    {"ipod-touch-7", {}, {CheckTypeFlashlight, CheckTypeGPS}},
     // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix). The
     // rattling speaker and the weak and hissing microphones still hear the one-tap's tones (the
     // strict frequency test, whose screen is not built, is what finds them); the display, touch,
@@ -197,6 +199,12 @@ void expectRunShows(const ProfileCase& c, const ProfileRun& run) {
             EXPECT_FALSE(c.failing.count(id)) << "expected to fail, but it is not built";
             continue;
         }
+        if (c.absent.count(id)) {
+            EXPECT_EQ(row.outcome, "skipped") << run.run.output;
+            EXPECT_EQ(row.score, "-1");
+            EXPECT_TRUE(contains(row.reason, "This device has no")) << row.reason;
+            continue;
+        }
         if (kHostMeasured.count(id)) {
             // Scored, whichever way the host's speed decides.
             EXPECT_TRUE(row.outcome == "passed" || row.outcome == "failed") << row.outcome;
@@ -208,6 +216,7 @@ void expectRunShows(const ProfileCase& c, const ProfileRun& run) {
         (row.outcome == "passed" ? passedIds : failedIds).insert(std::to_string(id));
     }
     for (CheckType id : c.failing) EXPECT_TRUE(rows.count(id)) << "test " << id << " ran";
+    for (CheckType id : c.absent) EXPECT_TRUE(rows.count(id)) << "test " << id << " ran";
     // The user allows every prompt, whenever the app asks: no test lacks a permission.
     for (const auto& [id, row] : rows)
         EXPECT_FALSE(kNoPermissionReasons.count(row.reason)) << "test " << id << ": " << row.reason;

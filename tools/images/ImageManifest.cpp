@@ -302,11 +302,58 @@ void drawOps(gfx::Context& ctx, const json& ops, const std::string& where) {
 
 }  // namespace
 
+namespace {
+
+// The test tiles share their frame and their result variants, so the manifest gives each tile's
+// own drawing once and every variant is drawn from it: the frame's operations, the picture's, then
+// the variant's. A variant marked "pro" is made only for pictures marked "pro".
+json expandTiles(const json& tiles) {
+    const std::string where = "tiles";
+    if (!tiles.is_object()) fail(where, "must be an object");
+    if (!tiles.contains("size")) fail(where, "needs \"size\"");
+    const json frame = tiles.value("frame", json::array());
+    const json variants = tiles.value("variants", json::array());
+    const json pictures = tiles.value("pictures", json::array());
+    if (!frame.is_array() || !variants.is_array() || !pictures.is_array())
+        fail(where, "\"frame\", \"variants\" and \"pictures\" are lists");
+    json out = json::array();
+    for (const auto& picture : pictures) {
+        if (!picture.is_object() || !picture.contains("name") || !picture["name"].is_string())
+            fail(where, "a picture needs \"name\"");
+        const std::string name = picture["name"].get<std::string>();
+        const json ops = picture.value("ops", json::array());
+        if (!ops.is_array()) fail(where + " " + name, "\"ops\" must be a list");
+        for (const auto& variant : variants) {
+            if (!variant.is_object() || !variant.value("suffix", json()).is_string())
+                fail(where, "a variant needs \"suffix\"");
+            if (variant.value("pro", false) && !picture.value("pro", false)) continue;
+            const json extra = variant.value("ops", json::array());
+            if (!extra.is_array()) fail(where, "a variant's \"ops\" must be a list");
+            json all = frame;
+            all.insert(all.end(), ops.begin(), ops.end());
+            all.insert(all.end(), extra.begin(), extra.end());
+            json entry = {{"name", name + variant["suffix"].get<std::string>() + ".png"},
+                          {"size", tiles["size"]},
+                          {"ops", std::move(all)}};
+            if (tiles.contains("scales")) entry["scales"] = tiles["scales"];
+            out.push_back(std::move(entry));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<ManifestImage> readManifest(const json& manifest) {
     if (!manifest.is_object() || !manifest.contains("images") || !manifest["images"].is_array())
         fail("manifest", "needs a list \"images\"");
+    json entries = manifest["images"];
+    if (manifest.contains("tiles")) {
+        const json tiles = expandTiles(manifest["tiles"]);
+        entries.insert(entries.end(), tiles.begin(), tiles.end());
+    }
     std::vector<ManifestImage> out;
-    for (const auto& entry : manifest["images"]) {
+    for (const auto& entry : entries) {
         std::string where = "image " + std::to_string(out.size() + 1);
         if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string())
             fail(where, "needs \"name\"");

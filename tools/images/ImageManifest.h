@@ -9,6 +9,10 @@
 // A name ending in .gif is an animation that turns its operations about the image's centre:
 //   {"name": "spinner.gif", "size": [60, 60], "frames": 12, "frameSeconds": 0.08, "ops": [...]}
 // draws frame i turned by i x 360 / frames degrees.
+// A "tiles" object beside "images" makes the test tiles: each picture's name with the suffix of
+// every variant, drawn as the frame's operations, the picture's and the variant's:
+//   "tiles": {"size": [120, 120], "frame": [...], "variants": [{"suffix": "_pass", "ops": [...]},
+//             {"suffix": "_pro", "pro": true, ...}], "pictures": [{"name": "x", "ops": [...]}]}
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>

@@ -207,7 +207,12 @@ void CheckNewViewController::viewWillAppear(bool animated) {
 
 void CheckNewViewController::viewDidAppear(bool animated) {
     CheckHomeViewController::viewDidAppear(animated);
-    CustomSetting::sharedInstance().showMakerIcon();
+    auto& settings = CustomSetting::sharedInstance();
+    // The icon is made after this screen is built and other tabs tint it their own way, so it
+    // takes the mode's colour again whenever the tab shows.
+    settings.changeMakerButtonColor(
+        settings.examMode() == ExamModeProfessional ? gfx::Color::white() : titleBlue());
+    settings.showMakerIcon();
 }
 
 void CheckNewViewController::viewWillDisappear(bool animated) {

@@ -125,9 +125,13 @@ bool OneTapAudioCheck::hasMicrophonePermission() {
 
 void OneTapAudioCheck::afterPermission() {
     std::weak_ptr<OneTapAudioCheck> weak = weak_from_this();
-    host_.startTestTimeoutTimerWithTimeoutBlock([weak](bool) {
-        if (auto check = weak.lock()) check->soundTestTimeout();
-    });
+    host_.startTestTimeoutTimerWithTimeoutBlock(
+        [weak](bool) {
+            if (auto check = weak.lock()) check->soundTestTimeout();
+        },
+        CustomUtil::langStr(checkType_ == CheckTypeEarphone
+                                ? "LOCALIZE_ONETAP_FAIL_EARPHONE_NOT_PLUGGED"
+                                : "LOCALIZE_ONETAP_FAIL_EARPHONE_NOT_REMOVED"));
     if (headsetRuleHolds()) {
         startFrequencyTestAndPlayMusic();
         return;
@@ -196,7 +200,8 @@ void OneTapAudioCheck::startFrequencyTestAndPlayMusicTimerTicker() {
     if (os::Clock::shared().now() - freqStart_ > kStartLimit) {
         freqTimer_.reset();
         listening_ = false;
-        host_.completeStage(CheckScoreFailed, std::nullopt);
+        host_.completeStage(CheckScoreFailed,
+                            CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_AUDIO_START"));
     }
 }
 
@@ -276,7 +281,13 @@ void OneTapAudioCheck::verdict() {
     if (!isAudioCheck(host_.stage())) return;
     const auto heard = std::count(chkResult_.begin(), chkResult_.end(), true);
     audioCheckLog(os::format("Tones heard: %d of 4", static_cast<int>(heard)));
-    host_.completeStage(heard > 2 ? CheckScorePassed : CheckScoreFailed, std::nullopt);
+    if (heard > 2) {
+        host_.completeStage(CheckScorePassed, std::nullopt);
+        return;
+    }
+    host_.completeStage(
+        CheckScoreFailed,
+        os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_TONES"), static_cast<int>(heard)));
 }
 
 void OneTapAudioCheck::examEnd() {

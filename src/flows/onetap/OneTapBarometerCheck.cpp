@@ -31,9 +31,15 @@ void OneTapBarometerCheck::testBarometer() {
     using motion::MotionAuthorization;
     const auto access =
         static_cast<MotionAuthorization>(motion::SensorRecorder::authorizationStatus());
-    if (!motion::Altimeter::isRelativeAltitudeAvailable() ||
-        access == MotionAuthorization::Denied) {
-        host_.completeStage(CheckScoreFailed, std::nullopt);
+    if (!motion::Altimeter::isRelativeAltitudeAvailable()) {
+        // No barometer on the model: a missing part is not a fault.
+        host_.completeStage(CheckScoreNotTested,
+                            CustomUtil::langStr("LOCALIZE_ONETAP_NO_BAROMETER"));
+        return;
+    }
+    if (access == MotionAuthorization::Denied) {
+        host_.completeStage(CheckScoreFailed,
+                            CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION"));
         return;
     }
     const std::string version = hw::Device::current().systemVersion();
@@ -61,7 +67,8 @@ void OneTapBarometerCheck::received(std::optional<motion::AltitudeData> data, in
     if (!running_) return;
     if (error != 0 || !data) {
         stopUpdates();
-        host_.completeStage(CheckScoreFailed, std::nullopt);
+        host_.completeStage(CheckScoreFailed,
+                            CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_BAROMETER_ERROR"));
         return;
     }
     altimeterTimer_.reset();
@@ -82,7 +89,8 @@ void OneTapBarometerCheck::checkBarometerStatus() {
     stopUpdates();
     const std::vector<double> samples = pressureArray();
     if (samples.size() < kSampleCount) {
-        host_.completeStage(CheckScoreFailed, std::nullopt);
+        host_.completeStage(CheckScoreFailed,
+                            CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_BAROMETER_READINGS"));
         return;
     }
     const double deviation = populationDeviation(samples);

@@ -17,10 +17,12 @@ void OneTapBluetoothCheck::start(CheckType) {
 void OneTapBluetoothCheck::testBluetooth() {
     stop();
     std::weak_ptr<OneTapBluetoothCheck> weak = weak_from_this();
-    host_.startTestTimeoutTimerWithTimeoutBlock([weak](bool) {
-        if (auto check = weak.lock(); check && check->bluetoothManager_)
-            check->bluetoothManager_->setDelegate({});
-    });
+    host_.startTestTimeoutTimerWithTimeoutBlock(
+        [weak](bool) {
+            if (auto check = weak.lock(); check && check->bluetoothManager_)
+                check->bluetoothManager_->setDelegate({});
+        },
+        CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_BLUETOOTH"));
     startBluetoothStatusMonitoring();
 }
 

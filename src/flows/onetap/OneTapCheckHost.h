@@ -26,8 +26,10 @@ class OneTapCheckHost {
     virtual void completeStage(int32_t score, std::optional<std::string> comment) = 0;
     // Shows `info` on the HUD with the localised skip button, which skips the stage (-1).
     virtual void showSkipEntry(const std::string& info) = 0;
-    // Arms the stage time-out: after 10 s `cleanup` runs with true and the stage ends with 0.
-    virtual void startTestTimeoutTimerWithTimeoutBlock(TimeoutBlock cleanup) = 0;
+    // Arms the stage time-out: after 10 s `cleanup` runs with true and the stage ends with 0 and
+    // `reason` (what the check waited for in vain) as its comment.
+    virtual void startTestTimeoutTimerWithTimeoutBlock(TimeoutBlock cleanup,
+                                                       std::optional<std::string> reason) = 0;
     virtual void stopTimeoutTimer() = 0;
     // The camera permission; refusing (or a pending prompt) ends or defers the stage itself.
     virtual bool hasCameraPermission() = 0;

@@ -4,6 +4,7 @@
 #include "camera/PixelBuffer.h"
 #include "camera/PreviewLayer.h"
 #include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
 #include "os/Format.h"
 #include "os/Queue.h"
 #include "ui/View.h"
@@ -34,6 +35,15 @@ void OneTapFlashlightCheck::testFlashlight() {
     if (localView_) localView_->removeFromSuperview();
     localView_ = std::make_shared<ui::View>(gfx::Rect(0, 0, 100, 100));
     if (auto panel = host_.checkPanel()) panel->addSubview(localView_);
+    if (!hasTorch()) {
+        // A model without a torch has nothing to test: not a fault.
+        flashLog("No torch on this device");
+        localView_->removeFromSuperview();
+        localView_.reset();
+        host_.completeStage(CheckScoreNotTested,
+                            CustomUtil::langStr("LOCALIZE_ONETAP_NO_FLASHLIGHT"));
+        return;
+    }
     if (!host_.hasCameraPermission()) {
         flashLog("No Camera Permission");
         return;
@@ -44,13 +54,20 @@ void OneTapFlashlightCheck::testFlashlight() {
 void OneTapFlashlightCheck::startCaptureWithTick(double tick) {
     if (!startVideoCapture()) {
         stopCapture();
-        host_.completeStage(CheckScoreFailed, std::nullopt);
+        host_.completeStage(CheckScoreFailed,
+                            CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_CAMERA_START"));
         return;
     }
     std::weak_ptr<OneTapFlashlightCheck> weak = weak_from_this();
     flashTimer_ = os::Timer::repeating(tick, [weak](os::Timer&) {
         if (auto check = weak.lock()) check->setTorchOnOff();
     });
+}
+
+bool OneTapFlashlightCheck::hasTorch() {
+    for (const auto& device : camera::CaptureDevice::devicesWithMediaType(camera::MediaType::Video))
+        if (device->hasTorch()) return true;
+    return false;
 }
 
 std::shared_ptr<camera::CaptureDevice> OneTapFlashlightCheck::getCamera() {
@@ -113,9 +130,12 @@ void OneTapFlashlightCheck::setTorchOnOff() {
         flashTimer_.reset();
         setTorchOff();
         stopCapture();
-        if (host_.stage() == CheckTypeFlashlight)
-            host_.completeStage(
-                flashPassCnt_ >= kNeededPasses ? CheckScorePassed : CheckScoreFailed, std::nullopt);
+        if (host_.stage() != CheckTypeFlashlight) return;
+        if (flashPassCnt_ >= kNeededPasses)
+            host_.completeStage(CheckScorePassed, std::nullopt);
+        else
+            host_.completeStage(CheckScoreFailed,
+                                CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_FLASH_NO_CHANGE"));
         return;
     }
     if (n % 2 == 1) {
@@ -134,10 +154,12 @@ void OneTapFlashlightCheck::setTorchOnOff() {
         }
         return;
     }
-    // No torch: nothing more to measure, so the camera stops with the stage.
+    // The torch went away while measuring: nothing more to measure, so the camera stops with the
+    // stage.
     flashTimer_.reset();
     stopCapture();
-    host_.completeStage(CheckScoreFailed, std::nullopt);
+    host_.completeStage(CheckScoreFailed,
+                        CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_FLASH_NO_CHANGE"));
 }
 
 void OneTapFlashlightCheck::setTorchOff() {

@@ -43,6 +43,8 @@ class OneTapFlashlightCheck : public OneTapInlineCheck,
     void startCaptureWithTick(double tick);
     bool startVideoCapture();
     static std::shared_ptr<camera::CaptureDevice> getCamera();
+    // Whether any camera of the device has a torch; a model without one has nothing to test.
+    static bool hasTorch();
     void setTorchOnOff();
     void setTorchOff();
     void stopCapture();

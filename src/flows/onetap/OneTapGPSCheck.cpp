@@ -18,6 +18,12 @@ void OneTapGPSCheck::start(CheckType) {
 
 void OneTapGPSCheck::testGPS() {
     release();
+    if (!hw::LocationManager::locationReceiverAvailable()) {
+        // No receiver, no fix to wait for: a missing part is not a fault.
+        if (host_.stage() == CheckTypeGPS)
+            host_.completeStage(CheckScoreNotTested, CustomUtil::langStr("LOCALIZE_ONETAP_NO_GPS"));
+        return;
+    }
     if (!hw::LocationManager::locationServicesEnabled() && host_.stage() == CheckTypeGPS)
         host_.completeStage(CheckScoreFailed, CustomUtil::langStr("LOCALIZE_ONETAP_GPS_DISABLED"));
     locationManager_ = hw::LocationManager::create();
@@ -60,7 +66,9 @@ void OneTapGPSCheck::armTimeout() {
 }
 
 void OneTapGPSCheck::gpsFailed() {
-    if (host_.stage() == CheckTypeGPS) host_.completeStage(CheckScoreFailed, std::nullopt);
+    if (host_.stage() == CheckTypeGPS)
+        host_.completeStage(CheckScoreFailed,
+                            CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_GPS_NO_FIX"));
     release();
 }
 

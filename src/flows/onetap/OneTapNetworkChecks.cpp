@@ -31,6 +31,8 @@ void OneTapNetworkChecks::startCarrierCheck() {
     if (carrierThread_.joinable()) carrierThread_.join();
     // Counted as work in flight, so a virtual clock cannot run past the stage's polls meanwhile.
     const auto work = os::RunLoop::main().beginBackgroundWork("carrier check");
+    // Looked up here: the string tables belong to the main thread.
+    carrierFailure_ = CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_CARRIER");
     carrierThread_ = std::jthread([this, work] {
         testCarrier();
         os::RunLoop::main().endBackgroundWork(work);
@@ -40,7 +42,10 @@ void OneTapNetworkChecks::startCarrierCheck() {
 void OneTapNetworkChecks::testCarrier() {
     const auto carrier = hw::Device::current().telephony().subscriberCellularProvider();
     const bool passed = carrier && !carrier->mobileCountryCode.empty();
-    host_.completeStage(passed ? CheckScorePassed : CheckScoreFailed, std::nullopt);
+    if (passed)
+        host_.completeStage(CheckScorePassed, std::nullopt);
+    else
+        host_.completeStage(CheckScoreFailed, carrierFailure_);
 }
 
 // ---- addresses and counters ----
@@ -95,9 +100,11 @@ int64_t OneTapNetworkChecks::getWiFiPkts() {
 void OneTapNetworkChecks::testWWAN() {
     wwanTimer_.reset();
     std::weak_ptr<OneTapNetworkChecks> weak = weak_from_this();
-    host_.startTestTimeoutTimerWithTimeoutBlock([weak](bool) {
-        if (auto checks = weak.lock()) checks->wwanTimer_.reset();
-    });
+    host_.startTestTimeoutTimerWithTimeoutBlock(
+        [weak](bool) {
+            if (auto checks = weak.lock()) checks->wwanTimer_.reset();
+        },
+        CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_CELLULAR"));
     if (CustomSetting::isUsingWWAN() || isWWANConnected()) {
         host_.stopTimeoutTimer();
         host_.completeStage(CheckScorePassed, std::nullopt);
@@ -126,9 +133,11 @@ void OneTapNetworkChecks::chkWWANEnabled() {
 void OneTapNetworkChecks::testWiFi() {
     wifiTimer_.reset();
     std::weak_ptr<OneTapNetworkChecks> weak = weak_from_this();
-    host_.startTestTimeoutTimerWithTimeoutBlock([weak](bool) {
-        if (auto checks = weak.lock()) checks->wifiTimer_.reset();
-    });
+    host_.startTestTimeoutTimerWithTimeoutBlock(
+        [weak](bool) {
+            if (auto checks = weak.lock()) checks->wifiTimer_.reset();
+        },
+        CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_WIFI"));
     if (CustomSetting::isUsingWiFi() || isWiFiConnected()) {
         host_.stopTimeoutTimer();
         host_.completeStage(CheckScorePassed, std::nullopt);

@@ -54,4 +54,5 @@ class OneTapNetworkChecks : public OneTapInlineCheck,
     int64_t wwanPkts_ = 0;
     int64_t wifiPkts_ = 0;
     std::jthread carrierThread_;
+    std::string carrierFailure_;  // the localised reason, ready before the thread starts
 };

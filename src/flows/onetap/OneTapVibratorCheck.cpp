@@ -19,7 +19,9 @@ void OneTapVibratorCheck::start(CheckType) {
 void OneTapVibratorCheck::testVibrator() {
     stop();
     if (!initVibSensor()) {
-        host_.completeStage(CheckScoreFailed, std::nullopt);
+        // Only a phone has the motor: a missing part is not a fault.
+        host_.completeStage(CheckScoreNotTested,
+                            CustomUtil::langStr("LOCALIZE_ONETAP_NO_VIBRATOR"));
         return;
     }
     vibIinit_ = true;
@@ -89,7 +91,11 @@ void OneTapVibratorCheck::calcVibrateResult() {
     cmManager_.reset();
     vibData_.clear();
     vibData_.shrink_to_fit();
-    host_.completeStage(passed ? CheckScorePassed : CheckScoreFailed, std::nullopt);
+    if (passed)
+        host_.completeStage(CheckScorePassed, std::nullopt);
+    else
+        host_.completeStage(CheckScoreFailed,
+                            CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_NO_VIBRATION"));
 }
 
 bool OneTapVibratorCheck::hasVibrationRise(const std::vector<Record>& records, size_t count) {

@@ -77,6 +77,40 @@ TEST_F(LabelTest, ShrinksToFitDownToItsMinimumScale) {
     EXPECT_EQ(label.fontScaleForBounds(), 1);
 }
 
+TEST_F(LabelTest, WrappedTextShrinksSoThatNoWordIsBroken) {
+    struct Case {
+        const char* text;
+        bool shrinks;
+    };
+    // Two lines of 14-point bold in a 79-point box: a word wider than the box shrinks the text,
+    // words that fit and text that may break between any two characters do not.
+    const Case cases[] = {{"Front Microphone", true},
+                          {"Rear Camera", false},
+                          {"Hinterseitenmikrofon", true},
+                          {"前置麥克風測試項目", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Label label(Rect{0, 0, 79, 40});
+        label.setFont(Font::boldSystemFont(14));
+        label.setNumberOfLines(3);
+        label.setLineBreakMode(LineBreakMode::WordWrap);
+        label.setAdjustsFontSizeToFitWidth(true);
+        label.setText(c.text);
+        const double scale = label.fontScaleForBounds();
+        if (!c.shrinks) {
+            EXPECT_EQ(scale, 1);
+            continue;
+        }
+        EXPECT_LT(scale, 1);
+        gfx::TextLayoutOptions o;
+        o.font = Font::boldSystemFont(14 * scale);
+        std::string longest = c.text;
+        if (const auto space = longest.find(' '); space != std::string::npos)
+            longest = longest.substr(space + 1);
+        EXPECT_LE(gfx::measureText(longest, 0, o).size.width, 79 + 1e-6);
+    }
+}
+
 TEST_F(LabelTest, AttributedTextReplacesThePlainText) {
     Label label;
     gfx::AttributedString s("12 MB");

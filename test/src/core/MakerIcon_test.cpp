@@ -192,6 +192,24 @@ TEST_F(MakerIconTest, MainScreenCentreFollowsTheIslandModels) {
     }
 }
 
+TEST_F(MakerIconTest, TheLogoSitsInTheNavigationBarNotOverTheStatusBar) {
+    for (const char* profile : {"iphone-8", "ipad-air-wifi", "iphone-15-pro"}) {
+        SCOPED_TRACE(profile);
+        loadDevice(profile);
+        launchWindow();
+        settings().showMakerIconForMainScreen();
+        runFor(0.2);
+        auto icon = settings().makerButton();
+        ASSERT_TRUE(icon);
+        icon->layoutIfNeeded();
+        const gfx::Rect logo = icon->imageView()->convertRect(icon->imageView()->bounds(), nullptr);
+        const double statusBar = window->statusBarHeight();
+        EXPECT_GT(logo.height(), 20);
+        EXPECT_GE(logo.minY(), statusBar);
+        EXPECT_LE(logo.maxY(), statusBar + 44);  // the navigation bar below it
+    }
+}
+
 TEST_F(MakerIconTest, RepairLinkSitsAboveTheHomeIndicator) {
     struct Case {
         const char* profile;

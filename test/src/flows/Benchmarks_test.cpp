@@ -5,11 +5,13 @@
 #include <filesystem>
 
 #include "FlowsTest.h"
+#include "core/CustomUtil.h"
 #include "flows/BenchmarkWork.h"
 #include "flows/SubCheckOneTapViewController.h"
 #include "hw/Device.h"
 #include "hw/SystemInfo.h"
 #include "os/Clock.h"
+#include "os/Format.h"
 #include "os/Sandbox.h"
 
 namespace {
@@ -50,6 +52,12 @@ TEST_F(BenchmarksTest, StorageSpeedsComeFromTheBytesWrittenAndRead) {
         EXPECT_EQ(runner->storageWriteSpeed(), c.write);
         EXPECT_EQ(runner->storageReadSpeed(), c.read);
         EXPECT_EQ(runner->score(), c.score);
+        if (c.score == 0)  // the row says what was measured
+            EXPECT_EQ(runner->comment(),
+                      os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_STORAGE_SLOW"), c.write,
+                                 c.read));
+        else
+            EXPECT_FALSE(runner->comment());
         EXPECT_EQ(phoneInfo("DISK_WRITE_SCORE"), std::to_string(c.write));
         EXPECT_EQ(phoneInfo("DISK_READ_SCORE"), std::to_string(c.read));
         EXPECT_GE(os::Clock::shared().now() - before, c.writeSeconds + c.readSeconds - 1e-6)
@@ -94,6 +102,10 @@ TEST_F(BenchmarksTest, MemoryTrialsStopWhenTheSpeedStopsImproving) {
         finish(*runner);
         EXPECT_EQ(runner->memSpeed(), c.speed);
         EXPECT_EQ(runner->score(), c.score);
+        if (c.score == 0)
+            EXPECT_EQ(
+                runner->comment(),
+                os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_MEMORY_SLOW"), c.speed, 399));
         EXPECT_EQ(runner->threadCnt(), c.trials);
         EXPECT_EQ(phoneInfo("MEM_SCORE"), std::to_string(c.speed));
     }
@@ -115,6 +127,9 @@ TEST_F(BenchmarksTest, CpuStoresTheFirstTrialWhenTheSecondIsNotFaster) {
         EXPECT_FLOAT_EQ(runner->cpuSingleScore(), static_cast<float>(10000 / c.seconds[0]));
         EXPECT_FLOAT_EQ(runner->cpuMultiScore(), runner->cpuSingleScore());
         EXPECT_EQ(runner->score(), c.score);
+        if (c.score == 0)
+            EXPECT_EQ(runner->comment(),
+                      os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_CPU_SLOW"), 500));
         EXPECT_EQ(phoneInfo("CPU_SINGLE_SCORE"), phoneInfo("CPU_MULTI_SCORE"));
     }
 }

@@ -10,6 +10,7 @@
 #include "flows/CheckListViewController.h"
 #include "flows/RatingPrompt.h"
 #include "framework/CheckItemView.h"
+#include "gfx/Image.h"
 #include "os/SystemLog.h"
 #include "services/Analytics.h"
 #include "ui/Application.h"
@@ -306,6 +307,39 @@ TEST_F(CheckListTest, AProfessionalTileNeedsTheMemberGate) {
     CustomSetting::sharedInstance().setIgnoreProfessionalTestLimit(true);
     tapTile(*list, CheckTypeCellularPro);
     EXPECT_TRUE(ui::Tester(window).isShowing("Generic 520"));
+}
+
+TEST_F(CheckListTest, EveryTileHasItsPictureAndAPassAndAnAbnormalOne) {
+    std::vector<CheckType> tests = CustomSetting::allAvailableTests();
+    for (CheckType id : CustomSetting::allProfessionalTests()) tests.push_back(id);
+    for (CheckType id : tests) {
+        SCOPED_TRACE(id);
+        const std::string name = CheckListViewController::tilePictureForCheckType(id);
+        ASSERT_FALSE(name.empty());
+        EXPECT_FALSE(gfx::Image::named(name).isNull());
+        // A scored professional tile shows the plain tile's result pictures.
+        std::string plain = name;
+        if (plain.ends_with("_pro")) plain.erase(plain.size() - 4);
+        const gfx::Image untested = gfx::Image::named(plain);
+        const gfx::Image passed = gfx::Image::named(plain + "_pass");
+        const gfx::Image abnormal = gfx::Image::named(plain + "_abnormal");
+        ASSERT_FALSE(untested.isNull());
+        ASSERT_FALSE(passed.isNull());
+        ASSERT_FALSE(abnormal.isNull());
+        // The result shows in the badge corner; the picture itself is drawn, not blank. Points
+        // of the 120-point tile, whatever scale the bundle's file has.
+        const auto at = [](const gfx::Image& image, int x, int y) {
+            const double scale = image.pixelWidth() / image.size().width;
+            return image.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale));
+        };
+        EXPECT_NE(at(passed, 94, 94), at(untested, 94, 94));
+        EXPECT_NE(at(abnormal, 94, 94), at(passed, 94, 94));
+        int drawn = 0;
+        for (int y = 24; y < 92; y += 4)
+            for (int x = 24; x < 96; x += 4)
+                if (at(untested, x, y) != gfx::Color::white()) ++drawn;
+        EXPECT_GT(drawn, 10);
+    }
 }
 
 TEST_F(CheckListTest, TheGridFitsThreeTilesOnAPhoneAndFourOnATablet) {

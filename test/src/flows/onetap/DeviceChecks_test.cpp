@@ -11,6 +11,7 @@
 #include "flows/onetap/OneTapFlashlightCheck.h"
 #include "hw/AudioRoute.h"
 #include "os/Clock.h"
+#include "os/Format.h"
 
 namespace {
 
@@ -45,6 +46,13 @@ TEST_P(FlashlightCase, TheTorchMustBrightenTheFrames) {
     check->testFlashlight();
     ASSERT_TRUE(runUntilCompleted(10));
     EXPECT_EQ(host.scoreNow(), c.score);
+    if (c.score == CheckScorePassed)
+        EXPECT_FALSE(host.commentNow());
+    else
+        EXPECT_EQ(host.commentNow(),
+                  CustomUtil::langStr(c.score == CheckScoreNotTested
+                                          ? "LOCALIZE_ONETAP_NO_FLASHLIGHT"
+                                          : "LOCALIZE_ONETAP_FAIL_FLASH_NO_CHANGE"));
     os::RunLoop::main().runFor(3);
     EXPECT_FALSE(check->isCapturing()) << "the camera stops with the stage";
     EXPECT_EQ(host.completions.load(), 1);
@@ -57,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DeviceCase{"HealthyOlder", "iphone-8", {}, CheckTypeFlashlight, 100},
                       DeviceCase{"WornBurntOutTorch", "iphone-8-worn", {}, CheckTypeFlashlight, 0},
                       DeviceCase{"DeadTorch", "iphone-15-pro", {"torch"}, CheckTypeFlashlight, 0},
-                      DeviceCase{"NoTorch", "ipad-air-wifi", {}, CheckTypeFlashlight, 0}),
+                      // A model without a torch has nothing to test: not a fault.
+                      DeviceCase{"NoTorch", "ipad-air-wifi", {}, CheckTypeFlashlight, -1},
+                      DeviceCase{"NoTorchPlayer", "ipod-touch-7", {}, CheckTypeFlashlight, -1}),
     deviceCaseName);
 
 TEST_F(InlineCheckTest, FlashlightWithoutCameraPermissionLeavesTheStageToThePermissionPath) {
@@ -145,10 +155,15 @@ TEST_P(AudioCase, HearsThreeOfTheFourTones) {
     EXPECT_TRUE(host.skipEntries.empty());
     const auto heard = check->chkResult();
     const auto count = std::count(heard.begin(), heard.end(), true);
-    if (c.score == 100)
+    if (c.score == 100) {
         EXPECT_GE(count, 3);
-    else
+        EXPECT_FALSE(host.commentNow());
+    } else {
         EXPECT_LE(count, 2);
+        // The row says what was measured.
+        EXPECT_EQ(host.commentNow(), os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_TONES"),
+                                                static_cast<int>(count)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,6 +216,7 @@ TEST_F(InlineCheckTest, HeadphoneCheckWithoutAHeadsetTimesOut) {
     EXPECT_EQ(host.skipEntries[0], CustomUtil::langStr("LOCALIZE_COMMON_TEST_PLUG_EARPHONE"));
     ASSERT_TRUE(runUntilCompleted(30));
     EXPECT_EQ(host.scoreNow(), 0);
+    EXPECT_EQ(host.commentNow(), CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_EARPHONE_NOT_PLUGGED"));
     EXPECT_EQ(host.timeoutExpiries, 1);
     os::RunLoop::main().runFor(5);
     EXPECT_EQ(host.completions.load(), 1) << "the headset poll ended with the time-out";
@@ -243,6 +259,7 @@ TEST_F(InlineCheckTest, ACaptureUnitThatNeverStartsFailsAfterFiveSeconds) {
     check->testSpeaker();
     ASSERT_TRUE(runUntilCompleted(30));
     EXPECT_EQ(host.scoreNow(), 0);
+    EXPECT_EQ(host.commentNow(), CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_AUDIO_START"));
     EXPECT_NEAR(os::Clock::shared().now() - start, 5.5, 1e-6);
 }
 

@@ -26,21 +26,23 @@ namespace kvtest {
 class RecordingHost : public OneTapCheckHost {
   public:
     CheckType stage() const override { return stageType; }
+    // As the runner: a completion without a comment keeps the one given before.
     void completeStage(int32_t s, std::optional<std::string> c) override {
         std::lock_guard lock(mutex);
         score = s;
-        comment = std::move(c);
+        if (c) comment = std::move(c);
         completions.fetch_add(1);
     }
     void showSkipEntry(const std::string& info) override { skipEntries.push_back(info); }
-    void startTestTimeoutTimerWithTimeoutBlock(TimeoutBlock cleanup) override {
+    void startTestTimeoutTimerWithTimeoutBlock(TimeoutBlock cleanup,
+                                               std::optional<std::string> reason) override {
         ++timeoutArms;
         cleanup_ = std::move(cleanup);
-        timeout_ = os::Timer::once(10.0, [this](os::Timer&) {
+        timeout_ = os::Timer::once(10.0, [this, reason](os::Timer&) {
             if (auto block = std::move(cleanup_)) block(true);
             cleanup_ = nullptr;
             ++timeoutExpiries;
-            completeStage(CheckScoreFailed, std::nullopt);
+            completeStage(CheckScoreFailed, reason);
         });
     }
     void stopTimeoutTimer() override {

@@ -39,6 +39,8 @@ TEST_F(InlineCheckTest, CarrierNeedsASubscriberWithACountryCode) {
         checks.reset();  // joins the carrier thread
         ASSERT_EQ(host.completions.load(), 1) << profile;
         EXPECT_EQ(host.scoreNow(), score) << profile;
+        if (score == 0)
+            EXPECT_EQ(host.commentNow(), CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_CARRIER"));
     }
 }
 
@@ -83,6 +85,9 @@ TEST_F(InlineCheckTest, RadiosOffEndWithZeroAfterTenSeconds) {
                                                       : "LOCALIZE_ONETAP_CELLULAR_NEED_ENABLE"));
         ASSERT_TRUE(runUntilCompleted(30));
         EXPECT_EQ(host.scoreNow(), 0);
+        EXPECT_EQ(host.commentNow(),
+                  CustomUtil::langStr(type == CheckTypeWiFi ? "LOCALIZE_ONETAP_FAIL_WIFI"
+                                                            : "LOCALIZE_ONETAP_FAIL_CELLULAR"));
         EXPECT_NEAR(os::Clock::shared().now() - start, 10, 1e-6);
         os::RunLoop::main().runFor(5);
         EXPECT_EQ(host.completions.load(), 1) << "the poll stopped with the time-out";
@@ -149,6 +154,7 @@ TEST_F(InlineCheckTest, DeadOrSwitchedOffBluetoothFailsAfterTheTimeOut) {
         check->testBluetooth();
         ASSERT_TRUE(runUntilCompleted(30)) << profile;
         EXPECT_EQ(host.scoreNow(), 0) << profile;
+        EXPECT_EQ(host.commentNow(), CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_BLUETOOTH"));
         EXPECT_EQ(host.timeoutExpiries, 1);
         host.timeoutExpiries = 0;
         ASSERT_FALSE(host.skipEntries.empty());

@@ -63,8 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  0,
                                  "LOCALIZE_PRESSURETEST_FAILED_HIGH_VARIATION"},
-                      SensorCase{"DeadBarometer", "iphone-15-pro", {"barometer"}, 0, nullptr},
-                      SensorCase{"NoBarometer", "ipod-touch-7", {}, 0, nullptr}),
+                      SensorCase{"DeadBarometer",
+                                 "iphone-15-pro",
+                                 {"barometer"},
+                                 0,
+                                 "LOCALIZE_ONETAP_FAIL_BAROMETER_READINGS"},
+                      // A model without one has nothing to test: not a fault.
+                      SensorCase{
+                          "NoBarometer", "ipod-touch-7", {}, -1, "LOCALIZE_ONETAP_NO_BAROMETER"}),
     caseName);
 
 TEST_F(InlineCheckTest, BarometerFailsWithoutMotionAccess) {
@@ -74,6 +80,7 @@ TEST_F(InlineCheckTest, BarometerFailsWithoutMotionAccess) {
     check->testBarometer();
     ASSERT_TRUE(runUntilCompleted(1));
     EXPECT_EQ(host.scoreNow(), 0);
+    EXPECT_EQ(host.commentNow(), CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION"));
 }
 
 TEST(BarometerDeviation, IsComputedInDoubleAndNeverNaN) {
@@ -108,16 +115,23 @@ TEST_P(VibratorCase, FeelsTheMotorThroughTheAccelerometer) {
     check->testVibrator();
     ASSERT_TRUE(runUntilCompleted(10));
     EXPECT_EQ(host.scoreNow(), c.score);
+    if (c.comment)
+        EXPECT_EQ(host.commentNow(), CustomUtil::langStr(c.comment));
+    else
+        EXPECT_FALSE(host.commentNow());
     EXPECT_EQ(host.completions.load(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, VibratorCase,
-    ::testing::Values(SensorCase{"Healthy", "iphone-8", {}, 100, nullptr},
-                      SensorCase{"HealthyNewer", "iphone-15-pro", {}, 100, nullptr},
-                      SensorCase{"WornDeadMotor", "iphone-8-worn", {}, 0, nullptr},
-                      SensorCase{"DeadMotor", "iphone-15-pro", {"vibrator"}, 0, nullptr},
-                      SensorCase{"NotAPhone", "ipad-air-wifi", {}, 0, nullptr}),
+    ::testing::Values(
+        SensorCase{"Healthy", "iphone-8", {}, 100, nullptr},
+        SensorCase{"HealthyNewer", "iphone-15-pro", {}, 100, nullptr},
+        SensorCase{"WornDeadMotor", "iphone-8-worn", {}, 0, "LOCALIZE_ONETAP_FAIL_NO_VIBRATION"},
+        SensorCase{
+            "DeadMotor", "iphone-15-pro", {"vibrator"}, 0, "LOCALIZE_ONETAP_FAIL_NO_VIBRATION"},
+        // Only a phone has the motor: not a fault.
+        SensorCase{"NotAPhone", "ipad-air-wifi", {}, -1, "LOCALIZE_ONETAP_NO_VIBRATOR"}),
     caseName);
 
 TEST(VibratorScan, StaysWithinItsRecordsAndNeverDividesByZero) {
@@ -189,11 +203,43 @@ INSTANTIATE_TEST_SUITE_P(
         SensorCase{"HealthyAfterPrompt", "iphone-15-pro", {}, 100, nullptr},
         SensorCase{"HealthyAllowed", "iphone-8", {}, 100, nullptr},
         // Too weak for a first fix within the 10 s.
-        SensorCase{"WornWeakReceiver", "iphone-8-worn", {}, 0, nullptr},
-        SensorCase{"DeadReceiver", "iphone-8", {"gps"}, 0, nullptr},
-        SensorCase{"PromptRefused", "ipad-air-wifi", {}, 0, "LOCALIZE_ONETAP_GPS_NO_PERMISSION"},
-        SensorCase{"ServicesOff", "ipod-touch-7", {}, 0, "LOCALIZE_ONETAP_GPS_DISABLED"}),
+        SensorCase{"WornWeakReceiver", "iphone-8-worn", {}, 0, "LOCALIZE_ONETAP_FAIL_GPS_NO_FIX"},
+        SensorCase{"DeadReceiver", "iphone-8", {"gps"}, 0, "LOCALIZE_ONETAP_FAIL_GPS_NO_FIX"},
+        // No receiver at all: nothing to test, not a fault, whatever the prompt or the switch.
+        SensorCase{"NoReceiverTablet", "ipad-air-wifi", {}, -1, "LOCALIZE_ONETAP_NO_GPS"},
+        SensorCase{"NoReceiverPlayer", "ipod-touch-7", {}, -1, "LOCALIZE_ONETAP_NO_GPS"}),
     caseName);
+
+TEST_F(InlineCheckTest, GPSNeedsTheSwitchAndThePermission) {
+    struct Case {
+        const char* name;
+        bool servicesOn;
+        hw::AuthorizationStatus answer;
+        const char* comment;
+    };
+    const Case cases[] = {
+        {"PromptRefused", true, hw::AuthorizationStatus::Denied,
+         "LOCALIZE_ONETAP_GPS_NO_PERMISSION"},
+        {"ServicesOff", false, hw::AuthorizationStatus::AuthorizedWhenInUse,
+         "LOCALIZE_ONETAP_GPS_DISABLED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadDevice("iphone-8");
+        auto& location = device().location();
+        location.setAuthorizationStatus(hw::AuthorizationStatus::NotDetermined);
+        location.setAuthorizationAnswer(c.answer);
+        location.setServicesEnabled(c.servicesOn);
+        host.completions = 0;
+        host.comment.reset();
+        host.stageType = CheckTypeGPS;
+        auto check = std::make_shared<OneTapGPSCheck>(host);
+        check->testGPS();
+        ASSERT_TRUE(runUntilCompleted(30));
+        EXPECT_EQ(host.scoreNow(), 0);
+        EXPECT_EQ(host.commentNow(), CustomUtil::langStr(c.comment));
+    }
+}
 
 TEST_F(InlineCheckTest, GPSStoresTheFixAndTimesOutWithoutOne) {
     loadDevice("iphone-8");
