@@ -32,6 +32,7 @@
 #include "ui/DeviceScreen.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/Screen.h"
 #include "ui/SystemSheets.h"
 #include "ui/Tester.h"
 #include "ui/Window.h"
