@@ -17,6 +17,7 @@
 #include "flows/share/ShareViewController_KVP.h"
 #include "gfx/Context.h"
 #include "hw/Device.h"
+#include "hwtests/HardwareTestScreens.h"
 #include "net/Reachability.h"
 #include "net/Url.h"
 #include "os/Bundle.h"
@@ -103,6 +104,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
     PartnerLinks::install();
     ShareViewController_KVP::registerInStoryboard();
     CheckFlowHooks::shared().setMemberGate(CheckFlowHooks::accountGate());
+    registerHardwareTestScreens();
     CheckNewViewController::registerInStoryboard();
     KioskFlow::registerInStoryboard();
     setupTabBarController();

@@ -38,9 +38,15 @@ CheckFlowHooks& CheckFlowHooks::shared() {
 CheckFlowHooks::CheckFlowHooks()
     : gate_(std::make_shared<ClosedGate>()), stopwatch_(Stopwatch::steady()) {}
 
-void CheckFlowHooks::registerScreen(std::initializer_list<CheckType> types, ScreenFactory factory) {
+void CheckFlowHooks::registerScreen(std::initializer_list<CheckType> types, OneTapStage oneTap,
+                                    ScreenFactory factory) {
+    registerScreen(std::vector<CheckType>(types), oneTap, std::move(factory));
+}
+
+void CheckFlowHooks::registerScreen(const std::vector<CheckType>& types, OneTapStage oneTap,
+                                    ScreenFactory factory) {
     std::lock_guard lock(mutex_);
-    for (CheckType type : types) screens_[type] = factory;
+    for (CheckType type : types) screens_[type] = Registration{factory, oneTap};
 }
 
 void CheckFlowHooks::removeScreen(CheckType type) {
@@ -54,7 +60,7 @@ std::shared_ptr<TestViewController> CheckFlowHooks::makeScreen(CheckType type) c
         std::lock_guard lock(mutex_);
         auto it = screens_.find(type);
         if (it == screens_.end()) return nullptr;
-        factory = it->second;
+        factory = it->second.factory;
     }
     // Made outside the lock: a screen's constructor may reach the hooks itself.
     return factory ? factory(type) : nullptr;
@@ -63,6 +69,13 @@ std::shared_ptr<TestViewController> CheckFlowHooks::makeScreen(CheckType type) c
 bool CheckFlowHooks::hasScreen(CheckType type) const {
     std::lock_guard lock(mutex_);
     return screens_.count(type) != 0;
+}
+
+std::optional<OneTapStage> CheckFlowHooks::oneTapStageOf(CheckType type) const {
+    std::lock_guard lock(mutex_);
+    auto it = screens_.find(type);
+    if (it == screens_.end()) return std::nullopt;
+    return it->second.oneTap;
 }
 
 std::shared_ptr<ProfessionalMemberGate> CheckFlowHooks::memberGate() const {

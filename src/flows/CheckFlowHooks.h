@@ -1,12 +1,14 @@
 #pragma once
 // What the check flows take from subsystems built beside or after them, as one environment holds
-// it: the test screens by check type (each hardware-test subsystem registers its own; a type with
-// none is "not available"), the partner member gate of the professional tests, and the stopwatch
-// of the benchmarks.
+// it: the test screens by check type with their place in a one-tap run (each hardware-test
+// subsystem registers its own; a type with none is "not available"), the partner member gate of the
+// professional tests, and the stopwatch of the benchmarks.
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "core/CheckTypes.h"
 
@@ -28,6 +30,25 @@ class ProfessionalMemberGate {
         std::function<void(bool signedIn)> completion) = 0;
 };
 
+// Where a registered screen sits when a one-tap run reaches its check type.
+struct OneTapStage {
+    enum class Placement {
+        ListOnly,    // opened from the single-test list only; a run checks the type itself
+        Embedded,    // inside the runner's panel
+        FullScreen,  // over the whole window
+    };
+    Placement placement = Placement::ListOnly;
+    bool hint = false;         // an embedded screen shows its hint bubble when placed
+    bool needsCamera = false;  // the camera permission is settled before the screen opens
+
+    static constexpr OneTapStage listOnly() { return {}; }
+    static constexpr OneTapStage embedded(bool hint) { return {Placement::Embedded, hint, false}; }
+    static constexpr OneTapStage fullScreen() { return {Placement::FullScreen, false, false}; }
+    // An embedded screen with its hint that films: the run asks for the camera first.
+    static constexpr OneTapStage embeddedCamera() { return {Placement::Embedded, true, true}; }
+    bool opensInRun() const { return placement != Placement::ListOnly; }
+};
+
 class CheckFlowHooks {
   public:
     // A new screen for the check type, made with the initialiser that type needs.
@@ -36,12 +57,17 @@ class CheckFlowHooks {
     static CheckFlowHooks& shared();
     CheckFlowHooks();  // made by the environment
 
-    // Registers (or replaces) the screen of each given check type.
-    void registerScreen(std::initializer_list<CheckType> types, ScreenFactory factory);
+    // Registers (or replaces) the screen of each given check type and its place in a run.
+    void registerScreen(std::initializer_list<CheckType> types, OneTapStage oneTap,
+                        ScreenFactory factory);
+    void registerScreen(const std::vector<CheckType>& types, OneTapStage oneTap,
+                        ScreenFactory factory);
     void removeScreen(CheckType type);
     // A new screen, or null when no subsystem offers one for the type.
     std::shared_ptr<TestViewController> makeScreen(CheckType type) const;
     bool hasScreen(CheckType type) const;
+    // How a run places the type's screen; nullopt when none is registered.
+    std::optional<OneTapStage> oneTapStageOf(CheckType type) const;
 
     // Until the app installs the account gate: closed, with a log line and no prompt.
     std::shared_ptr<ProfessionalMemberGate> memberGate() const;
@@ -55,7 +81,11 @@ class CheckFlowHooks {
 
   private:
     mutable std::mutex mutex_;
-    std::map<CheckType, ScreenFactory> screens_;
+    struct Registration {
+        ScreenFactory factory;
+        OneTapStage oneTap;
+    };
+    std::map<CheckType, Registration> screens_;
     std::shared_ptr<ProfessionalMemberGate> gate_;
     std::shared_ptr<Stopwatch> stopwatch_;
 };

@@ -9,13 +9,8 @@
 #include "core/TestUtil.h"
 #include "flows/CheckFlowHooks.h"
 #include "flows/Stopwatch.h"
-#include "flows/onetap/OneTapAudioCheck.h"
-#include "flows/onetap/OneTapBarometerCheck.h"
-#include "flows/onetap/OneTapBluetoothCheck.h"
-#include "flows/onetap/OneTapFlashlightCheck.h"
-#include "flows/onetap/OneTapGPSCheck.h"
-#include "flows/onetap/OneTapNetworkChecks.h"
-#include "flows/onetap/OneTapVibratorCheck.h"
+#include "flows/onetap/OneTapInlineCheck.h"
+#include "flows/onetap/OneTapInlineChecks.h"
 #include "framework/TestViewController.h"
 #include "os/Clock.h"
 #include "os/Format.h"
@@ -62,7 +57,7 @@ void SubCheckOneTapViewController::viewDidLoad() {
     didBecomeActive_ = os::NotificationCenter::defaultCenter().addObserver(
         ui::kApplicationDidBecomeActiveNotification, nullptr, [weak](const os::Notification&) {
             auto runner = weak.lock();
-            if (runner && runner->gpsCheck_) runner->gpsCheck_->appDidBecomeActive();
+            if (runner && runner->inlineCheck_) runner->inlineCheck_->appDidBecomeActive();
         });
 }
 
@@ -86,150 +81,27 @@ void SubCheckOneTapViewController::completeStage(int32_t score,
 }
 
 bool SubCheckOneTapViewController::startInlineCheck(CheckType type) {
-    auto& host = static_cast<OneTapCheckHost&>(*this);
-    switch (type) {
-        case CheckTypeEarphone:
-        case CheckTypeSpeaker:
-        case CheckTypeReceiver:
-        case CheckTypeMicTop:
-        case CheckTypeMicBottom:
-        case CheckTypeMicFront:
-        case CheckTypeMicBack:
-            audioCheck_ = std::make_shared<OneTapAudioCheck>(host);
-            if (type == CheckTypeEarphone)
-                audioCheck_->testHeadphone();
-            else if (type == CheckTypeSpeaker)
-                audioCheck_->testSpeaker();
-            else if (type == CheckTypeReceiver)
-                audioCheck_->testReceiver();
-            else
-                audioCheck_->testMic(type);
-            return true;
-        case CheckTypeCalling:
-        case CheckTypeCellular:
-        case CheckTypeWiFi:
-            networkChecks_ = std::make_shared<OneTapNetworkChecks>(host);
-            if (type == CheckTypeCalling)
-                networkChecks_->startCarrierCheck();
-            else if (type == CheckTypeCellular)
-                networkChecks_->testWWAN();
-            else
-                networkChecks_->testWiFi();
-            return true;
-        case CheckTypeVibrator:
-            vibratorCheck_ = std::make_shared<OneTapVibratorCheck>(host);
-            vibratorCheck_->testVibrator();
-            return true;
-        case CheckTypeFlashlight:
-            flashlightCheck_ = std::make_shared<OneTapFlashlightCheck>(host);
-            flashlightCheck_->testFlashlight();
-            return true;
-        case CheckTypeGPS:
-            gpsCheck_ = std::make_shared<OneTapGPSCheck>(host);
-            gpsCheck_->testGPS();
-            return true;
-        case CheckTypeBluetooth:
-            bluetoothCheck_ = std::make_shared<OneTapBluetoothCheck>(host);
-            bluetoothCheck_->testBluetooth();
-            return true;
-        case CheckTypeBarometer:
-            barometerCheck_ = std::make_shared<OneTapBarometerCheck>(host);
-            barometerCheck_->testBarometer();
-            return true;
-        default:
-            return false;
-    }
+    auto check = OneTapInlineChecks::make(type, static_cast<OneTapCheckHost&>(*this));
+    if (!check) return false;
+    inlineCheck_ = check;
+    check->start(type);
+    return true;
 }
 
 bool SubCheckOneTapViewController::hasInlineCheck(CheckType type) {
-    switch (type) {
-        case CheckTypeEarphone:
-        case CheckTypeSpeaker:
-        case CheckTypeReceiver:
-        case CheckTypeMicTop:
-        case CheckTypeMicBottom:
-        case CheckTypeMicFront:
-        case CheckTypeMicBack:
-        case CheckTypeCalling:
-        case CheckTypeCellular:
-        case CheckTypeWiFi:
-        case CheckTypeVibrator:
-        case CheckTypeFlashlight:
-        case CheckTypeGPS:
-        case CheckTypeBluetooth:
-        case CheckTypeBarometer:
-            return true;
-        default:
-            return false;
-    }
+    return OneTapInlineChecks::has(type);
 }
 
 bool SubCheckOneTapViewController::hasStage(CheckType type) {
     if (type == CheckTypeHDD || type == CheckTypeMemory || type == CheckTypeCPU) return true;
     if (hasInlineCheck(type)) return true;
-    return placementOf(type) && CheckFlowHooks::shared().hasScreen(type);
+    const auto oneTap = CheckFlowHooks::shared().oneTapStageOf(type);
+    return oneTap && oneTap->opensInRun();
 }
 
 void SubCheckOneTapViewController::releaseInlineChecks() {
-    // Each check stops its timers, captures and sensors as it goes.
-    audioCheck_.reset();
-    networkChecks_.reset();
-    vibratorCheck_.reset();
-    flashlightCheck_.reset();
-    gpsCheck_.reset();
-    bluetoothCheck_.reset();
-    barometerCheck_.reset();
-}
-
-std::optional<SubCheckOneTapViewController::Placement> SubCheckOneTapViewController::placementOf(
-    CheckType type) {
-    switch (type) {
-        case 0:
-        case 2:
-        case 502:
-        case 54:
-        case 55:
-        case 56:
-        case 57:
-        case 58:
-        case 59:
-        case 60:
-        case 89:
-        case 518:
-        case 519:
-        case 520:
-        case 522:
-        case 535:
-        case 549:
-            return Placement{true, false};
-        case 49:
-        case 70:
-            return Placement{false, false};
-        case 1:
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-        case 10:
-        case 15:
-        case 16:
-        case 27:
-        case 29:
-        case 30:
-        case 33:
-        case 35:
-        case 38:
-        case 50:
-        case 68:
-        case 97:
-        case 106:
-        case 114:
-        case 2015:
-        case 2016:
-            return Placement{false, true};
-        default:
-            return std::nullopt;
-    }
+    // The check stops its timers, captures and sensors as it goes.
+    inlineCheck_.reset();
 }
 
 void SubCheckOneTapViewController::startStage(CheckType type) {
@@ -256,21 +128,16 @@ void SubCheckOneTapViewController::startStage(CheckType type) {
         case CheckTypeCPU:
             testCPU(1);
             break;
-        case CheckTypeCameraFront:
-        case CheckTypeCameraBack:
-        case CheckTypeCameraBackTelephoto:
-        case CheckTypeCameraBackUltraWide:
-        case CheckTypeFrontFace:
-        case CheckTypeBackFace:
-            if (hasCameraPermission()) openScreen(type);
-            break;
         default:
-            if (startInlineCheck(type))
-                view()->setHidden(false);
-            else if (placementOf(type))
-                openScreen(type);
-            else
+            // An inline check leaves the panel hidden: the page's pause button, professional tab
+            // and certificate icon stay within reach while it runs.
+            if (startInlineCheck(type)) break;
+            if (const auto oneTap = CheckFlowHooks::shared().oneTapStageOf(type);
+                oneTap && oneTap->opensInRun()) {
+                if (!oneTap->needsCamera || hasCameraPermission()) openScreen(type);
+            } else {
                 skipUnavailable("it has no stage");
+            }
             break;
     }
 
@@ -291,8 +158,9 @@ void SubCheckOneTapViewController::skipUnavailable(const char* what) {
 }
 
 void SubCheckOneTapViewController::openScreen(CheckType type) {
-    const auto placement = placementOf(type);
-    auto screen = placement ? CheckFlowHooks::shared().makeScreen(type) : nullptr;
+    const auto oneTap = CheckFlowHooks::shared().oneTapStageOf(type);
+    auto screen =
+        oneTap && oneTap->opensInRun() ? CheckFlowHooks::shared().makeScreen(type) : nullptr;
     if (!screen) {
         skipUnavailable("no screen is available");
         return;
@@ -304,12 +172,12 @@ void SubCheckOneTapViewController::openScreen(CheckType type) {
     screen->setTestId(stage_);
     screen->setTestViewControllerDelegate(
         std::static_pointer_cast<TestViewControllerDelegate>(self()));
-    if (placement->fullScreen) {
+    if (oneTap->placement == OneTapStage::Placement::FullScreen) {
         makeTestVCFullScreen();
     } else {
         screen->view()->setFrame({0, 0, view()->bounds().width(), view()->bounds().height()});
         view()->addSubview(screen->view());
-        if (placement->hint) screen->showHint();
+        if (oneTap->hint) screen->showHint();
     }
     view()->setHidden(false);
 }
@@ -468,10 +336,9 @@ bool SubCheckOneTapViewController::hasCameraPermission() {
                         CustomUtil::langStr("LOCALIZE_ONETAP_CAMERA_NO_PERMISSION"));
                     return;
                 }
-                if (asked == CheckTypeFlashlight) {
-                    if (runner->flashlightCheck_)
-                        runner->flashlightCheck_->startCaptureWithTick(
-                            OneTapFlashlightCheck::kTorchTickAfterPrompt);
+                // An inline check that films (the flashlight) goes on; a screen opens.
+                if (runner->inlineCheck_) {
+                    runner->inlineCheck_->cameraAccessGranted();
                     return;
                 }
                 runner->openScreen(asked);

@@ -1,9 +1,10 @@
 #pragma once
 // The stage runner of a one-tap run: one stage per test. It opens the test's screen in one-tap
-// mode (inside its panel or full screen) or runs a benchmark itself, polls every 0.8 s until the
-// stage has its result and hands the score and comment to the page. The inline checks (audio,
-// radios, vibrator, flashlight, GPS, barometer) run inside the runner, which is their host. A type
-// that no subsystem offers yet (a screen not registered) is recorded as skipped.
+// mode (inside its panel or full screen, as the screen's registration says) or runs a benchmark
+// itself, polls every 0.8 s until the stage has its result and hands the score and comment to the
+// page. The inline checks (audio, radios, vibrator, flashlight, GPS, barometer) run inside the
+// runner, which is their host; their panel stays hidden. A type that no subsystem offers yet (a
+// screen not registered) is recorded as skipped.
 //
 // The result (score, comment, completed) may be written on other threads; the score and comment
 // are published before the completion flag, which the main-thread poll reads.
@@ -24,13 +25,7 @@
 #include "os/Timer.h"
 #include "ui/ViewController.h"
 
-class OneTapAudioCheck;
-class OneTapBarometerCheck;
-class OneTapBluetoothCheck;
-class OneTapFlashlightCheck;
-class OneTapGPSCheck;
-class OneTapNetworkChecks;
-class OneTapVibratorCheck;
+class OneTapInlineCheck;
 class Stopwatch;
 class TestViewController;
 
@@ -123,12 +118,6 @@ class SubCheckOneTapViewController : public ui::ViewController,
     int32_t threadCnt() const { return threadCnt_; }
 
   private:
-    // How a stage's screen is placed.
-    struct Placement {
-        bool fullScreen = false;
-        bool hint = false;
-    };
-    static std::optional<Placement> placementOf(CheckType type);
     // Starts the inline check of `type`; false when the type has none.
     bool startInlineCheck(CheckType type);
     // Stops whatever inline check still plays, listens or polls, and lets it go.
@@ -155,14 +144,8 @@ class SubCheckOneTapViewController : public ui::ViewController,
     TimeoutBlock testTimeoutBlock_;
     std::weak_ptr<SubCheckOneTapViewControllerDelegate> delegate_;
 
-    // The inline check of the running stage (at most one is set).
-    std::shared_ptr<OneTapAudioCheck> audioCheck_;
-    std::shared_ptr<OneTapNetworkChecks> networkChecks_;
-    std::shared_ptr<OneTapVibratorCheck> vibratorCheck_;
-    std::shared_ptr<OneTapFlashlightCheck> flashlightCheck_;
-    std::shared_ptr<OneTapGPSCheck> gpsCheck_;
-    std::shared_ptr<OneTapBluetoothCheck> bluetoothCheck_;
-    std::shared_ptr<OneTapBarometerCheck> barometerCheck_;
+    // The inline check of the running stage, if it has one.
+    std::shared_ptr<OneTapInlineCheck> inlineCheck_;
     os::NotificationCenter::Token didBecomeActive_;
 
     // Benchmarks.
@@ -174,6 +157,7 @@ class SubCheckOneTapViewController : public ui::ViewController,
     int32_t memSpeed_ = 0;
     std::atomic<bool> isMemWarning_{false};
     float cpuSingleScore_ = 0, cpuMultiScore_ = 0;
+    bool cpuPictureMissing_ = false;  // a worker of the current CPU trial had nothing to encode
     int32_t storageWriteSpeed_ = -1, storageReadSpeed_ = -1;
     // Declared last: joined before the buffers they copy go.
     std::vector<std::jthread> workers_;

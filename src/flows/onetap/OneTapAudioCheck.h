@@ -11,11 +11,13 @@
 
 #include "audio/AudioPlayer.h"
 #include "flows/onetap/OneTapCheckHost.h"
+#include "flows/onetap/OneTapInlineCheck.h"
 #include "framework/audio/AudioController.h"
 #include "framework/audio/PitchDetector.h"
 #include "os/Timer.h"
 
-class OneTapAudioCheck : public AudioControllerDelegate,
+class OneTapAudioCheck : public OneTapInlineCheck,
+                         public AudioControllerDelegate,
                          public PitchDetectorDelegate,
                          public audio::AudioPlayerDelegate,
                          public std::enable_shared_from_this<OneTapAudioCheck> {
@@ -38,6 +40,9 @@ class OneTapAudioCheck : public AudioControllerDelegate,
     OneTapAudioCheck& operator=(const OneTapAudioCheck&) = delete;
 
     static bool isAudioCheck(CheckType type);
+
+    // Headphones, speaker, receiver or the microphone `type`.
+    void start(CheckType type) override;
 
     void testHeadphone();
     void testSpeaker();
@@ -72,7 +77,6 @@ class OneTapAudioCheck : public AudioControllerDelegate,
     void audioPlayerDidFinishPlaying_successfully(audio::AudioPlayer& player, bool flag) override;
 
   private:
-    void start(CheckType type);
     void afterPermission();
     bool headsetRuleHolds() const;
     void verdict();

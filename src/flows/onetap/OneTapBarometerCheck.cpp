@@ -18,6 +18,10 @@ OneTapBarometerCheck::~OneTapBarometerCheck() {
     stopUpdates();
 }
 
+void OneTapBarometerCheck::start(CheckType) {
+    testBarometer();
+}
+
 void OneTapBarometerCheck::testBarometer() {
     stopUpdates();
     {

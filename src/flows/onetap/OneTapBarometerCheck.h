@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "flows/onetap/OneTapCheckHost.h"
+#include "flows/onetap/OneTapInlineCheck.h"
 #include "motion/Altimeter.h"
 #include "os/Timer.h"
 
@@ -15,17 +16,19 @@ namespace os {
 class OperationQueue;
 }
 
-class OneTapBarometerCheck : public std::enable_shared_from_this<OneTapBarometerCheck> {
+class OneTapBarometerCheck : public OneTapInlineCheck,
+                             public std::enable_shared_from_this<OneTapBarometerCheck> {
   public:
     static constexpr size_t kSampleCount = 5;
     static constexpr double kFallbackSeconds = 5.0;
     static constexpr double kMaxDeviation = 0.2;  // kPa
 
     explicit OneTapBarometerCheck(OneTapCheckHost& host);
-    ~OneTapBarometerCheck();
+    ~OneTapBarometerCheck() override;
     OneTapBarometerCheck(const OneTapBarometerCheck&) = delete;
     OneTapBarometerCheck& operator=(const OneTapBarometerCheck&) = delete;
 
+    void start(CheckType type) override;
     void testBarometer();
     void checkBarometerStatus();
     // Stops the altimeter and the fallback; the stage is left as it is.

@@ -10,6 +10,10 @@ OneTapBluetoothCheck::~OneTapBluetoothCheck() {
     stop();
 }
 
+void OneTapBluetoothCheck::start(CheckType) {
+    testBluetooth();
+}
+
 void OneTapBluetoothCheck::testBluetooth() {
     stop();
     std::weak_ptr<OneTapBluetoothCheck> weak = weak_from_this();

@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "flows/onetap/OneTapCheckHost.h"
+#include "flows/onetap/OneTapInlineCheck.h"
 #include "radios/Bluetooth.h"
 
-class OneTapBluetoothCheck : public radios::CentralManagerDelegate,
+class OneTapBluetoothCheck : public OneTapInlineCheck,
+                             public radios::CentralManagerDelegate,
                              public std::enable_shared_from_this<OneTapBluetoothCheck> {
   public:
     explicit OneTapBluetoothCheck(OneTapCheckHost& host);
@@ -15,6 +17,7 @@ class OneTapBluetoothCheck : public radios::CentralManagerDelegate,
     OneTapBluetoothCheck(const OneTapBluetoothCheck&) = delete;
     OneTapBluetoothCheck& operator=(const OneTapBluetoothCheck&) = delete;
 
+    void start(CheckType type) override;
     void testBluetooth();
     void startBluetoothStatusMonitoring();
     void stop();

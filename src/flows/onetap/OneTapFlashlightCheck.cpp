@@ -22,6 +22,10 @@ OneTapFlashlightCheck::~OneTapFlashlightCheck() {
     stop();
 }
 
+void OneTapFlashlightCheck::start(CheckType) {
+    testFlashlight();
+}
+
 void OneTapFlashlightCheck::testFlashlight() {
     flashOnCnt_ = 0;
     isFlashOn_ = false;

@@ -8,6 +8,7 @@
 
 #include "camera/CaptureSession.h"
 #include "flows/onetap/OneTapCheckHost.h"
+#include "flows/onetap/OneTapInlineCheck.h"
 #include "os/Timer.h"
 
 namespace camera {
@@ -19,7 +20,8 @@ namespace ui {
 class View;
 }
 
-class OneTapFlashlightCheck : public camera::VideoDataOutputSampleBufferDelegate,
+class OneTapFlashlightCheck : public OneTapInlineCheck,
+                              public camera::VideoDataOutputSampleBufferDelegate,
                               public std::enable_shared_from_this<OneTapFlashlightCheck> {
   public:
     static constexpr double kTorchTick = 0.25;
@@ -33,7 +35,10 @@ class OneTapFlashlightCheck : public camera::VideoDataOutputSampleBufferDelegate
     OneTapFlashlightCheck(const OneTapFlashlightCheck&) = delete;
     OneTapFlashlightCheck& operator=(const OneTapFlashlightCheck&) = delete;
 
+    void start(CheckType type) override;
     void testFlashlight();
+    // The torch ticks slower after the camera prompt.
+    void cameraAccessGranted() override { startCaptureWithTick(kTorchTickAfterPrompt); }
     // Starts the capture and the torch tick once the camera permission is there.
     void startCaptureWithTick(double tick);
     bool startVideoCapture();

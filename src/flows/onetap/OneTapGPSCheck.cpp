@@ -12,6 +12,10 @@ OneTapGPSCheck::~OneTapGPSCheck() {
     release();
 }
 
+void OneTapGPSCheck::start(CheckType) {
+    testGPS();
+}
+
 void OneTapGPSCheck::testGPS() {
     release();
     if (!hw::LocationManager::locationServicesEnabled() && host_.stage() == CheckTypeGPS)

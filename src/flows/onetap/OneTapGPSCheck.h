@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "flows/onetap/OneTapCheckHost.h"
+#include "flows/onetap/OneTapInlineCheck.h"
 #include "hw/Location.h"
 #include "os/Timer.h"
 
-class OneTapGPSCheck : public hw::LocationManagerDelegate,
+class OneTapGPSCheck : public OneTapInlineCheck,
+                       public hw::LocationManagerDelegate,
                        public std::enable_shared_from_this<OneTapGPSCheck> {
   public:
     static constexpr double kFixTimeout = 10.0;
@@ -19,12 +21,13 @@ class OneTapGPSCheck : public hw::LocationManagerDelegate,
     OneTapGPSCheck(const OneTapGPSCheck&) = delete;
     OneTapGPSCheck& operator=(const OneTapGPSCheck&) = delete;
 
+    void start(CheckType type) override;
     void testGPS();
     bool hasGPSPermission();
     void initGPS();
     void gpsFailed();
     // The application became active again: the permission may have changed in the settings.
-    void appDidBecomeActive();
+    void appDidBecomeActive() override;
     void stop();
 
     // A fix: its accuracy is valid (not negative) and it says something, either an accuracy

@@ -18,6 +18,15 @@ OneTapNetworkChecks::~OneTapNetworkChecks() {
 
 // ---- carrier ----
 
+void OneTapNetworkChecks::start(CheckType type) {
+    if (type == CheckTypeCalling)
+        startCarrierCheck();
+    else if (type == CheckTypeCellular)
+        testWWAN();
+    else
+        testWiFi();
+}
+
 void OneTapNetworkChecks::startCarrierCheck() {
     if (carrierThread_.joinable()) carrierThread_.join();
     // Counted as work in flight, so a virtual clock cannot run past the stage's polls meanwhile.

@@ -11,19 +11,22 @@
 #include <thread>
 
 #include "flows/onetap/OneTapCheckHost.h"
+#include "flows/onetap/OneTapInlineCheck.h"
 #include "os/Timer.h"
 
-class OneTapNetworkChecks : public std::enable_shared_from_this<OneTapNetworkChecks> {
+class OneTapNetworkChecks : public OneTapInlineCheck,
+                            public std::enable_shared_from_this<OneTapNetworkChecks> {
   public:
     static constexpr double kWWANPoll = 0.5;
     static constexpr double kWiFiPoll = 1.0;
     static constexpr int64_t kWiFiPacketMargin = 1000;
 
     explicit OneTapNetworkChecks(OneTapCheckHost& host);
-    ~OneTapNetworkChecks();
+    ~OneTapNetworkChecks() override;
     OneTapNetworkChecks(const OneTapNetworkChecks&) = delete;
     OneTapNetworkChecks& operator=(const OneTapNetworkChecks&) = delete;
 
+    void start(CheckType type) override;
     // Runs on a thread of its own, which the object joins when it goes.
     void startCarrierCheck();
     void testCarrier();

@@ -12,6 +12,10 @@ OneTapVibratorCheck::~OneTapVibratorCheck() {
     stop();
 }
 
+void OneTapVibratorCheck::start(CheckType) {
+    testVibrator();
+}
+
 void OneTapVibratorCheck::testVibrator() {
     stop();
     if (!initVibSensor()) {

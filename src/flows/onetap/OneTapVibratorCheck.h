@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "flows/onetap/OneTapCheckHost.h"
+#include "flows/onetap/OneTapInlineCheck.h"
 #include "os/Timer.h"
 
 namespace motion {
 class MotionManager;
 }
 
-class OneTapVibratorCheck : public std::enable_shared_from_this<OneTapVibratorCheck> {
+class OneTapVibratorCheck : public OneTapInlineCheck,
+                            public std::enable_shared_from_this<OneTapVibratorCheck> {
   public:
     static constexpr size_t kRecordCount = 2000;
     static constexpr int32_t kWindow = 20;
@@ -32,10 +34,11 @@ class OneTapVibratorCheck : public std::enable_shared_from_this<OneTapVibratorCh
     };
 
     explicit OneTapVibratorCheck(OneTapCheckHost& host);
-    ~OneTapVibratorCheck();
+    ~OneTapVibratorCheck() override;
     OneTapVibratorCheck(const OneTapVibratorCheck&) = delete;
     OneTapVibratorCheck& operator=(const OneTapVibratorCheck&) = delete;
 
+    void start(CheckType type) override;
     void testVibrator();
     bool initVibSensor();
     void startVibrating();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DeviceFixture.h"
+#include "GenericTestScreen.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
@@ -24,38 +25,6 @@
 #include "ui/Screen.h"
 #include "ui/Tester.h"
 #include "ui/Window.h"
-
-// A test screen with three answers for the user.
-class GenericCheckScreen : public TestViewController {
-  public:
-    void viewWillAppear(bool animated) override {
-        TestViewController::viewWillAppear(animated);
-        if (built_) return;
-        built_ = true;
-        setupWithFrame(view()->bounds());
-        setupString({{"TITLE", os::format("Generic %d", testId())}});
-        setupActionTest();
-        addAnswer("Works", 0, [this] { testPassed(); });
-        addAnswer("Broken", 1, [this] { testFailed(); });
-        addAnswer("Skip", 2, [this] { testSkipped(); });
-    }
-    void viewDidAppear(bool animated) override {
-        TestViewController::viewDidAppear(animated);
-        ++appeared;
-    }
-    int appeared = 0;
-
-  private:
-    void addAnswer(const std::string& title, int index, std::function<void()> action) {
-        auto button = std::make_shared<ui::Button>(
-            gfx::Rect(20 + 90.0 * index, view()->bounds().height() - 120, 80, 44));
-        button->setTitle(title);
-        button->addAction([action](ui::Control&, const ui::Event*) { action(); },
-                          ui::ControlEvent::TouchUpInside);
-        view()->addSubview(button);
-    }
-    bool built_ = false;
-};
 
 // Answers scripted durations, one per timed part, then `rest`.
 class ScriptedStopwatch : public Stopwatch {
@@ -102,9 +71,13 @@ class FlowsTest : public kvtest::DeviceTest {
             DBHelper::getInstance().exeSQL("UPDATE checkup SET isEnabled = CASE WHEN id IN (" +
                                            list + ") THEN 1 ELSE 0 END, isSupported = 1"));
     }
-    static void registerGeneric(std::initializer_list<CheckType> types) {
-        CheckFlowHooks::shared().registerScreen(
-            types, [](CheckType) { return std::make_shared<GenericCheckScreen>(); });
+    // Generic screens with the user's answers, placed in a run as `oneTap` says.
+    static void registerGeneric(std::initializer_list<CheckType> types,
+                                OneTapStage oneTap = OneTapStage::embedded(true)) {
+        CheckFlowHooks::shared().registerScreen(types, oneTap, [](CheckType) {
+            return std::make_shared<kvtest::GenericTestScreen>(
+                kvtest::GenericScreenSetup::withAnswers());
+        });
     }
     static int64_t rowValue(CheckType type, const char* column) {
         auto statement = DBHelper::getInstance().rawQuery(

@@ -64,13 +64,15 @@ TEST_F(OneTapRunTest, ARunWalksEveryStageAndWritesEveryScore) {
             run.push_back(t);
     onlyTests({CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeEarphoneJack, CheckTypeGyroscope,
                CheckTypeSpec});
-    registerGeneric(
-        {CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeEarphoneJack, CheckTypeGyroscope});
+    registerGeneric({CheckTypeDeadPixel}, OneTapStage::fullScreen());
+    registerGeneric({CheckTypeMultitouch, CheckTypeEarphoneJack, CheckTypeGyroscope});
     auto page = showPage();
     EXPECT_EQ(page->itemIdArray(), run) << "never the CheckTypeSpec row";
+    EXPECT_TRUE(page->checkListTable()->isScrollEnabled());
     start(*page);
     EXPECT_TRUE(page->isTesting());
     EXPECT_TRUE(ui::Application::shared().isIdleTimerDisabled());
+    EXPECT_FALSE(page->checkListTable()->isScrollEnabled()) << "the rows stay put during a run";
 
     struct Step {
         CheckType type;
@@ -107,6 +109,7 @@ TEST_F(OneTapRunTest, ARunWalksEveryStageAndWritesEveryScore) {
               CustomUtil::langStr("LOCALIZE_ONETAP_ACTION_FINISH"));
     EXPECT_EQ(page->circleView()->valueLabel()->text(), "0%");
     EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
+    EXPECT_TRUE(page->checkListTable()->isScrollEnabled()) << "and scroll again after it";
     EXPECT_EQ(services::Analytics::shared().eventsNamed("OneTapScore").size(), 4u);
     EXPECT_TRUE(transport->requestsTo(std::string(kAPI) + "api/kvp_checkup/update").empty())
         << "a run posts no scores";
@@ -124,9 +127,11 @@ TEST_F(OneTapRunTest, ABreakKeepsWrittenRowsAndIgnoresTheReleasedRunner) {
     // Between two stages the runner's panel is hidden and the pause button can be reached.
     ASSERT_TRUE(os::RunLoop::main().runUntil(
         [&] { return rowValue(CheckTypeMultitouch, "score") == 0; }, 0.85));
+    EXPECT_FALSE(page->checkListTable()->isScrollEnabled());
     ASSERT_TRUE(ui::Tester(window).tap(*page->circleView()->pauseBtn()));
     EXPECT_TRUE(page->isBreakOneTap());
     EXPECT_FALSE(page->runner());
+    EXPECT_TRUE(page->checkListTable()->isScrollEnabled());
     runFor(3);
     EXPECT_FALSE(ui::Tester(window).isShowing("Generic 8")) << "no further stage starts";
     EXPECT_EQ(rowValue(CheckTypeMultitouch, "score"), 0);
@@ -141,10 +146,11 @@ TEST_F(OneTapRunTest, ABreakKeepsWrittenRowsAndIgnoresTheReleasedRunner) {
 }
 
 // A screen that arms the stage time-out as an inline check does, and never ends by itself.
-class SlowScreen : public GenericCheckScreen {
+class SlowScreen : public kvtest::GenericTestScreen {
   public:
+    SlowScreen() : kvtest::GenericTestScreen(kvtest::GenericScreenSetup::withAnswers()) {}
     void viewDidAppear(bool animated) override {
-        GenericCheckScreen::viewDidAppear(animated);
+        kvtest::GenericTestScreen::viewDidAppear(animated);
         auto runner =
             std::dynamic_pointer_cast<SubCheckOneTapViewController>(testViewControllerDelegate());
         if (!runner || armed_) return;
@@ -163,10 +169,11 @@ class SlowScreen : public GenericCheckScreen {
 TEST_F(OneTapRunTest, TheStageTimeOutEndsAStageWithZeroAfterTenSeconds) {
     onlyTests({CheckTypeGyroscope});
     std::shared_ptr<SlowScreen> slow;
-    CheckFlowHooks::shared().registerScreen({CheckTypeGyroscope}, [&slow](CheckType) {
-        slow = std::make_shared<SlowScreen>();
-        return slow;
-    });
+    CheckFlowHooks::shared().registerScreen({CheckTypeGyroscope}, OneTapStage::embedded(true),
+                                            [&slow](CheckType) {
+                                                slow = std::make_shared<SlowScreen>();
+                                                return slow;
+                                            });
     auto page = showPage();
     start(*page);
     waitForScreen(CheckTypeGyroscope);
@@ -208,7 +215,7 @@ TEST_F(OneTapRunTest, ACameraStageFollowsTheCameraPermission) {
                           {camera::AuthorizationStatus::NotDetermined, true, true},
                           {camera::AuthorizationStatus::Authorized, std::nullopt, true}};
     onlyTests({CheckTypeCameraBack});
-    registerGeneric({CheckTypeCameraBack});
+    registerGeneric({CheckTypeCameraBack}, OneTapStage::embeddedCamera());
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.status));
         camera::CameraSystem::shared().setAuthorizationStatus(c.status);

@@ -1,7 +1,7 @@
 #pragma once
 // Shared fixture of the test framework's tests: a fresh environment with a scripted device whose
 // screen the UI follows, a key window whose root is the flow that opens test screens and records
-// what they report, and a generic test screen to drive through the Tester.
+// what they report, and the generic test screen to drive through the Tester.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DeviceFixture.h"
+#include "GenericTestScreen.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "framework/TestViewController.h"
@@ -54,65 +55,16 @@ class RecordingFlow : public ui::ViewController,
     }
 };
 
-// A test screen as the hardware tests build them: texts from a dictionary, then one layout.
-class GenericTestScreen : public TestViewController {
-  public:
-    enum class Layout { Action, ItemList, Questionnaire, None };
-    explicit GenericTestScreen(TestStrings strings, Layout layout = Layout::Action)
-        : strings_(std::move(strings)), layout_(layout) {}
+using kvtest::GenericTestScreen;
 
-    void viewWillAppear(bool animated) override {
-        TestViewController::viewWillAppear(animated);
-        ++willAppear;
-        if (setUp_) return;
-        setUp_ = true;
-        setupWithFrame(ui::Screen::main().bounds());
-        setupString(strings_);
-        switch (layout_) {
-            case Layout::Action:
-                setupActionTest();
-                break;
-            case Layout::ItemList:
-                setupItemList();
-                break;
-            case Layout::Questionnaire:
-                setupQuestionList();
-                break;
-            case Layout::None:
-                break;
-        }
-    }
-    void viewDidAppear(bool animated) override {
-        TestViewController::viewDidAppear(animated);
-        ++didAppear;
-    }
-    void viewWillDisappear(bool animated) override {
-        TestViewController::viewWillDisappear(animated);
-        ++willDisappear;
-    }
-    void viewDidDisappear(bool animated) override {
-        TestViewController::viewDidDisappear(animated);
-        ++didDisappear;
-    }
-    void questionDone() override { ++questionsDone; }
-    void stopTest() override {
-        TestViewController::stopTest();
-        ++stops;
-    }
-    // What a screen whose test runs long does: stop first, then the base's close.
-    void closePressed() override {
-        stopTest();
-        TestViewController::closePressed();
-    }
-
-    int willAppear = 0, didAppear = 0, willDisappear = 0, didDisappear = 0;
-    int questionsDone = 0, stops = 0;
-
-  private:
-    TestStrings strings_;
-    Layout layout_;
-    bool setUp_ = false;
-};
+// A generic screen set up as the hardware tests set theirs up: over the main screen, texts from a
+// dictionary, then one layout.
+inline std::shared_ptr<GenericTestScreen> makeGenericScreen(
+    TestViewController::TestStrings strings,
+    GenericTestScreen::Layout layout = GenericTestScreen::Layout::Action) {
+    return std::make_shared<GenericTestScreen>(
+        kvtest::GenericScreenSetup{std::move(strings), layout, false, ui::Screen::main().bounds()});
+}
 
 class FrameworkTest : public kvtest::DeviceTest {
   protected:
@@ -143,7 +95,7 @@ class FrameworkTest : public kvtest::DeviceTest {
         TestViewController::TestStrings strings = basicStrings(),
         GenericTestScreen::Layout layout = GenericTestScreen::Layout::Action,
         CheckType type = CheckTypeFlashlight) {
-        auto screen = std::make_shared<GenericTestScreen>(std::move(strings), layout);
+        auto screen = makeGenericScreen(std::move(strings), layout);
         screen->setTestId(type);
         screen->setTestViewControllerDelegate(flow);
         screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
@@ -157,7 +109,7 @@ class FrameworkTest : public kvtest::DeviceTest {
         TestViewController::TestStrings strings = basicStrings(),
         GenericTestScreen::Layout layout = GenericTestScreen::Layout::Action,
         CheckType type = CheckTypeFlashlight) {
-        auto screen = std::make_shared<GenericTestScreen>(std::move(strings), layout);
+        auto screen = makeGenericScreen(std::move(strings), layout);
         screen->setTestId(type);
         screen->setTestViewControllerDelegate(flow);
         screen->setIsOneTap(true);

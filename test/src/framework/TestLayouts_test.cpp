@@ -66,8 +66,8 @@ TEST_F(TestLayoutsTest, TheItemListShowsItsRowsUpToTheFirstMissingOne) {
     EXPECT_TRUE(tester.isShowing("Writes and reads a file to time the storage."));
     EXPECT_TRUE(tester.isShowing(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
     // Without a header the rows start at the top of the list.
-    auto bare = std::make_shared<GenericTestScreen>(
-        TestViewController::TestStrings{{"ITEM_1", "Only row"}}, Layout::ItemList);
+    auto bare = makeGenericScreen(TestViewController::TestStrings{{"ITEM_1", "Only row"}},
+                                  Layout::ItemList);
     bare->setupWithFrame(ui::Screen::main().bounds());
     bare->setupString({{"ITEM_1", "Only row"}});
     bare->setupItemList();
@@ -156,7 +156,7 @@ TEST_F(TestLayoutsTest, TheTitleKeepsClearOfTheCutOutUnlessEmbedded) {
         SCOPED_TRACE(std::string(c.profile) + (c.oneTap ? " one-tap" : "") +
                      (c.fullScreen ? " full screen" : ""));
         loadDevice(c.profile);
-        auto screen = std::make_shared<GenericTestScreen>(basicStrings());
+        auto screen = makeGenericScreen(basicStrings());
         screen->setIsOneTap(c.oneTap);
         screen->setIsFullScreen(c.fullScreen);
         screen->setupWithFrame(ui::Screen::main().bounds());
@@ -205,7 +205,7 @@ TEST_F(TestLayoutsTest, AHintWithAnotherTextReplacesTheBubbleOnScreen) {
 }
 
 TEST_F(TestLayoutsTest, APreparationAlertHoldsTheHintUntilConfirmed) {
-    auto screen = std::make_shared<GenericTestScreen>(basicStrings());
+    auto screen = makeGenericScreen(basicStrings());
     screen->setTestId(CheckTypeWirelessCharge);
     screen->setTestViewControllerDelegate(flow);
     int confirmed = 0;
@@ -245,7 +245,7 @@ TEST_F(TestLayoutsTest, AnEmbeddedScreenGetsItsAppearanceCallsOncePerAppearance)
 }
 
 TEST_F(TestLayoutsTest, ACloseButtonHiddenByTheScreenStaysHiddenWhenRebuilt) {
-    auto screen = std::make_shared<GenericTestScreen>(basicStrings());
+    auto screen = makeGenericScreen(basicStrings());
     screen->setCloseBtnHidden(true);
     screen->setupWithFrame(ui::Screen::main().bounds());
     EXPECT_TRUE(screen->closeBtn()->isHidden());

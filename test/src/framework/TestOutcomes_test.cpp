@@ -300,7 +300,7 @@ TEST_F(TestOutcomesTest, TheRepairOfferCallsOrMailsTheRepairService) {
 }
 
 TEST_F(TestOutcomesTest, ACancelledTestThatEndedMeanwhileShowsNoAlert) {
-    auto screen = std::make_shared<GenericTestScreen>(basicStrings());
+    auto screen = makeGenericScreen(basicStrings());
     screen->setTestId(CheckTypeNFC);
     screen->setTestViewControllerDelegate(flow);
     // Not yet on screen: the alert waits half a second, by which time the test has ended.

@@ -9,24 +9,13 @@
 
 namespace {
 
-// A professional screen as the strict tests build theirs: texts, the item list, then rows.
-class ProScreen : public TestProViewController {
-  public:
-    explicit ProScreen(TestStrings strings) : strings_(std::move(strings)) {}
-    void viewWillAppear(bool animated) override {
-        TestProViewController::viewWillAppear(animated);
-        if (setUp_) return;
-        setUp_ = true;
-        setupWithFrame(ui::Screen::main().bounds());
-        setupString(strings_);
-        setupBaseView();
-        setupItemList();
-    }
+using ProScreen = kvtest::GenericProScreen;
 
-  private:
-    TestStrings strings_;
-    bool setUp_ = false;
-};
+// A professional screen as the strict tests build theirs: texts, the item list, then rows.
+std::shared_ptr<ProScreen> makeProScreen(TestViewController::TestStrings strings) {
+    return std::make_shared<ProScreen>(kvtest::GenericScreenSetup{
+        std::move(strings), ProScreen::Layout::ItemList, false, ui::Screen::main().bounds()});
+}
 
 class TestProScreenTest : public FrameworkTest {
   protected:
@@ -38,7 +27,7 @@ class TestProScreenTest : public FrameworkTest {
                 {"ITEM_3", "Loudness"}};
     }
     std::shared_ptr<ProScreen> presentPro(TestViewController::TestStrings strings = proStrings()) {
-        auto screen = std::make_shared<ProScreen>(std::move(strings));
+        auto screen = makeProScreen(std::move(strings));
         screen->setTestId(CheckTypeSpeakerPro);
         screen->setTestViewControllerDelegate(flow);
         flow->presentViewController(screen, true);
@@ -160,12 +149,12 @@ TEST_F(TestProScreenTest, ALongRowTitleShrinksAndAReTextedRowMovesTheRowsBelow) 
 }
 
 TEST_F(TestProScreenTest, TheTraditionalLookKeepsTheBaseBackgroundAndTitle) {
-    auto plain = std::make_shared<ProScreen>(proStrings());
+    auto plain = makeProScreen(proStrings());
     plain->setUseTraditionalUI(true);
     plain->setupWithFrame(ui::Screen::main().bounds());
     EXPECT_EQ(plain->view()->backgroundColor(), gfx::Color(0.9, 0.9, 0.9));
     EXPECT_EQ(plain->titleLabel()->frame().x(), 70);
-    auto pro = std::make_shared<ProScreen>(proStrings());
+    auto pro = makeProScreen(proStrings());
     pro->setupWithFrame(ui::Screen::main().bounds());
     EXPECT_EQ(pro->view()->backgroundColor(), CustomSetting::customColor(28));
     EXPECT_EQ(pro->titleLabel()->text(), " ") << "an empty title keeps one line";

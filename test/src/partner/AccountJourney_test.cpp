@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "AccountScreensTest.h"
+#include "GenericTestScreen.h"
 #include "core/DBHelper.h"
 #include "flows/CheckFlowHooks.h"
 #include "flows/CheckListViewController.h"
@@ -115,26 +116,19 @@ TEST_F(AccountScreensTest, SignUpValidateLogOutSignInAtTheGateAndResetThePasswor
 }
 
 // A professional check's screen with nothing on it.
-class ProfessionalScreen : public TestViewController {
-  public:
-    void viewWillAppear(bool animated) override {
-        TestViewController::viewWillAppear(animated);
-        if (built_) return;
-        built_ = true;
-        setupWithFrame(view()->bounds());
-    }
-
-  private:
-    bool built_ = false;
-};
+using ProfessionalScreen = kvtest::GenericTestScreen;
 
 TEST_F(AccountScreensTest, AProfessionalTileAsksASignedOutMemberToSignInFirst) {
     CustomSetting::initializeDatabase();
     CustomSetting::loadTestItemConfiguration();
     ASSERT_TRUE(DBHelper::getInstance().exeSQL(
         "UPDATE checkup SET isEnabled = (id = 520), isSupported = 1"));
-    CheckFlowHooks::shared().registerScreen(
-        {CheckTypeCellularPro}, [](CheckType) { return std::make_shared<ProfessionalScreen>(); });
+    CheckFlowHooks::shared().registerScreen({CheckTypeCellularPro}, OneTapStage::fullScreen(),
+                                            [](CheckType) {
+                                                kvtest::GenericScreenSetup setup;
+                                                setup.layout = ProfessionalScreen::Layout::None;
+                                                return std::make_shared<ProfessionalScreen>(setup);
+                                            });
     CheckFlowHooks::shared().setMemberGate(CheckFlowHooks::accountGate());
     settings().setExamMode(ExamModeProfessional);
     auto list = std::make_shared<CheckListViewController>();

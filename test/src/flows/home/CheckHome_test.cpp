@@ -33,8 +33,9 @@ class RecordingGate : public ProfessionalMemberGate {
 };
 
 // A test screen that takes exam settings from the console.
-class SettingsScreen : public GenericCheckScreen {
+class SettingsScreen : public kvtest::GenericTestScreen {
   public:
+    SettingsScreen() : kvtest::GenericTestScreen(kvtest::GenericScreenSetup::withAnswers()) {}
     bool respondsToMonitorExamSetting() const override { return true; }
     void monitorExamSetting(const std::string& setting) override { received = setting; }
     std::optional<std::string> stringForExamSettingInfo() const override { return "volume=0.5"; }
@@ -73,6 +74,11 @@ class CheckHomeTest : public FlowsTest {
     gfx::Color titleColor() const {
         return navigation().navigationBar()->titleTextAttributes().foregroundColor.value_or(
             gfx::Color::black());
+    }
+
+    // Whether a tap reached `target` (or a view inside it), not a view over it.
+    static bool landedOn(const std::shared_ptr<ui::View>& hit, const ui::View& target) {
+        return hit && (hit.get() == &target || hit->isDescendantOf(&target));
     }
 
     std::shared_ptr<RecordingGate> gate = std::make_shared<RecordingGate>();
@@ -180,7 +186,8 @@ TEST_F(CheckHomeTest, TheProfessionalTabOffersMembershipOncePerProcessAndSwitche
 }
 
 TEST_F(CheckHomeTest, ARunLocksTheScreenAndTheListComesForwardWhenItEnds) {
-    // The vibrator is checked by the runner itself, so nothing covers the screen meanwhile.
+    // The vibrator is checked by the runner itself, so nothing covers the screen meanwhile: the
+    // taps below reach the professional tab and the certificate icon, which refuse them.
     onlyTests({CheckTypeVibrator});
     launch();
     auto screen = home();
@@ -194,8 +201,15 @@ TEST_F(CheckHomeTest, ARunLocksTheScreenAndTheListComesForwardWhenItEnds) {
     EXPECT_FALSE(screen->canShowCert());
     EXPECT_FALSE(screen->jumpButton()->isEnabled());
     EXPECT_FALSE(tester.isVisible(*screen->jumpButton())) << "the bottom bar is hidden";
-    ASSERT_TRUE(tester.tap(professional));
-    ASSERT_TRUE(tester.tap(*screen->certificateIconView()));
+    auto professionalTab = tester.findByText(professional);
+    ASSERT_TRUE(professionalTab);
+    EXPECT_TRUE(landedOn(tester.tap(*professionalTab), *screen->pageIndicator()));
+    EXPECT_TRUE(
+        landedOn(tester.tap(*screen->certificateIconView()), *screen->certificateIconView()));
+    const auto& pause = *page->circleView()->pauseBtn();
+    const gfx::Rect pauseFrame = pause.convertRect(pause.bounds(), window.get());
+    EXPECT_TRUE(landedOn(window->hitTest({pauseFrame.midX(), pauseFrame.midY()}, nullptr), pause))
+        << "the pause button can be reached";
     turn();
     EXPECT_EQ(CustomSetting::sharedInstance().examMode(), ExamModeGeneral);
     EXPECT_EQ(gate->offers, 0);
@@ -240,11 +254,12 @@ TEST_F(CheckHomeTest, TheCertificateIconOpensTheCertificateOutsideARun) {
 TEST_F(CheckHomeTest, ExamSettingsIsOfferedOnlyWithATestScreenOpenOverTheList) {
     onlyTests({CheckTypeMultitouch});
     std::weak_ptr<SettingsScreen> opened;
-    CheckFlowHooks::shared().registerScreen({CheckTypeMultitouch}, [&opened](CheckType) {
-        auto screen = std::make_shared<SettingsScreen>();
-        opened = screen;
-        return screen;
-    });
+    CheckFlowHooks::shared().registerScreen({CheckTypeMultitouch}, OneTapStage::embedded(true),
+                                            [&opened](CheckType) {
+                                                auto screen = std::make_shared<SettingsScreen>();
+                                                opened = screen;
+                                                return screen;
+                                            });
     launch();
     auto screen = home();
     const std::vector<std::string> always = {"Enable Pro. Test Notice", "Reset Report AD"};

@@ -20,7 +20,8 @@ class KioskHomeTest : public KioskTest {
         settings.setLastExamMode(ExamModeProfessional);
         settings.setExamMode(ExamModeProfessional);
         onlyTests({CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeGyroscope, CheckTypeSpec});
-        registerGeneric({CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeGyroscope});
+        registerGeneric({CheckTypeDeadPixel}, OneTapStage::fullScreen());
+        registerGeneric({CheckTypeMultitouch, CheckTypeGyroscope});
         setScores({-1, -1, -1});
     }
     // Dead pixel, multitouch, gyroscope.

@@ -29,7 +29,8 @@ class KioskSessionTest : public KioskTest {
                                          "text/html"));
         server.route("POST", "/api/app/available", Server::Reply::with(200, R"({"price": 120})"));
         onlyTests({CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeGyroscope, CheckTypeSpec});
-        registerGeneric({CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeGyroscope});
+        registerGeneric({CheckTypeDeadPixel}, OneTapStage::fullScreen());
+        registerGeneric({CheckTypeMultitouch, CheckTypeGyroscope});
         DBHelper::getInstance().exeSQL("UPDATE checkup SET score=-1");
     }
     void snapshot(const std::string& name) {

@@ -1,0 +1,8 @@
+#include "hwtests/HardwareTestScreens.h"
+
+void registerHardwareTestScreens() {
+    [[maybe_unused]] auto& hooks = CheckFlowHooks::shared();
+    // One line per screen, for example:
+    //   hooks.registerScreen({CheckTypeGyroscope}, OneTapStage::embedded(true),
+    //                        plainInitScreen<GyroTestViewController>());
+}
