@@ -1,7 +1,8 @@
 // The microphone path per 2048-frame block: the capture unit renders the block from the acoustic
 // model (a tone playing through the speaker to the bottom microphone), hands it to its callback
 // on the capture thread, which converts it to floats and runs a 2048-point real FFT, against a
-// bare FFTW r2c of the same size. Prints the ratio of the two.
+// bare FFTW r2c of the same size; and the acoustic model's synthesis of one block alone. Prints
+// the ratios to the bare transform (goal for the whole path: at most 5x).
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -11,8 +12,10 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "RatioReporter.h"
+#include "audio/AcousticModel.h"
 #include "audio/AudioPlayer.h"
 #include "audio/AudioSession.h"
 #include "audio/CaptureUnit.h"
@@ -47,25 +50,33 @@ class Fft {
     fftwf_plan plan_;
 };
 
+// The device with a minute of 2 kHz playing through the speaker to the bottom microphone.
+class ToneScene {
+  public:
+    ToneScene() {
+        os::Clock::shared().useVirtual(os::kDefaultVirtualStart);
+        auto& session = audio::AudioSession::sharedInstance();
+        session.setRecordPermission(audio::RecordPermission::Granted);
+        session.setCategory(audio::Category::PlayAndRecord, audio::kOptionDefaultToSpeaker);
+        session.setPreferredIOBufferDuration(kFrames / kRate);
+        session.setActive(true);
+        session.setOutputVolume(1.0f);
+        audio::Pcm tone;
+        tone.sampleRate = 44100;
+        tone.channels.assign(1, std::vector<float>(44100 * 60));
+        for (size_t i = 0; i < tone.channels[0].size(); ++i)
+            tone.channels[0][i] = 0.5f * std::sin(2 * std::numbers::pi * 2000 * i / 44100.0);
+        player_ = std::make_shared<audio::AudioPlayer>(std::make_shared<const audio::Pcm>(tone));
+        player_->play();
+    }
+
+  private:
+    platform::Environment environment_;
+    std::shared_ptr<audio::AudioPlayer> player_;
+};
+
 void BM_CaptureToFft(benchmark::State& state) {
-    platform::Environment environment;
-    os::Clock::shared().useVirtual(os::kDefaultVirtualStart);
-    auto& session = audio::AudioSession::sharedInstance();
-    session.setRecordPermission(audio::RecordPermission::Granted);
-    session.setCategory(audio::Category::PlayAndRecord, audio::kOptionDefaultToSpeaker);
-    session.setPreferredIOBufferDuration(kFrames / kRate);
-    session.setActive(true);
-    session.setOutputVolume(1.0f);
-
-    // A minute of 2 kHz, so the tone plays through every block.
-    audio::Pcm tone;
-    tone.sampleRate = 44100;
-    tone.channels.assign(1, std::vector<float>(44100 * 60));
-    for (size_t i = 0; i < tone.channels[0].size(); ++i)
-        tone.channels[0][i] = 0.5f * std::sin(2 * std::numbers::pi * 2000 * i / 44100.0);
-    auto player = std::make_shared<audio::AudioPlayer>(std::make_shared<const audio::Pcm>(tone));
-    player->play();
-
+    ToneScene scene;
     Fft fft;
     std::vector<int16_t> block(kFrames);
     std::atomic<int> analysed{0};
@@ -95,6 +106,20 @@ void BM_CaptureToFft(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureToFft)->Unit(benchmark::kMicrosecond);
 
+// The model's synthesis of one block, on this thread, over the first 50 s of the tone.
+void BM_SynthesisOfABlock(benchmark::State& state) {
+    ToneScene scene;
+    std::vector<float> samples(kFrames);
+    const double start = os::Clock::shared().now();
+    double at = start;
+    for (auto _ : state) {
+        audio::AcousticModel::current().render(at, kRate, samples);
+        benchmark::DoNotOptimize(samples.data());
+        at = at - start > 50 ? start : at + kFrames / kRate;
+    }
+}
+BENCHMARK(BM_SynthesisOfABlock)->Unit(benchmark::kMicrosecond);
+
 void BM_BareFft(benchmark::State& state) {
     Fft fft;
     for (int i = 0; i < kFrames; ++i)
@@ -110,7 +135,12 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (auto ratio = reporter.ratio("BM_CaptureToFft", "BM_BareFft"))
-        std::printf("capture -> FFT per 2048-frame block / bare FFTW r2c 2048: %.1fx\n", *ratio);
+        std::printf(
+            "capture -> FFT per 2048-frame block / bare FFTW r2c 2048: %.1fx (goal: at "
+            "most 5x)\n",
+            *ratio);
+    if (auto ratio = reporter.ratio("BM_SynthesisOfABlock", "BM_BareFft"))
+        std::printf("synthesis of a 2048-frame block / bare FFTW r2c 2048: %.1fx\n", *ratio);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,13 +2,16 @@
 // launched on a fresh sandbox in virtual time, the simulated user agrees to the terms, opens the
 // check tab and follows the run to its end. The storage, memory and CPU benchmarks inside the run
 // do their real work (real I/O in the sandbox's folder), so they dominate the wall time.
-// Reported: wall seconds of the run alone, the virtual seconds it covered, the tests passed, and
-// the process's peak resident memory (MB) after the run. Goal: at most 5 s of wall time.
+// Reported: CPU seconds (user and system, all threads) and wall seconds of the run alone, the
+// virtual seconds it covered, the tests passed, and the process's peak resident memory (MB) after
+// the run. Goals: at most 3 s of CPU on a healthy iPhone 15 Pro, and a peak under 150 MB. On a
+// shared machine the CPU time is the figure to compare; the wall time follows the machine's load.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -34,6 +37,16 @@ double peakResidentMB() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// User and system CPU seconds of the whole process so far, every thread included.
+double processCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 void BM_OneTapRun(benchmark::State& state) {
@@ -62,21 +75,28 @@ void BM_OneTapRun(benchmark::State& state) {
         session.agreeToTerms();
         const double virtualStart = os::Clock::shared().now();
         const auto wallStart = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuSeconds();
         state.ResumeTiming();
 
         const auto result = session.runOneTap(600);
 
         state.PauseTiming();
+        const double cpu = processCpuSeconds() - cpuStart;
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         if (!result.ended) state.SkipWithError("the run did not end");
         int passed = 0;
         for (const auto& row : result.rows)
             if (row.outcome == ScoreTable::Outcome::Passed) ++passed;
+        state.counters["cpu_s"] = cpu;
         state.counters["wall_s"] = wall;
         state.counters["virtual_s"] = os::Clock::shared().now() - virtualStart;
         state.counters["passed"] = passed;
         state.counters["peak_MB"] = peakResidentMB();
+        std::printf(
+            "one-tap run: %.2f s CPU (goal: at most 3), %.2f s wall, %.0f MB peak (goal: "
+            "under 150), %d tests passed\n",
+            cpu, wall, peakResidentMB(), passed);
         ui::Application::shared().terminate();
         os::RunLoop::main().runUntilIdle(60);
         delegate.reset();

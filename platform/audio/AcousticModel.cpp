@@ -59,18 +59,25 @@ class SincTable {
         }
     }
 
+    // `pos` is at least -kHalf: the caller skips samples where the sound is not heard.
     float at(const std::vector<float>& samples, double pos) const {
-        const double base = std::floor(pos);
-        const auto phase = static_cast<size_t>(std::lround((pos - base) * kPhases));
-        const auto first = static_cast<long>(base) - kHalf + 1;
-        const auto& w = weights_[phase];
+        // Truncation is the floor for the non-negative value, without a call into the library.
+        const long base = static_cast<long>(pos + kHalf) - kHalf;
+        // The fraction is in [0, 1): adding a half and truncating rounds it to the nearest phase.
+        const auto phase = static_cast<size_t>((pos - static_cast<double>(base)) * kPhases + 0.5);
+        const long first = base - kHalf + 1;
+        const float* w = weights_[phase].data();
         const auto size = static_cast<long>(samples.size());
-        float sum = 0;
         if (first >= 0 && first + kTaps <= size) {
             const float* s = samples.data() + first;
-            for (int t = 0; t < kTaps; ++t) sum += w[t] * s[t];
-            return sum;
+            // Eight running sums the compiler can keep in vector registers.
+            std::array<float, 8> sums{};
+            for (int t = 0; t < kTaps; t += 8)
+                for (int j = 0; j < 8; ++j) sums[j] += w[t + j] * s[t + j];
+            return ((sums[0] + sums[4]) + (sums[1] + sums[5])) +
+                   ((sums[2] + sums[6]) + (sums[3] + sums[7]));
         }
+        float sum = 0;
         for (int t = 0; t < kTaps; ++t) {
             long i = first + t;
             if (i >= 0 && i < size) sum += w[t] * samples[static_cast<size_t>(i)];
@@ -95,19 +102,23 @@ double selfNoise(double room, double selfDb, double noiseDb) {
     return std::sqrt(self * self + hiss2);
 }
 
-// Unit-variance noise for sample n: the same sample always gets the same value.
-float noiseAt(uint64_t n, uint64_t seed) {
-    auto mix = [](uint64_t x) {
-        x += 0x9E3779B97F4A7C15ull;
-        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-        return x ^ (x >> 31);
-    };
-    uint64_t h = mix(n * 2 + seed);
-    double a = static_cast<double>(h >> 40) / static_cast<double>(1ull << 24);
-    double b = static_cast<double>(h & 0xFFFFFF) / static_cast<double>(1ull << 24);
+// Unit-variance noise of the room and of the microphone for sample n: the same sample always gets
+// the same pair. One hash of n gives four 16-bit uniforms, two for each.
+struct NoisePair {
+    float room, self;
+};
+
+NoisePair noiseAt(uint64_t n) {
+    uint64_t x = n + 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
     // Two uniforms make a triangle of variance 1/6.
-    return static_cast<float>((a + b - 1.0) * std::sqrt(6.0));
+    constexpr float kUnit = 1.0f / 65536.0f;
+    constexpr float kScale = 2.44948974f;  // the square root of 6
+    const auto part = [x](int shift) { return static_cast<float>((x >> shift) & 0xFFFF); };
+    return {((part(48) + part(32)) * kUnit - 1.0f) * kScale,
+            ((part(16) + part(0)) * kUnit - 1.0f) * kScale};
 }
 
 }  // namespace
@@ -264,31 +275,34 @@ void AcousticModel::render(double start, double rate, std::span<float> out,
     const double gain = output && input ? outFault.gain() * path * inFault.gain() : 0;
     if (gain > 0 && !emissions.empty()) {
         const SincTable& sinc = sincTable();
-        const float clip = static_cast<float>(1.0 - outFault.distortion);
-        for (size_t k = 0; k < out.size(); ++k) {
-            const double t = start + static_cast<double>(k) / rate;
-            float mix = 0;
-            for (const Emission& e : emissions) {
-                const Pcm& pcm = *e.pcm;
+        // One sound at a time over the whole block: the sums of each sample keep their order.
+        for (const Emission& e : emissions) {
+            const Pcm& pcm = *e.pcm;
+            const double last = static_cast<double>(pcm.frames()) + SincTable::kHalf;
+            const float left = std::min(1.0f, 1.0f - e.pan);
+            const float right = std::min(1.0f, 1.0f + e.pan);
+            const bool mono = pcm.channels.size() == 1;
+            for (size_t k = 0; k < out.size(); ++k) {
+                const double t = start + static_cast<double>(k) / rate;
                 const double pos = (t - e.start) * pcm.sampleRate;
-                if (pos < -SincTable::kHalf ||
-                    pos >= static_cast<double>(pcm.frames()) + SincTable::kHalf)
-                    continue;
-                const float left = std::min(1.0f, 1.0f - e.pan);
-                const float right = std::min(1.0f, 1.0f + e.pan);
+                if (pos < -SincTable::kHalf || pos >= last) continue;
                 float value;
-                if (pcm.channels.size() == 1) {
+                if (mono) {
                     value = sinc.at(pcm.channels[0], pos) * (left + right) * 0.5f;
                 } else {
                     value = (sinc.at(pcm.channels[0], pos) * left +
                              sinc.at(pcm.channels[1], pos) * right) *
                             0.5f;
                 }
-                mix += value * e.volume;
+                out[k] += value * e.volume;
             }
-            mix *= static_cast<float>(volume);
-            if (outFault.distortion > 0) mix = std::clamp(mix, -clip, clip);
-            out[k] = mix * static_cast<float>(gain);
+        }
+        const float clip = static_cast<float>(1.0 - outFault.distortion);
+        const bool clips = outFault.distortion > 0;
+        for (float& sample : out) {
+            float mix = sample * static_cast<float>(volume);
+            if (clips) mix = std::clamp(mix, -clip, clip);
+            sample = mix * static_cast<float>(gain);
         }
     }
 
@@ -297,10 +311,10 @@ void AcousticModel::render(double start, double rate, std::span<float> out,
     const uint64_t first = streamSample
                                ? *streamSample
                                : static_cast<uint64_t>(std::llround(std::max(0.0, start) * rate));
+    const auto roomLevel = static_cast<float>(room), selfLevel = static_cast<float>(self);
     for (size_t k = 0; k < out.size(); ++k) {
-        const uint64_t n = first + k;
-        out[k] +=
-            static_cast<float>(room) * noiseAt(n, 1) + static_cast<float>(self) * noiseAt(n, 2);
+        const NoisePair noise = noiseAt(first + k);
+        out[k] += roomLevel * noise.room + selfLevel * noise.self;
     }
 }
 

@@ -82,7 +82,9 @@ struct CaptureUnit::Core {
             for (size_t i = 0; i < job.frames; ++i) {
                 const double v =
                     std::clamp(static_cast<double>(scratch[i]) * 32768.0, -32768.0, 32767.0);
-                block[i] = static_cast<int16_t>(std::lround(v));
+                // Rounds half away from zero as lround does (v + 0.5 is exact for these values),
+                // without a library call per sample.
+                block[i] = static_cast<int16_t>(v >= 0 ? v + 0.5 : v - 0.5);
             }
         }
         inCallback = std::this_thread::get_id();

@@ -13,9 +13,12 @@ namespace gfx {
 // Owns one ARGB32 image surface (premultiplied). Never drawn into once it backs an Image.
 struct Bitmap {
     cairo_surface_t* surface = nullptr;
-    explicit Bitmap(cairo_surface_t* s) : surface(s) {}
+    // The surface whose memory `surface` shows, when it is another one (kept until then).
+    cairo_surface_t* memory = nullptr;
+    explicit Bitmap(cairo_surface_t* s, cairo_surface_t* m = nullptr) : surface(s), memory(m) {}
     ~Bitmap() {
         if (surface) cairo_surface_destroy(surface);
+        if (memory) cairo_surface_destroy(memory);
     }
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;

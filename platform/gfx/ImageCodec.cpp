@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <bit>
 #include <csetjmp>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -229,6 +231,37 @@ bool readRows(GifFileType* gif, std::vector<GifPixelType>& line, Row&& row) {
     return true;
 }
 
+// The decoder's own surface as the bitmap, without copying its pixels: an ARGB32 one as it is,
+// an RGB24 one made opaque in place and seen as ARGB32 over the same memory.
+std::shared_ptr<Bitmap> adoptDecoded(SurfacePtr decoded) {
+    cairo_surface_t* raw = decoded.get();
+    const cairo_format_t format = cairo_image_surface_get_format(raw);
+    if (format == CAIRO_FORMAT_ARGB32) return std::make_shared<Bitmap>(decoded.release());
+    if (format != CAIRO_FORMAT_RGB24) return copyBitmap(raw);
+    cairo_surface_flush(raw);
+    unsigned char* data = cairo_image_surface_get_data(raw);
+    const int width = cairo_image_surface_get_width(raw);
+    const int height = cairo_image_surface_get_height(raw);
+    const int stride = cairo_image_surface_get_stride(raw);
+    if (data == nullptr || stride != cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width))
+        return copyBitmap(raw);
+    // The fourth byte of an RGB24 pixel is unused; as ARGB32 it is the alpha.
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = data + static_cast<ptrdiff_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, row + 4 * x, sizeof pixel);
+            pixel |= 0xFF000000u;
+            std::memcpy(row + 4 * x, &pixel, sizeof pixel);
+        }
+    }
+    cairo_surface_mark_dirty(raw);
+    SurfacePtr view(
+        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride));
+    if (cairo_surface_status(view.get()) != CAIRO_STATUS_SUCCESS) return copyBitmap(raw);
+    return std::make_shared<Bitmap>(view.release(), decoded.release());
+}
+
 }  // namespace
 
 std::shared_ptr<Bitmap> decodePNG(const std::string& bytes) {
@@ -239,7 +272,7 @@ std::shared_ptr<Bitmap> decodePNG(const std::string& bytes) {
     ReadCursor cur{&bytes};
     SurfacePtr s(cairo_image_surface_create_from_png_stream(readChunk, &cur));
     if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-    return copyBitmap(s.get());
+    return adoptDecoded(std::move(s));
 }
 
 std::shared_ptr<Bitmap> decodeJPEG(const std::string& bytes) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -41,6 +42,10 @@ AlignedBlock alignedBlock(size_t size) {
     return AlignedBlock(static_cast<char*>(std::aligned_alloc(kBlock, rounded)));
 }
 
+bool isAligned(const char* p) {
+    return reinterpret_cast<uintptr_t>(p) % kBlock == 0;
+}
+
 void dropDirect(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_DIRECT);
@@ -73,19 +78,32 @@ int openDirectOrBuffered(const std::filesystem::path& path, int flags) {
 }  // namespace
 
 std::string BenchmarkWork::scratchData(size_t megabytes) {
-    std::string block;
-    for (int i = 0; i < 64; ++i) block += "0123456789abcdef";
-    std::string data;
-    data.reserve(megabytes * kMB);
-    for (size_t i = 0; i < megabytes * 1024; ++i) data += block;
+    std::string data(megabytes * kMB, '\0');
+    fillScratch(data);
     return data;
 }
 
-bool BenchmarkWork::writeThrough(const std::filesystem::path& path, const std::string& data) {
+void BenchmarkWork::fillScratch(std::span<char> into) {
+    if (into.empty()) return;
+    static constexpr char kText[] = "0123456789abcdef";
+    constexpr size_t kTextLength = sizeof kText - 1;
+    const size_t start = std::min(into.size(), kTextLength);
+    std::memcpy(into.data(), kText, start);
+    // Doubles what is filled with each copy, so that even an unoptimised build is quick.
+    for (size_t filled = start; filled < into.size();) {
+        const size_t n = std::min(filled, into.size() - filled);
+        std::memcpy(into.data() + filled, into.data(), n);
+        filled += n;
+    }
+}
+
+bool BenchmarkWork::writeThrough(const std::filesystem::path& path, std::span<const char> data) {
     FileDescriptor fd(openDirectOrBuffered(path, O_WRONLY | O_CREAT | O_TRUNC));
     if (fd.get() < 0) return false;
     const size_t whole = data.size() / kBlock * kBlock;
-    if (whole > 0) {
+    if (whole > 0 && isAligned(data.data())) {
+        if (!writeAll(fd.get(), data.data(), whole)) return false;
+    } else if (whole > 0) {
         const AlignedBlock block = alignedBlock(std::min(kChunk, whole));
         if (!block) return false;
         for (size_t done = 0; done < whole;) {
@@ -110,19 +128,25 @@ void BenchmarkWork::evictFromCache(const std::filesystem::path& path) {
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
 }
 
-uint64_t BenchmarkWork::readWhole(const std::filesystem::path& path) {
+uint64_t BenchmarkWork::readWhole(const std::filesystem::path& path, std::span<char> into) {
     FileDescriptor fd(openDirectOrBuffered(path, O_RDONLY));
     if (fd.get() < 0) return 0;
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     if (error || size == 0) return 0;
     // Room for the last partial block, which a direct read still fills whole.
-    const AlignedBlock buffer = alignedBlock(static_cast<size_t>(size) + kBlock);
-    if (!buffer) return 0;
+    const size_t room = static_cast<size_t>(size) + kBlock;
+    AlignedBlock own;
+    char* buffer = into.data();
+    if (into.size() < room || !isAligned(buffer)) {
+        own = alignedBlock(room);
+        buffer = own.get();
+    }
+    if (buffer == nullptr) return 0;
     uint64_t total = 0;
     bool triedBuffered = false;
     while (total < size) {
-        const ssize_t n = ::read(fd.get(), buffer.get() + total, size - total + kBlock);
+        const ssize_t n = ::read(fd.get(), buffer + total, size - total + kBlock);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EINVAL && !triedBuffered) {
             triedBuffered = true;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "gfx/Image.h"
@@ -17,12 +18,18 @@ class BenchmarkWork {
 
     // `megabytes` MB of the repeated 1,024-byte text "0123456789abcdef"...
     static std::string scratchData(size_t megabytes);
+    // Fills `into` with that text.
+    static void fillScratch(std::span<char> into);
     // Replaces the file with `data` and waits until it has reached the storage; false on failure.
-    static bool writeThrough(const std::filesystem::path& path, const std::string& data);
+    // Data on a 4,096-byte line goes to the storage straight from where it is; other data is
+    // copied through an aligned block first.
+    static bool writeThrough(const std::filesystem::path& path, std::span<const char> data);
     // Drops the file's pages from the page cache, so that a later read comes from the storage.
     static void evictFromCache(const std::filesystem::path& path);
-    // Reads the whole file; the number of bytes read.
-    static uint64_t readWhole(const std::filesystem::path& path);
+    // Reads the whole file into `into` when it is on a 4,096-byte line and holds the file and one
+    // block more (a direct read fills whole blocks), else into a buffer of its own; the number of
+    // bytes read.
+    static uint64_t readWhole(const std::filesystem::path& path, std::span<char> into = {});
     // Copies `count` doubles from `source` to `destination`, `times` times.
     static void copyTimes(const double* source, double* destination, size_t count, int times);
     // Encodes the image as JPEG of quality 0.5, `times` times; the bytes of the last encode.

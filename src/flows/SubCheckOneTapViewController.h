@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/CheckTypes.h"
+#include "flows/BenchmarkBuffer.h"
 #include "flows/onetap/OneTapCheckHost.h"
 #include "framework/TestViewControllerDelegate.h"
 #include "os/NotificationCenter.h"
@@ -134,6 +135,9 @@ class SubCheckOneTapViewController : public ui::ViewController,
     // Seconds of the timed part, never zero; the virtual clock moves on by them.
     double measuredSince(double mark);
     void freeMemoryBuffers(int32_t below);
+    // The storage stage's buffer, filled with the scratch text; false (and the stage failed) when
+    // it cannot be had.
+    bool prepareStorageBuffer();
     void joinWorkers();
 
     CheckType stage_ = 0;
@@ -158,7 +162,10 @@ class SubCheckOneTapViewController : public ui::ViewController,
     int32_t threadCnt_ = 0;
     int32_t threadDone_ = 0;
     double start_ = 0;
-    std::vector<std::vector<double>> srcArray_, dstArray_;
+    // Mapped and touched before a trial's timed part; kept across trials.
+    std::vector<BenchmarkBuffer> srcArray_, dstArray_;
+    // The storage stage's data and read space, filled once for both halves.
+    BenchmarkBuffer storageBuffer_;
     int32_t memSpeed_ = 0;
     std::atomic<bool> isMemWarning_{false};
     float cpuSingleScore_ = 0, cpuMultiScore_ = 0;

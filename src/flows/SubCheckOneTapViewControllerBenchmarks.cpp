@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 #include <random>
+#include <span>
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
@@ -25,6 +26,10 @@ namespace {
 constexpr uint64_t kMinimumFreeBytes = 999'999'999;
 constexpr size_t kWriteMB = 50;
 constexpr size_t kReadMB = 30;
+// Where each of the read half's two files lands: the file and the block a direct read may add.
+constexpr size_t kReadSlot = 32 * BenchmarkWork::kMB;
+constexpr size_t kStorageBytes = 2 * kReadSlot;
+static_assert(kStorageBytes >= kWriteMB * BenchmarkWork::kMB);
 constexpr int kMemCopyTimes = 5;
 constexpr int32_t kMemMaxThreads = 5;
 constexpr int kCpuEncodes = 50;
@@ -94,7 +99,8 @@ void SubCheckOneTapViewController::testHDDWrite() {
         return;
     }
     removeScratch({"tmpFile", "tmpFile0", "tmpFile1"});
-    const std::string data = BenchmarkWork::scratchData(kWriteMB);
+    if (!prepareStorageBuffer()) return;
+    const std::span<const char> data = storageBuffer_.bytes().first(kWriteMB * BenchmarkWork::kMB);
     BenchmarkWork::writeThrough(scratch("tmpFile"), data);
 
     // The files are written side by side on real threads, in every execution mode: the time the
@@ -103,7 +109,7 @@ void SubCheckOneTapViewController::testHDDWrite() {
     const double mark = stopwatch_->start();
     for (const char* name : {"tmpFile1", "tmpFile0"}) {
         const auto path = scratch(name);
-        group.async(os::Queue::io(), [path, &data] {
+        group.async(os::Queue::io(), [path, data] {
             if (!BenchmarkWork::writeThrough(path, data))
                 benchLog(os::format("The scratch file %@ could not be written", path.string()));
         });
@@ -126,7 +132,10 @@ void SubCheckOneTapViewController::testReadSpeed() {
         return;
     }
     removeScratch({"tmpFile", "tmpFile0"});
-    const std::string data = BenchmarkWork::scratchData(kReadMB);
+    if (!prepareStorageBuffer()) return;
+    // The text repeats every 1,024 bytes, so the first 30 MB of the buffer are the 30 MB file.
+    const std::span<char> buffer = storageBuffer_.bytes();
+    const std::span<const char> data = buffer.first(kReadMB * BenchmarkWork::kMB);
     for (const char* name : {"tmpFile", "tmpFile0"}) {
         BenchmarkWork::writeThrough(scratch(name), data);
         // Read from the storage, not from the pages the write left in memory.
@@ -136,16 +145,19 @@ void SubCheckOneTapViewController::testReadSpeed() {
     // Read side by side on real threads, as they were written.
     os::Group group;
     const double mark = stopwatch_->start();
+    size_t slot = 0;
     for (const char* name : {"tmpFile", "tmpFile0"}) {
         const auto path = scratch(name);
-        group.async(os::Queue::io(), [path] {
-            benchLog(os::format("Size:%llu",
-                                static_cast<unsigned long long>(BenchmarkWork::readWhole(path))));
+        const std::span<char> into = buffer.subspan(kReadSlot * slot++, kReadSlot);
+        group.async(os::Queue::io(), [path, into] {
+            benchLog(os::format("Size:%llu", static_cast<unsigned long long>(
+                                                 BenchmarkWork::readWhole(path, into))));
         });
     }
     group.wait();
     const double seconds = measuredSince(mark);
     removeScratch({"tmpFile", "tmpFile0"});
+    storageBuffer_ = BenchmarkBuffer();
     storageReadSpeed_ = wholeSpeed(2.0 * kReadMB / seconds);
     storeScore("DISK_READ_SCORE", storageReadSpeed_);
     benchLog(os::format("STORAGE WRITE/READ: %d/%d", storageWriteSpeed_, storageReadSpeed_));
@@ -158,12 +170,24 @@ void SubCheckOneTapViewController::testReadSpeed() {
                                  storageWriteSpeed_, storageReadSpeed_));
 }
 
+bool SubCheckOneTapViewController::prepareStorageBuffer() {
+    if (!storageBuffer_) {
+        storageBuffer_ = BenchmarkBuffer(kStorageBytes);
+        BenchmarkWork::fillScratch(storageBuffer_.bytes());
+    }
+    if (storageBuffer_) return true;
+    // Without the memory for the data nothing can be measured.
+    storageWriteSpeed_ = storageReadSpeed_ = -1;
+    if (stage_ == CheckTypeHDD) completeStage(CheckScoreFailed);
+    return false;
+}
+
 void SubCheckOneTapViewController::freeMemoryBuffers(int32_t below) {
     joinWorkers();
     const auto n = std::min<size_t>(static_cast<size_t>(std::max(below, 0)), srcArray_.size());
     for (size_t i = 0; i < n; ++i) {
-        std::vector<double>().swap(srcArray_[i]);
-        std::vector<double>().swap(dstArray_[i]);
+        srcArray_[i] = BenchmarkBuffer();
+        dstArray_[i] = BenchmarkBuffer();
     }
 }
 
@@ -176,9 +200,14 @@ void SubCheckOneTapViewController::testMemory(int32_t threads) {
             srcArray_.resize(static_cast<size_t>(i) + 1);
             dstArray_.resize(static_cast<size_t>(i) + 1);
         }
-        srcArray_[i].resize(length);
-        dstArray_[i].resize(length);
-        for (auto& element : srcArray_[i]) element = static_cast<double>(random());
+        srcArray_[i] = BenchmarkBuffer(length * sizeof(double));
+        dstArray_[i] = BenchmarkBuffer(length * sizeof(double));
+        // Memory the system will not give counts as a memory warning.
+        if (!srcArray_[i] || !dstArray_[i]) {
+            isMemWarning_ = true;
+            break;
+        }
+        for (auto& element : srcArray_[i].as<double>()) element = static_cast<double>(random());
     }
     threadCnt_ = threads;
     threadDone_ = 0;
@@ -190,8 +219,8 @@ void SubCheckOneTapViewController::testMemory(int32_t threads) {
     std::weak_ptr<SubCheckOneTapViewController> weak = self();
     start_ = stopwatch_->start();
     for (int32_t i = 0; i < threads; ++i) {
-        const double* source = srcArray_[i].data();
-        double* destination = dstArray_[i].data();
+        const double* source = srcArray_[i].as<double>().data();
+        double* destination = dstArray_[i].as<double>().data();
         workers_.push_back(startWorker(
             [source, destination, length, weak] {
                 BenchmarkWork::copyTimes(source, destination, length, kMemCopyTimes);

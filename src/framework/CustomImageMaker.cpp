@@ -97,12 +97,25 @@ bool CustomImageMaker::isImageExist(const std::string& name) const {
 bool CustomImageMaker::saveImage_name(const gfx::Image& image, const std::string& name) const {
     const std::string data = image.pngData();
     if (data.empty()) return false;
+    {
+        std::lock_guard lock(mutex_);
+        decoded_.erase(name);
+    }
     return os::file::writeAtomically(imagePathWithName(name), data);
 }
 
 gfx::Image CustomImageMaker::imageFromDisk(const std::string& name) const {
     if (!isImageExist(name)) return {};
-    return gfx::Image::fromFile(imagePathWithName(name), 1);
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = decoded_.find(name); found != decoded_.end()) return found->second;
+    }
+    gfx::Image image = gfx::Image::fromFile(imagePathWithName(name), 1);
+    if (image) {
+        std::lock_guard lock(mutex_);
+        decoded_.emplace(name, image);
+    }
+    return image;
 }
 
 gfx::Image CustomImageMaker::customImage(const std::string& name) {

@@ -6,6 +6,7 @@
 // ("CustomImageTestDeadZoneBox" is drawn by customImageTestDeadZoneBox).
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -108,5 +109,7 @@ class CustomImageMaker {
   private:
     std::filesystem::path savedPath_;
     mutable std::mutex mutex_;
+    // Pictograms decoded from their files, so that a file is decoded once.
+    mutable std::map<std::string, gfx::Image> decoded_;
     gfx::Size lastPhoneSize_;
 };

@@ -13,8 +13,9 @@ struct PitchDetector::FftSetup {
     FftSetup() {
         float* in = fftwf_alloc_real(kN);
         fftwf_complex* out = fftwf_alloc_complex(kNOver2 + 1);
-        // Measured once per launch; FFTW keeps what it learnt for later plans of the same size.
-        plan = fftwf_plan_dft_r2c_1d(kN, in, out, FFTW_MEASURE);
+        // Estimated, not measured: for this size the estimated plan runs as fast as a measured
+        // one, and measuring takes a quarter of a second at every launch.
+        plan = fftwf_plan_dft_r2c_1d(kN, in, out, FFTW_ESTIMATE);
         fftwf_free(out);
         fftwf_free(in);
     }

@@ -7,9 +7,13 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 
 #include "AudioTestSupport.h"
 #include "DeviceFixture.h"
+#include "audio/AudioFile.h"
+#include "audio/AudioPlayer.h"
 #include "hw/Device.h"
 #include "os/Bundle.h"
 #include "os/Format.h"
@@ -62,12 +66,25 @@ class SoundStandardsTest : public kvtest::DeviceTest {
         return path ? os::parseJSON(*os::file::read(*path)) : os::Value();
     }
 
+    // The tone of `hz`, decoded once for all the plays.
+    std::shared_ptr<const audio::Pcm> tone(int hz) {
+        auto& decoded = tones_[hz];
+        if (!decoded) {
+            auto path = os::Bundle::main().resourcePath(os::format("Sound_%ds", hz), "mp3");
+            EXPECT_TRUE(path) << hz;
+            if (auto pcm = path ? audio::decodeMp3(*path) : std::nullopt)
+                decoded = std::make_shared<const audio::Pcm>(std::move(*pcm));
+        }
+        return decoded;
+    }
+
     // Plays `tone` at double speed through the routed output at system `volume`.
     int mainDecibel(int hz, float volume) {
         session().setOutputVolume(volume);
         kvtest::Recording recording;
-        auto player = kvtest::tonePlayer(os::format("Sound_%ds", hz));
-        if (!player) return 0;
+        auto pcm = tone(hz);
+        if (!pcm) return 0;
+        auto player = std::make_shared<audio::AudioPlayer>(pcm);
         player->prepareToPlay();
         player->setEnableRate(true);
         player->setRate(2.0f);
@@ -78,8 +95,9 @@ class SoundStandardsTest : public kvtest::DeviceTest {
                                         static_cast<size_t>(0.45 * rate), hz));
     }
 
-    // Whether every play of the cases lies within its standard.
-    bool meets(const os::Value& standard, const char* mic, const char* source) {
+    // Whether every play of the cases lies within its standard. With `firstOutside`, the plays
+    // stop at the first that does not (enough to show that a part fails).
+    bool meets(const os::Value& standard, const char* mic, const char* source, bool firstOutside) {
         bool all = true;
         for (int hz : {300, 2000, 8000, 12000}) {
             for (float volume : {0.2f, 0.6f, 1.0f}) {
@@ -92,11 +110,15 @@ class SoundStandardsTest : public kvtest::DeviceTest {
                     all = false;
                     std::printf("    %d Hz at %.1f: %d dB, standard %.1f +- %.1f\n", hz, volume,
                                 heard, mean, sd);
+                    if (firstOutside) return false;
                 }
             }
         }
         return all;
     }
+
+  private:
+    std::map<int, std::shared_ptr<const audio::Pcm>> tones_;
 };
 
 TEST_F(SoundStandardsTest, AHealthyDeviceMeetsThemAndAWornPartFails) {
@@ -137,7 +159,7 @@ TEST_F(SoundStandardsTest, AHealthyDeviceMeetsThemAndAWornPartFails) {
         session().setRecordPermission(audio::RecordPermission::Granted);
         c.wear(device());
         kvtest::routeAudio(c.options, c.orientation);
-        EXPECT_EQ(meets(standard(c.family), c.mic, c.source), c.meets);
+        EXPECT_EQ(meets(standard(c.family), c.mic, c.source, !c.meets), c.meets);
     }
 }
 

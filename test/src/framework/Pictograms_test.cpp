@@ -29,6 +29,10 @@ TEST_F(PictogramsTest, APictogramIsDrawnOnceAndThenReadFromTheCache) {
     // The file, not a new drawing, answers the second request: replace it and see.
     ASSERT_TRUE(maker.saveImage_name(gfx::Image::withColor(gfx::Color::red(), {3, 3}), name));
     EXPECT_EQ(CustomImageMaker::customImage(name).size(), (gfx::Size{3, 3}));
+    // The file is decoded once; a file written anew replaces what was decoded.
+    EXPECT_TRUE(CustomImageMaker::customImage(name).sameAs(CustomImageMaker::customImage(name)));
+    ASSERT_TRUE(maker.saveImage_name(gfx::Image::withColor(gfx::Color::red(), {4, 4}), name));
+    EXPECT_EQ(CustomImageMaker::customImage(name).size(), (gfx::Size{4, 4}));
     // A new run starts with an empty cache and draws it again.
     env.relaunch();
     EXPECT_FALSE(CustomImageMaker::sharedInstance().isImageExist(name));

@@ -20,6 +20,7 @@
 #include "flows/kiosk/CheckNewViewControllerForATM.h"
 #include "flows/kiosk/KioskFlow.h"
 #include "flows/kiosk/SimCheckViewController.h"
+#include "framework/CheckItemView.h"
 #include "net/Transport.h"
 #include "os/Locale.h"
 #include "os/Value.h"

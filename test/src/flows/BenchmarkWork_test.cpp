@@ -1,0 +1,78 @@
+// The benchmarks' memory and files: buffers that are aligned, zeroed and moved rather than copied;
+// the scratch text; files written through and read back whole, from and into aligned memory or
+// not.
+#include "flows/BenchmarkWork.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "TestEnvironment.h"
+#include "flows/BenchmarkBuffer.h"
+#include "os/Sandbox.h"
+
+namespace {
+
+TEST(BenchmarkBufferTest, IsAlignedZeroedAndMovedNotCopied) {
+    constexpr size_t kSize = 3 * 4096 + 5;
+    BenchmarkBuffer buffer(kSize);
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer.size(), kSize);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.bytes().data()) % BenchmarkBuffer::kAlignment, 0u);
+    EXPECT_TRUE(
+        std::all_of(buffer.bytes().begin(), buffer.bytes().end(), [](char c) { return c == 0; }));
+    buffer.bytes().back() = 'x';
+    BenchmarkBuffer moved = std::move(buffer);
+    EXPECT_FALSE(buffer);  // a moved-from buffer is empty
+    EXPECT_EQ(buffer.size(), 0u);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved.bytes().back(), 'x');
+    EXPECT_EQ(moved.as<double>().size(), kSize / sizeof(double));
+    EXPECT_FALSE(BenchmarkBuffer(0));
+}
+
+class BenchmarkWorkTest : public kvtest::EnvironmentTest {};
+
+TEST_F(BenchmarkWorkTest, FilesGoThroughAndComeBackWhole) {
+    constexpr size_t kMB = BenchmarkWork::kMB;
+    const std::string text = BenchmarkWork::scratchData(1);
+    ASSERT_EQ(text.size(), kMB);
+    EXPECT_EQ(text.substr(1020, 24), "cdef0123456789abcdef0123");
+    BenchmarkBuffer source(2 * kMB);
+    BenchmarkWork::fillScratch(source.bytes());
+    EXPECT_EQ(std::string_view(source.bytes().data(), kMB), text);
+
+    BenchmarkBuffer readBack(2 * kMB);
+    const std::span<const char> all = source.bytes();
+    struct Case {
+        const char* name;
+        std::span<const char> data;
+    };
+    const Case cases[] = {
+        {"whole blocks from aligned memory", all.first(kMB)},
+        {"a tail shorter than a block", all.first(kMB + 100)},
+        {"data off the block line", all.subspan(1, 5000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = env.home() / "scratch";
+        ASSERT_TRUE(BenchmarkWork::writeThrough(path, c.data));
+        const std::string_view expected(c.data.data(), c.data.size());
+        EXPECT_EQ(os::file::read(path).value_or(""), expected);
+        // Into the caller's memory, and into its own when the caller's is too small.
+        EXPECT_EQ(BenchmarkWork::readWhole(path, readBack.bytes()), c.data.size());
+        EXPECT_EQ(std::string_view(readBack.bytes().data(), c.data.size()), expected);
+        EXPECT_EQ(BenchmarkWork::readWhole(path, readBack.bytes().first(c.data.size())),
+                  c.data.size());
+        EXPECT_EQ(BenchmarkWork::readWhole(path), c.data.size());
+    }
+    EXPECT_EQ(BenchmarkWork::readWhole(env.home() / "missing"), 0u);
+}
+
+}  // namespace
