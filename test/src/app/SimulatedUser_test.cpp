@@ -262,8 +262,9 @@ TEST_F(SimulatedUserTest, TheJournalIsKeptInTheRunsLanguage) {
     SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("hant"));
     ASSERT_TRUE(person.startOneTapRun());
     ASSERT_TRUE(person.followOneTapRun(60));
-    EXPECT_EQ(person.journal(), (std::vector<std::string>{"被詢問時將允許位置和麥克風",
-                                                          "開始了一鍵檢測", "看到檢測結束"}));
+    EXPECT_EQ(person.journal(),
+              (std::vector<std::string>{"將允許每個權限請求（位置、麥克風、相機、動作、照片）",
+                                        "開始了一鍵檢測", "看到檢測結束"}));
     SimulatedUser bare(tester, simuser::Vocabulary());
     ASSERT_TRUE(bare.followOneTapRun(1));
     EXPECT_EQ(bare.journal().back(), "saw the run end");
