@@ -111,19 +111,48 @@ function(kv_separate)
   endif()
 endfunction()
 
-# kv_module(<name> [PLATFORM] [OPTIMIZE] [DEPS <targets>...] [LIBS <libs>...] [EXCLUDE <files>...]
-#           [SEPARATE <files>...])
+# kv_include_root(<target> <out-var>): a folder of the build tree, of <target>'s own, holding one
+# entry named after the calling folder that links to it; <out-var> is set to that folder. Given to
+# the target as its PUBLIC (or INTERFACE) include directory, "<folder>/<file>.h" finds the calling
+# folder's headers for the target and its dependents only.
+function(kv_include_root target out)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# kv_module(<name> [PLATFORM] [OPTIMIZE] [ENVIRONMENT <class>] [DEPS <targets>...] [LIBS <libs>...]
+#           [EXCLUDE <files>...] [SEPARATE <files>...])
 # Builds every .cpp under the calling folder (but the excluded ones) into static library kv_<name>.
-# A PLATFORM module sees only platform/ headers, so the platform cannot reach into the app.
+# A module's headers are named "<folder>/<file>.h" ("os/Clock.h", "flows/CheckFlowHooks.h") and
+# are found through its include root (kv_include_root), which only the module and those that link
+# it see: an include of a module that is not among its DEPS fails to compile. PLATFORM marks a
+# module of platform/; it may link only other platform modules, so the platform cannot reach into
+# the app.
+# An app subsystem that owns shared objects names its fragment of the application environment,
+# class <class> in "<folder>/<class>.h": the app's environment and the environment of every test
+# program that links the subsystem hold it.
 # The sanitizer preset compiles at -O0, which halves its compile time; an OPTIMIZE module (signal
 # processing the tests run for seconds of simulated sound) is compiled at -O1 there all the same,
 # without the precompiled header, which is only valid at the level it was made with.
 function(kv_module name)
-  cmake_parse_arguments(ARG "PLATFORM;OPTIMIZE" "" "DEPS;LIBS;EXCLUDE;SEPARATE" ${ARGN})
-  set(include_dirs ${PROJECT_SOURCE_DIR}/platform)
-  if(NOT ARG_PLATFORM)
-    list(APPEND include_dirs ${PROJECT_SOURCE_DIR}/src)
+  cmake_parse_arguments(ARG "PLATFORM;OPTIMIZE" "ENVIRONMENT" "DEPS;LIBS;EXCLUDE;SEPARATE" ${ARGN})
+  if(ARG_ENVIRONMENT)
+    # Modules are made lowest first, so this list is in the order fragments are to be made.
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    set_property(GLOBAL APPEND PROPERTY KV_ENVIRONMENT_FRAGMENTS "kv_${name}:${folder}:${ARG_ENVIRONMENT}")
   endif()
+  if(ARG_PLATFORM)
+    foreach(dep ${ARG_DEPS})
+      get_target_property(dep_dir ${dep} KV_MODULE_DIR)
+      if(NOT dep_dir MATCHES "^${PROJECT_SOURCE_DIR}/platform/")
+        message(FATAL_ERROR "platform module ${name} may not depend on ${dep}")
+      endif()
+    endforeach()
+  endif()
+  kv_include_root(kv_${name} include_dirs)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(excluded ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
@@ -131,11 +160,13 @@ function(kv_module name)
   if(NOT sources)
     # A module whose folder has only headers so far.
     add_library(kv_${name} INTERFACE)
+    set_target_properties(kv_${name} PROPERTIES KV_MODULE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     target_include_directories(kv_${name} INTERFACE ${include_dirs})
     target_link_libraries(kv_${name} INTERFACE ${ARG_DEPS} ${ARG_LIBS})
     return()
   endif()
   add_library(kv_${name} STATIC ${sources})
+  set_target_properties(kv_${name} PROPERTIES KV_MODULE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   kv_separate(${ARG_SEPARATE})
   target_include_directories(kv_${name} PUBLIC ${include_dirs})
   kv_common_settings(kv_${name})
@@ -148,9 +179,86 @@ function(kv_module name)
   endif()
 endfunction()
 
+# kv_linked_modules(<out-var> <targets>...): the targets reached from <targets> through their
+# link libraries, <targets> included.
+function(kv_linked_modules out)
+  set(seen)
+  set(pending ${ARGN})
+  while(pending)
+    list(POP_FRONT pending target)
+    if(NOT TARGET ${target} OR target IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${target})
+    get_target_property(type ${target} TYPE)
+    get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+    if(links)
+      list(APPEND pending ${links})
+    endif()
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${target} LINK_LIBRARIES)
+      if(links)
+        list(APPEND pending ${links})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# kv_app_environment_source(<program> <out-var> <targets>...): writes the definition of
+# kvtest::makeAppEnvironment for a test program linking <targets>: an environment holding the
+# fragments of the app subsystems they reach, lowest first.
+function(kv_app_environment_source program out)
+  kv_linked_modules(linked ${ARGN})
+  get_property(fragments GLOBAL PROPERTY KV_ENVIRONMENT_FRAGMENTS)
+  set(includes "")
+  set(members "")
+  foreach(fragment ${fragments})
+    string(REPLACE ":" ";" parts ${fragment})
+    list(GET parts 0 target)
+    list(GET parts 1 folder)
+    list(GET parts 2 class)
+    if(target IN_LIST linked)
+      string(APPEND includes "#include \"${folder}/${class}.h\"\n")
+      string(APPEND members "    ${class} ${folder};\n")
+    endif()
+  endforeach()
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${program}_app_environment.cpp)
+  file(CONFIGURE OUTPUT ${source} @ONLY CONTENT [=[
+// Written by kv_test: the application environment of this test program, made of the fragments of
+// the app subsystems it links, lowest first.
+#include "TestEnvironment.h"
+#include "os/EnvironmentSlot.h"
+#include "os/RunLoop.h"
+@includes@
+namespace kvtest {
+
+namespace {
+struct LinkedAppEnvironment {
+@members@
+    LinkedAppEnvironment() = default;
+    LinkedAppEnvironment(const LinkedAppEnvironment&) = delete;
+    LinkedAppEnvironment& operator=(const LinkedAppEnvironment&) = delete;
+    ~LinkedAppEnvironment() {
+        // As the app's environment ends: pending work lets go before what it may reach.
+        if (os::EnvironmentSlot<os::RunLoop>::exists()) os::RunLoop::main().reset();
+    }
+};
+}  // namespace
+
+std::shared_ptr<void> makeAppEnvironment() {
+    return std::make_shared<LinkedAppEnvironment>();
+}
+
+}  // namespace kvtest
+]=])
+  set(${out} ${source} PARENT_SCOPE)
+endfunction()
+
 # kv_test(<name> [APP] LIBS <targets>... [SEPARATE <files>...])
 # Builds every *_test.cpp under the calling folder into test program test_<name>. With APP, each
-# test's environment also holds the application's shared objects.
+# test's environment also holds the shared objects of the app subsystems the program links (their
+# environment fragments, kv_module ENVIRONMENT).
 function(kv_test name)
   cmake_parse_arguments(ARG "APP" "" "LIBS;SEPARATE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -160,11 +268,13 @@ function(kv_test name)
   # Tests that read the sources find them here (__FILE__ may be relative under a compiler cache).
   target_compile_definitions(test_${name} PRIVATE KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(ARG_APP)
-    set(app_environment kv_test_app)
+    kv_app_environment_source(test_${name} app_environment ${ARG_LIBS})
+    target_sources(test_${name} PRIVATE ${app_environment})
+    set_source_files_properties(${app_environment} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   else()
-    set(app_environment kv_test_noapp)
+    target_link_libraries(test_${name} PRIVATE kv_test_noapp)
   endif()
-  target_link_libraries(test_${name} PRIVATE kv_testsupport ${app_environment} ${ARG_LIBS} GTest::gmock_main)
+  target_link_libraries(test_${name} PRIVATE kv_testsupport ${ARG_LIBS} GTest::gmock_main)
   kv_use_pch(test_${name} kv_pch_test)
   if(KV_CTEST_PER_CASE)
     gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60

@@ -378,7 +378,4 @@ std::optional<Charger> chargerFromName(std::string_view name);
 std::string_view authorizationName(AuthorizationStatus status);
 std::optional<AuthorizationStatus> authorizationFromName(std::string_view name);
 
-// Reads the `cameras` and `depth` sections into `profile` (CameraProfile.cpp).
-void readCameraSections(const os::Value& json, Profile& profile);
-
 }  // namespace hw

@@ -8,6 +8,7 @@
 #include "flows/onetap/OneTapBluetoothCheck.h"
 #include "flows/onetap/OneTapNetworkChecks.h"
 #include "hw/SystemInfo.h"
+#include "os/Clock.h"
 #include "radios/Bluetooth.h"
 
 namespace {

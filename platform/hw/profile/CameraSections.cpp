@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "hw/Profile.h"
+#include "hw/profile/ProfileReader.h"
+#include "hw/profile/ProfileSections.h"
 
 namespace hw {
 
@@ -105,7 +107,8 @@ void readScene(const os::Value& v, const std::string& at, Profile::CameraScene& 
 
 }  // namespace
 
-void readCameraSections(const os::Value& json, Profile& p) {
+void readCameraSections(const ProfileReader& r, Profile& p) {
+    const os::Value& json = r.value();
     if (const os::Value* c = cameraMember(json, "cameras")) {
         const std::string at = "cameras";
         cameraOnlyKeys(*c, at,
