@@ -61,7 +61,8 @@ class OneTapAudioCheck : public OneTapInlineCheck,
     bool setAudioSessionHeadphone();
     bool setAudioSessionMic(CheckType microphone);
     // Routes the session to the part under test: speaker, receiver, headphones or a microphone.
-    void routeSessionFor(CheckType type);
+    // False when the session cannot be routed to the part the check names.
+    bool routeSessionFor(CheckType type);
 
     // The end of a run: the polls stop; so does whatever still plays or listens.
     void examEnd();

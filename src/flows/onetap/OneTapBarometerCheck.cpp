@@ -1,5 +1,6 @@
 #include "flows/onetap/OneTapBarometerCheck.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/CustomSetting.h"
@@ -82,6 +83,14 @@ void OneTapBarometerCheck::checkBarometerStatus() {
     stopUpdates();
     const std::vector<double> samples = pressureArray();
     if (samples.size() < kSampleCount) {
+        host_.completeStage(CheckScoreFailed, std::nullopt);
+        return;
+    }
+    const bool physical = std::all_of(samples.begin(), samples.end(), [](double kPa) {
+        return kPa >= kMinSurfacePressure && kPa <= kMaxSurfacePressure;
+    });
+    if (!physical) {
+        // Steady but impossible: a sensor stuck at a value no air on the ground can have.
         host_.completeStage(CheckScoreFailed, std::nullopt);
         return;
     }
