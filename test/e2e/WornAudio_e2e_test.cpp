@@ -64,13 +64,16 @@ std::map<std::string, double> allWeak(const std::vector<std::string>& parts, dou
     return out;
 }
 
-const std::vector<std::string> kPhoneParts = {
-    "speaker",        "receiver", "bottomMicrophone", "frontMicrophone",
-    "backMicrophone", "earphone", "headsetMicrophone"};
-const std::vector<std::string> kIpadParts = {"speaker", "bottomMicrophone", "frontMicrophone",
-                                             "earphone", "headsetMicrophone"};
-const std::vector<std::string> kIpodParts = {"speaker", "bottomMicrophone", "earphone",
-                                             "headsetMicrophone"};
+// Each audio check plays through one output and listens on one input, so weakening all outputs
+// (or all inputs) at once weakens each check's path by the loss once.
+const std::vector<std::string> kPhoneOutputs = {"speaker", "receiver", "earphone"};
+const std::vector<std::string> kPhoneInputs = {"bottomMicrophone", "frontMicrophone",
+                                               "backMicrophone", "headsetMicrophone"};
+const std::vector<std::string> kIpadOutputs = {"speaker", "earphone"};
+const std::vector<std::string> kIpadInputs = {"bottomMicrophone", "frontMicrophone",
+                                              "headsetMicrophone"};
+const std::vector<std::string> kIpodOutputs = {"speaker", "earphone"};
+const std::vector<std::string> kIpodInputs = {"bottomMicrophone", "headsetMicrophone"};
 
 constexpr const char* kWeakReason =
     "every tone stays well above the room's noise and the microphones' self-noise after the loss, "
@@ -113,8 +116,10 @@ const WornCase kCases[] = {
      {{"headsetMicrophone", 0}},
      {CheckTypeEarphone},
      "the earphone check listens on the headset's microphone, never a built-in one"},
-    {"Iphone8Weak30", "iphone-8", allWeak(kPhoneParts, -30), {}, kWeakReason},
-    {"Iphone8Weak50", "iphone-8", allWeak(kPhoneParts, -50), {}, kWeakReason},
+    {"Iphone8Weak30Outputs", "iphone-8", allWeak(kPhoneOutputs, -30), {}, kWeakReason},
+    {"Iphone8Weak30Inputs", "iphone-8", allWeak(kPhoneInputs, -30), {}, kWeakReason},
+    {"Iphone8Weak50Outputs", "iphone-8", allWeak(kPhoneOutputs, -50), {}, kWeakReason},
+    {"Iphone8Weak50Inputs", "iphone-8", allWeak(kPhoneInputs, -50), {}, kWeakReason},
     {"Iphone15ProDeadSpeaker",
      "iphone-15-pro",
      {{"speaker", 0}},
@@ -150,8 +155,10 @@ const WornCase kCases[] = {
      {{"headsetMicrophone", 0}},
      {CheckTypeEarphone},
      "the earphone check listens on the headset's microphone"},
-    {"Iphone15ProWeak30", "iphone-15-pro", allWeak(kPhoneParts, -30), {}, kWeakReason},
-    {"Iphone15ProWeak50", "iphone-15-pro", allWeak(kPhoneParts, -50), {}, kWeakReason},
+    {"Iphone15ProWeak30Outputs", "iphone-15-pro", allWeak(kPhoneOutputs, -30), {}, kWeakReason},
+    {"Iphone15ProWeak30Inputs", "iphone-15-pro", allWeak(kPhoneInputs, -30), {}, kWeakReason},
+    {"Iphone15ProWeak50Outputs", "iphone-15-pro", allWeak(kPhoneOutputs, -50), {}, kWeakReason},
+    {"Iphone15ProWeak50Inputs", "iphone-15-pro", allWeak(kPhoneInputs, -50), {}, kWeakReason},
     // The Wi-Fi iPad: a speaker, a bottom and a front microphone, no earpiece.
     {"IpadAirWifiDeadSpeaker",
      "ipad-air-wifi",
@@ -178,8 +185,14 @@ const WornCase kCases[] = {
      {{"headsetMicrophone", 0}},
      with({CheckTypeEarphone}, kIpadAbsent),
      "the earphone check listens on the headset"},
-    {"IpadAirWifiWeak30", "ipad-air-wifi", allWeak(kIpadParts, -30), kIpadAbsent, kWeakReason},
-    {"IpadAirWifiWeak50", "ipad-air-wifi", allWeak(kIpadParts, -50), kIpadAbsent, kWeakReason},
+    {"IpadAirWifiWeak30Outputs", "ipad-air-wifi", allWeak(kIpadOutputs, -30), kIpadAbsent,
+     kWeakReason},
+    {"IpadAirWifiWeak30Inputs", "ipad-air-wifi", allWeak(kIpadInputs, -30), kIpadAbsent,
+     kWeakReason},
+    {"IpadAirWifiWeak50Outputs", "ipad-air-wifi", allWeak(kIpadOutputs, -50), kIpadAbsent,
+     kWeakReason},
+    {"IpadAirWifiWeak50Inputs", "ipad-air-wifi", allWeak(kIpadInputs, -50), kIpadAbsent,
+     kWeakReason},
     // The iPod: a speaker and one microphone.
     {"IpodTouch7DeadSpeaker",
      "ipod-touch-7",
@@ -201,8 +214,12 @@ const WornCase kCases[] = {
      {{"headsetMicrophone", 0}},
      with({CheckTypeEarphone}, kIpodAbsent),
      "the earphone check listens on the headset"},
-    {"IpodTouch7Weak30", "ipod-touch-7", allWeak(kIpodParts, -30), kIpodAbsent, kWeakReason},
-    {"IpodTouch7Weak50", "ipod-touch-7", allWeak(kIpodParts, -50), kIpodAbsent, kWeakReason},
+    {"IpodTouch7Weak30Outputs", "ipod-touch-7", allWeak(kIpodOutputs, -30), kIpodAbsent,
+     kWeakReason},
+    {"IpodTouch7Weak30Inputs", "ipod-touch-7", allWeak(kIpodInputs, -30), kIpodAbsent, kWeakReason},
+    {"IpodTouch7Weak50Outputs", "ipod-touch-7", allWeak(kIpodOutputs, -50), kIpodAbsent,
+     kWeakReason},
+    {"IpodTouch7Weak50Inputs", "ipod-touch-7", allWeak(kIpodInputs, -50), kIpodAbsent, kWeakReason},
 };
 
 // The audio rows of the printed score table: test id -> outcome.
@@ -306,6 +323,14 @@ KV_WORN_AUDIO(27);
 KV_WORN_AUDIO(28);
 KV_WORN_AUDIO(29);
 KV_WORN_AUDIO(30);
+KV_WORN_AUDIO(31);
+KV_WORN_AUDIO(32);
+KV_WORN_AUDIO(33);
+KV_WORN_AUDIO(34);
+KV_WORN_AUDIO(35);
+KV_WORN_AUDIO(36);
+KV_WORN_AUDIO(37);
+KV_WORN_AUDIO(38);
 #undef KV_WORN_AUDIO
 
 }  // namespace
