@@ -94,8 +94,9 @@ const WornCase kCases[] = {
     {"Iphone8DeadBottomMic",
      "iphone-8",
      {{"bottomMicrophone", 0}},
-     {CheckTypeMicBottom},
-     "the bottom microphone check listens there; the others listen on the microphones they name"},
+     {CheckTypeMicBottom, CheckTypeSpeaker, CheckTypeReceiver},
+     "the speaker and earpiece checks listen on the bottom microphone too, the phone's default "
+     "input"},
     {"Iphone8DeadFrontMic",
      "iphone-8",
      {{"frontMicrophone", 0}},
@@ -133,8 +134,9 @@ const WornCase kCases[] = {
     {"Iphone15ProDeadBottomMic",
      "iphone-15-pro",
      {{"bottomMicrophone", 0}},
-     {CheckTypeMicBottom},
-     "the bottom microphone check listens there"},
+     {CheckTypeMicBottom, CheckTypeSpeaker, CheckTypeReceiver},
+     "the speaker and earpiece checks listen on the bottom microphone too, the phone's default "
+     "input"},
     {"Iphone15ProDeadFrontMic",
      "iphone-15-pro",
      {{"frontMicrophone", 0}},
@@ -168,8 +170,8 @@ const WornCase kCases[] = {
     {"IpadAirWifiDeadBottomMic",
      "ipad-air-wifi",
      {{"bottomMicrophone", 0}},
-     with({CheckTypeMicBottom}, kIpadAbsent),
-     "the bottom microphone check listens there"},
+     with({CheckTypeMicBottom, CheckTypeSpeaker}, kIpadAbsent),
+     "the speaker check listens on the bottom microphone too, the default input"},
     {"IpadAirWifiDeadFrontMic",
      "ipad-air-wifi",
      {{"frontMicrophone", 0}},
@@ -224,7 +226,8 @@ const WornCase kCases[] = {
 
 // The audio rows of the printed score table: test id -> outcome.
 std::map<CheckType, std::string> audioOutcomes(const std::string& output) {
-    static const std::regex row(R"(^ +(\d+)  .+?  +(-|-?\d+) +([a-z][a-z ]*[a-z])( .*)?$)");
+    static const std::regex row(
+        R"(^ +(\d+)  .+?  +(-|-?\d+) +(passed|failed|skipped|not built|not run|not available)( .*)?$)");
     std::map<CheckType, std::string> rows;
     const size_t start = output.find("One-tap run:");
     if (start == std::string::npos) return rows;

@@ -167,7 +167,8 @@ TEST_F(InlineCheckTest, DeadRadiosFailTheirOwnChecks) {
 }
 
 TEST_F(InlineCheckTest, MendedRadioComesBackOnItsPath) {
-    loadDevice("iphone-8");
+    loadDevice("iphone-15-pro");  // on Wi-Fi
+    ASSERT_EQ(net::Reachability::shared().currentStatus(), net::NetworkStatus::ReachableViaWiFi);
     device().setFault("wifi", hw::Fault{.dead = true});
     EXPECT_EQ(net::Reachability::shared().currentStatus(), net::NetworkStatus::ReachableViaWWAN);
     EXPECT_FALSE(OneTapNetworkChecks::isWiFiConnected());
