@@ -47,11 +47,13 @@ const ProfileCase kProfiles[] = {
     {"iphone-8", {}},
     {"iphone-15-pro", {}},
     // Healthy, but a Wi-Fi iPad has no GPS receiver (the catalogue still offers the GPS check):
-    // no fix comes, and the check times out.
-    {"ipad-air-wifi", {CheckTypeGPS}},
+    // no fix comes, and the check times out. The catalogue's top and rear microphone checks name
+    // microphones this device lacks: the route cannot be set, and no other microphone stands in.
+    {"ipad-air-wifi", {CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack}},
     // Healthy, but the model has no torch while the catalogue offers the flashlight check, and
     // its owner has switched Location Services off ("Location Services are off.").
-    {"ipod-touch-7", {CheckTypeFlashlight, CheckTypeGPS}},
+    // Its one microphone is at the bottom, so the top and rear microphone checks fail as above.
+    {"ipod-touch-7", {CheckTypeFlashlight, CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack}},
     // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix). The
     // rattling speaker and the weak and hissing microphones still hear the one-tap's tones (the
     // strict frequency test, whose screen is not built, is what finds them); the display, touch,

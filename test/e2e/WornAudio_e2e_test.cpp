@@ -48,7 +48,8 @@ struct WornCase {
 };
 
 // Microphone checks the catalogue offers for a model whose device has no such microphone: the
-// route to it cannot be set, so the check fails rather than measure another microphone.
+// route to it cannot be set, so the check fails rather than measure another microphone (until the
+// run can call such a check not available).
 const std::set<CheckType> kIpadAbsent = {CheckTypeMicTop, CheckTypeMicBack};
 const std::set<CheckType> kIpodAbsent = {CheckTypeMicTop, CheckTypeMicBack};
 
@@ -161,22 +162,23 @@ const WornCase kCases[] = {
     {"Iphone15ProWeak30Inputs", "iphone-15-pro", allWeak(kPhoneInputs, -30), {}, kWeakReason},
     {"Iphone15ProWeak50Outputs", "iphone-15-pro", allWeak(kPhoneOutputs, -50), {}, kWeakReason},
     {"Iphone15ProWeak50Inputs", "iphone-15-pro", allWeak(kPhoneInputs, -50), {}, kWeakReason},
-    // The Wi-Fi iPad: a speaker, a bottom and a front microphone, no earpiece.
+    // The Wi-Fi iPad: a speaker, a bottom and a front microphone, no earpiece. The catalogue
+    // offers its Speaker, Top and Rear microphone and Earphones checks.
     {"IpadAirWifiDeadSpeaker",
      "ipad-air-wifi",
      {{"speaker", 0}},
-     with(kSpeakerPlays, kIpadAbsent),
-     "the speaker plays every tone on a device without an earpiece"},
+     with({CheckTypeSpeaker}, kIpadAbsent),
+     "the speaker plays the speaker check's tones"},
     {"IpadAirWifiDeadBottomMic",
      "ipad-air-wifi",
      {{"bottomMicrophone", 0}},
-     with({CheckTypeMicBottom, CheckTypeSpeaker}, kIpadAbsent),
-     "the speaker check listens on the bottom microphone too, the default input"},
+     with({CheckTypeSpeaker}, kIpadAbsent),
+     "the speaker check listens on the bottom microphone, the default input"},
     {"IpadAirWifiDeadFrontMic",
      "ipad-air-wifi",
      {{"frontMicrophone", 0}},
-     with({CheckTypeMicFront}, kIpadAbsent),
-     "the front microphone check listens there"},
+     kIpadAbsent,
+     "no check offered for this model listens on the front microphone: its fault goes unseen"},
     {"IpadAirWifiDeadEarphone",
      "ipad-air-wifi",
      {{"earphone", 0}},
@@ -199,13 +201,13 @@ const WornCase kCases[] = {
     {"IpodTouch7DeadSpeaker",
      "ipod-touch-7",
      {{"speaker", 0}},
-     with(kSpeakerPlays, kIpodAbsent),
-     "the speaker plays every tone"},
+     with({CheckTypeSpeaker}, kIpodAbsent),
+     "the speaker plays the speaker check's tones"},
     {"IpodTouch7DeadBottomMic",
      "ipod-touch-7",
      {{"bottomMicrophone", 0}},
-     with({CheckTypeMicBottom, CheckTypeSpeaker}, kIpodAbsent),
-     "its only microphone hears the speaker check too"},
+     with({CheckTypeSpeaker}, kIpodAbsent),
+     "its only microphone is the one the speaker check listens on"},
     {"IpodTouch7DeadEarphone",
      "ipod-touch-7",
      {{"earphone", 0}},
