@@ -35,8 +35,9 @@ const std::set<CheckType> kAudioChecks = {CheckTypeEarphone, CheckTypeSpeaker,  
                                           CheckTypeMicTop,   CheckTypeMicBottom, CheckTypeMicFront,
                                           CheckTypeMicBack};
 
-const std::set<CheckType> kSpeakerPlays = {CheckTypeSpeaker, CheckTypeMicTop, CheckTypeMicBottom,
-                                           CheckTypeMicFront, CheckTypeMicBack};
+// The checks a phone's speaker plays for (no phone here has a top microphone check).
+const std::set<CheckType> kSpeakerPlays = {CheckTypeSpeaker, CheckTypeMicBottom, CheckTypeMicFront,
+                                           CheckTypeMicBack};
 
 struct WornCase {
     const char* name;  // the suite's name
