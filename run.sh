@@ -6,7 +6,13 @@ here="$(cd "$(dirname "$0")" && pwd)"
 (
   cd "$here"
   ./scripts/deps.sh
-  cmake --preset release >/dev/null
+  # Configured once: the build itself reruns CMake when a CMakeLists.txt or a source folder
+  # changes, so only a new build folder or a changed preset needs the configure step.
+  build=build/release
+  if [ ! -f "$build/build.ninja" ] || [ ! -f "$build/CMakeCache.txt" ] ||
+    [ CMakePresets.json -nt "$build/CMakeCache.txt" ]; then
+    cmake --preset release >/dev/null
+  fi
   cmake --build --preset release --target kestrelvale kv_resources >/dev/null
 )
 exec "$here/build/release/src/app/kestrelvale" "$@"

@@ -205,10 +205,11 @@ function(kv_linked_modules out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# kv_app_environment_source(<program> <out-var> <targets>...): writes the definition of
+# kv_write_app_environment(<source> <targets>...): writes to <source> the definition of
 # kvtest::makeAppEnvironment for a test program linking <targets>: an environment holding the
-# fragments of the app subsystems they reach, lowest first.
-function(kv_app_environment_source program out)
+# fragments of the app subsystems they reach, lowest first. Called once the whole project has been
+# read, so that targets made after test/ (the fuzz targets' library) are known.
+function(kv_write_app_environment source)
   kv_linked_modules(linked ${ARGN})
   get_property(fragments GLOBAL PROPERTY KV_ENVIRONMENT_FRAGMENTS)
   set(includes "")
@@ -223,7 +224,6 @@ function(kv_app_environment_source program out)
       string(APPEND members "    ${class} ${folder};\n")
     endif()
   endforeach()
-  set(source ${CMAKE_CURRENT_BINARY_DIR}/${program}_app_environment.cpp)
   file(CONFIGURE OUTPUT ${source} @ONLY CONTENT [=[
 // Written by kv_test: the application environment of this test program, made of the fragments of
 // the app subsystems it links, lowest first.
@@ -252,7 +252,6 @@ std::shared_ptr<void> makeAppEnvironment() {
 
 }  // namespace kvtest
 ]=])
-  set(${out} ${source} PARENT_SCOPE)
 endfunction()
 
 # kv_test(<name> [APP] LIBS <targets>... [SEPARATE <files>...])
@@ -268,7 +267,9 @@ function(kv_test name)
   # Tests that read the sources find them here (__FILE__ may be relative under a compiler cache).
   target_compile_definitions(test_${name} PRIVATE KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(ARG_APP)
-    kv_app_environment_source(test_${name} app_environment ${ARG_LIBS})
+    set(app_environment ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_app_environment.cpp)
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL
+      kv_write_app_environment [[${app_environment}]] ${ARG_LIBS})")
     target_sources(test_${name} PRIVATE ${app_environment})
     set_source_files_properties(${app_environment} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   else()

@@ -24,6 +24,7 @@ int ndef(const uint8_t* data, size_t size);
 int soundStandard(const uint8_t* data, size_t size);
 int webCommand(const uint8_t* data, size_t size);
 int accountReply(const uint8_t* data, size_t size);
+int htmlPage(const uint8_t* data, size_t size);
 
 struct Target {
     const char* name;  // the folder under fuzz/corpus and fuzz/crashes, and the program's suffix
@@ -46,6 +47,7 @@ inline constexpr Target kTargets[] = {
     {"sound_standard", soundStandard},
     {"web_command", webCommand},
     {"account_reply", accountReply},
+    {"html", htmlPage},
 };
 
 }  // namespace kvfuzz

@@ -11,8 +11,9 @@ namespace gfx::codec {
 
 // A decoded image is held whole, four bytes a pixel, whatever its file's size: a frame larger than
 // this, or frames adding up to more than the total, are refused before their pixels are allocated.
-inline constexpr int64_t kMaxFramePixels = 64LL * 1024 * 1024;
-inline constexpr int64_t kMaxTotalPixels = 128LL * 1024 * 1024;
+// One budget for every frame of a file together: 4096 x 4096 pixels, 64 MB.
+inline constexpr int64_t kMaxTotalPixels = 4096LL * 4096;
+inline constexpr int64_t kMaxFramePixels = kMaxTotalPixels;
 // Frames of an animation, however small.
 inline constexpr int kMaxFrames = 4096;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "gfx/CairoSupport.h"
 #include "gfx/TextEngine.h"
@@ -175,6 +177,52 @@ std::string validUTF8(const std::string& s) {
     return out;
 }
 
+// Pango's line breaking takes time quadratic in the length of a word it has to split. A run of
+// more characters than this without a space gets an invisible break opportunity (U+200B).
+constexpr size_t kMaxUnbrokenRun = 64;
+
+// The text with those breaks, and where they went (byte offsets of the original, ascending), so
+// that attribute ranges can follow.
+struct Breakable {
+    std::string text;
+    std::vector<size_t> inserted;
+
+    size_t map(size_t offset) const {
+        auto before = std::lower_bound(inserted.begin(), inserted.end(), offset);
+        return offset + 3 * static_cast<size_t>(before - inserted.begin());
+    }
+};
+
+Breakable withBreaks(std::string s) {
+    Breakable out;
+    size_t run = 0, start = 0;
+    gunichar previous = 0;
+    for (size_t i = 0; i < s.size();) {
+        const char* at = s.data() + i;
+        const gunichar c = g_utf8_get_char(at);
+        const size_t length = static_cast<size_t>(g_utf8_next_char(at) - at);
+        if (g_unichar_isspace(c) || c == 0x200B) {
+            run = 0;
+        } else if (++run > kMaxUnbrokenRun && !g_unichar_ismark(c) && c != 0x200D &&
+                   previous != 0x200D && !(c >= 0xFE00 && c <= 0xFE0F)) {
+            // Between two whole characters, never inside a joined or marked one.
+            out.text.append(s, start, i - start);
+            out.text += "\u200B";
+            out.inserted.push_back(i);
+            start = i;
+            run = 1;
+        }
+        previous = c;
+        i += length;
+    }
+    if (out.inserted.empty()) {
+        out.text = std::move(s);
+    } else {
+        out.text.append(s, start, std::string::npos);
+    }
+    return out;
+}
+
 guint16 c16(double v) {
     return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
 }
@@ -260,21 +308,23 @@ PangoEllipsizeMode ellipsizeMode(LineBreakMode m) {
 text::LayoutPtr makeLayout(const AttributedString& s, const TextLayoutOptions& o, const Resolved& r,
                            double width) {
     text::LayoutPtr layout(pango_layout_new(text::context()));
-    std::string str = validUTF8(s.string());
-    pango_layout_set_text(layout.get(), str.data(), static_cast<int>(str.size()));
+    bool wraps = o.numberOfLines != 1;
+    Breakable str{validUTF8(s.string()), {}};
+    if (width > 0 && wraps) str = withBreaks(std::move(str.text));
+    pango_layout_set_text(layout.get(), str.text.data(), static_cast<int>(str.text.size()));
     PangoAttrList* list = pango_attr_list_new();
     TextAttributes base;
     base.font = o.font;
     base.foregroundColor = o.color;
-    addAttributes(list, base, 0, str.size());
+    addAttributes(list, base, 0, str.text.size());
     for (const auto& range : s.ranges())
-        addAttributes(list, range.attributes, range.start, range.start + range.length);
+        addAttributes(list, range.attributes, str.map(range.start),
+                      str.map(range.start + range.length));
     pango_layout_set_attributes(layout.get(), list);
     pango_attr_list_unref(list);
     auto desc = text::describe(o.font);
     pango_layout_set_font_description(layout.get(), desc.get());
     pango_layout_set_spacing(layout.get(), static_cast<int>(r.lineSpacing * PANGO_SCALE));
-    bool wraps = o.numberOfLines != 1;
     if (width > 0 && (wraps || truncating(r.mode)))
         pango_layout_set_width(layout.get(), static_cast<int>(std::floor(width * PANGO_SCALE)));
     pango_layout_set_wrap(

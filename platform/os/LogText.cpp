@@ -54,12 +54,15 @@ bool percentEscapeAt(std::string_view text, size_t at, std::string_view hex = {}
 // Names that mark a secret wherever they appear in a longer name, compared without case, '_' or
 // '-' ("userPassword", "atm_token", "X-Session-Id", "Set-Cookie").
 constexpr std::string_view kSecretParts[] = {
-    "password",  "passwd",  "passcode", "passphrase", "pwd",        "entrancecode",
-    "token",     "secret",  "apikey",   "cipherkey",  "aeskey",     "privatekey",
-    "accesskey", "session", "sessid",   "cookie",     "credential", "authorization"};
-// Short names that mark a secret only as a word of their own ("pin", "userPIN", "otp_code"), not
-// inside other words ("shipping", "footprint").
-constexpr std::string_view kSecretWords[] = {"pin", "pincode", "otp", "totp", "hotp"};
+    "password", "passwd", "passcode", "passphrase", "pwd", "entrancecode", "token", "secret",
+    "apikey", "cipherkey", "aeskey", "privatekey", "accesskey", "session", "sessid", "cookie",
+    "credential", "authorization",
+    // Codes mailed or texted to prove an address ("activate_code", "verificationCode").
+    "activatecode", "activationcode", "verifycode", "verificationcode", "confirmcode",
+    "confirmationcode", "smscode", "authcode"};
+// Short names that mark a secret only as a word of their own ("pin", "userPIN", "otp_code",
+// "user_pass", "pw"), not inside other words ("shipping", "footprint", "compass").
+constexpr std::string_view kSecretWords[] = {"pin", "pincode", "otp", "totp", "hotp", "pass", "pw"};
 
 std::string folded(std::string_view name) {
     std::string out;
@@ -264,6 +267,9 @@ Replacement containerValue(std::string_view text, const Separator& s) {
 }
 
 std::optional<Replacement> bareValue(std::string_view text, const Separator& s, bool header) {
+    // "password: hunter 2" written plainly: the value is the rest of the line, blanks and all, as
+    // a header's is. Assignments ("pin=1 x=2") and JSON members end at their usual delimiters.
+    header = header || (!s.assigned && !s.encoded && s.nameQuote.empty());
     size_t j = s.valueStart;
     for (; j < text.size(); ++j) {
         const char c = text[j];

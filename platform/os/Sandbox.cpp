@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -110,20 +111,78 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
-}  // namespace
-
-bool writeAtomically(const fs::path& path, const std::string& data) {
-    if (path.has_parent_path()) createDirectories(path.parent_path());
+// `data` in a new file beside `path`, for a rename over it.
+std::optional<fs::path> writeBeside(const fs::path& path, const std::string& data) {
     fs::path temp = path;
     temp += ".tmp-" + std::to_string(::getpid()) + "-" +
             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!fd) return false;
+    if (!fd) return std::nullopt;
     std::error_code ec;
     if (!writeAll(fd.get(), data) || !fd.close()) {
         fs::remove(temp, ec);
-        return false;
+        return std::nullopt;
     }
+    return temp;
+}
+
+}  // namespace
+
+bool writeOverRegularFile(const fs::path& path, const std::string& data) {
+    std::error_code ec;
+    const auto before = fs::symlink_status(path, ec).type();
+    if (before != fs::file_type::not_found && before != fs::file_type::regular) return false;
+    const auto temp = writeBeside(path, data);
+    if (!temp) return false;
+    bool renamed = false;
+    if (before == fs::file_type::not_found) {
+        // Nothing may have appeared there meanwhile.
+        renamed = renameWithoutReplacing(*temp, path);
+    } else if (fs::symlink_status(path, ec).type() == fs::file_type::regular) {
+        fs::rename(*temp, path, ec);
+        renamed = !ec;
+    }
+    if (!renamed) fs::remove(*temp, ec);
+    return renamed;
+}
+
+bool makePrivate(const fs::path& path) {
+    bool all = true;
+    auto tighten = [&all](const fs::path& p) {
+        // Opened without following a link, so that the mode changed is that of what was looked
+        // at; pipes are opened without waiting for a writer, devices not at all.
+        std::error_code ec;
+        const auto type = fs::symlink_status(p, ec).type();
+        if (type != fs::file_type::directory && type != fs::file_type::regular) return;
+        FileDescriptor fd(
+            ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        struct stat st {};
+        if (!fd || ::fstat(fd.get(), &st) != 0) {
+            all = false;
+            return;
+        }
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return;
+        const mode_t wanted = S_ISDIR(st.st_mode) ? 0700 : (st.st_mode & 0700);
+        if ((st.st_mode & 07777) != wanted && ::fchmod(fd.get(), wanted) != 0) all = false;
+    };
+    tighten(path);
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(path, ec))) return all;
+    fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
+    if (ec) return false;
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) return false;
+        tighten(it->path());
+    }
+    return all && !ec;
+}
+
+bool writeAtomically(const fs::path& path, const std::string& data) {
+    if (path.has_parent_path()) createDirectories(path.parent_path());
+    const auto written = writeBeside(path, data);
+    if (!written) return false;
+    const fs::path& temp = *written;
+    std::error_code ec;
     fs::rename(temp, path, ec);
     if (ec) {
         fs::remove(temp, ec);
@@ -149,7 +208,10 @@ bool createDirectories(const fs::path& path) {
     const fs::path parent = path.parent_path();
     if (!parent.empty() && parent != path && !createDirectories(parent)) return false;
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    return fs::is_directory(path, ec);
+    if (fs::is_directory(path, ec)) return true;
+    // Something else has the name: errno says so rather than "exists".
+    errno = ENOTDIR;
+    return false;
 }
 
 bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {

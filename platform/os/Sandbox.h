@@ -47,6 +47,13 @@ bool append(const std::filesystem::path& path, const std::string& data);
 bool createEmpty(const std::filesystem::path& path);
 // Creates the missing folders of `path`, each private; folders already there keep their mode.
 bool createDirectories(const std::filesystem::path& path);
+// As writeAtomically, but only in place of a new or regular file, and without making folders: a
+// link, pipe, device or folder at `path` is left as it is and the write fails.
+bool writeOverRegularFile(const std::filesystem::path& path, const std::string& data);
+// Takes group and other permissions away from `path` and everything inside it (folders become
+// 0700, files 0600 or 0700), as a folder made by an older version may have them. Links are not
+// followed. False when something could not be changed.
+bool makePrivate(const std::filesystem::path& path);
 // Renames `from` to `to` only when nothing is at `to`: never replaces a file.
 bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 // Moves a damaged or unreadable file out of the way and keeps it: renames it to "<path>.<tag>", or

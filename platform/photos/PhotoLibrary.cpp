@@ -1,5 +1,6 @@
 #include "photos/PhotoLibrary.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "os/Queue.h"
@@ -59,6 +60,7 @@ void PhotoLibrary::load(const hw::Profile& profile) {
     prompts_ = 0;
     waiting_.clear();  // a prompt of the last device is gone
     albums_ = profile.photos.albums;
+    saved_.clear();
 }
 
 AuthorizationStatus PhotoLibrary::authorizationStatus() const {
@@ -118,6 +120,50 @@ void PhotoLibrary::setAlbums(std::vector<hw::Profile::PhotoAlbum> albums) {
 int PhotoLibrary::prompts() const {
     std::lock_guard lock(mutex_);
     return prompts_;
+}
+
+void PhotoLibrary::writeImageToSavedPhotosAlbum(const gfx::Image& image,
+                                                SaveCompletion completion) {
+    const AuthorizationStatus status = authorizationStatus();
+    if (status != AuthorizationStatus::NotDetermined) {
+        os::Queue::main().async([image, status, completion = std::move(completion)] {
+            PhotoLibrary::current().finishSaving(image, status, completion);
+        });
+        return;
+    }
+    requestAuthorization([image, completion = std::move(completion)](AuthorizationStatus answer) {
+        os::Queue::main().async([image, answer, completion] {
+            PhotoLibrary::current().finishSaving(image, answer, completion);
+        });
+    });
+}
+
+void PhotoLibrary::finishSaving(const gfx::Image& image, AuthorizationStatus status,
+                                const SaveCompletion& completion) {
+    std::optional<int> error;
+    if (!mayRead(status)) {
+        error = kErrorAccessUserDenied;
+    } else if (!image) {
+        error = kErrorNoImage;
+    } else {
+        std::lock_guard lock(mutex_);
+        saved_.push_back(image);
+        auto roll = std::find_if(albums_.begin(), albums_.end(),
+                                 [](const auto& album) { return album.savedPhotos; });
+        if (roll == albums_.end()) {
+            hw::Profile::PhotoAlbum made;
+            made.name = "Camera Roll";
+            made.savedPhotos = true;
+            roll = albums_.insert(albums_.end(), made);
+        }
+        ++roll->photos;
+    }
+    if (completion) completion(error);
+}
+
+std::vector<gfx::Image> PhotoLibrary::savedImages() const {
+    std::lock_guard lock(mutex_);
+    return saved_;
 }
 
 void PhotoLibrary::enumerateGroupsWithTypes_usingBlock_failureBlock(uint32_t types,

@@ -29,6 +29,8 @@ inline constexpr uint32_t kGroupAll = 0xFFFFFFFF;
 
 // The enumeration's failure when the user has not given access.
 inline constexpr int kErrorAccessUserDenied = -3311;
+// Saving a picture that has no pixels.
+inline constexpr int kErrorNoImage = -3302;
 
 enum class AssetsFilter { AllAssets, AllPhotos, AllVideos };
 
@@ -74,12 +76,24 @@ class PhotoLibrary : public hw::DeviceService {
     void setAlbums(std::vector<hw::Profile::PhotoAlbum> albums);
     int prompts() const;
 
+    // Adds the picture to the saved-photos roll (made when missing), asking the user first when
+    // the answer is not known yet. `completion` runs on main with nullopt once it is saved, or
+    // with kErrorAccessUserDenied (no access) or kErrorNoImage (an empty picture).
+    using SaveCompletion = std::function<void(std::optional<int> error)>;
+    void writeImageToSavedPhotosAlbum(const gfx::Image& image, SaveCompletion completion);
+    // What has been saved so far, oldest first.
+    std::vector<gfx::Image> savedImages() const;
+
     // Groups of the kinds in `types`, in the library's order: the saved-photos roll last. A `stop`
     // set by the block ends the enumeration (the end call still comes).
     void enumerateGroupsWithTypes_usingBlock_failureBlock(uint32_t types, GroupBlock block,
                                                           FailureBlock failure);
 
   private:
+    // With the user's answer known: saves or fails, on main.
+    void finishSaving(const gfx::Image& image, AuthorizationStatus status,
+                      const SaveCompletion& completion);
+
     mutable std::mutex mutex_;
     AuthorizationStatus status_ = AuthorizationStatus::NotDetermined;
     std::optional<AuthorizationStatus> answer_;
@@ -88,6 +102,7 @@ class PhotoLibrary : public hw::DeviceService {
     int prompts_ = 0;
     std::vector<std::function<void(AuthorizationStatus)>> waiting_;
     std::vector<hw::Profile::PhotoAlbum> albums_;
+    std::vector<gfx::Image> saved_;
     hw::Timeline timeline_;
 };
 

@@ -72,6 +72,18 @@ std::string tagName(const std::string& tag, bool& closing) {
     return lower(tag.substr(start, i - start));
 }
 
+// Where "</name" (any case) starts at or after `from`, or npos: scans once, never copies the page.
+size_t findClosingTag(const std::string& html, size_t from, const std::string& name) {
+    for (size_t at = html.find("</", from); at != std::string::npos; at = html.find("</", at + 2)) {
+        if (html.size() - at - 2 < name.size()) return std::string::npos;
+        bool same = true;
+        for (size_t k = 0; k < name.size() && same; ++k)
+            same = std::tolower(static_cast<unsigned char>(html[at + 2 + k])) == name[k];
+        if (same) return at;
+    }
+    return std::string::npos;
+}
+
 bool isBlock(const std::string& name) {
     static const char* blocks[] = {
         "p",  "div", "br",    "li",      "tr",     "h1",     "h2",      "h3",    "h4",   "h5", "h6",
@@ -89,8 +101,13 @@ std::string decodeHtmlEntities(const std::string& text) {
             out += text[i++];
             continue;
         }
-        size_t semi = text.find(';', i);
-        if (semi == std::string::npos || semi - i > 10) {
+        // References are short: the ';' is looked for nearby only, so that a text of many '&'
+        // and no ';' is read once.
+        const auto window =
+            text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), i + 11));
+        const size_t semi = static_cast<size_t>(
+            std::find(text.begin() + static_cast<std::ptrdiff_t>(i), window, ';') - text.begin());
+        if (semi >= static_cast<size_t>(window - text.begin())) {
             out += text[i++];
             continue;
         }
@@ -151,7 +168,7 @@ HtmlDocument HtmlDocument::parse(const std::string& html) {
             std::string name = tagName(tag, closing);
             if (name == "script" || name == "style") {
                 if (!closing) {
-                    size_t close = lower(html).find("</" + name, i);
+                    const size_t close = findClosingTag(html, i, name);
                     i = close == std::string::npos ? html.size() : close;
                 }
                 continue;

@@ -12,10 +12,20 @@ namespace ui {
 
 namespace {
 
-// Draws the page's text; the Tester reads it.
+// Draws the page's text; the Tester reads it. Laying text out costs time for every character,
+// so a page shows its first kMaxShownBytes of text and an ellipsis.
 class WebPageView : public View {
   public:
+    static constexpr size_t kMaxShownBytes = 32 * 1024;
+
     void setText(std::string t) {
+        if (t.size() > kMaxShownBytes) {
+            size_t cut = kMaxShownBytes;
+            // Not inside a character.
+            while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) --cut;
+            t.resize(cut);
+            t += "\u2026";
+        }
         text_ = std::move(t);
         setNeedsLayout();
     }
@@ -181,7 +191,7 @@ std::shared_ptr<Navigation> WebView::loadItem(long index, NavigationType type) {
         source.html = *item.html;
     } else if (item.url.rfind("file:", 0) == 0) {
         source.kind = Source::Kind::File;
-        source.readAccess = item.url;
+        source.readAccess = item.readAccess;
     }
     return start(action, source, index);
 }
@@ -270,13 +280,17 @@ void WebView::fetch(uint64_t generation, std::shared_ptr<Navigation> navigation,
         std::string body = source.kind == Source::Kind::String ? source.html : std::string();
         later([=](WebView& self) {
             self.respond(generation, navigation, action, historyIndex,
-                         {url, 200, "text/html", {}, true}, body, true);
+                         {url, 200, "text/html", {}, true}, body, source);
         });
         return;
     }
     if (source.kind == Source::Kind::File || url.rfind("file:", 0) == 0) {
+        // Read access comes only from the app's own file load (or the local page it loaded): a
+        // request, link or new window from anywhere else has none.
         auto file = filePath(url);
-        auto access = filePath(source.readAccess.empty() ? url : source.readAccess);
+        auto access = source.kind == Source::Kind::File && !source.readAccess.empty()
+                          ? filePath(source.readAccess)
+                          : std::nullopt;
         std::string body;
         bool ok = false;
         if (file && access && isInside(*file, *access)) {
@@ -295,7 +309,7 @@ void WebView::fetch(uint64_t generation, std::shared_ptr<Navigation> navigation,
                 return;
             }
             self.respond(generation, navigation, action, historyIndex,
-                         {url, 200, "text/html", {}, true}, body, false);
+                         {url, 200, "text/html", {}, true}, body, source);
         });
         return;
     }
@@ -325,17 +339,23 @@ void WebView::fetch(uint64_t generation, std::shared_ptr<Navigation> navigation,
             }
             NavigationResponse response{r.url.empty() ? action.request.url : r.url, r.status,
                                         r.contentType(), r.headers, true};
-            self->respond(generation, navigation, action, historyIndex, response, r.body, false);
+            self->respond(generation, navigation, action, historyIndex, response, r.body, {});
         });
 }
 
 void WebView::respond(uint64_t generation, std::shared_ptr<Navigation> navigation,
                       NavigationAction action, std::optional<long> historyIndex,
-                      NavigationResponse response, std::string body, bool fromString) {
+                      NavigationResponse response, std::string body, Source source) {
+    if (body.size() > kMaxPageBytes) {
+        failProvisional(navigation, {WebError::kDomain, WebError::DataLengthExceedsMaximum,
+                                     "The page is larger than 1 MB and is not shown"});
+        return;
+    }
+    source.html.clear();  // the body is the page; no second copy rides along
     setProgress(0.5);
     std::weak_ptr<View> weak = weak_from_this();
     auto answered = std::make_shared<bool>(false);
-    auto decide = [weak, generation, navigation, action, historyIndex, response, body, fromString,
+    auto decide = [weak, generation, navigation, action, historyIndex, response, body, source,
                    answered](NavigationResponsePolicy policy) {
         if (*answered) return;
         *answered = true;
@@ -346,7 +366,7 @@ void WebView::respond(uint64_t generation, std::shared_ptr<Navigation> navigatio
                                                "Frame load interrupted"});
             return;
         }
-        self->commit(navigation, action, historyIndex, response.url, body, fromString);
+        self->commit(navigation, action, historyIndex, response.url, body, source);
     };
     if (auto d = navigationDelegate())
         d->webView_decidePolicyForNavigationResponse_decisionHandler(*this, response, decide);
@@ -356,7 +376,8 @@ void WebView::respond(uint64_t generation, std::shared_ptr<Navigation> navigatio
 
 void WebView::commit(std::shared_ptr<Navigation> navigation, const NavigationAction& action,
                      std::optional<long> historyIndex, const std::string& url, std::string body,
-                     bool fromString) {
+                     const Source& source) {
+    const bool fromString = source.kind == Source::Kind::String;
     auto keep = weak_from_this().lock();
     provisional_.reset();
     committed_ = navigation;
@@ -366,9 +387,10 @@ void WebView::commit(std::shared_ptr<Navigation> navigation, const NavigationAct
     document_ = HtmlDocument::parse(html_);
     url_ = url;
     title_ = document_.title;
+    readAccess_ = source.kind == Source::Kind::File ? source.readAccess : std::string();
     // A page loaded from a string keeps its source for going back and reloading.
     Item item{action.request, url_, title_,
-              fromString ? std::optional<std::string>(html_) : std::nullopt};
+              fromString ? std::optional<std::string>(html_) : std::nullopt, readAccess_};
     if (historyIndex && *historyIndex < static_cast<long>(history_.size())) {
         index_ = *historyIndex;
         history_[static_cast<size_t>(index_)] = item;
@@ -424,7 +446,13 @@ bool WebView::clickLink(const std::string& textOrURL) {
         if (l.url.rfind("javascript:", 0) == 0) return false;  // no script runs here
         NavigationAction action{URLRequest::get(l.url), NavigationType::LinkActivated,
                                 l.target != "_blank"};
-        start(action, {}, std::nullopt);
+        Source source;
+        if (l.url.rfind("file:", 0) == 0) {
+            // A local page's links reach what it may read itself; a remote page's reach nothing.
+            source.kind = Source::Kind::File;
+            source.readAccess = readAccess_;
+        }
+        start(action, source, std::nullopt);
         return true;
     }
     return false;

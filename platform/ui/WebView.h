@@ -73,6 +73,7 @@ struct WebError {
         NotConnectedToInternet = -1009,
         SecureConnectionFailed = -1200,
         FileNotReadable = -1102,
+        DataLengthExceedsMaximum = -1103,
         FrameLoadInterrupted = 102,
         JavaScriptUnavailable = 4,
     };
@@ -124,6 +125,9 @@ class WebViewUIDelegate {
 
 class WebView : public View {
   public:
+    // A page larger than this is refused with DataLengthExceedsMaximum; its text is not read.
+    static constexpr size_t kMaxPageBytes = 1024 * 1024;
+
     enum class Property { Title, URL, EstimatedProgress, Loading, CanGoBack, CanGoForward };
     using Observer = std::function<void(WebView&, Property)>;
     using Token = std::shared_ptr<void>;
@@ -135,7 +139,9 @@ class WebView : public View {
     std::shared_ptr<Navigation> loadRequest(const URLRequest& request);
     std::shared_ptr<Navigation> loadHTMLString_baseURL(const std::string& html,
                                                        const std::string& baseURL);
-    // A "file://" address; read only when it lies inside `readAccessURL` (a file or folder).
+    // A "file://" address; read only when it lies inside `readAccessURL` (a file or folder). This
+    // is the only way to a local file: a request, a page's link or a new window that names one
+    // reads it only from a local page, inside that page's read access.
     std::shared_ptr<Navigation> loadFileURL_allowingReadAccessToURL(
         const std::string& fileURL, const std::string& readAccessURL);
     std::shared_ptr<Navigation> reload();
@@ -195,6 +201,7 @@ class WebView : public View {
         std::string url;
         std::string title;
         std::optional<std::string> html;  // pages loaded from a string keep it
+        std::string readAccess;           // local pages keep what they were allowed to read
     };
     struct Source {
         enum class Kind { Network, String, File } kind = Kind::Network;
@@ -207,10 +214,10 @@ class WebView : public View {
                Source source, std::optional<long> historyIndex);
     void respond(uint64_t generation, std::shared_ptr<Navigation> navigation,
                  NavigationAction action, std::optional<long> historyIndex,
-                 NavigationResponse response, std::string body, bool fromString);
+                 NavigationResponse response, std::string body, Source source);
     void commit(std::shared_ptr<Navigation> navigation, const NavigationAction& action,
                 std::optional<long> historyIndex, const std::string& url, std::string body,
-                bool fromString);
+                const Source& source);
     void failProvisional(const std::shared_ptr<Navigation>& navigation, WebError error);
     void setProgress(double p);
     void setLoading(bool l);
@@ -232,6 +239,7 @@ class WebView : public View {
     std::vector<Item> history_;
     long index_ = -1;
     std::string html_, title_, url_, userAgent_;
+    std::string readAccess_;  // of the page shown, when it is a local file
     HtmlDocument document_;
     double progress_ = 0;
     bool loading_ = false, backForwardGestures_ = false;

@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -11,6 +13,7 @@
 
 #include "hw/Profile.h"
 #include "net/Url.h"
+#include "os/DateFormatter.h"
 #include "os/Sandbox.h"
 #include "simuser/SimulatedUser.h"
 
@@ -34,7 +37,7 @@ constexpr const char* kExitStatuses =
     "  0  the run ended as asked\n"
     "  1  the app did not launch\n"
     "  2  usage: an unknown option, a missing value, --seconds not a number, a --lang the app\n"
-    "     does not have\n"
+    "     does not have, --decline-permissions without --one-tap\n"
     "  3  the data folder is in use by another run of kestrelvale (one run per data folder)\n"
     "  4  a --config or --device file is not valid JSON (the error names its line and column)\n"
     "  5  the --config file is refused: not an object of objects, or a server address that is\n"
@@ -42,11 +45,43 @@ constexpr const char* kExitStatuses =
     "  6  no such --device profile, or the profile is refused (such as a screen that cannot be\n"
     "     drawn)\n"
     "  7  the --screenshot or --certificate cannot be written: its folder is missing or\n"
-    "     read-only (folders are never created for them)\n"
+    "     read-only (folders are never created for them), or it names a link, pipe or device\n"
+    "     (only a new or regular file is written)\n"
     "  8  the --data folder cannot be made or written\n"
     "  9  --one-tap: the run could not be started or did not end in time\n"
-    "2 and 4 to 7 are found before the app runs or its data folder is made.\n"
+    " 10  the --config file does not exist, is a folder or cannot be read\n"
+    "2, 4 to 7 and 10 are found before the app runs or its data folder is made.\n"
     "Unknown --config keys are named on standard error and the run goes on.";
+
+// The options that take a value, and what the value is.
+constexpr std::pair<std::string_view, std::string_view> kValueOptions[] = {
+    {"--device", "a profile name or a JSON file"},
+    {"--data", "the data folder"},
+    {"--lang", "a language such as en or zh-Hant"},
+    {"--seconds", "a number of seconds"},
+    {"--screenshot", "the PNG file to write"},
+    {"--config", "a JSON file"},
+    {"--certificate", "the PNG file to write"},
+    {"--tab", "web, status, check, share or 0 to 3"},
+};
+
+// The parser would take the next option as the value ("--device --one-tap" reads a profile named
+// "--one-tap"), or report a missing value in its own terms: an option whose value is missing is
+// named here, with what it takes. A value that starts with "--" can be given as --device=--x.
+std::optional<std::string> missingValue(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        for (const auto& [name, takes] : kValueOptions) {
+            if (argument != name) continue;
+            const bool missing = i + 1 >= argc || std::string_view(argv[i + 1]).starts_with("--") ||
+                                 std::string_view(argv[i + 1]) == "-h";
+            if (missing)
+                return std::string(name) + ": its value is missing; give " + std::string(takes);
+            ++i;
+        }
+    }
+    return std::nullopt;
+}
 
 CommandLine::Error error(ExitStatus status, std::string message) {
     return {status, std::move(message)};
@@ -108,9 +143,14 @@ std::string profileNames() {
 
 std::optional<CommandLine::Error> checkDevice(const std::string& device, fs::path& file) {
     std::error_code ec;
+    const auto folder = [&] {
+        return error(ExitStatus::BadDevice,
+                     "--device: " + device + " is a folder; give a profile name or its JSON file");
+    };
     if (fs::is_regular_file(device, ec)) {
         file = device;
     } else if (device.find('/') != std::string::npos) {
+        if (fs::is_directory(device, ec)) return folder();
         return error(ExitStatus::BadDevice, "--device: no such file " + device);
     } else {
         std::string name = device;
@@ -118,6 +158,7 @@ std::optional<CommandLine::Error> checkDevice(const std::string& device, fs::pat
         const auto path = isProfileName(name)
                               ? os::Sandbox::shared().resourcePath("devices/" + name + ".json")
                               : std::nullopt;
+        if (!path && fs::is_directory(device, ec)) return folder();
         if (!path) {
             return error(ExitStatus::BadDevice,
                          "--device: no device profile named " + inQuotes(device) +
@@ -224,8 +265,20 @@ std::optional<CommandLine::Error> checkSettings(os::Value& patch, const os::Valu
 
 std::optional<CommandLine::Error> checkConfiguration(const std::string& file,
                                                      CommandLine::Checked& checked) {
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+        return error(ExitStatus::MissingConfig,
+                     "--config: " + file + " is a folder; give the JSON file of settings");
+    }
+    if (!fs::exists(file, ec))
+        return error(ExitStatus::MissingConfig, "--config: no such file " + file);
     const auto text = os::file::read(file);
-    if (!text) return error(ExitStatus::BadConfiguration, "--config: cannot read " + file);
+    if (!text) {
+        // The system's reason, asked again where the read gave none.
+        const int code = ::access(file.c_str(), R_OK) != 0 ? errno : EIO;
+        const std::string reason = std::error_code(code, std::generic_category()).message();
+        return error(ExitStatus::MissingConfig, "--config: cannot read " + file + ": " + reason);
+    }
     if (const auto problem = os::findJSONError(*text)) {
         return error(ExitStatus::MalformedJSON,
                      "--config: " + file + " is not valid JSON: " + problem->describe());
@@ -272,6 +325,15 @@ std::optional<CommandLine::Error> checkPicture(const char* option, const std::st
         return error(ExitStatus::Screenshot,
                      name + ": " + screenshot + " is a folder; name the PNG file to write");
     }
+    // Written through a new file and a rename, which would put a file where a link, pipe or
+    // device was: only a new or regular file is taken.
+    const auto type = fs::symlink_status(file, ec).type();
+    if (type != fs::file_type::not_found && type != fs::file_type::regular) {
+        return error(ExitStatus::Screenshot,
+                     name + ": " + screenshot +
+                         " is not a regular file (a link, pipe or device is never replaced); "
+                         "name a new file or a regular one");
+    }
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     // The data folder is made by the run itself, so a screenshot may go there.
     if (fs::absolute(folder, ec).lexically_normal() == fs::absolute(data, ec).lexically_normal())
@@ -299,7 +361,32 @@ std::optional<CommandLine::Error> checkDataFolder(const std::string& data) {
 
 bool CommandLine::isKnownTab(const std::string& name) {
     simuser::SimulatedUser::Tab tab{};
-    return simuser::SimulatedUser::tabNamed(name, tab);
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return simuser::SimulatedUser::tabNamed(lower, tab);
+}
+
+std::string CommandLine::canonicalLanguage(std::string_view tag) {
+    std::string out;
+    size_t index = 0;
+    while (true) {
+        const size_t end = std::min(tag.find_first_of("-_"), tag.size());
+        std::string part(tag.substr(0, end));
+        for (char& c : part) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool letters = std::all_of(part.begin(), part.end(), [](char c) {
+            return std::isalpha(static_cast<unsigned char>(c));
+        });
+        if (index > 0 && part.size() == 4 && letters) {
+            part[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(part[0])));
+        } else if (index > 0 && part.size() == 2 && letters) {
+            for (char& c : part) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        out += (index > 0 ? "-" : "") + part;
+        if (end == tag.size()) break;
+        tag.remove_prefix(end + 1);
+        ++index;
+    }
+    return out;
 }
 
 bool CommandLine::isKnownLanguage(std::string_view tag) {
@@ -344,16 +431,15 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
                    "exist");
     app.add_option("--config", options.config,
                    "JSON file of settings laid over the bundle's configuration files, e.g. "
-                   "{\"deployment\": {\"apiServerURL\": \"http://127.0.0.1:8080/\"}}")
-        ->check(CLI::ExistingFile);
+                   "{\"deployment\": {\"apiServerURL\": \"http://127.0.0.1:8080/\"}}");
     app.add_flag("--real-time", options.realTime, "Run on the real clock instead of virtual time");
     app.add_flag("--one-tap", options.oneTap,
                  "Diagnose the device: a simulated user agrees to the terms, opens the check tab, "
                  "starts a one-tap run and does what each screen asks; then the score table is "
                  "printed (--seconds does not apply)");
     app.add_flag("--decline-permissions", options.declinePermissions,
-                 "--one-tap: the user refuses the location and microphone prompts and answers "
-                 "the app's alerts with Cancel or No where they offer it");
+                 "With --one-tap only: the user refuses the location and microphone prompts and "
+                 "answers the app's alerts with Cancel or No where they offer it");
     app.add_option("--certificate", options.certificate,
                    "Write the certificate of the scores as a PNG to this file at the end; its "
                    "folder must exist (a --one-tap run writes certificate.png in the data folder "
@@ -361,13 +447,21 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
     auto* tabOption = app.add_option(
         "--tab", options.tab,
         "The tab the user opens at the end (after agreeing to the terms): web, status, "
-        "check, share or 0 to 3");
+        "check, share or 0 to 3 (in any case)");
+    app.add_flag("--verbose", options.verbose,
+                 "List every server request in the report; without it, failed requests are "
+                 "counted by host");
     app.footer(kExitStatuses);
 
     const auto usage = [&](const std::string& message) {
         err << "kestrelvale: " << message << "\nRun with --help for more information.\n";
         return ExitStatus::Usage;
     };
+    // --help is answered whatever else is on the line, as the parser does.
+    const bool help = std::any_of(argv + std::min(argc, 1), argv + argc, [](const char* a) {
+        return std::string_view(a) == "--help" || std::string_view(a) == "-h";
+    });
+    if (const auto missing = missingValue(argc, argv); missing && !help) return usage(*missing);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -388,11 +482,39 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
     if (tabOption->count() > 0 && !isKnownTab(options.tab))
         return usage("--tab: " + inQuotes(options.tab) +
                      " is not a tab: web, status, check, share or 0 to 3");
-    if (!options.lang.empty() && !isKnownLanguage(options.lang)) {
-        return usage("--lang: " + inQuotes(options.lang) +
-                     " is not one of the app's twelve languages: " + knownLanguagesText());
+    for (char& c : options.tab) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!options.lang.empty()) {
+        const std::string tag = canonicalLanguage(options.lang);
+        if (!isKnownLanguage(tag)) {
+            return usage("--lang: " + inQuotes(options.lang) +
+                         " is not one of the app's twelve languages: " + knownLanguagesText());
+        }
+        options.lang = tag;
     }
+    // Only a one-tap run has a user who answers the prompts.
+    if (options.declinePermissions && !options.oneTap)
+        return usage("--decline-permissions: only with --one-tap, whose user answers the prompts");
     return std::nullopt;
+}
+
+std::string CommandLine::launchMark(int argc, const char* const* argv, double now) {
+    os::DateFormatter formatter("yyyy-MM-dd HH:mm:ss");
+    formatter.setTimeZone("UTC");
+    formatter.setLocale("en_US_POSIX");
+    std::string line = "==== kestrelvale launched " + formatter.stringFromDate(now) + " UTC:";
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        const bool plain =
+            !argument.empty() && std::all_of(argument.begin(), argument.end(), [](char c) {
+                return isAlphanumeric(c) ||
+                       std::string_view("-_./=:,+@").find(c) != std::string_view::npos;
+            });
+        std::string quoted = "'";
+        for (char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += " " + (plain ? std::string(argument) : quoted + "'");
+    }
+    if (argc <= 1) line += " (no options)";
+    return line + " ====";
 }
 
 std::variant<CommandLine::Checked, CommandLine::Error> CommandLine::check(const Options& options) {

@@ -24,6 +24,7 @@ enum class ExitStatus : int {
     Screenshot = 7,        // the screenshot's or certificate's folder is missing or not writable
     DataFolder = 8,        // the data folder cannot be made or written
     OneTapUnfinished = 9,  // the one-tap run could not start or did not end in its time
+    MissingConfig = 10,    // the --config file does not exist, is a folder or cannot be read
 };
 
 class CommandLine {
@@ -42,7 +43,8 @@ class CommandLine {
         bool oneTap = false;
         bool declinePermissions = false;  // the user refuses the prompts and holds back in alerts
         std::string certificate;          // the certificate PNG to write at the end
-        std::string tab;  // the tab the user opens at the end: web, status, check, share
+        std::string tab;       // the tab the user opens at the end: web, status, check, share
+        bool verbose = false;  // the report lists every request, not failures by host
     };
 
     struct Error {
@@ -72,7 +74,15 @@ class CommandLine {
     // The languages --lang takes: the twelve of the app's string tables. A region may follow,
     // as in "en-GB" or "zh-Hant-TW".
     static bool isKnownLanguage(std::string_view tag);
-    // The names --tab takes: web, status, check, share, or the index 0 to 3.
+    // A tag as a profile or a locale may spell it ("en_US", "ZH-hant") in the form above
+    // ("en-US", "zh-Hant"): "_" for "-", the language in lower case, a script capitalised, a
+    // region in capitals.
+    static std::string canonicalLanguage(std::string_view tag);
+    // The names --tab takes: web, status, check, share, or the index 0 to 3, in any case.
     static bool isKnownTab(const std::string& name);
     static std::string knownLanguagesText();
+
+    // The line kestrelvale.log gets at each launch, so one run's lines can be told from the
+    // last's: the time (UTC) and the arguments.
+    static std::string launchMark(int argc, const char* const* argv, double now);
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/TerminalText.h"
 #include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "core/TestUtil.h"
 #include "flows/SubCheckOneTapViewController.h"
@@ -18,35 +20,6 @@ bool listed(const std::vector<CheckType>& list, CheckType type) {
 std::string lowered(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-// Terminal columns of UTF-8 text: East Asian wide letters take two.
-size_t columns(const std::string& text) {
-    size_t count = 0;
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t length = lead < 0x80    ? 1
-                              : lead >= 0xF0 ? 4
-                              : lead >= 0xE0 ? 3
-                              : lead >= 0xC0 ? 2
-                                             : 1;
-        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-        for (size_t k = 1; k < length && i + k < text.size(); ++k)
-            point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        const bool wide =
-            (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0xA4CF) ||
-            (point >= 0xAC00 && point <= 0xD7A3) || (point >= 0xF900 && point <= 0xFAFF) ||
-            (point >= 0xFE30 && point <= 0xFE4F) || (point >= 0xFF00 && point <= 0xFF60) ||
-            (point >= 0xFFE0 && point <= 0xFFE6) || (point >= 0x20000 && point <= 0x3FFFD);
-        count += wide ? 2 : 1;
-        i += length;
-    }
-    return count;
-}
-
-std::string padded(const std::string& text, size_t width) {
-    const size_t used = columns(text);
-    return text + std::string(width > used ? width - used : 1, ' ');
 }
 
 // The tests of a general run in the catalogue's order: enabled, supported, not the device-facts
@@ -104,62 +77,76 @@ std::vector<ScoreTable::Row> ScoreTable::ofOneTapRun(
         const std::optional<std::string> comment = comments ? comments(id) : std::nullopt;
         if (!SubCheckOneTapViewController::hasStage(id)) {
             row.outcome = Outcome::NotBuilt;
-            row.reason = "its test screen is not built yet";
+            row.reason = CustomUtil::langStr("LOCALIZE_REPORT_REASON_NOT_BUILT");
         } else if (!ran) {
             row.outcome = Outcome::NotRun;
-            row.reason = "the run did not reach it";
+            row.reason = CustomUtil::langStr("LOCALIZE_REPORT_REASON_NOT_REACHED");
         } else if (row.score == CheckScorePassed) {
             row.outcome = Outcome::Passed;
         } else if (row.score == CheckScoreNotTested) {
             row.outcome = Outcome::Skipped;
-            row.reason = comment && !comment->empty() ? *comment : "skipped";
+            row.reason = comment && !comment->empty()
+                             ? *comment
+                             : CustomUtil::langStr("LOCALIZE_REPORT_REASON_SKIPPED");
         } else {
             row.outcome = Outcome::Failed;
-            row.reason = comment && !comment->empty()          ? *comment
-                         : row.score == CheckScorePartlyPassed ? "partly passed"
-                                                               : "the check found a fault";
+            row.reason = comment && !comment->empty() ? *comment
+                         : row.score == CheckScorePartlyPassed
+                             ? CustomUtil::langStr("LOCALIZE_REPORT_REASON_PARTLY_PASSED")
+                             : CustomUtil::langStr("LOCALIZE_REPORT_REASON_FAULT");
         }
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
-const char* ScoreTable::outcomeName(Outcome outcome) {
+std::string ScoreTable::outcomeName(Outcome outcome) {
     switch (outcome) {
         case Outcome::Passed:
-            return "passed";
+            return CustomUtil::langStr("LOCALIZE_REPORT_OUTCOME_PASSED");
         case Outcome::Failed:
-            return "failed";
+            return CustomUtil::langStr("LOCALIZE_REPORT_OUTCOME_FAILED");
         case Outcome::Skipped:
-            return "skipped";
+            return CustomUtil::langStr("LOCALIZE_REPORT_OUTCOME_SKIPPED");
         case Outcome::NotBuilt:
-            return "not built";
+            return CustomUtil::langStr("LOCALIZE_REPORT_OUTCOME_NOT_BUILT");
         case Outcome::NotRun:
-            return "not run";
+            return CustomUtil::langStr("LOCALIZE_REPORT_OUTCOME_NOT_RUN");
     }
     return "";
 }
 
 std::string ScoreTable::text(const std::vector<Row>& rows) {
     std::map<Outcome, int> counts;
-    size_t nameWidth = 4;
+    const std::string testTitle = CustomUtil::langStr("LOCALIZE_REPORT_COLUMN_TEST");
+    const std::string scoreTitle = CustomUtil::langStr("LOCALIZE_REPORT_COLUMN_SCORE");
+    const std::string outcomeTitle = CustomUtil::langStr("LOCALIZE_REPORT_COLUMN_OUTCOME");
+    size_t nameWidth = TerminalText::columns(testTitle);
+    size_t outcomeWidth = TerminalText::columns(outcomeTitle) + 1;
     for (const auto& row : rows) {
         ++counts[row.outcome];
-        nameWidth = std::max(nameWidth, columns(row.name));
+        nameWidth = std::max(nameWidth, TerminalText::columns(row.name));
     }
-    std::string out = os::format(
-        "One-tap run: %lu tests, %d passed, %d failed, %d skipped, %d not "
-        "built, %d not run\n",
-        static_cast<unsigned long>(rows.size()), counts[Outcome::Passed], counts[Outcome::Failed],
-        counts[Outcome::Skipped], counts[Outcome::NotBuilt], counts[Outcome::NotRun]);
-    out +=
-        "    id  " + padded("test", nameWidth + 2) + "score  " + padded("outcome", 11) + "reason\n";
+    for (Outcome outcome :
+         {Outcome::Passed, Outcome::Failed, Outcome::Skipped, Outcome::NotBuilt, Outcome::NotRun})
+        outcomeWidth = std::max(outcomeWidth, TerminalText::columns(outcomeName(outcome)) + 2);
+    const size_t scoreWidth = std::max<size_t>(7, TerminalText::columns(scoreTitle) + 2);
+    std::string out = os::format(CustomUtil::langStr("LOCALIZE_REPORT_ONETAP_SUMMARY"),
+                                 static_cast<unsigned long>(rows.size()), counts[Outcome::Passed],
+                                 counts[Outcome::Failed], counts[Outcome::Skipped],
+                                 counts[Outcome::NotBuilt], counts[Outcome::NotRun]) +
+                      "\n";
+    out += "    id  " + TerminalText::padded(testTitle, nameWidth + 2) +
+           TerminalText::padded(scoreTitle, scoreWidth) +
+           TerminalText::padded(outcomeTitle, outcomeWidth) +
+           CustomUtil::langStr("LOCALIZE_REPORT_COLUMN_REASON") + "\n";
     for (const auto& row : rows) {
         const std::string score = row.outcome == Outcome::NotBuilt || row.outcome == Outcome::NotRun
                                       ? "-"
                                       : std::to_string(row.score);
-        out += os::format("  %4d  ", row.id) + padded(row.name, nameWidth + 2) + padded(score, 7) +
-               padded(outcomeName(row.outcome), 11) + row.reason;
+        out += os::format("  %4d  ", row.id) + TerminalText::padded(row.name, nameWidth + 2) +
+               TerminalText::padded(score, scoreWidth) +
+               TerminalText::padded(outcomeName(row.outcome), outcomeWidth) + row.reason;
         while (!out.empty() && out.back() == ' ') out.pop_back();
         out += "\n";
     }

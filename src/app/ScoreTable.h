@@ -35,7 +35,8 @@ class ScoreTable {
     // The tests of the run, or the one given by its catalogue id or its name (any case).
     static std::optional<CheckType> testNamed(const std::string& nameOrId);
 
-    static const char* outcomeName(Outcome outcome);
+    // In the run's language, as the table shows it.
+    static std::string outcomeName(Outcome outcome);
     // The table as text, with a line counting each outcome first.
     static std::string text(const std::vector<Row>& rows);
 };

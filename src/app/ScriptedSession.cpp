@@ -48,5 +48,6 @@ bool ScriptedSession::writeCertificate(const std::filesystem::path& file) {
     auto certificate = CertificateTemplateView::create();
     if (!certificate) return false;
     const std::string png = certificate->snapshot(1).pngData();
-    return !png.empty() && os::file::writeAtomically(file, png);
+    // A link, pipe or device named for it is never replaced.
+    return !png.empty() && os::file::writeOverRegularFile(file, png);
 }

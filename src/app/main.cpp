@@ -1,9 +1,11 @@
 // kestrelvale: launches the app on a simulated device, runs it for a while, and reports.
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <variant>
 
 #include "app/AppDelegate.h"
@@ -42,6 +44,11 @@ int fail(ExitStatus status, const std::string& message) {
     return static_cast<int>(status);
 }
 
+// The system's words for the last failed call.
+std::string systemReason() {
+    return std::error_code(errno, std::generic_category()).message();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,8 +83,12 @@ int main(int argc, char** argv) {
                                   .totalSeconds = std::numeric_limits<double>::infinity()});
     std::error_code ec;
     const fs::path home = fs::absolute(options.data, ec);
-    if (ec || !os::file::createDirectories(home))
-        return fail(ExitStatus::DataFolder, "cannot create the data folder " + options.data);
+    if (ec)
+        return fail(ExitStatus::DataFolder,
+                    "cannot create the data folder " + options.data + ": " + ec.message());
+    if (!os::file::createDirectories(home))
+        return fail(ExitStatus::DataFolder,
+                    "cannot create the data folder " + options.data + ": " + systemReason());
     lock.emplace(home);
     if (lock->state() == os::SandboxLock::State::InUse) {
         return fail(ExitStatus::DataFolderInUse, "the data folder " + home.string() +
@@ -85,13 +96,19 @@ int main(int argc, char** argv) {
     }
     if (!lock->held())
         return fail(ExitStatus::DataFolder, "cannot lock the data folder: " + lock->error());
+    // An earlier version left its folders 0755 and files 0644: the data holds secrets.
+    if (!os::file::makePrivate(home))
+        std::cerr << "kestrelvale: warning: some of " << home.string()
+                  << " could not be made readable by its owner only\n";
     os::Sandbox::shared().setHome(home);
     os::Sandbox::shared().setDeviceRoot(home / "device-root");
     // The app's console lines go to a file beside its sandbox, so the terminal shows the report.
     const fs::path logPath = home / "kestrelvale.log";
     os::SystemLog::shared().setEcho(false);
     if (!os::SystemLog::shared().setFile(logPath))
-        return fail(ExitStatus::DataFolder, "cannot write " + logPath.string());
+        return fail(ExitStatus::DataFolder,
+                    "cannot write " + logPath.string() + ": " + systemReason());
+    os::SystemLog::shared().write(CommandLine::launchMark(argc, argv, os::Clock::shared().now()));
 
     if (checked.configurationOverrides &&
         !os::Bundle::main().setConfigurationOverrides(*checked.configurationOverrides))
@@ -170,7 +187,8 @@ int main(int argc, char** argv) {
     bool certificateWritten = false, screenshotWritten = false;
     if (!certificate.empty() &&
         !(certificateWritten = ScriptedSession::writeCertificate(certificate))) {
-        std::cerr << "kestrelvale: could not write the certificate " << certificate << "\n";
+        std::cerr << "kestrelvale: could not write the certificate " << certificate
+                  << " (only a new or regular file is written)\n";
         status = static_cast<int>(ExitStatus::Screenshot);
     }
     if (!options.screenshot.empty()) {
@@ -179,7 +197,7 @@ int main(int argc, char** argv) {
         const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
         auto window = delegate->window();
         if (!window || !fs::is_directory(folder, ec) ||
-            !os::file::writeAtomically(file, window->snapshot().pngData())) {
+            !os::file::writeOverRegularFile(file, window->snapshot().pngData())) {
             std::cerr << "kestrelvale: could not write the screenshot " << options.screenshot
                       << "\n";
             status = static_cast<int>(ExitStatus::Screenshot);
@@ -187,14 +205,14 @@ int main(int argc, char** argv) {
             screenshotWritten = true;
         }
     }
-    std::cout << LaunchSummary::text(*delegate, transport->records(), ran, table);
-    if (session && !session->journal().empty()) {
-        std::cout << "\nWhat the user did:\n";
-        for (const auto& line : session->journal()) std::cout << "  " << line << "\n";
-    }
-    std::cout << "\nConsole log: " << logPath.string() << "\n";
-    if (screenshotWritten) std::cout << "Screenshot:  " << options.screenshot << "\n";
-    if (certificateWritten) std::cout << "Certificate: " << certificate << "\n";
+    std::cout << LaunchSummary::text(*delegate, transport->records(), ran, table, options.verbose);
+    if (session && !session->journal().empty())
+        std::cout << "\n" << LaunchSummary::journalText(session->journal());
+    LaunchSummary::Files files;
+    files.log = logPath.string();
+    if (screenshotWritten) files.screenshot = options.screenshot;
+    if (certificateWritten) files.certificate = certificate;
+    std::cout << "\n" << LaunchSummary::filesText(files);
     application.terminate();
     delegate.reset();
     return status;

@@ -126,6 +126,12 @@ void CustomSetting::postExamLogToServerWithExamLog(const os::Value& examLog) {
     if (auto server = serverLink()) server->postExamLog(examLog);
 }
 
+void CustomSetting::appendExamLog(const os::Value& examLog) {
+    std::lock_guard lock(mutex_);
+    if (!examLog_.is_array()) examLog_ = os::Value::array();
+    examLog_.push_back(examLog);
+}
+
 // --- Observed and locked properties ---
 
 std::optional<CheckType> CustomSetting::testingID() const {

@@ -149,7 +149,7 @@ class CustomSetting {
     // --- Audio routing ---
     // Sets the system output volume (0...1) through a hidden volume control; main thread only.
     static void setAudioVolume(float volume);
-    // Remembers the current output volume / sets it back (0 when none was remembered).
+    // Remembers the current output volume / sets it back (unchanged when none was remembered).
     static void setAudioOriginalVolume();
     static void setAudioVolumeToOrigin();
     // Sound sources: index 0 loudspeaker (option 8, default to speaker, check type 4), index 1
@@ -341,6 +341,8 @@ class CustomSetting {
     // --- Requests and exam logs ---
     uint64_t getAPIIndex();
     void postExamLogToServerWithExamLog(const os::Value& examLog);
+    // Adds to examLog in one step (a list again when it was set to something else).
+    void appendExamLog(const os::Value& examLog);
 
     // --- Test history ---
     std::string testHistoryFilePath() const;
@@ -428,7 +430,8 @@ class CustomSetting {
     KV_VALUE_PROPERTY(std::optional<std::string>, appVersion, setAppVersion, std::nullopt)
     KV_VALUE_PROPERTY(std::optional<std::string>, osVersion, setOsVersion, std::nullopt)
     KV_VALUE_PROPERTY(os::Value, currentLocation, setCurrentLocation, nullptr)
-    KV_VALUE_PROPERTY(os::Value, examLog, setExamLog, nullptr)
+    // The exam logs a one-tap run keeps instead of posting each one (a list from the start).
+    KV_VALUE_PROPERTY(os::Value, examLog, setExamLog, os::Value::array())
 #undef KV_BOOL_PROPERTY
 #undef KV_VALUE_PROPERTY
 
@@ -463,7 +466,7 @@ class CustomSetting {
     std::shared_ptr<ui::ViewController> linkWebVC_, activityWebVC_;
     std::optional<CheckType> testingID_;
     std::atomic<bool> isLinkButtonsShowing_{false};
-    std::atomic<float> audioOriginalVolume_{0};
+    std::atomic<float> audioOriginalVolume_{-1};  // negative: none remembered
 
     mutable std::mutex apiResultsMutex_;
     os::Value apiResults_ = os::Value::array();

@@ -65,7 +65,11 @@ void CustomSetting::setAudioOriginalVolume() {
 }
 
 void CustomSetting::setAudioVolumeToOrigin() {
-    setAudioVolume(sharedInstance().audioOriginalVolume_.load());
+    const float original = sharedInstance().audioOriginalVolume_.load();
+    // Nothing remembered (a test given up before its preparation): the volume stays as it is
+    // rather than dropping to silence.
+    if (original < 0) return;
+    setAudioVolume(original);
 }
 
 // ---- sound sources --------------------------------------------------------------------------

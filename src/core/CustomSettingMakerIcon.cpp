@@ -440,7 +440,14 @@ void CustomSetting::makerLinkButtonCheckTimer(os::Timer&) {
             [view, rest] {
                 view->setCenter({rest.x, rest.y - 16});
             },
-            [&s, view, rest, animating, lastEnd](bool) {
+            // Weak: the running animation belongs to the view's layer, so a strong capture
+            // would keep the button alive for ever when the bounce is cut short.
+            [&s, weak = std::weak_ptr<ui::View>(view), rest, animating, lastEnd](bool) {
+                auto view = weak.lock();
+                if (!view) {
+                    s.*animating = false;
+                    return;
+                }
                 ui::View::animate(
                     0.2, 0, down, [view, rest] { view->setCenter(rest); },
                     [&s, animating, lastEnd](bool) {

@@ -1,5 +1,7 @@
 // The settings object's web openers (in-app browser, promotion pages, kiosk advertisement page)
 // and the small answers the test screens ask.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <typeinfo>
@@ -10,6 +12,7 @@
 #include "core/CustomUtil.h"
 #include "hw/Device.h"
 #include "hw/UrlOpener.h"
+#include "net/Url.h"
 #include "services/PushClient.h"
 #include "ui/Application.h"
 #include "ui/NavigationController.h"
@@ -26,6 +29,16 @@ std::shared_ptr<ui::ViewController> webKeyWindowRoot() {
 
 std::shared_ptr<ui::ViewController> topMostScreen() {
     return CustomSetting::topViewControllerOf(webKeyWindowRoot());
+}
+
+// The openers take addresses from pages and pushed messages: a local file is never opened
+// through them (the app's own promotion page is loaded by the browser itself).
+bool namesLocalFile(const std::string& url) {
+    const auto parsed = net::Url::parse(url);
+    if (parsed) return parsed->scheme == "file";
+    return url.size() >= 5 && std::equal(url.begin(), url.begin() + 5, "file:", [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
 }
 
 WebBrowser* browserOf(const std::shared_ptr<ui::ViewController>& controller) {
@@ -88,6 +101,10 @@ std::shared_ptr<ui::ViewController> CustomSetting::activityWebVC() const {
 void CustomSetting::openWeb_byViewController(
     const std::string& url, const std::shared_ptr<ui::ViewController>& controller) {
     showInfoOnMonitorWithFormat("Open web: %@", url);
+    if (namesLocalFile(url)) {
+        showInfoOnMonitorWithFormat("A local file is not opened from a page: %@", url);
+        return;
+    }
     auto link = sharedInstance().webLink();
     auto browser = link ? link->makeBrowser(true) : nullptr;
     if (!browser || !controller) return;
@@ -100,6 +117,10 @@ void CustomSetting::openWeb_byViewController(
 
 void CustomSetting::openActivityWeb(const std::string& url) {
     showInfoOnMonitorWithFormat("Open web: %@", url);
+    if (namesLocalFile(url)) {
+        showInfoOnMonitorWithFormat("A local file is not opened from a page: %@", url);
+        return;
+    }
     auto link = sharedInstance().webLink();
     auto browser = link ? link->makeBrowser(true) : nullptr;
     auto top = topMostScreen();

@@ -144,3 +144,10 @@ size_t BenchmarkWork::encodeTimes(const gfx::Image& image, int times) {
     for (int i = 0; i < times; ++i) bytes = image.jpegData(0.5).size();
     return bytes;
 }
+
+bool BenchmarkWork::compressImage(const std::string& name, int times) {
+    const gfx::Image image = gfx::Image::named(name);
+    if (!image) return false;
+    encodeTimes(image, times);
+    return true;
+}

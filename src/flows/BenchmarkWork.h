@@ -27,4 +27,7 @@ class BenchmarkWork {
     static void copyTimes(const double* source, double* destination, size_t count, int times);
     // Encodes the image as JPEG of quality 0.5, `times` times; the bytes of the last encode.
     static size_t encodeTimes(const gfx::Image& image, int times);
+    // Loads the bundle's picture `name` itself, then encodes it as encodeTimes does; false when
+    // the bundle has no such picture (nothing is encoded).
+    static bool compressImage(const std::string& name, int times);
 };

@@ -1,17 +1,20 @@
 #include "flows/CheckListViewController.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "core/TestUtil.h"
 #include "flows/CheckFlowHooks.h"
+#include "flows/RatingPrompt.h"
 #include "framework/CheckItemView.h"
 #include "framework/PassTestView.h"
 #include "framework/TestViewController.h"
 #include "os/Format.h"
 #include "os/Queue.h"
+#include "os/SystemLog.h"
 #include "server/CustomAPI.h"
 #include "services/Analytics.h"
 #include "shell/MCPageIndicator.h"
@@ -378,6 +381,26 @@ void CheckListViewController::finishTest_updatedScore(CheckType type, CheckScore
     selectedItemView_.reset();
     ui::Application::shared().setIdleTimerDisabled(false);
     if (auto* shell = TabShell::rootOfApplication()) shell->loadHomeRequestOnWebView();
+    if (score == CheckScorePassed && !isRateShowed_) rateAlert();
+}
+
+void CheckListViewController::alertView_clickedButtonAtIndex(ui::AlertView& alertView,
+                                                             long buttonIndex) {
+    RatingPrompt::alertView_clickedButtonAtIndex(
+        alertView, buttonIndex,
+        std::static_pointer_cast<CheckListViewController>(shared_from_this()));
+}
+
+void CheckListViewController::mailComposeController_didFinishWithResult_error(
+    ui::MailComposeViewController& controller, ui::MailComposeResult result,
+    const std::string* error) {
+    os::SystemLog::shared().write(os::format("mailComposeController result:%ld error:%@",
+                                             static_cast<long>(result),
+                                             error ? *error : std::string("(null)")));
+    std::weak_ptr<ui::ViewController> weak = controller.shared_from_this();
+    CustomUtil::runBlockInMainThread([weak] {
+        if (auto composer = weak.lock()) composer->dismissViewControllerAnimated(true);
+    });
 }
 
 void CheckListViewController::resetItem() {

@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/CheckTypes.h"
 #include "framework/TestViewControllerDelegate.h"
+#include "ui/LegacyAlerts.h"
 #include "ui/ScrollView.h"
+#include "ui/SystemSheets.h"
 #include "ui/ViewController.h"
 
 class CheckItemView;
@@ -31,7 +34,9 @@ class CheckListViewControllerDelegate {
 
 class CheckListViewController : public ui::ViewController,
                                 public TestViewControllerDelegate,
-                                public ui::ScrollViewDelegate {
+                                public ui::ScrollViewDelegate,
+                                public ui::AlertViewDelegate,
+                                public ui::MailComposeViewControllerDelegate {
   public:
     CheckListViewController() = default;
 
@@ -56,6 +61,15 @@ class CheckListViewController : public ui::ViewController,
     void startTest(CheckType type);
 
     void finishTest_updatedScore(CheckType type, CheckScore score) override;
+
+    // The rating prompt's hook after a passed test; asks nothing yet. Its answers (RatingPrompt)
+    // and the feedback mail's end are handled here.
+    void rateAlert() {}
+    bool isRateShowed() const { return isRateShowed_; }
+    void alertView_clickedButtonAtIndex(ui::AlertView& alertView, long buttonIndex) override;
+    void mailComposeController_didFinishWithResult_error(ui::MailComposeViewController& controller,
+                                                         ui::MailComposeResult result,
+                                                         const std::string* error) override;
 
     uint64_t testStatus() const { return testStatus_; }
     void setTestStatus(uint64_t status) { testStatus_ = status; }
@@ -113,4 +127,5 @@ class CheckListViewController : public ui::ViewController,
     bool isATM_ = false;
     std::weak_ptr<CheckListViewControllerDelegate> delegate_;
     uint64_t testStatus_ = 0;
+    bool isRateShowed_ = false;
 };

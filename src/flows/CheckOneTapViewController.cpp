@@ -239,6 +239,10 @@ void CheckOneTapViewController::startOneTapTest() {
         CustomSetting::showInfoOnMonitor("The one-tap run has no test");
         return;
     }
+    // The rows follow the run (the running row is scrolled into view), so a person cannot scroll
+    // them away meanwhile; a break or the end lets them scroll again. Not before the gates above,
+    // so a declined prompt leaves the list as it was.
+    checkListTable_->setScrollEnabled(false);
     settings.setMakerIconPressable(false);
     ui::Application::shared().setIdleTimerDisabled(true);
     nextStage_ = 0;
@@ -356,6 +360,7 @@ void CheckOneTapViewController::breakOneTapTest() {
     isTesting_ = false;
     isBreakOneTap_ = true;
     circleView_->breakTest();
+    checkListTable_->setScrollEnabled(true);
     if (auto delegate = delegate_.lock()) delegate->endOneTap();
     CustomSetting::sharedInstance().setNeedToRefreshCheckList(true);
     for (auto& cell : checkListTable_->visibleCells()) {
@@ -371,6 +376,7 @@ void CheckOneTapViewController::breakOneTapTest() {
 
 void CheckOneTapViewController::endOneTapTest() {
     circleView_->endTest();
+    checkListTable_->setScrollEnabled(true);
     if (auto delegate = delegate_.lock()) delegate->endOneTap();
     CustomSetting::sharedInstance().setNeedToRefreshCheckList(true);
     removeRunner(true);

@@ -29,6 +29,7 @@ constexpr int kMemCopyTimes = 5;
 constexpr int32_t kMemMaxThreads = 5;
 constexpr int kCpuEncodes = 50;
 constexpr int32_t kCpuMaxThreads = 10;
+constexpr const char* kCpuPicture = "PerfTestImage.png";
 
 void benchLog(const std::string& line) {
     CustomSetting::showInfoOnMonitor(line);
@@ -224,16 +225,20 @@ void SubCheckOneTapViewController::testCPU(int32_t threads) {
     joinWorkers();
     threadCnt_ = threads;
     threadDone_ = 0;
-    const gfx::Image image = gfx::Image::named("PerfTestImage.png");
+    cpuPictureMissing_ = false;
     const int encodes = kCpuEncodes / threads;
     std::weak_ptr<SubCheckOneTapViewController> weak = self();
     start_ = stopwatch_->start();
     for (int32_t i = 0; i < threads; ++i)
         workers_.push_back(startWorker(
-            [image, encodes, weak] {
-                BenchmarkWork::encodeTimes(image, encodes);
-                os::Queue::main().async([weak] {
-                    if (auto runner = weak.lock()) runner->cpuThreadFinish();
+            [encodes, weak] {
+                // Each worker decodes its own copy of the picture: that is part of the timed work.
+                const bool encoded = BenchmarkWork::compressImage(kCpuPicture, encodes);
+                os::Queue::main().async([weak, encoded] {
+                    auto runner = weak.lock();
+                    if (!runner) return;
+                    if (!encoded) runner->cpuPictureMissing_ = true;
+                    runner->cpuThreadFinish();
                 });
             },
             "CPU benchmark thread"));
@@ -241,7 +246,15 @@ void SubCheckOneTapViewController::testCPU(int32_t threads) {
 
 void SubCheckOneTapViewController::cpuThreadFinish() {
     if (++threadDone_ < threadCnt_) return;
-    const auto score = static_cast<float>(10000.0 / measuredSince(start_));
+    const double seconds = measuredSince(start_);
+    if (cpuPictureMissing_) {
+        // Nothing was encoded, so the time says nothing about the CPU: no figure, and the check
+        // fails rather than pass on the speed of doing nothing.
+        benchLog(os::format("CPU benchmark: no %@ to encode", kCpuPicture));
+        if (stage_ == CheckTypeCPU) completeStage(CheckScoreFailed);
+        return;
+    }
+    const auto score = static_cast<float>(10000.0 / seconds);
     if (threadCnt_ == 1) cpuSingleScore_ = score;
     if (score > cpuMultiScore_) {
         cpuMultiScore_ = score;

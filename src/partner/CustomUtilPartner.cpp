@@ -10,6 +10,7 @@
 #include "core/CustomUtil.h"
 #include "net/Transport.h"
 #include "net/Url.h"
+#include "os/LogText.h"
 #include "os/SystemLog.h"
 #include "os/UserDefaults.h"
 #include "partner/ActionLinks.h"
@@ -30,16 +31,22 @@ void partnerLog(const std::string& line) {
     os::SystemLog::shared().write(line);
 }
 
-// The token check's reply: only a JSON object whose "result" is a number decides anything.
+// The reply is logged at every launch: a few hundred bytes of it tell what it was.
+constexpr size_t kLoggedReplyBytes = 512;
+
+// The token check's reply: only a JSON object with a "result" decides anything. The result is
+// read as an integer, a number or its text alike ("1" rejects the token as 1 does).
 void tokenCheckReplied(const net::Response& response) {
     if (!response.transportSucceeded()) return;
     const os::Value reply = os::parseJSON(response.body);
     partnerLog(os::format("The response is - %@",
-                          reply.is_discarded() ? std::string("(not JSON)") : reply.dump()));
+                          reply.is_discarded() ? std::string("(not JSON)")
+                                               : os::clipForLog(reply.dump(), kLoggedReplyBytes)));
     const os::Value& result = os::valueForKey(reply, "result");
     // A reply the server did not give as an answer (an error page, a body without "result")
     // neither confirms nor rejects the token.
-    if (response.status < 200 || response.status >= 300 || !result.is_number()) return;
+    if (response.status < 200 || response.status >= 300) return;
+    if (!result.is_number() && !result.is_string() && !result.is_boolean()) return;
     auto& defaults = os::UserDefaults::standard();
     if (os::intValue(result) != 0) {
         PartnerToken::remove();

@@ -346,6 +346,11 @@ void MCWebViewController::presentActivityController(
 bool MCWebViewController::handleKioskCommand(const std::string& url, const std::string& pageURL) {
     const auto command = KioskCommand::parse(url);
     if (!command) return false;
+    // The kiosk's commands are taken only from the kiosk's own pages.
+    if (command->action != KioskCommand::Action::Other && !ActionLinkPages::isKioskPage(pageURL)) {
+        browserLog("Kiosk command from another page ignored.");
+        return true;
+    }
     switch (command->action) {
         case KioskCommand::Action::AdClose:
             pushKioskScreen(kKioskCheckIdentifier);
@@ -358,11 +363,6 @@ bool MCWebViewController::handleKioskCommand(const std::string& url, const std::
             break;
         case KioskCommand::Action::Finish:
             if (command->token.empty()) break;
-            // The kiosk token is taken only from the kiosk's own pages.
-            if (!ActionLinkPages::isKioskPage(pageURL)) {
-                browserLog("Kiosk finish command from another page ignored.");
-                break;
-            }
             CustomSetting::sharedInstance().setAtmToken(command->token);
             pushKioskScreen(kSimCheckIdentifier);
             break;

@@ -25,9 +25,33 @@ void accountLog(const std::string& line) {
 }
 
 // A reply value compared as a number: text matches no number.
+// A whole number: 0.5 is no 0.
 bool numberEquals(const os::Value& reply, const char* key, int64_t expected) {
     const os::Value& value = os::valueForKey(reply, key);
-    return value.is_number() && os::intValue(value) == expected;
+    if (value.is_number_integer()) return os::intValue(value) == expected;
+    return value.is_number_float() && value.get<double>() == static_cast<double>(expected);
+}
+
+// What a success reply hands over is kept for good: each part is of its type and size, or the
+// reply is taken as a failure and nothing is kept.
+constexpr size_t kMaxTokenBytes = 4096;
+constexpr size_t kMaxMemberIDBytes = 128;
+constexpr size_t kMaxAccountBytes = 320;
+
+bool isText(const os::Value& value, size_t maxBytes) {
+    if (!value.is_string()) return false;
+    const auto& text = value.get_ref<const std::string&>();
+    return !text.empty() && text.size() <= maxBytes;
+}
+
+bool isStorableRecord(const os::Value& reply) {
+    const os::Value& token = os::valueForKey(reply, "token");
+    const os::Value& memberID = os::valueForKey(reply, "member_id");
+    const os::Value& account = os::valueForKey(reply, "member_account");
+    return (token.is_null() || isText(token, kMaxTokenBytes)) &&
+           (memberID.is_null() || memberID.is_number_integer() ||
+            isText(memberID, kMaxMemberIDBytes)) &&
+           (account.is_null() || isText(account, kMaxAccountBytes));
 }
 
 std::string textOr(const os::Value& value, const char* fallback) {
@@ -400,6 +424,11 @@ void TarnexLoginController::loginFinishOf(const Operation& operation, const os::
     } else if (numberEquals(reply, "result", -3)) {
         showAlert("LOCALIZE_WEBVIEW_INACCESSIBLE_INFO", "");
     } else if (numberEquals(reply, "result", 0)) {
+        if (!isStorableRecord(reply)) {
+            os::SystemLog::shared().write("Sign-in reply with an unusable record ignored.");
+            showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED", "");
+            return;
+        }
         storeSignInRecord(reply, true);
         CustomUtil::checkTokenIsValid();
         const os::Value& account = os::valueForKey(reply, "member_account");
@@ -420,6 +449,11 @@ void TarnexLoginController::registerFinishOf(const Operation& operation, const o
         showAlert("LOCALIZE_TARNEX_LOGIN_REGISTER_FAILED",
                   os::stringValue(os::valueForKey(reply, "msg")));
     } else if (numberEquals(reply, "result", 0)) {
+        if (!os::hasKey(reply, "is_activated") && !isStorableRecord(reply)) {
+            os::SystemLog::shared().write("Sign-up reply with an unusable record ignored.");
+            showAlert("LOCALIZE_TARNEX_LOGIN_REGISTER_FAILED", "");
+            return;
+        }
         if (!os::hasKey(reply, "is_activated")) {
             storeSignInRecord(reply, false);
             CustomUtil::checkTokenIsValid();

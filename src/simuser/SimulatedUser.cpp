@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "os/Clock.h"
+#include "os/Format.h"
 #include "ui/Control.h"
 #include "ui/Tester.h"
 
@@ -29,6 +30,12 @@ constexpr const char* kHoldBackKeys[] = {"LOCALIZE_COMMON_CANCEL", "LOCALIZE_COM
 
 constexpr const char* kPlugHeadphones = "LOCALIZE_COMMON_TEST_PLUG_EARPHONE";
 constexpr const char* kUnplugHeadphones = "LOCALIZE_ONETAP_EARPHONE_NEED_REMOVE";
+
+// A line of the journal in the run's language; the English words when the table lacks it.
+std::string journalWords(const Vocabulary& words, const char* key, const char* english) {
+    std::string text = words.text(key);
+    return text.empty() ? english : text;
+}
 
 constexpr const char* kStartButton = "OneTap.start";
 constexpr const char* kPauseButton = "OneTap.pause";
@@ -61,7 +68,8 @@ bool SimulatedUser::press(const ui::View& view) {
     const gfx::Rect frame = target->convertRect(target->bounds(), nullptr);
     for (const auto& [x, y] : {std::pair{0.92, 0.5}, {0.08, 0.5}, {0.5, 0.08}, {0.5, 0.92}}) {
         if (tester_.tapAt({frame.x() + x * frame.width(), frame.y() + y * frame.height()})) {
-            note("tapped again, further along: the first tap was not felt");
+            note(journalWords(words_, "LOCALIZE_REPORT_USER_TAPPED_AGAIN",
+                              "tapped again, further along: the first tap was not felt"));
             return true;
         }
     }
@@ -91,7 +99,9 @@ bool SimulatedUser::agreeToTermsIfShown() {
     press(*agree);
     tester_.settle(2);
     const bool gone = !tester_.findByIdentifier("terms.agree");
-    note(gone ? "agreed to the terms of use" : "tried to agree to the terms of use");
+    note(gone ? journalWords(words_, "LOCALIZE_REPORT_USER_AGREED", "agreed to the terms of use")
+              : journalWords(words_, "LOCALIZE_REPORT_USER_TRIED_TO_AGREE",
+                             "tried to agree to the terms of use"));
     return gone;
 }
 
@@ -105,7 +115,11 @@ bool SimulatedUser::openTab(Tab tab) {
         if (matches.empty()) continue;
         const bool felt = press(*matches.back());
         tester_.settle(2);
-        note((felt ? "opened the " : "could not open the ") + title + " tab");
+        note(os::format(
+            felt ? journalWords(words_, "LOCALIZE_REPORT_USER_OPENED_TAB", "opened the %@ tab")
+                 : journalWords(words_, "LOCALIZE_REPORT_USER_COULD_NOT_OPEN_TAB",
+                                "could not open the %@ tab"),
+            title));
         return felt;
     }
     return false;
@@ -117,14 +131,18 @@ bool SimulatedUser::startOneTapRun() {
     // The person answers the system's prompts as they mean to, whatever they were set to before.
     const bool allow = permissions_ == Permissions::Allow;
     tester_.answerPermissionPrompts(allow);
-    note(allow ? "will allow the location and microphone when asked"
-               : "will refuse the location and microphone when asked");
+    note(allow ? journalWords(words_, "LOCALIZE_REPORT_USER_WILL_ALLOW",
+                              "will allow the location and microphone when asked")
+               : journalWords(words_, "LOCALIZE_REPORT_USER_WILL_REFUSE",
+                              "will refuse the location and microphone when asked"));
     press(*start);
     tester_.wait(0.1);
     // A notice may come first (such as the professional run's); going on starts the run.
     answerAlert();
     const bool started = tester_.findByIdentifier(kPauseButton) != nullptr;
-    note(started ? "started the one-tap run" : "tapped start, but no run began");
+    note(started ? journalWords(words_, "LOCALIZE_REPORT_USER_STARTED", "started the one-tap run")
+                 : journalWords(words_, "LOCALIZE_REPORT_USER_NO_RUN",
+                                "tapped start, but no run began"));
     return started;
 }
 
@@ -150,7 +168,9 @@ bool SimulatedUser::answerAlert() {
     const std::string question =
         tester_.alertTitle().empty() ? tester_.alertMessage() : tester_.alertTitle();
     if (!tester_.tapAlertAction(answer)) return false;
-    note("answered \"" + answer + "\" to \"" + question + "\"");
+    note(os::format(
+        journalWords(words_, "LOCALIZE_REPORT_USER_ANSWERED", "answered \"%@\" to \"%@\""), answer,
+        question));
     tester_.settle(1);
     return true;
 }
@@ -160,12 +180,14 @@ void SimulatedUser::answerScreen() {
     if (showing(kPlugHeadphones) && !headphonesIn_) {
         tester_.plugHeadphones(true);
         headphonesIn_ = true;
-        note("plugged in the headphones, as asked");
+        note(journalWords(words_, "LOCALIZE_REPORT_USER_PLUGGED",
+                          "plugged in the headphones, as asked"));
     }
     if (showing(kUnplugHeadphones) && headphonesIn_) {
         tester_.plugHeadphones(false);
         headphonesIn_ = false;
-        note("unplugged the headphones, as asked");
+        note(journalWords(words_, "LOCALIZE_REPORT_USER_UNPLUGGED",
+                          "unplugged the headphones, as asked"));
     }
 }
 
@@ -174,13 +196,14 @@ bool SimulatedUser::followOneTapRun(double limitSeconds) {
     const double until = clock.now() + limitSeconds;
     while (clock.now() < until) {
         if (runEnded()) {
-            note("saw the run end");
+            note(journalWords(words_, "LOCALIZE_REPORT_USER_SAW_END", "saw the run end"));
             return true;
         }
         answerScreen();
         tester_.wait(kLookInterval);
     }
-    note("gave up waiting for the run to end");
+    note(
+        journalWords(words_, "LOCALIZE_REPORT_USER_GAVE_UP", "gave up waiting for the run to end"));
     return false;
 }
 

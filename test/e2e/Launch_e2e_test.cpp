@@ -83,7 +83,7 @@ TEST_P(CommandLaunchTest,
     const AppRun first = launch(server);
     ASSERT_EQ(first.status, 0) << first.output;
     EXPECT_TRUE(contains(first.output, "launch:   first launch")) << first.output;
-    EXPECT_TRUE(contains(first.output, "server configuration: applied after 1 request(s)"))
+    EXPECT_TRUE(contains(first.output, "server configuration: applied after 1 request"))
         << first.output;
     EXPECT_GT(queryInt(database(), "SELECT COUNT(*) FROM phone_info"), 0);
 
@@ -130,6 +130,15 @@ TEST_P(CommandLaunchTest,
     ASSERT_EQ(updated.status, 0) << updated.output;
     EXPECT_TRUE(contains(updated.output, "relaunch after a version change")) << updated.output;
     EXPECT_EQ(queryInt(database(), "SELECT COUNT(*) FROM mach_spec"), rows);
+
+    // The console log is kept across launches, with a line where each begins.
+    const std::string log = os::file::read(data() / "kestrelvale.log").value_or("");
+    size_t marks = 0;
+    for (size_t at = log.find("==== kestrelvale launched "); at != std::string::npos;
+         at = log.find("==== kestrelvale launched ", at + 1))
+        ++marks;
+    EXPECT_EQ(marks, 3u) << log;
+    EXPECT_TRUE(contains(log, " UTC: --device " + std::string(GetParam()) + " --data ")) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, CommandLaunchTest,
@@ -219,6 +228,12 @@ TEST(CommandLineTest, ErrorsGoToStandardErrorWithTheirOwnStatus) {
         {"--config '" + file("list.json", "[1, 2]") + "'", 5, "must be a JSON object"},
         {"--screenshot '" + (env.home() / "missing" / "shot.png").string() + "'", 7,
          "does not exist"},
+        {"--config '" + (env.home() / "missing" / "config.json").string() + "'", 10,
+         "--config: no such file"},
+        {"--device '" + env.home().string() + "'", 6, "is a folder"},
+        {"--device", 2, "--device: its value is missing"},
+        {"--device --one-tap", 2, "--device: its value is missing"},
+        {"--decline-permissions", 2, "only with --one-tap"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -239,6 +254,12 @@ TEST(CommandLineTest, ErrorsGoToStandardErrorWithTheirOwnStatus) {
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(WEXITSTATUS(run.status), 8);
     EXPECT_TRUE(contains(os::file::read(errors).value_or(""), "is not a folder"));
+    // A folder that cannot be made: the system says why.
+    const AppRun inside = runApp(os::format("--data '%@/sub'", notAFolder), errors);
+    ASSERT_TRUE(WIFEXITED(inside.status));
+    EXPECT_EQ(WEXITSTATUS(inside.status), 8);
+    EXPECT_TRUE(contains(os::file::read(errors).value_or(""), "/sub: Not a directory"))
+        << os::file::read(errors).value_or("");
 }
 
 // An address without its trailing slash reached "...:8080api/..." before; unknown keys are named,
@@ -264,7 +285,7 @@ TEST(CommandLineTest, AnAddressWithoutItsSlashIsTakenAndUnknownKeysAreNamed) {
                                    base + "\" taken as \"" + base + "/\""))
         << said;
     EXPECT_TRUE(contains(said, "unknown key \"deployment.apiServerUrl\"")) << said;
-    EXPECT_TRUE(contains(run.output, "server configuration: applied after 1 request(s)"))
+    EXPECT_TRUE(contains(run.output, "server configuration: applied after 1 request"))
         << run.output;
     for (const auto& request : server.requests())
         EXPECT_EQ(request.path.rfind("/api/", 0), 0u) << request.path;
@@ -286,6 +307,12 @@ TEST(DataFolderTest, DamagedFilesAreKeptAsideAndASecondRunOnTheFolderIsRefused) 
         kvtest::bplist::oneEntryDictionary(std::u16string_view(u"UserDefault\0Token", 17));
     ASSERT_TRUE(os::file::writeAtomically(database, garbage));
     ASSERT_TRUE(os::file::writeAtomically(preferences, nulKey));
+    // Modes an earlier version left: everyone could read the folder.
+    for (const fs::path& folder : {data, data / "Documents", data / "Library"})
+        fs::permissions(folder, fs::perms(0755));
+    const fs::path oldNote = data / "Documents" / "note.txt";
+    ASSERT_TRUE(os::file::writeAtomically(oldNote, "n"));
+    fs::permissions(oldNote, fs::perms(0644));
     const std::string arguments =
         os::format("--data '%@' --config '%@' --seconds 1", data.string(), config.string());
 
@@ -305,6 +332,10 @@ TEST(DataFolderTest, DamagedFilesAreKeptAsideAndASecondRunOnTheFolderIsRefused) 
         << damaged.output;
     const std::string log = os::file::read(data / "kestrelvale.log").value_or("");
     EXPECT_TRUE(contains(log, "unreadable preferences file")) << log;
+    // The folder was made private when opened.
+    for (const fs::path& folder : {data, data / "Documents", data / "Library"})
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms(0700)) << folder;
+    EXPECT_EQ(fs::status(oldNote).permissions(), fs::perms(0600));
 
     // While another run holds the folder, a second is refused and touches nothing.
     const os::SandboxLock holder(data);

@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "gfx/Geometry.h"
 #include "os/Timer.h"
+#include "ui/LegacyAlerts.h"
+#include "ui/SystemSheets.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -25,7 +28,10 @@ class View;
 inline constexpr const char* kCertificateActivityTimeKey = "activityTime";
 inline constexpr const char* UserDefaultReportADHasBeenShowed = "UserDefaultReportADHasBeenShowed";
 
-class CertificateReportViewController : public ui::ViewController {
+class CertificateReportViewController : public ui::ViewController,
+                                        public ui::AlertViewDelegate,
+                                        public ui::ActionSheetDelegate,
+                                        public ui::MailComposeViewControllerDelegate {
   public:
     CertificateReportViewController() = default;
 
@@ -51,8 +57,24 @@ class CertificateReportViewController : public ui::ViewController {
     void adOpenButtonPressed();
     void hiddenButtonPressed();
     void hiddenButton2Pressed();
-    // The rating prompt's hook; asks nothing.
+    // The rating prompt's hook; asks nothing yet. Its answers (RatingPrompt) are handled here.
     void rateAlert() {}
+    void alertView_clickedButtonAtIndex(ui::AlertView& alertView, long buttonIndex) override;
+    void sendEmail();
+
+    // The six-way share chooser (nothing raises it yet): 0 Sina Weibo, 1 Tencent Weibo, 2
+    // Facebook, 3 Twitter, 4 mail, 5 the photo album.
+    void actionSheet_clickedButtonAtIndex(ui::ActionSheet& sheet, long buttonIndex) override;
+    void sinaPressed();
+    void tencentPressed();
+    void fbPressed();
+    void twitterPressed();
+    void mailPressed();
+    void saveToAlbum();
+    // The feedback mail and the shared mail end here.
+    void mailComposeController_didFinishWithResult_error(ui::MailComposeViewController& controller,
+                                                         ui::MailComposeResult result,
+                                                         const std::string* error) override;
 
     // The hidden sequence: taps on hidden button 1, then hidden button 2, then one on share,
     // before the close. The counts follow the device's date: 1 + day % 3 and 1 + month % 3.
@@ -77,6 +99,11 @@ class CertificateReportViewController : public ui::ViewController {
     std::shared_ptr<ui::ImageView> certificateImageView() const { return imageView_; }
 
   private:
+    // The compose sheet of a social service with the certificate; a post counts as `label`.
+    void presentSocialSheet(const char* serviceType, const char* label);
+    void showNotice(const std::string& title, const std::string& message,
+                    const std::string& button);
+    std::shared_ptr<CertificateReportViewController> self();
     void showReportAdvertisement();
     void checkActivityPromotion();
     void advanceHiddenSequence(HiddenStep step);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 #include "core/CustomSetting.h"
@@ -260,7 +261,12 @@ void CheckOperatorFrequencyTest::checkEnvironment() {
     CustomSetting::showInfoOnMonitorWithFormat("%s - Freq. / dB = %.f / %.f",
                                                "CheckOperatorFrequencyTest::checkEnvironment",
                                                lastFrequency_, lastSoundDB_);
-    const auto n = static_cast<size_t>(interval > 0 ? static_cast<int>(passTime / interval) : 0);
+    // The rules are single precision, the quotient is not: 0.5f / 0.05f is 9.9999998..., so
+    // the window holds 9 samples, whereas a float division would round it up to 10.
+    const auto n = static_cast<size_t>(
+        interval > 0
+            ? static_cast<int64_t>(static_cast<double>(passTime) / static_cast<double>(interval))
+            : 0);
     const bool loud = std::find(envSoundDB_.begin(), envSoundDB_.end(), -1.0f) != envSoundDB_.end();
     if (envSoundDB_.size() > n) envSoundDB_.erase(envSoundDB_.begin());
     if (!silentPass && envSoundDB_.size() != n) return;

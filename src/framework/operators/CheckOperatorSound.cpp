@@ -141,12 +141,7 @@ void CheckOperatorSound::operationCompleteDone() {
     if (isSingleTest()) {
         CustomSetting::sharedInstance().postExamLogToServerWithExamLog(examLog);
     } else {
-        // Nothing makes this list, so an append keeps nothing.
-        os::Value list = CustomSetting::sharedInstance().examLog();
-        if (list.is_array()) {
-            list.push_back(examLog);
-            CustomSetting::sharedInstance().setExamLog(list);
-        }
+        CustomSetting::sharedInstance().appendExamLog(examLog);
     }
 }
 
@@ -203,8 +198,9 @@ void CheckOperatorSound::checkEnvironment() {
             if (!CustomSetting::isCheckTypeASoundSource(basicCheckType())) {
                 environmentCheckTimer_.reset();
                 setScore(CheckScoreFailed);
+                // The comment says why; the exam log's REASON stays empty, as for every failure
+                // this operator judges itself.
                 setComment(CustomUtil::langStr("LOCALIZE_SOUND_FAILED_NO_FREQUENCY"));
-                setExamLogReason("LOCALIZE_SOUND_FAILED_NO_FREQUENCY");
                 releaseRecordAndFFT();
                 operationComplete();
                 return;

@@ -55,8 +55,9 @@ std::string twoFrameGif() {
 }
 
 // A GIF as small as it gets: a logical screen of width x height, two colours, and `frames` frames
-// of one pixel each, with a 0.1 s control block: 19 bytes, 23 a frame and 1, 89 with three frames.
-std::string tinyGif(int width, int height, int frames) {
+// of one pixel each, with a 0.1 s control block: 19 bytes, 23 a frame and 1, 89 with three frames
+// (15 a frame without the control blocks).
+std::string tinyGif(int width, int height, int frames, bool control = true) {
     std::string gif = "GIF89a";
     auto word = [&](int v) {
         gif += static_cast<char>(v & 0xFF);
@@ -67,8 +68,8 @@ std::string tinyGif(int width, int height, int frames) {
     gif += std::string("\x80\0\0", 3);                  // a global table of two colours
     gif += std::string("\xFF\x00\x00\x00\x00\xFF", 6);  // red, blue
     for (int i = 0; i < frames; ++i) {
-        gif += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);  // control block: 0.1 s
-        gif += '\x2C';                                              // one pixel at the top left
+        if (control) gif += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);  // 0.1 s
+        gif += '\x2C';  // one pixel at the top left
         word(0);
         word(0);
         word(1);
@@ -120,14 +121,24 @@ TEST_F(ImageTest, ImagesTooLargeToHoldAreRefusedBeforeTheirPixelsAreAllocated) {
     EXPECT_EQ(a8(small.frames()[0].pixel(1, 1)), 0);
     // Each frame within its limit, but three of them over the total.
     EXPECT_FALSE(Image::fromData(tinyGif(8192, 8192, 3)));
+    // 50 bytes, two frames of one pixel on an 8192 x 8192 screen: 830 MB and 10 s when taken.
+    const std::string twoOnLargeScreen = tinyGif(8192, 8192, 2, false);
+    ASSERT_EQ(twoOnLargeScreen.size(), 50u);
+    EXPECT_FALSE(Image::fromData(twoOnLargeScreen));
+    // One budget of 4096 x 4096 pixels for all frames together, and for a single one.
+    EXPECT_FALSE(Image::fromData(tinyGif(4096, 4096, 2, false)));
+    EXPECT_FALSE(Image::fromData(tinyGif(4097, 4096, 1, false)));
+    EXPECT_TRUE(Image::fromData(tinyGif(64, 64, 2, false)).isAnimated());
 
     // A JPEG is refused by the size in its header, before the decoder allocates for it.
     EXPECT_FALSE(Image::fromData(jpegClaiming(8200, 8200)));
+    EXPECT_FALSE(Image::fromData(jpegClaiming(4097, 4096)));
     const Image claimed = Image::fromData(jpegClaiming(100, 60));
     ASSERT_TRUE(claimed);
     EXPECT_EQ(claimed.size(), (Size{100, 60}));
 
     EXPECT_FALSE(Image::fromData(pngHeaderClaiming(16384, 16384)));
+    EXPECT_FALSE(Image::fromData(pngHeaderClaiming(4096, 4097)));
     EXPECT_FALSE(Image::fromData(pngHeaderClaiming(0x7FFFFFFF, 2)));
     // Sides whose product overflows 64 bits.
     EXPECT_FALSE(Image::fromData(pngHeaderClaiming(0xFFFFFFFF, 0xFFFFFFFF)));

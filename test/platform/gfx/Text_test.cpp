@@ -173,3 +173,32 @@ TEST_F(TextTest, InvalidUtf8IsDrawnNotRejected) {
     EXPECT_EQ(m.lineCount, 1);
     EXPECT_GT(m.size.width, 0);
 }
+
+TEST_F(TextTest, AVeryLongWordWrapsAndKeepsItsAttributes) {
+    // A word the engine must split is given break opportunities; its look does not change, and
+    // ranges after the breaks still cover their own characters.
+    AttributedString s(std::string(400, 'm') + "RR");
+    TextAttributes red;
+    red.foregroundColor = Color::red();
+    s.addAttributes(red, 400, 2);
+    const TextLayoutOptions o = opts(0, LineBreakMode::WordWrap, 12);
+    const TextMetrics m = measureText(s, 120, o);
+    EXPECT_GT(m.totalLineCount, 10);
+    EXPECT_LE(m.size.width, 120);
+
+    Context ctx({120, m.size.height}, 1);
+    drawText(ctx, s, {0, 0, 120, m.size.height}, o);
+    const Image img = ctx.makeImage();
+    int redRows = 0;
+    for (int y = 0; y < img.pixelHeight(); ++y) {
+        bool red = false;
+        for (int x = 0; x < img.pixelWidth() && !red; ++x) {
+            const Color c = img.pixel(x, y);
+            red = c.a > 0.9 && c.r > 0.9 && c.g < 0.1;
+        }
+        redRows += red ? 1 : 0;
+    }
+    // Only the last line has the red letters.
+    EXPECT_GT(redRows, 0);
+    EXPECT_LT(redRows, 20);
+}

@@ -74,10 +74,22 @@ TEST(LogTextTest, SecretsAreRedactedInEveryFormTheyAreWrittenIn) {
          R"({"credentials":"<redacted>","userPIN":"<redacted>","X-Session-Id":"<redacted>","PINCode":"<redacted>"})"},
         {"one-time code", "otp_code=918273 sent", "otp_code=<redacted> sent"},
         {"set-cookie", R"({"Set-Cookie":"sid=1"})", R"({"Set-Cookie":"<redacted>"})"},
+        {"short password names", "pass=a1&pw=b2&user_pass=c3&userPw=d4&n=1",
+         "pass=<redacted>&pw=<redacted>&user_pass=<redacted>&userPw=<redacted>&n=1"},
+        {"activation code", R"({"email":"ann@example.com","activate_code":"731946"})",
+         R"({"email":"ann@example.com","activate_code":"<redacted>"})"},
+        // Written plainly after a colon, a value runs to the end of its line, blanks and all.
+        {"plain password with a blank", "password: hunter 2\nnext line",
+         "password: <redacted>\nnext line"},
+        {"plain token with blanks", "login token: a b c", "login token: <redacted>"},
         // What only looks like a secret stays.
         {"status code", R"({"code":0,"msg":"ok"})", R"({"code":0,"msg":"ok"})"},
         {"words containing short names", "shipping=fast&footprint=2&opinion=yes",
          "shipping=fast&footprint=2&opinion=yes"},
+        {"words containing pass or pw", "compass=n&passport=p&bypass=1&pwm=2",
+         "compass=n&passport=p&bypass=1&pwm=2"},
+        {"codes that are no secret", "status_code=200&country_code=JP",
+         "status_code=200&country_code=JP"},
         {"sql key", "SELECT value FROM app_config WHERE key='APP_VERSION'",
          "SELECT value FROM app_config WHERE key='APP_VERSION'"},
         {"prose", "Enter your password below", "Enter your password below"},
@@ -120,10 +132,11 @@ TEST(LogTextTest, LongLinesAreRedactedWhole) {
 TEST(LogTextTest, SecretNamesMatchWholeWordsForShortNames) {
     for (const char* name :
          {"password", "newPassword", "refresh_token", "Authorization", "pin", "user_pin", "simPIN",
-          "otp", "sessionId", "JSESSIONID", "Cookie", "client-secret", "aes_key", "credentials"})
+          "otp", "sessionId", "JSESSIONID", "Cookie", "client-secret", "aes_key", "credentials",
+          "pass", "user_pass", "pw", "activate_code", "verificationCode"})
         EXPECT_TRUE(os::isSecretName(name)) << name;
     for (const char* name : {"key", "code", "shipping", "footprint", "spinner", "UUID", "RESULT",
-                             "keyboard", "lang", "MODEL"})
+                             "keyboard", "lang", "MODEL", "compass", "passport", "status_code"})
         EXPECT_FALSE(os::isSecretName(name)) << name;
 }
 

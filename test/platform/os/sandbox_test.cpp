@@ -94,4 +94,60 @@ TEST_F(SandboxTest, MovingAsideKeepsEveryEarlierCopy) {
     EXPECT_EQ(os::file::read(path), "other");
 }
 
+TEST_F(SandboxTest, AFolderOfAnEarlierVersionIsMadePrivate) {
+    // Folders 0755 and files 0644 as an older build left them; a link to a file outside.
+    const fs::path data = env.root() / "data";
+    const fs::path outside = env.root() / "outside.txt";
+    ASSERT_TRUE(os::file::writeAtomically(data / "Documents" / "store.db", "db"));
+    ASSERT_TRUE(os::file::writeAtomically(data / "kestrelvale.log", "log"));
+    ASSERT_TRUE(os::file::writeAtomically(outside, "outside"));
+    fs::permissions(outside, fs::perms(0644));
+    fs::create_symlink(outside, data / "Documents" / "link");
+    for (const fs::path& folder : {data, data / "Documents"})
+        fs::permissions(folder, fs::perms(0755));
+    for (const fs::path& file : {data / "Documents" / "store.db", data / "kestrelvale.log"})
+        fs::permissions(file, fs::perms(0644));
+    ASSERT_EQ(::mkfifo((data / "pipe").c_str(), 0644), 0);
+
+    EXPECT_TRUE(os::file::makePrivate(data));
+    EXPECT_EQ(mode(data), 0700u);
+    EXPECT_EQ(mode(data / "Documents"), 0700u);
+    EXPECT_EQ(mode(data / "Documents" / "store.db"), 0600u);
+    EXPECT_EQ(mode(data / "kestrelvale.log"), 0600u);
+    // What a link points at is not the folder's to change; a pipe is left as it is.
+    EXPECT_EQ(mode(outside), 0644u);
+    EXPECT_EQ(mode(data / "pipe"), 0644u);
+}
+
+TEST_F(SandboxTest, WritingOverOnlyANewOrRegularFile) {
+    const fs::path folder = env.root() / "out";
+    fs::create_directory(folder);
+    const fs::path target = env.root() / "target.txt";
+    ASSERT_TRUE(os::file::writeAtomically(target, "kept"));
+
+    EXPECT_TRUE(os::file::writeOverRegularFile(folder / "new.png", "one"));
+    EXPECT_EQ(os::file::read(folder / "new.png"), "one");
+    EXPECT_TRUE(os::file::writeOverRegularFile(folder / "new.png", "two"));
+    EXPECT_EQ(os::file::read(folder / "new.png"), "two");
+
+    fs::create_symlink(target, folder / "link.png");
+    fs::create_symlink(env.root() / "nowhere", folder / "dangling.png");
+    ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+    for (const char* name : {"link.png", "dangling.png", "pipe.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(os::file::writeOverRegularFile(folder / name, "png"));
+    }
+    EXPECT_TRUE(fs::is_symlink(folder / "link.png"));
+    EXPECT_TRUE(fs::is_symlink(folder / "dangling.png"));
+    EXPECT_TRUE(fs::is_fifo(folder / "pipe.png"));
+    EXPECT_EQ(os::file::read(target), "kept");
+    EXPECT_FALSE(fs::exists(env.root() / "nowhere"));
+    // No folder is made for it, and no temporary file stays behind.
+    EXPECT_FALSE(os::file::writeOverRegularFile(folder / "no-such" / "x.png", "png"));
+    EXPECT_FALSE(fs::exists(folder / "no-such"));
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++entries;
+    EXPECT_EQ(entries, 4u);
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "DeviceFixture.h"
 #include "hw/Device.h"
@@ -163,6 +165,36 @@ TEST_F(PhotoLibraryTest, WithoutAccessTheScanFails) {
     }
     library().setAuthorizationStatus(A::Limited);
     EXPECT_EQ(scan(photos::kGroupAll).ends, 1);
+}
+
+TEST_F(PhotoLibraryTest, SavingAPictureAsksOnceThenAddsItToTheRoll) {
+    const gfx::Image picture = gfx::Image::withColor(gfx::Color::black(), {4, 4});
+    std::vector<std::optional<int>> results;
+    auto save = [&](const gfx::Image& image) {
+        library().writeImageToSavedPhotosAlbum(image, [&](std::optional<int> error) {
+            EXPECT_TRUE(os::isMainThread());
+            results.push_back(error);
+        });
+        run(1);
+    };
+    // Not asked yet: the prompt, then the save once the user allows it.
+    ASSERT_EQ(library().authorizationStatus(), A::NotDetermined);
+    save(picture);
+    EXPECT_EQ(library().prompts(), 1);
+    save(gfx::Image());
+    library().setAuthorizationStatus(A::Denied);
+    save(picture);
+    EXPECT_EQ(results, (std::vector<std::optional<int>>{std::nullopt, photos::kErrorNoImage,
+                                                        photos::kErrorAccessUserDenied}));
+    EXPECT_EQ(library().savedImages().size(), 1u);
+    library().setAuthorizationStatus(A::Authorized);
+    const Scan s = scan(photos::kGroupSavedPhotos);
+    EXPECT_EQ(s.photos, std::vector<int64_t>{813}) << "one more in the roll";
+
+    // A library without a roll gets one.
+    library().setAlbums({});
+    save(picture);
+    EXPECT_EQ(scan(photos::kGroupSavedPhotos).photos, std::vector<int64_t>{1});
 }
 
 TEST_F(PhotoLibraryTest, EachProfileHasItsOwnLibrary) {

@@ -319,3 +319,78 @@ TEST_F(WebViewTest, FilesLoadOnlyWithReadAccess) {
     settle();
     EXPECT_EQ(web->title(), "Temporary");
 }
+
+TEST_F(WebViewTest, RemotePagesNeverReachLocalFiles) {
+    auto docs = env.home() / "Documents";
+    std::filesystem::create_directories(docs);
+    std::ofstream(env.home() / "secret.html") << "<title>Secret</title>";
+    std::ofstream(docs / "other.html") << "<title>Other</title>";
+    const std::string secret = "file://" + (env.home() / "secret.html").string();
+    const std::string other = "file://" + (docs / "other.html").string();
+    const std::string anchors = "<a href=\"" + secret + "\">Secret</a><a href=\"" + secret +
+                                "\" target=\"_blank\">Secret window</a><a href=\"" + other +
+                                "\">Other</a>";
+    for (const char* url : {"https://site.test/links", "http://site.test/links"}) {
+        SCOPED_TRACE(url);
+        transport->reply("", url, Reply::text("<title>Links</title>" + anchors, "text/html"));
+        load(url);
+        ASSERT_EQ(web->title(), "Links");
+        navigator->newWindowTarget = web;
+        for (const char* link : {"Secret", "Secret window"}) {
+            SCOPED_TRACE(link);
+            Tester t(window);
+            ASSERT_TRUE(t.followLink(link));
+            settle();
+            EXPECT_EQ(web->title(), "Links");
+            EXPECT_EQ(navigator->lastError.code, WebError::FileNotReadable);
+        }
+    }
+    // Nor does a request that names a file: only a file load with read access reads one.
+    web->loadRequest(URLRequest::get(secret));
+    settle();
+    EXPECT_EQ(web->title(), "Links");
+
+    // A local page's links reach what it may read itself, and nothing beyond.
+    std::ofstream(docs / "index.html") << "<title>Index</title>" << anchors;
+    web->loadFileURL_allowingReadAccessToURL("file://" + (docs / "index.html").string(),
+                                             "file://" + docs.string());
+    settle();
+    ASSERT_EQ(web->title(), "Index");
+    Tester t(window);
+    ASSERT_TRUE(t.followLink("Secret"));
+    settle();
+    EXPECT_EQ(web->title(), "Index");
+    ASSERT_TRUE(t.followLink("Other"));
+    settle();
+    EXPECT_EQ(web->title(), "Other");
+    web->goBack();
+    settle();
+    EXPECT_EQ(web->title(), "Index");
+}
+
+TEST_F(WebViewTest, LargePagesAreRefusedAndLongTextIsCut) {
+    // Past a megabyte a page is refused with its own failure, before it is read.
+    const std::string huge = "<title>Huge</title>" + std::string(WebView::kMaxPageBytes, 'x');
+    transport->reply("", "https://site.test/huge", Reply::text(huge, "text/html"));
+    load("https://site.test/home");
+    load("https://site.test/huge");
+    EXPECT_EQ(navigator->lastError.code, WebError::DataLengthExceedsMaximum);
+    EXPECT_EQ(web->URL(), "https://site.test/home");
+    web->loadHTMLString_baseURL(huge, "https://site.test/");
+    settle();
+    EXPECT_EQ(web->URL(), "https://site.test/home");
+
+    // Just under it, a page of one long word is shown in part, and laid out.
+    std::string word(WebView::kMaxPageBytes - 100, 'w');
+    transport->reply("", "https://site.test/word",
+                     Reply::text("<title>Word</title><p>" + word + "</p>", "text/html"));
+    load("https://site.test/word");
+    ASSERT_EQ(web->title(), "Word");
+    EXPECT_EQ(web->pageText().size(), word.size());
+    web->layoutIfNeeded();
+    ASSERT_FALSE(web->scrollView()->subviews().empty());
+    const std::string shown = web->scrollView()->subviews().front()->displayedText();
+    EXPECT_LT(shown.size(), 64u * 1024);
+    EXPECT_TRUE(shown.ends_with("\u2026"));
+    EXPECT_GT(web->scrollView()->contentSize().height, web->bounds().height());
+}

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -81,13 +82,28 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
         {{"--bogus"}, ExitStatus::Usage, "--bogus"},
         {{"--seconds"}, ExitStatus::Usage, "--seconds"},
         {{"stray"}, ExitStatus::Usage, "stray"},
-        {{"--config", "/no/such/file.json"}, ExitStatus::Usage, "--config"},
+        // A missing file is for the checks, with a status of its own.
+        {{"--config", "/no/such/file.json"}, std::nullopt, ""},
         {{"--help"}, ExitStatus::Success, ""},
+        {{"--device", "iphone-8", "--help"}, ExitStatus::Success, ""},
+        // The parser alone would read the next option as the value.
+        {{"--device"}, ExitStatus::Usage, "--device: its value is missing; give a profile name"},
+        {{"--device", "--one-tap"}, ExitStatus::Usage, "--device: its value is missing"},
+        {{"--data", "--seconds", "3"}, ExitStatus::Usage, "--data: its value is missing"},
+        {{"--one-tap", "--lang"}, ExitStatus::Usage, "--lang: its value is missing"},
+        {{"--device=--odd-name.json"}, std::nullopt, ""},
+        {{"--decline-permissions"},
+         ExitStatus::Usage,
+         "--decline-permissions: only with --one-tap"},
+        {{"--decline-permissions", "--tab", "check"}, ExitStatus::Usage, "only with --one-tap"},
         {{"--one-tap", "--tab", "web", "--certificate", "cert.png", "--decline-permissions"},
          std::nullopt,
          ""},
         {{"--tab", "3"}, std::nullopt, ""},
-        {{"--tab", "Web"}, ExitStatus::Usage, "--tab: \"Web\" is not a tab: web, status, check"},
+        {{"--tab", "Share"}, std::nullopt, ""},
+        {{"--tab", "Webb"}, ExitStatus::Usage, "--tab: \"Webb\" is not a tab: web, status, check"},
+        {{"--lang", "en_US"}, std::nullopt, ""},
+        {{"--lang", "en_XX_"}, ExitStatus::Usage, "--lang: \"en_XX_\" is not one of"},
         {{"--tab", "4"}, ExitStatus::Usage, "is not a tab"},
         {{"--tab", ""}, ExitStatus::Usage, "is not a tab"},
         {{"--certificate"}, ExitStatus::Usage, "--certificate"},
@@ -106,17 +122,25 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
     }
     EXPECT_EQ(parse({"--seconds", "2.5"}).options.seconds, 2.5);
     EXPECT_EQ(parse({"--seconds", "1e3"}).options.seconds, 1000);
+    // The profile's own spellings are taken in the form the run uses.
+    EXPECT_EQ(parse({"--tab", "Share"}).options.tab, "share");
+    EXPECT_EQ(parse({"--lang", "en_US"}).options.lang, "en-US");
+    EXPECT_EQ(parse({"--device=--odd-name.json"}).options.device, "--odd-name.json");
+    EXPECT_TRUE(parse({"--verbose"}).options.verbose);
+    EXPECT_FALSE(parse({}).options.verbose);
 }
 
 TEST_F(CommandLineCheckTest, HelpListsEveryExitStatus) {
     const Parsed help = parse({"--help"});
     EXPECT_TRUE(help.err.empty());
     for (const char* line : {"Exit status:", "  0  ", "  1  ", "  2  usage", "  3  ", "  4  ",
-                             "  5  ", "  6  ", "  7  ", "  8  ", "  9  --one-tap"}) {
+                             "  5  ", "  6  ", "  7  ", "  8  ", "  9  --one-tap",
+                             " 10  the --config file does not exist", "--verbose"}) {
         EXPECT_TRUE(mentions(help.out, line)) << line << "\n" << help.out;
     }
     EXPECT_EQ(static_cast<int>(ExitStatus::MalformedJSON), 4);
     EXPECT_EQ(static_cast<int>(ExitStatus::DataFolder), 8);
+    EXPECT_EQ(static_cast<int>(ExitStatus::MissingConfig), 10);
 }
 
 // Every tag taken gets its own string table, never the English fallback by accident.
@@ -149,6 +173,49 @@ TEST_F(CommandLineCheckTest, TheTwelveLanguagesAndNoOthers) {
     }
 }
 
+// A profile's locale ("en_US") and loose case are read as the tags above, and reach their table.
+TEST_F(CommandLineCheckTest, LanguagesAsProfilesSpellThemReachTheirTables) {
+    struct Case {
+        const char* given;
+        const char* tag;    // the canonical form
+        const char* table;  // null: still refused
+    };
+    const Case cases[] = {
+        {"en_US", "en-US", "en"},
+        {"EN", "en", "en"},
+        {"zh-hant", "zh-Hant", "hant"},
+        {"zh_Hant_TW", "zh-Hant-TW", "hant"},
+        {"ZH-HANS-cn", "zh-Hans-CN", "hans"},
+        {"zh_tw", "zh-TW", "hant"},
+        {"de_at", "de-AT", "de"},
+        {"ja", "ja", "ja"},
+        {"es-419", "es-419", "es"},
+        {"zh", "zh", nullptr},
+        {"en__US", "en--US", nullptr},
+        {"pt_BR", "pt-BR", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        const std::string tag = CommandLine::canonicalLanguage(c.given);
+        EXPECT_EQ(tag, c.tag);
+        EXPECT_EQ(CommandLine::isKnownLanguage(tag), c.table != nullptr);
+        if (c.table) {
+            EXPECT_EQ(CustomUtil::languageCodeForPreferredLanguages({tag}), c.table);
+        }
+    }
+}
+
+TEST_F(CommandLineCheckTest, EachLaunchIsMarkedWithItsTimeAndArguments) {
+    const char* const argv[] = {"kestrelvale",  "--device", "iphone-8", "--data",
+                                "/tmp/my data", "--lang",   "it's"};
+    // 2026-12-13 17:45:01 UTC.
+    EXPECT_EQ(CommandLine::launchMark(7, argv, 1797183901),
+              "==== kestrelvale launched 2026-12-13 17:45:01 UTC: --device iphone-8 --data "
+              "'/tmp/my data' --lang 'it'\\''s' ====");
+    EXPECT_EQ(CommandLine::launchMark(1, argv, 0),
+              "==== kestrelvale launched 1970-01-01 00:00:00 UTC: (no options) ====");
+}
+
 TEST_F(CommandLineCheckTest, ChecksFindBadFilesBeforeAnythingIsWritten) {
     fs::create_directories(env.root() / "shots");
     const std::string device = (env.root() / "phone.json").string();
@@ -168,11 +235,24 @@ TEST_F(CommandLineCheckTest, ChecksFindBadFilesBeforeAnythingIsWritten) {
         *os::file::read(os::Sandbox::shared().resourceDir() / "devices" / "ipad-air-wifi.json");
     os::Value giant = os::parseJSON(shipped);
     giant["screen"]["bounds"] = {100000, 100000};
+    // Names the picture may not take: a link (to a file and to nothing) and a pipe.
+    ASSERT_TRUE(os::file::writeAtomically(env.root() / "kept.png", "kept"));
+    fs::create_symlink(env.root() / "kept.png", env.root() / "shots" / "link.png");
+    fs::create_symlink(env.root() / "nowhere.png", env.root() / "shots" / "dangling.png");
+    ASSERT_EQ(::mkfifo((env.root() / "shots" / "pipe.png").c_str(), 0600), 0);
     const Case cases[] = {
         {"a mistyped profile name", [](auto& o) { o.device = "iphone-15-pr"; },
          ExitStatus::BadDevice, "no device profile named \"iphone-15-pr\""},
         {"a missing profile file", [](auto& o) { o.device = "profiles/phone.json"; },
          ExitStatus::BadDevice, "no such file profiles/phone.json"},
+        {"a folder as the profile", [&](auto& o) { o.device = (env.root() / "shots").string(); },
+         ExitStatus::BadDevice, "shots is a folder; give a profile name or its JSON file"},
+        {"a missing configuration file",
+         [&](auto& o) { o.config = (env.root() / "no-such" / "config.json").string(); },
+         ExitStatus::MissingConfig, "--config: no such file"},
+        {"a folder as the configuration",
+         [&](auto& o) { o.config = (env.root() / "shots").string(); }, ExitStatus::MissingConfig,
+         "shots is a folder; give the JSON file of settings"},
         {"a profile cut short", [&](auto& o) { o.device = profile("{\"modelIdentifier\": "); },
          ExitStatus::MalformedJSON, "is not valid JSON: line 1, column 21 (byte 20)"},
         {"a profile on two lines", [&](auto& o) { o.device = profile("{\n  \"a\": tru\n}"); },
@@ -222,6 +302,18 @@ TEST_F(CommandLineCheckTest, ChecksFindBadFilesBeforeAnythingIsWritten) {
          "is a folder"},
         {"a data folder that is a file", [&](auto& o) { o.data = device; }, ExitStatus::DataFolder,
          "is not a folder"},
+        {"a certificate onto a link",
+         [&](auto& o) { o.certificate = (env.root() / "shots" / "link.png").string(); },
+         ExitStatus::Screenshot, "link.png is not a regular file"},
+        {"a certificate onto a link to nothing",
+         [&](auto& o) { o.certificate = (env.root() / "shots" / "dangling.png").string(); },
+         ExitStatus::Screenshot, "dangling.png is not a regular file"},
+        {"a certificate onto a pipe",
+         [&](auto& o) { o.certificate = (env.root() / "shots" / "pipe.png").string(); },
+         ExitStatus::Screenshot, "pipe.png is not a regular file"},
+        {"a screenshot onto a link",
+         [&](auto& o) { o.screenshot = (env.root() / "shots" / "link.png").string(); },
+         ExitStatus::Screenshot, "is not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

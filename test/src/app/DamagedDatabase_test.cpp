@@ -133,8 +133,8 @@ TEST_P(DamagedDatabaseTest, LaunchesToAWorkingDatabaseWithTheCatalogueRebuilt) {
     const std::string report = LaunchSummary::text(app, {}, 1);
     EXPECT_NE(report.find("  database: damaged ("), std::string::npos) << report;
     EXPECT_NE(report.find(os::format("kept aside as kestrelvale4.sqlite.damaged and replaced by "
-                                     "the shipped copy; %d test score(s) and %d benchmark "
-                                     "result(s) kept",
+                                     "the shipped copy; test scores kept: %d, benchmark results "
+                                     "kept: %d",
                                      damage.testScores, damage.benchmarkScores)),
               std::string::npos)
         << report;

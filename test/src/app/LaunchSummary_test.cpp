@@ -1,15 +1,22 @@
 // The report a run prints at its end: the configuration line tells replies from requests that
-// failed (a failed request reaches the poll as an empty reply and used to be counted as one).
+// failed (a failed request reaches the poll as an empty reply and used to be counted as one), in
+// plain words; the report keeps to the run's language, its tables line up in any script, and
+// failed requests are counted by host.
 #include "app/LaunchSummary.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "LaunchFixture.h"
+#include "app/ScoreTable.h"
+#include "app/TerminalText.h"
 #include "net/RecordingTransport.h"
+#include "os/Locale.h"
 
 namespace {
 
@@ -58,21 +65,133 @@ TEST_P(LaunchSummaryTest, ConfigurationLineCountsFailedRequestsApartFromReplies)
 INSTANTIATE_TEST_SUITE_P(
     Poll, LaunchSummaryTest,
     testing::Values(
-        SummaryCase{"answered_at_once", std::nullopt, std::nullopt, 2,
-                    "applied after 1 request(s)"},
+        SummaryCase{"answered_at_once", std::nullopt, std::nullopt, 2, "applied after 1 request"},
+        SummaryCase{"one_failure_so_far",
+                    FakeTransport::Reply::failure(net::TransportError::CannotConnect), std::nullopt,
+                    2, "retrying: a request failed"},
         SummaryCase{"every_request_fails",
                     FakeTransport::Reply::failure(net::TransportError::CannotConnect), std::nullopt,
-                    12, "retrying (0 reply(s) without the audio standard, 3 failed)"},
+                    12, "retrying: 3 requests failed"},
         SummaryCase{"replies_without_the_standard", FakeTransport::Reply::json({{"RESULT", 0}}),
-                    std::nullopt, 12, "retrying (3 reply(s) without the audio standard)"},
+                    std::nullopt, 12, "retrying: 3 replies came without the audio standard"},
         SummaryCase{"server_errors_are_failures", FakeTransport::Reply::json({{"RESULT", 0}}, 500),
-                    std::nullopt, 7, "retrying (0 reply(s) without the audio standard, 2 failed)"},
+                    std::nullopt, 7, "retrying: 2 requests failed"},
         SummaryCase{"one_failure_then_applied",
                     FakeTransport::Reply::failure(net::TransportError::TimedOut), 1, 7,
-                    "applied after 2 request(s), 1 failed"},
+                    "applied after 2 requests, 1 of them failed"},
         SummaryCase{"the_poll_gives_up",
                     FakeTransport::Reply::failure(net::TransportError::CannotConnect), std::nullopt,
-                    40, "given up: all 6 request(s) failed"}),
+                    40, "given up: all 6 requests failed"}),
     [](const testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
+
+// Requests to three hosts: answered, failed in two ways, and one still on its way.
+std::vector<net::RecordingTransport::Record> mixedRequests() {
+    using net::TransportError;
+    const auto record = [](const char* method, const char* url, long status, TransportError error,
+                           bool finished = true) {
+        net::RecordingTransport::Record r;
+        r.method = method;
+        r.url = url;
+        r.status = status;
+        r.error = error;
+        r.finished = finished;
+        return r;
+    };
+    return {
+        record("GET", "https://api.kestrelvale.example/api/a?token=s3cret", 0,
+               TransportError::CannotConnect),
+        record("GET", "http://127.0.0.1:8080/ok", 200, TransportError::None),
+        record("POST", "https://www.tarnex.example/app/x", 500, TransportError::None),
+        record("GET", "https://api.kestrelvale.example/api/b", 0, TransportError::CannotConnect),
+        record("POST", "https://www.tarnex.example/app/y", 0, TransportError::TimedOut),
+        record("GET", "http://127.0.0.1:8080/slow", 0, TransportError::None, false),
+        record("GET", "https://api.kestrelvale.example/api/c", 0, TransportError::CannotConnect),
+    };
+}
+
+TEST_F(LaunchSummaryTest, FailedRequestsAreCountedByHostAndListedInFullWhenVerbose) {
+    const auto requests = mixedRequests();
+    EXPECT_EQ(LaunchSummary::requestsText(requests),
+              "Server requests: 7 sent, 1 answered, 5 failed, 1 without reply\n"
+              "  GET   http://127.0.0.1:8080/ok  -> HTTP 200\n"
+              "  GET   http://127.0.0.1:8080/slow  -> no reply yet\n"
+              "  failed requests by host (--verbose lists each one):\n"
+              "    https://api.kestrelvale.example     3  cannot connect to host\n"
+              "    https://www.tarnex.example          2  HTTP 500 (1), timed out (1)\n");
+    const std::string verbose = LaunchSummary::requestsText(requests, true);
+    std::istringstream lines(verbose);
+    std::string line;
+    std::vector<std::string> listed;
+    while (std::getline(lines, line))
+        if (line.find("  -> ") != std::string::npos) listed.push_back(line);
+    ASSERT_EQ(listed.size(), requests.size()) << verbose;
+    EXPECT_EQ(listed[0],
+              "  GET   https://api.kestrelvale.example/api/a?token=<redacted>  -> "
+              "failed: cannot connect to host");
+    EXPECT_EQ(listed[2], "  POST  https://www.tarnex.example/app/x  -> failed: HTTP 500");
+    EXPECT_EQ(verbose.find("by host"), std::string::npos) << verbose;
+    EXPECT_EQ(verbose.find("s3cret"), std::string::npos) << verbose;
+}
+
+// The report's own words in every language of the app are that language's: none of the English
+// ones is left in another language's report.
+TEST_F(LaunchSummaryTest, EveryLanguageHasItsOwnWordsForTheReport) {
+    std::vector<ScoreTable::Row> rows(3);
+    rows[0] = {4, "Speaker", 100, ScoreTable::Outcome::Passed, ""};
+    rows[1] = {17, "Vibration", 0, ScoreTable::Outcome::Failed, ""};
+    rows[2] = {1, "Multi-Touch", -1, ScoreTable::Outcome::NotBuilt, ""};
+    const char* english[] = {"Server requests", "answered",    "failed",           "no reply yet",
+                             "cannot connect",  "timed out",   "by host",          "One-tap run",
+                             "passed",          "not built",   "outcome",          "reason",
+                             "Console log",     "Certificate", "What the user did"};
+    for (const char* tag :
+         {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
+        SCOPED_TRACE(tag);
+        os::Locale::current().setPreferredLanguages({tag});
+        const std::string text = LaunchSummary::requestsText(mixedRequests()) +
+                                 ScoreTable::text(rows) +
+                                 LaunchSummary::journalText({"saw the run end"}) +
+                                 LaunchSummary::filesText({"/d/kestrelvale.log", "", "/d/c.png"});
+        for (const char* word : english) {
+            const bool found = text.find(word) != std::string::npos;
+            EXPECT_EQ(found, std::string(tag) == "en") << word << "\n" << text;
+        }
+    }
+}
+
+// In Chinese the header and catalogue are Chinese, the header names the language as given, and
+// the catalogue's columns line up although a letter takes two columns and three bytes.
+TEST_F(LaunchSummaryTest, ReportInChineseKeepsToChineseAndItsColumnsLineUp) {
+    os::Locale::current().setPreferredLanguages({"zh-Hant-TW"});
+    launch();
+    runFor(2);
+    const std::string text = LaunchSummary::text(*delegate, recording->records(), 2);
+    EXPECT_NE(text.find("\n  語言: zh-Hant-TW\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  伺服器設定: 經過 1 次請求後已套用\n"), std::string::npos) << text;
+    for (const char* word :
+         {"device:", "language:", "launch:", "network:", "server configuration", "Test catalogue",
+          "supported", "untested", "virtual", "Server requests"})
+        EXPECT_EQ(text.find(word), std::string::npos) << word << "\n" << text;
+
+    // The score column starts at the same terminal column on the header and every row.
+    const size_t start = text.find("測試目錄");
+    ASSERT_NE(start, std::string::npos) << text;
+    std::istringstream lines(text.substr(start, text.find("\n\n", start) - start));
+    std::string line;
+    std::getline(lines, line);  // the count
+    int rowsSeen = 0;
+    std::optional<size_t> scoreColumn;
+    bool sawChinese = false;
+    while (std::getline(lines, line)) {
+        const size_t last = line.rfind(' ') + 1;
+        const size_t column = TerminalText::columns(line.substr(0, last));
+        if (!scoreColumn) scoreColumn = column;
+        EXPECT_EQ(column, *scoreColumn) << line;
+        sawChinese = sawChinese || line.size() > TerminalText::columns(line);
+        ++rowsSeen;
+    }
+    EXPECT_GT(rowsSeen, 10);
+    EXPECT_TRUE(sawChinese);
+}
 
 }  // namespace

@@ -154,6 +154,21 @@ TEST_F(SimulatedUserTest, NoStartButtonAndAPromptTheUserCannotMeet) {
     EXPECT_FALSE(person.agreeToTermsIfShown()) << "no terms on this screen";
 }
 
+// What the user did is told in the words of the user's table, as the rest of the report is; a
+// table without them leaves the English.
+TEST_F(SimulatedUserTest, TheJournalIsKeptInTheRunsLanguage) {
+    showPage("iphone-8", {CheckTypeVibrator});
+    ui::Tester tester(window);
+    SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("hant"));
+    ASSERT_TRUE(person.startOneTapRun());
+    ASSERT_TRUE(person.followOneTapRun(60));
+    EXPECT_EQ(person.journal(), (std::vector<std::string>{"被詢問時將允許位置和麥克風",
+                                                          "開始了一鍵檢測", "看到檢測結束"}));
+    SimulatedUser bare(tester, simuser::Vocabulary());
+    ASSERT_TRUE(bare.followOneTapRun(1));
+    EXPECT_EQ(bare.journal().back(), "saw the run end");
+}
+
 // Each outcome from the stored score, the run counts and whether a screen exists; reasons read
 // from the page's comments, and the tests the run did not reach.
 TEST_F(SimulatedUserTest, TheScoreTableNamesEachOutcomeAndItsReason) {

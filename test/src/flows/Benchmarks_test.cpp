@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "FlowsTest.h"
+#include "flows/BenchmarkWork.h"
 #include "flows/SubCheckOneTapViewController.h"
 #include "hw/Device.h"
 #include "hw/SystemInfo.h"
@@ -116,6 +117,42 @@ TEST_F(BenchmarksTest, CpuStoresTheFirstTrialWhenTheSecondIsNotFaster) {
         EXPECT_EQ(runner->score(), c.score);
         EXPECT_EQ(phoneInfo("CPU_SINGLE_SCORE"), phoneInfo("CPU_MULTI_SCORE"));
     }
+}
+
+// Takes the bundle away while a CPU trial is timed, and gives it back when the time is read.
+class PictureHidingStopwatch : public ScriptedStopwatch {
+  public:
+    PictureHidingStopwatch(std::filesystem::path empty, std::vector<double> durations)
+        : ScriptedStopwatch(std::move(durations)), empty_(std::move(empty)) {}
+    double start() override {
+        bundle_ = os::Sandbox::shared().resourceDir();
+        os::Sandbox::shared().setResourceDir(empty_);
+        return ScriptedStopwatch::start();
+    }
+    double secondsSince(double mark) override {
+        os::Sandbox::shared().setResourceDir(bundle_);
+        return ScriptedStopwatch::secondsSince(mark);
+    }
+
+  private:
+    std::filesystem::path empty_, bundle_;
+};
+
+TEST_F(BenchmarksTest, EachCpuWorkerDecodesThePictureInsideTheTimedSpan) {
+    EXPECT_TRUE(BenchmarkWork::compressImage("PerfTestImage.png", 1));
+    EXPECT_FALSE(BenchmarkWork::compressImage("NoSuchPicture.png", 1));
+    // Loaded before the timer started, the picture would still be there for the workers.
+    const auto empty = os::Sandbox::shared().home() / "empty-bundle";
+    ASSERT_TRUE(os::file::createDirectories(empty));
+    CheckFlowHooks::shared().setStopwatch(
+        std::make_shared<PictureHidingStopwatch>(empty, std::vector<double>{10, 20}));
+    auto runner = std::make_shared<SubCheckOneTapViewController>();
+    runner->loadViewIfNeeded();
+    runner->startStage(CheckTypeCPU);
+    finish(*runner);
+    EXPECT_EQ(runner->score(), 0) << "nothing encoded, nothing measured";
+    EXPECT_EQ(runner->threadCnt(), 1) << "no further trial";
+    EXPECT_EQ(runner->cpuMultiScore(), 0);
 }
 
 TEST_F(BenchmarksTest, ATimeOfZeroStillGivesAFigure) {

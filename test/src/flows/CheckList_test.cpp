@@ -8,9 +8,13 @@
 
 #include "FlowsTest.h"
 #include "flows/CheckListViewController.h"
+#include "flows/RatingPrompt.h"
 #include "framework/CheckItemView.h"
+#include "os/SystemLog.h"
 #include "services/Analytics.h"
 #include "ui/Application.h"
+#include "ui/LegacyAlerts.h"
+#include "ui/SystemSheets.h"
 
 namespace {
 
@@ -178,6 +182,46 @@ TEST_F(CheckListTest, ATestWithoutAScreenOpensNothing) {
     EXPECT_FALSE(list->selectedItemView());
     EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
     EXPECT_TRUE(logged("Test 10 is not available"));
+}
+
+TEST_F(CheckListTest, TheListAnswersTheRatingPrompt) {
+    auto list = showList();
+    os::SystemLog::shared().startCapture();
+    auto consoleHas = [](const std::string& part) {
+        for (const auto& line : os::SystemLog::shared().captured())
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    };
+    auto rating = [] {
+        auto row = DBHelper::getInstance().rawQuery(
+            "SELECT value FROM app_config WHERE key='APP_ISRATED'");
+        const int64_t value = row.next() ? row.columnInt(0) : -100;
+        row.finalize();
+        return value;
+    };
+    auto answer = [&](int tag, long button) {
+        auto alert = ui::AlertView::make("", "", list, std::nullopt, {"0", "1", "2"});
+        alert->setTag(tag);
+        list->alertView_clickedButtonAtIndex(*alert, button);
+        runFor(1);
+    };
+    // "No" to the first question: disliked, and the feedback mail, gone once it has ended.
+    ui::SystemSheets::shared().scriptMailResult(ui::MailComposeResult::Sent);
+    answer(RatingPrompt::kLikeQuestionTag, 0);
+    EXPECT_EQ(rating(), RatingPrompt::kDisliked);
+    ASSERT_EQ(ui::SystemSheets::shared().mails().size(), 1u);
+    EXPECT_EQ(ui::SystemSheets::shared().mails()[0].subject,
+              CustomUtil::langStr("LOCALIZE_APP_DISLIKE_EMAIL_TITLE"));
+    EXPECT_TRUE(consoleHas("Not Like:1"));
+    EXPECT_TRUE(consoleHas("mailComposeController result:"));
+    EXPECT_FALSE(host->presentedViewController());
+    EXPECT_FALSE(list->presentedViewController());
+    // "Don't ask again" to the second.
+    answer(RatingPrompt::kRateQuestionTag, 0);
+    EXPECT_EQ(rating(), RatingPrompt::kDeclined);
+    EXPECT_TRUE(consoleHas("Don't Show:2"));
+    os::SystemLog::shared().stopCapture();
+    EXPECT_FALSE(list->isRateShowed()) << "nothing asks the first question yet";
 }
 
 TEST_F(CheckListTest, ResetRefreshAndTheKioskStatus) {

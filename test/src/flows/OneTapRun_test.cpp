@@ -68,9 +68,11 @@ TEST_F(OneTapRunTest, ARunWalksEveryStageAndWritesEveryScore) {
     registerGeneric({CheckTypeMultitouch, CheckTypeEarphoneJack, CheckTypeGyroscope});
     auto page = showPage();
     EXPECT_EQ(page->itemIdArray(), run) << "never the CheckTypeSpec row";
+    EXPECT_TRUE(page->checkListTable()->isScrollEnabled());
     start(*page);
     EXPECT_TRUE(page->isTesting());
     EXPECT_TRUE(ui::Application::shared().isIdleTimerDisabled());
+    EXPECT_FALSE(page->checkListTable()->isScrollEnabled()) << "the rows stay put during a run";
 
     struct Step {
         CheckType type;
@@ -107,6 +109,7 @@ TEST_F(OneTapRunTest, ARunWalksEveryStageAndWritesEveryScore) {
               CustomUtil::langStr("LOCALIZE_ONETAP_ACTION_FINISH"));
     EXPECT_EQ(page->circleView()->valueLabel()->text(), "0%");
     EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
+    EXPECT_TRUE(page->checkListTable()->isScrollEnabled()) << "and scroll again after it";
     EXPECT_EQ(services::Analytics::shared().eventsNamed("OneTapScore").size(), 4u);
     EXPECT_TRUE(transport->requestsTo(std::string(kAPI) + "api/kvp_checkup/update").empty())
         << "a run posts no scores";
@@ -124,9 +127,11 @@ TEST_F(OneTapRunTest, ABreakKeepsWrittenRowsAndIgnoresTheReleasedRunner) {
     // Between two stages the runner's panel is hidden and the pause button can be reached.
     ASSERT_TRUE(os::RunLoop::main().runUntil(
         [&] { return rowValue(CheckTypeMultitouch, "score") == 0; }, 0.85));
+    EXPECT_FALSE(page->checkListTable()->isScrollEnabled());
     ASSERT_TRUE(ui::Tester(window).tap(*page->circleView()->pauseBtn()));
     EXPECT_TRUE(page->isBreakOneTap());
     EXPECT_FALSE(page->runner());
+    EXPECT_TRUE(page->checkListTable()->isScrollEnabled());
     runFor(3);
     EXPECT_FALSE(ui::Tester(window).isShowing("Generic 8")) << "no further stage starts";
     EXPECT_EQ(rowValue(CheckTypeMultitouch, "score"), 0);

@@ -5,6 +5,7 @@
 
 #include "AccountScreensTest.h"
 #include "core/CustomSetting.h"
+#include "os/SystemLog.h"
 #include "partner/PartnerToken.h"
 #include "partner/TarnForgetPasswordViewController.h"
 #include "partner/TarnLoginViewController.h"
@@ -316,8 +317,6 @@ TEST_F(ValidateScreenTest, RepliesShowTheErrorLine) {
         {"/app/api/user_activate", R"({"result":-2})", "The activation code is wrong.", true},
         {"/app/api/user_activate", R"({"result":-3})",
          "The server is not available. Please try again later.", true},
-        // An unknown value keeps the line's text.
-        {"/app/api/user_activate", R"({"result":-7})", "The activation code is wrong.", true},
         {"/app/api/user_activate", "500", "The server is not available. Please try again later.",
          true},
         {"/app/api/resend_activation_mail", R"({"result":-1})",
@@ -354,6 +353,35 @@ TEST_F(ValidateScreenTest, RepliesShowTheErrorLine) {
     }
 }
 
+TEST_F(ValidateScreenTest, AnUnknownResultShowsTheTextTheLineHad) {
+    // Each reply comes after another one left its text in the hidden line.
+    struct Case {
+        const char* earlier;
+        const char* text;
+    };
+    const Case cases[] = {
+        {R"({"result":-1})", "The activation code has expired. Please ask for a new one."},
+        {R"({"result":-3})", "The server is not available. Please try again later."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.earlier);
+        auto screen = showValidate();
+        for (const char* reply : {c.earlier, R"({"result":-7})"}) {
+            setReply("/app/api/user_activate", reply);
+            const size_t before = requestsTo("/app/api/user_activate");
+            tapIdentifier("validate.confirm");
+            runUntil([&] { return requestsTo("/app/api/user_activate") > before; });
+            runFor(0.5);
+            EXPECT_FALSE(screen->errorLabel()->isHidden()) << reply;
+            EXPECT_EQ(screen->errorLabel()->text(), c.text) << reply;
+            runFor(5);  // the hide timer takes the line away
+            EXPECT_TRUE(screen->errorLabel()->isHidden()) << reply;
+        }
+        root->dismissViewControllerAnimated(false);
+        runFor(1);
+    }
+}
+
 TEST_F(ValidateScreenTest, ConfirmTwiceQuicklySendsOnceAndTextZeroIsSuccess) {
     setReply("/app/api/user_activate", R"({"result":"0"})");
     auto screen = showValidate();
@@ -364,6 +392,25 @@ TEST_F(ValidateScreenTest, ConfirmTwiceQuicklySendsOnceAndTextZeroIsSuccess) {
     EXPECT_EQ(requestsTo("/app/api/user_activate"), 1u);
     runFor(0.5);  // the button comes back 0.3 s after the tap, whatever the reply
     EXPECT_TRUE(screen->confirmButton()->isEnabled());
+}
+
+TEST_F(ValidateScreenTest, TheActivationCodeIsSentButNeverLogged) {
+    setReply("/app/api/user_activate", R"({"result":-2})");
+    showValidate();
+    type("validate.code", "731946");
+    os::SystemLog::shared().startCapture();
+    tapIdentifier("validate.confirm");
+    runUntil([&] { return requestsTo("/app/api/user_activate") == 1; });
+    runFor(1);
+    std::vector<std::string> lines = os::SystemLog::shared().stopCapture();
+    for (const auto& m : settings().customMessages()) lines.push_back(m);
+    bool named = false;  // the request is logged, with its parameters' names
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find("731946"), std::string::npos) << line;
+        named = named || line.find("activate_code") != std::string::npos;
+    }
+    EXPECT_TRUE(named);
+    EXPECT_EQ(bodiesTo("/app/api/user_activate").at(0)["activate_code"], "731946");
 }
 
 TEST_F(ValidateScreenTest, TimersStopWhenTheScreenGoes) {

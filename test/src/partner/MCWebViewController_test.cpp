@@ -9,6 +9,7 @@
 #include <string>
 
 #include "PartnerTest.h"
+#include "net/Url.h"
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
 #include "partner/ActionLinks.h"
@@ -194,16 +195,31 @@ TEST_F(BrowserTest, KioskCommands) {
     navigation->popViewControllerAnimated(false);
     settle();
 
-    // The kiosk token is taken only from the kiosk's own pages.
-    settings().setAtmToken("");
-    browser->loadURL("https://partner.test.example/ad");
-    settle();
-    ASSERT_TRUE(tester.followLink("Finish"));
-    settle();
-    EXPECT_EQ(settings().atmToken(), "");
-    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    // The kiosk's commands are taken only from the kiosk's own pages: other hosts, and the
+    // kiosk's host over another scheme or port, neither start, finish nor end anything.
+    const std::string kioskHost = net::Url::parse(kvtest::kKiosk)->host;
+    for (const std::string& other :
+         {std::string("https://partner.test.example/ad"), "http://" + kioskHost + "/webview/ad",
+          "https://" + kioskHost + ":8443/webview/ad"}) {
+        SCOPED_TRACE(other);
+        serve(other, page("Other", commands));
+        settings().setAtmToken("");
+        browser->loadURL(other);
+        settle();
+        ASSERT_EQ(browser->webView()->URL(), other);
+        for (const char* link : {"Start", "Finish", "End"}) {
+            ASSERT_TRUE(tester.followLink(link)) << link;
+            settle();
+        }
+        EXPECT_EQ(settings().atmToken(), "");
+        EXPECT_EQ(navigation->viewControllers().size(), 1u);
+        EXPECT_EQ(root->presentedViewController(), navigation);
+        EXPECT_EQ(settings().examMode(), ExamModeProfessional);
+    }
 
     // End closes the kiosk pages and brings back the saved exam mode.
+    browser->loadURL(std::string(kvtest::kKiosk) + "/webview/app/ad?margin=0");
+    settle();
     ASSERT_TRUE(tester.followLink("End"));
     settle();
     EXPECT_FALSE(root->presentedViewController());

@@ -9,6 +9,8 @@
 #include "PartnerTest.h"
 #include "core/CustomUtil.h"
 #include "os/Locale.h"
+#include "os/Sandbox.h"
+#include "os/SystemLog.h"
 #include "os/UserDefaults.h"
 #include "partner/ActionLinks.h"
 #include "partner/MCWebViewController.h"
@@ -99,6 +101,19 @@ TEST_F(PartnerSessionTest, TabLinkPresentsTheInAppBrowserWithThePage) {
     EXPECT_TRUE(openedURLs().empty());
 }
 
+TEST_F(PartnerSessionTest, TabLinkNeverOpensALocalFile) {
+    const auto secret = os::Sandbox::shared().documents() / "secret.html";
+    ASSERT_TRUE(os::file::writeAtomically(secret, "<title>Secret</title>"));
+    for (const std::string& url : {"file://" + secret.string(), "FILE://" + secret.string(),
+                                   ActionLinkPages::temporaryHTMLURL()}) {
+        SCOPED_TRACE(url);
+        EXPECT_TRUE(CustomUtil::checkBasicActionURL_viewController(
+            "tarnex://?action=tab&url=" + url, root));
+        runFor(2);
+        EXPECT_FALSE(root->presentedViewController());
+    }
+}
+
 // The stored token against a loopback partner server.
 class TokenCheckTest : public kvtest::PartnerTest {
   protected:
@@ -129,8 +144,9 @@ TEST_F(TokenCheckTest, EncodedFormBodyAndTheResultDecides) {
     EXPECT_TRUE(loggedStatus());
     EXPECT_EQ(PartnerToken::get(), "tok&en=1 +/");
 
-    // Neither an error page nor a reply without a numeric "result" decides anything.
-    for (const char* body : {"<html>busy</html>", R"({"other":1})", R"({"result":"1"})"}) {
+    // Neither an error page nor a reply without a "result" decides anything.
+    for (const char* body : {"<html>busy</html>", R"({"other":1})", R"({"result":null})",
+                             R"({"result":{"a":1}})", R"(["result",1])"}) {
         SCOPED_TRACE(body);
         os::UserDefaults::standard().removeObjectForKey("loggedStatus");
         result = body;
@@ -140,13 +156,32 @@ TEST_F(TokenCheckTest, EncodedFormBodyAndTheResultDecides) {
         EXPECT_EQ(PartnerToken::get(), "tok&en=1 +/");
     }
 
-    // A rejected token is removed, and the status with it.
-    os::UserDefaults::standard().setBool("loggedStatus", true);
-    result = R"({"result":1})";
+    // The result is read as an integer, from its text too; a long reply leaves a short line.
+    os::UserDefaults::standard().removeObjectForKey("loggedStatus");
+    result = R"({"result":"0","padding":")" + std::string(1024 * 1024, 'p') + R"("})";
+    os::SystemLog::shared().startCapture();
     CustomUtil::checkTokenIsValid();
     waitForRequests(server.requests().size() + 1);
-    EXPECT_FALSE(PartnerToken::get());
-    EXPECT_TRUE(os::UserDefaults::standard().objectForKey("loggedStatus").is_null());
+    const auto lines = os::SystemLog::shared().stopCapture();
+    EXPECT_TRUE(loggedStatus());
+    bool replyLogged = false;
+    for (const auto& line : lines) {
+        EXPECT_LT(line.size(), 2048u);
+        replyLogged = replyLogged || line.starts_with("The response is - ");
+    }
+    EXPECT_TRUE(replyLogged);
+
+    // A rejected token is removed, and the status with it, whether "1" comes as number or text.
+    for (const char* body : {R"({"result":1})", R"({"result":"1"})"}) {
+        SCOPED_TRACE(body);
+        PartnerToken::set("tok&en=1 +/");
+        os::UserDefaults::standard().setBool("loggedStatus", true);
+        result = body;
+        CustomUtil::checkTokenIsValid();
+        waitForRequests(server.requests().size() + 1);
+        EXPECT_FALSE(PartnerToken::get());
+        EXPECT_TRUE(os::UserDefaults::standard().objectForKey("loggedStatus").is_null());
+    }
 
     // Without a token nothing is asked.
     const size_t asked = server.requests().size();

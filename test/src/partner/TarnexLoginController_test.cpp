@@ -150,11 +150,28 @@ TEST_F(AccountTest, SignInRepliesTable) {
          false},
         {R"({"result":"0","token":"t"})", {"setup", "finish"}, nullptr, false},  // text: no match
         {R"({"result":7})", {"setup", "finish"}, nullptr, false},
+        {R"({"result":0.5,"token":"t"})", {"setup", "finish"}, nullptr, false},  // not a whole 0
         {R"({"result":0,"token":"tok-2"})", {"setup", "finish", "success"}, nullptr, true},
+        {R"({"result":0.0,"token":"tok-3"})", {"setup", "finish", "success"}, nullptr, true},
+        // A success whose record cannot be kept as it is: a failure, nothing stored.
+        {R"({"result":0,"token":{"a":"b"}})", {"setup", "finish"}, "Sign-in failed", false},
+        {R"({"result":0,"token":""})", {"setup", "finish"}, "Sign-in failed", false},
+        {R"({"result":0,"token":"t","member_id":[1]})",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false},
+        {R"({"result":0,"token":"t","member_account":7})",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false},
     };
+    const std::string hugeToken =
+        R"({"result":0,"token":")" + std::string(2 * 1024 * 1024, 't') + R"("})";
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back({hugeToken.c_str(), {"setup", "finish"}, "Sign-in failed", false});
     os::Locale::current().setPreferredLanguages({"en-US"});
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.reply);
+    for (const auto& c : all) {
+        SCOPED_TRACE(std::string(c.reply).substr(0, 80));
         PartnerToken::remove();
         os::UserDefaults::standard().setString(kUserDefaultTarnexMemberID, "old");
         replies["/app/phone/app_login"] = c.reply;

@@ -209,6 +209,8 @@ TEST_F(AudioRoutingTest, SearchesSkipFailedPartsAndPartsThatCannotBeSelected) {
 TEST_F(AudioRoutingTest, TheOutputVolumeIsClampedAndRemembered) {
     auto& route = hw::Device::current().audio();
     route.setOutputVolume(0.4f);
+    CustomSetting::setAudioVolumeToOrigin();
+    EXPECT_FLOAT_EQ(route.outputVolume(), 0.4f) << "nothing remembered: the volume stays";
     CustomSetting::setAudioOriginalVolume();
     CustomSetting::setAudioVolume(1.7f);
     EXPECT_FLOAT_EQ(route.outputVolume(), 1.0f);

@@ -175,6 +175,19 @@ TEST_F(StrictOperatorTest, GoingToTheBackgroundInterruptsTheRun) {
     EXPECT_EQ(os::intValue(raw["RESULT"]), 0);
 }
 
+TEST_F(StrictOperatorTest, TheAmbientCheckNeedsNineQuietLevels) {
+    // The single-precision rules 0.5 s / 0.05 s give 9.9999..., whose whole part is 9.
+    expectAmbientWindow(CheckTypeSpeakerPro, 9, [this] {
+        return static_cast<CheckOperatorFrequencyTest&>(*op).isCheckingEnvironment();
+    });
+}
+
+TEST_F(StrictOperatorTest, TooNoisySurroundingsShowANoticeWhoseButtonGivesUp) {
+    expectLoudNoticeGivesUp(CheckTypeMicBottomPro, 9, [this] {
+        return static_cast<CheckOperatorFrequencyTest&>(*op).isCheckingEnvironment();
+    });
+}
+
 TEST_F(StrictOperatorTest, TheFactoryGivesEachAudioTypeItsOperator) {
     for (CheckType type : {4, 25, 31, 32, 36, 37, 98})
         EXPECT_TRUE(std::dynamic_pointer_cast<CheckOperatorSound>(make(type))) << type;

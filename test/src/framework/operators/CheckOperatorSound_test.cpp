@@ -14,6 +14,7 @@
 #include "core/CustomUtil.h"
 #include "core/TestSpec.h"
 #include "core/TestUtil.h"
+#include "hw/AudioRoute.h"
 #include "hw/Device.h"
 #include "os/Clock.h"
 #include "os/NotificationCenter.h"
@@ -140,7 +141,36 @@ TEST_F(SoundOperatorTest, FailsAMicrophoneThatHearsNothingAfterTheAmbientLimit) 
     EXPECT_EQ(outcome.score, 0);
     EXPECT_EQ(outcome.comment, CustomUtil::langStr("LOCALIZE_SOUND_FAILED_NO_FREQUENCY"));
     ASSERT_EQ(examLogs->logs.size(), 1u);
-    EXPECT_EQ(os::stringValue(examLogs->logs[0]["REASON"]), "LOCALIZE_SOUND_FAILED_NO_FREQUENCY");
+    EXPECT_EQ(os::intValue(examLogs->logs[0]["RESULT"]), 0);
+    EXPECT_EQ(os::stringValue(examLogs->logs[0]["REASON"]), "") << "the comment says why";
+}
+
+TEST_F(SoundOperatorTest, AOneTapRunKeepsItsExamLogsInsteadOfPostingThem) {
+    for (CheckType type : {CheckTypeSpeaker, CheckTypeMicBottom}) {
+        SCOPED_TRACE(type);
+        remake(type, runner);
+        ASSERT_TRUE(runToEnd());
+        EXPECT_EQ(outcome.score, CheckScorePassed);
+    }
+    EXPECT_TRUE(examLogs->logs.empty());
+    const os::Value kept = CustomSetting::sharedInstance().examLog();
+    ASSERT_EQ(kept.size(), 2u) << kept.dump();
+    EXPECT_EQ(os::stringValue(kept[0]["EXAM"]), TestUtil::getLogTestName(CheckTypeSpeaker));
+    EXPECT_EQ(os::stringValue(kept[1]["EXAM"]), TestUtil::getLogTestName(CheckTypeMicBottom));
+    EXPECT_EQ(os::intValue(kept[1]["RESULT"]), 1);
+    EXPECT_FALSE(kept[1]["DATA"].empty());
+}
+
+TEST_F(SoundOperatorTest, TheAmbientCheckNeedsTenQuietLevels) {
+    expectAmbientWindow(CheckTypeSpeaker, 10, [this] {
+        return static_cast<CheckOperatorSound&>(*op).isCheckingEnvironment();
+    });
+}
+
+TEST_F(SoundOperatorTest, TooNoisySurroundingsShowANoticeWhoseButtonGivesUp) {
+    expectLoudNoticeGivesUp(CheckTypeMicFront, 10, [this] {
+        return static_cast<CheckOperatorSound&>(*op).isCheckingEnvironment();
+    });
 }
 
 TEST_F(SoundOperatorTest, FailsWhenTheAppGoesToTheBackgroundDuringATone) {
@@ -183,6 +213,17 @@ TEST_F(SoundOperatorTest, ADestroyedOperatorNeverCompletes) {
     EXPECT_EQ(outcome.completions, 0);
     EXPECT_TRUE(examLogs->logs.empty());
     EXPECT_FALSE(AudioController::sharedAudioManager()->rioUnit()->isRunning());
+}
+
+TEST_F(SoundOperatorTest, AnOperatorGivenUpBeforeItsPreparationLeavesTheVolume) {
+    hw::Device::current().audio().setOutputVolume(0.4f);
+    audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Denied);
+    ASSERT_TRUE(make(CheckTypeSpeaker));
+    op->getPermissionWithoutSuccessMethod();
+    EXPECT_TRUE(op->isPermissionDenied());
+    op->destroy();
+    os::RunLoop::main().runUntilIdle(5);
+    EXPECT_FLOAT_EQ(hw::Device::current().audio().outputVolume(), 0.4f);
 }
 
 TEST_F(SoundOperatorTest, PreparationFailsWithoutTheRoute) {
