@@ -15,7 +15,10 @@ namespace {
 
 // Healthy paths at full system volume, in dB from the digital level played to the digital level
 // captured. The speaker sits beside the bottom microphone, the receiver beside the front one;
-// earphones lying by the phone leak into every microphone, most into the headset's own.
+// earphones lying by the phone leak into every microphone, most into the headset's own. With the
+// microphones' -26 dBFS at 94 dB SPL, a full-scale sine (-3 dBFS rms) from the speaker reaches the
+// bottom microphone at 101 dB SPL, the receiver's the front one at 99, the earphones' the
+// headset's microphone at 81.
 double builtInPathDb(Output output, Input input) {
     static constexpr std::array<std::array<double, 5>, 3> kTable{{
         // bottom, front, back, top, headset

@@ -93,7 +93,27 @@ Device::Device()
     apply(defaultProfile(), false);
 }
 
-Device::~Device() = default;
+Device::~Device() {
+    if (filtersPaths_)
+        if (auto* reachability = os::EnvironmentSlot<net::Reachability>::madeIfAny())
+            reachability->setPathFilter(nullptr);
+}
+
+net::NetworkStatus Device::pathOf(net::NetworkStatus wanted) const {
+    const bool wifi = partWorks(Component::WiFi);
+    const bool cellular = partWorks(Component::Cellular);
+    switch (wanted) {
+        case net::NetworkStatus::ReachableViaWiFi:
+            // Without Wi-Fi the phone falls back on its data connection, if it has one.
+            if (wifi) return wanted;
+            return cellular ? net::NetworkStatus::ReachableViaWWAN
+                            : net::NetworkStatus::NotReachable;
+        case net::NetworkStatus::ReachableViaWWAN:
+            return cellular ? wanted : net::NetworkStatus::NotReachable;
+        default:
+            return wanted;
+    }
+}
 
 void Device::load(const std::string& name) {
     std::string file = name;
@@ -134,6 +154,8 @@ void Device::apply(Profile profile, bool environment) {
         os::Clock::shared().setTimeZone(profile.timeZone);
         auto& reachability = net::Reachability::shared();
         reachability.reset();
+        reachability.setPathFilter([this](net::NetworkStatus wanted) { return pathOf(wanted); });
+        filtersPaths_ = true;
         reachability.setStatus(net::statusFromName(profile.network.reachability)
                                    .value_or(net::NetworkStatus::ReachableViaWiFi));
         std::vector<net::Reachability::Change> changes;
@@ -236,23 +258,42 @@ bool Device::isBroken(Component component) const {
 }
 
 void Device::breakComponent(Component component) {
-    std::lock_guard lock(mutex_);
-    if (components_.count(component)) broken_.insert(component);
+    {
+        std::lock_guard lock(mutex_);
+        if (components_.count(component)) broken_.insert(component);
+    }
+    radiosChanged();
 }
 
 void Device::repairComponent(Component component) {
-    std::lock_guard lock(mutex_);
-    broken_.erase(component);
+    {
+        std::lock_guard lock(mutex_);
+        broken_.erase(component);
+    }
+    radiosChanged();
+}
+
+void Device::radiosChanged() {
+    if (filtersPaths_)
+        if (auto* reachability = os::EnvironmentSlot<net::Reachability>::madeIfAny())
+            reachability->refresh();
 }
 
 void Device::setComponentPresent(Component component, bool present) {
-    std::lock_guard lock(mutex_);
-    if (present) {
-        components_.insert(component);
-    } else {
-        components_.erase(component);
-        broken_.erase(component);
+    {
+        std::lock_guard lock(mutex_);
+        if (present) {
+            components_.insert(component);
+        } else {
+            components_.erase(component);
+            broken_.erase(component);
+        }
     }
+    radiosChanged();
+}
+
+bool Device::partWorks(Component component) const {
+    return hasComponent(component) && !fault(componentName(component)).dead;
 }
 
 Fault Device::fault(std::string_view part) const {
@@ -264,13 +305,19 @@ Fault Device::fault(std::string_view part) const {
 }
 
 void Device::setFault(const std::string& part, const Fault& fault) {
-    std::lock_guard lock(mutex_);
-    faults_.set(part, fault);
+    {
+        std::lock_guard lock(mutex_);
+        faults_.set(part, fault);
+    }
+    radiosChanged();
 }
 
 void Device::clearFault(const std::string& part) {
-    std::lock_guard lock(mutex_);
-    faults_.clear(part);
+    {
+        std::lock_guard lock(mutex_);
+        faults_.clear(part);
+    }
+    radiosChanged();
 }
 
 SystemInfo& Device::system() {

@@ -1,6 +1,7 @@
 #pragma once
 // The simulated device: one shared instance that holds the loaded profile and the services that
 // read it. Tests load a profile (or change any fact through a service) at any time.
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -12,6 +13,10 @@
 #include "hw/Component.h"
 #include "hw/Faults.h"
 #include "hw/Profile.h"
+
+namespace net {
+enum class NetworkStatus;
+}
 
 namespace hw {
 
@@ -78,6 +83,8 @@ class Device {
     void breakComponent(Component component);
     void repairComponent(Component component);
     void setComponentPresent(Component component, bool present);
+    // Present, not broken and not dead by its fault.
+    bool partWorks(Component component) const;
     // How a part is worn (the profile's `faults`, scriptable); a broken component is dead.
     Fault fault(std::string_view part) const;
     void setFault(const std::string& part, const Fault& fault);
@@ -109,6 +116,9 @@ class Device {
 
   private:
     void apply(Profile profile, bool environment);
+    // The network path the device can give for the one its profile or a test asks for.
+    net::NetworkStatus pathOf(net::NetworkStatus wanted) const;
+    void radiosChanged();
 
     mutable std::mutex mutex_;
     Profile profile_;
@@ -129,6 +139,7 @@ class Device {
     std::unique_ptr<UrlOpener> urls_;
     std::unique_ptr<FileProbe> files_;
 
+    std::atomic<bool> filtersPaths_{false};  // installed the reachability's path filter
     std::recursive_mutex servicesMutex_;
     std::map<std::type_index, std::unique_ptr<DeviceService>> services_;
 };

@@ -18,6 +18,15 @@ bool Faults::isPart(std::string_view name) {
            componentFromName(name).has_value();
 }
 
+bool Faults::isSimulated(std::string_view name) {
+    // Parts whose wear nothing on the device would show: a fault given for them would pass every
+    // check unseen, so a profile may not claim one.
+    static constexpr std::string_view kUnsimulated[] = {"headphoneJack", "dynamicIsland", "notch"};
+    for (std::string_view part : kUnsimulated)
+        if (name == part) return false;
+    return isPart(name);
+}
+
 namespace {
 
 double numberIn(const os::Value& v, const std::string& field, double min, double max) {
@@ -82,6 +91,8 @@ Faults Faults::parse(const os::Value& json) {
     for (const auto& [part, spec] : json.items()) {
         const std::string at = "faults." + part;
         if (!isPart(part)) throw ProfileError(at, "unknown part");
+        if (!isSimulated(part))
+            throw ProfileError(at, "is not simulated: the device cannot show a fault of this part");
         if (!spec.is_object()) throw ProfileError(at, "must be an object");
         Fault fault;
         for (const auto& [key, v] : spec.items()) {

@@ -64,6 +64,8 @@ class Faults {
     // Reads a `faults` object; throws ProfileError naming the field ("faults.speaker.gainDb").
     static Faults parse(const os::Value& json);
     static bool isPart(std::string_view name);
+    // A part whose fault the simulated device shows (a dead Wi-Fi radio: no link, no traffic).
+    static bool isSimulated(std::string_view name);
 
     Fault of(std::string_view part) const;
     void set(const std::string& part, const Fault& fault);

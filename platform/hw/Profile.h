@@ -205,8 +205,10 @@ struct Profile {
 
     // How sound travels between the outputs and the microphones (platform/audio reads it).
     struct Acoustics {
-        double ambientDb = -84;    // the room's noise at a microphone, dBFS rms
-        double selfNoiseDb = -90;  // a microphone's own electrical noise, dBFS rms
+        // Levels in dBFS; every microphone reads 94 dB SPL (1 Pa) as -26 dBFS, so dB SPL is
+        // dBFS + 120 (the README's profile section gives the sources).
+        double ambientDb = -84;    // the room's noise at a microphone, dBFS rms (36 dB SPL)
+        double selfNoiseDb = -90;  // a microphone's own electrical noise, dBFS rms (30 dB SPL)
         // Gain in dB from an output part ("speaker", "receiver", "earphone") to an input part
         // ("bottomMicrophone", ..., "headsetMicrophone"), over the built-in table.
         std::map<std::string, std::map<std::string, double>> paths;

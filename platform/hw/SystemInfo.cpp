@@ -44,7 +44,14 @@ SystemInfo::Entry SystemInfo::text(std::string v) {
     return {Entry::Type::Text, 0, std::move(v)};
 }
 
-SystemInfo::SystemInfo(Device&) {}
+std::optional<Component> radioOfInterface(std::string_view interface) {
+    if (interface == "en0" || interface.starts_with("awdl") || interface.starts_with("llw"))
+        return Component::WiFi;
+    if (interface.starts_with("pdp_ip")) return Component::Cellular;
+    return std::nullopt;
+}
+
+SystemInfo::SystemInfo(Device& device) : device_(device) {}
 
 void SystemInfo::load(const Profile& profile) {
     std::lock_guard lock(mutex_);
@@ -337,18 +344,35 @@ std::optional<VmStatistics> SystemInfo::vmStatistics() const {
     return vmLocked();
 }
 
+bool SystemInfo::radioDown(const std::string& interface) const {
+    // Read before the lock: the device's own lock is never taken inside this one.
+    const std::optional<Component> radio = radioOfInterface(interface);
+    return radio && !device_.partWorks(*radio);
+}
+
 std::optional<std::vector<InterfaceAddress>> SystemInfo::interfaceAddresses() const {
-    std::lock_guard lock(mutex_);
-    if (interfacesFail_) return std::nullopt;
-    if (profile_.host.interfaces) return host::interfaces();
+    std::vector<InterfaceSpec> interfaces;
+    {
+        std::lock_guard lock(mutex_);
+        if (interfacesFail_) return std::nullopt;
+        if (profile_.host.interfaces) return host::interfaces();
+        interfaces = interfaces_;
+    }
     std::vector<InterfaceAddress> out;
-    for (const InterfaceSpec& spec : interfaces_) {
+    for (const InterfaceSpec& spec : interfaces) {
         InterfaceAddress link;
         link.name = spec.name;
         link.flags = spec.flags;
         link.family = AddressFamily::Link;
         link.data = {wrap32(spec.bytesIn),    wrap32(spec.bytesOut), wrap32(spec.packetsIn),
                      wrap32(spec.packetsOut), wrap32(spec.errorsIn), wrap32(spec.errorsOut)};
+        if (radioDown(spec.name)) {
+            // A dead radio's interface is listed but down: no address, nothing sent or received.
+            link.flags &= ~(kIffUp | kIffRunning);
+            link.data = {};
+            out.push_back(link);
+            continue;
+        }
         out.push_back(link);
         if (spec.ipv4) {
             InterfaceAddress v4;
@@ -427,6 +451,7 @@ void SystemInfo::setInterfaceListFails(bool fails) {
 }
 
 void SystemInfo::addTraffic(const std::string& interface, uint64_t bytesIn, uint64_t bytesOut) {
+    if (radioDown(interface)) return;
     std::lock_guard lock(mutex_);
     for (InterfaceSpec& spec : interfaces_) {
         if (spec.name != interface) continue;

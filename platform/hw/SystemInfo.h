@@ -9,9 +9,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "hw/Component.h"
 #include "hw/Profile.h"
 
 namespace hw {
@@ -60,6 +62,10 @@ struct InterfaceAddress {
     std::string netmask;
     LinkData data;  // link entries only; counters wrap at 32 bits as the platform's do
 };
+
+// The radio an interface runs on: Wi-Fi for "en0" and the peer-to-peer "awdl"/"llw" links, cellular
+// for the "pdp_ip" data contexts; none for the others (loopback, tunnels).
+std::optional<Component> radioOfInterface(std::string_view interface);
 
 struct FileSystemAttributes {
     uint64_t size = 0;
@@ -110,6 +116,8 @@ class SystemInfo {
     void removeControlValue(const std::string& name);
 
   private:
+    // Whether the interface belongs to a radio that is dead or broken.
+    bool radioDown(const std::string& interface) const;
     struct Entry {
         enum class Type { Int32, Int64, Text } type = Type::Int32;
         int64_t number = 0;
@@ -125,6 +133,7 @@ class SystemInfo {
     uint64_t physicalLocked() const;
     VmStatistics vmLocked() const;
 
+    Device& device_;
     mutable std::mutex mutex_;
     Profile profile_;
     double loadedAt_ = 0;

@@ -23,13 +23,14 @@ void Telephony::load(const Profile& profile) {
 }
 
 std::optional<Carrier> Telephony::subscriberCellularProvider() const {
-    if (!device_.hasComponent(Component::Cellular)) return std::nullopt;
+    // A dead baseband answers nothing, not even the SIM's carrier.
+    if (!device_.partWorks(Component::Cellular)) return std::nullopt;
     std::lock_guard lock(mutex_);
     return carrier_;
 }
 
 std::optional<std::string> Telephony::currentRadioAccessTechnology() const {
-    if (!device_.isWorking(Component::Cellular)) return std::nullopt;
+    if (!device_.partWorks(Component::Cellular)) return std::nullopt;
     std::lock_guard lock(mutex_);
     if (!radio_ || !carrier_) return std::nullopt;
     return std::string(kRadioAccessTechnologyPrefix) + *radio_;

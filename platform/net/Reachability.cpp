@@ -78,7 +78,29 @@ bool Reachability::isReachableViaWWAN() const {
     return currentStatus() == NetworkStatus::ReachableViaWWAN;
 }
 
-void Reachability::setStatus(NetworkStatus status) {
+void Reachability::setPathFilter(PathFilter filter) {
+    std::lock_guard lock(mutex_);
+    filter_ = filter ? std::make_shared<PathFilter>(std::move(filter)) : nullptr;
+}
+
+void Reachability::refresh() {
+    NetworkStatus wanted;
+    {
+        std::lock_guard lock(mutex_);
+        wanted = wanted_;
+    }
+    setStatus(wanted);
+}
+
+void Reachability::setStatus(NetworkStatus wanted) {
+    std::shared_ptr<PathFilter> filter;
+    {
+        std::lock_guard lock(mutex_);
+        wanted_ = wanted;
+        filter = filter_;
+    }
+    // Called outside the lock: the filter asks the device, which has locks of its own.
+    const NetworkStatus status = filter ? (*filter)(wanted) : wanted;
     bool changed;
     {
         std::lock_guard lock(mutex_);
@@ -126,6 +148,7 @@ void Reachability::reset() {
     std::lock_guard lock(mutex_);
     cancelTimelineLocked();
     status_ = NetworkStatus::ReachableViaWiFi;
+    wanted_ = NetworkStatus::ReachableViaWiFi;
     handler_.reset();
     monitoring_ = false;
     ++generation_;

@@ -45,7 +45,12 @@ class Reachability {
     bool isReachableViaWiFi() const;
     bool isReachableViaWWAN() const;
 
-    // Device side.
+    // Device side. The path filter is the device's say on which paths exist (a dead radio gives
+    // none): every status set passes through it, and refresh() passes the last one through again
+    // after a radio died or was mended.
+    using PathFilter = std::function<NetworkStatus(NetworkStatus)>;
+    void setPathFilter(PathFilter filter);
+    void refresh();
     void setStatus(NetworkStatus status);
     struct Change {
         double after;  // seconds of clock time from now
@@ -62,6 +67,8 @@ class Reachability {
 
     mutable std::mutex mutex_;
     NetworkStatus status_ = NetworkStatus::ReachableViaWiFi;
+    NetworkStatus wanted_ = NetworkStatus::ReachableViaWiFi;  // as set, before the filter
+    std::shared_ptr<PathFilter> filter_;
     std::shared_ptr<Handler> handler_;
     bool monitoring_ = false;
     uint64_t generation_ = 0;  // reports posted under an older generation are dropped

@@ -149,20 +149,16 @@ bool OneTapAudioCheck::headsetRuleHolds() const {
     return checkType_ == CheckTypeEarphone ? plugged : !plugged;
 }
 
-void OneTapAudioCheck::routeSessionFor(CheckType type) {
+bool OneTapAudioCheck::routeSessionFor(CheckType type) {
     switch (type) {
         case CheckTypeSpeaker:
-            setAudioSessionSpeaker();
-            break;
+            return setAudioSessionSpeaker();
         case CheckTypeReceiver:
-            setAudioSessionReceiver();
-            break;
+            return setAudioSessionReceiver();
         case CheckTypeEarphone:
-            setAudioSessionHeadphone();
-            break;
+            return setAudioSessionHeadphone();
         default:
-            setAudioSessionMic(type);
-            break;
+            return setAudioSessionMic(type);
     }
 }
 
@@ -170,13 +166,25 @@ void OneTapAudioCheck::ChkHeadset() {
     if (!headsetRuleHolds()) return;
     earphoneTimer_.reset();
     HUDView::hide();
-    // The route changed with the plug: the session is routed again for the part under test.
-    routeSessionFor(checkType_);
     startFrequencyTestAndPlayMusic();
 }
 
 void OneTapAudioCheck::startFrequencyTestAndPlayMusic() {
     host_.stopTimeoutTimer();
+    // The route changes with the plug, so the session is routed for the part under test here,
+    // just before listening; a part that cannot be routed to is never stood in for by another.
+    if (!deviceHasMicrophone(checkType_)) {
+        // The platform lists no such microphone: nothing to judge, so no fault either.
+        audioCheckLog("The device has no microphone of this check.");
+        host_.completeStage(CheckScoreNotTested,
+                            CustomUtil::langStr("LOCALIZE_ONETAP_NO_MICROPHONE"));
+        return;
+    }
+    if (!routeSessionFor(checkType_)) {
+        audioCheckLog("The route to the part under test could not be set.");
+        host_.completeStage(CheckScoreFailed, CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_ROUTE"));
+        return;
+    }
     audioCheckLog("Prepare to play music.");
     freqTimer_.reset();
     listening_ = true;
@@ -328,7 +336,34 @@ bool OneTapAudioCheck::setAudioSessionReceiver() {
 }
 
 bool OneTapAudioCheck::setAudioSessionHeadphone() {
-    return routeSession(audio::kOptionMixWithOthers);
+    if (!routeSession(audio::kOptionMixWithOthers)) return false;
+    // A built-in microphone left preferred by an earlier check would otherwise keep listening.
+    auto& session = audio::AudioSession::sharedInstance();
+    const auto inputs = session.availableInputs();
+    const auto headset =
+        std::find_if(inputs.begin(), inputs.end(),
+                     [](const audio::PortDescription& p) { return p.type == hw::kPortHeadsetMic; });
+    if (headset == inputs.end()) return false;
+    audio::SessionError error;
+    if (!session.setPreferredInput(*headset, &error)) {
+        audioCheckLog(os::format("Headset microphone: %@", error.description));
+        return false;
+    }
+    const auto route = session.currentRoute();
+    return !route.inputs.empty() && route.inputs.front().type == hw::kPortHeadsetMic &&
+           !route.outputs.empty() && route.outputs.front().type == hw::kPortHeadphones;
+}
+
+bool OneTapAudioCheck::deviceHasMicrophone(CheckType type) {
+    const char* orientation = orientationOfMicrophone(type);
+    if (!orientation) return true;  // an output check, or the headset's
+    const auto inputs = audio::AudioSession::sharedInstance().availableInputs();
+    return std::any_of(inputs.begin(), inputs.end(), [&](const audio::PortDescription& port) {
+        return port.type == hw::kPortBuiltInMic &&
+               std::any_of(
+                   port.dataSources.begin(), port.dataSources.end(),
+                   [&](const audio::DataSource& s) { return s.orientation == orientation; });
+    });
 }
 
 bool OneTapAudioCheck::setAudioSessionMic(CheckType microphone) {
@@ -351,5 +386,9 @@ bool OneTapAudioCheck::setAudioSessionMic(CheckType microphone) {
         audioCheckLog(os::format("Microphone %@: %@", std::string(orientation), error.description));
         return false;
     }
-    return true;
+    // Confirms the route took: the microphone listening is the one the check names.
+    const auto route = session.currentRoute();
+    return !route.inputs.empty() && route.inputs.front().type == hw::kPortBuiltInMic &&
+           route.inputs.front().selectedDataSource &&
+           route.inputs.front().selectedDataSource->orientation == orientation;
 }

@@ -59,9 +59,12 @@ class OneTapAudioCheck : public OneTapInlineCheck,
     bool setAudioSessionSpeaker();
     bool setAudioSessionReceiver();
     bool setAudioSessionHeadphone();
+    // Whether the device has the built-in microphone a microphone check names.
+    static bool deviceHasMicrophone(CheckType type);
     bool setAudioSessionMic(CheckType microphone);
     // Routes the session to the part under test: speaker, receiver, headphones or a microphone.
-    void routeSessionFor(CheckType type);
+    // False when the session cannot be routed to the part the check names.
+    bool routeSessionFor(CheckType type);
 
     // The end of a run: the polls stop; so does whatever still plays or listens.
     void examEnd();

@@ -1,5 +1,6 @@
 #include "flows/onetap/OneTapBarometerCheck.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/CustomSetting.h"
@@ -91,6 +92,14 @@ void OneTapBarometerCheck::checkBarometerStatus() {
     if (samples.size() < kSampleCount) {
         host_.completeStage(CheckScoreFailed,
                             CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_BAROMETER_READINGS"));
+        return;
+    }
+    const bool physical = std::all_of(samples.begin(), samples.end(), [](double kPa) {
+        return kPa >= kMinSurfacePressure && kPa <= kMaxSurfacePressure;
+    });
+    if (!physical) {
+        // Steady but impossible: a sensor stuck at a value no air on the ground can have.
+        host_.completeStage(CheckScoreFailed, std::nullopt);
         return;
     }
     const double deviation = populationDeviation(samples);

@@ -1,7 +1,7 @@
 #pragma once
 // The one-tap barometer check (47): five air-pressure samples from the altimeter must stay within
-// a spread of 0.2 kPa. No altimeter, no motion access, an altimeter error or fewer than five
-// samples within the first 5 s fail it.
+// a spread of 0.2 kPa, each between 30 and 110 kPa. No altimeter, no motion access, an altimeter
+// error or fewer than five samples within the first 5 s fail it.
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +22,11 @@ class OneTapBarometerCheck : public OneTapInlineCheck,
     static constexpr size_t kSampleCount = 5;
     static constexpr double kFallbackSeconds = 5.0;
     static constexpr double kMaxDeviation = 0.2;  // kPa
+    // Air pressure wherever a phone can be on the surface: the highest summits stay above about
+    // 33 kPa and the highest sea-level pressure recorded is below 109 kPa. A reading outside this
+    // range, however steady, comes from a broken sensor.
+    static constexpr double kMinSurfacePressure = 30.0;   // kPa
+    static constexpr double kMaxSurfacePressure = 110.0;  // kPa
 
     explicit OneTapBarometerCheck(OneTapCheckHost& host);
     ~OneTapBarometerCheck() override;

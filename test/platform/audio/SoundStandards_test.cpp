@@ -148,6 +148,14 @@ TEST_F(SoundStandardsTest, AHealthyDeviceMeetsThemAndAWornPartFails) {
         {"dead receiver", "iphone-15-pro", "test_standard_sound_pro_iphone13", 0,
          hw::kOrientationFront, "frontmic", "receiver",
          [](hw::Device& d) { d.setFault("receiver", {.dead = true}); }, false},
+        // The mildest wear of the usual kinds: a torn speaker or earpiece membrane loses 6 dB and
+        // more, a port half blocked by lint or dried water 10 dB and more.
+        {"torn earpiece membrane", "iphone-15-pro", "test_standard_sound_pro_iphone13", 0,
+         hw::kOrientationFront, "frontmic", "receiver",
+         [](hw::Device& d) { d.setFault("receiver", {.gainDb = -6}); }, false},
+        {"blocked rear microphone port", "iphone-8", "test_standard_sound_pro_iphone",
+         audio::kOptionDefaultToSpeaker, hw::kOrientationBack, "backmic", "speaker",
+         [](hw::Device& d) { d.setFault("backMicrophone", {.gainDb = -10}); }, false},
         {"worn: rattling speaker", "iphone-8-worn", "test_standard_sound_pro_iphone",
          audio::kOptionDefaultToSpeaker, hw::kOrientationBack, "backmic", "speaker", none, false},
         {"worn: weak bottom microphone", "iphone-8-worn", "test_standard_sound_pro_iphone", 0,

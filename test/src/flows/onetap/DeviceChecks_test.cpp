@@ -177,8 +177,51 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceCase{"DeadSpeaker", "iphone-15-pro", {"speaker"}, CheckTypeSpeaker, 0},
         DeviceCase{"DeadReceiver", "iphone-15-pro", {"receiver"}, CheckTypeReceiver, 0},
         DeviceCase{"DeadBottomMic", "iphone-8", {"bottomMicrophone"}, CheckTypeMicBottom, 0},
-        DeviceCase{"DeadEarphones", "iphone-8", {"earphone"}, CheckTypeEarphone, 0}),
+        DeviceCase{"DeadEarphones", "iphone-8", {"earphone"}, CheckTypeEarphone, 0},
+        DeviceCase{"DeadHeadsetMic", "iphone-8", {"headsetMicrophone"}, CheckTypeEarphone, 0},
+        DeviceCase{"DeadFrontMic", "ipad-air-wifi", {"frontMicrophone"}, CheckTypeMicFront, 0},
+        DeviceCase{"FrontMicOfAnIpad", "ipad-air-wifi", {}, CheckTypeMicFront, 100},
+        // Models without these microphones: nothing to route to, nothing stood in for.
+        DeviceCase{"TopMicOfAnIpad", "ipad-air-wifi", {}, CheckTypeMicTop, 0},
+        DeviceCase{"RearMicOfAnIpod", "ipod-touch-7", {}, CheckTypeMicBack, 0}),
     deviceCaseName);
+
+// Each check listens on the input it names, whatever an earlier check left preferred: after the
+// microphone checks, the earphone check listens on the headset's microphone, and each microphone
+// check on its own data source.
+TEST_F(InlineCheckTest, EachAudioCheckListensOnTheInputItNames) {
+    loadWith("iphone-15-pro", {"headsetMicrophone"});
+    audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+    struct Step {
+        CheckType type;
+        bool plugged;
+        int32_t score;
+        const char* input;  // port type, then the built-in data source
+        const char* source;
+    };
+    const Step steps[] = {
+        {CheckTypeMicBottom, false, 100, hw::kPortBuiltInMic, hw::kOrientationBottom},
+        {CheckTypeMicBack, false, 100, hw::kPortBuiltInMic, hw::kOrientationBack},
+        {CheckTypeEarphone, true, 0, hw::kPortHeadsetMic, nullptr},
+        {CheckTypeMicFront, false, 100, hw::kPortBuiltInMic, hw::kOrientationFront},
+    };
+    for (const Step& s : steps) {
+        device().audio().setHeadphonesPlugged(s.plugged);
+        host.completions = 0;
+        host.stageType = s.type;
+        auto check = std::make_shared<OneTapAudioCheck>(host);
+        startAudioCheck(*check, s.type);
+        ASSERT_TRUE(runUntilCompleted(30)) << s.type;
+        EXPECT_EQ(host.scoreNow(), s.score) << s.type;
+        const auto route = audio::AudioSession::sharedInstance().currentRoute();
+        ASSERT_FALSE(route.inputs.empty());
+        EXPECT_EQ(route.inputs.front().type, s.input) << s.type;
+        if (s.source) {
+            ASSERT_TRUE(route.inputs.front().selectedDataSource) << s.type;
+            EXPECT_EQ(route.inputs.front().selectedDataSource->orientation, s.source) << s.type;
+        }
+    }
+}
 
 TEST(AudioTones, APitchCountsWithin200HzOfItsTone) {
     struct Row {

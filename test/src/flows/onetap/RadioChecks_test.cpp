@@ -8,6 +8,8 @@
 #include "flows/onetap/OneTapBluetoothCheck.h"
 #include "flows/onetap/OneTapNetworkChecks.h"
 #include "hw/SystemInfo.h"
+#include "hw/Telephony.h"
+#include "net/Reachability.h"
 #include "os/Clock.h"
 #include "radios/Bluetooth.h"
 
@@ -128,6 +130,65 @@ TEST_F(InlineCheckTest, WiFiPacketCountsComeFromTheLinkEntries) {
     switchRadiosOff(device());
     EXPECT_FALSE(OneTapNetworkChecks::isWiFiConnected());
     EXPECT_FALSE(OneTapNetworkChecks::isWWANConnected());
+}
+
+// A dead radio has no link, no traffic and no path, and a dead baseband no carrier: each check
+// of that radio fails, whether the radio is dead by its fault or listed as broken, and the other
+// radio's check still passes on a path of its own.
+TEST_F(InlineCheckTest, DeadRadiosFailTheirOwnChecks) {
+    struct Case {
+        const char* dead;
+        CheckType type;
+        int32_t score;
+    };
+    const Case cases[] = {
+        {"wifi", CheckTypeWiFi, 0},        {"wifi", CheckTypeCellular, 100},
+        {"wifi", CheckTypeCalling, 100},   {"cellular", CheckTypeCellular, 0},
+        {"cellular", CheckTypeCalling, 0}, {"cellular", CheckTypeWiFi, 100},
+    };
+    for (bool broken : {false, true}) {
+        for (const Case& c : cases) {
+            loadDevice("iphone-8");
+            if (broken)
+                device().breakComponent(*hw::componentFromName(c.dead));
+            else
+                device().setFault(c.dead, hw::Fault{.dead = true});
+            host.completions = 0;
+            host.stageType = c.type;
+            auto checks = std::make_shared<OneTapNetworkChecks>(host);
+            if (c.type == CheckTypeCalling) {
+                checks->startCarrierCheck();
+                checks.reset();  // joins the carrier thread
+            } else {
+                c.type == CheckTypeWiFi ? checks->testWiFi() : checks->testWWAN();
+                // The user's traffic goes nowhere on a dead radio.
+                device().system().addTraffic(c.type == CheckTypeWiFi ? "awdl0" : "pdp_ip0", 3000000,
+                                             3000000);
+            }
+            ASSERT_TRUE(runUntilCompleted(30)) << c.dead << " " << c.type;
+            EXPECT_EQ(host.scoreNow(), c.score) << c.dead << " " << c.type << " broken " << broken;
+        }
+    }
+}
+
+TEST_F(InlineCheckTest, MendedRadioComesBackOnItsPath) {
+    loadDevice("iphone-15-pro");  // on Wi-Fi
+    ASSERT_EQ(net::Reachability::shared().currentStatus(), net::NetworkStatus::ReachableViaWiFi);
+    device().setFault("wifi", hw::Fault{.dead = true});
+    EXPECT_EQ(net::Reachability::shared().currentStatus(), net::NetworkStatus::ReachableViaWWAN);
+    EXPECT_FALSE(OneTapNetworkChecks::isWiFiConnected());
+    EXPECT_EQ(OneTapNetworkChecks::getWiFiPkts(), 0);
+    device().setFault("cellular", hw::Fault{.dead = true});
+    EXPECT_EQ(net::Reachability::shared().currentStatus(), net::NetworkStatus::NotReachable);
+    EXPECT_FALSE(OneTapNetworkChecks::isWWANConnected());
+    EXPECT_FALSE(CustomUtil::hasCellularEnabled());
+    EXPECT_FALSE(device().telephony().subscriberCellularProvider());
+    device().clearFault("wifi");
+    device().clearFault("cellular");
+    EXPECT_EQ(net::Reachability::shared().currentStatus(), net::NetworkStatus::ReachableViaWiFi);
+    EXPECT_TRUE(OneTapNetworkChecks::isWiFiConnected());
+    EXPECT_TRUE(OneTapNetworkChecks::isWWANConnected());
+    EXPECT_TRUE(device().telephony().subscriberCellularProvider());
 }
 
 // ---- Bluetooth ----

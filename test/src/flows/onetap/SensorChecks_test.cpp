@@ -73,6 +73,23 @@ INSTANTIATE_TEST_SUITE_P(
                           "NoBarometer", "ipod-touch-7", {}, -1, "LOCALIZE_ONETAP_NO_BAROMETER"}),
     caseName);
 
+// Steady readings no air at the surface can give come from a broken sensor. The profile's air is
+// at 101.2 kPa; a miscalibrated sensor scales it (-60 dB: 0.1 kPa).
+TEST_F(InlineCheckTest, BarometerFailsSteadyReadingsOutsideSurfacePressures) {
+    const std::pair<double, int32_t> cases[] = {{-60, 0},  {-11, 0},   {-10, 100},
+                                                {-1, 100}, {0.7, 100}, {1, 0}};
+    for (const auto& [gainDb, score] : cases) {
+        loadDevice("iphone-15-pro");
+        device().setFault("barometer", hw::Fault{.gainDb = gainDb});
+        host.completions = 0;
+        host.stageType = CheckTypeBarometer;
+        auto check = std::make_shared<OneTapBarometerCheck>(host);
+        check->testBarometer();
+        ASSERT_TRUE(runUntilCompleted()) << gainDb;
+        EXPECT_EQ(host.scoreNow(), score) << 101.2 * std::pow(10, gainDb / 20) << " kPa";
+    }
+}
+
 TEST_F(InlineCheckTest, BarometerFailsWithoutMotionAccess) {
     device().service<motion::MotionAccess>().setStatus(motion::MotionAuthorization::Denied);
     host.stageType = CheckTypeBarometer;

@@ -1,0 +1,336 @@
+// Worn audio parts end to end: `kestrelvale --one-tap` on each shipped healthy base with one audio
+// part dead, or with its audio parts weakened by 30 or 50 dB. The general run's audio checks hear
+// tones by their pitch: a dead part fails its own check (and the checks that play or listen through
+// it); a part weakened but still heard above the room's noise passes, as nothing in that rule looks
+// at the level. Each run is a test suite of its own, so ctest runs them side by side.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AppCommand.h"
+#include "TestEnvironment.h"
+#include "core/CheckTypes.h"
+#include "os/Format.h"
+#include "os/Sandbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kvtest::LoopbackServer;
+using namespace kvtest::e2e;
+
+// The general run's audio checks: each plays a tone file through one output and listens on one
+// input. Speaker: speaker to a built-in microphone; Receiver: earpiece to a built-in microphone;
+// Earphone: the headset's outputs to its own microphone; the microphone checks: speaker to the
+// microphone they name.
+const std::set<CheckType> kAudioChecks = {CheckTypeEarphone, CheckTypeSpeaker,   CheckTypeReceiver,
+                                          CheckTypeMicTop,   CheckTypeMicBottom, CheckTypeMicFront,
+                                          CheckTypeMicBack};
+
+// The checks a phone's speaker plays for (no phone here has a top microphone check).
+const std::set<CheckType> kSpeakerPlays = {CheckTypeSpeaker, CheckTypeMicBottom, CheckTypeMicFront,
+                                           CheckTypeMicBack};
+
+struct WornCase {
+    const char* name;  // the suite's name
+    const char* base;  // a shipped healthy profile
+    // Part -> loss in dB (0: dead).
+    std::map<std::string, double> worn;
+    std::set<CheckType> failing;  // audio checks that fail; the other audio checks pass
+    const char* reason;
+};
+
+// Microphone checks the catalogue offers for a model whose device has no such microphone: the
+// platform lists none, so the check is not available (skipped, with its reason) rather than
+// measuring another microphone or counting as a fault.
+std::set<CheckType> absentMicrophones(const std::string& base) {
+    if (base == "ipad-air-wifi" || base == "ipod-touch-7")
+        return {CheckTypeMicTop, CheckTypeMicBack};
+    return {};
+}
+
+// Every audio part of a base, weakened by `db`.
+std::map<std::string, double> allWeak(const std::vector<std::string>& parts, double db) {
+    std::map<std::string, double> out;
+    for (const auto& part : parts) out[part] = db;
+    return out;
+}
+
+// Each audio check plays through one output and listens on one input, so weakening all outputs
+// (or all inputs) at once weakens each check's path by the loss once.
+const std::vector<std::string> kPhoneOutputs = {"speaker", "receiver", "earphone"};
+const std::vector<std::string> kPhoneInputs = {"bottomMicrophone", "frontMicrophone",
+                                               "backMicrophone", "headsetMicrophone"};
+const std::vector<std::string> kIpadOutputs = {"speaker", "earphone"};
+const std::vector<std::string> kIpadInputs = {"bottomMicrophone", "frontMicrophone",
+                                              "headsetMicrophone"};
+const std::vector<std::string> kIpodOutputs = {"speaker", "earphone"};
+const std::vector<std::string> kIpodInputs = {"bottomMicrophone", "headsetMicrophone"};
+
+constexpr const char* kWeakReason =
+    "every tone stays well above the room's noise and the microphones' self-noise after the loss, "
+    "and the general rule judges pitch, not level";
+
+const WornCase kCases[] = {
+    // iPhone 8 and iPhone 15 Pro: speaker, earpiece, three built-in microphones, a headset.
+    {"Iphone8DeadSpeaker",
+     "iphone-8",
+     {{"speaker", 0}},
+     kSpeakerPlays,
+     "the speaker plays the tones of its own check and of every microphone check"},
+    {"Iphone8DeadReceiver",
+     "iphone-8",
+     {{"receiver", 0}},
+     {CheckTypeReceiver},
+     "only the earpiece check plays through the earpiece"},
+    {"Iphone8DeadBottomMic",
+     "iphone-8",
+     {{"bottomMicrophone", 0}},
+     {CheckTypeMicBottom, CheckTypeSpeaker, CheckTypeReceiver},
+     "the speaker and earpiece checks listen on the bottom microphone too, the phone's default "
+     "input"},
+    {"Iphone8DeadFrontMic",
+     "iphone-8",
+     {{"frontMicrophone", 0}},
+     {CheckTypeMicFront},
+     "only the front microphone check listens on it"},
+    {"Iphone8DeadBackMic",
+     "iphone-8",
+     {{"backMicrophone", 0}},
+     {CheckTypeMicBack},
+     "only the rear microphone check listens on it"},
+    {"Iphone8DeadEarphone",
+     "iphone-8",
+     {{"earphone", 0}},
+     {CheckTypeEarphone},
+     "the headset plays nothing into its microphone"},
+    {"Iphone8DeadHeadsetMic",
+     "iphone-8",
+     {{"headsetMicrophone", 0}},
+     {CheckTypeEarphone},
+     "the earphone check listens on the headset's microphone, never a built-in one"},
+    {"Iphone8Weak30Outputs", "iphone-8", allWeak(kPhoneOutputs, -30), {}, kWeakReason},
+    {"Iphone8Weak30Inputs", "iphone-8", allWeak(kPhoneInputs, -30), {}, kWeakReason},
+    {"Iphone8Weak50Outputs", "iphone-8", allWeak(kPhoneOutputs, -50), {}, kWeakReason},
+    {"Iphone8Weak50Inputs", "iphone-8", allWeak(kPhoneInputs, -50), {}, kWeakReason},
+    {"Iphone15ProDeadSpeaker",
+     "iphone-15-pro",
+     {{"speaker", 0}},
+     kSpeakerPlays,
+     "the speaker plays the tones of its own check and of every microphone check"},
+    {"Iphone15ProDeadReceiver",
+     "iphone-15-pro",
+     {{"receiver", 0}},
+     {CheckTypeReceiver},
+     "only the earpiece check plays through the earpiece"},
+    {"Iphone15ProDeadBottomMic",
+     "iphone-15-pro",
+     {{"bottomMicrophone", 0}},
+     {CheckTypeMicBottom, CheckTypeSpeaker, CheckTypeReceiver},
+     "the speaker and earpiece checks listen on the bottom microphone too, the phone's default "
+     "input"},
+    {"Iphone15ProDeadFrontMic",
+     "iphone-15-pro",
+     {{"frontMicrophone", 0}},
+     {CheckTypeMicFront},
+     "only the front microphone check listens on it"},
+    {"Iphone15ProDeadBackMic",
+     "iphone-15-pro",
+     {{"backMicrophone", 0}},
+     {CheckTypeMicBack},
+     "only the rear microphone check listens on it"},
+    {"Iphone15ProDeadEarphone",
+     "iphone-15-pro",
+     {{"earphone", 0}},
+     {CheckTypeEarphone},
+     "the headset plays nothing into its microphone"},
+    {"Iphone15ProDeadHeadsetMic",
+     "iphone-15-pro",
+     {{"headsetMicrophone", 0}},
+     {CheckTypeEarphone},
+     "the earphone check listens on the headset's microphone"},
+    {"Iphone15ProWeak30Outputs", "iphone-15-pro", allWeak(kPhoneOutputs, -30), {}, kWeakReason},
+    {"Iphone15ProWeak30Inputs", "iphone-15-pro", allWeak(kPhoneInputs, -30), {}, kWeakReason},
+    {"Iphone15ProWeak50Outputs", "iphone-15-pro", allWeak(kPhoneOutputs, -50), {}, kWeakReason},
+    {"Iphone15ProWeak50Inputs", "iphone-15-pro", allWeak(kPhoneInputs, -50), {}, kWeakReason},
+    // The Wi-Fi iPad: a speaker, a bottom and a front microphone, no earpiece. The catalogue
+    // offers its Speaker, Top and Rear microphone and Earphones checks.
+    {"IpadAirWifiDeadSpeaker",
+     "ipad-air-wifi",
+     {{"speaker", 0}},
+     {CheckTypeSpeaker},
+     "the speaker plays the speaker check's tones"},
+    {"IpadAirWifiDeadBottomMic",
+     "ipad-air-wifi",
+     {{"bottomMicrophone", 0}},
+     {CheckTypeSpeaker},
+     "the speaker check listens on the bottom microphone, the default input"},
+    {"IpadAirWifiDeadFrontMic",
+     "ipad-air-wifi",
+     {{"frontMicrophone", 0}},
+     {},
+     "no check offered for this model listens on the front microphone: its fault goes unseen"},
+    {"IpadAirWifiDeadEarphone",
+     "ipad-air-wifi",
+     {{"earphone", 0}},
+     {CheckTypeEarphone},
+     "the headset plays nothing into its microphone"},
+    {"IpadAirWifiDeadHeadsetMic",
+     "ipad-air-wifi",
+     {{"headsetMicrophone", 0}},
+     {CheckTypeEarphone},
+     "the earphone check listens on the headset"},
+    {"IpadAirWifiWeak30Outputs", "ipad-air-wifi", allWeak(kIpadOutputs, -30), {}, kWeakReason},
+    {"IpadAirWifiWeak30Inputs", "ipad-air-wifi", allWeak(kIpadInputs, -30), {}, kWeakReason},
+    {"IpadAirWifiWeak50Outputs", "ipad-air-wifi", allWeak(kIpadOutputs, -50), {}, kWeakReason},
+    {"IpadAirWifiWeak50Inputs", "ipad-air-wifi", allWeak(kIpadInputs, -50), {}, kWeakReason},
+    // The iPod: a speaker and one microphone.
+    {"IpodTouch7DeadSpeaker",
+     "ipod-touch-7",
+     {{"speaker", 0}},
+     {CheckTypeSpeaker},
+     "the speaker plays the speaker check's tones"},
+    {"IpodTouch7DeadBottomMic",
+     "ipod-touch-7",
+     {{"bottomMicrophone", 0}},
+     {CheckTypeSpeaker},
+     "its only microphone is the one the speaker check listens on"},
+    {"IpodTouch7DeadEarphone",
+     "ipod-touch-7",
+     {{"earphone", 0}},
+     {CheckTypeEarphone},
+     "the headset plays nothing into its microphone"},
+    {"IpodTouch7DeadHeadsetMic",
+     "ipod-touch-7",
+     {{"headsetMicrophone", 0}},
+     {CheckTypeEarphone},
+     "the earphone check listens on the headset"},
+    {"IpodTouch7Weak30Outputs", "ipod-touch-7", allWeak(kIpodOutputs, -30), {}, kWeakReason},
+    {"IpodTouch7Weak30Inputs", "ipod-touch-7", allWeak(kIpodInputs, -30), {}, kWeakReason},
+    {"IpodTouch7Weak50Outputs", "ipod-touch-7", allWeak(kIpodOutputs, -50), {}, kWeakReason},
+    {"IpodTouch7Weak50Inputs", "ipod-touch-7", allWeak(kIpodInputs, -50), {}, kWeakReason},
+};
+
+// The audio rows of the printed score table: test id -> outcome.
+std::map<CheckType, std::string> audioOutcomes(const std::string& output) {
+    static const std::regex row(
+        R"(^ +(\d+)  .+?  +(-|-?\d+) +(passed|failed|skipped|not built|not run|not available)( .*)?$)");
+    std::map<CheckType, std::string> rows;
+    const size_t start = output.find("One-tap run:");
+    if (start == std::string::npos) return rows;
+    std::istringstream lines(output.substr(start, output.find("\n\n", start) - start));
+    std::string line;
+    std::smatch match;
+    while (std::getline(lines, line)) {
+        if (!std::regex_match(line, match, row)) continue;
+        const auto id = static_cast<CheckType>(std::stoi(match[1]));
+        if (kAudioChecks.count(id)) rows[id] = match[3];
+    }
+    return rows;
+}
+
+class WornAudioTest : public kvtest::EnvironmentTest,
+                      public testing::WithParamInterface<WornCase> {};
+
+TEST_P(WornAudioTest, FailsWhatTheWornPartsTouch) {
+    const WornCase& c = GetParam();
+    SCOPED_TRACE(c.reason);
+    os::Value profile = os::parseJSON(*os::file::read(
+        *os::Sandbox::shared().resourcePath(std::string("devices/") + c.base + ".json")));
+    for (const auto& [part, db] : c.worn) {
+        os::Value fault = os::Value::object();
+        if (db == 0)
+            fault["dead"] = true;
+        else
+            fault["gainDb"] = db;
+        profile["faults"][part] = fault;
+    }
+    LoopbackServer server;
+    serveMaker(server);
+    const fs::path folder = env.home() / c.name;
+    fs::create_directories(folder);
+    const fs::path device = folder / (std::string(c.name) + ".json");
+    const fs::path config = folder / "config.json";
+    os::file::writeAtomically(device, profile.dump());
+    os::file::writeAtomically(config, loopbackConfig(server).dump());
+    const AppRun run =
+        runApp(os::format("--one-tap --device '%@' --data '%@' --config '%@' --lang en",
+                          device.string(), (folder / "data").string(), config.string()),
+               true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "plugged in the headphones, as asked")) << run.output;
+    const auto outcomes = audioOutcomes(run.output);
+    ASSERT_FALSE(outcomes.empty()) << run.output;
+    for (CheckType id : c.failing) EXPECT_TRUE(outcomes.count(id)) << "test " << id << " ran";
+    for (const auto& [id, outcome] : outcomes) {
+        if (outcome == "not built") continue;
+        const char* expected = absentMicrophones(c.base).count(id) ? "skipped"
+                               : c.failing.count(id)               ? "failed"
+                                                                   : "passed";
+        EXPECT_EQ(outcome, expected) << "test " << id << "\n" << run.output;
+    }
+}
+
+void PrintTo(const WornCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string caseName(const testing::TestParamInfo<WornCase>& info) {
+    return info.param.name;
+}
+
+// One suite per run, so each ctest entry is a single run of the app; a new case in the table
+// above gets its line here.
+#define KV_WORN_AUDIO(index)                                                                  \
+    INSTANTIATE_TEST_SUITE_P(WornAudio##index, WornAudioTest, testing::Values(kCases[index]), \
+                             caseName)
+KV_WORN_AUDIO(0);
+KV_WORN_AUDIO(1);
+KV_WORN_AUDIO(2);
+KV_WORN_AUDIO(3);
+KV_WORN_AUDIO(4);
+KV_WORN_AUDIO(5);
+KV_WORN_AUDIO(6);
+KV_WORN_AUDIO(7);
+KV_WORN_AUDIO(8);
+KV_WORN_AUDIO(9);
+KV_WORN_AUDIO(10);
+KV_WORN_AUDIO(11);
+KV_WORN_AUDIO(12);
+KV_WORN_AUDIO(13);
+KV_WORN_AUDIO(14);
+KV_WORN_AUDIO(15);
+KV_WORN_AUDIO(16);
+KV_WORN_AUDIO(17);
+KV_WORN_AUDIO(18);
+KV_WORN_AUDIO(19);
+KV_WORN_AUDIO(20);
+KV_WORN_AUDIO(21);
+KV_WORN_AUDIO(22);
+KV_WORN_AUDIO(23);
+KV_WORN_AUDIO(24);
+KV_WORN_AUDIO(25);
+KV_WORN_AUDIO(26);
+KV_WORN_AUDIO(27);
+KV_WORN_AUDIO(28);
+KV_WORN_AUDIO(29);
+KV_WORN_AUDIO(30);
+KV_WORN_AUDIO(31);
+KV_WORN_AUDIO(32);
+KV_WORN_AUDIO(33);
+KV_WORN_AUDIO(34);
+KV_WORN_AUDIO(35);
+KV_WORN_AUDIO(36);
+KV_WORN_AUDIO(37);
+KV_WORN_AUDIO(38);
+#undef KV_WORN_AUDIO
+
+}  // namespace
