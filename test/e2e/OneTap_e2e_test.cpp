@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AppCommand.h"
+#include "ScoreTableRows.h"
 #include "TestEnvironment.h"
 #include "core/CheckTypes.h"
 #include "core/CustomSetting.h"
@@ -83,33 +84,6 @@ const std::set<CheckType> kHostMeasured = {CheckTypeHDD, CheckTypeMemory, CheckT
 const std::set<std::string> kNoPermissionReasons = {
     "No location permission. Allow location access in Settings.",
     "No microphone permission. Allow the microphone in Settings.", "No camera access"};
-
-struct TableRow {
-    CheckType id = 0;
-    std::string score;
-    std::string outcome;
-    std::string reason;
-};
-
-// The rows of the printed score table, by test id.
-std::map<CheckType, TableRow> tableRows(const std::string& output) {
-    static const std::regex row(
-        R"(^ +(\d+)  .+?  +(-|-?\d+) +(passed|failed|skipped|not built|not run)( .*)?$)");
-    std::map<CheckType, TableRow> rows;
-    const size_t start = output.find("One-tap run:");
-    if (start == std::string::npos) return rows;
-    std::istringstream lines(output.substr(start, output.find("\n\n", start) - start));
-    std::string line;
-    std::smatch match;
-    while (std::getline(lines, line)) {
-        if (!std::regex_match(line, match, row)) continue;
-        const auto id = static_cast<CheckType>(std::stoi(match[1]));
-        std::string reason = match[4];
-        reason.erase(0, reason.find_first_not_of(' '));
-        rows[id] = {id, match[2], match[3], reason};
-    }
-    return rows;
-}
 
 struct ProfileRun {
     AppRun run;

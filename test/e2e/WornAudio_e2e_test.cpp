@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AppCommand.h"
+#include "ScoreTableRows.h"
 #include "TestEnvironment.h"
 #include "core/CheckTypes.h"
 #include "os/Format.h"
@@ -221,19 +222,9 @@ const WornCase kCases[] = {
 
 // The audio rows of the printed score table: test id -> outcome.
 std::map<CheckType, std::string> audioOutcomes(const std::string& output) {
-    static const std::regex row(
-        R"(^ +(\d+)  .+?  +(-|-?\d+) +(passed|failed|skipped|not built|not run|not available)( .*)?$)");
     std::map<CheckType, std::string> rows;
-    const size_t start = output.find("One-tap run:");
-    if (start == std::string::npos) return rows;
-    std::istringstream lines(output.substr(start, output.find("\n\n", start) - start));
-    std::string line;
-    std::smatch match;
-    while (std::getline(lines, line)) {
-        if (!std::regex_match(line, match, row)) continue;
-        const auto id = static_cast<CheckType>(std::stoi(match[1]));
-        if (kAudioChecks.count(id)) rows[id] = match[3];
-    }
+    for (const auto& [id, row] : tableRows(output))
+        if (kAudioChecks.count(id)) rows[id] = row.outcome;
     return rows;
 }
 
