@@ -158,6 +158,10 @@ TEST_P(AudioCase, HearsThreeOfTheFourTones) {
     if (c.score == 100) {
         EXPECT_GE(count, 3);
         EXPECT_FALSE(host.commentNow());
+    } else if (c.score == CheckScoreNotTested) {
+        // Not available: nothing was heard, since nothing was listened to.
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(host.commentNow(), CustomUtil::langStr("LOCALIZE_ONETAP_NO_MICROPHONE"));
     } else {
         EXPECT_LE(count, 2);
         // The row says what was measured.
@@ -181,9 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceCase{"DeadHeadsetMic", "iphone-8", {"headsetMicrophone"}, CheckTypeEarphone, 0},
         DeviceCase{"DeadFrontMic", "ipad-air-wifi", {"frontMicrophone"}, CheckTypeMicFront, 0},
         DeviceCase{"FrontMicOfAnIpad", "ipad-air-wifi", {}, CheckTypeMicFront, 100},
-        // Models without these microphones: nothing to route to, nothing stood in for.
-        DeviceCase{"TopMicOfAnIpad", "ipad-air-wifi", {}, CheckTypeMicTop, 0},
-        DeviceCase{"RearMicOfAnIpod", "ipod-touch-7", {}, CheckTypeMicBack, 0}),
+        // Models without these microphones: not available, and nothing stood in for.
+        DeviceCase{"TopMicOfAnIpad", "ipad-air-wifi", {}, CheckTypeMicTop, CheckScoreNotTested},
+        DeviceCase{"RearMicOfAnIpod", "ipod-touch-7", {}, CheckTypeMicBack, CheckScoreNotTested}),
     deviceCaseName);
 
 // Each check listens on the input it names, whatever an earlier check left preferred: after the
