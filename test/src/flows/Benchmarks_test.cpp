@@ -102,10 +102,11 @@ TEST_F(BenchmarksTest, MemoryTrialsStopWhenTheSpeedStopsImproving) {
         finish(*runner);
         EXPECT_EQ(runner->memSpeed(), c.speed);
         EXPECT_EQ(runner->score(), c.score);
-        if (c.score == 0)
+        if (c.score == 0) {
             EXPECT_EQ(
                 runner->comment(),
                 os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_MEMORY_SLOW"), c.speed, 399));
+        }
         EXPECT_EQ(runner->threadCnt(), c.trials);
         EXPECT_EQ(phoneInfo("MEM_SCORE"), std::to_string(c.speed));
     }
@@ -127,9 +128,10 @@ TEST_F(BenchmarksTest, CpuStoresTheFirstTrialWhenTheSecondIsNotFaster) {
         EXPECT_FLOAT_EQ(runner->cpuSingleScore(), static_cast<float>(10000 / c.seconds[0]));
         EXPECT_FLOAT_EQ(runner->cpuMultiScore(), runner->cpuSingleScore());
         EXPECT_EQ(runner->score(), c.score);
-        if (c.score == 0)
+        if (c.score == 0) {
             EXPECT_EQ(runner->comment(),
                       os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_CPU_SLOW"), 500));
+        }
         EXPECT_EQ(phoneInfo("CPU_SINGLE_SCORE"), phoneInfo("CPU_MULTI_SCORE"));
     }
 }

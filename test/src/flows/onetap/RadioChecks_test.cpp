@@ -41,8 +41,9 @@ TEST_F(InlineCheckTest, CarrierNeedsASubscriberWithACountryCode) {
         checks.reset();  // joins the carrier thread
         ASSERT_EQ(host.completions.load(), 1) << profile;
         EXPECT_EQ(host.scoreNow(), score) << profile;
-        if (score == 0)
+        if (score == 0) {
             EXPECT_EQ(host.commentNow(), CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_CARRIER"));
+        }
     }
 }
 
