@@ -28,9 +28,6 @@ constexpr const char* kGoOnKeys[] = {"LOCALIZE_COMMON_CONFIRM", "LOCALIZE_COMMON
                                      "LOCALIZE_COMMON_CONFIRMATION"};
 constexpr const char* kHoldBackKeys[] = {"LOCALIZE_COMMON_CANCEL", "LOCALIZE_COMMON_NO"};
 
-constexpr const char* kPlugHeadphones = "LOCALIZE_COMMON_TEST_PLUG_EARPHONE";
-constexpr const char* kUnplugHeadphones = "LOCALIZE_ONETAP_EARPHONE_NEED_REMOVE";
-
 // A line of the journal in the run's language; the English words when the table lacks it.
 std::string journalWords(const Vocabulary& words, const char* key, const char* english) {
     std::string text = words.text(key);
@@ -43,7 +40,13 @@ constexpr const char* kPauseButton = "OneTap.pause";
 }  // namespace
 
 SimulatedUser::SimulatedUser(ui::Tester& tester, Vocabulary words, Permissions permissions)
-    : tester_(tester), words_(std::move(words)), permissions_(permissions) {}
+    : tester_(tester), words_(std::move(words)), permissions_(permissions), skills_(everySkill()) {}
+
+SimulatedUser::~SimulatedUser() = default;
+
+std::string SimulatedUser::say(const char* key, const char* english) const {
+    return journalWords(words_, key, english);
+}
 
 void SimulatedUser::note(const std::string& line) {
     journal_.push_back(line);
@@ -206,18 +209,7 @@ void SimulatedUser::answerScreen() {
     if (tester_.isFingerprintPromptShowing() && tester_.touchFingerprintSensor())
         note(journalWords(words_, "LOCALIZE_REPORT_USER_TOUCHED_SENSOR",
                           "put a finger on the sensor, as asked"));
-    if (showing(kPlugHeadphones) && !headphonesIn_) {
-        tester_.plugHeadphones(true);
-        headphonesIn_ = true;
-        note(journalWords(words_, "LOCALIZE_REPORT_USER_PLUGGED",
-                          "plugged in the headphones, as asked"));
-    }
-    if (showing(kUnplugHeadphones) && headphonesIn_) {
-        tester_.plugHeadphones(false);
-        headphonesIn_ = false;
-        note(journalWords(words_, "LOCALIZE_REPORT_USER_UNPLUGGED",
-                          "unplugged the headphones, as asked"));
-    }
+    for (auto& skill : skills_) skill->answer(*this);
 }
 
 bool SimulatedUser::followOneTapRun(double limitSeconds) {

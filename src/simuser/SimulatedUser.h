@@ -4,9 +4,11 @@
 // never call into the app.
 // They answer what a screen asks truthfully, from what they can see and do: asked to plug in
 // headphones they do; asked to turn on a radio they cannot turn on, they wait for the test to end.
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Skill.h"
 #include "Vocabulary.h"
 
 namespace ui {
@@ -25,6 +27,7 @@ class SimulatedUser {
 
     SimulatedUser(ui::Tester& tester, Vocabulary words,
                   Permissions permissions = Permissions::Allow);
+    ~SimulatedUser();
 
     // Ticks the box and agrees when the terms of use cover the screen; true when they did.
     bool agreeToTermsIfShown();
@@ -42,23 +45,31 @@ class SimulatedUser {
     // "web", "status", "check", "share" or the index 0 to 3.
     static bool tabNamed(const std::string& name, Tab& tab);
 
-  private:
+    // What the person's skills use: their hands and eyes, the words they read, their journal.
+    ui::Tester& tester() const { return tester_; }
+    const Vocabulary& words() const { return words_; }
+    Permissions permissions() const { return permissions_; }
+    // True when the text of `key`, in the run's language, shows on the screen.
+    bool showing(const std::string& key) const;
+    // The text of `key` in the run's language; `english` when the table lacks it.
+    std::string say(const char* key, const char* english) const;
+    void note(const std::string& line);
     // Taps the control; when the phone does not react, taps it again elsewhere. True once a tap
     // is felt.
     bool press(const ui::View& view);
+
+  private:
     // Settles, once, how the user answers the permission prompts, before their first action.
     void decidePrompts();
     // One look at the screen and the answer to what it asks.
     void answerScreen();
     bool answerAlert();
     bool runEnded() const;
-    bool showing(const std::string& key) const;
-    void note(const std::string& line);
 
     ui::Tester& tester_;
     Vocabulary words_;
     Permissions permissions_;
-    bool headphonesIn_ = false;
+    std::vector<std::unique_ptr<Skill>> skills_;
     bool decided_ = false;
     bool tagHeld_ = false;  // to the NFC sheet that shows
     std::vector<std::string> journal_;

@@ -1,0 +1,13 @@
+#include "simuser/Skill.h"
+#include "simuser/skills/HeadphoneSkill.h"
+
+namespace simuser {
+
+std::vector<std::unique_ptr<Skill>> everySkill() {
+    std::vector<std::unique_ptr<Skill>> skills;
+    // One line per skill.
+    skills.push_back(std::make_unique<HeadphoneSkill>());
+    return skills;
+}
+
+}  // namespace simuser
