@@ -118,6 +118,11 @@ bool RunLoop::runOneReady(double deadline) {
         timer->fireFromLoop();
     }
     tlsBackgroundTurns = turns;
+    {
+        // A slow entry is progress, not a stall: the stall limit counts from its end.
+        std::lock_guard lock(mutex_);
+        lastProgress_ = WallClock::now();
+    }
     return true;
 }
 

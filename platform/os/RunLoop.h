@@ -8,8 +8,9 @@
 //
 // The guard. Those runs are also watched on the wall clock, because a virtual clock stands still
 // while background work is in flight: work that never ends would hold a run for ever. A run stops
-// and returns false when nothing ran and a virtual clock did not move for Guard::stallSeconds, or
-// when it took Guard::totalSeconds of wall time in all. The hang handler then gets a description of
+// and returns false when no entry ran or ended and a virtual clock did not move for
+// Guard::stallSeconds (a slow entry is progress), or when it took Guard::totalSeconds of wall time
+// in all. The hang handler then gets a description of
 // the runs in progress, each pending block and timer with where it was posted, and the background
 // work in flight with where it was queued; the default handler writes it to stderr. run(), the
 // production loop, is not guarded.

@@ -277,4 +277,20 @@ TEST_F(RunLoopGuardTest, ARunThatNeverLetsTheClockMoveStopsAtTheTotalLimit) {
     loop.reset();
 }
 
+TEST_F(RunLoopGuardTest, ASlowTurnIsProgressNotAStall) {
+    // A loaded machine can take longer than the stall limit over one block; the loop then goes on
+    // to the timers due later instead of calling it a hang.
+    loop.setGuard({.stallSeconds = 0.05, .totalSeconds = 60});
+    bool fired = false;
+    loop.postAfter(0.5, [] {
+        const auto begin = std::chrono::steady_clock::now();
+        while (wallSince(begin) < 0.2) {
+        }
+    });
+    loop.postAfter(1, [&] { fired = true; });
+    EXPECT_TRUE(loop.runFor(2));
+    EXPECT_TRUE(fired);
+    EXPECT_TRUE(hangs.empty());
+}
+
 }  // namespace
