@@ -4,6 +4,7 @@
 
 #include "os/Clock.h"
 #include "os/RunLoop.h"
+#include "ui/Layer.h"
 #include "ui/Screen.h"
 #include "ui/TouchPanel.h"
 
@@ -22,14 +23,22 @@ std::vector<std::shared_ptr<View>> Tester::allViews(bool visibleOnly) const {
     Window* w = window();
     if (!w) return out;
     w->layoutIfNeeded();
-    // Reverse painting order: front-most first.
-    std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& v) {
-        if (visibleOnly && (v->isHidden() || v->alpha() < 0.01)) return;
-        const auto& subs = v->subviews();
-        for (auto it = subs.rbegin(); it != subs.rend(); ++it) walk(*it);
-        if (!visibleOnly || isVisible(*v)) out.push_back(v);
-    };
-    walk(w->shared_from_this());
+    // Reverse painting order: front-most first. Each view's place in the window and the clip of
+    // its ancestors are carried down the walk, so a look at the screen costs one pass (the
+    // simulated user looks several times a second).
+    std::function<void(const std::shared_ptr<View>&, const gfx::AffineTransform&, const Rect&)>
+        walk = [&](const std::shared_ptr<View>& v, const gfx::AffineTransform& toWindow,
+                   const Rect& clip) {
+            if (visibleOnly && (v->isHidden() || v->alpha() < 0.01)) return;
+            const Rect inWindow = toWindow.apply(v->bounds());
+            const Rect inner =
+                v->clipsToBounds() || v.get() == w ? clip.intersection(inWindow) : clip;
+            const auto& subs = v->subviews();
+            for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+                walk(*it, (*it)->layer().transformToSuperlayer().concat(toWindow), inner);
+            if (!visibleOnly || !inWindow.intersection(inner).isEmpty()) out.push_back(v);
+        };
+    walk(w->shared_from_this(), gfx::AffineTransform{}, w->bounds());
     return out;
 }
 
