@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "hw/Component.h"
+#include "hw/MemoryPressure.h"
 #include "hw/Profile.h"
 
 namespace hw {
@@ -14,7 +15,7 @@ double Fault::gain() const {
 
 bool Faults::isPart(std::string_view name) {
     return name == kPartEarphone || name == kPartHeadsetMicrophone || name == kPartVolumeUpButton ||
-           name == kPartVolumeDownButton || name == kPartCharger ||
+           name == kPartVolumeDownButton || name == kPartCharger || name == kPartMemory ||
            componentFromName(name).has_value();
 }
 

@@ -67,7 +67,8 @@ const ProfileCase kProfiles[] = {
     // Dead earpiece, blocked rear microphone, dead barometer.
     {"iphone-15-pro-aged", {CheckTypeReceiver, CheckTypeMicBack, CheckTypeBarometer}},
     // Compass, accelerometer noise (the vibration check still sees the motor), buttons, Face ID,
-    // wireless charging and proximity: none has a built test.
+    // wireless charging and proximity: none has a built test. Its memory pressure warns the
+    // single-test list's memory screen; the run's own benchmark is the host's.
     {"iphone-15-pro-worn", {}},
     // Display, touch panel, telephoto camera, depth camera and scanner: none has a built test.
     {"iphone-15-pro-cracked", {}},
