@@ -2,6 +2,7 @@
 // specification quiz: its options for every storage size, a model the catalogue lacks, and the
 // answers tapped as a person taps them.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "SystemScreensTest.h"
@@ -105,10 +106,12 @@ TEST_F(CallAndSpecScreensTest, StorageOptionsHoldTheSizeForEverySizeFrom4GBTo2TB
             }
             firsts.insert(options.front());
         }
-        if (size == 128) EXPECT_EQ(firsts, (std::set<uint64_t>{16, 32, 64, 128}));
-        if (size == 1024) EXPECT_EQ(firsts, (std::set<uint64_t>{128}));
-        if (size == 2048) EXPECT_EQ(firsts, (std::set<uint64_t>{256}));
-        if (size == 4) EXPECT_EQ(firsts, (std::set<uint64_t>{4}));
+        // Where the lowest option may start, for the sizes that pin it down.
+        const std::map<uint64_t, std::set<uint64_t>> expectedFirsts = {
+            {4, {4}}, {128, {16, 32, 64, 128}}, {1024, {128}}, {2048, {256}}};
+        if (const auto it = expectedFirsts.find(size); it != expectedFirsts.end()) {
+            EXPECT_EQ(firsts, it->second);
+        }
     }
 }
 

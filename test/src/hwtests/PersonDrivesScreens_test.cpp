@@ -54,10 +54,11 @@ TEST_F(PersonDrivesScreensTest, AHealthyPhoneAndTabletPassEachScreen) {
             ASSERT_EQ(host->scores.size(), 1u) << tester.screenText();
             EXPECT_EQ(host->scores[0], CheckScorePassed) << tester.screenText();
             EXPECT_TRUE(shot);
-            if (s.type == CheckTypeSpec)
+            if (s.type == CheckTypeSpec) {
                 EXPECT_EQ(person.journal(),
                           (std::vector<std::string>{"answered the model and storage questions "
                                                     "from the phone's settings"}));
+            }
         }
     }
 }
