@@ -6,6 +6,7 @@
 #include "hw/Component.h"
 #include "hw/MemoryPressure.h"
 #include "hw/Profile.h"
+#include "hw/StorageMedium.h"
 
 namespace hw {
 
@@ -16,7 +17,7 @@ double Fault::gain() const {
 bool Faults::isPart(std::string_view name) {
     return name == kPartEarphone || name == kPartHeadsetMicrophone || name == kPartVolumeUpButton ||
            name == kPartVolumeDownButton || name == kPartCharger || name == kPartMemory ||
-           componentFromName(name).has_value();
+           name == kPartStorage || componentFromName(name).has_value();
 }
 
 bool Faults::isSimulated(std::string_view name) {

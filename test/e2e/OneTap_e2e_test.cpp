@@ -60,7 +60,8 @@ const ProfileCase kProfiles[] = {
     // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix). The
     // rattling speaker and the weak and hissing microphones still hear the one-tap's tones (the
     // strict frequency test, whose screen is not built, is what finds them); the display, touch,
-    // gyroscope, buttons, Touch ID, battery, charger and NFC have no built test.
+    // gyroscope, buttons, Touch ID, battery, charger and NFC have no built test. Its worn-out
+    // storage fails the single-test list's storage screen; the run's own benchmark is the host's.
     {"iphone-8-worn",
      {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer,
       CheckTypeGPS}},

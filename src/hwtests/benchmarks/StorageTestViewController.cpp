@@ -10,6 +10,7 @@
 #include "flows/BenchmarkWork.h"
 #include "flows/CheckFlowHooks.h"
 #include "flows/Stopwatch.h"
+#include "hw/StorageMedium.h"
 #include "hwtests/benchmarks/BenchmarkRecord.h"
 #include "os/Format.h"
 #include "os/Queue.h"
@@ -35,6 +36,15 @@ std::filesystem::path hddScratch(const char* name) {
 void removeHddScratch(std::initializer_list<const char*> names) {
     std::error_code ignored;
     for (const char* name : names) std::filesystem::remove(hddScratch(name), ignored);
+}
+
+// Writes the file through to the storage; false unless it then holds all of `data`.
+bool writeScratch(const std::filesystem::path& path, std::span<const char> data) {
+    if (!BenchmarkWork::writeThrough(path, data)) return false;
+    hw::StorageMedium::wroteThrough(path);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return !error && size == data.size();
 }
 
 int32_t wholeMBps(double megabytes, double seconds) {
@@ -127,13 +137,13 @@ void StorageTestViewController::testWriteSpeed() {
     removeHddScratch({"tmpFile", "tmpFile0", "tmpFile1", "tmpFile2"});
     const std::span<const char> data = buffer_.bytes().first(kHddWriteMB * BenchmarkWork::kMB);
     // The source file, as the copies will be; its data stays in memory for them.
-    if (!BenchmarkWork::writeThrough(hddScratch("tmpFile"), data)) fileError_ = true;
+    if (!writeScratch(hddScratch("tmpFile"), data)) fileError_ = true;
 
     os::Group group;
     const double mark = stopwatch_->start();
     for (const char* name : {"tmpFile0", "tmpFile1", "tmpFile2"}) {
         group.async(os::Queue::io(), [this, path = hddScratch(name), data] {
-            if (!BenchmarkWork::writeThrough(path, data)) fileError_ = true;
+            if (!writeScratch(path, data)) fileError_ = true;
         });
     }
     group.wait();
@@ -156,7 +166,7 @@ void StorageTestViewController::testReadSpeed() {
     const std::span<const char> data = space.first(kHddReadMB * BenchmarkWork::kMB);
     bool written = true;
     for (const char* name : {"tmpFile", "tmpFile0"}) {
-        written = BenchmarkWork::writeThrough(hddScratch(name), data) && written;
+        written = writeScratch(hddScratch(name), data) && written;
         // Read from the storage, not from the pages the write left in memory.
         BenchmarkWork::evictFromCache(hddScratch(name));
     }

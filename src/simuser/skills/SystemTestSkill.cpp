@@ -66,11 +66,15 @@ bool choose(SimulatedUser& person, const std::string& text, bool asWords) {
     return false;
 }
 
+// One look at the screen's words: whether one of these screens' titles is among them.
 bool onSystemTestScreen(const SimulatedUser& person) {
+    const std::string shown = person.tester().screenText();
     for (const char* title :
          {"LOCALIZE_MEMTEST_TITLE", "LOCALIZE_CPUTEST_TITLE", "LOCALIZE_HDDTEST_TITLE",
-          "LOCALIZE_CALLINGTEST_TITLE", "LOCALIZE_SPECTEST_TITLE"})
-        if (person.showing(title)) return true;
+          "LOCALIZE_CALLINGTEST_TITLE", "LOCALIZE_SPECTEST_TITLE"}) {
+        const std::string text = person.words().text(title);
+        if (!text.empty() && shown.find(text) != std::string::npos) return true;
+    }
     return false;
 }
 

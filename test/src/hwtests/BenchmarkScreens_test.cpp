@@ -7,6 +7,7 @@
 #include "SystemScreensTest.h"
 #include "hw/Device.h"
 #include "hw/MemoryPressure.h"
+#include "hw/StorageMedium.h"
 #include "hw/SystemInfo.h"
 #include "hwtests/benchmarks/CPUTestViewController.h"
 #include "hwtests/benchmarks/MemoryTestViewController.h"
@@ -182,6 +183,18 @@ TEST_F(BenchmarkScreensTest, StorageMeasuresWritesAndReadsAndLeavesNoScratchFile
     EXPECT_EQ(phoneInfo("DISK_READ_SCORE"), "40");
     for (const char* name : {"tmpFile", "tmpFile0", "tmpFile1", "tmpFile2"})
         EXPECT_FALSE(std::filesystem::exists(os::Sandbox::shared().documents() / name)) << name;
+}
+
+TEST_F(BenchmarkScreensTest, AWornOutStorageFailsInsteadOfLookingFast) {
+    device().setFault(hw::kPartStorage, hw::Fault{.dead = true});
+    scriptDurations({5, 1.5}, 100);
+    auto screen = open<StorageTestViewController>(CheckTypeHDD);
+    ASSERT_TRUE(screen);
+    runToDone(*screen);
+    EXPECT_TRUE(screen->hadFileError());
+    EXPECT_EQ(screen->storageWriteSpeed(), -1);
+    EXPECT_EQ(screen->storageReadSpeed(), -1);
+    EXPECT_EQ(finish(*screen), CheckScoreFailed);
 }
 
 TEST_F(BenchmarkScreensTest, StorageWithTooLittleRoomOrAFailingFileFails) {
