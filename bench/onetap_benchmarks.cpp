@@ -9,9 +9,6 @@
 //
 //   bench_onetap_benchmarks [scratch folder] [rounds]   (defaults: the current folder, 7; the
 //                                                        folder should not be a tmpfs)
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,23 +22,23 @@
 #include <thread>
 #include <vector>
 
+#include "PlainCounterparts.h"
 #include "flows/BenchmarkBuffer.h"
 #include "flows/BenchmarkWork.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using plain::directRead;
+using plain::directWrite;
+using plain::inTurn;
+using plain::Pair;
+using plain::seconds;
 constexpr size_t kMB = BenchmarkWork::kMB;
 constexpr size_t kWriteMB = 50, kReadMB = 30;
 constexpr size_t kReadSlot = 32 * kMB;   // a read file and the block a direct read may add
 constexpr size_t kElements = 6'553'600;  // the runner's 50 MB buffer
 constexpr int kCopies = 5;
-
-double seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Two parallel tasks, as the runner's dispatch group runs them.
 double inParallel(const std::function<void(int)>& task) {
@@ -49,77 +46,6 @@ double inParallel(const std::function<void(int)>& task) {
         std::jthread a([&] { task(0); });
         std::jthread b([&] { task(1); });
     });
-}
-
-bool directWrite(const fs::path& path, const char* data, size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_DIRECT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    const bool ok = done == size && ::fdatasync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-bool directRead(const fs::path& path, char* into, size_t size) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, into + done, size - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    return done == size;
-}
-
-// Both sides of a pair over the rounds, in MB/s.
-struct Pair {
-    std::vector<double> ours, plain, ratio;
-
-    void add(double oursSpeed, double plainSpeed) {
-        ours.push_back(oursSpeed);
-        plain.push_back(plainSpeed);
-        ratio.push_back(plainSpeed > 0 ? 100 * oursSpeed / plainSpeed : 0);
-    }
-};
-
-struct Spread {
-    double median, low, high;
-};
-
-Spread spreadOf(std::vector<double> values) {
-    if (values.empty()) return {0, 0, 0};
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.front(), values.back()};
-}
-
-void print(const char* what, const Pair& pair, const char* goal) {
-    const Spread ours = spreadOf(pair.ours), plain = spreadOf(pair.plain),
-                 ratio = spreadOf(pair.ratio);
-    std::printf(
-        "%-13s one-tap %7.0f MB/s (%.0f-%.0f)   plain %7.0f MB/s (%.0f-%.0f)   "
-        "%5.1f %% (%.1f-%.1f; goal: %s)\n",
-        what, ours.median, ours.low, ours.high, plain.median, plain.low, plain.high, ratio.median,
-        ratio.low, ratio.high, goal);
-}
-
-// Runs the two sides of a round in the given order; the seconds of each.
-std::pair<double, double> inTurn(bool oursFirst, const std::function<double()>& ours,
-                                 const std::function<double()>& plain) {
-    if (oursFirst) {
-        const double a = ours();
-        return {a, plain()};
-    }
-    const double b = plain();
-    return {ours(), b};
 }
 
 }  // namespace
@@ -219,8 +145,8 @@ int main(int argc, char** argv) {
 
     if (!direct) std::printf("direct I/O is not available in %s\n", folder.c_str());
     std::printf("%d rounds; medians, with the lowest and highest value in brackets\n", rounds);
-    print("storage write", write, ">= 80 %");
-    print("storage read", read, ">= 80 %");
-    print("memory copy", memory, ">= 90 %");
+    plain::print("storage write", "one-tap", write, ">= 80 %");
+    plain::print("storage read", "one-tap", read, ">= 80 %");
+    plain::print("memory copy", "one-tap", memory, ">= 90 %");
     return 0;
 }

@@ -4,7 +4,9 @@
 #include <sstream>
 
 #include "hw/Component.h"
+#include "hw/MemoryPressure.h"
 #include "hw/Profile.h"
+#include "hw/StorageMedium.h"
 
 namespace hw {
 
@@ -14,8 +16,8 @@ double Fault::gain() const {
 
 bool Faults::isPart(std::string_view name) {
     return name == kPartEarphone || name == kPartHeadsetMicrophone || name == kPartVolumeUpButton ||
-           name == kPartVolumeDownButton || name == kPartCharger ||
-           componentFromName(name).has_value();
+           name == kPartVolumeDownButton || name == kPartCharger || name == kPartMemory ||
+           name == kPartStorage || componentFromName(name).has_value();
 }
 
 bool Faults::isSimulated(std::string_view name) {

@@ -75,7 +75,7 @@ std::optional<AuthorizationStatus> authorizationFromName(std::string_view name) 
 
 std::vector<ProfileSection> profileSections() {
     return {
-        {{"description", "modelIdentifier", "boardName", "deviceName", "systemName",
+        {{"description", "modelIdentifier", "modelName", "boardName", "deviceName", "systemName",
           "systemVersion", "systemBuild"},
          readIdentitySection},
         {{"kernel"}, readKernelSection},

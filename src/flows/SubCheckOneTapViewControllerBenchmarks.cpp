@@ -10,15 +10,14 @@
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
+#include "flows/BenchmarkRun.h"
 #include "flows/BenchmarkWork.h"
 #include "flows/Stopwatch.h"
 #include "flows/SubCheckOneTapViewController.h"
 #include "hw/Device.h"
 #include "hw/SystemInfo.h"
-#include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Queue.h"
-#include "os/RunLoop.h"
 #include "os/Sandbox.h"
 
 namespace {
@@ -68,23 +67,10 @@ void storeScore(const char* key, int64_t value) {
                                    {value, std::string(key)});
 }
 
-// Runs `work` on a thread of its own; it posts its report to main. The loop counts it as work in
-// flight, so a virtual clock waits for it.
-std::jthread startWorker(std::function<void()> work, const char* what) {
-    const auto id = os::RunLoop::main().beginBackgroundWork(what);
-    return std::jthread([work = std::move(work), id] {
-        work();
-        os::RunLoop::main().endBackgroundWork(id);
-    });
-}
-
 }  // namespace
 
 double SubCheckOneTapViewController::measuredSince(double mark) {
-    // A timed part too short for the clock to see still divides: it took at least a microsecond.
-    const double seconds = std::max(stopwatch_->secondsSince(mark), 1e-6);
-    if (auto& clock = os::Clock::shared(); clock.isVirtual()) clock.advance(seconds);
-    return seconds;
+    return BenchmarkRun::measuredSince(*stopwatch_, mark);
 }
 
 void SubCheckOneTapViewController::joinWorkers() {
@@ -221,7 +207,7 @@ void SubCheckOneTapViewController::testMemory(int32_t threads) {
     for (int32_t i = 0; i < threads; ++i) {
         const double* source = srcArray_[i].as<double>().data();
         double* destination = dstArray_[i].as<double>().data();
-        workers_.push_back(startWorker(
+        workers_.push_back(BenchmarkRun::startWorker(
             [source, destination, length, weak] {
                 BenchmarkWork::copyTimes(source, destination, length, kMemCopyTimes);
                 os::Queue::main().async([weak] {
@@ -271,7 +257,7 @@ void SubCheckOneTapViewController::testCPU(int32_t threads) {
     std::weak_ptr<SubCheckOneTapViewController> weak = self();
     start_ = stopwatch_->start();
     for (int32_t i = 0; i < threads; ++i)
-        workers_.push_back(startWorker(
+        workers_.push_back(BenchmarkRun::startWorker(
             [encodes, weak] {
                 // Each worker decodes its own copy of the picture: that is part of the timed work.
                 const bool encoded = BenchmarkWork::compressImage(kCpuPicture, encodes);

@@ -11,7 +11,7 @@ void ItemListTestViewController::viewDidLoad() {
     setupWithFrame(ui::Screen::main().bounds());
     initString();
     strings_ = stringDict();
-    setupItemList();
+    setupListAtLoad();
     stage_ = kNotStarted;
     setNextBtnText_isEnabled_toMethod_target(
         CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START"), true,

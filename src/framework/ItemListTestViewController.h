@@ -60,6 +60,9 @@ class ItemListTestViewController : public TestViewController {
     virtual bool isPassed() const = 0;
     // The done button's caption key.
     virtual std::string doneCaptionKey() const { return "LOCALIZE_TESTVIEW_COMMON_TEST_DONE"; }
+    // What the screen shows below its title when it loads: the item list, or a questionnaire
+    // that comes before it.
+    virtual void setupListAtLoad() { setupItemList(); }
 
   private:
     int32_t stage_ = kNotStarted;

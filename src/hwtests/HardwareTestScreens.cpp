@@ -1,7 +1,10 @@
 #include "hwtests/HardwareTestScreens.h"
 
+#include "hwtests/SystemTestScreens.h"
+
 void registerHardwareTestScreens() {
     [[maybe_unused]] auto& hooks = CheckFlowHooks::shared();
+    registerSystemTestScreens();
     // One line per screen, for example:
     //   hooks.registerScreen({CheckTypeGyroscope}, OneTapStage::embedded(true),
     //                        plainInitScreen<GyroTestViewController>());

@@ -32,6 +32,8 @@ void readIdentitySection(const ProfileReader& r, Profile& p) {
     p.systemVersion = r.string("systemVersion");
     if (!isVersion(p.systemVersion)) throw ProfileError("systemVersion", "must look like 17.5.1");
     p.systemBuild = r.string("systemBuild");
+    // The model name the phone's settings show (and its box); only its owner reads it.
+    if (r.has("modelName")) r.string("modelName");
 }
 
 void readKernelSection(const ProfileReader& r, Profile& p) {

@@ -1,0 +1,22 @@
+#include "flows/BenchmarkRun.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "flows/Stopwatch.h"
+#include "os/Clock.h"
+#include "os/RunLoop.h"
+
+std::jthread BenchmarkRun::startWorker(std::function<void()> work, const char* what) {
+    const auto id = os::RunLoop::main().beginBackgroundWork(what);
+    return std::jthread([work = std::move(work), id] {
+        work();
+        os::RunLoop::main().endBackgroundWork(id);
+    });
+}
+
+double BenchmarkRun::measuredSince(Stopwatch& stopwatch, double mark) {
+    const double seconds = std::max(stopwatch.secondsSince(mark), 1e-6);
+    if (auto& clock = os::Clock::shared(); clock.isVirtual()) clock.advance(seconds);
+    return seconds;
+}

@@ -1,0 +1,202 @@
+#include "hwtests/benchmarks/StorageTestViewController.h"
+
+#include <filesystem>
+#include <limits>
+#include <span>
+
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "flows/BenchmarkRun.h"
+#include "flows/BenchmarkWork.h"
+#include "flows/CheckFlowHooks.h"
+#include "flows/Stopwatch.h"
+#include "hw/StorageMedium.h"
+#include "hwtests/benchmarks/BenchmarkRecord.h"
+#include "os/Format.h"
+#include "os/Queue.h"
+#include "os/Sandbox.h"
+
+namespace {
+
+constexpr const char* kHddPrefix = "LOCALIZE_HDDTEST";
+constexpr size_t kHddWriteMB = 50;
+constexpr size_t kHddReadMB = 30;
+// Where each read lands: the file and the block a direct read may add.
+constexpr size_t kHddReadSlot = 32 * BenchmarkWork::kMB;
+constexpr double kMeasureDelay = 0.05;
+
+std::string hddItemText(int32_t stage) {
+    return CustomUtil::langStr(os::format("%@_ITEM%02d", kHddPrefix, stage));
+}
+
+std::filesystem::path hddScratch(const char* name) {
+    return os::Sandbox::shared().documents() / name;
+}
+
+void removeHddScratch(std::initializer_list<const char*> names) {
+    std::error_code ignored;
+    for (const char* name : names) std::filesystem::remove(hddScratch(name), ignored);
+}
+
+// Writes the file through to the storage; false unless it then holds all of `data`.
+bool writeScratch(const std::filesystem::path& path, std::span<const char> data) {
+    if (!BenchmarkWork::writeThrough(path, data)) return false;
+    hw::StorageMedium::wroteThrough(path);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return !error && size == data.size();
+}
+
+int32_t wholeMBps(double megabytes, double seconds) {
+    return static_cast<int32_t>(
+        std::min(megabytes / seconds, static_cast<double>(std::numeric_limits<int32_t>::max())));
+}
+
+}  // namespace
+
+StorageTestViewController::StorageTestViewController()
+    : stopwatch_(CheckFlowHooks::shared().stopwatch()) {}
+
+void StorageTestViewController::viewDidLoad() {
+    ItemListTestViewController::viewDidLoad();
+    storageTotal_ = CustomUtil::getSpaceRawSize();
+    storageFree_ = CustomUtil::getSpaceRawFreeSize();
+}
+
+void StorageTestViewController::initString() {
+    TestStrings strings;
+    strings[kTestStringTitle] = CustomUtil::langStr(os::format("%@_TITLE", kHddPrefix));
+    strings[kTestStringItemHeader] = CustomUtil::langStr(os::format("%@_HEADER", kHddPrefix));
+    strings[kTestStringFailedMessage] = CustomUtil::langStr(os::format("%@_FAILED", kHddPrefix));
+    for (int32_t i = 1; i <= 4; ++i) strings[os::format("ITEM_%d", i)] = hddItemText(i);
+    setupString(strings);
+}
+
+void StorageTestViewController::runStage(int32_t stage) {
+    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    const auto measure = [weak](void (StorageTestViewController::*step)()) {
+        return [weak, step] {
+            if (auto self = std::static_pointer_cast<StorageTestViewController>(weak.lock()))
+                ((*self).*step)();
+        };
+    };
+    switch (stage) {
+        case 0:
+            advanceAfter();
+            break;
+        case 1:
+            showItemResultImgWithScore_ItemNo(CheckScorePassed, 0);
+            setItemText(
+                1,
+                os::format("%@ : %@", hddItemText(1),
+                           CustomUtil::getFormattedSize(
+                               storageTotal_ > storageFree_ ? storageTotal_ - storageFree_ : 0)));
+            advanceAfter();
+            break;
+        case 2:
+            showItemResultImgWithScore_ItemNo(CheckScorePassed, 1);
+            setItemText(2, os::format("%@ : %@", hddItemText(2),
+                                      CustomUtil::getFormattedSize(storageFree_)));
+            after(kMeasureDelay, measure(&StorageTestViewController::testWriteSpeed));
+            break;
+        case 3:
+            showItemResultImgWithScore_ItemNo(
+                storageWriteSpeed_ >= kPassWriteSpeed ? CheckScorePassed : CheckScorePartlyPassed,
+                2);
+            setItemText(3, os::format("%@ : %d MB/sec", hddItemText(3), storageWriteSpeed_));
+            after(kMeasureDelay, measure(&StorageTestViewController::testReadSpeed));
+            break;
+        default:
+            showItemResultImgWithScore_ItemNo(
+                storageReadSpeed_ >= kPassReadSpeed ? CheckScorePassed : CheckScorePartlyPassed, 3);
+            setItemText(4, os::format("%@ : %d MB/sec", hddItemText(4), storageReadSpeed_));
+            buffer_ = BenchmarkBuffer();
+            break;
+    }
+}
+
+bool StorageTestViewController::prepareBuffer() {
+    if (!buffer_) {
+        buffer_ = BenchmarkBuffer(2 * kHddReadSlot);
+        BenchmarkWork::fillScratch(buffer_.bytes());
+    }
+    return static_cast<bool>(buffer_);
+}
+
+void StorageTestViewController::skipMeasurement(int32_t& speed) {
+    speed = -1;
+    advanceAfter();
+}
+
+void StorageTestViewController::testWriteSpeed() {
+    if (hasEnded()) return;
+    if (!hasRoomFor(storageFree_) || !prepareBuffer()) {
+        skipMeasurement(storageWriteSpeed_);
+        return;
+    }
+    removeHddScratch({"tmpFile", "tmpFile0", "tmpFile1", "tmpFile2"});
+    const std::span<const char> data = buffer_.bytes().first(kHddWriteMB * BenchmarkWork::kMB);
+    // The source file, as the copies will be; its data stays in memory for them.
+    if (!writeScratch(hddScratch("tmpFile"), data)) fileError_ = true;
+
+    os::Group group;
+    const double mark = stopwatch_->start();
+    for (const char* name : {"tmpFile0", "tmpFile1", "tmpFile2"}) {
+        group.async(os::Queue::io(), [this, path = hddScratch(name), data] {
+            if (!writeScratch(path, data)) fileError_ = true;
+        });
+    }
+    group.wait();
+    const double seconds = BenchmarkRun::measuredSince(*stopwatch_, mark);
+    removeHddScratch({"tmpFile", "tmpFile0", "tmpFile1", "tmpFile2"});
+    // Three files of 50 MB; a write that failed measured nothing.
+    storageWriteSpeed_ = fileError_.load() ? -1 : wholeMBps(3.0 * kHddWriteMB, seconds);
+    if (fileError_.load()) CustomSetting::showInfoOnMonitor("Storage test: a scratch file failed");
+    advance();
+}
+
+void StorageTestViewController::testReadSpeed() {
+    if (hasEnded()) return;
+    if (!hasRoomFor(storageFree_) || !prepareBuffer()) {
+        skipMeasurement(storageReadSpeed_);
+        return;
+    }
+    removeHddScratch({"tmpFile", "tmpFile0"});
+    const std::span<char> space = buffer_.bytes();
+    const std::span<const char> data = space.first(kHddReadMB * BenchmarkWork::kMB);
+    bool written = true;
+    for (const char* name : {"tmpFile", "tmpFile0"}) {
+        written = writeScratch(hddScratch(name), data) && written;
+        // Read from the storage, not from the pages the write left in memory.
+        BenchmarkWork::evictFromCache(hddScratch(name));
+    }
+    if (!written) fileError_ = true;
+
+    os::Group group;
+    const double mark = stopwatch_->start();
+    std::atomic<bool> shortRead{false};
+    size_t slot = 0;
+    for (const char* name : {"tmpFile", "tmpFile0"}) {
+        const std::span<char> into = space.subspan(kHddReadSlot * slot++, kHddReadSlot);
+        group.async(os::Queue::io(), [path = hddScratch(name), into, &shortRead] {
+            if (BenchmarkWork::readWhole(path, into) != kHddReadMB * BenchmarkWork::kMB)
+                shortRead = true;
+        });
+    }
+    group.wait();
+    const double seconds = BenchmarkRun::measuredSince(*stopwatch_, mark);
+    removeHddScratch({"tmpFile", "tmpFile0"});
+    if (shortRead.load()) fileError_ = true;
+    storageReadSpeed_ = !written || shortRead.load() ? -1 : wholeMBps(2.0 * kHddReadMB, seconds);
+    if (fileError_.load()) CustomSetting::showInfoOnMonitor("Storage test: a scratch file failed");
+    advance();
+}
+
+void StorageTestViewController::endPressed() {
+    if (stage() < stageCount() || hasEnded()) return;
+    BenchmarkRecord::store("DISK_READ_SCORE", storageReadSpeed_);
+    BenchmarkRecord::store("DISK_WRITE_SCORE", storageWriteSpeed_);
+    BenchmarkRecord::post({{"HDD_READ", std::to_string(storageReadSpeed_)},
+                           {"HDD_WRITE", std::to_string(storageWriteSpeed_)}});
+    ItemListTestViewController::endPressed();
+}

@@ -1,0 +1,18 @@
+#pragma once
+#include "simuser/Skill.h"
+
+namespace simuser {
+
+// The benchmark, SIM and specification screens of the check list: the person taps START, answers
+// the model and storage questions from what their phone's settings say (the model name and the
+// capacity), and taps DONE when the screen offers it.
+class SystemTestSkill : public Skill {
+  public:
+    void answer(SimulatedUser& person) override;
+
+  private:
+    bool answeredModel_ = false;
+    bool answeredStorage_ = false;
+};
+
+}  // namespace simuser

@@ -1,0 +1,232 @@
+// The memory, CPU and storage screens with scripted timings over real work: the climb of worker
+// counts, memory warnings at every point of a run, the verdict edges, closing mid-run, the
+// free-space guard and file errors.
+#include <filesystem>
+#include <fstream>
+
+#include "SystemScreensTest.h"
+#include "hw/Device.h"
+#include "hw/MemoryPressure.h"
+#include "hw/StorageMedium.h"
+#include "hw/SystemInfo.h"
+#include "hwtests/benchmarks/CPUTestViewController.h"
+#include "hwtests/benchmarks/MemoryTestViewController.h"
+#include "hwtests/benchmarks/StorageTestViewController.h"
+#include "os/NotificationCenter.h"
+#include "os/Sandbox.h"
+
+namespace {
+
+class BenchmarkScreensTest : public SystemScreensTest {
+  protected:
+    void SetUp() override {
+        SystemScreensTest::SetUp();
+        // 15 MiB buffers: the copies stay quick under the sanitizers.
+        device().system().setPhysicalMemory(512ULL << 20);
+    }
+};
+
+TEST_F(BenchmarkScreensTest, MemoryClimbsWhileTheSpeedImprovesAndTriesAFlatRunOnce) {
+    struct Case {
+        const char* what;
+        std::vector<double> seconds;  // one per run; 75 MB per worker
+        int32_t speed;
+        int32_t lastCount;
+        CheckScore score;
+    };
+    const Case cases[] = {
+        // 100, 200, 300, 400, 500: the climb ends after five workers.
+        {"climbs to five", {0.75, 0.75, 0.75, 0.75, 0.75}, 500, 5, CheckScorePassed},
+        // 100, then 2 workers at 100 twice: a flat run is repeated once, then the end.
+        {"exactly 100 passes", {0.75, 1.5, 1.5}, 100, 2, CheckScorePassed},
+        // 99.0099...: truncated to 99, and 2 workers never beat it.
+        {"99 fails", {0.7575, 1.6, 1.6}, 99, 2, CheckScoreFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host->scores.clear();
+        scriptDurations(c.seconds, 100);
+        auto screen = open<MemoryTestViewController>(CheckTypeMemory);
+        ASSERT_TRUE(screen);
+        runToDone(*screen);
+        EXPECT_EQ(screen->memSpeed(), c.speed);
+        EXPECT_EQ(screen->threadCnt(), c.lastCount);
+        EXPECT_EQ(screen->heldBufferPairs(), 0u) << "every pair is freed after its run";
+        EXPECT_TRUE(ui::Tester(window).isShowing(
+            os::format("%@ : %d MB/sec", CustomUtil::langStr("LOCALIZE_MEMTEST_ITEM02"), c.speed)));
+        EXPECT_EQ(finish(*screen), c.score);
+        EXPECT_EQ(phoneInfo("MEM_SCORE"), std::to_string(c.speed));
+    }
+}
+
+TEST_F(BenchmarkScreensTest, AMemoryWarningStopsTheClimbAndTheStageStillEnds) {
+    struct Case {
+        const char* what;
+        int warnAfterRuns;  // -1: before the first run is prepared
+        int32_t speed;
+        CheckScore score;
+    };
+    const Case cases[] = {
+        {"before any pair is prepared", -1, 0, CheckScoreFailed},
+        {"during the first run", 0, 100, CheckScorePassed},
+        {"during the second run", 1, 200, CheckScorePassed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host->scores.clear();
+        auto stopwatch = scriptDurations({0.75, 0.75, 0.75, 0.75, 0.75}, 100);
+        auto screen = open<MemoryTestViewController>(CheckTypeMemory);
+        ASSERT_TRUE(screen);
+        if (c.warnAfterRuns < 0)
+            os::NotificationCenter::defaultCenter().post(hw::kMemoryWarningNotification);
+        ui::Tester tester(window);
+        ASSERT_TRUE(tester.tap(*screen->nextBtnView()));
+        if (c.warnAfterRuns >= 0) {
+            // The warning comes while the run after `warnAfterRuns` finished ones is under way.
+            ASSERT_TRUE(os::RunLoop::main().runUntil(
+                [&] { return screen->isMeasuring() && stopwatch->asked == c.warnAfterRuns; }, 300));
+            os::NotificationCenter::defaultCenter().post(hw::kMemoryWarningNotification);
+        }
+        ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return screen->stage() == 3; }, 300))
+            << "the measuring stage ends";
+        EXPECT_FALSE(screen->isMeasuring());
+        EXPECT_EQ(screen->heldBufferPairs(), 0u);
+        EXPECT_EQ(screen->memSpeed(), c.speed) << "the run under way still counts";
+        runFor(1.5);
+        EXPECT_EQ(finish(*screen), c.score);
+    }
+}
+
+TEST_F(BenchmarkScreensTest, ADeviceShortOfMemoryWarnsDuringTheFirstRun) {
+    device().setFault(hw::kPartMemory, hw::Fault{.dead = true});
+    scriptDurations({0.75, 0.75, 0.75, 0.75, 0.75}, 100);
+    auto screen = open<MemoryTestViewController>(CheckTypeMemory);
+    ASSERT_TRUE(screen);
+    runToDone(*screen);
+    EXPECT_EQ(screen->threadCnt(), 1) << "no second run after the warning";
+    EXPECT_EQ(screen->memSpeed(), 100) << "the run under way still counts";
+    EXPECT_EQ(screen->heldBufferPairs(), 0u);
+    EXPECT_EQ(finish(*screen), CheckScorePassed);
+}
+
+TEST_F(BenchmarkScreensTest, ClosingTheMemoryScreenMidRunStopsItsWorkers) {
+    scriptDurations({0.75, 0.75, 0.75, 0.75, 0.75}, 100);
+    auto screen = open<MemoryTestViewController>(CheckTypeMemory);
+    ASSERT_TRUE(screen);
+    ui::Tester tester(window);
+    ASSERT_TRUE(tester.tap(*screen->nextBtnView()));
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return screen->isMeasuring(); }, 60));
+    screen->closePressed();
+    EXPECT_FALSE(screen->isMeasuring());
+    EXPECT_EQ(screen->heldBufferPairs(), 0u);
+    runFor(3);
+    EXPECT_EQ(screen->stage(), 1) << "no later run or stage follows the close";
+}
+
+TEST_F(BenchmarkScreensTest, TheCpuMarkAndVerdictAgreeAt500) {
+    struct Case {
+        double seconds;  // of the one-worker run; the two-worker run is slower
+        CheckScore score;
+        const char* shown;
+    };
+    for (const auto& c :
+         {Case{20.0, CheckScorePassed, "500"}, Case{20.5, CheckScoreFailed, "488"}}) {
+        SCOPED_TRACE(c.seconds);
+        host->scores.clear();
+        scriptDurations({c.seconds, 40.0}, 100);
+        auto screen = open<CPUTestViewController>(CheckTypeCPU);
+        ASSERT_TRUE(screen);
+        runToDone(*screen);
+        EXPECT_EQ(screen->threadCnt(), 2) << "the climb stops at the first run that is not better";
+        EXPECT_FLOAT_EQ(screen->singleCpuScore(), screen->multiCpuScore());
+        EXPECT_TRUE(ui::Tester(window).isShowing(
+            os::format("%@ : %@", CustomUtil::langStr("LOCALIZE_CPUTEST_ITEM05"), c.shown)));
+        shoot(c.score == CheckScorePassed ? "hwtests_cpu_phone.png" : "hwtests_cpu_failed.png");
+        EXPECT_EQ(finish(*screen), c.score);
+        EXPECT_EQ(phoneInfo("CPU_MULTI_SCORE"), c.shown);
+        EXPECT_EQ(phoneInfo("CPU_SINGLE_SCORE"), c.shown);
+    }
+}
+
+TEST_F(BenchmarkScreensTest, StoragePassesOnEitherSpeedUnlessAFileFailed) {
+    struct Case {
+        int32_t read, write;
+        bool fileError;
+        bool passes;
+    };
+    const Case cases[] = {{40, 0, false, true},
+                          {39, 19, false, false},
+                          {0, 20, false, true},
+                          {-1, -1, false, false},
+                          {900, 900, true, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(StorageTestViewController::passes(c.read, c.write, c.fileError), c.passes)
+            << c.read << " " << c.write << " " << c.fileError;
+    // The guard: more than 200 whole MB free.
+    EXPECT_FALSE(StorageTestViewController::hasRoomFor(200ULL << 20));
+    EXPECT_FALSE(StorageTestViewController::hasRoomFor((201ULL << 20) - 1));
+    EXPECT_TRUE(StorageTestViewController::hasRoomFor(201ULL << 20));
+}
+
+TEST_F(BenchmarkScreensTest, StorageMeasuresWritesAndReadsAndLeavesNoScratchFile) {
+    // 150 MB written in 5 s, 60 MB read in 1.5 s.
+    scriptDurations({5, 1.5}, 100);
+    auto screen = open<StorageTestViewController>(CheckTypeHDD);
+    ASSERT_TRUE(screen);
+    runToDone(*screen);
+    EXPECT_EQ(screen->storageWriteSpeed(), 30);
+    EXPECT_EQ(screen->storageReadSpeed(), 40);
+    EXPECT_FALSE(screen->hadFileError());
+    shoot("hwtests_storage_phone.png");
+    EXPECT_EQ(finish(*screen), CheckScorePassed);
+    EXPECT_EQ(phoneInfo("DISK_WRITE_SCORE"), "30");
+    EXPECT_EQ(phoneInfo("DISK_READ_SCORE"), "40");
+    for (const char* name : {"tmpFile", "tmpFile0", "tmpFile1", "tmpFile2"})
+        EXPECT_FALSE(std::filesystem::exists(os::Sandbox::shared().documents() / name)) << name;
+}
+
+TEST_F(BenchmarkScreensTest, AWornOutStorageFailsInsteadOfLookingFast) {
+    device().setFault(hw::kPartStorage, hw::Fault{.dead = true});
+    scriptDurations({5, 1.5}, 100);
+    auto screen = open<StorageTestViewController>(CheckTypeHDD);
+    ASSERT_TRUE(screen);
+    runToDone(*screen);
+    EXPECT_TRUE(screen->hadFileError());
+    EXPECT_EQ(screen->storageWriteSpeed(), -1);
+    EXPECT_EQ(screen->storageReadSpeed(), -1);
+    EXPECT_EQ(finish(*screen), CheckScoreFailed);
+}
+
+TEST_F(BenchmarkScreensTest, StorageWithTooLittleRoomOrAFailingFileFails) {
+    struct Case {
+        const char* what;
+        uint64_t freeBytes;
+        const char* blocked;  // a scratch name taken by a folder that cannot be replaced
+        int32_t write, read;
+    };
+    const Case cases[] = {
+        {"exactly 200 MB free", 200ULL << 20, nullptr, -1, -1},
+        {"a copy cannot be written", 64ULL << 30, "tmpFile1", -1, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host->scores.clear();
+        device().system().setStorage(128ULL << 30, c.freeBytes, c.freeBytes);
+        const auto documents = os::Sandbox::shared().documents();
+        if (c.blocked) {
+            std::filesystem::create_directories(documents / c.blocked);
+            std::ofstream(documents / c.blocked / "keep") << "x";
+        }
+        scriptDurations({5, 1.5}, 100);
+        auto screen = open<StorageTestViewController>(CheckTypeHDD);
+        ASSERT_TRUE(screen);
+        runToDone(*screen);
+        EXPECT_EQ(screen->storageWriteSpeed(), c.write);
+        EXPECT_EQ(screen->storageReadSpeed(), c.read);
+        EXPECT_EQ(finish(*screen), CheckScoreFailed);
+        EXPECT_EQ(phoneInfo("DISK_WRITE_SCORE"), std::to_string(c.write));
+        if (c.blocked) std::filesystem::remove_all(documents / c.blocked);
+    }
+}
+
+}  // namespace

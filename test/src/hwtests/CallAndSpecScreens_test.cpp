@@ -1,0 +1,176 @@
+// The calling and SIM screen against the telephony service and the carrier table, and the
+// specification quiz: its options for every storage size, a model the catalogue lacks, and the
+// answers tapped as a person taps them.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "SystemScreensTest.h"
+#include "catalogue/iDeviceUtil.h"
+#include "hw/Device.h"
+#include "hw/SystemInfo.h"
+#include "hw/Telephony.h"
+#include "hwtests/calling/CallTestViewController.h"
+#include "hwtests/spec/SpecTestViewController.h"
+#include "os/Format.h"
+#include "os/Sandbox.h"
+#include "os/Value.h"
+
+namespace {
+
+class CallAndSpecScreensTest : public SystemScreensTest {};
+
+TEST_F(CallAndSpecScreensTest, TheCallingTestPassesOnCompleteCarrierFactsAndStoresThemIntact) {
+    const std::string quoted = "O'Brien \"Mobile\"; DROP TABLE phone_info;--";
+    ASSERT_TRUE(DBHelper::getInstance().exeSQL(
+        "INSERT INTO carrier_info (MCC, MNC, NETWORK_NAME, BRAND_NAME, STATUS) VALUES (?, ?, ?, "
+        "?, ?)",
+        {std::string("999"), std::string("0'1"), std::string("Net 'of' O'Brien"), quoted,
+         std::string("Operational")}));
+    struct Case {
+        const char* what;
+        std::optional<hw::Carrier> carrier;
+        std::optional<std::string> radio;
+        bool passes;
+        const char* network;
+        const char* rat;
+    };
+    const Case cases[] = {
+        {"quotes in every fact", hw::Carrier{quoted, "999", "0'1", "x'y", false},
+         std::string("LTE"), true, "Net 'of' O'Brien", "LTE"},
+        {"not in the table, no radio", hw::Carrier{"Tiny", "998", "01", "zz", true}, std::nullopt,
+         true, "-", "-"},
+        {"no ISO country code", hw::Carrier{"Tiny", "998", "01", "", true}, std::nullopt, false,
+         "-", "-"},
+        {"no SIM", std::nullopt, std::nullopt, false, "-", "-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host->scores.clear();
+        ASSERT_TRUE(DBHelper::getInstance().exeSQL(
+            "UPDATE phone_info SET value='unset' WHERE key IN ('SIM_NAME', 'SIM_MNC', 'SIM_ISO')"));
+        device().telephony().setCarrier(c.carrier);
+        device().telephony().setRadio(c.radio);
+        auto screen = open<CallTestViewController>(CheckTypeCalling);
+        ASSERT_TRUE(screen);
+        runToDone(*screen);
+        EXPECT_EQ(screen->carrierNetwork(), c.network);
+        EXPECT_EQ(screen->carrierRAT(), c.rat);
+        ui::Tester tester(window);
+        const std::string noData = CustomUtil::langStr("LOCALIZE_CALLINGTEST_NODATA");
+        EXPECT_EQ(tester.isShowing(os::format(
+                      "%@ : %@", CustomUtil::langStr("LOCALIZE_CALLINGTEST_ITEM01"), noData)),
+                  !c.carrier || c.carrier->isoCountryCode.empty());
+        if (c.carrier && c.passes) shoot("hwtests_calling_phone.png");
+        EXPECT_EQ(finish(*screen), c.passes ? CheckScorePassed : CheckScoreFailed);
+        if (c.passes) {
+            EXPECT_EQ(phoneInfo("SIM_NAME"), c.carrier->carrierName);
+            EXPECT_EQ(phoneInfo("SIM_MNC"), c.carrier->mobileNetworkCode);
+            EXPECT_EQ(phoneInfo("SIM_ISO"), c.carrier->isoCountryCode);
+        } else {
+            EXPECT_EQ(phoneInfo("SIM_NAME"), "unset") << "a failed test writes nothing";
+        }
+    }
+}
+
+TEST_F(CallAndSpecScreensTest, ARadioValueWithoutItsPrefixShowsNone) {
+    EXPECT_EQ(CallTestViewController::radioTechnologyName("CTRadioAccessTechnologyNRNSA"), "NRNSA");
+    EXPECT_EQ(CallTestViewController::radioTechnologyName("LTE"), "-");
+    EXPECT_EQ(CallTestViewController::radioTechnologyName(""), "-");
+}
+
+TEST_F(CallAndSpecScreensTest, ADeadCellularRadioFailsTheCallingTest) {
+    device().setFault("cellular", hw::Fault{.dead = true});
+    auto screen = open<CallTestViewController>(CheckTypeCalling);
+    ASSERT_TRUE(screen);
+    runToDone(*screen);
+    EXPECT_FALSE(screen->isPass());
+    EXPECT_EQ(finish(*screen), CheckScoreFailed);
+}
+
+TEST_F(CallAndSpecScreensTest, StorageOptionsHoldTheSizeForEverySizeFrom4GBTo2TB) {
+    for (int exponent = 2; exponent <= 11; ++exponent) {
+        const uint64_t size = uint64_t{1} << exponent;
+        std::set<uint64_t> firsts;
+        for (uint32_t draw = 0; draw < 8; ++draw) {
+            SCOPED_TRACE(
+                os::format("%llu GB, draw %u", static_cast<unsigned long long>(size), draw));
+            const auto options =
+                SpecTestViewController::storageOptions(size, [draw] { return draw; });
+            ASSERT_EQ(options.size(), 4u);
+            for (size_t i = 1; i < options.size(); ++i) EXPECT_EQ(options[i], options[i - 1] * 2);
+            EXPECT_NE(std::find(options.begin(), options.end(), size), options.end());
+            if (exponent >= 3 && exponent <= 10) {
+                EXPECT_GE(options.front(), 8u);
+                EXPECT_LE(options.back(), 1024u);
+            }
+            firsts.insert(options.front());
+        }
+        // Where the lowest option may start, for the sizes that pin it down.
+        const std::map<uint64_t, std::set<uint64_t>> expectedFirsts = {
+            {4, {4}}, {128, {16, 32, 64, 128}}, {1024, {128}}, {2048, {256}}};
+        if (const auto it = expectedFirsts.find(size); it != expectedFirsts.end()) {
+            EXPECT_EQ(firsts, it->second);
+        }
+    }
+}
+
+TEST_F(CallAndSpecScreensTest, AModelMissingFromTheCatalogueStillGetsFourOptions) {
+    os::Value json = os::parseJSON(*os::file::read(
+        *os::Sandbox::shared().resourcePath("devices/" + device().profileName() + ".json")));
+    json["modelIdentifier"] = "iPhone99,9";
+    device().loadProfile(json, "unknown-model");
+    const auto ranked = SpecTestViewController::rankCandidates("iPhone99,9", "Unknown");
+    ASSERT_GE(ranked.size(), 4u);
+    for (size_t i = 1; i < ranked.size(); ++i)
+        EXPECT_LE(ranked[i - 1].difference, ranked[i].difference);
+    auto screen = open<SpecTestViewController>(CheckTypeSpec);
+    ASSERT_TRUE(screen);
+    const auto& strings = screen->stringDict();
+    const int32_t right = screen->ansArray()[0];
+    ASSERT_GE(right, 0);
+    ASSERT_LT(right, 4);
+    EXPECT_EQ(strings.at(os::format("OPTION_0_%d", right)), ranked.front().marketName);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(strings.count(os::format("OPTION_0_%d", i))) << i;
+    EXPECT_FALSE(strings.count("OPTION_0_4"));
+}
+
+TEST_F(CallAndSpecScreensTest, TheQuizPassesRightAnswersAndFailsAWrongOne) {
+    struct Case {
+        const char* what;
+        bool rightModel, rightSize;
+        CheckScore score;
+    };
+    const Case cases[] = {{"both right", true, true, CheckScorePassed},
+                          {"wrong model", false, true, CheckScoreFailed},
+                          {"wrong size", true, false, CheckScoreFailed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host->scores.clear();
+        auto screen = open<SpecTestViewController>(CheckTypeSpec);
+        ASSERT_TRUE(screen);
+        ui::Tester tester(window);
+        // START before the answers: the warning, and the questions stay.
+        ASSERT_TRUE(tester.tap(*screen->nextBtnView()));
+        runFor(0.5);
+        EXPECT_EQ(tester.alertMessage(), CustomUtil::langStr("LOCALIZE_SPECTEST_WARN"));
+        ASSERT_TRUE(tester.tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_UNDERSTAND")));
+        runFor(0.5);
+        EXPECT_EQ(screen->stage(), ItemListTestViewController::kNotStarted);
+        const auto& strings = screen->stringDict();
+        for (int q = 0; q < 2; ++q) {
+            const int32_t right = screen->ansArray()[static_cast<size_t>(q)];
+            const bool answerRight = q == 0 ? c.rightModel : c.rightSize;
+            const int32_t pick = answerRight ? right : (right + 1) % 4;
+            const std::string option = strings.at(os::format("OPTION_%d_%d", q, pick));
+            if (q == 1 && c.what == std::string("both right")) shoot("hwtests_spec_question.png");
+            ASSERT_TRUE(tester.tap(option)) << option;
+            runFor(0.3);
+        }
+        runToDone(*screen);
+        if (c.score == CheckScorePassed) shoot("hwtests_spec_phone.png");
+        EXPECT_EQ(finish(*screen), c.score);
+    }
+}
+
+}  // namespace
