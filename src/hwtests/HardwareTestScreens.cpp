@@ -1,8 +1,13 @@
 #include "hwtests/HardwareTestScreens.h"
 
+#include "hwtests/audio/AudioTestScreens.h"
+#include "hwtests/battery/BatteryTestScreens.h"
+
 void registerHardwareTestScreens() {
     [[maybe_unused]] auto& hooks = CheckFlowHooks::shared();
     // One line per screen, for example:
     //   hooks.registerScreen({CheckTypeGyroscope}, OneTapStage::embedded(true),
     //                        plainInitScreen<GyroTestViewController>());
+    registerAudioTestScreens();
+    registerBatteryTestScreens();
 }

@@ -1,0 +1,13 @@
+#include "hwtests/audio/AudioTestScreens.h"
+
+#include "core/CheckTypes.h"
+#include "hwtests/HardwareTestScreens.h"
+#include "hwtests/audio/FrequencyTestViewController.h"
+
+void registerAudioTestScreens() {
+    // A one-tap run checks these types with its own inline audio check.
+    CheckFlowHooks::shared().registerScreen(
+        {CheckTypeEarphone, CheckTypeSpeaker, CheckTypeMicTop, CheckTypeReceiver,
+         CheckTypeMicBottom, CheckTypeMicFront, CheckTypeMicBack},
+        OneTapStage::listOnly(), plainInitScreen<FrequencyTestViewController>());
+}
