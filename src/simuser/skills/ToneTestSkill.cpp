@@ -22,6 +22,16 @@ bool pressShown(SimulatedUser& person, const char* key) {
 }  // namespace
 
 void ToneTestSkill::answer(SimulatedUser& person) {
+    if (person.showing("LOCALIZE_FREQUENCY_PRO_HEADER")) {
+        // The strict test: it measures by itself once started, then offers Complete.
+        if (pressShown(person, "LOCALIZE_COMMON_COMPLETE")) {
+            person.note(
+                person.say("LOCALIZE_REPORT_USER_HEARD_TONES", "listened to the test tones"));
+            return;
+        }
+        pressShown(person, "LOCALIZE_TESTVIEW_COMMON_TEST_START");
+        return;
+    }
     if (!person.showing("LOCALIZE_SPEAKERTEST_HEADER") &&
         !person.showing("LOCALIZE_EARPHONETEST_HEADER"))
         return;
