@@ -34,24 +34,31 @@ const char* frequencyMicrophoneOrientation(CheckType type) {
 }  // namespace
 
 std::string FrequencyTestViewController::prefixOf(CheckType type) {
+    // The stems of the checks' localisation keys ("LOCALIZE_<stem>_TITLE" and the like).
+    const char* stem = "SPEAKERTEST";
     switch (type) {
         case CheckTypeEarphone:
-            return "LOCALIZE_EARPHONETEST";
-        case CheckTypeSpeaker:
-            return "LOCALIZE_SPEAKERTEST";
+            stem = "EARPHONETEST";
+            break;
         case CheckTypeMicTop:
-            return "LOCALIZE_MICTOPTEST";
+            stem = "MICTOPTEST";
+            break;
         case CheckTypeReceiver:
-            return "LOCALIZE_RECEIVERTEST";
+            stem = "RECEIVERTEST";
+            break;
         case CheckTypeMicBottom:
-            return "LOCALIZE_MICBOTTOMTEST";
+            stem = "MICBOTTOMTEST";
+            break;
         case CheckTypeMicFront:
-            return "LOCALIZE_MICFRONTTEST";
+            stem = "MICFRONTTEST";
+            break;
         case CheckTypeMicBack:
-            return "LOCALIZE_MICBACKTEST";
+            stem = "MICBACKTEST";
+            break;
         default:
-            return "LOCALIZE_SPEAKERTEST";
+            break;
     }
+    return std::string("LOCALIZE_") + stem;
 }
 
 bool FrequencyTestViewController::isSpecialCheckOf(const os::Value& numbers) {

@@ -50,8 +50,7 @@ void WirelessChargeTestViewController::viewWillAppear(bool animated) {
 
 void WirelessChargeTestViewController::initString() {
     strDict_.clear();
-    strDict_[kTestStringTitle] =
-        CustomUtil::langStr(os::format("%@_TITLE", std::string("LOCALIZE_WIRELESSCHARGE")));
+    strDict_[kTestStringTitle] = CustomUtil::langStr("LOCALIZE_WIRELESSCHARGE_TITLE");
     strDict_[kTestStringHint] = CustomUtil::langStr("LOCALIZE_WIRELESSCHARGE_HINT");
     setupString(strDict_);
 }
