@@ -89,6 +89,11 @@ BatteryState Battery::state() const {
     return users_.empty() ? BatteryState::Unknown : state_;
 }
 
+Charger Battery::powerSource() const {
+    std::lock_guard lock(mutex_);
+    return users_.empty() ? Charger::None : charger_;
+}
+
 double Battery::trueLevel() const {
     std::lock_guard lock(mutex_);
     return level_;
@@ -162,6 +167,9 @@ double Battery::rateLocked() const {
     const Fault battery = device_.fault("battery");
     if (battery.dead) return 0;
     double rate = rate_ * device_.fault(kPartCharger).gain();
+    // A worn battery holds less, so the same current fills each of its percent sooner.
+    const double health = std::min(1.0, battery.gain());
+    if (health > 0) rate /= health;
     if (charger_ == Charger::Wireless) rate *= 0.5;
     if (level_ >= taperFrom_) rate *= 0.5;
     return rate;

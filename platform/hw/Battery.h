@@ -8,7 +8,8 @@
 // Charging follows a curve: the profile's rate up to `taperFrom`, half of it above; a wireless pad
 // gives half the cable's rate. The "charger" fault slows it (its gain scales the rate), a dead
 // "connector" or "wirelessCharging" part takes no power, a dead "battery" never fills, and the
-// "battery" fault's gain below 0 dB is a worn battery's health (its share of the design capacity).
+// "battery" fault's gain below 0 dB is a worn battery's health (its share of the design capacity),
+// which fills each percent sooner at the same power.
 #include <memory>
 #include <mutex>
 #include <set>
@@ -41,6 +42,9 @@ class Battery {
     // off.
     float level() const;
     BatteryState state() const;  // Unknown while monitoring is off
+    // What the power source reports of how power arrives (cable or pad); None while monitoring is
+    // off or nothing powers the device.
+    Charger powerSource() const;
 
     // The device side.
     double trueLevel() const;

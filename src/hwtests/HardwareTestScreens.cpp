@@ -1,6 +1,8 @@
 #include "hwtests/HardwareTestScreens.h"
 
 #include "hwtests/SystemTestScreens.h"
+#include "hwtests/audio/AudioTestScreens.h"
+#include "hwtests/battery/BatteryTestScreens.h"
 
 void registerHardwareTestScreens() {
     [[maybe_unused]] auto& hooks = CheckFlowHooks::shared();
@@ -8,4 +10,6 @@ void registerHardwareTestScreens() {
     // One line per screen, for example:
     //   hooks.registerScreen({CheckTypeGyroscope}, OneTapStage::embedded(true),
     //                        plainInitScreen<GyroTestViewController>());
+    registerAudioTestScreens();
+    registerBatteryTestScreens();
 }

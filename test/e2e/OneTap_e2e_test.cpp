@@ -60,17 +60,20 @@ const ProfileCase kProfiles[] = {
     // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix). The
     // rattling speaker and the weak and hissing microphones still hear the one-tap's tones (the
     // strict frequency test, whose screen is not built, is what finds them); the display, touch,
-    // gyroscope, buttons, Touch ID, battery, charger and NFC have no built test. Its worn-out
-    // storage fails the single-test list's storage screen; the run's own benchmark is the host's.
+    // gyroscope, buttons, Touch ID and NFC have no built test, and the worn battery and slow
+    // charger are judged by the charge-rate test of the professional run. Its coil works: moved
+    // from the cable to the pad, it passes wireless charging. Its worn-out storage fails the
+    // single-test list's storage screen; the run's own benchmark is the host's.
     {"iphone-8-worn",
      {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer,
       CheckTypeGPS}},
     // Dead earpiece, blocked rear microphone, dead barometer.
     {"iphone-15-pro-aged", {CheckTypeReceiver, CheckTypeMicBack, CheckTypeBarometer}},
-    // Compass, accelerometer noise (the vibration check still sees the motor), buttons, Face ID,
-    // wireless charging and proximity: none has a built test. Its memory pressure warns the
-    // single-test list's memory screen; the run's own benchmark is the host's.
-    {"iphone-15-pro-worn", {}},
+    // A dead wireless charging coil: on the pad the phone stays unplugged. Compass, accelerometer
+    // noise (the vibration check still sees the motor), buttons, Face ID and proximity: none has a
+    // built test. Its memory pressure warns the single-test list's memory screen; the run's own
+    // benchmark is the host's.
+    {"iphone-15-pro-worn", {CheckTypeWirelessCharge}},
     // Display, touch panel, telephoto camera, depth camera and scanner: none has a built test.
     {"iphone-15-pro-cracked", {}},
     // NFC has no built test; the weak Bluetooth radio is still powered on, which is what the

@@ -12,7 +12,9 @@ void HeadphoneSkill::answer(SimulatedUser& person) {
         person.note(
             person.say("LOCALIZE_REPORT_USER_PLUGGED", "plugged in the headphones, as asked"));
     }
-    if (person.showing("LOCALIZE_ONETAP_EARPHONE_NEED_REMOVE") && pluggedIn_) {
+    if ((person.showing("LOCALIZE_ONETAP_EARPHONE_NEED_REMOVE") ||
+         person.showing("LOCALIZE_COMMON_TEST_UNPLUG_EARPHONE")) &&
+        pluggedIn_) {
         person.tester().plugHeadphones(false);
         pluggedIn_ = false;
         person.note(

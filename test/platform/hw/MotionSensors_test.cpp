@@ -324,8 +324,9 @@ TEST_F(ChargingTest, TheChargerDecidesHowFastTheLevelRises) {
          hw::BatteryState::Unplugged},
         {"no wireless charging", "ipad-air-wifi", hw::Charger::Wireless, 0.50, -1,
          hw::BatteryState::Unplugged},
-        // The worn iPhone 8's charger is weak (-12 dB): a quarter of 0.03 % a second.
-        {"slow charger", "iphone-8-worn", hw::Charger::Cable, 0.50, 266.7,
+        // The worn iPhone 8's charger is weak (-20 dB): a tenth of 0.03 % a second, into a
+        // battery worn to 74 % of its capacity, which fills each percent sooner.
+        {"slow charger", "iphone-8-worn", hw::Charger::Cable, 0.50, 494.2,
          hw::BatteryState::Charging},
         {"healthy charger", "iphone-8", hw::Charger::Cable, 0.50, 66.7, hw::BatteryState::Charging},
     };

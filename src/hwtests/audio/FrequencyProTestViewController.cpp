@@ -1,0 +1,423 @@
+#include "hwtests/audio/FrequencyProTestViewController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "core/TestUtil.h"
+#include "framework/CheckOperator.h"
+#include "os/Format.h"
+#include "os/Queue.h"
+#include "os/SystemLog.h"
+#include "shell/MCChart2DData.h"
+#include "shell/MCChart2DView.h"
+#include "ui/AlertController.h"
+#include "ui/Screen.h"
+#include "ui/View.h"
+
+namespace {
+
+// The basic check type of each frequency test type.
+constexpr std::array<CheckType, 8> kBasicCheckTypes = {4, 31, 3, 25, 32, 98, 36, 37};
+
+}  // namespace
+
+std::shared_ptr<FrequencyProTestViewController>
+FrequencyProTestViewController::initWIthFrequencyTestType(int64_t frequencyTestType) {
+    auto screen = std::make_shared<FrequencyProTestViewController>();
+    screen->frequencyTestType_ = frequencyTestType;
+    if (frequencyTestType >= 0 && frequencyTestType < static_cast<int64_t>(kBasicCheckTypes.size()))
+        screen->basicCheckType_ = kBasicCheckTypes[static_cast<size_t>(frequencyTestType)];
+    screen->itemNumber_ = kItemNumber;
+    return screen;
+}
+
+bool FrequencyProTestViewController::headsetStateRight() const {
+    const bool plugged = CustomUtil::isHeadsetPluggedIn();
+    return frequencyTestType_ == FrequencyTestTypeHeadphone ? plugged : !plugged;
+}
+
+void FrequencyProTestViewController::viewDidLoad() {
+    TestProViewController::viewDidLoad();
+    setupWithFrame(ui::Screen::main().bounds());
+    initString();
+    setupItemList();
+    stage_ = -1;
+    auto self = std::static_pointer_cast<FrequencyProTestViewController>(shared_from_this());
+    std::weak_ptr<FrequencyProTestViewController> weak = self;
+    setNextBtnText_isEnabled_toMethod_target(
+        CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START"), true,
+        &FrequencyProTestViewController::startPressed, self);
+    if (basicCheckType_ == testId_) {
+        checkOperator_ = setupFrequencyOperator();
+    } else {
+        checkOperator_ = CheckOperator::operatorWithCheckType_delegate_completion(
+            basicCheckType_, std::static_pointer_cast<CheckOperatorDelegate>(self),
+            [weak](CheckType, CheckScore score, const std::string&) {
+                if (auto screen = weak.lock()) screen->basicCompletion(score);
+            });
+        if (checkOperator_) {
+            checkOperator_->setPermissionDeniedBlock([weak](const std::string&) {
+                if (auto screen = weak.lock()) screen->showRefusalAlert();
+            });
+            checkOperator_->setSkipBlock([weak](const std::string&) {
+                if (auto screen = weak.lock()) screen->closePressed();
+            });
+            checkOperator_->setInitializationFailBlock([weak](const std::string& message) {
+                auto screen = weak.lock();
+                // With the headset in the wrong state the watch shows what to do instead.
+                if (!screen || !screen->headsetStateRight()) return;
+                screen->comment_ = message;
+                screen->testFailedAfterAlertViewWithTitle_message(message, "");
+            });
+        }
+    }
+    if (checkOperator_) checkOperator_->getPermissionWithoutSuccessMethod();
+    ChkHeadset();
+    headphoneTimer_ = os::Timer::repeating(0.1, [weak](os::Timer&) {
+        if (auto screen = weak.lock()) screen->ChkHeadset();
+    });
+}
+
+void FrequencyProTestViewController::viewWillAppear(bool animated) {
+    TestProViewController::viewWillAppear(animated);
+    if (checkOperator_ && !checkOperator_->isPermissionDenied() &&
+        basicCheckType_ != CheckTypeEarphone)
+        checkOperator_->initialize();
+}
+
+void FrequencyProTestViewController::initString() {
+    strDict_.clear();
+    strDict_[kTestStringItemHeader] = CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_HEADER");
+    for (int i = 1; i <= 4; ++i)
+        strDict_[os::format("ITEM_%d", i)] =
+            CustomUtil::langStr(os::format("LOCALIZE_FREQUENCY_PRO_ITEM%02d", i));
+    strDict_[kTestStringFailedMessage] = CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_FAILED");
+    strDict_[kTestStringTitle] = TestUtil::getTestName(testId_);
+    setupString(strDict_);
+}
+
+void FrequencyProTestViewController::showRefusalAlert() {
+    std::weak_ptr<FrequencyProTestViewController> weak =
+        std::static_pointer_cast<FrequencyProTestViewController>(shared_from_this());
+    CustomUtil::runBlockInMainThread([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
+            CustomUtil::langStr("LOCALIZE_COMMON_NOT_AUTHORIZED_ALERT_TITLE"),
+            CustomUtil::langStr("LOCALIZE_COMMON_NOT_AUTHORIZED_ALERT_CONTENT"),
+            ui::AlertControllerStyle::Alert);
+        alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
+            CustomUtil::langStr("LOCALIZE_COMMON_OK"), ui::AlertActionStyle::Default,
+            [weak](ui::AlertAction&) {
+                if (auto screen = weak.lock()) screen->closePressed();
+            }));
+        self->preCheckAlertController_ = alert;
+        // A refusal that comes after the screen appeared is shown at once.
+        if (self->isViewLoaded() && self->view()->window() && !self->presentedViewController())
+            self->presentViewController(alert, true);
+    });
+}
+
+void FrequencyProTestViewController::ChkHeadset() {
+    const bool plugged = CustomUtil::isHeadsetPluggedIn();
+    if (!headsetStateRight()) {
+        setNextBtnText_isEnabled_toMethod_target(
+            CustomUtil::langStr(plugged ? "LOCALIZE_COMMON_TEST_UNPLUG_EARPHONE"
+                                        : "LOCALIZE_COMMON_TEST_PLUG_EARPHONE"),
+            false, Block());
+        headsetWasRight_ = false;
+        return;
+    }
+    if (headsetWasRight_) return;
+    headsetWasRight_ = true;
+    setNextBtnText_isEnabled_toMethod_target(
+        CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START"), true,
+        &FrequencyProTestViewController::startPressed,
+        std::static_pointer_cast<FrequencyProTestViewController>(shared_from_this()));
+}
+
+void FrequencyProTestViewController::startPressed() {
+    if (stage_ != -1) return;
+    headphoneTimer_.reset();
+    setNextBtnText_isEnabled_toMethod_target(
+        CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_PROCESSING"), false, Block());
+    stage_ = 0;
+    nextStage();
+}
+
+void FrequencyProTestViewController::nextStage() {
+    setNextBtnProgress(static_cast<float>(stage_) / static_cast<float>(itemNumber_));
+    if (stage_ == itemNumber_)
+        setNextBtnText_isEnabled_toMethod_target(
+            CustomUtil::langStr("LOCALIZE_COMMON_COMPLETE"), true,
+            &FrequencyProTestViewController::endPressed,
+            std::static_pointer_cast<FrequencyProTestViewController>(shared_from_this()));
+    if (stage_ == 0) {
+        if (!CustomUtil::isiPad()) moveResultDetailObjectsToTopWithAnimation(true);
+        drawChart();
+        if (useFakeData_) CustomSetting::showInfoOnMonitor("No demo data in this build.");
+        if (checkOperator_)
+            checkOperator_->run();
+        else
+            testFailedDirectly();
+        return;
+    }
+    if (stage_ >= 1 && stage_ <= itemNumber_) {
+        const CheckScore s = frequencyScores_[static_cast<size_t>(stage_ - 1)];
+        showItemResultImgWithScore_ItemNo(s, stage_ - 1);
+        updateResultDetailWithIndex_title_description(stage_ - 1, std::nullopt,
+                                                      localizedTestItemStatusStringWithScore(s));
+        setupString(strDict_);
+        setupItemList();
+    }
+}
+
+void FrequencyProTestViewController::basicCompletion(CheckScore score) {
+    if (score != 100) {
+        testFailedDirectly();
+        return;
+    }
+    audioDeviceStates_.clear();
+    const os::Value results = checkOperator_ ? checkOperator_->operatorInfo().value(
+                                                   CheckOperationSoundTestResult, os::Value())
+                                             : os::Value();
+    if (results.is_array()) {
+        for (const auto& record : results) {
+            if (!record.is_object()) continue;
+            audioDeviceStates_[static_cast<CheckType>(os::intValue(record.value(kTestID, 0)))] =
+                os::intValue(record.value(kTestScore, 0)) == 100;
+        }
+    }
+    strictCheckOperator_ = setupFrequencyOperator();
+    if (!strictCheckOperator_) {
+        testFailedDirectly();
+        return;
+    }
+    const auto associated = getPreferredAssociatedTestIDWithBasicTestID_soundSource(
+        basicCheckType_, CustomSetting::isCheckTypeASoundSource(basicCheckType_));
+    os::Value list = os::Value::array();
+    for (CheckType type : associated) list.push_back(type);
+    strictCheckOperator_->modifyOperatorInfo(
+        [&list](os::Value& info) { info[CheckOperationFrequencyAssociatedTestID] = list; });
+    strictCheckOperator_->run();
+}
+
+std::vector<CheckType>
+FrequencyProTestViewController::getPreferredAssociatedTestIDWithBasicTestID_soundSource(
+    CheckType basicTestID, bool soundSource) const {
+    std::vector<CheckType> result;
+    const auto passed = [this](CheckType type) {
+        auto it = audioDeviceStates_.find(type);
+        return it != audioDeviceStates_.end() && it->second;
+    };
+    if (soundSource) {
+        std::vector<ChannelCheckType> channels;
+        if (CustomSetting::checkFrequencyTestIDHasDualChannel(basicTestID))
+            channels = {ChannelCheckTypeLeft, ChannelCheckTypeRight};
+        else
+            channels = {ChannelCheckTypeDual};
+        for (ChannelCheckType channel : channels) {
+            for (int64_t index :
+                 CustomSetting::getAudioMicrophoneWithSoundSourceTestID_channelCheckType(
+                     basicTestID, channel)) {
+                const CheckType microphone =
+                    CustomSetting::getMicrophoneTestIDFromOrientationString(
+                        CustomSetting::getAudioOrientationWithMicrophoneIndex(index));
+                if (passed(microphone)) {
+                    result.push_back(microphone);
+                    break;
+                }
+            }
+        }
+        return result;
+    }
+    for (int64_t index : CustomSetting::getAudioSoundSourceWithMicrophoneTestID(basicTestID)) {
+        const CheckType source = CustomSetting::getSoundSourceTestIDFromOption(
+            CustomSetting::getAudioOptionWithSoundSourceIndex(index));
+        if (passed(source)) {
+            result.push_back(source);
+            break;
+        }
+    }
+    return result;
+}
+
+std::shared_ptr<CheckOperator> FrequencyProTestViewController::setupFrequencyOperator() {
+    auto self = std::static_pointer_cast<FrequencyProTestViewController>(shared_from_this());
+    std::weak_ptr<FrequencyProTestViewController> weak = self;
+    auto op = CheckOperator::operatorWithCheckType_delegate_completion(
+        testId_, std::static_pointer_cast<CheckOperatorDelegate>(self),
+        [weak](CheckType, CheckScore score, const std::string& comment) {
+            if (auto screen = weak.lock()) screen->strictCompletion(score, comment);
+        });
+    if (!op) return nullptr;
+    op->setPermissionDeniedBlock([weak](const std::string&) {
+        if (auto screen = weak.lock()) screen->showRefusalAlert();
+    });
+    op->setSkipBlock([weak](const std::string&) {
+        if (auto screen = weak.lock()) screen->closePressed();
+    });
+    std::weak_ptr<CheckOperator> weakOp = op;
+    op->setSubCompletion([weak, weakOp](CheckType, int32_t) {
+        auto screen = weak.lock();
+        auto strict = weakOp.lock();
+        if (!screen || !strict) return;
+        screen->plotLastRecord(
+            strict->operatorInfo().value(kCheckOperationFrequencyRawData, os::Value()));
+    });
+    op->setInitializationFailBlock([weak](const std::string& message) {
+        auto screen = weak.lock();
+        if (!screen) return;
+        screen->comment_ = message;
+        screen->testFailedAfterAlertViewWithTitle_message(message, "");
+    });
+    return op;
+}
+
+void FrequencyProTestViewController::plotLastRecord(const os::Value& rawData) {
+    if (!rawData.is_object()) return;
+    soundRawData_ = rawData;
+    const os::Value scores = rawData.value("FREQUENCY_SCORES", os::Value());
+    for (size_t i = 0; i < frequencyScores_.size() && scores.is_array() && i < scores.size(); ++i)
+        frequencyScores_[i] = static_cast<CheckScore>(os::intValue(scores[i]));
+    const os::Value volumes = rawData.value("VOLUMES", os::Value());
+    const os::Value records = rawData.value("RECORDS", os::Value());
+    const size_t n = volumes.is_array() ? volumes.size() : 0;
+    const size_t r = records.is_array() ? records.size() : 0;
+    // A record without volume steps, or without plays, has nothing to place.
+    if (n == 0 || r == 0) return;
+    const bool sweepEnded = r % n == 0;
+    if (sweepEnded && stage_ + 1 < itemNumber_) {
+        ++stage_;
+        nextStage();
+    }
+    const size_t series = (r - 1) / n;
+    // Four sweeps at most: a later play has no series of its own.
+    if (series >= plotted_.size() || series >= dataArray_.size() || !chartView_) return;
+    const os::Value& last = records[r - 1];
+    const double x = static_cast<double>((r - 1) % n) * 10 + 10;
+    const double y = os::doubleValue(last.value("MAIN_DECIBEL", os::Value(0)));
+    const bool met = last.value("RESULT", false);
+    const gfx::Color fill = met ? dataArray_[series]->lineColor() : CustomSetting::customColor(27);
+    chartView_->addPoints_fillColors_toData({{x, y}}, {fill}, dataArray_[series]);
+    plotted_[series].push_back({x, y});
+    os::SystemLog::shared().write(
+        os::format("Sound Pro: %lu (%@), %d, %d, %.f, %.f", static_cast<unsigned long>(r),
+                   std::string(sweepEnded ? "O" : "X"), static_cast<int>(series),
+                   static_cast<int>((r - 1) % n), x, y));
+}
+
+void FrequencyProTestViewController::strictCompletion(CheckScore score,
+                                                      const std::string& comment) {
+    const os::Value raw = strictCheckOperator_
+                              ? strictCheckOperator_->operatorInfo().value(
+                                    kCheckOperationFrequencyRawData, os::Value())
+                              : (checkOperator_ ? checkOperator_->operatorInfo().value(
+                                                      kCheckOperationFrequencyRawData, os::Value())
+                                                : os::Value());
+    if (!raw.is_object() || raw.contains("INTERRUPTED")) {
+        testFailedDirectly();
+        return;
+    }
+    soundRawData_ = raw;
+    const os::Value scores = raw.value("FREQUENCY_SCORES", os::Value());
+    for (size_t i = 0; i < frequencyScores_.size() && scores.is_array() && i < scores.size(); ++i)
+        frequencyScores_[i] = static_cast<CheckScore>(os::intValue(scores[i]));
+    testScore_ = score;
+    comment_ = comment;
+    while (stage_ < itemNumber_) {
+        ++stage_;
+        nextStage();
+    }
+    // A frequency marked as its sweep ended may have been scored only after that play: every
+    // mark shows the final score.
+    for (int32_t i = 0; i < itemNumber_; ++i) {
+        const CheckScore s = frequencyScores_[static_cast<size_t>(i)];
+        showItemResultImgWithScore_ItemNo(s, i);
+        updateResultDetailWithIndex_title_description(i, std::nullopt,
+                                                      localizedTestItemStatusStringWithScore(s));
+    }
+}
+
+void FrequencyProTestViewController::testFailedDirectly() {
+    frequencyScores_.fill(0);
+    while (stage_ < itemNumber_) {
+        ++stage_;
+        nextStage();
+    }
+}
+
+void FrequencyProTestViewController::endPressed() {
+    stopTest();
+    if (stage_ == itemNumber_ && testScore_ == 100)
+        testPassed();
+    else
+        testFailed();
+}
+
+void FrequencyProTestViewController::drawChart() {
+    dataArray_.clear();
+    const double x = objectOriginXWithContainerWidth(viewWidth_);
+    const double w = viewWidth_ - 2 * x;
+    double y = 20;
+    if (!resultDetailSeparators_.empty())
+        y = std::floor(resultDetailSeparators_.back()->frame().maxY()) + 20;
+    double bottom = viewHeight_;
+    if (buttonComplete_) bottom = buttonComplete_->frame().minY();
+    double h = std::floor(bottom) - y - 20;
+    if (chartView_) chartView_->removeFromSuperview();
+    chartView_ = MCChart2DView::initWithFrame({x, y, w, std::max(0.0, h)});
+    chartView_->setAxisXName(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_VOLUME"));
+    chartView_->setAxisYName(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_DECIBEL"));
+    chartView_->axisXStartAt_endAt_scaleInterval(0, 105, 10);
+    chartView_->axisYStartAt_endAt_scaleInterval(20, 120, 20);
+    const std::array<std::pair<const char*, gfx::Color>, 5> series = {{
+        {"LOCALIZE_FREQUENCY_PRO_ITEM01", gfx::Color(168 / 255.0, 148 / 255.0, 222 / 255.0)},
+        {"LOCALIZE_FREQUENCY_PRO_ITEM02", gfx::Color(144 / 255.0, 144 / 255.0, 144 / 255.0)},
+        {"LOCALIZE_FREQUENCY_PRO_ITEM03", gfx::Color(112 / 255.0, 161 / 255.0, 125 / 255.0)},
+        {"LOCALIZE_FREQUENCY_PRO_ITEM04", gfx::Color(0, 0, 0)},
+        {"LOCALIZE_COMMON_TEST_BAD", gfx::Color(0, 0, 0)},
+    }};
+    for (size_t i = 0; i < series.size(); ++i) {
+        auto data = chartView_->addDataWithName(CustomUtil::langStr(series[i].first));
+        data->setPointStyle(MCChart2DData::PointStyleFilled);
+        data->setLineColor(series[i].second);
+        if (i == 4) {
+            // A legend entry for failed plays: its marker, no line, never a point.
+            data->setPointFillColor(CustomSetting::customColor(27));
+            data->setLineStyle(0);
+        }
+        dataArray_.push_back(data);
+    }
+    const double legend = chartView_->legendSize().height;
+    if (h - legend > 0.75 * w) {
+        const double fitted = legend + std::floor(0.75 * w);
+        chartView_->setFrame({x, y + (h - fitted) / 2, w, fitted});
+    }
+    view()->addSubview(chartView_);
+    chartView_->draw();
+}
+
+void FrequencyProTestViewController::monitorExamSetting(const std::string& setting) {
+    if (setting.rfind("fd", 0) != 0) return;
+    CustomSetting::showInfoOnMonitor("Use fake data. Please start test.");
+    useFakeData_ = true;
+}
+
+std::optional<std::string> FrequencyProTestViewController::stringForExamSettingInfo() const {
+    return std::string("Example: \"fd\" to use fake data\n");
+}
+
+void FrequencyProTestViewController::stopTest() {
+    TestProViewController::stopTest();
+    headphoneTimer_.reset();
+    if (strictCheckOperator_) strictCheckOperator_->destroy();
+    strictCheckOperator_.reset();
+}
+
+void FrequencyProTestViewController::closePressed() {
+    stopTest();
+    TestProViewController::closePressed();
+}

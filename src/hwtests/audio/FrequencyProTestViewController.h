@@ -1,0 +1,91 @@
+#pragma once
+// The strict audio test of the speaker, the earpiece and the microphones: it runs the basic sound
+// operator (which partner devices work at all), then the strict frequency operator (four
+// frequencies swept over the volume steps against the audio standard), plots every play on a
+// decibel-over-volume chart with a line per frequency and marks each frequency as its sweep ends.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/TestProViewController.h"
+#include "os/Timer.h"
+#include "os/Value.h"
+
+class CheckOperator;
+class MCChart2DData;
+class MCChart2DView;
+
+class FrequencyProTestViewController : public TestProViewController {
+  public:
+    static constexpr int32_t kItemNumber = 4;
+    // Series 0 to 3 are the frequencies; series 4 is the legend entry of failed plays.
+    static constexpr size_t kSeriesCount = 5;
+
+    // The screen of a frequency test type (0 speaker ... 7 back microphone).
+    static std::shared_ptr<FrequencyProTestViewController> initWIthFrequencyTestType(
+        int64_t frequencyTestType);
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void startPressed();
+    void nextStage();
+    void endPressed();
+    void closePressed() override;
+    void stopTest() override;
+    bool respondsToMonitorExamSetting() const override { return true; }
+    void monitorExamSetting(const std::string& setting) override;
+    std::optional<std::string> stringForExamSettingInfo() const override;
+
+    void initString();
+    void ChkHeadset();
+    std::shared_ptr<CheckOperator> setupFrequencyOperator();
+    std::vector<CheckType> getPreferredAssociatedTestIDWithBasicTestID_soundSource(
+        CheckType basicTestID, bool soundSource) const;
+    void drawChart();
+    void testFailedDirectly();
+
+    // What the operators call back with.
+    void basicCompletion(CheckScore score);
+    void strictCompletion(CheckScore score, const std::string& comment);
+    void plotLastRecord(const os::Value& rawData);
+
+    // ---- state for tests ----
+    int64_t frequencyTestType() const { return frequencyTestType_; }
+    CheckType basicCheckType() const { return basicCheckType_; }
+    int32_t stage() const { return stage_; }
+    const std::array<CheckScore, 4>& frequencyScores() const { return frequencyScores_; }
+    const std::shared_ptr<MCChart2DView>& chartView() const { return chartView_; }
+    const std::vector<std::shared_ptr<MCChart2DData>>& dataArray() const { return dataArray_; }
+    const std::map<CheckType, bool>& audioDeviceStates() const { return audioDeviceStates_; }
+    void setAudioDeviceStates(std::map<CheckType, bool> states) {
+        audioDeviceStates_ = std::move(states);
+    }
+    int32_t testScore() const { return testScore_; }
+    // The points plotted on each series (for tests and the log).
+    const std::array<std::vector<gfx::Point>, 4>& plotted() const { return plotted_; }
+
+  private:
+    void showRefusalAlert();
+    bool headsetStateRight() const;
+
+    int64_t frequencyTestType_ = 0;
+    CheckType basicCheckType_ = 0;
+    int32_t itemNumber_ = kItemNumber;
+    int32_t stage_ = -1;
+    std::map<CheckType, bool> audioDeviceStates_;
+    std::shared_ptr<CheckOperator> strictCheckOperator_;
+    os::Value soundRawData_;
+    std::array<CheckScore, 4> frequencyScores_{};
+    std::vector<std::shared_ptr<MCChart2DData>> dataArray_;
+    std::array<std::vector<gfx::Point>, 4> plotted_;
+    std::shared_ptr<MCChart2DView> chartView_;
+    os::TimerSlot headphoneTimer_;
+    bool headsetWasRight_ = false;
+    bool useFakeData_ = false;
+    bool appeared_ = false;
+    TestStrings strDict_;
+};

@@ -1,0 +1,137 @@
+// The strict audio test screen: the basic and strict operators run through the acoustic model, and
+// every play lands on the chart; the plotting itself is checked on raw-data records of our own.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "HwTestsFixture.h"
+#include "audio/AudioSession.h"
+#include "core/CheckTypes.h"
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "core/TestUtil.h"
+#include "hw/Device.h"
+#include "hwtests/audio/FrequencyProTestViewController.h"
+#include "os/Clock.h"
+#include "os/Value.h"
+#include "shell/MCChart2DView.h"
+
+namespace {
+
+using ProScreen = FrequencyProTestViewController;
+
+class FrequencyProTest : public HwTestsTest {
+  protected:
+    void SetUp() override {
+        HwTestsTest::SetUp();
+        audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+    }
+    std::shared_ptr<ProScreen> open(CheckType type) {
+        auto screen =
+            ProScreen::initWIthFrequencyTestType(TestUtil::frequencyTestTypeFromCheckType(type));
+        presentSingle(screen, type);
+        return screen;
+    }
+    // A raw-data record with `plays` plays over `volumes` steps, the given plays failing.
+    static os::Value rawData(size_t volumes, size_t plays, size_t failing = SIZE_MAX) {
+        os::Value raw = os::Value::object();
+        raw["FREQUENCY_SCORES"] = os::Value::array({100, 100, 60, 0});
+        raw["FREQUENCIES"] = os::Value::array({300, 1000, 4000, 8000});
+        os::Value steps = os::Value::array();
+        for (size_t i = 0; i < volumes; ++i) steps.push_back(0.1 * static_cast<double>(i + 1));
+        raw["VOLUMES"] = steps;
+        os::Value records = os::Value::array();
+        for (size_t i = 0; i < plays; ++i) {
+            os::Value record = os::Value::object();
+            record["FREQUENCY"] = 300;
+            record["VOLUME"] = 0.1;
+            record["MAIN_DECIBEL"] = 40 + static_cast<int>(i);
+            record["RESULT"] = i != failing;
+            record["CHANNEL"] = 2;
+            records.push_back(record);
+        }
+        raw["RECORDS"] = records;
+        return raw;
+    }
+};
+
+TEST_F(FrequencyProTest, PlotsEachPlayAndAdvancesAtEachSweepsEnd) {
+    auto screen = open(CheckTypeSpeakerPro);
+    screen->drawChart();
+    for (size_t r = 1; r <= 10; ++r) screen->plotLastRecord(rawData(10, r, 3));
+    EXPECT_EQ(screen->stage(), 0) << "stage stays -1 + the sweep; START was not pressed";
+    ASSERT_EQ(screen->plotted()[0].size(), 10u);
+    EXPECT_EQ(screen->plotted()[0].back().x, 100);  // the tenth step
+    EXPECT_EQ(screen->plotted()[0].front().x, 10);
+    EXPECT_EQ(screen->plotted()[0].front().y, 40);
+    screen->plotLastRecord(rawData(10, 11));
+    ASSERT_EQ(screen->plotted()[1].size(), 1u);
+    EXPECT_EQ(screen->plotted()[1].front().x, 10) << "the eleventh play starts the next line";
+    // Records that have no place are dropped: no volume steps, or a fifth sweep.
+    screen->plotLastRecord(rawData(0, 5));
+    screen->plotLastRecord(rawData(10, 41));
+    size_t total = 0;
+    for (const auto& line : screen->plotted()) total += line.size();
+    EXPECT_EQ(total, 11u);
+    EXPECT_EQ(screen->frequencyScores()[2], 60);
+    screen->closePressed();
+}
+
+struct StrictCase {
+    const char* name;
+    const char* profile;
+    CheckType type;
+    bool passes;
+};
+
+class FrequencyProRuns : public FrequencyProTest,
+                         public ::testing::WithParamInterface<StrictCase> {};
+
+TEST_P(FrequencyProRuns, MeasuresThePartAgainstTheStandard) {
+    const StrictCase& c = GetParam();
+    loadDevice(c.profile);
+    openWindow();
+    audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+    auto screen = open(c.type);
+    runFor(1);
+    ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
+    const double until = os::Clock::shared().now() + 600;
+    while (os::Clock::shared().now() < until && screen->stage() < 4 && !screen->hasEnded())
+        runFor(1);
+    ASSERT_EQ(screen->stage(), 4);
+    ASSERT_TRUE(screen->chartView());
+    snapshot(std::string("frequency-pro-") + c.name + "-" + c.profile);
+    size_t plotted = 0;
+    for (const auto& line : screen->plotted()) plotted += line.size();
+    if (c.passes) EXPECT_GT(plotted, 0u) << "the plays are on the chart";
+    ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_COMMON_COMPLETE")));
+    runFor(1);
+    EXPECT_TRUE(screen->hasEnded());
+    EXPECT_EQ(screen->isFailed(), !c.passes) << "score " << screen->testScore();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrequencyProRuns,
+    ::testing::Values(StrictCase{"Speaker", "iphone-15-pro", CheckTypeSpeakerPro, true},
+                      StrictCase{"AgedSpeaker", "iphone-15-pro-aged", CheckTypeSpeakerPro, true},
+                      StrictCase{"DeadReceiver", "iphone-15-pro-aged", CheckTypeReceiverPro,
+                                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrequencyProTest, PictureOnATablet) {
+    loadDevice("ipad-air-wifi");
+    openWindow();
+    audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+    auto screen = open(CheckTypeSpeakerPro);
+    runFor(1);
+    ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
+    runFor(3);
+    ASSERT_TRUE(screen->chartView());
+    EXPECT_TRUE(tester->isVisible(*screen->chartView()));
+    snapshot("frequency-pro-speaker-ipad-air-wifi");
+    screen->closePressed();
+    runFor(1);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The audio frequency check of the single-test list, end to end through the acoustic model: four
+// tones through the check's output, heard (or not) on its microphone by the pitch detector.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "HwTestsFixture.h"
+#include "audio/AudioSession.h"
+#include "core/CheckTypes.h"
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "hw/Device.h"
+#include "hwtests/audio/FrequencyTestViewController.h"
+#include "net/FakeTransport.h"
+#include "net/Transport.h"
+#include "os/Clock.h"
+#include "os/Value.h"
+
+namespace {
+
+class FrequencyTest : public HwTestsTest {
+  protected:
+    void SetUp() override {
+        HwTestsTest::SetUp();
+        net::Transport::setShared(transport);
+        CustomSetting::sharedInstance().setApiServerURL(kAPI);
+        audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+    }
+    std::shared_ptr<FrequencyTestViewController> open(CheckType type) {
+        auto screen = std::make_shared<FrequencyTestViewController>();
+        presentSingle(screen, type);
+        return screen;
+    }
+    // Presses START and lets the four tones play.
+    void run(const std::shared_ptr<FrequencyTestViewController>& screen) {
+        ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
+        const double until = os::Clock::shared().now() + 60;
+        while (os::Clock::shared().now() < until && screen->stage() < 4 && !screen->hasEnded())
+            runFor(0.5);
+    }
+    std::shared_ptr<net::FakeTransport> transport = std::make_shared<net::FakeTransport>();
+};
+
+struct ToneCase {
+    const char* name;
+    const char* profile;
+    CheckType type;
+    bool passes;
+};
+
+const ToneCase kToneCases[] = {
+    {"Speaker", "iphone-15-pro", CheckTypeSpeaker, true},
+    {"Receiver", "iphone-15-pro", CheckTypeReceiver, true},
+    {"BottomMicrophone", "iphone-15-pro", CheckTypeMicBottom, true},
+    {"BackMicrophone", "iphone-15-pro", CheckTypeMicBack, true},
+    {"Earphones", "iphone-15-pro", CheckTypeEarphone, true},
+    {"OlderSpeaker", "iphone-8", CheckTypeSpeaker, true},
+    // Dead parts on a newer model, whose wide windows (any pitch for the earpiece's top tone)
+    // would take the room's noise for a tone.
+    {"DeadReceiver", "iphone-15-pro-aged", CheckTypeReceiver, false},
+    {"BlockedBackMicrophone", "iphone-15-pro-aged", CheckTypeMicBack, false},
+    {"AgedSpeaker", "iphone-15-pro-aged", CheckTypeSpeaker, true},
+    // A rattling speaker and a weak microphone still carry the tones' pitch.
+    {"RattlingSpeaker", "iphone-8-worn", CheckTypeSpeaker, true},
+};
+
+class FrequencyTones : public FrequencyTest, public ::testing::WithParamInterface<ToneCase> {};
+
+TEST_P(FrequencyTones, HearsTheTonesOfAWorkingPart) {
+    const ToneCase& c = GetParam();
+    loadDevice(c.profile);
+    openWindow();
+    audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+    if (c.type == CheckTypeEarphone) tester->plugHeadphones(true);
+    auto screen = open(c.type);
+    run(screen);
+    ASSERT_EQ(screen->stage(), 4);
+    EXPECT_EQ(screen->hits() >= screen->passingScore(), c.passes) << screen->hits() << " heard";
+    if (c.passes) EXPECT_GE(screen->hits(), 3) << "a working part carries most tones";
+    if (!c.passes) EXPECT_EQ(screen->hits(), 0);
+
+    // One tone record per tone, in playing order, for the exam log.
+    const auto& log = screen->examLogData();
+    ASSERT_EQ(log.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(log[i]["targetFrequency"], FrequencyTestViewController::kFrequencies[i]);
+
+    ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_DONE")));
+    runFor(1);
+    EXPECT_TRUE(screen->hasEnded());
+    EXPECT_EQ(screen->isFailed(), !c.passes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrequencyTones, ::testing::ValuesIn(kToneCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrequencyTest, NewerModelsByTheirNumbers) {
+    struct Case {
+        os::Value numbers;
+        bool newer;
+    } cases[] = {
+        {os::Value::array({"iPhone", "14", "7"}), true},
+        {os::Value::array({"iPhone", "14", "6"}), false},
+        {os::Value::array({"iPhone", "15", "1"}), true},
+        {os::Value::array({"iPad", "16", "0"}), true},
+        {os::Value::array({"x86_64"}), false},
+        {os::Value::array(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FrequencyTestViewController::isSpecialCheckOf(c.numbers), c.newer)
+            << c.numbers.dump();
+}
+
+TEST_F(FrequencyTest, LateDetectorResultsAreDropped) {
+    auto screen = open(CheckTypeSpeaker);
+    screen->updatedPitch(300);  // before the start
+    EXPECT_EQ(screen->hits(), 0);
+    run(screen);
+    ASSERT_EQ(screen->stage(), 4);
+    const auto log = screen->examLogData();
+    for (int i = 0; i < 10; ++i) screen->updatedPitch(12000);  // past the last tone
+    EXPECT_EQ(screen->examLogData(), log);
+    screen->closePressed();
+    runFor(1);
+    for (int i = 0; i < 10; ++i) screen->updatedPitch(300);  // after the stop
+    EXPECT_EQ(screen->stage(), 4);
+}
+
+TEST_F(FrequencyTest, HeadsetStateGuardsTheStart) {
+    // A headset plugged in for a speaker check disables START until it comes out.
+    tester->plugHeadphones(true);
+    auto screen = open(CheckTypeSpeaker);
+    runFor(0.3);
+    EXPECT_TRUE(tester->isShowing(CustomUtil::langStr("LOCALIZE_COMMON_TEST_UNPLUG_EARPHONE")));
+    EXPECT_FALSE(screen->hasEnabled());
+    tester->plugHeadphones(false);
+    runFor(0.3);
+    EXPECT_TRUE(screen->hasEnabled());
+    EXPECT_TRUE(tester->isShowing(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
+    screen->closePressed();
+    runFor(1);
+    // The earphone check without a headset shows the notice and stays at -1.
+    openWindow();
+    auto earphone = open(CheckTypeEarphone);
+    ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
+    runFor(1);
+    EXPECT_TRUE(tester->isAlertShowing());
+    EXPECT_EQ(tester->alertMessage(), CustomUtil::langStr("LOCALIZE_COMMON_TEST_PLUG_EARPHONE"));
+    EXPECT_EQ(earphone->stage(), -1);
+}
+
+TEST_F(FrequencyTest, ARefusedMicrophoneClosesWithoutScore) {
+    audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Denied);
+    auto screen = open(CheckTypeMicBottom);
+    runFor(1);
+    ASSERT_TRUE(tester->isAlertShowing());
+    EXPECT_EQ(tester->alertTitle(),
+              CustomUtil::langStr("LOCALIZE_COMMON_NOT_AUTHORIZED_ALERT_TITLE"));
+    ASSERT_TRUE(tester->tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_REJECT")));
+    runFor(1);
+    EXPECT_FALSE(screen->isFailed());
+    EXPECT_EQ(screen->stage(), -1);
+}
+
+TEST_F(FrequencyTest, PictureMidTestOnPhoneAndTablet) {
+    for (const char* profile : {"iphone-15-pro", "ipad-air-wifi"}) {
+        loadDevice(profile);
+        openWindow();
+        audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+        auto screen = open(CheckTypeSpeaker);
+        ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
+        while (screen->stage() < 2 && !screen->hasEnded()) runFor(0.25);
+        snapshot(std::string("frequency-speaker-") + profile);
+        screen->closePressed();
+        runFor(1);
+    }
+}
+
+}  // namespace
