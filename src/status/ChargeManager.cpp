@@ -1,5 +1,7 @@
 #include "status/ChargeManager.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -93,6 +95,24 @@ const std::vector<RatioRow>& ratioTable() {
     return table;
 }
 
+// A sample a minute is a record a power cut may lose but a crash may not: while one of these lives,
+// the connection's commits are not synced on their own, and they reach the disk with the next
+// synced commit or checkpoint. Inside someone else's transaction it changes nothing.
+class RelaxedSync {
+  public:
+    explicit RelaxedSync(sqlite3* db) : db_(db && sqlite3_get_autocommit(db) ? db : nullptr) {
+        if (db_) sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    ~RelaxedSync() {
+        if (db_) sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    }
+    RelaxedSync(const RelaxedSync&) = delete;
+    RelaxedSync& operator=(const RelaxedSync&) = delete;
+
+  private:
+    sqlite3* db_;
+};
+
 }  // namespace
 
 // --- Shared instance ---
@@ -146,7 +166,8 @@ void ChargeManager::updateChargeRecord() {
     const int last = getLastLV();
     const hw::BatteryState state = battery.state();
     const std::string text = stateText(state);
-    // The sample's row and the day's usage are one write: one sync of the log a minute.
+    // The sample's row and the day's usage are one write, left for the next synced commit.
+    RelaxedSync relaxed(dbHelper().database());
     DBTransaction sample(dbHelper());
     if (!text.empty())
         dbHelper().exeSQL(
