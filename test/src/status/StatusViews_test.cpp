@@ -13,6 +13,7 @@
 #include "status/ChargeManager.h"
 #include "status/NetworkMonitor.h"
 #include "status/views/CalendarView.h"
+#include "status/views/RingViews.h"
 #include "status/views/StatusRankViewController.h"
 #include "status/views/UsageCircleView.h"
 #include "tester/Tester.h"
@@ -79,6 +80,41 @@ TEST_F(StatusViewsTest, GaugeGeometryAndBusyRule) {
     EXPECT_FLOAT_EQ(gauge->toPercent(), 70);
     EXPECT_FLOAT_EQ(gauge->fromPercent(), 40);  // the new value animates from the last one
     EXPECT_NEAR(gauge->circleProgress()->strokeEnd(), 0.7, 1e-9);
+}
+
+TEST_F(StatusViewsTest, RingsColourTheirProgressAndKeepTheBusyRule) {
+    auto window = makeWindow();
+    auto ring = std::make_shared<CircleView>(gfx::Rect(0, 100, 200, 220));
+    ring->chartName = "CPU";
+    ring->animationDuration = 0.5f;
+    auto half = std::make_shared<HalfCircleView>(gfx::Rect(0, 400, 300, 200));
+    half->customizeLevel = 2;
+    half->value1Prefix = "Used";
+    half->value2Prefix = "Free";
+    window->addSubview(ring);
+    window->addSubview(half);
+    ring->buildIfNeeded();
+    half->buildIfNeeded();
+    EXPECT_NEAR(ring->radius(), 196 - 15, 1e-4);  // min(200, 220 - 24) - 15
+    EXPECT_NEAR(half->radius(), 150 - 15, 1e-4);
+    EXPECT_TRUE(half->value2Label());
+    struct Case {
+        float percent;
+        gfx::Color colour;
+    };
+    for (const Case& c : {Case{60, gfx::Color(0, 1, 0)}, Case{61, gfx::Color(1.0, 0.58, 0.0)},
+                          Case{91, gfx::Color(1, 0, 0)}}) {
+        SCOPED_TRACE(c.percent);
+        ring->setProgressValue(c.percent);
+        ring->setProgressValue(5);  // dropped while the ring animates
+        EXPECT_EQ(ring->circleProgress()->strokeColor(), c.colour);
+        EXPECT_EQ(ring->value1Label()->text(), os::format("%.0f%%", c.percent));
+        runFor(1);
+        EXPECT_FLOAT_EQ(ring->fromPercent(), c.percent);
+    }
+    half->setProgressValue_value1string_value2string(40, " 12 GB", " 18 GB");
+    EXPECT_EQ(half->value1Label()->text(), "Used 12 GB");
+    EXPECT_EQ(half->value2Label()->text(), "Free 18 GB");
 }
 
 // Three gauges as the status screens set them up, filled from the recorders.
