@@ -20,6 +20,12 @@ const gfx::Color CalendarView::kLevel2Color(1.0, 0.68, 0.43);
 
 namespace {
 
+gfx::TextAttributes calendarFontAttributes(const gfx::Font& font) {
+    gfx::TextAttributes attributes;
+    attributes.font = font;
+    return attributes;
+}
+
 const gfx::Color kHeaderColor(0.29, 0.38, 0.47);
 const gfx::Color kStatisticColor(0.42, 0.53, 0.63);
 const gfx::Color kWeekColor(0.5, 0.59, 0.7);
@@ -34,8 +40,8 @@ gfx::Font helvetica(double size) {
 gfx::AttributedString statisticText(const std::string& keyText, const std::string& value,
                                     double height) {
     const std::string whole = value.empty() ? keyText : keyText + " " + value;
-    gfx::AttributedString text(whole, {.font = helvetica(0.45 * height)});
-    text.addAttributes({.font = helvetica(0.33 * height)}, 0, keyText.size());
+    gfx::AttributedString text(whole, calendarFontAttributes(helvetica(0.45 * height)));
+    text.addAttributes(calendarFontAttributes(helvetica(0.33 * height)), 0, keyText.size());
     return text;
 }
 

@@ -10,6 +10,12 @@
 
 namespace {
 
+gfx::TextAttributes gaugeFontAttributes(const gfx::Font& font) {
+    gfx::TextAttributes attributes;
+    attributes.font = font;
+    return attributes;
+}
+
 constexpr double kSin22 = 0.38268343236508984;  // sin 22.5 degrees
 
 gfx::Font gaugeFont(const char* name, double size) {
@@ -90,8 +96,8 @@ void UsageCircleView::drawRect(const gfx::Rect& rect) {
 
     const double labelWidth = 0.8 * d;
     auto valueText = [&](const char* font) {
-        gfx::AttributedString text(valueSuffix_, {.font = gaugeFont(font, r / 2)});
-        text.addAttributes({.font = gaugeFont(font, r / 3)}, 0, valueSuffix_.size());
+        gfx::AttributedString text(valueSuffix_, gaugeFontAttributes(gaugeFont(font, r / 2)));
+        text.addAttributes(gaugeFontAttributes(gaugeFont(font, r / 3)), 0, valueSuffix_.size());
         return text;
     };
     if (hasPrefix_) {
@@ -123,10 +129,10 @@ void UsageCircleView::setProgressValue_Valuestring(float percent, const std::str
     addChartAnimation();
     const double r = radius_;
     const std::string whole = value + valueSuffix_;
-    gfx::AttributedString text(whole, {.font = gaugeFont("HelveticaNeue-Thin", r / 2)});
+    gfx::AttributedString text(whole, gaugeFontAttributes(gaugeFont("HelveticaNeue-Thin", r / 2)));
     if (!valueSuffix_.empty()) {
         if (const auto at = text.find(valueSuffix_))
-            text.addAttributes({.font = gaugeFont("HelveticaNeue-Thin", r / 3)}, *at,
+            text.addAttributes(gaugeFontAttributes(gaugeFont("HelveticaNeue-Thin", r / 3)), *at,
                                valueSuffix_.size());
     }
     valueLabel_->setAttributedText(text);
