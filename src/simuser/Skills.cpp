@@ -1,5 +1,6 @@
 #include "simuser/Skill.h"
 #include "simuser/skills/HeadphoneSkill.h"
+#include "simuser/skills/MotionSkills.h"
 
 namespace simuser {
 
@@ -7,6 +8,13 @@ std::vector<std::unique_ptr<Skill>> everySkill() {
     std::vector<std::unique_ptr<Skill>> skills;
     // One line per skill.
     skills.push_back(std::make_unique<HeadphoneSkill>());
+    skills.push_back(std::make_unique<CompassSkill>());
+    skills.push_back(std::make_unique<BallSkill>());
+    skills.push_back(std::make_unique<TwistSkill>());
+    skills.push_back(std::make_unique<StillSkill>());
+    skills.push_back(std::make_unique<VibrationSkill>());
+    skills.push_back(std::make_unique<FaceSkill>());
+    skills.push_back(std::make_unique<SweepSkill>());
     return skills;
 }
 
