@@ -57,20 +57,24 @@ const ProfileCase kProfiles[] = {
     // catalogue offers all those checks (its owner's Location Services switch does not matter
     // without a receiver).
     {"ipod-touch-7", {}, {CheckTypeFlashlight, CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack}},
-    // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix). The
-    // rattling speaker and the weak and hissing microphones still hear the one-tap's tones (the
-    // strict frequency test, whose screen is not built, is what finds them); the display, touch,
-    // gyroscope, buttons, Touch ID, battery, charger and NFC have no built test.
+    // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix), a stuck
+    // gyroscope (no jump however hard the phone is twisted) and a dead fingerprint sensor (the
+    // owner's finger is not recognised). The rattling speaker and the weak and hissing
+    // microphones still hear the one-tap's tones (the strict frequency test, whose screen is not
+    // built, is what finds them); the display, touch, buttons, battery, charger and NFC have no
+    // built test.
     {"iphone-8-worn",
-     {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer,
-      CheckTypeGPS}},
+     {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer, CheckTypeGPS,
+      CheckTypeGyroscope, CheckTypeTouchID}},
     // Dead earpiece, blocked rear microphone, dead barometer.
     {"iphone-15-pro-aged", {CheckTypeReceiver, CheckTypeMicBack, CheckTypeBarometer}},
-    // Compass, accelerometer noise (the vibration check still sees the motor), buttons, Face ID,
-    // wireless charging and proximity: none has a built test.
-    {"iphone-15-pro-worn", {}},
-    // Display, touch panel, telephoto camera, depth camera and scanner: none has a built test.
-    {"iphone-15-pro-cracked", {}},
+    // A dead compass (no heading), a noisy accelerometer (its samples jump far beyond a hand's
+    // tremor; the vibration check still sees the motor) and a dead depth camera (no depth on the
+    // face). The buttons, wireless charging and proximity have no built test.
+    {"iphone-15-pro-worn", {CheckTypeCompass, CheckTypeDirection, CheckTypeFaceID}},
+    // A depth camera with holes in its map (too little depth on the face) and a dead depth
+    // scanner (no mesh). Display, touch panel and telephoto camera have no built test.
+    {"iphone-15-pro-cracked", {CheckTypeFaceID, CheckTypeLidar}},
     // NFC has no built test; the weak Bluetooth radio is still powered on, which is what the
     // one-tap's Bluetooth check looks at.
     {"iphone-15-pro-water-damaged", {}},
