@@ -77,7 +77,9 @@ TEST_F(FaceIDScreenTest, OnlyAWorkingDepthCameraSeesTheFace) {
         auto screen = openFaceID(c.oneTap);
         simuser::FaceSkill facing;
         EXPECT_EQ(follow(*screen, c.acts ? &facing : nullptr, 12), c.expected);
-        if (c.reason) EXPECT_EQ(failureText(*screen), CustomUtil::langStr(c.reason));
+        if (c.reason) {
+            EXPECT_EQ(failureText(*screen), CustomUtil::langStr(c.reason));
+        }
         EXPECT_FALSE(screen->isCapturing());
     }
 }

@@ -67,7 +67,9 @@ TEST_F(LidarScreenTest, OnlyAWorkingScannerBuildsEnoughMesh) {
             device().setFault("lidar", worn);
         }
         auto screen = openLidar(c.oneTap);
-        if (c.reason) EXPECT_EQ(tester->alertTitle(), CustomUtil::langStr(c.reason));
+        if (c.reason) {
+            EXPECT_EQ(tester->alertTitle(), CustomUtil::langStr(c.reason));
+        }
         simuser::SweepSkill sweeping;
         EXPECT_EQ(follow(*screen, &sweeping, 20), c.expected);
         EXPECT_FALSE(screen->isSessionRunning());

@@ -68,8 +68,9 @@ TEST_F(TouchIDScreenTest, TheOwnersFingerPassesAndADeadSensorFailsWithItsReason)
         auto screen = openTouchID(c.oneTap);
         FingerOnSensor finger;
         EXPECT_EQ(follow(*screen, &finger, 12), c.expected);
-        if (c.expected == Seen::Failed && !c.oneTap)
+        if (c.expected == Seen::Failed && !c.oneTap) {
             EXPECT_TRUE(tester->isShowing(CustomUtil::langStr("LOCALIZE_TOUCHID_FAILED")));
+        }
     }
 }
 
