@@ -1,5 +1,6 @@
 #include "hwtests/motion/GyroTestViewController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -93,8 +94,28 @@ void GyroTestViewController::shackAction() {
                                    static_cast<float>(data->value.z)};
     bool jump = false;
     for (size_t i = 0; i < now.size() && !jump; ++i) jump = std::abs(previous_[i] - now[i]) > kJump;
+    if (!jump) {
+        float step = 0;
+        for (size_t i = 0; i < now.size(); ++i)
+            step = std::max(step, std::abs(previous_[i] - now[i]));
+        steps_.push_back(step);
+    }
     previous_ = now;
-    if (jump && shakeCnt_++ >= 2) testPassed();
+    if (!jump || shakeCnt_++ < 2) return;
+    if (typicalStep() > kNoisyStep) {
+        stopTest();
+        testFailedWithFailureMessage(CustomUtil::langStr("LOCALIZE_GYROTEST_NOISY"));
+        return;
+    }
+    testPassed();
+}
+
+double GyroTestViewController::typicalStep() const {
+    if (steps_.empty()) return 0;
+    std::vector<float> sorted = steps_;
+    auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    return *middle;
 }
 
 void GyroTestViewController::stopTest() {

@@ -93,6 +93,7 @@ TEST_F(MotionScreenTest, GyroscopeCountsThreeSharpJumpsOnlyFromAWorkingGyroscope
         {"healthy, one-tap", nullptr, {}, true, true, Seen::Passed},
         {"dead gyroscope", "gyroscope", dead(), true, true, Seen::Failed},
         {"stuck gyroscope", "gyroscope", stuck(), true, false, Seen::Failed},
+        {"noisy gyroscope", "gyroscope", noisy(3), true, true, Seen::Failed},
         {"the person does nothing", nullptr, {}, false, true, Seen::Failed},
     };
     for (const MotionCase& c : cases) {
