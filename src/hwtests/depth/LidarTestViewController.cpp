@@ -110,6 +110,13 @@ void LidarTestViewController::viewWillAppear(bool animated) {
     ActionTestViewController::viewWillAppear(animated);
 }
 
+void LidarTestViewController::viewDidAppear(bool animated) {
+    ActionTestViewController::viewDidAppear(animated);
+    if (!reconstructionMissing_ || missingTold_ || hasEnded()) return;
+    missingTold_ = true;
+    testFailedAfterAlertViewWithTitle_message(comment_, "");
+}
+
 void LidarTestViewController::initString() {
     TestStrings strings;
     for (const auto& [key, text] :
@@ -124,9 +131,9 @@ void LidarTestViewController::initString() {
 void LidarTestViewController::drawPicture() {
     if (!ar::WorldTrackingConfiguration::supportsSceneReconstruction(
             ar::SceneReconstruction::Mesh)) {
+        // Told once the screen is up (viewDidAppear): an alert needs a screen on show.
         reconstructionMissing_ = true;
         comment_ = CustomUtil::langStr("LOCALIZE_LIDAR_FAILED_INITIALIZATION");
-        testFailedAfterAlertViewWithTitle_message(comment_, "");
         return;
     }
     const double w = viewWidth_, h = viewHeight_;

@@ -30,6 +30,7 @@ class LidarTestViewController : public ActionTestViewController, public ar::Sess
     ~LidarTestViewController() override;
 
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     bool checkPermission();
     void startCheckLidar();
     void checkLidar();
@@ -60,4 +61,5 @@ class LidarTestViewController : public ActionTestViewController, public ar::Sess
     int targetNumberOfVertices_;
     double testTimeOut_;
     bool reconstructionMissing_ = false;
+    bool missingTold_ = false;
 };

@@ -68,6 +68,9 @@ TEST_F(LidarScreenTest, OnlyAWorkingScannerBuildsEnoughMesh) {
         }
         auto screen = openLidar(c.oneTap);
         if (c.reason) {
+            // The alert comes once the screen's presentation has settled.
+            for (int i = 0; i < 30 && tester->alertTitle().empty(); ++i)
+                os::RunLoop::main().runFor(0.1);
             EXPECT_EQ(tester->alertTitle(), CustomUtil::langStr(c.reason));
         }
         simuser::SweepSkill sweeping;
