@@ -15,6 +15,8 @@ constexpr double kAccelerometerJitter = 0.002;
 // A vibration motor spins at about this rate.
 constexpr double kBuzzHz = 173;
 constexpr Acceleration kFaceUp{0, 0, -1};
+// A steady hand trembles at 8 to 12 Hz, a little differently along each axis.
+constexpr double kTremorHz = 9.1;
 
 }  // namespace
 
@@ -25,6 +27,7 @@ void Accelerometer::load(const Profile& profile) {
     signal_.reset(os::Clock::shared().now(), kFaceUp, profile.motion.accelerometer);
     std::lock_guard lock(mutex_);
     shakes_.clear();
+    tremor_ = 0;
 }
 
 bool Accelerometer::isAvailable() const {
@@ -40,18 +43,25 @@ Acceleration Accelerometer::accelerationAt(double time) const {
     if (fault.dead || !isAvailable()) return {};
     Acceleration a = signal_.measuredAt(time, fault);
     if (fault.stuck) return a;
-    double buzz = 0;
+    double buzz = 0, tremor = 0;
     {
         std::lock_guard lock(mutex_);
         for (const Shake& s : shakes_) {
             if (time >= s.start && time < s.end) buzz += s.amplitude;
         }
+        tremor = tremor_;
     }
     const double phase = 2 * std::numbers::pi * kBuzzHz * time;
     const double gain = fault.gain();
     a.x += gain * buzz * std::sin(phase);
     a.y += gain * buzz * std::sin(phase + 2.1);
     a.z += gain * buzz * std::sin(phase + 4.2);
+    if (tremor > 0) {
+        const double hand = 2 * std::numbers::pi * kTremorHz * time;
+        a.x += gain * tremor * std::sin(hand);
+        a.y += gain * tremor * std::sin(1.07 * hand + 1.3);
+        a.z += gain * tremor * 0.5 * std::sin(0.93 * hand + 2.6);
+    }
     return a;
 }
 
@@ -65,6 +75,16 @@ void Accelerometer::shake(double start, double duration, double amplitude) {
     // Shakes long past cannot be sampled any more.
     std::erase_if(shakes_, [&](const Shake& s) { return s.end < start - 60; });
     shakes_.push_back({start, start + duration, amplitude});
+}
+
+void Accelerometer::holdStill() {
+    const double now = os::Clock::shared().now();
+    signal_.setFrom(now, signal_.cleanAt(now));
+}
+
+void Accelerometer::setHandTremor(double amplitude) {
+    std::lock_guard lock(mutex_);
+    tremor_ = std::max(0.0, amplitude);
 }
 
 }  // namespace hw

@@ -26,6 +26,10 @@ class Accelerometer : public DeviceService {
     void setRest(Acceleration gravity, double seconds = 0);
     // A buzz of `amplitude` g on every axis from clock time `start` for `duration` seconds.
     void shake(double start, double duration, double amplitude);
+    // Stops moving: held where it is now (a tilt under way ends here).
+    void holdStill();
+    // Held in a hand from now on: the hand's tremor, `amplitude` g at about 9 Hz (0: laid down).
+    void setHandTremor(double amplitude);
 
   private:
     struct Shake {
@@ -35,6 +39,7 @@ class Accelerometer : public DeviceService {
     SensorSignal signal_;
     mutable std::mutex mutex_;
     std::vector<Shake> shakes_;
+    double tremor_ = 0;
 };
 
 }  // namespace hw

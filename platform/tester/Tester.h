@@ -165,6 +165,8 @@ class Tester {
     // Takes the SIM card out of its tray, or puts it back.
     void removeSIMCard();
     void insertSIMCard();
+    // Holds the device still in the hand: it stops turning and tilting (the hand still trembles).
+    void holdDeviceStill();
     // Shakes the device for `seconds`, `amplitude` g on every axis.
     void shakeDevice(double seconds = 1, double amplitude = 1.5);
     // Holds the front camera to the face, or takes the face away.

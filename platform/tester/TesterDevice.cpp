@@ -19,6 +19,13 @@ namespace ui {
 namespace {
 
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
+// How much a hand that holds the phone trembles, in g.
+constexpr double kHandTremor = 0.008;
+
+// The phone is in the person's hand from the first time they move it.
+void holdInHand(hw::Device& device) {
+    device.service<hw::Accelerometer>().setHandTremor(kHandTremor);
+}
 
 buttons::Buttons& deviceButtons() {
     return hw::Device::current().service<buttons::Buttons>();
@@ -72,6 +79,7 @@ void Tester::coverProximitySensor(bool covered) {
 
 void Tester::turnDevice(double degrees, double seconds) {
     hw::Device& device = hw::Device::current();
+    holdInHand(device);
     device.service<hw::Magnetometer>().turn(degrees, seconds);
     // Clockwise seen from above is a negative rotation about z while it lasts.
     if (seconds > 0)
@@ -80,10 +88,12 @@ void Tester::turnDevice(double degrees, double seconds) {
 }
 
 void Tester::tiltDevice(const hw::Vector3& gravity, double seconds) {
+    holdInHand(hw::Device::current());
     hw::Device::current().service<hw::Accelerometer>().setRest(gravity, seconds);
 }
 
 void Tester::twistDevice(double peak, double seconds) {
+    holdInHand(hw::Device::current());
     hw::Device::current().service<hw::Gyroscope>().twist(peak, seconds);
 }
 
@@ -103,7 +113,15 @@ void Tester::insertSIMCard() {
     hw::Device::current().telephony().insertSIMCard();
 }
 
+void Tester::holdDeviceStill() {
+    hw::Device& device = hw::Device::current();
+    holdInHand(device);
+    device.service<hw::Accelerometer>().holdStill();
+    device.service<hw::Gyroscope>().setRate({});
+}
+
 void Tester::shakeDevice(double seconds, double amplitude) {
+    holdInHand(hw::Device::current());
     hw::Device::current().service<hw::Accelerometer>().shake(os::Clock::shared().now(), seconds,
                                                              amplitude);
 }

@@ -3,6 +3,7 @@
 #include "hwtests/SystemTestScreens.h"
 #include "hwtests/audio/AudioTestScreens.h"
 #include "hwtests/battery/BatteryTestScreens.h"
+#include "hwtests/motion/MotionTestScreens.h"
 
 void registerHardwareTestScreens() {
     [[maybe_unused]] auto& hooks = CheckFlowHooks::shared();
@@ -12,4 +13,5 @@ void registerHardwareTestScreens() {
     //                        plainInitScreen<GyroTestViewController>());
     registerAudioTestScreens();
     registerBatteryTestScreens();
+    registerMotionTestScreens();
 }

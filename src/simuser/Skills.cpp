@@ -3,6 +3,7 @@
 #include "simuser/skills/HeadphoneSkill.h"
 #include "simuser/skills/SystemTestSkill.h"
 #include "simuser/skills/ToneTestSkill.h"
+#include "simuser/skills/MotionSkills.h"
 
 namespace simuser {
 
@@ -13,6 +14,13 @@ std::vector<std::unique_ptr<Skill>> everySkill() {
     skills.push_back(std::make_unique<SystemTestSkill>());
     skills.push_back(std::make_unique<ChargerSkill>());
     skills.push_back(std::make_unique<ToneTestSkill>());
+    skills.push_back(std::make_unique<CompassSkill>());
+    skills.push_back(std::make_unique<BallSkill>());
+    skills.push_back(std::make_unique<TwistSkill>());
+    skills.push_back(std::make_unique<StillSkill>());
+    skills.push_back(std::make_unique<VibrationSkill>());
+    skills.push_back(std::make_unique<FaceSkill>());
+    skills.push_back(std::make_unique<SweepSkill>());
     return skills;
 }
 

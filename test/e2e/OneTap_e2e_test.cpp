@@ -57,25 +57,26 @@ const ProfileCase kProfiles[] = {
     // catalogue offers all those checks (its owner's Location Services switch does not matter
     // without a receiver).
     {"ipod-touch-7", {}, {CheckTypeFlashlight, CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack}},
-    // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix). The
-    // rattling speaker and the weak and hissing microphones still hear the one-tap's tones (the
-    // strict frequency test, whose screen is not built, is what finds them); the display, touch,
-    // gyroscope, buttons, Touch ID and NFC have no built test, and the worn battery and slow
-    // charger are judged by the charge-rate test of the professional run. Its coil works: moved
-    // from the cable to the pad, it passes wireless charging. Its worn-out storage fails the
-    // single-test list's storage screen; the run's own benchmark is the host's.
+    // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix), a stuck
+    // gyroscope (no jump however hard the phone is twisted) and a dead fingerprint sensor. The
+    // rattling speaker and the weak and hissing microphones still hear the one-tap's tones; the
+    // worn battery and slow charger are judged by the charge-rate test of the professional run;
+    // its coil works (moved from the cable to the pad, it passes wireless charging); its worn-out
+    // storage fails the single-test list's storage screen (the run's benchmark is the host's).
     {"iphone-8-worn",
-     {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer,
-      CheckTypeGPS}},
+     {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer, CheckTypeGPS,
+      CheckTypeGyroscope, CheckTypeTouchID}},
     // Dead earpiece, blocked rear microphone, dead barometer.
     {"iphone-15-pro-aged", {CheckTypeReceiver, CheckTypeMicBack, CheckTypeBarometer}},
-    // A dead wireless charging coil: on the pad the phone stays unplugged. Compass, accelerometer
-    // noise (the vibration check still sees the motor), buttons, Face ID and proximity: none has a
-    // built test. Its memory pressure warns the single-test list's memory screen; the run's own
-    // benchmark is the host's.
-    {"iphone-15-pro-worn", {CheckTypeWirelessCharge}},
-    // Display, touch panel, telephoto camera, depth camera and scanner: none has a built test.
-    {"iphone-15-pro-cracked", {}},
+    // A dead compass (no heading), a noisy accelerometer (its samples jump far beyond a hand's
+    // tremor; the vibration check still sees the motor), a dead depth camera (no depth on the
+    // face) and a dead wireless charging coil (on the pad the phone stays unplugged). Its memory
+    // pressure warns the single-test list's memory screen; the run's own benchmark is the host's.
+    {"iphone-15-pro-worn",
+     {CheckTypeCompass, CheckTypeDirection, CheckTypeFaceID, CheckTypeWirelessCharge}},
+    // A depth camera with holes in its map (too little depth on the face) and a dead depth
+    // scanner (no mesh). Display, touch panel and telephoto camera have no built test.
+    {"iphone-15-pro-cracked", {CheckTypeFaceID, CheckTypeLidar}},
     // NFC has no built test; the weak Bluetooth radio is still powered on, which is what the
     // one-tap's Bluetooth check looks at.
     {"iphone-15-pro-water-damaged", {}},

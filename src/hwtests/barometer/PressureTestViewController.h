@@ -1,0 +1,67 @@
+#pragma once
+// The barometer test: the person keeps the phone still while the altimeter reports the air
+// pressure once a second; three samples within a spread of 0.2 kPa pass. No sample within 5 s,
+// a wider spread or refused motion access fail, each with its own reason. The first three samples
+// are judged once; samples still on their way after that, or after the screen stopped, are
+// dropped.
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "framework/TestViewController.h"
+#include "motion/Altimeter.h"
+#include "os/Timer.h"
+
+namespace os {
+class OperationQueue;
+}
+namespace ui {
+class ImageView;
+class Label;
+}  // namespace ui
+
+class PressureTestViewController : public TestViewController {
+  public:
+    static constexpr double kTimeOut = 5.0;
+    static constexpr double kMaxDeviation = 0.2;  // kPa
+    static constexpr size_t kSamples = 3;
+
+    PressureTestViewController();
+    ~PressureTestViewController() override;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void closePressed() override;
+    void stopTest() override;
+
+    void setupView();
+    void setPressureGuageWithPressure(float kPa);
+    void pressureJudgement();
+    void testPressureTimeOut();
+
+    const std::vector<double>& pressureArray() const { return pressureArray_; }
+    const std::shared_ptr<ui::Label>& pressureLabel() const { return pressureLabel_; }
+    bool isWaitingForPermission() const { return permissionPoll_.isValid(); }
+    bool isSampling() const { return altimeter_ != nullptr; }
+
+  private:
+    void initString();
+    void build();
+    void objectInitialze();
+    void setAltimeter();
+    void received(std::optional<motion::AltitudeData> data, int error);
+    void stopUpdates();
+    void failWithReason(const char* key);
+    bool asksMotionAccess() const;
+
+    std::shared_ptr<ui::ImageView> gaugeView_, altimeterPointer_;
+    std::shared_ptr<ui::Label> pressureLabel_;
+    gfx::AffineTransform originalTransform_;
+    std::unique_ptr<motion::Altimeter> altimeter_;
+    std::shared_ptr<os::OperationQueue> altimeterQueue_;
+    os::TimerSlot altimeterTimer_;
+    os::TimerSlot permissionPoll_;
+    std::vector<double> pressureArray_;
+    bool built_ = false;
+    bool judged_ = false;
+};

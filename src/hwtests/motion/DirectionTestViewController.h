@@ -1,0 +1,59 @@
+#pragma once
+// The direction test: the accelerometer rolls a ball as the person tilts the phone, and the test
+// passes once the ball has touched each of three rings. The sensor must also be steady: a part
+// whose readings jump from one sample to the next far beyond a hand's tremor fails at the end.
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "framework/ActionTestViewController.h"
+#include "os/Timer.h"
+
+namespace motion {
+class MotionManager;
+}
+
+class DirectionTestViewController : public ActionTestViewController {
+  public:
+    static constexpr int kRings = 3;
+    static constexpr float kMaxSpeed = 6;
+    // Above this typical change between successive samples (g) the accelerometer is too noisy.
+    static constexpr double kNoisyStep = 0.03;
+
+    DirectionTestViewController();
+    ~DirectionTestViewController() override;
+
+    void checkCMValue();
+    void moveBall_AccelX_AccelY(ui::View& ball, float x, float y);
+    void chkRingTouched();
+    void stopTest() override;
+
+    const std::shared_ptr<ui::View>& ballView() const { return ballView_; }
+    const std::shared_ptr<ui::View>& ringView(size_t i) const { return ringView_.at(i); }
+    bool ringTouched(size_t i) const { return chkResult_.at(i); }
+    float xSpeed() const { return xSpeed_; }
+    float ySpeed() const { return ySpeed_; }
+    // The median change between successive samples so far (g, the largest axis), or 0.
+    double typicalStep() const;
+
+  protected:
+    void initString() override;
+    void drawPicture() override;
+    void beginTest() override;
+
+  private:
+    void initSensor();
+    void blowupRing(const std::shared_ptr<ui::View>& ring);
+    void finishWhenAllTouched();
+
+    std::array<std::shared_ptr<ui::View>, kRings> ringView_;
+    std::shared_ptr<ui::View> ballView_;
+    std::shared_ptr<motion::MotionManager> cmManager_;
+    os::TimerSlot cmTimer_;
+    float xSpeed_ = 0, ySpeed_ = 0;
+    std::array<bool, kRings> chkResult_{};
+    bool havePrevious_ = false;
+    double previous_[3] = {0, 0, 0};
+    std::vector<float> steps_;
+    bool finishing_ = false;
+};

@@ -1,0 +1,226 @@
+// The barometer and vibrator screens as the single-test list opens them, held by the simulated
+// person: a still phone passes the barometer at any surface pressure, without a NaN; a dead or
+// noisy barometer and refused motion access each fail with their own reason; the vibrator passes
+// only when its motor shakes the phone; closing mid-test stops everything and reports nothing.
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ScreenTest.h"
+#include "core/CheckTypes.h"
+#include "core/CustomUtil.h"
+#include "hw/Device.h"
+#include "hw/Faults.h"
+#include "hw/MotionSensors.h"
+#include "hwtests/barometer/PressureTestViewController.h"
+#include "hwtests/vibrator/VibratorTestViewController.h"
+#include "motion/MotionAccess.h"
+#include "simuser/skills/MotionSkills.h"
+#include "ui/Label.h"
+
+namespace {
+
+using kvtest::Seen;
+using motion::MotionAccess;
+using motion::MotionAuthorization;
+
+class BarometerScreenTest : public kvtest::ScreenTest {
+  protected:
+    std::shared_ptr<PressureTestViewController> openBarometer() {
+        auto screen = std::make_shared<PressureTestViewController>();
+        open(screen, CheckTypeBarometer, false);
+        return screen;
+    }
+    std::string failureText(const TestViewController& screen) const {
+        auto it = screen.stringDict().find(kTestStringFailedMessage);
+        return it == screen.stringDict().end() ? "" : it->second;
+    }
+};
+
+TEST_F(BarometerScreenTest, AStillPhonePassesAtEverySurfacePressureWithoutANaN) {
+    int runs = 0;
+    for (double kPa = 95; kPa <= 105.01; kPa += 1) {
+        for (int seed = 0; seed < 4; ++seed) {
+            SCOPED_TRACE(std::to_string(kPa) + " kPa, seed " + std::to_string(seed));
+            prepare("iphone-15-pro");
+            device().service<hw::Barometer>().setPressure(kPa);
+            // Each seed samples the sensor's jitter at other instants.
+            os::RunLoop::main().runFor(0.173 * seed + 0.01);
+            auto screen = openBarometer();
+            simuser::StillSkill still;
+            ASSERT_EQ(follow(*screen, &still, 8), Seen::Passed);
+            ASSERT_EQ(screen->pressureArray().size(), PressureTestViewController::kSamples);
+            for (double p : screen->pressureArray()) {
+                ASSERT_TRUE(std::isfinite(p));
+                EXPECT_NEAR(p, kPa, 0.05);
+            }
+            ++runs;
+        }
+    }
+    EXPECT_EQ(runs, 44);
+}
+
+TEST_F(BarometerScreenTest, EachFailureNamesItsOwnReason) {
+    struct Case {
+        const char* name;
+        std::function<void(hw::Device&)> wear;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"dead barometer",
+         [](hw::Device& d) {
+             hw::Fault f;
+             f.dead = true;
+             d.setFault("barometer", f);
+         },
+         "LOCALIZE_ONETAP_FAIL_BAROMETER_READINGS"},
+        {"noisy barometer",
+         [](hw::Device& d) {
+             hw::Fault f;
+             f.noise = 3;
+             d.setFault("barometer", f);
+         },
+         "LOCALIZE_PRESSURETEST_FAILED_HIGH_VARIATION"},
+        {"motion access refused",
+         [](hw::Device& d) { d.service<MotionAccess>().setStatus(MotionAuthorization::Denied); },
+         "LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare("iphone-15-pro");
+        c.wear(device());
+        auto screen = openBarometer();
+        simuser::StillSkill still;
+        EXPECT_EQ(follow(*screen, &still, 8), Seen::Failed);
+        EXPECT_EQ(failureText(*screen), CustomUtil::langStr(c.reason));
+        EXPECT_TRUE(tester->isShowing(CustomUtil::langStr(c.reason)));
+        EXPECT_FALSE(screen->isSampling());
+    }
+}
+
+TEST_F(BarometerScreenTest, APersonWhoDoesNothingStillHoldsAStillPhone) {
+    auto screen = openBarometer();
+    EXPECT_EQ(follow(*screen, nullptr, 8), Seen::Passed);
+}
+
+TEST_F(BarometerScreenTest, ClosingMidTestOrBeforeTheMotionAnswerStartsNothing) {
+    auto screen = openBarometer();
+    os::RunLoop::main().runFor(1.5);  // a sample or two in, not yet judged
+    screen->closePressed();
+    const size_t samples = screen->pressureArray().size();
+    EXPECT_LT(samples, PressureTestViewController::kSamples);
+    os::RunLoop::main().runFor(10);
+    EXPECT_TRUE(flow->reports.empty());
+    EXPECT_FALSE(screen->isSampling());
+    EXPECT_EQ(screen->pressureArray().size(), samples);
+
+    // The motion question is still open when the person closes; their later answer starts nothing.
+    prepare("iphone-15-pro");
+    auto& access = device().service<MotionAccess>();
+    access.setStatus(MotionAuthorization::NotDetermined);
+    access.setAnswer(std::nullopt);
+    auto waiting = openBarometer();
+    EXPECT_TRUE(waiting->isWaitingForPermission());
+    waiting->closePressed();
+    access.setStatus(MotionAuthorization::Authorized);
+    os::RunLoop::main().runFor(10);
+    EXPECT_FALSE(waiting->isSampling());
+    EXPECT_TRUE(waiting->pressureArray().empty());
+    EXPECT_TRUE(flow->reports.empty());
+
+    // Answered while the screen still waits: the test goes on and passes.
+    prepare("iphone-15-pro");
+    device().service<MotionAccess>().setStatus(MotionAuthorization::NotDetermined);
+    device().service<MotionAccess>().setAnswer(std::nullopt);
+    auto answered = openBarometer();
+    device().service<MotionAccess>().setStatus(MotionAuthorization::Authorized);
+    EXPECT_EQ(follow(*answered, nullptr, 8), Seen::Passed);
+}
+
+TEST_F(BarometerScreenTest, OneJudgementEvenWhenMoreSamplesAreOnTheirWay) {
+    auto screen = openBarometer();
+    os::RunLoop::main().runFor(10);
+    EXPECT_EQ(screen->pressureArray().size(), PressureTestViewController::kSamples);
+    EXPECT_EQ(flow->reports.size(), 1u);
+}
+
+class VibratorScreenTest : public kvtest::ScreenTest {};
+
+TEST_F(VibratorScreenTest, PassesOnlyWhenTheMotorShakesThePhone) {
+    struct Case {
+        const char* name;
+        const char* profile;
+        std::optional<hw::Fault> vibrator;
+        bool acts;
+        Seen expected;
+    };
+    hw::Fault dead;
+    dead.dead = true;
+    hw::Fault noisyAccelerometer;
+    noisyAccelerometer.noise = 0.2;
+    const Case cases[] = {
+        {"healthy", "iphone-15-pro", std::nullopt, true, Seen::Passed},
+        {"healthy, older phone", "iphone-8", std::nullopt, true, Seen::Passed},
+        {"dead motor", "iphone-15-pro", dead, true, Seen::Failed},
+        {"the person does nothing", "iphone-15-pro", std::nullopt, false, Seen::Running},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(c.profile);
+        if (c.vibrator) device().setFault("vibrator", *c.vibrator);
+        auto screen = std::make_shared<VibratorTestViewController>();
+        open(screen, CheckTypeVibrator, false);
+        simuser::VibrationSkill feeling;
+        EXPECT_EQ(follow(*screen, c.acts ? &feeling : nullptr, 12), c.expected);
+    }
+    // The motor still shakes a phone whose accelerometer is noisy.
+    prepare("iphone-15-pro");
+    device().setFault("accelerometer", noisyAccelerometer);
+    auto screen = std::make_shared<VibratorTestViewController>();
+    open(screen, CheckTypeVibrator, false);
+    simuser::VibrationSkill feeling;
+    EXPECT_EQ(follow(*screen, &feeling, 12), Seen::Passed);
+}
+
+TEST_F(VibratorScreenTest, TheRowScoresTheCounts) {
+    EXPECT_EQ(VibratorTestViewController::rowScore(2, 3), 60);
+    EXPECT_FALSE(VibratorTestViewController::passes(2, 3));
+    EXPECT_EQ(VibratorTestViewController::rowScore(2, 4), 100);
+    EXPECT_EQ(VibratorTestViewController::rowScore(3, 0), 100);
+    EXPECT_EQ(VibratorTestViewController::rowScore(1, 3), 0);
+}
+
+TEST_F(VibratorScreenTest, ClosingMidTestStopsTheMotorAndReportsNothing) {
+    auto screen = std::make_shared<VibratorTestViewController>();
+    open(screen, CheckTypeVibrator, false);
+    screen->startPressed();
+    os::RunLoop::main().runFor(2.5);
+    screen->closePressed();
+    const int ticks = screen->vibrationTicks();
+    os::RunLoop::main().runFor(10);
+    EXPECT_EQ(screen->vibrationTicks(), ticks);
+    EXPECT_TRUE(flow->reports.empty());
+}
+
+TEST_F(VibratorScreenTest, ScreensMidTestOnPhoneAndTablet) {
+    for (const char* profile : {"iphone-15-pro", "ipad-air-wifi"}) {
+        const std::string p = profile;
+        prepare(p);
+        auto vibrator = std::make_shared<VibratorTestViewController>();
+        open(vibrator, CheckTypeVibrator, false);
+        vibrator->startPressed();
+        os::RunLoop::main().runFor(2.2);
+        shoot("vibrator_" + p);
+
+        prepare(p);
+        auto barometer = std::make_shared<PressureTestViewController>();
+        open(barometer, CheckTypeBarometer, false);
+        os::RunLoop::main().runFor(2.2);
+        EXPECT_NE(barometer->pressureLabel()->text(), "-- kPa");
+        shoot("barometer_" + p);
+    }
+}
+
+}  // namespace

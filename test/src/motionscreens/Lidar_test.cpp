@@ -1,0 +1,145 @@
+// The depth-scanner screen with a person who sweeps the phone across the room: a working scanner
+// passes alone and in a one-tap run once its mesh holds enough vertices after the first 3 s; a
+// dead or very weak one fails with "too small a mesh", a model without one with its
+// initialisation text; closing pauses the session; a late camera answer starts nothing; only one
+// of the pass, the time-out and the countdown reports.
+#include <memory>
+#include <string>
+
+#include "ScreenTest.h"
+#include "ar/WorldTracking.h"
+#include "camera/CameraSystem.h"
+#include "core/CheckTypes.h"
+#include "core/CustomUtil.h"
+#include "hw/Device.h"
+#include "hw/Faults.h"
+#include "hwtests/depth/LidarTestViewController.h"
+#include "simuser/skills/MotionSkills.h"
+
+namespace {
+
+using kvtest::Seen;
+
+class LidarScreenTest : public kvtest::ScreenTest {
+  protected:
+    void use(const std::string& profile) {
+        prepare(profile);
+        camera::CameraSystem::shared().setAuthorizationStatus(
+            camera::AuthorizationStatus::Authorized);
+    }
+    std::shared_ptr<LidarTestViewController> openLidar(bool oneTap = false) {
+        auto screen = std::make_shared<LidarTestViewController>();
+        open(screen, CheckTypeLidar, oneTap);
+        return screen;
+    }
+    std::string failureText(const TestViewController& screen) const {
+        auto it = screen.stringDict().find(kTestStringFailedMessage);
+        return it == screen.stringDict().end() ? "" : it->second;
+    }
+};
+
+TEST_F(LidarScreenTest, OnlyAWorkingScannerBuildsEnoughMesh) {
+    struct Case {
+        const char* name;
+        const char* profile;
+        double gainDb;  // 0 healthy, -100 dead
+        bool oneTap;
+        Seen expected;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"healthy, alone", "iphone-15-pro", 0, false, Seen::Passed, nullptr},
+        {"healthy, one-tap", "iphone-15-pro", 0, true, Seen::Passed, nullptr},
+        {"dead scanner", "iphone-15-pro", -100, false, Seen::Failed, nullptr},
+        {"very weak scanner", "iphone-15-pro", -30, false, Seen::Failed, nullptr},
+        {"no scanner on the model", "iphone-8", 0, false, Seen::Failed,
+         "LOCALIZE_LIDAR_FAILED_INITIALIZATION"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        use(c.profile);
+        if (c.gainDb != 0) {
+            hw::Fault worn;
+            if (c.gainDb <= -100)
+                worn.dead = true;
+            else
+                worn.gainDb = c.gainDb;
+            device().setFault("lidar", worn);
+        }
+        auto screen = openLidar(c.oneTap);
+        if (c.reason) {
+            // The alert comes once the screen's presentation has settled.
+            for (int i = 0; i < 30 && tester->alertTitle().empty(); ++i)
+                os::RunLoop::main().runFor(0.1);
+            EXPECT_EQ(tester->alertTitle(), CustomUtil::langStr(c.reason));
+        }
+        simuser::SweepSkill sweeping;
+        EXPECT_EQ(follow(*screen, &sweeping, 20), c.expected);
+        EXPECT_FALSE(screen->isSessionRunning());
+    }
+}
+
+TEST_F(LidarScreenTest, TheBadgeCountsVerticesUpToTheTarget) {
+    EXPECT_EQ(LidarTestViewController::badgeText(0, 1000), "0.0 %");
+    EXPECT_EQ(LidarTestViewController::badgeText(375, 1000), "37.5 %");
+    EXPECT_EQ(LidarTestViewController::badgeText(999, 1000), "99.9 %");
+    EXPECT_EQ(LidarTestViewController::badgeText(1000, 1000), "100.0 %");
+    EXPECT_EQ(LidarTestViewController::badgeText(5000, 1000), "100.0 %");
+    ar::Frame frame;
+    frame.anchors.push_back(std::make_shared<ar::Anchor>("plain"));
+    ar::MeshGeometry g;
+    g.vertices.count = 700;
+    g.normals.count = 700;
+    g.faces.count = 300;
+    frame.anchors.push_back(std::make_shared<ar::MeshAnchor>("mesh", g));
+    const auto counts = LidarTestViewController::countsOf(&frame);
+    EXPECT_EQ(counts.anchors, 2);
+    EXPECT_EQ(counts.vertices, 700);
+    EXPECT_EQ(counts.faces, 300);
+    EXPECT_EQ(counts.normals, 700);
+    EXPECT_EQ(LidarTestViewController::countsOf(nullptr).anchors, 0);
+}
+
+TEST_F(LidarScreenTest, ThePassWaitsThreeSecondsAndOnlyOneEndingReports) {
+    use("iphone-15-pro");
+    auto screen = openLidar(true);
+    os::RunLoop::main().runFor(2.5);
+    EXPECT_FALSE(screen->hasEnded()) << "no pass within the first 3 s";
+    os::RunLoop::main().runFor(20);
+    ASSERT_EQ(flow->reports.size(), 1u);
+    EXPECT_EQ(flow->reports.front(), "passed");
+}
+
+TEST_F(LidarScreenTest, ClosingPausesTheSessionAndALateCameraAnswerStartsNothing) {
+    use("iphone-15-pro");
+    auto screen = openLidar();
+    os::RunLoop::main().runFor(1);
+    screen->closePressed();
+    EXPECT_FALSE(screen->isSessionRunning());
+    os::RunLoop::main().runFor(20);
+    EXPECT_TRUE(flow->reports.empty());
+
+    prepare("iphone-15-pro");
+    auto& cameras = camera::CameraSystem::shared();
+    cameras.setAuthorizationStatus(camera::AuthorizationStatus::NotDetermined);
+    cameras.setAuthorizationAnswer(std::nullopt);
+    auto waiting = openLidar();
+    os::RunLoop::main().runFor(0.5);
+    waiting->closePressed();
+    ASSERT_TRUE(tester->isCameraPromptShowing());
+    tester->answerCameraPrompt(true);
+    os::RunLoop::main().runFor(2);
+    EXPECT_FALSE(waiting->isChecking());
+    EXPECT_TRUE(flow->reports.empty());
+}
+
+TEST_F(LidarScreenTest, ScreenMidTestOnPhoneAndTablet) {
+    for (const char* profile : {"iphone-15-pro", "ipad-air-wifi"}) {
+        use(profile);
+        openLidar();
+        os::RunLoop::main().runFor(2);
+        shoot(std::string("lidar_") + profile);
+    }
+}
+
+}  // namespace

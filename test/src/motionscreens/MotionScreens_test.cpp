@@ -1,0 +1,175 @@
+// The compass, direction and gyroscope screens, held by the simulated person: a healthy phone
+// passes alone and in a one-tap run; a dead, stuck or noisy sensor fails its own screen; a person
+// who does nothing lets the countdown fail it; closing mid-test stops the sensors and reports
+// nothing.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ScreenTest.h"
+#include "core/CheckTypes.h"
+#include "hw/Faults.h"
+#include "hw/SensorSignal.h"
+#include "hwtests/motion/CompassTestViewController.h"
+#include "hwtests/motion/DirectionTestViewController.h"
+#include "hwtests/motion/GyroTestViewController.h"
+#include "simuser/skills/MotionSkills.h"
+
+namespace {
+
+using kvtest::Seen;
+
+struct MotionCase {
+    const char* name;
+    const char* part;  // the faulted part, or null
+    hw::Fault fault;
+    bool acts;  // the person does what is asked
+    bool oneTap;
+    Seen expected;
+};
+
+hw::Fault dead() {
+    hw::Fault f;
+    f.dead = true;
+    return f;
+}
+hw::Fault stuck() {
+    hw::Fault f;
+    f.stuck = true;
+    return f;
+}
+hw::Fault noisy(double amount) {
+    hw::Fault f;
+    f.noise = amount;
+    return f;
+}
+
+class MotionScreenTest : public kvtest::ScreenTest {
+  protected:
+    template <typename Screen, typename Skill>
+    void runCase(const MotionCase& c, CheckType type, double seconds) {
+        SCOPED_TRACE(c.name);
+        if (c.part) device().setFault(c.part, c.fault);
+        auto screen = std::make_shared<Screen>();
+        open(screen, type, c.oneTap);
+        Skill skill;
+        EXPECT_EQ(follow(*screen, c.acts ? &skill : nullptr, seconds), c.expected);
+    }
+};
+
+TEST_F(MotionScreenTest, CompassLightsTheRingOnlyForAWorkingMagnetometerTurnedAFullCircle) {
+    const MotionCase cases[] = {
+        {"healthy, alone", nullptr, {}, true, false, Seen::Passed},
+        {"healthy, one-tap", nullptr, {}, true, true, Seen::Passed},
+        {"dead magnetometer", "magnetometer", dead(), true, false, Seen::Failed},
+        {"stuck magnetometer", "magnetometer", stuck(), true, true, Seen::Failed},
+        {"the person does nothing", nullptr, {}, false, true, Seen::Failed},
+    };
+    for (const MotionCase& c : cases) {
+        prepare("iphone-15-pro");
+        runCase<CompassTestViewController, simuser::CompassSkill>(c, CheckTypeCompass, 14);
+    }
+}
+
+TEST_F(MotionScreenTest, DirectionRollsTheBallThroughEveryRingOnlyOnASteadyAccelerometer) {
+    const MotionCase cases[] = {
+        {"healthy, alone", nullptr, {}, true, false, Seen::Passed},
+        {"healthy, one-tap", nullptr, {}, true, true, Seen::Passed},
+        {"dead accelerometer", "accelerometer", dead(), true, true, Seen::Failed},
+        {"stuck accelerometer", "accelerometer", stuck(), true, false, Seen::Failed},
+        {"noisy accelerometer", "accelerometer", noisy(0.2), true, true, Seen::Failed},
+        {"slightly noisy accelerometer", "accelerometer", noisy(0.06), true, false, Seen::Failed},
+        {"the person does nothing", nullptr, {}, false, true, Seen::Failed},
+    };
+    for (const MotionCase& c : cases) {
+        prepare("iphone-15-pro");
+        runCase<DirectionTestViewController, simuser::BallSkill>(c, CheckTypeDirection, 40);
+    }
+}
+
+TEST_F(MotionScreenTest, GyroscopeCountsThreeSharpJumpsOnlyFromAWorkingGyroscope) {
+    const MotionCase cases[] = {
+        {"healthy, alone", nullptr, {}, true, false, Seen::Passed},
+        {"healthy, one-tap", nullptr, {}, true, true, Seen::Passed},
+        {"dead gyroscope", "gyroscope", dead(), true, true, Seen::Failed},
+        {"stuck gyroscope", "gyroscope", stuck(), true, false, Seen::Failed},
+        {"noisy gyroscope", "gyroscope", noisy(3), true, true, Seen::Failed},
+        {"the person does nothing", nullptr, {}, false, true, Seen::Failed},
+    };
+    for (const MotionCase& c : cases) {
+        prepare("iphone-15-pro");
+        runCase<GyroTestViewController, simuser::TwistSkill>(c, CheckTypeGyroscope, 14);
+    }
+}
+
+TEST_F(MotionScreenTest, ClosingMidTestStopsTheSensorsAndReportsNothing) {
+    auto compass = std::make_shared<CompassTestViewController>();
+    open(compass, CheckTypeCompass, false);
+    compass->closePressed();
+    os::RunLoop::main().runFor(12);
+    EXPECT_TRUE(flow->reports.empty());
+    EXPECT_FALSE(compass->motionManager());
+
+    prepare("iphone-15-pro");
+    auto ball = std::make_shared<DirectionTestViewController>();
+    open(ball, CheckTypeDirection, false);
+    const gfx::Rect before = ball->ballView()->frame();
+    ball->closePressed();
+    tester->tiltDevice({0.5, 0, -0.8});
+    os::RunLoop::main().runFor(12);
+    EXPECT_EQ(ball->ballView()->frame(), before) << "the ball keeps still once closed";
+    EXPECT_TRUE(flow->reports.empty());
+
+    prepare("iphone-15-pro");
+    auto gyro = std::make_shared<GyroTestViewController>();
+    open(gyro, CheckTypeGyroscope, false);
+    gyro->closePressed();
+    tester->twistDevice();
+    os::RunLoop::main().runFor(12);
+    EXPECT_EQ(gyro->shakeCount(), 0);
+    EXPECT_TRUE(flow->reports.empty());
+}
+
+TEST_F(MotionScreenTest, CompassSegmentsFollowTheHeadingAndAJumpClearsTheRing) {
+    EXPECT_EQ(CompassTestViewController::segmentForHeading(0), 4);
+    EXPECT_EQ(CompassTestViewController::segmentForHeading(350), 4);
+    EXPECT_EQ(CompassTestViewController::segmentForHeading(10), 3);
+    EXPECT_EQ(CompassTestViewController::segmentForHeading(90), 0);
+    auto compass = std::make_shared<CompassTestViewController>();
+    open(compass, CheckTypeCompass, false);
+    compass->touchBorder(3);
+    compass->touchBorder(4);
+    EXPECT_EQ(compass->hitCount(), 2);
+    compass->touchBorder(9);  // no lit neighbour: the turn was not continuous
+    EXPECT_EQ(compass->hitCount(), 0);
+    EXPECT_FALSE(compass->isHit(9));
+}
+
+// A look at each screen mid-test on a phone and a tablet.
+TEST_F(MotionScreenTest, ScreensMidTestOnPhoneAndTablet) {
+    for (const char* profile : {"iphone-15-pro", "ipad-air-wifi"}) {
+        const std::string p = profile;
+        prepare(p);
+        auto compass = std::make_shared<CompassTestViewController>();
+        open(compass, CheckTypeCompass, false);
+        simuser::CompassSkill turning;
+        follow(*compass, &turning, 2.5);
+        EXPECT_GT(compass->hitCount(), 0);
+        shoot("compass_" + p);
+
+        prepare(p);
+        auto ball = std::make_shared<DirectionTestViewController>();
+        open(ball, CheckTypeDirection, false);
+        simuser::BallSkill rolling;
+        follow(*ball, &rolling, 1.5);
+        shoot("direction_" + p);
+
+        prepare(p);
+        auto gyro = std::make_shared<GyroTestViewController>();
+        open(gyro, CheckTypeGyroscope, false);
+        follow(*gyro, nullptr, 1);
+        shoot("gyroscope_" + p);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The Touch ID screen with a person holding the phone: the owner's finger passes, a dead sensor
+// fails at once with its reason, a phone without fingerprints or passcode leads to Settings, the
+// countdown fails a person who does nothing without a cancellation notice, and closing ends the
+// pending evaluation without a report.
+#include <memory>
+#include <string>
+
+#include "ScreenTest.h"
+#include "biometrics/Biometry.h"
+#include "core/CheckTypes.h"
+#include "core/CustomUtil.h"
+#include "hw/Device.h"
+#include "hw/Faults.h"
+#include "hwtests/biometrics/TouchIDTestViewController.h"
+#include "simuser/Skill.h"
+#include "ui/AlertController.h"
+
+namespace {
+
+using kvtest::Seen;
+
+// A person who puts a finger on the sensor when the prompt asks.
+class FingerOnSensor : public simuser::Skill {
+  public:
+    void answer(simuser::SimulatedUser& person) override {
+        if (person.tester().isFingerprintPromptShowing()) person.tester().touchFingerprintSensor();
+    }
+};
+
+class TouchIDScreenTest : public kvtest::ScreenTest {
+  protected:
+    void SetUp() override { hold("iphone-8"); }
+    void hold(const std::string& profile) {
+        prepare(profile);
+        tester->takeOverPrompts();
+    }
+    std::shared_ptr<TouchIDTestViewController> openTouchID(bool oneTap = false) {
+        auto screen = std::make_shared<TouchIDTestViewController>();
+        open(screen, CheckTypeTouchID, oneTap);
+        return screen;
+    }
+    biometrics::Biometry& biometry() { return device().service<biometrics::Biometry>(); }
+};
+
+TEST_F(TouchIDScreenTest, TheOwnersFingerPassesAndADeadSensorFailsWithItsReason) {
+    struct Case {
+        const char* name;
+        const char* profile;
+        bool deadSensor;
+        bool oneTap;
+        Seen expected;
+    };
+    const Case cases[] = {
+        {"healthy, alone", "iphone-8", false, false, Seen::Passed},
+        {"healthy, one-tap", "iphone-8", false, true, Seen::Passed},
+        {"healthy tablet", "ipad-air-wifi", false, false, Seen::Passed},
+        {"dead sensor, alone", "iphone-8", true, false, Seen::Failed},
+        {"dead sensor, one-tap", "iphone-8", true, true, Seen::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hold(c.profile);
+        if (c.deadSensor) {
+            hw::Fault dead;
+            dead.dead = true;
+            device().setFault("touchID", dead);
+        }
+        auto screen = openTouchID(c.oneTap);
+        FingerOnSensor finger;
+        EXPECT_EQ(follow(*screen, &finger, 12), c.expected);
+        if (c.expected == Seen::Failed && !c.oneTap) {
+            EXPECT_TRUE(tester->isShowing(CustomUtil::langStr("LOCALIZE_TOUCHID_FAILED")));
+        }
+    }
+}
+
+TEST_F(TouchIDScreenTest, NoFingerprintOrNoPasscodeLeadsToSettings) {
+    biometry().setEnrolled(false);
+    auto screen = openTouchID();
+    os::RunLoop::main().runFor(1);
+    EXPECT_EQ(tester->alertMessage(), CustomUtil::langStr("LOCALIZE_TOUCHID_SETUP_MESSAGE"));
+    EXPECT_TRUE(tester->tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_TEST_ABNORMAL")));
+    os::RunLoop::main().runFor(1);
+    EXPECT_TRUE(screen->isFailed());
+
+    hold("iphone-8");
+    biometry().setPasscodeSet(false);
+    auto noPasscode = openTouchID();
+    os::RunLoop::main().runFor(1);
+    EXPECT_EQ(tester->alertMessage(),
+              CustomUtil::langStr("LOCALIZE_TOUCHID_SETUP_PASSCODE_MESSAGE"));
+    EXPECT_TRUE(tester->tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_CANCEL")));
+    os::RunLoop::main().runFor(1);
+    EXPECT_TRUE(noPasscode->hasEnded());
+    EXPECT_TRUE(flow->reports.empty()) << "a cancelled single test reports nothing";
+}
+
+TEST_F(TouchIDScreenTest, APersonWhoDoesNothingIsFailedByTheCountdownWithoutANotice) {
+    auto screen = openTouchID();
+    EXPECT_EQ(follow(*screen, nullptr, 14), Seen::Failed);
+    os::RunLoop::main().runFor(2);
+    EXPECT_NE(tester->alertMessage(),
+              CustomUtil::langStr("LOCALIZE_TOUCHID_SETUP_CANCELLED_MESSAGE"));
+}
+
+TEST_F(TouchIDScreenTest, ClosingMidTestEndsThePendingEvaluationAndReportsNothing) {
+    auto screen = openTouchID();
+    os::RunLoop::main().runFor(0.5);
+    ASSERT_TRUE(tester->isFingerprintPromptShowing());
+    screen->closePressed();
+    os::RunLoop::main().runFor(3);
+    EXPECT_FALSE(tester->touchFingerprintSensor());
+    os::RunLoop::main().runFor(12);
+    EXPECT_TRUE(flow->reports.empty());
+    EXPECT_FALSE(tester->isAlertShowing());
+}
+
+TEST_F(TouchIDScreenTest, ScreenMidTestOnPhoneAndTablet) {
+    for (const char* profile : {"iphone-8", "ipad-air-wifi"}) {
+        hold(profile);
+        openTouchID();
+        os::RunLoop::main().runFor(1.2);
+        shoot(std::string("touchid_") + profile);
+    }
+}
+
+}  // namespace
