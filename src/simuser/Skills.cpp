@@ -1,5 +1,6 @@
 #include "simuser/Skill.h"
 #include "simuser/skills/HeadphoneSkill.h"
+#include "simuser/skills/NetworkTestSkill.h"
 
 namespace simuser {
 
@@ -7,6 +8,7 @@ std::vector<std::unique_ptr<Skill>> everySkill() {
     std::vector<std::unique_ptr<Skill>> skills;
     // One line per skill.
     skills.push_back(std::make_unique<HeadphoneSkill>());
+    skills.push_back(std::make_unique<NetworkTestSkill>());
     return skills;
 }
 

@@ -67,7 +67,8 @@ const ProfileCase kProfiles[] = {
     // Dead earpiece, blocked rear microphone, dead barometer.
     {"iphone-15-pro-aged", {CheckTypeReceiver, CheckTypeMicBack, CheckTypeBarometer}},
     // Compass, accelerometer noise (the vibration check still sees the motor), buttons, Face ID,
-    // wireless charging and proximity: none has a built test.
+    // wireless charging and proximity: none has a built test. The slow Wi-Fi radio keeps its link
+    // (the Wi-Fi check passes); only the speed test measures its pace, and a run does not open it.
     {"iphone-15-pro-worn", {}},
     // Display, touch panel, telephoto camera, depth camera and scanner: none has a built test.
     {"iphone-15-pro-cracked", {}},
