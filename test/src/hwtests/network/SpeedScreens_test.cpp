@@ -12,6 +12,10 @@
 #include "hwtests/speed/CellularProTestViewController.h"
 #include "hwtests/speed/WiFiProTestViewController.h"
 #include "net/Reachability.h"
+#include "os/Locale.h"
+#include "simuser/SimulatedUser.h"
+#include "simuser/Vocabulary.h"
+#include "simuser/skills/NetworkTestSkill.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 
@@ -173,6 +177,26 @@ TEST_F(SpeedScreenTest, NetworkConditions) {
     acknowledge();
     EXPECT_TRUE(cellular->hasEnded());
     EXPECT_FALSE(cellular->engine().isDownloading());
+}
+
+// A person waits for the speeds and presses Complete, once, reading the screen in their language.
+TEST_F(SpeedScreenTest, APersonPressesCompleteWhenTheSpeedsShow) {
+    os::Locale::current().setPreferredLanguages({"de"});
+    auto screen = open<WiFiProTestViewController>(CheckTypeWiFiPro);
+    ui::Tester tester(window);
+    simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("de"));
+    simuser::NetworkTestSkill skill;
+    for (int look = 0; look < 480 && !screen->hasEnded(); ++look) {
+        runFor(0.25);
+        skill.answer(person);
+    }
+    ASSERT_TRUE(screen->hasEnded());
+    EXPECT_TRUE(screen->isMainObjectsInitialized());
+    EXPECT_FALSE(screen->engine().isDownloading()) << "pressed only once the run had ended";
+    runFor(1);
+    ASSERT_FALSE(flow->reports.empty());
+    EXPECT_EQ(flow->reports.back().score, CheckScorePassed);
+    ASSERT_EQ(person.journal().size(), 1u);
 }
 
 // The tablet's page, mid-run.
