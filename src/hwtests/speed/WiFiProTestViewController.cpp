@@ -51,15 +51,20 @@ bool WiFiProTestViewController::isOnNetwork() const {
 }
 
 double WiFiProTestViewController::speedStandard() const {
-    const os::Value rule = TestSpec::rule(standardRule());
-    if (rule.is_number()) return std::floor(rule.get<double>());
-    if (rule.is_string()) {
+    // A number or numeric text, or the server's {"DOWNLOAD": n}; anything else is the design's
+    // default of 1 KB/s, never 0 (which every run would pass).
+    os::Value rule = TestSpec::rule(standardRule());
+    if (rule.is_object() && rule.contains("DOWNLOAD")) rule = rule["DOWNLOAD"];
+    double standard = 1;
+    if (rule.is_number()) {
+        standard = rule.get<double>();
+    } else if (rule.is_string()) {
         try {
-            return std::floor(std::stod(rule.get<std::string>()));
+            standard = std::stod(rule.get<std::string>());
         } catch (...) {
         }
     }
-    return 0;
+    return std::isfinite(standard) && standard >= 1 ? std::floor(standard) : 1;
 }
 
 void WiFiProTestViewController::setupView() {

@@ -133,6 +133,15 @@ TEST_F(SpeedScreenTest, WiFiSpeedPassesWhenASiteReachesTheStandard) {
     EXPECT_EQ(logs[0]["DATA"][0]["NETWORK_NAME"], "Loopback Net");
 }
 
+// The server may give the standard as {"DOWNLOAD": n}: 500 KB/s is more than either site reaches.
+TEST_F(SpeedScreenTest, AStandardAboveEverySiteFails) {
+    TestSpec::overwriteRule_object("kCheckRuleWiFiProSpeedStandard", {{"DOWNLOAD", 500}});
+    auto screen = open<WiFiProTestViewController>(CheckTypeWiFiPro);
+    complete(screen);
+    EXPECT_TRUE(screen->isFailed());
+    EXPECT_TRUE(screen->engine().reached(300));
+}
+
 // The same sites through a slow Wi-Fi radio: no site reaches the standard. The failure view's
 // close posts nothing more.
 TEST_F(SpeedScreenTest, SlowWiFiRadioFailsTheSpeedTest) {
