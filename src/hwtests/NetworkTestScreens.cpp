@@ -8,9 +8,9 @@
 
 void registerNetworkTestScreens() {
     auto& hooks = CheckFlowHooks::shared();
-    hooks.registerScreen({CheckTypeWiFiPro}, OneTapStage::listOnly(),
+    hooks.registerScreen({CheckTypeWiFiPro}, OneTapStage::embedded(false),
                          plainInitScreen<WiFiProTestViewController>());
-    hooks.registerScreen({CheckTypeCellularPro}, OneTapStage::listOnly(),
+    hooks.registerScreen({CheckTypeCellularPro}, OneTapStage::embedded(false),
                          plainInitScreen<CellularProTestViewController>());
     // The one-tap run checks the connections itself.
     hooks.registerScreen({CheckTypeWiFi}, OneTapStage::listOnly(),

@@ -208,6 +208,29 @@ TEST_F(SpeedScreenTest, APersonPressesCompleteWhenTheSpeedsShow) {
     ASSERT_EQ(person.journal().size(), 1u);
 }
 
+// In a one-tap run the screen sits in the runner's panel: the Wi-Fi test passes there; the
+// cellular one on a phone that stays on Wi-Fi counts down on the HUD and is skipped after 10 s.
+TEST_F(SpeedScreenTest, InAOneTapRun) {
+    auto embed = [&](std::shared_ptr<WiFiProTestViewController> screen, CheckType type) {
+        screen->setTestId(type);
+        screen->setTestViewControllerDelegate(flow);
+        screen->setIsOneTap(true);
+        screen->view()->setFrame(flow->view()->bounds());
+        flow->view()->addSubview(screen->view());
+        settle();
+        return screen;
+    };
+    auto wifi = embed(std::make_shared<WiFiProTestViewController>(), CheckTypeWiFiPro);
+    complete(wifi);
+    ASSERT_FALSE(flow->reports.empty());
+    EXPECT_EQ(flow->reports.back().kind, "passed");
+    auto cellular = embed(std::make_shared<CellularProTestViewController>(), CheckTypeCellularPro);
+    runFor(11);
+    ASSERT_FALSE(flow->reports.empty());
+    EXPECT_EQ(flow->reports.back().kind, "skipped");
+    EXPECT_FALSE(cellular->isMainObjectsInitialized());
+}
+
 // The tablet's page, mid-run.
 TEST_F(SpeedScreenTest, TabletPage) {
     loadDevice("ipad-air-wifi");
