@@ -25,6 +25,7 @@ int soundStandard(const uint8_t* data, size_t size);
 int webCommand(const uint8_t* data, size_t size);
 int accountReply(const uint8_t* data, size_t size);
 int htmlPage(const uint8_t* data, size_t size);
+int speedConfig(const uint8_t* data, size_t size);
 
 struct Target {
     const char* name;  // the folder under fuzz/corpus and fuzz/crashes, and the program's suffix
@@ -48,6 +49,7 @@ inline constexpr Target kTargets[] = {
     {"web_command", webCommand},
     {"account_reply", accountReply},
     {"html", htmlPage},
+    {"speed_config", speedConfig},
 };
 
 }  // namespace kvfuzz

@@ -2,6 +2,7 @@
 
 #include "hw/Device.h"
 #include "net/CookieStore.h"
+#include "net/NetworkLinks.h"
 #include "net/Reachability.h"
 #include "net/Transport.h"
 #include "notifications/LocalNotifications.h"
@@ -30,6 +31,7 @@ struct Environment::Modules {
     os::EnvironmentSlot<net::Transport::Current> transport{net::Transport::makeCurrent};
     os::EnvironmentSlot<net::CookieStore> cookies;
     os::EnvironmentSlot<net::Reachability> reachability;
+    os::EnvironmentSlot<net::NetworkLinks> links;
     // The simulated device
     os::EnvironmentSlot<hw::Device> device;
     // What passes between nearby devices (peer-to-peer sessions)

@@ -1,5 +1,7 @@
 #include "hw/Device.h"
 
+#include <algorithm>
+
 #include "hw/AudioRoute.h"
 #include "hw/Battery.h"
 #include "hw/FileProbe.h"
@@ -9,6 +11,7 @@
 #include "hw/SystemInfo.h"
 #include "hw/Telephony.h"
 #include "hw/UrlOpener.h"
+#include "net/NetworkLinks.h"
 #include "net/Reachability.h"
 #include "os/Clock.h"
 #include "os/EnvironmentSlot.h"
@@ -164,6 +167,7 @@ void Device::apply(Profile profile, bool environment) {
                 {at, net::statusFromName(status).value_or(net::NetworkStatus::NotReachable)});
         }
         reachability.setTimeline(changes);
+        applyLinks();
     }
     system_->load(profile);
     battery_->load(profile);
@@ -274,9 +278,30 @@ void Device::repairComponent(Component component) {
 }
 
 void Device::radiosChanged() {
-    if (filtersPaths_)
+    if (filtersPaths_) {
         if (auto* reachability = os::EnvironmentSlot<net::Reachability>::madeIfAny())
             reachability->refresh();
+        applyLinks();
+    }
+}
+
+void Device::applyLinks() {
+    if (!os::EnvironmentSlot<net::NetworkLinks>::exists()) return;
+    auto spec = [this](const Profile::Link& link, Component radio) {
+        double kbps = link.bandwidthKBps;
+        const double slow = fault(componentName(radio)).bandwidthKBps;
+        if (slow > 0) kbps = kbps > 0 ? std::min(kbps, slow) : slow;
+        return net::LinkSpec{kbps * 1024.0, link.latencyMs / 1000.0};
+    };
+    Profile::Network network;
+    {
+        std::lock_guard lock(mutex_);
+        network = profile_.network;
+    }
+    auto& links = net::NetworkLinks::shared();
+    links.setLink(net::NetworkStatus::ReachableViaWiFi, spec(network.wifi, Component::WiFi));
+    links.setLink(net::NetworkStatus::ReachableViaWWAN,
+                  spec(network.cellular, Component::Cellular));
 }
 
 void Device::setComponentPresent(Component component, bool present) {

@@ -119,6 +119,8 @@ class Device {
     // The network path the device can give for the one its profile or a test asks for.
     net::NetworkStatus pathOf(net::NetworkStatus wanted) const;
     void radiosChanged();
+    // Gives the transport each link's speed: the profile's, or less where a radio is slow.
+    void applyLinks();
 
     mutable std::mutex mutex_;
     Profile profile_;

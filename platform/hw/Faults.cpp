@@ -112,6 +112,8 @@ Faults Faults::parse(const os::Value& json) {
                 fault.pixels = pixelsIn(v, field);
             } else if (key == "zones" && part == "touch") {
                 fault.zones = zonesIn(v, field);
+            } else if (key == "bandwidthKBps" && (part == "wifi" || part == "cellular")) {
+                fault.bandwidthKBps = numberIn(v, field, 0.01, 1e7);
             } else if (key == "stuck") {
                 if (!v.is_boolean()) throw ProfileError(field, "must be true or false");
                 fault.stuck = v.get<bool>();

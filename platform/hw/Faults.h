@@ -5,6 +5,9 @@
 //   "faults": {"speaker": {"distortion": 0.7}, "bottomMicrophone": {"gainDb": -14},
 //              "receiver": {"dead": true}, "vibrator": {"dead": true}}
 //
+// A radio ("wifi", "cellular") is dead (no link) or slow: {"bandwidthKBps": 40} caps what it
+// carries, whatever the network offers.
+//
 // A part is a component's profile name ("speaker", "frontMicrophone", "accelerometer", ...) or one
 // of the plugged accessories' parts: "earphone" (the headset's outputs) and "headsetMicrophone".
 //
@@ -53,6 +56,7 @@ struct Fault {
     std::vector<FaultPixel> pixels = {};  // "display"
     std::vector<FaultZone> zones = {};    // "touch"
     bool stuck = false;  // a sensor that keeps reporting the value it had when the device loaded
+    double bandwidthKBps = 0;  // "wifi", "cellular": a slow radio carries at most this (0: no cap)
     bool operator==(const Fault&) const = default;
     bool healthy() const { return *this == Fault{}; }
     // The part's amplitude factor: 0 when dead, else 10^(gainDb / 20).

@@ -191,8 +191,15 @@ struct Profile {
 
     double uptime = 86400;  // seconds since boot when the profile is loaded
 
+    // A link's speed: what a healthy radio of the model carries on a good network.
+    struct Link {
+        double bandwidthKBps = 0;  // KB (1024 bytes) per second; 0: unlimited
+        double latencyMs = 0;      // before a request's first byte
+    };
     struct Network {
         std::vector<InterfaceSpec> interfaces;
+        Link wifi{4096, 0};
+        Link cellular{2048, 0};
         std::string reachability = "wifi";  // "wifi", "cellular", "none"
         std::vector<std::pair<double, std::string>> timeline;
     } network;

@@ -11,9 +11,12 @@
 #include <system_error>
 
 #include "net/CookieStore.h"
+#include "net/NetworkLinks.h"
 #include "net/Reachability.h"
 #include "net/Url.h"
+#include "os/EnvironmentSlot.h"
 #include "os/Queue.h"
+#include "os/RunLoop.h"
 
 namespace net {
 
@@ -46,7 +49,23 @@ struct Sink {
     Headers* headers = nullptr;
     size_t limit = 0;  // of the body in memory; 0: none
     bool tooLarge = false;
+    NetworkStatus path = NetworkStatus::Unknown;  // the link the transfer goes over
 };
+
+// Waits `seconds` of clock time on the transfer's thread: with a virtual clock the thread is parked
+// meanwhile, so the main loop moves the clock to the end of the wait. A transfer the main thread
+// makes itself (sendSync) is not paced: waiting there would run the loop inside curl's callback.
+void waitOnLink(double seconds) {
+    if (seconds <= 0 || os::RunLoop::main().isCurrentThread()) return;
+    os::Semaphore never;
+    (void)never.wait(seconds);
+}
+
+// The received bytes pass the link's bucket before they count.
+void paceReceived(const Sink& sink, size_t bytes) {
+    if (auto* links = os::EnvironmentSlot<NetworkLinks>::madeIfAny())
+        waitOnLink(links->delayFor(sink.path, bytes));
+}
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
@@ -61,6 +80,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
         }
         sink->memory->append(data, bytes);
     }
+    paceReceived(*sink, bytes);
     return bytes;
 }
 
@@ -139,6 +159,9 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
         return failure(TransportError::NotConnected, "the device has no network", request.url);
     // A 307 or 308 would re-send the body, and every redirect the headers, to where it points.
     const bool secure = parsed->scheme == "https";
+    sink.path = Reachability::shared().currentStatus();
+    if (auto* links = os::EnvironmentSlot<NetworkLinks>::madeIfAny())
+        waitOnLink(links->link(sink.path).latency);
     if (sink.task && sink.task->isCancelled()) {
         return failure(TransportError::Cancelled, "cancelled", request.url);
     }

@@ -4,6 +4,7 @@
 #include "hwtests/audio/AudioTestScreens.h"
 #include "hwtests/battery/BatteryTestScreens.h"
 #include "hwtests/motion/MotionTestScreens.h"
+#include "hwtests/NetworkTestScreens.h"
 
 void registerHardwareTestScreens() {
     [[maybe_unused]] auto& hooks = CheckFlowHooks::shared();
@@ -14,4 +15,5 @@ void registerHardwareTestScreens() {
     registerAudioTestScreens();
     registerBatteryTestScreens();
     registerMotionTestScreens();
+    registerNetworkTestScreens();
 }

@@ -4,6 +4,7 @@
 #include "simuser/skills/SystemTestSkill.h"
 #include "simuser/skills/ToneTestSkill.h"
 #include "simuser/skills/MotionSkills.h"
+#include "simuser/skills/NetworkTestSkill.h"
 
 namespace simuser {
 
@@ -21,6 +22,7 @@ std::vector<std::unique_ptr<Skill>> everySkill() {
     skills.push_back(std::make_unique<VibrationSkill>());
     skills.push_back(std::make_unique<FaceSkill>());
     skills.push_back(std::make_unique<SweepSkill>());
+    skills.push_back(std::make_unique<NetworkTestSkill>());
     return skills;
 }
 

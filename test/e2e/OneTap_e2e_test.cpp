@@ -72,6 +72,8 @@ const ProfileCase kProfiles[] = {
     // tremor; the vibration check still sees the motor), a dead depth camera (no depth on the
     // face) and a dead wireless charging coil (on the pad the phone stays unplugged). Its memory
     // pressure warns the single-test list's memory screen; the run's own benchmark is the host's.
+    // Its slow Wi-Fi radio keeps its link (the Wi-Fi check passes); only the speed test measures
+    // its pace, and the general run does not open it.
     {"iphone-15-pro-worn",
      {CheckTypeCompass, CheckTypeDirection, CheckTypeFaceID, CheckTypeWirelessCharge}},
     // A depth camera with holes in its map (too little depth on the face) and a dead depth

@@ -26,6 +26,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "os/Clock.h"
+
 namespace kvtest {
 
 namespace {
@@ -104,6 +106,27 @@ LoopbackServer::Reply LoopbackServer::Reply::silence() {
     return reply;
 }
 
+LoopbackServer::Reply LoopbackServer::Reply::throttled(std::string body, double bytesPerSecond) {
+    Reply reply = with(200, std::move(body), "application/octet-stream");
+    reply.bytesPerSecond = bytesPerSecond;
+    return reply;
+}
+
+LoopbackServer::Reply LoopbackServer::Reply::stalled(double clockSeconds) {
+    Reply reply = silence();
+    reply.stallSeconds = clockSeconds;
+    return reply;
+}
+
+namespace {
+
+// Moves a virtual clock on by `seconds` of wire time.
+void spendWireTime(double seconds) {
+    if (seconds > 0 && os::Clock::shared().isVirtual()) os::Clock::shared().advance(seconds);
+}
+
+}  // namespace
+
 struct LoopbackServer::Impl {
     Scheme scheme;
     std::string certificatePem;
@@ -138,6 +161,10 @@ struct LoopbackServer::Impl {
         }
         Reply reply = handler(request);
         if (reply.hang) {
+            for (double left = reply.stallSeconds; left > 0; left -= 1.0) {
+                spendWireTime(std::min(left, 1.0));
+                std::this_thread::yield();
+            }
             std::unique_lock lock(mutex);
             released.wait(lock, [this] { return stopping; });
             out.status = 503;
@@ -145,6 +172,19 @@ struct LoopbackServer::Impl {
         }
         out.status = reply.status;
         for (const auto& [key, value] : reply.headers) out.set_header(key, value);
+        if (reply.bytesPerSecond > 0) {
+            auto body = std::make_shared<std::string>(std::move(reply.body));
+            const double rate = reply.bytesPerSecond;
+            out.set_content_provider(
+                body->size(), reply.contentType,
+                [body, rate](size_t offset, size_t length, httplib::DataSink& sink) {
+                    // The piece's time on the wire passes before it arrives.
+                    const size_t piece = std::min<size_t>(length, 16384);
+                    spendWireTime(static_cast<double>(piece) / rate);
+                    return sink.write(body->data() + offset, piece);
+                });
+            return;
+        }
         out.set_content(reply.body, reply.contentType.c_str());
     }
 };

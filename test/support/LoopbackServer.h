@@ -28,10 +28,19 @@ class LoopbackServer {
         std::string contentType = "application/json";
         std::vector<std::pair<std::string, std::string>> headers;
         bool hang = false;  // never answers; the handler is released when the server stops
+        // The wire's pace on a virtual clock: the body goes out in pieces, and after each the
+        // server moves the clock on by the piece's time at this many bytes a second (0: at once).
+        double bytesPerSecond = 0;
+        // Clock seconds that pass before a silent server (hang) stops moving the clock.
+        double stallSeconds = 0;
 
         static Reply with(int status, std::string body,
                           std::string contentType = "application/json");
         static Reply silence();
+        // A file served at `bytesPerSecond` of virtual time.
+        static Reply throttled(std::string body, double bytesPerSecond);
+        // A dead server: answers nothing while `clockSeconds` pass, then hangs.
+        static Reply stalled(double clockSeconds);
     };
     using Handler = std::function<Reply(const Request&)>;
     enum class Scheme { Http, Https };

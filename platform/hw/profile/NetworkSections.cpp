@@ -43,7 +43,7 @@ uint32_t flagsFrom(const ProfileReader& r, const std::string& key) {
 
 void readNetworkSection(const ProfileReader& r, Profile& p) {
     ProfileReader n = r.object("network");
-    n.onlyKeys({"interfaces", "reachability", "timeline"});
+    n.onlyKeys({"interfaces", "reachability", "timeline", "links"});
     n.objects("interfaces", [&](const ProfileReader& i, size_t) {
         i.onlyKeys({"name", "flags", "ipv4", "netmask", "ipv6", "bytesIn", "bytesOut", "packetsIn",
                     "packetsOut", "errorsIn", "errorsOut", "dailyBytesIn", "dailyBytesOut"});
@@ -77,6 +77,19 @@ void readNetworkSection(const ProfileReader& r, Profile& p) {
         checkStatus(t.field("status"), status);
         p.network.timeline.emplace_back(at, status);
     });
+    if (n.has("links")) {
+        ProfileReader links = n.object("links");
+        links.onlyKeys({"wifi", "cellular"});
+        auto readLink = [&](const std::string& key, Profile::Link& link) {
+            if (!links.has(key)) return;
+            ProfileReader l = links.object(key);
+            l.onlyKeys({"bandwidthKBps", "latencyMs"});
+            link.bandwidthKBps = l.number("bandwidthKBps", 0, 1e7, link.bandwidthKBps);
+            link.latencyMs = l.number("latencyMs", 0, 60000, link.latencyMs);
+        };
+        readLink("wifi", p.network.wifi);
+        readLink("cellular", p.network.cellular);
+    }
 }
 
 void readCarrierSection(const ProfileReader& r, Profile& p) {

@@ -1,0 +1,36 @@
+#pragma once
+// The cellular connection test (check type 20): once the device can use mobile data, three stages
+// look the public address up over it and count the cellular interfaces' new errors; it passes when
+// a public address came back, which it keeps as CELLULAR_IP.
+#include <cstdint>
+#include <string>
+
+#include "framework/ItemListTestViewController.h"
+#include "os/Timer.h"
+
+class CellularTestViewController : public ItemListTestViewController {
+  public:
+    static constexpr uint64_t kMaxErrors = 10;
+
+    void viewDidLoad() override;
+    void startPressed() override;
+    void endPressed() override;
+    void stopTest() override;
+    void chkNetworkType();
+    int32_t stageCountForTests() const { return stageCount(); }
+
+    const std::string& IP() const { return IP_; }
+
+  protected:
+    void initString() override;
+    int32_t stageCount() const override { return 3; }
+    void runStage(int32_t stage) override;
+    bool isPassed() const override;
+
+  private:
+    os::TimerSlot cellularTimer_;
+    bool hasEnabled_ = false;
+    bool isNetAvail_ = false;
+    std::string IP_ = "-";
+    uint64_t errPacket_ = 0;
+};

@@ -1,0 +1,253 @@
+// The speed screens as a person meets them: opened from the single-test list against a loopback
+// maker server whose download sites serve at a set pace.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../../framework/FrameworkTest.h"
+#include "LoopbackServer.h"
+#include "core/TestSpec.h"
+#include "hw/Faults.h"
+#include "hwtests/speed/CellularProTestViewController.h"
+#include "hwtests/speed/WiFiProTestViewController.h"
+#include "net/Reachability.h"
+#include "os/Locale.h"
+#include "simuser/SimulatedUser.h"
+#include "simuser/Vocabulary.h"
+#include "simuser/skills/NetworkTestSkill.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+
+namespace {
+
+using kvtest::LoopbackServer;
+
+constexpr size_t kScreenFileBytes = 256 * 1024;
+
+class SpeedScreenTest : public FrameworkTest {
+  protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        CustomSetting::sharedInstance().setApiServerURL(server.url("/"));
+        CustomSetting::sharedInstance().setNetworkTypeProvider([] {
+            switch (net::Reachability::shared().currentStatus()) {
+                case net::NetworkStatus::ReachableViaWiFi:
+                    return 0;
+                case net::NetworkStatus::ReachableViaWWAN:
+                    return 2;
+                default:
+                    return -1;
+            }
+        });
+        TestSpec::overwriteRule_object("kCheckRuleWiFiProSpeedStandard", 100);
+        TestSpec::overwriteRule_object("kCheckRuleWWANProSpeedStandard", 100);
+        const os::Value config = {
+            {"IP", "203.0.113.9"},
+            {"NETWORK_NAME", "Loopback Net"},
+            {"SPEED_CONFIG",
+             {{{"NAME", "Fast"}, {"URL", server.url("/fast.bin")}, {"SIZE", kScreenFileBytes}},
+              {{"NAME", "Slow"}, {"URL", server.url("/slow.bin")}, {"SIZE", kScreenFileBytes}}}}};
+        server.route("GET", "/api/kvp_checkup/netspeed_cfg",
+                     LoopbackServer::Reply::with(200, config.dump()));
+        server.route("GET", "/fast.bin", [](const LoopbackServer::Request&) {
+            return LoopbackServer::Reply::throttled(std::string(kScreenFileBytes, 'f'), 400 * 1024);
+        });
+        server.route("GET", "/slow.bin", [](const LoopbackServer::Request&) {
+            return LoopbackServer::Reply::throttled(std::string(kScreenFileBytes, 's'), 40 * 1024);
+        });
+        server.route("POST", "/api/kvp_device/log/upload",
+                     LoopbackServer::Reply::with(200, R"({"RESULT": "TRUE"})"));
+    }
+
+    template <typename Screen>
+    std::shared_ptr<Screen> open(CheckType type) {
+        auto screen = std::make_shared<Screen>();
+        screen->setTestId(type);
+        screen->setTestViewControllerDelegate(flow);
+        screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+        CustomSetting::sharedInstance().setTestingID(type);
+        flow->presentViewController(screen, true);
+        runFor(0.6);
+        return screen;
+    }
+
+    // Waits for the run's end, then presses Complete.
+    void complete(const std::shared_ptr<WiFiProTestViewController>& screen) {
+        ui::Tester tester(window);
+        ASSERT_TRUE(os::RunLoop::main().runUntil(
+            [&] {
+                return screen->isMainObjectsInitialized() && !screen->engine().isDownloading() &&
+                       tester.isVisible(*screen->bottomButton2());
+            },
+            300));
+        tester.tap(*screen->bottomButton2());
+        runFor(1);
+    }
+
+    // Taps the notice's button.
+    void acknowledge() {
+        runFor(1);
+        ui::Tester tester(window);
+        ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_COMMON_UNDERSTAND")))
+            << tester.screenText();
+        runFor(1);
+    }
+
+    std::vector<os::Value> examLogsPosted() const {
+        std::vector<os::Value> out;
+        for (const auto& r : server.requests())
+            if (r.path == "/api/kvp_device/log/upload") out.push_back(os::parseJSON(r.body));
+        return out;
+    }
+
+    LoopbackServer server;
+};
+
+// A site at 400 KB/s passes a 100 KB/s standard though another is slow; the page shows both
+// speeds, the device page the server's facts, and the exam log goes out once.
+TEST_F(SpeedScreenTest, WiFiSpeedPassesWhenASiteReachesTheStandard) {
+    auto screen = open<WiFiProTestViewController>(CheckTypeWiFiPro);
+    ASSERT_TRUE(os::RunLoop::main().runUntil(
+        [&] {
+            return !screen->siteStatusLabels().empty() &&
+                   screen->siteStatusLabels()[0]->text().find('%') != std::string::npos;
+        },
+        60));
+    ASSERT_TRUE(
+        window->snapshot().writePNG(kvtest::Environment::outputDir() / "speedtest-wifi-phone.png"));
+    complete(screen);
+    ASSERT_EQ(screen->siteStatusLabels().size(), 2u);
+    EXPECT_EQ(screen->siteStatusLabels()[0]->text().substr(0, 2), "40");  // ~400 KB/s
+    EXPECT_NE(screen->siteStatusLabels()[1]->text().find("KB/s"), std::string::npos);
+    EXPECT_EQ(screen->ipLabel()->text(), "203.0.113.9");
+    EXPECT_EQ(screen->providerLabel()->text(), "Loopback Net");
+    ASSERT_FALSE(flow->reports.empty());
+    EXPECT_EQ(flow->reports.back().score, CheckScorePassed);
+    const auto logs = examLogsPosted();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0]["EXAM"], "speedwifi");
+    ASSERT_EQ(logs[0]["DATA"].size(), 2u);
+    EXPECT_NEAR(logs[0]["DATA"][0]["SPEED"].get<double>(), 400, 40);
+    EXPECT_NEAR(logs[0]["DATA"][1]["SPEED"].get<double>(), 40, 4);
+    EXPECT_EQ(logs[0]["DATA"][0]["NETWORK_NAME"], "Loopback Net");
+}
+
+// The server may give the standard as {"DOWNLOAD": n}: 500 KB/s is more than either site reaches.
+TEST_F(SpeedScreenTest, AStandardAboveEverySiteFails) {
+    TestSpec::overwriteRule_object("kCheckRuleWiFiProSpeedStandard", {{"DOWNLOAD", 500}});
+    auto screen = open<WiFiProTestViewController>(CheckTypeWiFiPro);
+    complete(screen);
+    EXPECT_TRUE(screen->isFailed());
+    EXPECT_TRUE(screen->engine().reached(300));
+}
+
+// The same sites through a slow Wi-Fi radio: no site reaches the standard. The failure view's
+// close posts nothing more.
+TEST_F(SpeedScreenTest, SlowWiFiRadioFailsTheSpeedTest) {
+    hw::Fault slow;
+    slow.bandwidthKBps = 30;
+    device().setFault("wifi", slow);
+    auto screen = open<WiFiProTestViewController>(CheckTypeWiFiPro);
+    complete(screen);
+    EXPECT_TRUE(screen->hasEnded());
+    EXPECT_TRUE(screen->isFailed());
+    EXPECT_FALSE(screen->engine().reached(100));
+    ui::Tester(window).tap(*screen->failedCloseBtn());
+    runFor(1);
+    ASSERT_FALSE(flow->reports.empty());
+    EXPECT_EQ(flow->reports.back().score, CheckScoreFailed);
+    EXPECT_EQ(examLogsPosted().size(), 1u);
+}
+
+// A dead Wi-Fi radio leaves the phone on mobile data: the Wi-Fi test cannot start, while the
+// cellular test measures over the cellular link. Losing the network mid-run cancels it.
+TEST_F(SpeedScreenTest, NetworkConditions) {
+    hw::Fault dead;
+    dead.dead = true;
+    device().setFault("wifi", dead);
+    runFor(0.1);
+    ASSERT_EQ(net::Reachability::shared().currentStatus(), net::NetworkStatus::ReachableViaWWAN);
+    {
+        auto screen = open<WiFiProTestViewController>(CheckTypeWiFiPro);
+        acknowledge();
+        EXPECT_TRUE(screen->hasEnded());
+        EXPECT_FALSE(screen->isMainObjectsInitialized());
+        EXPECT_TRUE(flow->reports.empty());  // closed without a score
+    }
+    auto cellular = open<CellularProTestViewController>(CheckTypeCellularPro);
+    ASSERT_TRUE(os::RunLoop::main().runUntil(
+        [&] { return cellular->isMainObjectsInitialized() && cellular->engine().isDownloading(); },
+        60));
+    ASSERT_TRUE(window->snapshot().writePNG(kvtest::Environment::outputDir() /
+                                            "speedtest-cellular-phone.png"));
+    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    runFor(0.5);
+    acknowledge();
+    EXPECT_TRUE(cellular->hasEnded());
+    EXPECT_FALSE(cellular->engine().isDownloading());
+}
+
+// A person waits for the speeds and presses Complete, once, reading the screen in their language.
+TEST_F(SpeedScreenTest, APersonPressesCompleteWhenTheSpeedsShow) {
+    os::Locale::current().setPreferredLanguages({"de"});
+    auto screen = open<WiFiProTestViewController>(CheckTypeWiFiPro);
+    ui::Tester tester(window);
+    simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("de"));
+    simuser::NetworkTestSkill skill;
+    for (int look = 0; look < 480 && !screen->hasEnded(); ++look) {
+        runFor(0.25);
+        skill.answer(person);
+    }
+    ASSERT_TRUE(screen->hasEnded());
+    EXPECT_TRUE(screen->isMainObjectsInitialized());
+    EXPECT_FALSE(screen->engine().isDownloading()) << "pressed only once the run had ended";
+    runFor(1);
+    ASSERT_FALSE(flow->reports.empty());
+    EXPECT_EQ(flow->reports.back().score, CheckScorePassed);
+    ASSERT_EQ(person.journal().size(), 1u);
+}
+
+// In a one-tap run the screen sits in the runner's panel: the Wi-Fi test passes there; the
+// cellular one on a phone that stays on Wi-Fi counts down on the HUD and is skipped after 10 s.
+TEST_F(SpeedScreenTest, InAOneTapRun) {
+    auto embed = [&](std::shared_ptr<WiFiProTestViewController> screen, CheckType type) {
+        screen->setTestId(type);
+        screen->setTestViewControllerDelegate(flow);
+        screen->setIsOneTap(true);
+        screen->view()->setFrame(flow->view()->bounds());
+        flow->view()->addSubview(screen->view());
+        settle();
+        return screen;
+    };
+    auto wifi = embed(std::make_shared<WiFiProTestViewController>(), CheckTypeWiFiPro);
+    complete(wifi);
+    ASSERT_FALSE(flow->reports.empty());
+    EXPECT_EQ(flow->reports.back().kind, "passed");
+    auto cellular = embed(std::make_shared<CellularProTestViewController>(), CheckTypeCellularPro);
+    runFor(11);
+    ASSERT_FALSE(flow->reports.empty());
+    EXPECT_EQ(flow->reports.back().kind, "skipped");
+    EXPECT_FALSE(cellular->isMainObjectsInitialized());
+}
+
+// The tablet's page, mid-run.
+TEST_F(SpeedScreenTest, TabletPage) {
+    loadDevice("ipad-air-wifi");
+    ui::followDeviceScreen();
+    makeWindow();
+    CustomSetting::sharedInstance().setApiServerURL(server.url("/"));
+    auto screen = open<WiFiProTestViewController>(CheckTypeWiFiPro);
+    ASSERT_TRUE(os::RunLoop::main().runUntil(
+        [&] {
+            return !screen->siteStatusLabels().empty() &&
+                   screen->siteStatusLabels()[0]->text().find('%') != std::string::npos;
+        },
+        60));
+    ASSERT_TRUE(window->snapshot().writePNG(kvtest::Environment::outputDir() /
+                                            "speedtest-wifi-tablet.png"));
+    complete(screen);
+    EXPECT_FALSE(screen->isFailed());
+}
+
+}  // namespace

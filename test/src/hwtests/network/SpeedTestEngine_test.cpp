@@ -1,0 +1,137 @@
+#include "hwtests/speed/SpeedTestEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LoopbackServer.h"
+#include "TestEnvironment.h"
+#include "os/Clock.h"
+#include "os/RunLoop.h"
+#include "os/Sandbox.h"
+
+namespace {
+
+using kvtest::LoopbackServer;
+
+class SpeedTestEngineTest : public kvtest::EnvironmentTest {
+  protected:
+    // Runs the engine over one site per entry of `paths` until the run ends.
+    std::shared_ptr<SpeedTestEngine> run(const std::vector<std::string>& paths, int64_t size) {
+        auto engine = std::make_shared<SpeedTestEngine>();
+        std::vector<SpeedSiteRecord> sites;
+        for (const std::string& path : paths) {
+            SpeedSiteRecord site;
+            site.kSiteName = path;
+            site.kSiteURL = server.url(path);
+            site.kSiteFileSize = size;
+            sites.push_back(site);
+        }
+        engine->setSites(sites);
+        SpeedTestEngine::Listener listener;
+        listener.failed = [this](size_t, const std::string& why) { failures.push_back(why); };
+        listener.runEnded = [this] { ++runsEnded; };
+        engine->setListener(listener);
+        engine->start();
+        EXPECT_TRUE(os::RunLoop::main().runUntil([&] { return runsEnded > 0; }, 600));
+        return engine;
+    }
+
+    LoopbackServer server;
+    std::vector<std::string> failures;
+    int runsEnded = 0;
+};
+
+constexpr size_t kEngineFileBytes = 512 * 1024;
+
+// The speed follows the server's pace within 10 %, whatever size the configuration claims.
+TEST_F(SpeedTestEngineTest, SpeedFollowsTheServersRate) {
+    struct Case {
+        double kbps;
+    } cases[] = {{64}, {256}, {2048}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kbps);
+        const std::string path = "/file-" + std::to_string(static_cast<int>(c.kbps));
+        server.route("GET", path, [&](const LoopbackServer::Request&) {
+            return LoopbackServer::Reply::throttled(std::string(kEngineFileBytes, 'x'),
+                                                    c.kbps * 1024);
+        });
+        runsEnded = 0;
+        auto engine = run({path}, 1);  // a configured size of 1 byte would give nonsense
+        const SpeedSiteRecord& site = engine->sites().at(0);
+        ASSERT_EQ(site.kSiteDownloadStatus, SiteDownloadStatusFinished);
+        ASSERT_TRUE(site.kSiteSpeed);
+        EXPECT_NEAR(*site.kSiteSpeed, c.kbps, c.kbps * 0.1);
+        EXPECT_TRUE(engine->reached(c.kbps * 0.9));
+        EXPECT_FALSE(engine->reached(c.kbps * 1.2));
+    }
+    // The downloads were removed; nothing of the server's naming is left in Documents.
+    const auto folder = os::Sandbox::shared().documents() / "SpeedTest";
+    EXPECT_TRUE(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder));
+}
+
+// Bad answers fail after three attempts each; a dead server is cut off once, at 60 s.
+TEST_F(SpeedTestEngineTest, BadSitesFailAndDeadOnesAreCutOff) {
+    server.route("GET", "/missing",
+                 LoopbackServer::Reply::with(404, "<html>gone</html>", "text/html"));
+    server.route("GET", "/short", [](const LoopbackServer::Request&) {
+        return LoopbackServer::Reply::throttled(std::string(1000, 'x'), 100 * 1024);
+    });
+    server.route("GET", "/dead",
+                 [](const LoopbackServer::Request&) { return LoopbackServer::Reply::stalled(90); });
+    const double started = os::Clock::shared().now();
+    auto engine = run({"/missing", "/short", "/dead"}, kEngineFileBytes);
+    for (const SpeedSiteRecord& site : engine->sites()) {
+        SCOPED_TRACE(site.kSiteName);
+        EXPECT_EQ(site.kSiteDownloadStatus, SiteDownloadStatusFailed);
+        EXPECT_FALSE(site.kSiteSpeed);
+    }
+    EXPECT_EQ(engine->sites()[0].kSiteRetryCount, 2);
+    EXPECT_EQ(engine->sites()[1].kSiteRetryCount, 2);
+    EXPECT_EQ(engine->sites()[2].kSiteRetryCount, 0);  // cut off: no retry
+    ASSERT_EQ(failures.size(), 3u);
+    EXPECT_EQ(failures[0], "status 404");
+    EXPECT_EQ(failures[1], "short body");
+    EXPECT_EQ(failures[2], "cut off");
+    EXPECT_GE(os::Clock::shared().now() - started, SpeedTestEngine::kTimeout);
+    EXPECT_FALSE(engine->reached(0.001));
+}
+
+// A later run starts from nothing: an earlier speed cannot pass it.
+TEST_F(SpeedTestEngineTest, AnEarlierRunsSpeedDoesNotPassALaterOne) {
+    std::atomic<bool> up = true;
+    server.route("GET", "/flaky", [&](const LoopbackServer::Request&) {
+        return up ? LoopbackServer::Reply::throttled(std::string(kEngineFileBytes, 'x'), 512 * 1024)
+                  : LoopbackServer::Reply::with(500, "down", "text/plain");
+    });
+    auto engine = run({"/flaky"}, kEngineFileBytes);
+    EXPECT_TRUE(engine->reached(100));
+    up = false;
+    engine->resetForRun();
+    runsEnded = 0;
+    engine->start();
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return runsEnded > 0; }, 600));
+    EXPECT_FALSE(engine->reached(0.001));
+}
+
+TEST(SpeedTestEngineConfig, SitesAndSpeedTexts) {
+    const os::Value config = os::parseJSON(
+        R"([{"NAME": "A", "URL": " \thttp://a/x\t ", "SIZE": "2048"}, 7,
+            {"NAME": "B", "URL": "http://b/\n", "SIZE": 10.0}, {"NAME": "C"}])");
+    const auto sites = SpeedTestEngine::sitesFromConfig(config);
+    ASSERT_EQ(sites.size(), 3u);
+    EXPECT_EQ(sites[0].kSiteURL, "http://a/x");
+    EXPECT_EQ(sites[0].kSiteFileSize, 2048);
+    EXPECT_EQ(sites[1].kSiteURL, "http://b/\n");
+    EXPECT_EQ(sites[1].kSiteFileSize, 10);
+    EXPECT_EQ(sites[2].kSiteURL, "");
+    EXPECT_EQ(SpeedTestEngine::speedText(1024), "1024.00 KB/s");
+    EXPECT_EQ(SpeedTestEngine::speedText(1024.5), "1.00 MB/s");
+    EXPECT_TRUE(SpeedTestEngine::sitesFromConfig(os::Value("x")).empty());
+}
+
+}  // namespace
