@@ -88,6 +88,8 @@ struct InterfaceSpec {
     std::string netmask = "255.255.255.0";
     std::vector<std::string> ipv6;
     uint64_t bytesIn = 0, bytesOut = 0, packetsIn = 0, packetsOut = 0, errorsIn = 0, errorsOut = 0;
+    // What the device's other work moves on it per day, spread evenly over the clock's time.
+    uint64_t dailyBytesIn = 0, dailyBytesOut = 0;
 };
 
 struct CarrierSpec {

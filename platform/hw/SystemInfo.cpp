@@ -352,11 +352,13 @@ bool SystemInfo::radioDown(const std::string& interface) const {
 
 std::optional<std::vector<InterfaceAddress>> SystemInfo::interfaceAddresses() const {
     std::vector<InterfaceSpec> interfaces;
+    double days = 0;
     {
         std::lock_guard lock(mutex_);
         if (interfacesFail_) return std::nullopt;
         if (profile_.host.interfaces) return host::interfaces();
         interfaces = interfaces_;
+        days = std::max(0.0, os::Clock::shared().now() - loadedAt_) / 86400.0;
     }
     std::vector<InterfaceAddress> out;
     for (const InterfaceSpec& spec : interfaces) {
@@ -364,8 +366,17 @@ std::optional<std::vector<InterfaceAddress>> SystemInfo::interfaceAddresses() co
         link.name = spec.name;
         link.flags = spec.flags;
         link.family = AddressFamily::Link;
-        link.data = {wrap32(spec.bytesIn),    wrap32(spec.bytesOut), wrap32(spec.packetsIn),
-                     wrap32(spec.packetsOut), wrap32(spec.errorsIn), wrap32(spec.errorsOut)};
+        // The background use so far, in packets of a typical size as addTraffic counts them.
+        const auto backgroundIn =
+            static_cast<uint64_t>(static_cast<double>(spec.dailyBytesIn) * days);
+        const auto backgroundOut =
+            static_cast<uint64_t>(static_cast<double>(spec.dailyBytesOut) * days);
+        link.data = {wrap32(spec.bytesIn + backgroundIn),
+                     wrap32(spec.bytesOut + backgroundOut),
+                     wrap32(spec.packetsIn + (backgroundIn + 1499) / 1500),
+                     wrap32(spec.packetsOut + (backgroundOut + 1499) / 1500),
+                     wrap32(spec.errorsIn),
+                     wrap32(spec.errorsOut)};
         if (radioDown(spec.name)) {
             // A dead radio's interface is listed but down: no address, nothing sent or received.
             link.flags &= ~(kIffUp | kIffRunning);

@@ -9,6 +9,7 @@
 #include "partner/PartnerEnvironment.h"
 #include "server/ServerEnvironment.h"
 #include "shell/ShellEnvironment.h"
+#include "status/StatusEnvironment.h"
 
 struct AppEnvironment::Fragments {
     CoreEnvironment core;
@@ -18,6 +19,7 @@ struct AppEnvironment::Fragments {
     PartnerEnvironment partner;
     FrameworkEnvironment framework;
     FlowsEnvironment flows;
+    StatusEnvironment status;
 };
 
 AppEnvironment::AppEnvironment() : fragments_(std::make_unique<Fragments>()) {}

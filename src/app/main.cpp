@@ -12,6 +12,7 @@
 #include "app/AppEnvironment.h"
 #include "app/CommandLine.h"
 #include "app/LaunchSummary.h"
+#include "app/RecorderLinks.h"
 #include "app/ScoreTable.h"
 #include "app/ScriptedSession.h"
 #include "core/CustomUtil.h"
@@ -130,8 +131,9 @@ int main(int argc, char** argv) {
     auto transport = std::make_shared<net::RecordingTransport>(nullptr);
     net::Transport::setShared(transport);
 
-    // The partner session's token check and action links; the recorders are not built yet.
+    // The status monitors' recorders, the partner session's token check and action links.
     LaunchLinks links;
+    RecorderLinks::install(links);
     links.checkTokenIsValid = [] { CustomUtil::checkTokenIsValid(); };
     links.checkBasicActionURL = [](const std::string& url,
                                    const std::shared_ptr<ui::ViewController>& from) {

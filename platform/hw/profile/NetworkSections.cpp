@@ -46,7 +46,7 @@ void readNetworkSection(const ProfileReader& r, Profile& p) {
     n.onlyKeys({"interfaces", "reachability", "timeline"});
     n.objects("interfaces", [&](const ProfileReader& i, size_t) {
         i.onlyKeys({"name", "flags", "ipv4", "netmask", "ipv6", "bytesIn", "bytesOut", "packetsIn",
-                    "packetsOut", "errorsIn", "errorsOut"});
+                    "packetsOut", "errorsIn", "errorsOut", "dailyBytesIn", "dailyBytesOut"});
         InterfaceSpec spec;
         spec.name = i.string("name");
         spec.flags = flagsFrom(i, "flags");
@@ -59,6 +59,8 @@ void readNetworkSection(const ProfileReader& r, Profile& p) {
         spec.packetsOut = i.unsignedInt("packetsOut", 0);
         spec.errorsIn = i.unsignedInt("errorsIn", 0);
         spec.errorsOut = i.unsignedInt("errorsOut", 0);
+        spec.dailyBytesIn = i.unsignedInt("dailyBytesIn", 0);
+        spec.dailyBytesOut = i.unsignedInt("dailyBytesOut", 0);
         p.network.interfaces.push_back(std::move(spec));
     });
     auto checkStatus = [](const std::string& field, const std::string& status) {

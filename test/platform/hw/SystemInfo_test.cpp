@@ -127,6 +127,19 @@ TEST_F(SystemInfoTest, InterfaceListHasLinkAndAddressEntries) {
     EXPECT_FALSE(system().interfaceAddresses());
 }
 
+TEST_F(SystemInfoTest, ProfileBackgroundUseGrowsTheCountersOnTheClock) {
+    loadDevice("iphone-15-pro-aged");  // en0 takes 900 MiB a day, pdp_ip0 150 MiB
+    const uint64_t start = entriesNamed("en0")[0].data.bytesIn;
+    os::Clock::shared().advance(86400 / 2);
+    EXPECT_EQ(entriesNamed("en0")[0].data.bytesIn, start + 471859200);
+    os::Clock::shared().advance(86400 * 5 / 2);
+    // 1 843 296 512 + 3 x 943 718 400 bytes passed 4 GiB: the counter wrapped.
+    EXPECT_EQ(entriesNamed("en0")[0].data.bytesIn,
+              static_cast<uint32_t>(start + 3 * uint64_t{943718400}));
+    EXPECT_LT(entriesNamed("en0")[0].data.bytesIn, start);
+    EXPECT_EQ(entriesNamed("pdp_ip0")[0].data.bytesOut, 73400320u + 3 * 20971520u);
+}
+
 TEST_F(SystemInfoTest, WiFiOnlyDeviceHasNoCellularInterface) {
     loadDevice("ipad-air-wifi");
     auto list = system().interfaceAddresses().value();

@@ -2,7 +2,7 @@
 // specification, and the page as a person reads it.
 #include "status/StatusSpecViewController.h"
 
-#include "StatusTest.h"
+#include "StatusScreenTest.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
@@ -12,7 +12,7 @@
 namespace kvtest {
 namespace {
 
-class StatusSpecTest : public StatusTest {
+class StatusSpecTest : public StatusScreenTest {
   protected:
     std::shared_ptr<StatusSpecViewController> open() {
         auto screen = std::make_shared<StatusSpecViewController>();

@@ -1,72 +1,36 @@
 #pragma once
-// Shared set-up of the status screen tests: a scripted device whose screen the UI follows, the
-// app's storyboard screens, and a key window holding a navigation controller on the status tab.
+// Shared fixture of the recorder tests: a fresh environment with the default phone, the app's
+// database, and the clock set to local times of the device's zone.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "DeviceFixture.h"
-#include "TestEnvironment.h"
+#include "core/DBHelper.h"
 #include "hw/Device.h"
+#include "os/Calendar.h"
+#include "os/Clock.h"
 #include "os/RunLoop.h"
-#include "tester/Tester.h"
-#include "ui/DeviceScreen.h"
-#include "ui/NavigationController.h"
-#include "ui/ViewController.h"
-#include "ui/Window.h"
 
-namespace kvtest {
-
-class StatusTest : public DeviceTest {
+class StatusTest : public kvtest::DeviceTest {
   protected:
-    void SetUp() override { ui::followDeviceScreen(); }
+    static constexpr const char* kZone = "Asia/Taipei";
 
-    // A key window whose root is a navigation controller showing `screen`.
-    void show(const std::shared_ptr<ui::ViewController>& screen) {
-        tester_.reset();
-        window = std::make_shared<ui::Window>();
-        window->setBackgroundColor(gfx::Color::white());
-        navigation = ui::NavigationController::make(screen);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        runFor(1);
+    void SetUp() override { os::Clock::shared().setTimeZone(kZone); }
+
+    // Moves the clock to a local time of the device's zone.
+    static void setLocal(int year, int month, int day, int hour = 12, int minute = 0,
+                         int second = 0) {
+        os::Clock::shared().setNow(
+            os::Calendar::dateFromComponents({year, month, day, hour, minute, second, 0}, kZone));
     }
-    // Pushes `screen` over what the navigation controller shows.
-    void push(const std::shared_ptr<ui::ViewController>& screen) {
-        navigation->pushViewController(screen, false);
-        runFor(1);
+
+    static int64_t scalar(const std::string& sql, const std::vector<SQLValue>& parameters = {}) {
+        DBStatement statement = DBHelper::getInstance().rawQuery(sql, parameters);
+        return statement.next() ? statement.columnInt(0) : -1;
     }
-    void useDevice(const std::string& profile) {
-        loadDevice(profile);
-        ui::followDeviceScreen();
-    }
+
     static void runFor(double seconds) { os::RunLoop::main().runFor(seconds); }
-    ui::Tester& tester() {
-        if (!tester_) tester_ = std::make_unique<ui::Tester>(window);
-        return *tester_;
-    }
-    // Answers every alert on screen with its first action.
-    void closeAlerts() {
-        for (int i = 0; i < 5 && tester().isAlertShowing(); ++i) {
-            const auto titles = tester().alertActionTitles();
-            if (titles.empty()) break;
-            tester().tapAlertAction(titles.front());
-            runFor(1);
-        }
-    }
-    // Writes the window as a PNG into the tests' output folder.
-    void writeScreenshot(const std::string& name) {
-        const std::filesystem::path file = Environment::outputDir() / (name + ".png");
-        ASSERT_TRUE(window->writeSnapshotPNG(file)) << file;
-    }
-
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<ui::NavigationController> navigation;
-
-  private:
-    std::unique_ptr<ui::Tester> tester_;
 };
-
-}  // namespace kvtest

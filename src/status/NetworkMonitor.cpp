@@ -1,0 +1,468 @@
+#include "status/NetworkMonitor.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+
+#include "core/CustomUtil.h"
+#include "core/DBHelper.h"
+#include "hw/Device.h"
+#include "hw/SystemInfo.h"
+#include "notifications/LocalNotifications.h"
+#include "os/Calendar.h"
+#include "os/Clock.h"
+#include "os/EnvironmentSlot.h"
+#include "os/Format.h"
+#include "os/SystemLog.h"
+
+struct NetworkMonitor::Shared {
+    std::mutex lock;
+    std::shared_ptr<NetworkMonitor> instance;
+};
+
+std::shared_ptr<NetworkMonitor::Shared> NetworkMonitor::makeShared() {
+    return std::make_shared<Shared>();
+}
+
+namespace {
+
+constexpr uint64_t kCounterSpan = uint64_t{1} << 32;
+// A boot time that moved by more than this between readings is a restart of the device.
+constexpr double kRestartTolerance = 120;
+// Where each interface's counters of the last reading are kept, beside the sums.
+constexpr const char* kInterfaceRecordKey = "NETWORK_INTERFACE_LAST_VALUES";
+
+void netLog(const std::string& line) {
+    os::SystemLog::shared().write(line);
+}
+
+int64_t queryInt(const std::string& sql, const std::vector<SQLValue>& parameters,
+                 int64_t fallback) {
+    DBStatement statement = DBHelper::getInstance().rawQuery(sql, parameters);
+    if (!statement.next() || statement.columnIsNull(0)) return fallback;
+    return statement.columnInt(0);
+}
+
+int64_t configInt(const std::string& key, int64_t fallback) {
+    return queryInt("SELECT value FROM app_config WHERE key=?", {key}, fallback);
+}
+
+bool configRowExists(const std::string& key) {
+    return queryInt("SELECT COUNT(*) FROM app_config WHERE key=?", {key}, 0) > 0;
+}
+
+// One interface's link counters as the walk found them.
+struct LinkCounters {
+    std::string name;
+    uint64_t sent = 0, received = 0;
+    bool up = false;
+};
+
+enum Kind { WiFiSent, WiFiReceived, WWANSent, WWANReceived };
+
+// The interfaces the record counts: Wi-Fi ("en...") and cellular ("pdp_ip...").
+std::optional<std::vector<LinkCounters>> walkInterfaces() {
+    const auto list = hw::Device::current().system().interfaceAddresses();
+    if (!list) return std::nullopt;
+    std::vector<LinkCounters> out;
+    for (const hw::InterfaceAddress& entry : *list) {
+        if (entry.family != hw::AddressFamily::Link) continue;
+        if (!entry.name.starts_with("en") && !entry.name.starts_with("pdp_ip")) continue;
+        const bool up = (entry.flags & hw::kIffUp) != 0;
+        out.push_back({entry.name, entry.data.bytesOut, entry.data.bytesIn, up});
+    }
+    return out;
+}
+
+std::array<uint64_t, 4> sumsOf(const std::vector<LinkCounters>& links) {
+    std::array<uint64_t, 4> sums{};
+    for (const LinkCounters& link : links) {
+        const bool wifi = link.name.starts_with("en");
+        sums[wifi ? WiFiSent : WWANSent] += link.sent;
+        sums[wifi ? WiFiReceived : WWANReceived] += link.received;
+    }
+    return sums;
+}
+
+// Bytes an interface's counter moved since the last reading: a counter that went down on a device
+// that kept running and whose interface is up wrapped at 32 bits; after a restart the counter
+// started again from 0; an interface that went down books nothing.
+uint64_t counterDelta(uint64_t now, std::optional<uint64_t> before, bool restarted, bool up) {
+    if (!before) return now;  // came up since the last reading
+    if (now >= *before) return now - *before;
+    if (restarted) return now;
+    if (up && *before < kCounterSpan) return now + kCounterSpan - *before;
+    return 0;
+}
+
+double bootTime() {
+    return os::Clock::shared().now() - hw::Device::current().system().systemUptime();
+}
+
+std::string todayText() {
+    const os::DateComponents today = os::Calendar::components(os::Clock::shared().now());
+    return os::format("%d-%02d-%02d", today.year, today.month, today.day);
+}
+
+}  // namespace
+
+// --- Shared instance ---
+
+NetworkMonitor::NetworkMonitor(Key) {}
+
+NetworkMonitor::~NetworkMonitor() = default;
+
+std::shared_ptr<NetworkMonitor> NetworkMonitor::getInstance() {
+    Shared& shared = os::shared<Shared>();
+    std::shared_ptr<NetworkMonitor> made;
+    {
+        std::lock_guard lock(shared.lock);
+        if (shared.instance) return shared.instance;
+        shared.instance = made = std::make_shared<NetworkMonitor>(Key{});
+    }
+    if (made->getQuota() >= 1 && made->hasAlarmEnabled()) {
+        made->checkNetworkUsage();
+        made->startUsageTimer();
+    }
+    made->scheduleHourlyReading();
+    return made;
+}
+
+std::shared_ptr<NetworkMonitor> NetworkMonitor::existingInstance() {
+    if (!os::EnvironmentSlot<Shared>::exists()) return nullptr;
+    Shared& shared = os::shared<Shared>();
+    std::lock_guard lock(shared.lock);
+    return shared.instance;
+}
+
+DBHelper& NetworkMonitor::dbHelper() const {
+    return DBHelper::getInstance();
+}
+
+// --- Readings ---
+
+os::Value NetworkMonitor::getNetworkCounter() const {
+    std::array<uint64_t, 4> sums{};
+    if (const auto links = walkInterfaces()) sums = sumsOf(*links);
+    return {{"WiFiSent", os::format("%lld", static_cast<long long>(sums[WiFiSent]))},
+            {"WiFiReceived", os::format("%lld", static_cast<long long>(sums[WiFiReceived]))},
+            {"WWANSent", os::format("%lld", static_cast<long long>(sums[WWANSent]))},
+            {"WWANReceived", os::format("%lld", static_cast<long long>(sums[WWANReceived]))}};
+}
+
+void NetworkMonitor::updateNetworkUsage() {
+    DBHelper& db = dbHelper();
+    const auto links = walkInterfaces();
+    const std::vector<LinkCounters> current = links.value_or(std::vector<LinkCounters>{});
+    const std::array<uint64_t, 4> sums = sumsOf(current);
+    const double now = os::Clock::shared().now();
+    const double boot = bootTime();
+
+    DBTransaction reading(db);
+    if (queryInt("SELECT COUNT() FROM network_usage WHERE date=date('now', 'localtime')", {}, 0) ==
+        0) {
+        db.exeSQL(
+            "INSERT INTO network_usage VALUES (NULL, date('now', 'localtime'), 'WIFI' ,0 , 0)");
+        db.exeSQL(
+            "INSERT INTO network_usage VALUES (NULL, date('now', 'localtime'), 'CELLULAR' ,0 , 0)");
+    }
+
+    static constexpr std::array<const char*, 4> kLastKeys = {
+        "NETWORK_WIFI_UPLOAD_LAST_VALUE", "NETWORK_WIFI_DOWNLOAD_LAST_VALUE",
+        "NETWORK_CELLULAR_UPLOAD_LAST_VALUE", "NETWORK_CELLULAR_DOWNLOAD_LAST_VALUE"};
+    static constexpr std::array<const char*, 4> kTotalKeys = {
+        "NETWORK_WIFI_UPLOAD_USAGE", "NETWORK_WIFI_DOWNLOAD_USAGE", "NETWORK_CELLULAR_UPLOAD_USAGE",
+        "NETWORK_CELLULAR_DOWNLOAD_USAGE"};
+    std::array<uint64_t, 4> stored{};
+    for (size_t i = 0; i < kLastKeys.size(); ++i)
+        stored[i] = static_cast<uint64_t>(configInt(kLastKeys[i], 0));
+    const int64_t lastUpdate = configInt("NETWORK_LAST_UPDATE_TIMESTAMP", 0);
+
+    // Each interface's counters of the last reading, with the bytes below a whole KB not yet
+    // booked; without them (a reading an older version took) the sums are compared.
+    const os::Value record = [&] {
+        DBStatement statement = db.rawQuery("SELECT value FROM app_config WHERE key=?",
+                                            {std::string(kInterfaceRecordKey)});
+        if (!statement.next()) return os::Value();
+        const os::Value parsed = os::parseJSON(statement.columnText(0).value_or(""));
+        return parsed.is_object() ? parsed : os::Value();
+    }();
+
+    std::array<uint64_t, 4> remainder{};
+    if (lastUpdate != 0 && links) {
+        std::array<uint64_t, 4> bytes{};
+        if (record.is_object() && record.contains("interfaces")) {
+            const bool restarted =
+                std::fabs(boot - os::doubleValue(os::valueForKey(record, "boot"))) >
+                kRestartTolerance;
+            const os::Value& before = record["interfaces"];
+            for (const LinkCounters& link : current) {
+                std::optional<uint64_t> sentBefore, receivedBefore;
+                const os::Value& pair = os::valueForKey(before, link.name);
+                if (pair.is_array() && pair.size() == 2) {
+                    sentBefore = static_cast<uint64_t>(os::intValue(pair[0]));
+                    receivedBefore = static_cast<uint64_t>(os::intValue(pair[1]));
+                }
+                const bool wifi = link.name.starts_with("en");
+                bytes[wifi ? WiFiSent : WWANSent] +=
+                    counterDelta(link.sent, sentBefore, restarted, link.up);
+                bytes[wifi ? WiFiReceived : WWANReceived] +=
+                    counterDelta(link.received, receivedBefore, restarted, link.up);
+            }
+            const os::Value& carried = os::valueForKey(record, "remainder");
+            if (carried.is_array() && carried.size() == 4)
+                for (size_t i = 0; i < 4; ++i)
+                    bytes[i] +=
+                        static_cast<uint64_t>(std::max<int64_t>(0, os::intValue(carried[i])));
+        } else {
+            for (size_t i = 0; i < 4; ++i) bytes[i] = sums[i] > stored[i] ? sums[i] - stored[i] : 0;
+        }
+        std::array<int64_t, 4> kb{};
+        for (size_t i = 0; i < 4; ++i) {
+            kb[i] = static_cast<int64_t>(bytes[i] >> 10);
+            remainder[i] = bytes[i] & 1023;
+        }
+        db.exeSQL(
+            "UPDATE network_usage SET upload=upload+?, download=download+? WHERE date=date('now', "
+            "'localtime') AND type='WIFI'",
+            {kb[WiFiSent], kb[WiFiReceived]});
+        db.exeSQL(
+            "UPDATE network_usage SET upload=upload+?, download=download+? WHERE date=date('now', "
+            "'localtime') AND type='CELLULAR'",
+            {kb[WWANSent], kb[WWANReceived]});
+        for (size_t i = 0; i < kTotalKeys.size(); ++i)
+            db.exeSQL("UPDATE app_config SET value=value+? WHERE key=?",
+                      {kb[i], std::string(kTotalKeys[i])});
+    }
+
+    db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_LAST_UPDATE_TIMESTAMP'",
+              {os::format("%.0f", now)});
+    for (size_t i = 0; i < kLastKeys.size(); ++i)
+        db.exeSQL("UPDATE app_config SET value=? WHERE key=?",
+                  {os::format("%llu", static_cast<unsigned long long>(sums[i])),
+                   std::string(kLastKeys[i])});
+    os::Value interfaces = os::Value::object();
+    for (const LinkCounters& link : current) interfaces[link.name] = {link.sent, link.received};
+    const os::Value newRecord = {
+        {"boot", boot},
+        {"interfaces", interfaces},
+        {"remainder", {remainder[0], remainder[1], remainder[2], remainder[3]}}};
+    if (!configRowExists(kInterfaceRecordKey))
+        db.exeSQL("INSERT INTO app_config (key, value) VALUES (?, ?)",
+                  {std::string(kInterfaceRecordKey), newRecord.dump()});
+    else
+        db.exeSQL("UPDATE app_config SET value=? WHERE key=?",
+                  {newRecord.dump(), std::string(kInterfaceRecordKey)});
+    reading.commit();
+}
+
+void NetworkMonitor::scheduleHourlyReading() {
+    // A reading in the last second of every hour books each hour's traffic on its own day, and a
+    // run that lives through many days books them as they pass.
+    const double now = os::Clock::shared().now();
+    const double next = (std::floor(now / 3600.0) + 1) * 3600.0 - 1;
+    std::weak_ptr<NetworkMonitor> weak = weak_from_this();
+    readingTimer_ = os::Timer::once(std::max(0.5, next - now), [weak](os::Timer&) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->updateNetworkUsage();
+        self->scheduleHourlyReading();
+    });
+}
+
+// --- Figures ---
+
+int32_t NetworkMonitor::getUsageFrom_To_Type(const std::string& from, const std::string& to,
+                                             const std::optional<std::string>& type) const {
+    const int64_t sum =
+        type ? queryInt(
+                   "SELECT SUM(UPLOAD+DOWNLOAD) FROM network_usage WHERE type=? AND date > ? "
+                   "AND date <= ?",
+                   {*type, from, to}, 0)
+             : queryInt(
+                   "SELECT SUM(UPLOAD+DOWNLOAD) FROM network_usage WHERE date > ? AND date <= ?",
+                   {from, to}, 0);
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, 0, INT32_MAX));
+}
+
+int NetworkMonitor::getTodayUsage() const {
+    const int64_t usage =
+        queryInt("SELECT upload+download FROM network_usage WHERE date=? AND type='CELLULAR'",
+                 {todayText()}, 0);
+    return static_cast<int>(std::clamp<int64_t>(usage, 0, INT32_MAX));
+}
+
+BillingPeriod NetworkMonitor::currentBillingPeriod() const {
+    return BillingPeriod::currentForPayday(getPayday());
+}
+
+int NetworkMonitor::getRemainDaysToPay() const {
+    const os::DateComponents today = os::Calendar::components(os::Clock::shared().now());
+    return BillingPeriod::remainingDaysForPayday_year_month_day(getPayday(), today.year,
+                                                                today.month, today.day);
+}
+
+os::Value NetworkMonitor::getDailyUsageWithMonth_Year(int month, int year) {
+    os::Value days = os::Value::object();
+    int64_t largest = 1;
+    DBStatement statement = DBHelper::getInstance().rawQuery(
+        "SELECT strftime('%d', date), upload+download FROM network_usage WHERE type='CELLULAR' AND "
+        "strftime('%Y%m', date) = ? ORDER BY date ASC",
+        {os::format("%04d%02d", year, month)});
+    while (statement.next()) {
+        const auto day = statement.columnText(0);
+        if (!day) continue;
+        const int64_t usage = statement.columnInt(1);
+        days[*day] =
+            os::format("%d", static_cast<int>(std::clamp<int64_t>(usage, INT32_MIN, INT32_MAX)));
+        largest = std::max(largest, usage);
+    }
+    days["0"] = os::format("%lld", static_cast<long long>(largest));
+    return days;
+}
+
+std::vector<uint64_t> NetworkMonitor::getCellularSummaryUsage() {
+    uint64_t upload = 0, download = 0;
+    DBStatement statement = DBHelper::getInstance().rawQuery(
+        "SELECT key, value FROM app_config WHERE key IN ('NETWORK_CELLULAR_UPLOAD_USAGE', "
+        "'NETWORK_CELLULAR_DOWNLOAD_USAGE')");
+    while (statement.next()) {
+        const std::string key = statement.columnText(0).value_or("");
+        const auto value = static_cast<uint64_t>(std::max<int64_t>(0, statement.columnInt(1)));
+        if (key == "NETWORK_CELLULAR_UPLOAD_USAGE") upload = value;
+        if (key == "NETWORK_CELLULAR_DOWNLOAD_USAGE") download = value;
+    }
+    return {upload, download};
+}
+
+void NetworkMonitor::resetCellularSummaryUsage() {
+    dbHelper().exeSQL(
+        "UPDATE app_config SET value=0 WHERE key IN ('NETWORK_CELLULAR_UPLOAD_USAGE', "
+        "'NETWORK_CELLULAR_DOWNLOAD_USAGE')");
+}
+
+// --- Plan ---
+
+int64_t NetworkMonitor::getQuota() const {
+    const int64_t megabytes = configInt("NETWORK_CELLULAR_MONTH_QUOTA", 0);
+    if (megabytes <= 0 || megabytes > INT64_MAX / 1024) return 0;
+    return megabytes * 1024;
+}
+
+void NetworkMonitor::setQuota(int megabytes) {
+    const int64_t old = getQuota() / 1024;
+    if (megabytes >= 1 && megabytes >= old) {
+        // The levels of the current billing period (in local time) can be raised again.
+        netLog("DELETE push_history");
+        const BillingPeriod period = currentBillingPeriod();
+        dbHelper().exeSQL(
+            "DELETE FROM push_history WHERE type LIKE 'NETUSAGE_MONTH_%' AND substr(DATE, 1, 10) "
+            "> ? AND substr(DATE, 1, 10) <= ?",
+            {period.from, period.to});
+    }
+    const int64_t stored = megabytes >= 1 ? megabytes : 0;
+    dbHelper().exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_MONTH_QUOTA'",
+                      {stored});
+    if (stored >= 1)
+        startUsageTimer();
+    else
+        stopUsageTimer();
+}
+
+int NetworkMonitor::getPayday() const {
+    const int64_t payday = configInt("NETWORK_CELLULAR_MONTH_PAYDAY", 1);
+    return payday >= 1 && payday <= 31 ? static_cast<int>(payday) : 1;
+}
+
+void NetworkMonitor::setPayday(int payday) {
+    const int64_t stored = payday >= 1 && payday <= 31 ? payday : 1;
+    dbHelper().exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_MONTH_PAYDAY'",
+                      {stored});
+}
+
+bool NetworkMonitor::hasAlarmEnabled() const {
+    return configInt("NETWORK_CELLULAR_MONTH_ALERT", 0) > 0;
+}
+
+void NetworkMonitor::setAlarm(bool on) {
+    dbHelper().exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_MONTH_ALERT'",
+                      {int64_t{on ? 1 : 0}});
+    if (on)
+        startUsageTimer();
+    else
+        stopUsageTimer();
+}
+
+void NetworkMonitor::startUsageTimer() {
+    if (usageTimer_.isValid()) return;
+    netLog("Start usageTimer");
+    std::weak_ptr<NetworkMonitor> weak = weak_from_this();
+    usageTimer_ = os::Timer::repeating(kUsageCheckInterval, [weak](os::Timer&) {
+        if (auto self = weak.lock()) self->checkNetworkUsage();
+    });
+}
+
+void NetworkMonitor::stopUsageTimer() {
+    if (!usageTimer_.isValid()) return;
+    netLog("Stop usageTimer");
+    usageTimer_.reset();
+}
+
+// --- Alarms ---
+
+bool NetworkMonitor::hasCalledAlarm_From_To(const std::string& type, const std::string& from,
+                                            const std::string& to) const {
+    return queryInt(
+               "SELECT COUNT(*) FROM push_history WHERE type=? AND substr(DATE, 1, 10) > ? "
+               "AND substr(DATE, 1, 10) <= ?",
+               {type, from, to}, 0) > 0;
+}
+
+void NetworkMonitor::checkNetworkUsage() {
+    const int64_t quota = getQuota();
+    if (!hasAlarmEnabled() || quota < 1) return;
+    const BillingPeriod period = currentBillingPeriod();
+    const bool called80 = hasCalledAlarm_From_To(kAlarm80, period.from, period.to);
+    const bool called90 = hasCalledAlarm_From_To(kAlarm90, period.from, period.to);
+    const bool called100 = hasCalledAlarm_From_To(kAlarm100, period.from, period.to);
+    if (called80 && called90 && called100) {
+        netLog("checkNetworkUsage isCalled");
+        return;
+    }
+    const int64_t usage = getUsageFrom_To_Type(period.from, period.to, std::string("CELLULAR"));
+    netLog(os::format("checkNetworkUsage Usage/Quota : %lld/%lld", static_cast<long long>(usage),
+                      static_cast<long long>(quota)));
+    const char* level = nullptr;
+    if (!called80) {
+        if (usage >= quota * 8 / 10) level = kAlarm80;
+    } else if (!called90) {
+        if (usage >= quota * 9 / 10) level = kAlarm90;
+    } else if (usage >= quota) {
+        level = kAlarm100;
+    }
+    if (!level) return;
+    callAlarmWithUsage_Quota(usage, quota);
+    dbHelper().exeSQL(
+        "INSERT INTO push_history VALUES (null, datetime('now', 'localtime'), ?, ?, ?)",
+        {std::string(level), os::format("%lld", static_cast<long long>(usage)),
+         os::format("%lld", static_cast<long long>(quota))});
+}
+
+void NetworkMonitor::callAlarmWithUsage_Quota(int64_t usage, int64_t quota) {
+    const int64_t percent = quota < 1 ? 100 : usage * 100 / quota;
+    netLog(os::format("callAlarmWithUsage Percent:%lld", static_cast<long long>(percent)));
+    auto& center = notifications::LocalNotificationCenter::shared();
+    if (usageNotification_) center.cancelLocalNotification(usageNotification_);
+    auto notification = std::make_shared<notifications::LocalNotification>();
+    notification->timeZone = os::Clock::shared().timeZone();
+    notification->fireDate = os::Clock::shared().now() + 1;
+    notification->soundName = notifications::kDefaultSoundName;
+    notification->hasAction = false;
+    notification->alertBody =
+        percent > 99 ? CustomUtil::langStr("LOCALIZE_APP_OVERCELLULAR_PUSH")
+                     : os::format(CustomUtil::langStr("LOCALIZE_APP_MONTHCELLULAR_PUSH"),
+                                  static_cast<int>(percent));
+    usageNotification_ = notification;
+    center.scheduleLocalNotification(notification);
+}

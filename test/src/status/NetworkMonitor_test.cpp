@@ -1,0 +1,339 @@
+// The network-usage recorder on the virtual clock (dates of readings lie after the device's profile
+// was loaded, so its uptime grows with the clock): traffic booked per local day across a 32-bit
+// counter wrap and a relaunch, the billing periods around paydays, and the quota alarms.
+#include "status/NetworkMonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "StatusTest.h"
+#include "hw/SystemInfo.h"
+#include "notifications/LocalNotifications.h"
+
+namespace {
+
+constexpr uint32_t kUp = hw::kIffUp | hw::kIffRunning;
+constexpr uint64_t kMB = 1024 * 1024;
+
+class NetworkMonitorTest : public StatusTest {
+  protected:
+    void SetUp() override {
+        StatusTest::SetUp();
+        setInterfaces(0, 0);
+    }
+
+    // Wi-Fi and cellular interfaces with their counters since boot.
+    void setInterfaces(uint64_t wifiIn, uint64_t cellOut, uint32_t cellFlags = kUp) {
+        hw::InterfaceSpec wifi;
+        wifi.name = "en0";
+        wifi.flags = kUp;
+        wifi.ipv4 = "192.168.1.20";
+        wifi.bytesIn = wifiIn;
+        hw::InterfaceSpec cell;
+        cell.name = "pdp_ip0";
+        cell.flags = cellFlags;
+        cell.ipv4 = "10.20.30.40";
+        cell.bytesOut = cellOut;
+        device().system().setInterfaces({wifi, cell});
+    }
+
+    static int64_t booked(const std::string& day, const std::string& type,
+                          const std::string& column) {
+        return scalar("SELECT " + column + " FROM network_usage WHERE date=? AND type=?",
+                      {day, type});
+    }
+
+    // Cellular KB booked on a day, written as the recorder writes it.
+    static void bookCellular(const std::string& day, int64_t kb) {
+        auto& db = DBHelper::getInstance();
+        if (scalar("SELECT COUNT(*) FROM network_usage WHERE date=? AND type='CELLULAR'", {day}) ==
+            0)
+            db.exeSQL("INSERT INTO network_usage VALUES (NULL, ?, 'CELLULAR', 0, 0)", {day});
+        db.exeSQL("UPDATE network_usage SET download=download+? WHERE date=? AND type='CELLULAR'",
+                  {kb, day});
+    }
+
+    static std::vector<std::string> alarmRows() {
+        std::vector<std::string> rows;
+        DBStatement statement = DBHelper::getInstance().rawQuery(
+            "SELECT DATE, type, usage, quota FROM push_history ORDER BY id");
+        while (statement.next())
+            rows.push_back(statement.columnText(0).value_or("") + " " +
+                           statement.columnText(1).value_or("") + " " +
+                           std::to_string(statement.columnInt(2)) + "/" +
+                           std::to_string(statement.columnInt(3)));
+        return rows;
+    }
+
+    static std::vector<std::string> deliveredTexts() {
+        std::vector<std::string> texts;
+        for (const auto& delivery : notifications::LocalNotificationCenter::shared().delivered())
+            texts.push_back(delivery.notification->alertBody);
+        return texts;
+    }
+};
+
+TEST_F(NetworkMonitorTest, BooksTrafficPerLocalDayAcrossACounterWrapAndARelaunch) {
+    // Wi-Fi's received counter starts 1 MB below its 32-bit wrap.
+    const uint64_t nearWrap = (uint64_t{1} << 32) - kMB;
+    setInterfaces(nearWrap, 0);
+    setLocal(2026, 3, 10, 9);
+    auto monitor = NetworkMonitor::getInstance();
+    monitor->updateNetworkUsage();  // the first reading only sets the base
+    EXPECT_EQ(booked("2026-03-10", "WIFI", "download"), 0);
+
+    struct Step {
+        uint64_t wifiIn, cellOut;              // traffic since the step before
+        int hour;                              // local hour of 10 March of the reading
+        int64_t wifiDownload, cellularUpload;  // booked on 10 March so far, KB
+    };
+    const Step steps[] = {
+        {3 * kMB, 0, 10, 3072, 0},              // across the wrap: nothing lost
+        {1536, 2 * kMB + 512, 11, 3073, 2048},  // sub-KB parts carry over
+        {512, 512, 13, 3074, 2049},
+    };
+    uint64_t wifi = nearWrap, cell = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.hour);
+        wifi += step.wifiIn;
+        cell += step.cellOut;
+        setInterfaces(wifi, cell);
+        setLocal(2026, 3, 10, step.hour);
+        monitor->updateNetworkUsage();
+        EXPECT_EQ(booked("2026-03-10", "WIFI", "download"), step.wifiDownload);
+        EXPECT_EQ(booked("2026-03-10", "CELLULAR", "upload"), step.cellularUpload);
+    }
+    EXPECT_EQ(NetworkMonitor::getCellularSummaryUsage(), (std::vector<uint64_t>{2049, 0}));
+
+    // Traffic in the evening is read in the hour's last second, before the day ends.
+    setInterfaces(wifi += 5 * kMB, cell);
+    setLocal(2026, 3, 10, 23, 30);
+    runFor(40 * 60);
+    EXPECT_EQ(booked("2026-03-10", "WIFI", "download"), 3074 + 5120);
+
+    // A relaunch the next day books on the new day, from the base the last launch stored.
+    monitor.reset();
+    env.relaunch();
+    setInterfaces(wifi + 2 * kMB, cell + kMB);
+    setLocal(2026, 3, 11, 8);
+    NetworkMonitor::getInstance()->updateNetworkUsage();
+    EXPECT_EQ(booked("2026-03-10", "WIFI", "download"), 3074 + 5120);
+    EXPECT_EQ(booked("2026-03-11", "WIFI", "download"), 2048);
+    EXPECT_EQ(booked("2026-03-11", "CELLULAR", "upload"), 1024);
+    EXPECT_EQ(NetworkMonitor::getInstance()->getTodayUsage(), 1024);
+}
+
+TEST_F(NetworkMonitorTest, ACounterThatFallsWithoutAWrapBooksNothing) {
+    setInterfaces(40 * kMB, 10 * kMB);
+    setLocal(2026, 5, 2, 9);
+    auto monitor = NetworkMonitor::getInstance();
+    monitor->updateNetworkUsage();
+    // The cellular interface goes down and reads 0; then comes back with new traffic.
+    setInterfaces(41 * kMB, 0, 0);
+    setLocal(2026, 5, 2, 10);
+    monitor->updateNetworkUsage();
+    EXPECT_EQ(booked("2026-05-02", "CELLULAR", "upload"), 0);
+    EXPECT_EQ(booked("2026-05-02", "WIFI", "download"), 1024);
+    setInterfaces(41 * kMB, kMB);
+    setLocal(2026, 5, 2, 11);
+    monitor->updateNetworkUsage();
+    EXPECT_EQ(booked("2026-05-02", "CELLULAR", "upload"), 1024);
+    // A failed interface walk books nothing and leaves a zero base.
+    device().system().setInterfaceListFails(true);
+    monitor->updateNetworkUsage();
+    EXPECT_EQ(monitor->getNetworkCounter()["WWANSent"], "0");
+    EXPECT_EQ(booked("2026-05-02", "CELLULAR", "upload"), 1024);
+}
+
+TEST_F(NetworkMonitorTest, ProfileBackgroundUseIsBookedAsTheDaysPass) {
+    hw::InterfaceSpec cell;
+    cell.name = "pdp_ip0";
+    cell.flags = kUp;
+    cell.ipv4 = "10.0.0.2";
+    cell.dailyBytesIn = 100 * kMB;
+    device().system().setInterfaces({cell});
+    setLocal(2026, 6, 30, 0, 30);
+    auto monitor = NetworkMonitor::getInstance();
+    monitor->updateNetworkUsage();
+    runFor(3 * 86400);
+    monitor->updateNetworkUsage();  // the last half hour
+    // Each whole day between got its share; the first and last days their part of it.
+    for (const char* day : {"2026-07-01", "2026-07-02"}) {
+        SCOPED_TRACE(day);
+        EXPECT_NEAR(booked(day, "CELLULAR", "download"), 100 * 1024, 2);
+    }
+    EXPECT_NEAR(monitor->getUsageFrom_To_Type("2026-06-29", "2026-07-03", std::string("CELLULAR")),
+                300 * 1024, 4);
+}
+
+TEST(BillingPeriod, PaydaysAroundShortMonthsAndLeapYears) {
+    struct Case {
+        int payday, year, month, day;
+        const char* from;
+        const char* to;
+        int remaining;
+        const char* firstDay;  // first day inside the period
+        const char* lastDay;   // last day inside the period
+    };
+    const Case cases[] = {
+        {1, 2024, 3, 1, "2024-02-01", "2024-03-01", 1, "2024-02-02", "2024-03-01"},
+        {1, 2024, 3, 2, "2024-03-01", "2024-04-01", 30, "2024-03-02", "2024-04-01"},
+        {15, 2024, 3, 10, "2024-02-15", "2024-03-15", 5, "2024-02-16", "2024-03-15"},
+        {15, 2024, 3, 14, "2024-02-15", "2024-03-15", 1, "2024-02-16", "2024-03-15"},
+        {15, 2024, 3, 15, "2024-02-15", "2024-03-15", 1, "2024-02-16", "2024-03-15"},
+        {15, 2024, 3, 16, "2024-03-15", "2024-04-15", 30, "2024-03-16", "2024-04-15"},
+        {15, 2024, 12, 20, "2024-12-15", "2025-01-15", 26, "2024-12-16", "2025-01-15"},
+        {15, 2025, 1, 10, "2024-12-15", "2025-01-15", 5, "2024-12-16", "2025-01-15"},
+        // 29 and 30 in February of a leap year and of a common year.
+        {29, 2024, 2, 10, "2024-01-29", "2024-02-29", 19, "2024-01-30", "2024-02-29"},
+        {29, 2025, 2, 10, "2025-01-29", "2025-02-29", 18, "2025-01-30", "2025-02-28"},
+        {29, 2025, 3, 1, "2025-02-29", "2025-03-29", 28, "2025-03-01", "2025-03-29"},
+        {30, 2024, 2, 10, "2024-01-30", "2024-02-30", 19, "2024-01-31", "2024-02-29"},
+        {30, 2100, 2, 28, "2100-01-30", "2100-02-30", 1, "2100-01-31", "2100-02-28"},
+        {30, 2100, 3, 1, "2100-02-30", "2100-03-30", 29, "2100-03-01", "2100-03-30"},
+        // 31 in 30-day months and in February.
+        {31, 2024, 4, 10, "2024-03-31", "2024-04-31", 20, "2024-04-01", "2024-04-30"},
+        {31, 2024, 4, 30, "2024-03-31", "2024-04-31", 1, "2024-04-01", "2024-04-30"},
+        {31, 2024, 5, 1, "2024-04-31", "2024-05-31", 30, "2024-05-01", "2024-05-31"},
+        {31, 2023, 2, 27, "2023-01-31", "2023-02-31", 1, "2023-02-01", "2023-02-28"},
+        {31, 2000, 2, 1, "2000-01-31", "2000-02-31", 28, "2000-02-01", "2000-02-29"},
+        // A payday outside 1-31 counts as 1.
+        {0, 2024, 6, 5, "2024-06-01", "2024-07-01", 26, "2024-06-02", "2024-07-01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "payday " << c.payday << " on " << c.year << "-"
+                                          << c.month << "-" << c.day);
+        const BillingPeriod period =
+            BillingPeriod::forPayday_year_month_day(c.payday, c.year, c.month, c.day);
+        EXPECT_EQ(period.from, c.from);
+        EXPECT_EQ(period.to, c.to);
+        EXPECT_EQ(
+            BillingPeriod::remainingDaysForPayday_year_month_day(c.payday, c.year, c.month, c.day),
+            c.remaining);
+        EXPECT_TRUE(period.contains(c.firstDay));
+        EXPECT_TRUE(period.contains(c.lastDay));
+        EXPECT_TRUE(period.contains(std::string(c.lastDay) + " 23:59:59"));
+        EXPECT_FALSE(period.contains(period.from));
+        // The day after the last day belongs to the next period.
+        const BillingPeriod next = BillingPeriod::forPayday_year_month_day(
+            c.payday, std::stoi(std::string(c.lastDay).substr(0, 4)),
+            std::stoi(std::string(c.lastDay).substr(5, 2)),
+            std::stoi(std::string(c.lastDay).substr(8, 2)));
+        EXPECT_EQ(next.to, period.to);
+    }
+}
+
+TEST_F(NetworkMonitorTest, EachAlarmIsRaisedOncePerPeriodWithItsNotificationAndRow) {
+    setLocal(2024, 3, 10, 9);
+    auto monitor = NetworkMonitor::getInstance();
+    monitor->setPayday(15);
+    monitor->setQuota(1000);  // 1 024 000 KB
+    monitor->setAlarm(true);
+    EXPECT_TRUE(monitor->isUsageTimerRunning());
+
+    struct Step {
+        int64_t addKB;      // cellular traffic booked before the check
+        const char* level;  // the level raised by this check, or nullptr
+    };
+    const Step steps[] = {
+        {819199, nullptr},               // just below 80 %
+        {1, "NETUSAGE_MONTH_80"},        // 819 200 KB
+        {0, nullptr},                    // 80 % already raised
+        {102399, nullptr},               // just below 90 %
+        {1, "NETUSAGE_MONTH_90"},        // 921 600 KB
+        {102400, "NETUSAGE_MONTH_100"},  // 1 024 000 KB
+        {500000, nullptr},               // all three raised in this period
+    };
+    size_t rows = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(::testing::Message() << "+" << step.addKB);
+        bookCellular("2024-03-10", step.addKB);
+        runFor(3600);  // the hourly check
+        const auto history = alarmRows();
+        if (step.level) {
+            ASSERT_EQ(history.size(), ++rows);
+            EXPECT_NE(history.back().find(step.level), std::string::npos) << history.back();
+            EXPECT_NE(history.back().find("/1024000"), std::string::npos);
+        } else {
+            EXPECT_EQ(history.size(), rows);
+        }
+    }
+    const auto texts = deliveredTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_NE(texts[0], texts[2]);  // the over-quota text differs from the percentage text
+    EXPECT_NE(texts[0].find("80"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("90"), std::string::npos) << texts[1];
+
+    // The payday ends the period; the next day starts a new one with no level raised, and usage of
+    // the old period does not count.
+    setLocal(2024, 3, 16, 9);
+    bookCellular("2024-03-16", 900000);
+    runFor(3600);
+    ASSERT_EQ(alarmRows().size(), 4u);
+    EXPECT_NE(alarmRows().back().find("NETUSAGE_MONTH_80 900000/1024000"), std::string::npos);
+}
+
+TEST_F(NetworkMonitorTest, UsageFarOverTheQuotaRaisesOneLevelPerCheckLowestFirst) {
+    setLocal(2024, 6, 3, 9);
+    auto monitor = NetworkMonitor::getInstance();
+    monitor->setQuota(100);  // 102 400 KB
+    monitor->setAlarm(true);
+    bookCellular("2024-06-03", 122880);  // 120 %
+    monitor->checkNetworkUsage();
+    runFor(2);
+    const auto first = deliveredTexts();
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(alarmRows().size(), 1u);
+    EXPECT_NE(alarmRows()[0].find("NETUSAGE_MONTH_80"), std::string::npos);
+    runFor(2 * 3600);
+    ASSERT_EQ(alarmRows().size(), 3u);
+    EXPECT_NE(alarmRows()[2].find("NETUSAGE_MONTH_100"), std::string::npos);
+    // Every notification says the quota is used up (120 %).
+    const auto texts = deliveredTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], texts[2]);
+}
+
+TEST_F(NetworkMonitorTest, SettingTheQuotaAgainClearsTheLocalBillingPeriodsAlarms) {
+    // Payday 31: 1 April 01:00 in Taipei is still 31 March in UTC.
+    setLocal(2024, 4, 1, 1);
+    auto monitor = NetworkMonitor::getInstance();
+    monitor->setPayday(31);
+    monitor->setQuota(10);
+    monitor->setAlarm(true);
+    bookCellular("2024-04-01", 9000);
+    monitor->checkNetworkUsage();
+    ASSERT_EQ(alarmRows().size(), 1u);
+    EXPECT_EQ(alarmRows()[0].substr(0, 19), "2024-04-01 01:00:00");
+    monitor->checkNetworkUsage();
+    EXPECT_EQ(alarmRows().size(), 1u);  // 90 % not reached (9 216 KB)
+
+    // Setting the same quota again lets the period's levels be raised again.
+    monitor->setQuota(10);
+    EXPECT_TRUE(alarmRows().empty());
+    monitor->checkNetworkUsage();
+    EXPECT_EQ(alarmRows().size(), 1u);
+    // Lowering the quota keeps them; 0 stops the timer and the checks.
+    monitor->setQuota(9);
+    EXPECT_EQ(alarmRows().size(), 1u);
+    monitor->setQuota(0);
+    EXPECT_FALSE(monitor->isUsageTimerRunning());
+    EXPECT_EQ(monitor->getQuota(), 0);
+    monitor->setPayday(32);
+    EXPECT_EQ(monitor->getPayday(), 1);
+}
+
+TEST_F(NetworkMonitorTest, DailyUsageOfACalendarMonth) {
+    setLocal(2024, 2, 20);
+    EXPECT_EQ(NetworkMonitor::getDailyUsageWithMonth_Year(2, 2024), (os::Value{{"0", "1"}}));
+    bookCellular("2024-01-31", 70);
+    bookCellular("2024-02-01", 300);
+    bookCellular("2024-02-29", 45);
+    bookCellular("2024-03-01", 900);
+    EXPECT_EQ(NetworkMonitor::getDailyUsageWithMonth_Year(2, 2024),
+              (os::Value{{"01", "300"}, {"29", "45"}, {"0", "300"}}));
+}
+
+}  // namespace

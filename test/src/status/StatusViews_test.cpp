@@ -1,0 +1,302 @@
+// The gauge, the rank overlay and the charge-usage calendar, with pictures of each on a phone and a
+// tablet filled from the recorders' data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "StatusTest.h"
+#include "core/CustomUtil.h"
+#include "hw/Battery.h"
+#include "os/Format.h"
+#include "status/ChargeManager.h"
+#include "status/NetworkMonitor.h"
+#include "status/views/CalendarView.h"
+#include "status/views/StatusRankViewController.h"
+#include "status/views/UsageCircleView.h"
+#include "tester/Tester.h"
+#include "ui/DeviceScreen.h"
+#include "ui/Screen.h"
+#include "ui/Window.h"
+
+namespace {
+
+class StatusViewsTest : public StatusTest {
+  protected:
+    void SetUp() override {
+        StatusTest::SetUp();
+        ui::followDeviceScreen();  // a tablet's profile gives a tablet's screen
+    }
+
+    std::shared_ptr<ui::Window> makeWindow() {
+        auto window = std::make_shared<ui::Window>();
+        window->setBackgroundColor(gfx::Color::white());
+        window->makeKeyAndVisible();
+        return window;
+    }
+
+    static void writePicture(const std::shared_ptr<ui::Window>& window, const std::string& name) {
+        os::RunLoop::main().runFor(1);  // animations end
+        EXPECT_TRUE(ui::Tester(window).writeScreenshot(kvtest::Environment::outputDir() / name));
+    }
+
+    // A month of charging: days that took half, one and a half and two and a half batteries.
+    static void bookCharging(int year, int month) {
+        const std::pair<int, int> days[] = {{2, 150}, {3, 80},   {5, 270}, {8, 101},
+                                            {9, 100}, {12, 201}, {15, 60}, {16, 130}};
+        for (const auto& [day, usage] : days)
+            DBHelper::getInstance().exeSQL(
+                "INSERT INTO charge_usage VALUES (NULL, ?, ?)",
+                {os::format("%04d-%02d-%02d", year, month, day), int64_t{usage}});
+    }
+};
+
+TEST_F(StatusViewsTest, GaugeGeometryAndBusyRule) {
+    auto window = makeWindow();
+    auto gauge = UsageCircleView::initWithFrame_IsNeedPrefix(gfx::Rect(0, 0, 375, 222), true);
+    window->addSubview(gauge);
+    gauge->drawRect(gauge->bounds());
+    EXPECT_NEAR(gauge->radius(), 145.56, 0.01);
+    const gfx::Rect arc = gauge->circleLayerView()->frame();
+    EXPECT_NEAR(arc.width(), 306.1, 0.05);
+    EXPECT_NEAR(arc.height(), 235.4, 0.05);
+    EXPECT_NEAR(arc.origin.y, -13.4, 0.05);
+    EXPECT_EQ(gauge->prefixLabel(), nullptr);  // a caption line without caption text
+    EXPECT_EQ(gauge->subValueLabel(), nullptr);
+
+    gauge->setProgressValue_Valuestring(40, "40");
+    EXPECT_TRUE(gauge->isAnimate());
+    runFor(0.3);
+    gauge->setProgressValue_Valuestring(70, "70");  // dropped: the first is still animating
+    EXPECT_FLOAT_EQ(gauge->toPercent(), 40);
+    EXPECT_EQ(gauge->valueLabel()->attributedText()->string(), "40");
+    runFor(1);
+    EXPECT_FALSE(gauge->isAnimate());
+    EXPECT_FLOAT_EQ(gauge->fromPercent(), 40);
+    gauge->setValueSuffix("%");
+    gauge->setProgressValue_Valuestring(70, "70");
+    EXPECT_FLOAT_EQ(gauge->toPercent(), 70);
+    EXPECT_FLOAT_EQ(gauge->fromPercent(), 40);  // the new value animates from the last one
+    EXPECT_NEAR(gauge->circleProgress()->strokeEnd(), 0.7, 1e-9);
+}
+
+// Three gauges as the status screens set them up, filled from the recorders.
+TEST_F(StatusViewsTest, GaugesOnAPhoneAndATablet) {
+    for (const char* profile : {"iphone-15-pro", "ipad-air-wifi"}) {
+        SCOPED_TRACE(profile);
+        loadDevice(profile);
+        os::Clock::shared().setTimeZone(kZone);
+        setLocal(2026, 4, 20, 10);
+        device().battery().setLevel(0.73);
+        auto charge = ChargeManager::getInstance();
+        auto network = NetworkMonitor::getInstance();
+        network->setQuota(2048);
+        DBHelper::getInstance().exeSQL("DELETE FROM network_usage");
+        DBHelper::getInstance().exeSQL(
+            "INSERT INTO network_usage VALUES (NULL, '2026-04-10', 'CELLULAR', 120000, 900000)");
+
+        auto window = makeWindow();
+        // Below the status and navigation bars, as a status screen places its gauge.
+        const gfx::Rect screen = ui::Screen::main().bounds();
+        const double top = ui::Screen::main().statusBarHeight() + 44;
+        const double third = (screen.height() - top) / 3;
+        struct Setup {
+            bool caption;
+            std::string prefix;
+            gfx::Color color;
+        };
+        const Setup setups[] = {
+            {true, "CPU", gfx::Color(0.99, 0.46, 0.45)},
+            {false, "", gfx::Color(0.6, 0.98, 0.44)},
+            {true, CustomUtil::langStr("LOCALIZE_STATUSBATTERY_CALENDAR_MONTH_USAGE"),
+             gfx::Color(0.98, 0.53, 0.42)},
+        };
+        std::vector<std::shared_ptr<UsageCircleView>> gauges;
+        for (size_t i = 0; i < 3; ++i) {
+            auto gauge = UsageCircleView::initWithFrame_IsNeedPrefix(
+                gfx::Rect(0, top + i * third, screen.width(), third), setups[i].caption);
+            gauge->setLineColor(setups[i].color);
+            gauge->setValuePrefix(setups[i].prefix);
+            gauge->setValueSuffix("%");
+            window->addSubview(gauge);
+            gauge->drawRect(gauge->bounds());
+            gauges.push_back(gauge);
+        }
+        gauges[0]->setProgressValue_Valuestring(37, "37");
+        const int level = static_cast<int>(device().battery().level() * 100);
+        gauges[1]->setProgressValue_Valuestring_SubValuestring(
+            static_cast<float>(level), std::to_string(level),
+            os::format("%d min", charge->getEstRunningTime()));
+        const BillingPeriod period = network->currentBillingPeriod();
+        const double used =
+            network->getUsageFrom_To_Type(period.from, period.to, std::string("CELLULAR"));
+        const double remaining = 100.0 * (1 - used / static_cast<double>(network->getQuota()));
+        gauges[2]->setProgressValue_Valuestring(static_cast<float>(remaining),
+                                                os::format("%.0f", remaining));
+        EXPECT_EQ(gauges[1]->subValueLabel()->text(),
+                  os::format("%d min", charge->getEstRunningTime()));
+        EXPECT_NEAR(remaining, 51.4, 0.1);  // 1 020 000 of 2 097 152 KB used
+        writePicture(window, std::string("status_gauges_") + profile + ".png");
+        charge.reset();
+        network.reset();
+        env.relaunch();
+    }
+}
+
+struct RankHost : StatusRankViewControllerDelegate {
+    int closes = 0;
+    void closeRankView() override { ++closes; }
+};
+
+TEST_F(StatusViewsTest, RankOverlayClosesThroughItsHost) {
+    for (const char* profile : {"iphone-15-pro", "ipad-air-wifi"}) {
+        SCOPED_TRACE(profile);
+        loadDevice(profile);
+        auto window = makeWindow();
+        const gfx::Rect screen = window->bounds();
+        auto veil = std::make_shared<ui::View>(screen);
+        veil->setBackgroundColor(gfx::Color(1, 1, 1, 0.6));
+        window->addSubview(veil);
+        auto panel = std::make_shared<StatusRankViewController>();
+        auto host = std::make_shared<RankHost>();
+        panel->view()->setFrame(gfx::Rect(screen.width() * 0.075, screen.height() * 0.1,
+                                          screen.width() * 0.85, screen.height() * 0.8));
+        window->addSubview(panel->view());  // added as a plain subview: it appears all the same
+        runFor(0.1);
+        ASSERT_TRUE(panel->closeBtn());
+        ASSERT_TRUE(panel->medalImg());
+        EXPECT_EQ(panel->rankLabel()->text(), StatusRankViewController::kRankText);
+        EXPECT_NE(panel->rankLabel()->text().find("(前ZZ%%)"), std::string::npos);
+
+        ui::Tester tester(window);
+        tester.tap(*panel->closeBtn());  // no host yet: nothing happens
+        panel->setStatusRankViewControllerDelegate(host);
+        tester.tap(*panel->shareBtn());
+        EXPECT_EQ(host->closes, 0);
+        tester.tap(*panel->closeBtn());
+        tester.tap(*panel->closeBtn());
+        EXPECT_EQ(host->closes, 2);
+
+        // Shown again, the panel builds one set of content.
+        panel->view()->removeFromSuperview();
+        window->addSubview(panel->view());
+        runFor(0.1);
+        EXPECT_EQ(panel->view()->subviews().size(), 4u);  // two buttons, the medal, the text
+        writePicture(window, std::string("status_rank_") + profile + ".png");
+    }
+}
+
+TEST_F(StatusViewsTest, CalendarDotsCyclesAndPaging) {
+    setLocal(2026, 4, 20, 10);
+    bookCharging(2026, 4);
+    bookCharging(2026, 3);
+    auto window = makeWindow();
+    auto calendar = CalendarView::initWithFrame(gfx::Rect(0, 64, 390, 494));
+    window->addSubview(calendar);
+    calendar->createMonthCalendar_withYear(4, 2026);
+    const int pane = calendar->currentCalendarId();
+    EXPECT_EQ(calendar->monthLabel()->text(), "2026.04");
+    // 150 + 80 + 270 + 101 + 100 + 201 + 60 + 130 = 1092 points: 10 cycles; all time 21.
+    EXPECT_EQ(calendar->chargeRecycleCnt(pane), 10);
+    EXPECT_NE(calendar->statisticTotalLabel()->attributedText()->string().find(" 21"),
+              std::string::npos);
+    struct Dot {
+        int day;
+        std::optional<gfx::Color> color;
+        const char* statistic;
+    };
+    const Dot dots[] = {{9, std::nullopt, " 1.0"},
+                        {8, CalendarView::kLevel1Color, " 1.0"},
+                        {12, CalendarView::kLevel2Color, " 2.0"},
+                        {5, CalendarView::kLevel2Color, " 2.7"},
+                        {1, std::nullopt, " 0"}};
+    for (const Dot& d : dots) {
+        SCOPED_TRACE(d.day);
+        EXPECT_EQ(calendar->dateCell(pane, d.day - 1)->pointColor(), d.color);
+        calendar->cellPressed(d.day - 1);
+        const std::string text = calendar->bottomPwrUsageDayLabel()->attributedText()->string();
+        EXPECT_EQ(text.substr(text.size() - std::string(d.statistic).size()), d.statistic);
+    }
+    // Today (the 20th) was selected when the month was shown; days after it are disabled.
+    EXPECT_TRUE(calendar->dateCell(pane, 19)->isEnabled());
+    EXPECT_FALSE(calendar->dateCell(pane, 20)->isEnabled());
+    calendar->cellPressed(25);  // disabled cells can still be read
+    EXPECT_EQ(calendar->selectedCellId(), 25);
+
+    runFor(1);
+    writePicture(window, "status_calendar_iphone-15-pro.png");
+
+    calendar->pressPreviousMonth();
+    EXPECT_EQ(calendar->monthLabel()->text(), "2026.03");
+    EXPECT_EQ(calendar->selectedCellId(), -1);
+    EXPECT_EQ(calendar->chargeRecycleCnt(calendar->currentCalendarId()), 10);
+    calendar->pressNextMonth();
+    calendar->pressNextMonth();
+    EXPECT_EQ(calendar->monthLabel()->text(), "2026.05");
+    EXPECT_EQ(calendar->chargeRecycleCnt(calendar->currentCalendarId()), 0);
+    for (int i = 0; i < 31; ++i)
+        EXPECT_FALSE(calendar->dateCell(calendar->currentCalendarId(), i)->isEnabled());
+}
+
+TEST_F(StatusViewsTest, CalendarMonthsAcrossYears) {
+    setLocal(2024, 11, 15, 10);
+    auto window = makeWindow();
+    auto calendar = CalendarView::initWithFrame(gfx::Rect(0, 0, 350, 380));
+    window->addSubview(calendar);
+    struct Month {
+        int year, month, visible;
+    };
+    for (const Month& m :
+         {Month{2024, 2, 29}, Month{2100, 2, 28}, Month{2000, 2, 29}, Month{2025, 4, 30}}) {
+        SCOPED_TRACE(m.year * 100 + m.month);
+        calendar->createMonthCalendar_withYear(m.month, m.year);
+        int shown = 0;
+        for (int i = 0; i < 31; ++i)
+            shown += calendar->dateCell(calendar->currentCalendarId(), i)->isHidden() ? 0 : 1;
+        EXPECT_EQ(shown, m.visible);
+    }
+    EXPECT_EQ(CalendarView::numberOfDaysinMonth_Year(13, 2024), 0);
+    EXPECT_FALSE(CalendarView::isLeapYear(0));
+
+    // March 2025 begins on a Saturday: day 1 in the last column, day 2 starting the second row.
+    calendar->createMonthCalendar_withYear(3, 2025);
+    const int pane = calendar->currentCalendarId();
+    const double cellWidth = 350.0 / 7;
+    EXPECT_NEAR(calendar->dateCell(pane, 0)->frame().origin.x, 6 * cellWidth, 1e-9);
+    EXPECT_EQ(calendar->dateCell(pane, 0)->frame().origin.y, 0);
+    EXPECT_EQ(calendar->dateCell(pane, 1)->frame().origin.x, 0);
+    EXPECT_GT(calendar->dateCell(pane, 1)->frame().origin.y, 0);
+
+    // Paging forwards from December 2024 shows January 2025; the hidden pane takes February.
+    calendar->createMonthCalendar_withYear(12, 2024);
+    calendar->pressNextMonth();
+    EXPECT_EQ(calendar->monthLabel()->text(), "2025.01");
+    const int after = (calendar->currentCalendarId() + 1) % 3;
+    int february = 0;
+    for (int i = 0; i < 31; ++i) february += calendar->dateCell(after, i)->isHidden() ? 0 : 1;
+    EXPECT_EQ(february, 28);
+    // Days after today are disabled in every later month.
+    EXPECT_FALSE(calendar->dateCell(calendar->currentCalendarId(), 0)->isEnabled());
+    calendar->createMonthCalendar_withYear(11, 2024);
+    EXPECT_EQ(calendar->selectedCellId(), 14);  // today, the 15th
+    EXPECT_FALSE(calendar->dateCell(calendar->currentCalendarId(), 15)->isEnabled());
+}
+
+TEST_F(StatusViewsTest, CalendarOnATablet) {
+    loadDevice("ipad-air-wifi");
+    os::Clock::shared().setTimeZone(kZone);
+    setLocal(2026, 4, 20, 10);
+    bookCharging(2026, 4);
+    auto window = makeWindow();
+    const gfx::Rect screen = window->bounds();
+    auto calendar = CalendarView::initWithFrame(
+        gfx::Rect(0, screen.height() * 0.1, screen.width(), screen.height() * 0.6));
+    window->addSubview(calendar);
+    calendar->createMonthCalendar_withYear(4, 2026);
+    calendar->cellPressed(4);
+    writePicture(window, "status_calendar_ipad-air-wifi.png");
+    EXPECT_EQ(calendar->selectedCellId(), 4);
+}
+
+}  // namespace
