@@ -7,6 +7,7 @@
 #include "os/Format.h"
 #include "os/Value.h"
 #include "status/NetworkMonitor.h"
+#include "status/StatusScreenSupport.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/ScrollView.h"
@@ -194,8 +195,9 @@ void HistogramView::refreshHistogramWithMonth_Year(int month, int year) {
             const std::string size = getFormattedSize(value);
             gfx::AttributedString text(
                 os::format("%@_", size),
-                {.font = histogramFont(9), .foregroundColor = gfx::Color::black()});
-            text.addAttributes({.foregroundColor = gfx::Color::clear()}, size.size(), 1);
+                status::textAttributes(histogramFont(9), gfx::Color::black()));
+            text.addAttributes(status::textAttributes(std::nullopt, gfx::Color::clear()),
+                               size.size(), 1);
             bar->setAttributedText(text);
         }
     }

@@ -117,12 +117,15 @@ void StatusCircleView::build() {
         valueLabel_->setNumberOfLines(2);
         valueLabel_->setUserInteractionEnabled(false);
         addSubview(valueLabel_);
-        gfx::AttributedString text(os::format("%@\n%@%@", valuePrefix_, "", valueSuffix_),
-                                   {.font = namedFont("HelveticaNeue-Thin", 0.6 * R)});
+        gfx::AttributedString text(
+            os::format("%@\n%@%@", valuePrefix_, "", valueSuffix_),
+            status::textAttributes(namedFont("HelveticaNeue-Thin", 0.6 * R)));
         if (!valuePrefix_.empty())
-            text.addAttributes({.font = namedFont("Helvetica", 0.2 * R)}, 0, valuePrefix_.size());
+            text.addAttributes(status::textAttributes(namedFont("Helvetica", 0.2 * R)), 0,
+                               valuePrefix_.size());
         if (auto at = valueSuffix_.empty() ? std::nullopt : text.find(valueSuffix_, 1))
-            text.addAttributes({.font = namedFont("Helvetica", 0.2 * R)}, *at, valueSuffix_.size());
+            text.addAttributes(status::textAttributes(namedFont("Helvetica", 0.2 * R)), *at,
+                               valueSuffix_.size());
         valueLabel_->setAttributedText(text);
 
         if (chartName_) {
@@ -169,14 +172,17 @@ void StatusCircleView::setProgressValue_valueString(float percent, const std::st
     const gfx::Font big = namedFont("PingFangTC-Regular", 0.6 * R);
     const gfx::Font small = namedFont("Helvetica", 0.2 * R);
     const std::string text = os::format("%@\n%@%@", valuePrefix_, value, valueSuffix_);
-    gfx::AttributedString styled(text, {.font = big});
+    gfx::AttributedString styled(text, status::textAttributes(big));
     const size_t valueAt = valuePrefix_.size() + 1;
-    styled.addAttributes({.foregroundColor = status::kTitleBlue}, valueAt, value.size());
+    styled.addAttributes(status::textAttributes(std::nullopt, status::kTitleBlue), valueAt,
+                         value.size());
     if (auto percentAt = styled.find("%"))
-        styled.addAttributes({.font = big, .foregroundColor = status::kTitleBlue}, *percentAt, 1);
-    if (!valuePrefix_.empty()) styled.addAttributes({.font = small}, 0, valuePrefix_.size());
+        styled.addAttributes(status::textAttributes(big, status::kTitleBlue), *percentAt, 1);
+    if (!valuePrefix_.empty())
+        styled.addAttributes(status::textAttributes(small), 0, valuePrefix_.size());
     if (!valueSuffix_.empty())
-        styled.addAttributes({.font = small}, valueAt + value.size(), valueSuffix_.size());
+        styled.addAttributes(status::textAttributes(small), valueAt + value.size(),
+                             valueSuffix_.size());
     if (valueLabel_) valueLabel_->setAttributedText(styled);
     build();
 }
@@ -187,7 +193,7 @@ void StatusCircleView::setProgressValue_customString(float percent,
     fromPercent_ = toPercent_;
     toPercent_ = percent;
     gfx::AttributedString styled(os::format("%@\n", valuePrefix_),
-                                 {.font = namedFont("Helvetica", 0.2 * radius_)});
+                                 status::textAttributes(namedFont("Helvetica", 0.2 * radius_)));
     styled.append(custom);
     if (valueLabel_) valueLabel_->setAttributedText(styled);
     build();

@@ -24,6 +24,14 @@ void setFloatingTabBarHidden(const ui::ViewController& controller, bool hidden) 
         shell->isHiddeCustomTabBar(hidden);
 }
 
+gfx::TextAttributes textAttributes(std::optional<gfx::Font> font,
+                                   std::optional<gfx::Color> colour) {
+    gfx::TextAttributes attributes;
+    attributes.font = std::move(font);
+    attributes.foregroundColor = colour;
+    return attributes;
+}
+
 void recordScreen(const ui::ViewController& controller, const std::string& name) {
     services::Analytics::shared().setScreenName(name, controller.className());
 }

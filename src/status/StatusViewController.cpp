@@ -75,11 +75,11 @@ gfx::AttributedString styledFigure(const std::string& text, double R,
         return gfx::Font::named("PingFangTC-Regular", points)
             .value_or(gfx::Font::systemFont(points));
     };
-    gfx::AttributedString styled(text,
-                                 {.font = font(0.6 * R), .foregroundColor = status::kTitleBlue});
+    gfx::AttributedString styled(text, status::textAttributes(font(0.6 * R), status::kTitleBlue));
     for (const char* unit : units) {
         if (auto at = styled.find(unit))
-            styled.addAttributes({.font = font(0.3 * R)}, *at, std::string(unit).size());
+            styled.addAttributes(status::textAttributes(font(0.3 * R)), *at,
+                                 std::string(unit).size());
     }
     return styled;
 }
