@@ -38,6 +38,7 @@
 #include "shell/PushMessageLinks.h"
 #include "shell/ShellScreens.h"
 #include "shell/ShellSystem.h"
+#include "status/StatusViewController.h"
 #include "ui/PageControl.h"
 #include "ui/Screen.h"
 #include "ui/Window.h"
@@ -107,6 +108,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
     registerHardwareTestScreens();
     CheckNewViewController::registerInStoryboard();
     KioskFlow::registerInStoryboard();
+    StatusViewController::registerInStoryboard();
     setupTabBarController();
     window_->makeKeyAndVisible();
     ConsoleLinks::install();

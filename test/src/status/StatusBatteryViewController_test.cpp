@@ -1,0 +1,86 @@
+// The battery screen: the charging card by charge state, and the power-saving card.
+#include "status/StatusBatteryViewController.h"
+
+#include "StatusScreenTest.h"
+#include "core/CustomUtil.h"
+#include "hw/Battery.h"
+#include "status/ChargeManager.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+
+namespace kvtest {
+namespace {
+
+class BatteryScreenTest : public StatusScreenTest {
+  protected:
+    std::shared_ptr<StatusBatteryViewController> open() {
+        auto screen = std::make_shared<StatusBatteryViewController>();
+        show(std::make_shared<ui::ViewController>());
+        push(screen);
+        return screen;
+    }
+};
+
+TEST_F(BatteryScreenTest, ChargingCardFollowsTheChargeState) {
+    struct Case {
+        double level;
+        hw::BatteryState state;
+        const char* messageKey;  // null: the time to full
+        const char* trickle;
+        const char* finish;
+        bool line1Blue, line2Blue;
+    };
+    const Case cases[] = {
+        {0.6, hw::BatteryState::Unplugged, "LOCALIZE_STATUSBATTERY_CHARGE_DISCHARGE",
+         "charge_step_trickle.png", "charge_step_complete.png", false, false},
+        {1.0, hw::BatteryState::Charging, "LOCALIZE_STATUSBATTERY_CHARGE_COMPLETE",
+         "charge_step_trickle_done.png", "charge_step_complete_done.png", true, true},
+        {0.45, hw::BatteryState::Charging, nullptr, "charge_step_trickle_done.png",
+         "charge_step_complete.png", true, false},
+    };
+    for (const Case& c : cases) {
+        device().battery().setLevel(c.level);
+        device().battery().setState(c.state);
+        auto screen = open();
+        const std::string message = screen->chargeMessage()->text();
+        if (c.messageKey)
+            EXPECT_EQ(message, CustomUtil::langStr(c.messageKey)) << c.level;
+        else
+            EXPECT_NE(message, CustomUtil::langStr("LOCALIZE_STATUSBATTERY_CHARGE_DISCHARGE"));
+        EXPECT_EQ(screen->trickleImageName(), c.trickle) << c.level;
+        EXPECT_EQ(screen->finishImageName(), c.finish) << c.level;
+        const gfx::Color blue{0.12, 0.47, 0.71, 1};
+        EXPECT_EQ(screen->line1Colour() == blue, c.line1Blue) << c.level;
+        EXPECT_EQ(screen->line2Colour() == blue, c.line2Blue) << c.level;
+    }
+}
+
+TEST_F(BatteryScreenTest, SavingButtonsAndAdvice) {
+    auto screen = open();
+    EXPECT_NE(screen->previousSavingStat(), -1);
+    // Wi-Fi is on in the profile: its button works, and tapping it shows its advice.
+    const auto& buttons = screen->savingButtons();
+    ASSERT_TRUE(buttons[0]->isEnabled());
+    tester().tap(*buttons[0]);
+    runFor(0.5);
+    EXPECT_TRUE(buttons[0]->isSelected());
+    EXPECT_FALSE(buttons[1]->isSelected());
+    EXPECT_EQ(screen->savingMessage()->text(),
+              CustomUtil::langStr("LOCALIZE_STATUSBATTERY_SAVING_WIFI"));
+    screen->refreshSavingBlock();
+    const int before = screen->estimateRefreshes();
+    // The same radios ask for no new estimate; a radio that changes asks for one.
+    screen->refreshSavingBlock();
+    EXPECT_EQ(screen->estimateRefreshes(), before);
+    auto manager = ChargeManager::getInstance();
+    manager->setBTEnabled(!manager->isBTEnabled());
+    screen->refreshSavingBlock();
+    EXPECT_EQ(screen->estimateRefreshes(), before + 1);
+    // Leaving stops both timers.
+    navigation->popViewControllerAnimated(false);
+    runFor(1);
+    EXPECT_FALSE(screen->areTimersRunning());
+}
+
+}  // namespace
+}  // namespace kvtest

@@ -1,0 +1,110 @@
+// The CPU and memory screens: live figures between refreshes, their layout by the processor count,
+// the stored scores, and the refresh that stops when the screen is covered.
+#include "StatusScreenTest.h"
+#include "core/CustomUtil.h"
+#include "core/DBHelper.h"
+#include "hw/SystemInfo.h"
+#include "status/StatusCPUViewController.h"
+#include "status/StatusFigures.h"
+#include "status/StatusMemoryViewController.h"
+#include "ui/Label.h"
+
+namespace kvtest {
+namespace {
+
+class CPUMemoryTest : public StatusScreenTest {
+  protected:
+    template <typename T>
+    std::shared_ptr<T> open() {
+        auto screen = std::make_shared<T>();
+        show(std::make_shared<ui::ViewController>());
+        push(screen);
+        return screen;
+    }
+    static void storeScore(const std::string& key, const std::string& value) {
+        auto& db = DBHelper::getInstance();
+        db.exeSQL("DELETE FROM phone_info WHERE key=?", {key});
+        db.exeSQL("INSERT INTO phone_info (key, value) VALUES (?, ?)", {key, value});
+    }
+};
+
+TEST_F(CPUMemoryTest, CoreRowsFollowTheProcessorCountAndLoadIsBetweenRefreshes) {
+    // Since start-up the cores were mostly idle; since then they are half busy.
+    std::vector<hw::CpuTicks> boot(6, hw::CpuTicks{100, 0, 900, 0});
+    device().system().setProcessorTicks(boot);
+    auto screen = open<StatusCPUViewController>();
+    ASSERT_EQ(screen->coreRows(), static_cast<size_t>(status::processorCount()));
+    EXPECT_EQ(screen->coreRows(), 6u);
+    EXPECT_NEAR(screen->average(), 10.0f, 0.01f);
+    EXPECT_EQ(screen->coreLabels()[0]->text(), "10.0%");
+    std::vector<hw::CpuTicks> later(6, hw::CpuTicks{150, 50, 1000, 0});
+    later[5] = {100, 0, 1100, 0};
+    device().system().setProcessorTicks(later);
+    runFor(2.1);
+    EXPECT_EQ(screen->coreLabels()[0]->text(), "50.0%");
+    EXPECT_EQ(screen->coreLabels()[5]->text(), "0.0%");
+    EXPECT_NEAR(screen->average(), (5 * 50.0f + 0.0f) / 6, 0.01f);
+    // A failed reading leaves the figures; the next refresh tries again.
+    device().system().setStatisticsFail(true);
+    runFor(2.1);
+    EXPECT_EQ(screen->coreLabels()[0]->text(), "50.0%");
+}
+
+TEST_F(CPUMemoryTest, FewerLoadsThanCoresDrawOnlyThoseAndAverageThem) {
+    device().system().setProcessorTicks({{300, 0, 700, 0}, {100, 0, 900, 0}});
+    auto screen = open<StatusCPUViewController>();
+    EXPECT_EQ(screen->coreRows(), 6u);
+    EXPECT_NEAR(screen->average(), 20.0f, 0.01f);
+    EXPECT_EQ(screen->coreLabels()[2]->text(), "");
+}
+
+TEST_F(CPUMemoryTest, ScoresAndNotDoneTexts) {
+    storeScore("CPU_SINGLE_SCORE", "");
+    storeScore("CPU_MULTI_SCORE", "4321");
+    const auto scores = StatusCPUViewController::getCPUScore();
+    EXPECT_EQ(scores[0], -1);
+    EXPECT_EQ(scores[1], 4321);
+    auto screen = open<StatusCPUViewController>();
+    EXPECT_NE(screen->rankTitleLabel()->text().find(
+                  CustomUtil::langStr("LOCALIZE_STATUSCPU_PERF_UNDONE")),
+              std::string::npos);
+    EXPECT_NE(screen->rankScoreLabel()->text().find("4321"), std::string::npos);
+}
+
+TEST_F(CPUMemoryTest, RefreshStopsWhileCoveredAndRestartsOnReturn) {
+    auto screen = open<StatusCPUViewController>();
+    EXPECT_TRUE(screen->isRefreshing());
+    push(std::make_shared<ui::ViewController>());
+    EXPECT_FALSE(screen->isRefreshing());
+    navigation->popViewControllerAnimated(false);
+    runFor(1);
+    EXPECT_TRUE(screen->isRefreshing());
+}
+
+TEST_F(CPUMemoryTest, MemoryGaugeShowsTheShareNotFree) {
+    const uint64_t page = device().system().pageSize();
+    const uint64_t pages = 1000;
+    device().system().setPhysicalMemory(pages * page);
+    device().system().setVmStatistics({250, 300, 200, 150});
+    storeScore("MEM_SCORE", "12000");
+    auto screen = open<StatusMemoryViewController>();
+    const auto reading = StatusMemoryViewController::getMemUsage();
+    ASSERT_EQ(reading.size(), 6u);
+    EXPECT_EQ(reading[5], static_cast<int64_t>(100 * page));  // other
+    const auto& legend = screen->legendValues();
+    EXPECT_EQ(legend[0]->text(), "15%");  // wired
+    EXPECT_EQ(legend[3]->text(), "25%");  // free
+    EXPECT_EQ(legend[4]->text(), "10%");  // other
+    EXPECT_NE(screen->rankScoreLabel()->text().find("12000 MB/sec"), std::string::npos);
+    EXPECT_EQ(screen->totalSizeLabel()->text(),
+              StatusMemoryViewController::getFormattedSize(int64_t(pages * page)));
+}
+
+TEST_F(CPUMemoryTest, MemorySizeTexts) {
+    EXPECT_EQ(StatusMemoryViewController::getFormattedSize(1LL << 30), "1024 MB");
+    EXPECT_EQ(StatusMemoryViewController::getFormattedSize((1LL << 30) + 1), "1.0 GB");
+    EXPECT_EQ(StatusMemoryViewController::getFormattedSize(1LL << 20), "1024 KB");
+}
+
+}  // namespace
+}  // namespace kvtest

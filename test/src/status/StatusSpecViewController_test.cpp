@@ -1,0 +1,86 @@
+// The specification page: the merge of the model's rows, the catalogue's facts and the server's
+// specification, and the page as a person reads it.
+#include "status/StatusSpecViewController.h"
+
+#include "StatusScreenTest.h"
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "core/DBHelper.h"
+#include "os/Locale.h"
+#include "os/UserDefaults.h"
+
+namespace kvtest {
+namespace {
+
+class StatusSpecTest : public StatusScreenTest {
+  protected:
+    std::shared_ptr<StatusSpecViewController> open() {
+        auto screen = std::make_shared<StatusSpecViewController>();
+        show(std::make_shared<ui::ViewController>());
+        push(screen);
+        return screen;
+    }
+    static void setServerSpec(const os::Value& spec) {
+        CustomSetting::sharedInstance().modifyDeviceSpecification(
+            [&](os::Value& kept) { kept = spec; });
+    }
+};
+
+TEST_F(StatusSpecTest, CatalogueFactsAndMissingServerSpecification) {
+    auto screen = open();
+    const auto sup = CustomUtil::langStr("LOCALIZE_STATUSSPEC_SUPPORTED");
+    EXPECT_EQ(screen->mach(), CustomUtil::getMachRawName());
+    EXPECT_EQ(screen->specValue("SCREEN_MULTITOUCH"), sup);
+    EXPECT_EQ(screen->specValue("SENSOR_GSENSOR"), sup);
+    // No specification from the server in this run and none kept: dashes.
+    for (const char* key : {"BASIC_DIMENSION", "BASIC_WEIGHT", "CAMERA_REAR", "CAMERA_FRONT"})
+        EXPECT_EQ(screen->specValue(key), "-") << key;
+    EXPECT_TRUE(screen->specValue("SCREEN_DIMENSION").ends_with(" Inch"));
+    EXPECT_NE(screen->specValue("SCREEN_RESOLUTION").find(" PPI"), std::string::npos);
+    EXPECT_TRUE(tester().isShowing(CustomUtil::langStr("LOCALIZE_STATUSSPEC_SENSOR")));
+    EXPECT_TRUE(tester().isShowing(screen->mach()));
+}
+
+TEST_F(StatusSpecTest, ServerValuesReplaceTheRowsAndTheKeptCopyIsUsed) {
+    auto& db = DBHelper::getInstance();
+    const std::string mach = CustomUtil::getMachRawName();
+    db.exeSQL("DELETE FROM mach_spec WHERE mach=?", {mach});
+    ASSERT_TRUE(db.exeSQL("INSERT INTO mach_spec (mach, key, value) VALUES (?, ?, ?)",
+                          {mach, "BASIC_WEIGHT", std::string("187 g\\n(with case)")}));
+    // A server reply of this run wins over the rows, without units added.
+    setServerSpec({{"WEIGHT", "206"}, {"CAMREAR", "48 MP"}});
+    {
+        StatusSpecViewController screen;
+        screen.getSpecInformation();
+        EXPECT_EQ(screen.specValue("BASIC_WEIGHT"), "206");
+        EXPECT_EQ(screen.specValue("CAMERA_REAR"), "48 MP");
+        EXPECT_EQ(screen.specValue("CAMERA_FRONT"), "-");
+    }
+    // Without one, the copy kept in user defaults.
+    setServerSpec(os::Value::object());
+    os::UserDefaults::standard().setValue("UserDefaultDeviceSpecification",
+                                          os::Value{{"DIMENSION", "146.6 x 70.6 x 8.25 mm"}});
+    StatusSpecViewController screen;
+    screen.getSpecInformation();
+    EXPECT_EQ(screen.specValue("BASIC_DIMENSION"), "146.6 x 70.6 x 8.25 mm");
+    EXPECT_EQ(screen.specValue("BASIC_WEIGHT"), "-");
+}
+
+TEST_F(StatusSpecTest, PictureOnPhoneAndTabletInTwoLanguages) {
+    struct Case {
+        const char* profile;
+        const char* language;
+        const char* name;
+    };
+    for (const Case& c : {Case{"iphone-15-pro", "en-US", "status-spec-phone-en"},
+                          Case{"ipad-air-wifi", "zh-Hant-TW", "status-spec-tablet-hant"}}) {
+        useDevice(c.profile);
+        os::Locale::current().setPreferredLanguages({c.language});
+        auto screen = open();
+        EXPECT_TRUE(tester().isShowing(CustomUtil::langStr("LOCALIZE_STATUSSPEC_BASIC")));
+        writeScreenshot(c.name);
+    }
+}
+
+}  // namespace
+}  // namespace kvtest
