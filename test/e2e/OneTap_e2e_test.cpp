@@ -50,30 +50,40 @@ struct ProfileCase {
 const ProfileCase kProfiles[] = {
     {"iphone-8", {}},
     {"iphone-15-pro", {}},
-    // Healthy; a Wi-Fi iPad has no GPS receiver and no top or rear microphone (the catalogue still
-    // offers those checks), which the platform says, so none of them is counted as a fault.
-    {"ipad-air-wifi", {}, {CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack}},
-    // Healthy; the model has no torch, no GPS receiver and one microphone, at the bottom, while the
-    // catalogue offers all those checks (its owner's Location Services switch does not matter
-    // without a receiver).
-    {"ipod-touch-7", {}, {CheckTypeFlashlight, CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack}},
-    // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix). The
-    // rattling speaker and the weak and hissing microphones still hear the one-tap's tones (the
-    // strict frequency test, whose screen is not built, is what finds them); the display, touch,
-    // gyroscope, buttons, Touch ID, battery, charger and NFC have no built test.
+    // Healthy; a Wi-Fi iPad has no GPS receiver, no top or rear microphone and no NFC reader (the
+    // catalogue still offers those checks), which the platform says, so none of them is counted as
+    // a fault.
+    {"ipad-air-wifi", {}, {CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack, CheckTypeNFC}},
+    // Healthy; the model has no torch, no GPS receiver, no NFC reader and one microphone, at the
+    // bottom, while the catalogue offers all those checks (its owner's Location Services switch
+    // does not matter without a receiver).
+    {"ipod-touch-7",
+     {},
+     {CheckTypeFlashlight, CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack, CheckTypeNFC}},
+    // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix), deaf NFC
+    // reader. The rattling speaker and the weak and hissing microphones still hear the one-tap's
+    // tones (the strict frequency test, whose screen is not built, is what finds them); the
+    // display, touch, gyroscope, buttons, Touch ID, battery and charger have no built test.
     {"iphone-8-worn",
-     {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer,
-      CheckTypeGPS}},
-    // Dead earpiece, blocked rear microphone, dead barometer.
-    {"iphone-15-pro-aged", {CheckTypeReceiver, CheckTypeMicBack, CheckTypeBarometer}},
-    // Compass, accelerometer noise (the vibration check still sees the motor), buttons, Face ID,
-    // wireless charging and proximity: none has a built test.
-    {"iphone-15-pro-worn", {}},
-    // Display, touch panel, telephoto camera, depth camera and scanner: none has a built test.
-    {"iphone-15-pro-cracked", {}},
-    // NFC has no built test; the weak Bluetooth radio is still powered on, which is what the
-    // one-tap's Bluetooth check looks at.
-    {"iphone-15-pro-water-damaged", {}},
+     {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer, CheckTypeGPS,
+      CheckTypeNFC}},
+    // Dead earpiece, blocked rear microphone, dead barometer; a dead back wide camera fails its
+    // camera and face tests and the flashlight check, which films through it.
+    {"iphone-15-pro-aged",
+     {CheckTypeReceiver, CheckTypeMicBack, CheckTypeBarometer, CheckTypeCameraBack,
+      CheckTypeBackFace, CheckTypeFlashlight}},
+    // A dead front camera fails its camera and face tests. The weak torch still changes the light
+    // the flashlight check sees (the professional test's levels find it); compass, accelerometer
+    // noise (the vibration check still sees the motor), buttons, Face ID, wireless charging and
+    // proximity have no built test.
+    {"iphone-15-pro-worn", {CheckTypeCameraFront, CheckTypeFrontFace}},
+    // A frozen front camera (its picture does not change, no face shows) and a dead telephoto
+    // camera; the display, touch panel, depth camera and scanner have no built test.
+    {"iphone-15-pro-cracked",
+     {CheckTypeCameraFront, CheckTypeFrontFace, CheckTypeCameraBackTelephoto}},
+    // A dead ultra-wide camera, a deaf NFC reader and a dead GPS receiver (no fix); the weak
+    // Bluetooth radio is still powered on, which is what the one-tap's Bluetooth check looks at.
+    {"iphone-15-pro-water-damaged", {CheckTypeCameraBackUltraWide, CheckTypeNFC, CheckTypeGPS}},
 };
 
 // The storage, memory and CPU benchmarks measure the host, which these tests share with others
