@@ -50,16 +50,13 @@ struct ProfileCase {
 const ProfileCase kProfiles[] = {
     {"iphone-8", {}},
     {"iphone-15-pro", {}},
-    // Healthy; a Wi-Fi iPad has no GPS receiver, no top or rear microphone and no NFC reader (the
-    // catalogue still offers those checks), which the platform says, so none of them is counted as
-    // a fault.
-    {"ipad-air-wifi", {}, {CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack, CheckTypeNFC}},
-    // Healthy; the model has no torch, no GPS receiver, no NFC reader and one microphone, at the
-    // bottom, while the catalogue offers all those checks (its owner's Location Services switch
-    // does not matter without a receiver).
-    {"ipod-touch-7",
-     {},
-     {CheckTypeFlashlight, CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack, CheckTypeNFC}},
+    // Healthy; a Wi-Fi iPad has no GPS receiver and no top or rear microphone (the catalogue still
+    // offers those checks), which the platform says, so none of them is counted as a fault.
+    {"ipad-air-wifi", {}, {CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack}},
+    // Healthy; the model has no torch, no GPS receiver and one microphone, at the bottom, while the
+    // catalogue offers all those checks (its owner's Location Services switch does not matter
+    // without a receiver).
+    {"ipod-touch-7", {}, {CheckTypeFlashlight, CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack}},
     // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix), deaf NFC
     // reader. The rattling speaker and the weak and hissing microphones still hear the one-tap's
     // tones (the strict frequency test, whose screen is not built, is what finds them); the

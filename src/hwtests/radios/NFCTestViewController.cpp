@@ -252,7 +252,7 @@ void NFCProTestViewController::checkResult() {
     addInfoMarginAtOriginY(&y);
     addInfoAtOriginY_title_description_alignment_lines(
         &y, CustomUtil::langStr("LOCALIZE_TEST_NFC_PRO_SIZE"),
-        os::format("%ld Btyes", static_cast<long>(nfcContentBytes_)), gfx::TextAlignment::Left, 1);
+        os::format("%ld Btyes", static_cast<long>(nfcContentBytes_)), gfx::TextAlignment::Right, 1);
     addInfoMarginAtOriginY(&y);
     addInfoAtOriginY_title_alignment_lines(&y, CustomUtil::langStr("LOCALIZE_TEST_NFC_PRO_MESSAGE"),
                                            gfx::TextAlignment::Left, 0);
@@ -264,7 +264,7 @@ void NFCProTestViewController::checkResult() {
     const double x = infoObjectOriginXWithContainerWidth(viewWidth_);
     auto line = infoLabelWithWidth_title_alignment_lines(viewWidth_ - 2 * x, joined,
                                                          gfx::TextAlignment::Left, 0);
-    const double content = line->frame().height();
+    const double content = line->sizeThatFits({viewWidth_ - 2 * x, 1e6}).height;
     const double bottom = bottomLabel_ ? bottomLabel_->frame().minY() : viewHeight_;
     const double height = std::max(0.0, std::min(content, bottom - y - 36));
     scroll->setFrame({0, y, viewWidth_, height});

@@ -45,6 +45,19 @@ std::vector<double> lookAtPreview(const SimulatedUser& person) {
     return cells;
 }
 
+// The question's panel names the camera being tested.
+bool namesFrontCamera(const SimulatedUser& person) {
+    const std::string front = person.words().text("LOCALIZE_CHECKLIST_CAMERA_FRONT_TITLE");
+    auto question =
+        person.tester().findByText(person.words().text("LOCALIZE_CAMERATEST_ITEM01"), false);
+    if (!question || !question->superview() || front.empty()) return false;
+    for (const auto& view : question->superview()->subviews())
+        if (auto label = std::dynamic_pointer_cast<ui::Label>(view);
+            label && label->text() == front)
+            return true;
+    return false;
+}
+
 void faceCamera(SimulatedUser& person, bool front, bool facing) {
     if (front)
         person.tester().faceFrontCamera(facing);
@@ -69,9 +82,8 @@ void CameraSkill::answer(SimulatedUser& person) {
             step_ = Step::Seen;
             return;
         case Step::Seen:
-            // Which camera the screen names decides where the face goes.
-            front_ = person.tester().isShowing(
-                person.words().text("LOCALIZE_CHECKLIST_CAMERA_FRONT_TITLE"), true);
+            // The camera named beside the question decides where the face goes.
+            front_ = namesFrontCamera(person);
             before_ = std::move(now);
             faceCamera(person, front_, true);
             step_ = Step::Waved;
@@ -95,10 +107,9 @@ void CameraSkill::answer(SimulatedUser& person) {
 }
 
 void FaceSkill::answer(SimulatedUser& person) {
-    const bool front = person.showing("LOCALIZE_FRONTFACETEST_HINT") ||
-                       person.showing("LOCALIZE_FRONTFACETEST_TITLE");
-    const bool back = person.showing("LOCALIZE_BACKFACETEST_HINT") ||
-                      person.showing("LOCALIZE_BACKFACETEST_TITLE");
+    // The instruction, not the test's name: the run's list names every test all along.
+    const bool front = person.showing("LOCALIZE_FRONTFACETEST_HINT");
+    const bool back = person.showing("LOCALIZE_BACKFACETEST_HINT");
     if (front != front_) {
         person.tester().faceFrontCamera(front);
         if (front)

@@ -20,7 +20,7 @@ class CameraSkill : public Skill {
 };
 
 // Asked to show a face to a camera, the person looks into the front camera or points the back one
-// at someone, and stops once the screen no longer asks.
+// at someone, and stops once the instruction goes.
 class FaceSkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;

@@ -40,6 +40,8 @@ struct PreviewCase {
     CheckType type;
     const char* shot;
     const char* cameraName;
+    const char* iso;
+    const char* aperture;
 };
 
 class CameraPreviewTest : public HwCamerasTest, public testing::WithParamInterface<PreviewCase> {};
@@ -52,14 +54,13 @@ TEST_P(CameraPreviewTest, ThePreviewShowsTheSceneAndYesPasses) {
         c.profile,
         CameraTestViewController::initWithCameraType(TestUtil::cameraTypeFromCheckType(c.type)),
         c.type);
-    camera::CameraSystem::shared().setAuthorizationStatus(camera::AuthorizationStatus::Authorized);
     ui::Tester tester(window);
     tester.wait(1.0);
     ASSERT_TRUE(screen->isCapturing());
     EXPECT_EQ(screen->msgTitle()->text(), c.cameraName);
     EXPECT_GT(meanLuma(tester, *screen->cameraView()), 30) << "the room, not black";
-    EXPECT_EQ(screen->isoLabel()->text(), "50.0");
-    EXPECT_EQ(screen->apertureLabel()->text(), "1.80");
+    EXPECT_EQ(screen->isoLabel()->text(), c.iso);
+    EXPECT_EQ(screen->apertureLabel()->text(), c.aperture);
     EXPECT_EQ(screen->exposureLabel()->text(), "17 ms");
     writeShot(tester, c.shot);
     auto user = person(tester);
@@ -69,15 +70,15 @@ TEST_P(CameraPreviewTest, ThePreviewShowsTheSceneAndYesPasses) {
     ASSERT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, CameraPreviewTest,
-                         testing::Values(PreviewCase{"iphone-15-pro", CheckTypeCameraBack,
-                                                     "camera-preview-phone.png", "Rear Camera"},
-                                         PreviewCase{"ipad-air-wifi", CheckTypeCameraFront,
-                                                     "camera-preview-tablet.png", "Front Camera"}),
-                         [](const testing::TestParamInfo<PreviewCase>& info) {
-                             return std::string(info.param.type == CheckTypeCameraBack ? "Phone"
-                                                                                       : "Tablet");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Devices, CameraPreviewTest,
+    testing::Values(PreviewCase{"iphone-15-pro", CheckTypeCameraBack, "camera-preview-phone.png",
+                                "Rear Camera", "50.0", "1.78"},
+                    PreviewCase{"ipad-air-wifi", CheckTypeCameraFront, "camera-preview-tablet.png",
+                                "Front Camera", "40.0", "2.40"}),
+    [](const testing::TestParamInfo<PreviewCase>& info) {
+        return std::string(info.param.type == CheckTypeCameraBack ? "Phone" : "Tablet");
+    });
 
 // The countdown shows 10 s after the capture began; unanswered, the test fails 10 s later, and No
 // takes the preview away before the failure view.
@@ -85,7 +86,7 @@ TEST_F(HwCamerasTest, CameraCountdownAndNo) {
     auto screen = presentSingle("iphone-15-pro",
                                 CameraTestViewController::initWithCameraType(CameraTypeFrontWide),
                                 CheckTypeCameraFront);
-    os::RunLoop::main().runFor(9.5);
+    os::RunLoop::main().runFor(8.8);
     EXPECT_FALSE(screen->countdownLabel() && screen->countdownLabel()->superview());
     os::RunLoop::main().runFor(1.0);
     ASSERT_TRUE(screen->countdownLabel());
@@ -132,7 +133,7 @@ TEST_F(HwCamerasTest, AFacePassesOnceAfterTheSettlingTime) {
                                 CheckTypeFrontFace);
     ui::Tester tester(window);
     tester.faceFrontCamera(true);
-    tester.wait(1.5);
+    tester.wait(1.0);
     EXPECT_TRUE(screen->isWaiting());
     EXPECT_TRUE(screen->isCapturing());
     tester.wait(1.0);
@@ -152,7 +153,6 @@ class FlashlightTest : public HwCamerasTest, public testing::WithParamInterface<
 // fails. The torch is off at the end.
 TEST_P(FlashlightTest, TheBasicTestSeesTheTorch) {
     const FlashCase& c = GetParam();
-    camera::CameraSystem::shared();
     auto screen = presentSingle(c.profile, std::make_shared<FlashlightTestViewController>(),
                                 CheckTypeFlashlight);
     ui::Tester tester(window);

@@ -12,6 +12,7 @@
 #include "DeviceFixture.h"
 #include "app/ScoreTable.h"
 #include "audio/AudioSession.h"
+#include "camera/CameraSystem.h"
 #include "core/CustomSetting.h"
 #include "core/DBHelper.h"
 #include "flows/CheckOneTapViewController.h"
@@ -55,6 +56,9 @@ class HwCamerasTest : public kvtest::DeviceTest {
                                                        const std::vector<CheckType>& types) {
         load(profile);
         audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+        // As in a whole run, where the flashlight check has asked for the camera by then.
+        camera::CameraSystem::shared().setAuthorizationStatus(
+            camera::AuthorizationStatus::Authorized);
         CustomSetting::loadTestItemConfiguration();
         CustomSetting::hideUnsupportedTestItem();
         std::string list;
@@ -76,11 +80,14 @@ class HwCamerasTest : public kvtest::DeviceTest {
         return page;
     }
 
-    // A single test presented full screen from a recording flow, as the check list does.
+    // A single test presented full screen from a recording flow, as the check list does; the
+    // camera is allowed.
     template <typename Screen>
     std::shared_ptr<Screen> presentSingle(const char* profile, std::shared_ptr<Screen> screen,
                                           CheckType type) {
         load(profile);
+        camera::CameraSystem::shared().setAuthorizationStatus(
+            camera::AuthorizationStatus::Authorized);
         window = std::make_shared<ui::Window>();
         flow = std::make_shared<ScoreFlow>();
         window->setRootViewController(flow);
