@@ -213,8 +213,21 @@ void expectRunShows(const ProfileCase& c, const ProfileRun& run) {
     std::set<std::string> postedPass, postedFailed;
     for (const auto& id : body["pass"]) postedPass.insert(id.get<std::string>());
     for (const auto& id : body["exams"]) postedFailed.insert(id.get<std::string>());
-    for (const auto& id : passedIds) EXPECT_TRUE(postedPass.count(id)) << "passed " << id;
-    for (const auto& id : failedIds) EXPECT_TRUE(postedFailed.count(id)) << "failed " << id;
+    // A camera's face detection is posted within the camera's own score: it passes only when
+    // both passed.
+    const std::map<std::string, std::string> postedAs = {{"2015", "15"}, {"2016", "16"}};
+    const auto posted = [&postedAs](const std::string& id) {
+        auto it = postedAs.find(id);
+        return it == postedAs.end() ? id : it->second;
+    };
+    for (const auto& id : failedIds) EXPECT_TRUE(postedFailed.count(posted(id))) << "failed " << id;
+    for (const auto& id : passedIds) {
+        const std::string as = posted(id);
+        bool pairFailed = failedIds.count(as) > 0;
+        for (const auto& [face, camera] : postedAs)
+            if (camera == as && failedIds.count(face)) pairFailed = true;
+        EXPECT_TRUE(pairFailed ? postedFailed.count(as) : postedPass.count(as)) << "passed " << id;
+    }
 
     // The screenshot ends on the check tab, and the certificate shows the scores.
     EXPECT_FALSE(gfx::Image::fromFile(run.shot).isNull());

@@ -23,7 +23,6 @@ std::optional<std::string> utf8Text(std::string_view bytes) {
         size_t extra = 0;
         uint32_t code = 0;
         if (c < 0x80) {
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return std::nullopt;
             code = c;
         } else if ((c & 0xE0) == 0xC0) {
             extra = 1, code = c & 0x1F;

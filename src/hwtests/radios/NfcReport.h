@@ -11,8 +11,7 @@ namespace nfcscreens {
 
 // "<0a1b2c>"; "<>" for no bytes.
 std::string hexBytes(std::string_view bytes);
-// The bytes as text when they are valid UTF-8 without control characters other than tab and
-// line breaks; nullopt otherwise.
+// The bytes as text when they are valid UTF-8; nullopt otherwise.
 std::optional<std::string> utf8Text(std::string_view bytes);
 // One record in the basic screen's words: "ID: <..> (...), Type: ..., Format: n, Payload: ...".
 // Undecodable text shows as "(null)".

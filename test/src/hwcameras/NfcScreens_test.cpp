@@ -19,8 +19,12 @@ TEST(NfcReport, RecordsAreDescribedAsData) {
     radios::NdefRecord text = radios::NdefRecord::wellKnownText("hi %@ %d");
     text.identifier = "\x01";
     EXPECT_EQ(nfcscreens::basicRecordLine(text),
-              "ID: <01> ((null)), Type: <54> (T), Format: 1, Payload: <02656e6869202540202564> "
-              "((null))\n");
+              "ID: <01> (\x01), Type: <54> (T), Format: 1, Payload: <02656e6869202540202564> "
+              "(\x02"
+              "enhi %@ %d)\n");
+    // Bytes that are no text show the formatter's placeholder.
+    EXPECT_EQ(nfcscreens::basicRecordLine({radios::TypeNameFormat::Unknown, "", "", "\xff"}),
+              "ID: <> (), Type: <> (), Format: 5, Payload: <ff> ((null))\n");
     radios::NdefRecord plain{radios::TypeNameFormat::Media, "text/plain", "", "caf\xc3\xa9"};
     EXPECT_EQ(nfcscreens::proRecordText(plain),
               "ID: <> ()Type: <746578742f706c61696e> (text/plain)Format: 2Payload: <636166c3a9> "
@@ -31,7 +35,7 @@ TEST(NfcReport, RecordsAreDescribedAsData) {
     };
     for (const Case& c : {Case{"abc", true}, Case{"\xff", false}, Case{"\xc3", false},
                           Case{"\xc0\x80", false}, Case{"\xed\xa0\x80", false},
-                          Case{"\xf0\x9f\x98\x80", true}, Case{std::string("a\0b", 3), false}}) {
+                          Case{"\xf0\x9f\x98\x80", true}, Case{std::string("a\0b", 3), true}}) {
         SCOPED_TRACE(nfcscreens::hexBytes(c.bytes));
         EXPECT_EQ(nfcscreens::utf8Text(c.bytes).has_value(), c.text);
     }
