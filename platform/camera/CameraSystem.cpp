@@ -92,6 +92,8 @@ void CameraSystem::load(const hw::Profile& profile) {
         waiting_.clear();
         front_ = sceneFrom(profile.cameras.front);
         back_ = sceneFrom(profile.cameras.back);
+        loadedFront_ = front_;
+        loadedBack_ = back_;
         torchMode_ = TorchMode::Off;
         torchLevel_ = 0;
     }
@@ -246,8 +248,13 @@ double CameraSystem::torchOutput() const {
 
 SceneView CameraSystem::view(Position position, const std::string& part) const {
     const hw::Fault fault = device_.fault(part);
-    const double torch = position == Position::Back ? torchOutput() : 0.0;
+    // A frozen camera keeps showing the picture it had when the device loaded, unlit.
+    const double torch = position == Position::Back && !fault.stuck ? torchOutput() : 0.0;
     Scene s = scene(position);
+    if (fault.stuck) {
+        std::lock_guard lock(mutex_);
+        s = position == Position::Front ? loadedFront_ : loadedBack_;
+    }
     SceneView v;
     v.dark = fault.dead;
     v.face = s.face;

@@ -2,7 +2,8 @@
 // The device's cameras as one service of the simulated device: which cameras it has (from the
 // profile's `cameras` list, else one per camera component), the camera permission with its
 // scripted answer, the torch, and the scene in front of each side of the phone. Frames are drawn
-// from the scene; only this side reads the `faults`: a dead camera sees black, a dead torch gives
+// from the scene; only this side reads the `faults`: a dead camera sees black, a stuck one keeps
+// the picture it had when the device loaded, a dead torch gives
 // no light, a weak one (gainDb) less, and holes (the depth part's `noise`, in percent) riddle the
 // depth maps.
 #include <functional>
@@ -95,6 +96,7 @@ class CameraSystem : public hw::DeviceService {
     int requests_ = 0;
     std::vector<std::function<void(bool)>> waiting_;
     Scene front_, back_;
+    Scene loadedFront_, loadedBack_;  // what a frozen (stuck) camera keeps showing
     TorchMode torchMode_ = TorchMode::Off;
     float torchLevel_ = 0;
     hw::Timeline timeline_;

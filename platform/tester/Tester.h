@@ -171,6 +171,8 @@ class Tester {
     void shakeDevice(double seconds = 1, double amplitude = 1.5);
     // Holds the front camera to the face, or takes the face away.
     void faceFrontCamera(bool facing);
+    // Points the back of the phone at someone's face, or away from it.
+    void pointBackCameraAtFace(bool facing);
 
     // ---- the system's prompts and sheets ----
     // The person answers the system's prompts and sheets from now on: each stays up until they

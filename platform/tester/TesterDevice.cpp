@@ -133,4 +133,11 @@ void Tester::faceFrontCamera(bool facing) {
     camera::CameraSystem::shared().setFace(camera::Position::Front, face);
 }
 
+void Tester::pointBackCameraAtFace(bool facing) {
+    // Someone a metre away: a smaller face, a little off centre.
+    std::optional<hw::Profile::CameraFace> face;
+    if (facing) face = hw::Profile::CameraFace{0.4, 0.35, 0.25, 0.3};
+    camera::CameraSystem::shared().setFace(camera::Position::Back, face);
+}
+
 }  // namespace ui

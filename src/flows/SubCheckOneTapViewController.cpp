@@ -251,6 +251,18 @@ void SubCheckOneTapViewController::oneTapSkipped(CheckType type) {
     });
 }
 
+void SubCheckOneTapViewController::oneTapUnavailable(CheckType type, const std::string& reason) {
+    std::weak_ptr<SubCheckOneTapViewController> weak = self();
+    CustomUtil::runBlockInMainThread([weak, type, reason] {
+        auto runner = weak.lock();
+        if (!runner || type != runner->stage_ || runner->isCompleted()) return;
+        runner->completeStage(CheckScoreNotTested, reason);
+        runner->releaseTestVC();
+        HUDView::hide();
+        runner->stopTest();
+    });
+}
+
 void SubCheckOneTapViewController::skipTest() {
     completeStage(CheckScoreNotTested, CustomUtil::langStr("LOCALIZE_COMMON_SKIP"));
     HUDView::hide();

@@ -61,6 +61,7 @@ class SubCheckOneTapViewController : public ui::ViewController,
     void OneTapPassed(CheckType type) override;
     void OneTapFailed(CheckType type) override;
     void oneTapSkipped(CheckType type) override;
+    void oneTapUnavailable(CheckType type, const std::string& reason) override;
 
     void skipTest();
     void stopTest();

@@ -139,6 +139,8 @@ class TestViewController : public ui::ViewController,
     void startCountdownTimer();
     void resetCounter();
     void stopCountdownTimer();
+    // One tick of the countdown now (a second less at once).
+    void countdown() { countdownTick(); }
     // Hook at zero: stops the countdown and the test, then fails it.
     virtual void countdownTimerReachZero();
 
@@ -150,6 +152,9 @@ class TestViewController : public ui::ViewController,
     void testFailed();
     void testFailed(int32_t ignored);
     void testSkipped();
+    // The device lacks what the test needs: no score. A single test explains `reason` in an
+    // alert first; a one-tap run records it as the reason.
+    void testUnavailableWithReason(const std::string& reason);
     // The user declined the preparation.
     void testInitialized();
     void testFailedAfterAlertViewWithTitle_message(const std::string& title,

@@ -2,6 +2,8 @@
 // How a test screen reports its outcome to the flow that opened it: a single test gets the score,
 // a one-tap run one call per outcome. Every operation is optional; a flow implements those of the
 // mode it runs screens in.
+#include <string>
+
 #include "core/CheckTypes.h"
 
 class TestViewControllerDelegate {
@@ -16,4 +18,9 @@ class TestViewControllerDelegate {
     virtual void OneTapFailed(CheckType testId) { (void)testId; }
     // Skipped, or the preparation declined.
     virtual void oneTapSkipped(CheckType testId) { (void)testId; }
+    // The device lacks the part the test needs; `reason` says which. Counted as not tested.
+    virtual void oneTapUnavailable(CheckType testId, const std::string& reason) {
+        (void)reason;
+        oneTapSkipped(testId);
+    }
 };

@@ -191,6 +191,17 @@ void TestViewController::testSkipped() {
     closeWithReport();
 }
 
+void TestViewController::testUnavailableWithReason(const std::string& reason) {
+    if (!isOneTap_) {
+        stopTest();
+        testCancelledWithTitle_message(CustomUtil::langStr("LOCALIZE_COMMON_NOTICE"), reason);
+        return;
+    }
+    if (!claimEnding(Ending::Ended, "testUnavailableWithReason")) return;
+    stopTest();
+    if (auto delegate = testViewControllerDelegate()) delegate->oneTapUnavailable(testId_, reason);
+}
+
 void TestViewController::testInitialized() {
     if (!claimEnding(Ending::Ended, "testInitialized")) return;
     stopTest();

@@ -5,6 +5,7 @@
 #include "hwtests/battery/BatteryTestScreens.h"
 #include "hwtests/motion/MotionTestScreens.h"
 #include "hwtests/NetworkTestScreens.h"
+#include "hwtests/CameraAndRadioScreens.h"
 
 void registerHardwareTestScreens() {
     [[maybe_unused]] auto& hooks = CheckFlowHooks::shared();
@@ -16,4 +17,5 @@ void registerHardwareTestScreens() {
     registerBatteryTestScreens();
     registerMotionTestScreens();
     registerNetworkTestScreens();
+    registerCameraAndRadioTestScreens();
 }

@@ -5,6 +5,8 @@
 #include "simuser/skills/ToneTestSkill.h"
 #include "simuser/skills/MotionSkills.h"
 #include "simuser/skills/NetworkTestSkill.h"
+#include "simuser/skills/CameraSkill.h"
+#include "simuser/skills/TestButtonSkill.h"
 
 namespace simuser {
 
@@ -23,6 +25,8 @@ std::vector<std::unique_ptr<Skill>> everySkill() {
     skills.push_back(std::make_unique<FaceSkill>());
     skills.push_back(std::make_unique<SweepSkill>());
     skills.push_back(std::make_unique<NetworkTestSkill>());
+    skills.push_back(std::make_unique<CameraSkill>());
+    skills.push_back(std::make_unique<TestButtonSkill>());
     return skills;
 }
 

@@ -57,31 +57,38 @@ const ProfileCase kProfiles[] = {
     // catalogue offers all those checks (its owner's Location Services switch does not matter
     // without a receiver).
     {"ipod-touch-7", {}, {CheckTypeFlashlight, CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack}},
-    // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix), a stuck
-    // gyroscope (no jump however hard the phone is twisted) and a dead fingerprint sensor. The
-    // rattling speaker and the weak and hissing microphones still hear the one-tap's tones; the
-    // worn battery and slow charger are judged by the charge-rate test of the professional run;
-    // its coil works (moved from the cable to the pad, it passes wireless charging); its worn-out
-    // storage fails the single-test list's storage screen (the run's benchmark is the host's).
+    // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix), deaf NFC
+    // reader, a stuck gyroscope (no jump however hard the phone is twisted) and a dead fingerprint
+    // sensor. The rattling speaker and the weak and hissing microphones still hear the one-tap's
+    // tones; the worn battery and slow charger are judged by the charge-rate test of the
+    // professional run; its coil works (moved from the cable to the pad, it passes wireless
+    // charging); its worn-out storage fails the single-test list's storage screen.
     {"iphone-8-worn",
      {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer, CheckTypeGPS,
-      CheckTypeGyroscope, CheckTypeTouchID}},
-    // Dead earpiece, blocked rear microphone, dead barometer.
-    {"iphone-15-pro-aged", {CheckTypeReceiver, CheckTypeMicBack, CheckTypeBarometer}},
+      CheckTypeGyroscope, CheckTypeTouchID, CheckTypeNFC}},
+    // Dead earpiece, blocked rear microphone, dead barometer; a dead back wide camera fails its
+    // camera and face tests and the flashlight check, which films through it.
+    {"iphone-15-pro-aged",
+     {CheckTypeReceiver, CheckTypeMicBack, CheckTypeBarometer, CheckTypeCameraBack,
+      CheckTypeBackFace, CheckTypeFlashlight}},
     // A dead compass (no heading), a noisy accelerometer (its samples jump far beyond a hand's
     // tremor; the vibration check still sees the motor), a dead depth camera (no depth on the
-    // face) and a dead wireless charging coil (on the pad the phone stays unplugged). Its memory
-    // pressure warns the single-test list's memory screen; the run's own benchmark is the host's.
-    // Its slow Wi-Fi radio keeps its link (the Wi-Fi check passes); only the speed test measures
-    // its pace, and the general run does not open it.
+    // face), a dead wireless charging coil and a dead front camera (its camera and face tests).
+    // The weak torch still changes the light the flashlight check sees (the professional test's
+    // levels find it); the slow Wi-Fi keeps its link (only the speed test measures its pace); its
+    // memory pressure warns the single-test list's memory screen.
     {"iphone-15-pro-worn",
-     {CheckTypeCompass, CheckTypeDirection, CheckTypeFaceID, CheckTypeWirelessCharge}},
-    // A depth camera with holes in its map (too little depth on the face) and a dead depth
-    // scanner (no mesh). Display, touch panel and telephoto camera have no built test.
-    {"iphone-15-pro-cracked", {CheckTypeFaceID, CheckTypeLidar}},
-    // NFC has no built test; the weak Bluetooth radio is still powered on, which is what the
-    // one-tap's Bluetooth check looks at.
-    {"iphone-15-pro-water-damaged", {}},
+     {CheckTypeCompass, CheckTypeDirection, CheckTypeFaceID, CheckTypeWirelessCharge,
+      CheckTypeCameraFront, CheckTypeFrontFace}},
+    // A depth camera with holes in its map, a dead depth scanner (no mesh), a frozen front camera
+    // (its picture does not change, no face shows) and a dead telephoto camera; the display and
+    // touch panel have no built test.
+    {"iphone-15-pro-cracked",
+     {CheckTypeFaceID, CheckTypeLidar, CheckTypeCameraFront, CheckTypeFrontFace,
+      CheckTypeCameraBackTelephoto}},
+    // A dead ultra-wide camera, a deaf NFC reader and a dead GPS receiver (no fix); the weak
+    // Bluetooth radio is still powered on, which is what the one-tap's Bluetooth check looks at.
+    {"iphone-15-pro-water-damaged", {CheckTypeCameraBackUltraWide, CheckTypeNFC, CheckTypeGPS}},
 };
 
 // The storage, memory and CPU benchmarks measure the host, which these tests share with others
@@ -214,8 +221,21 @@ void expectRunShows(const ProfileCase& c, const ProfileRun& run) {
     std::set<std::string> postedPass, postedFailed;
     for (const auto& id : body["pass"]) postedPass.insert(id.get<std::string>());
     for (const auto& id : body["exams"]) postedFailed.insert(id.get<std::string>());
-    for (const auto& id : passedIds) EXPECT_TRUE(postedPass.count(id)) << "passed " << id;
-    for (const auto& id : failedIds) EXPECT_TRUE(postedFailed.count(id)) << "failed " << id;
+    // A camera's face detection is posted within the camera's own score: it passes only when
+    // both passed.
+    const std::map<std::string, std::string> postedAs = {{"2015", "15"}, {"2016", "16"}};
+    const auto posted = [&postedAs](const std::string& id) {
+        auto it = postedAs.find(id);
+        return it == postedAs.end() ? id : it->second;
+    };
+    for (const auto& id : failedIds) EXPECT_TRUE(postedFailed.count(posted(id))) << "failed " << id;
+    for (const auto& id : passedIds) {
+        const std::string as = posted(id);
+        bool pairFailed = failedIds.count(as) > 0;
+        for (const auto& [face, camera] : postedAs)
+            if (camera == as && failedIds.count(face)) pairFailed = true;
+        EXPECT_TRUE(pairFailed ? postedFailed.count(as) : postedPass.count(as)) << "passed " << id;
+    }
 
     // The screenshot ends on the check tab, and the certificate shows the scores.
     EXPECT_FALSE(gfx::Image::fromFile(run.shot).isNull());

@@ -1,0 +1,146 @@
+#include "hwtests/camera/CameraScreenSupport.h"
+
+#include <cstdlib>
+
+#include "camera/CaptureDevice.h"
+#include "camera/CaptureSession.h"
+#include "camera/PixelBuffer.h"
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "flows/onetap/OneTapFlashlightCheck.h"
+#include "hw/Device.h"
+#include "os/Queue.h"
+#include "ui/AlertController.h"
+#include "ui/ViewController.h"
+
+namespace camerascreens {
+
+std::shared_ptr<camera::CaptureDevice> cameraOf(camera::DeviceType type,
+                                                camera::Position position) {
+    auto device = camera::CaptureDevice::defaultDeviceWithDeviceType_mediaType_position(
+        type, camera::MediaType::Video, position);
+    // Kept only when it is what was asked for.
+    if (!device || device->position() != position || device->deviceType() != type) return nullptr;
+    return device;
+}
+
+std::optional<CameraChoice> choiceForCameraType(CameraType cameraType) {
+    using camera::DeviceType;
+    using camera::Position;
+    switch (cameraType) {
+        case CameraTypeFrontWide:
+            return CameraChoice{DeviceType::WideAngle, Position::Front,
+                                "LOCALIZE_CHECKLIST_CAMERA_FRONT_TITLE"};
+        case CameraTypeBackWide:
+            return CameraChoice{DeviceType::WideAngle, Position::Back,
+                                "LOCALIZE_CHECKLIST_CAMERA_BACK_TITLE"};
+        case CameraTypeBackTelephoto:
+            return CameraChoice{DeviceType::Telephoto, Position::Back,
+                                "LOCALIZE_CHECKLIST_CAMERA_BACK_TELEPHOTO_TITLE"};
+        case CameraTypeBackUltraWide: {
+            // The system offers the ultra-wide camera from version 13 on.
+            const int major = std::atoi(hw::Device::current().systemVersion().c_str());
+            if (major < 13) return std::nullopt;
+            return CameraChoice{DeviceType::UltraWide, Position::Back,
+                                "LOCALIZE_CHECKLIST_CAMERA_BACK_ULTRA_WIDE_TITLE"};
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+bool checkCameraPermission(std::function<void()> granted, std::function<void()> denied) {
+    using camera::AuthorizationStatus;
+    switch (camera::CaptureDevice::authorizationStatusForMediaType(camera::MediaType::Video)) {
+        case AuthorizationStatus::Authorized:
+            return true;
+        case AuthorizationStatus::Restricted:
+        case AuthorizationStatus::Denied:
+            os::Queue::main().async(std::move(denied));
+            return false;
+        case AuthorizationStatus::NotDetermined:
+            break;
+    }
+    camera::CaptureDevice::requestAccessForMediaType_completionHandler(
+        camera::MediaType::Video,
+        [granted = std::move(granted), denied = std::move(denied)](bool allowed) {
+            os::Queue::main().async(allowed ? granted : denied);
+        });
+    return false;
+}
+
+void showCameraPermissionAlert(const std::shared_ptr<ui::ViewController>& presenter,
+                               std::function<void()> close) {
+    if (!presenter) return;
+    auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
+        CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_TITLE"),
+        CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_CONTENT"),
+        ui::AlertControllerStyle::Alert);
+    alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
+        CustomUtil::langStr("LOCALIZE_COMMON_REJECT"), ui::AlertActionStyle::Cancel,
+        [close](ui::AlertAction&) { close(); }));
+    alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
+        CustomUtil::langStr("LOCALIZE_COMMON_GOTO_SETTINGS"), ui::AlertActionStyle::Default,
+        [close](ui::AlertAction&) {
+            CustomSetting::openSettings();
+            close();
+        }));
+    presenter->presentViewController(alert, true);
+}
+
+void setAutomaticModes(camera::CaptureDevice& device) {
+    using camera::ExposureMode;
+    using camera::FocusMode;
+    using camera::WhiteBalanceMode;
+    for (auto mode :
+         {ExposureMode::ContinuousAutoExposure, ExposureMode::AutoExpose, ExposureMode::Locked})
+        if (device.isExposureModeSupported(mode)) {
+            device.setExposureMode(mode);
+            break;
+        }
+    for (auto mode : {FocusMode::ContinuousAutoFocus, FocusMode::AutoFocus, FocusMode::Locked})
+        if (device.isFocusModeSupported(mode)) {
+            device.setFocusMode(mode);
+            break;
+        }
+    for (auto mode : {WhiteBalanceMode::ContinuousAutoWhiteBalance,
+                      WhiteBalanceMode::AutoWhiteBalance, WhiteBalanceMode::Locked})
+        if (device.isWhiteBalanceModeSupported(mode)) {
+            device.setWhiteBalanceMode(mode);
+            break;
+        }
+}
+
+std::shared_ptr<camera::CaptureSession> makeVideoCapture(
+    const std::shared_ptr<camera::CaptureDevice>& device, camera::SessionPreset preset,
+    const std::weak_ptr<camera::VideoDataOutputSampleBufferDelegate>& delegate) {
+    if (!device) return nullptr;
+    auto input = camera::DeviceInput::deviceInputWithDevice(device);
+    if (!input) return nullptr;
+    auto session = camera::CaptureSession::create();
+    session->setSessionPreset(preset);
+    if (!session->canAddInput(input)) return nullptr;
+    session->addInput(input);
+    auto output = camera::VideoDataOutput::create();
+    output->setVideoPixelFormat(camera::kPixelFormat32BGRA);
+    if (device->lockForConfiguration()) {
+        device->setActiveVideoMinFrameDuration(1.0 / 30);
+        device->setActiveVideoMaxFrameDuration(1.0 / 30);
+        device->unlockForConfiguration();
+    }
+    output->setSampleBufferDelegate_queue(delegate, os::Queue::serial("com.kestrelvale.camera"));
+    if (session->canAddOutput(output)) session->addOutput(output);
+    return session;
+}
+
+int32_t frameBrightness(const camera::PixelBuffer& buffer) {
+    return OneTapFlashlightCheck::calculateBrightness(buffer);
+}
+
+std::string pixelFormatName(uint32_t format) {
+    if (format == camera::kPixelFormat420YpCbCr8BiPlanarVideoRange) return "NV12";
+    if (format == camera::kPixelFormat422YpCbCr8) return "UYUY422";
+    return "RGB32";
+}
+
+}  // namespace camerascreens

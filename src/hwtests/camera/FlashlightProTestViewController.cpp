@@ -1,0 +1,317 @@
+#include "hwtests/camera/FlashlightProTestViewController.h"
+
+#include <algorithm>
+
+#include "camera/CaptureDevice.h"
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "hwtests/camera/CameraScreenSupport.h"
+#include "os/Format.h"
+#include "os/Queue.h"
+#include "server/CustomAPI.h"
+#include "ui/ImageView.h"
+#include "ui/View.h"
+
+FlashlightProTestViewController::~FlashlightProTestViewController() {
+    flashTimer_.reset();
+    if (avCaptureSession_) avCaptureSession_->stopRunning();
+}
+
+void FlashlightProTestViewController::viewWillAppear(bool animated) {
+    TestProViewController::viewWillAppear(animated);
+    if (setUp_) return;
+    setUp_ = true;
+    setupView();
+}
+
+void FlashlightProTestViewController::initString() {
+    setupString(strDict_);
+}
+
+void FlashlightProTestViewController::setupView() {
+    setupWithFrame(view()->frame());
+    initString();
+    lastBrightValue_ = 0;
+    brightValue_ = 0;
+    brightnessLevelIndex_ = 0;
+    brightnessSetting_ = 0;
+    lightColorOn_ = gfx::Color(255 / 255.0, 225 / 255.0, 41 / 255.0);
+    lightColorOff_ = gfx::Color(237 / 255.0, 232 / 255.0, 202 / 255.0);
+    lightLayers_.clear();
+    initializeObjects();
+}
+
+void FlashlightProTestViewController::viewDidAppear(bool animated) {
+    TestProViewController::viewDidAppear(animated);
+    if (asked_ || !setUp_ || hasEnded()) return;
+    asked_ = true;
+    bool torch = false;
+    for (const auto& device : camera::CaptureDevice::devicesWithMediaType(camera::MediaType::Video))
+        torch = torch || device->hasTorch();
+    if (!torch) {
+        testUnavailableWithReason(CustomUtil::langStr("LOCALIZE_ONETAP_NO_FLASHLIGHT"));
+        return;
+    }
+    std::weak_ptr<FlashlightProTestViewController> weak =
+        std::static_pointer_cast<FlashlightProTestViewController>(shared_from_this());
+    checkPreparationWithTitle_message_confirmationBlock(
+        CustomUtil::langStr("LOCALIZE_COMMON_NOTICE"),
+        CustomUtil::langStr("LOCALIZE_FLASH_PRO_CHECK_MESSAGE"), [weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->setupActionTest();
+            os::Queue::main().after(1.5, [weak] {
+                auto screen = weak.lock();
+                if (!screen || screen->stopped_ || screen->hasEnded()) return;
+                if (screen->checkPermission()) screen->startCapture();
+            });
+        });
+}
+
+void FlashlightProTestViewController::initializeObjects() {
+    view()->setBackgroundColor(gfx::Color(40 / 255.0, 40 / 255.0, 40 / 255.0));
+    const double W = viewWidth_, H = viewHeight_;
+    flashIV_ = std::make_shared<ui::ImageView>();
+    flashIV_->setImage(gfx::Image::named("checkup_flashlight_pro.png")
+                           .withRenderingMode(gfx::RenderingMode::AlwaysTemplate));
+    flashIV_->setTintColor(lightColorOn_);
+    flashIV_->setContentMode(ui::ContentMode::ScaleAspectFit);
+    flashIV_->setFrame({W / 2 - 50, H / 2 - 50, 100, 100});
+    view()->addSubview(flashIV_);
+    for (int i = 0; i < 5; ++i) {
+        const double r = 80 + 16 * i;
+        auto ring = std::make_shared<ui::View>(gfx::Rect(W / 2 - r, H / 2 - r, 2 * r, 2 * r));
+        ring->setUserInteractionEnabled(false);
+        ring->layer().setBorderWidth(2);
+        ring->layer().setBorderColor(lightColorOff_);
+        ring->layer().setCornerRadius(r);
+        view()->addSubview(ring);
+        lightLayers_.push_back(ring);
+    }
+}
+
+bool FlashlightProTestViewController::checkPermission() {
+    std::weak_ptr<FlashlightProTestViewController> weak =
+        std::static_pointer_cast<FlashlightProTestViewController>(shared_from_this());
+    return camerascreens::checkCameraPermission(
+        [weak] {
+            auto self = weak.lock();
+            if (self && !self->stopped_ && !self->hasEnded()) self->startCapture();
+        },
+        [weak] {
+            if (auto self = weak.lock(); self && !self->hasEnded()) self->showPermissionAlert();
+        });
+}
+
+void FlashlightProTestViewController::showPermissionAlert() {
+    std::weak_ptr<FlashlightProTestViewController> weak =
+        std::static_pointer_cast<FlashlightProTestViewController>(shared_from_this());
+    camerascreens::showCameraPermissionAlert(alertPresenter(), [weak] {
+        if (auto self = weak.lock()) self->closePressed();
+    });
+}
+
+std::shared_ptr<camera::CaptureDevice> FlashlightProTestViewController::getCamera() {
+    for (const auto& device : camera::CaptureDevice::devicesWithMediaType(camera::MediaType::Video))
+        if (device->position() == camera::Position::Back) return device;
+    return camera::CaptureDevice::defaultDeviceWithMediaType(camera::MediaType::Video);
+}
+
+bool FlashlightProTestViewController::startVideoCapture() {
+    if (avCaptureDevice_ || avCaptureSession_ || stopped_) return false;
+    auto device = getCamera();
+    if (!device) return false;
+    if (device->lockForConfiguration()) {
+        if (device->isExposureModeSupported(camera::ExposureMode::Locked))
+            device->setExposureMode(camera::ExposureMode::Locked);
+        if (device->isFocusModeSupported(camera::FocusMode::Locked))
+            device->setFocusMode(camera::FocusMode::Locked);
+        if (device->isWhiteBalanceModeSupported(camera::WhiteBalanceMode::Locked))
+            device->setWhiteBalanceMode(camera::WhiteBalanceMode::Locked);
+        device->unlockForConfiguration();
+    }
+    auto session = camerascreens::makeVideoCapture(
+        device, camera::SessionPreset::Medium,
+        std::static_pointer_cast<FlashlightProTestViewController>(shared_from_this()));
+    if (!session) return false;
+    avCaptureDevice_ = device;
+    avCaptureSession_ = session;
+    session->startRunning();
+    return true;
+}
+
+void FlashlightProTestViewController::startCapture() {
+    if (!startVideoCapture()) {
+        initializationFailed();
+        return;
+    }
+    std::weak_ptr<FlashlightProTestViewController> weak =
+        std::static_pointer_cast<FlashlightProTestViewController>(shared_from_this());
+    os::Queue::main().after(0.5, [weak] {
+        auto self = weak.lock();
+        if (!self || self->stopped_) return;
+        self->isNeedCapture_ = true;  // the torch-off baseline
+        self->flashTimer_ = os::Timer::repeating(0.8, [weak](os::Timer&) {
+            if (auto screen = weak.lock()) screen->checkTorch();
+        });
+    });
+}
+
+FlashlightProTestViewController::Judgement FlashlightProTestViewController::judgeLevel(
+    int k, int32_t v, int32_t h, int32_t level1) {
+    if (k == 0) return {true, 0};
+    const int32_t t = std::max(h / 50, 2);
+    bool passed = v + t >= h;
+    if (k == 3 && !(v > level1)) {
+        passed = false;
+        CustomSetting::showInfoOnMonitor(
+            os::format("Failed: level %d should be brighter than level 1.", 3));
+    }
+    if (k == 5 && !(v - level1 > 4)) {
+        passed = false;
+        CustomSetting::showInfoOnMonitor(
+            os::format("Failed: level %d should be at least %d %% brighter than level 1.", 5, 5));
+    }
+    return {passed, t};
+}
+
+void FlashlightProTestViewController::checkTorch() {
+    if (stopped_ || isNeedCapture_) return;
+    auto device = avCaptureDevice_;
+    if (!device || !device->isTorchModeSupported(camera::TorchMode::On)) {
+        flashTimer_.reset();
+        strDict_[kTestStringFailedMessage] =
+            CustomUtil::langStr("LOCALIZE_FLASH_PRO_TORCH_ON_FAILED");
+        setupString(strDict_);
+        testFailed();
+        return;
+    }
+    const int k = brightnessLevelIndex_;
+    const int32_t v = brightValue_.load();
+    const Judgement judged = judgeLevel(k, v, highestBrightValue_, levelBrightnesses_[1]);
+    levelResults_[k] = judged.passed;
+    levelBrightnesses_[k] = v;
+    toleranceBrightnesses_[k] = judged.tolerance;
+    CustomSetting::showInfoOnMonitor(os::format("Check brightness (%d-%@/%d): %d", k,
+                                                std::string(judged.passed ? "O" : "X"),
+                                                judged.tolerance, v));
+    if (k >= 5) {
+        flashTimer_.reset();
+        showExamDetails();
+        sendExamLog();
+        return;
+    }
+    if (device->lockForConfiguration()) {
+        brightnessLevelIndex_ = k + 1;
+        brightnessSetting_ += 0.2f;
+        if (brightnessSetting_ + 0.001f >= 1.0f) brightnessSetting_ = 1.0f;
+        int error = 0;
+        if (device->setTorchModeOnWithLevel(brightnessSetting_, &error)) {
+            const int ring = brightnessLevelIndex_ - 1;
+            if (ring >= 0 && ring < static_cast<int>(lightLayers_.size()))
+                lightLayers_[static_cast<size_t>(ring)]->layer().setBorderColor(lightColorOn_);
+            std::weak_ptr<FlashlightProTestViewController> weak =
+                std::static_pointer_cast<FlashlightProTestViewController>(shared_from_this());
+            os::Queue::main().after(0.1, [weak] {
+                if (auto self = weak.lock(); self && !self->stopped_) self->isNeedCapture_ = true;
+            });
+        } else {
+            CustomSetting::showInfoOnMonitor(
+                os::format("Failed to set torch mode on with level: %.2f\nError: %d",
+                           brightnessSetting_, error));
+        }
+        device->unlockForConfiguration();
+    }
+    highestBrightValue_ = std::max(v, lastBrightValue_);
+    lastBrightValue_ = v;
+}
+
+void FlashlightProTestViewController::setTorchOff() {
+    auto device = avCaptureDevice_ ? avCaptureDevice_ : getCamera();
+    if (!device || !device->isTorchModeSupported(camera::TorchMode::Off)) return;
+    if (device->lockForConfiguration()) {
+        device->setTorchMode(camera::TorchMode::Off);
+        device->unlockForConfiguration();
+    }
+}
+
+void FlashlightProTestViewController::captureOutput_didOutputSampleBuffer_fromConnection(
+    camera::VideoDataOutput&, const camera::SampleBuffer& sampleBuffer,
+    const camera::CaptureConnection&) {
+    if (!isNeedCapture_.load()) return;
+    const auto& pixels = sampleBuffer.imageBuffer();
+    if (!pixels || pixels->lockBaseAddress() != 0) return;
+    brightValue_ = camerascreens::frameBrightness(*pixels);
+    pixels->unlockBaseAddress();
+    // Cleared after the value is stored: the main thread reads a finished measurement.
+    isNeedCapture_ = false;
+}
+
+void FlashlightProTestViewController::showExamDetails() {
+    setTorchOff();
+    stopCapture();
+    stopCountdownTimer();
+    for (const auto& ring : lightLayers_) ring->layer().setBorderColor(gfx::Color::clear());
+    if (flashIV_) flashIV_->setAlpha(0);
+    view()->setBackgroundColor(gfx::Color::white());
+    showResultTitle(CustomUtil::langStr("LOCALIZE_FLASH_PRO_TITLE"));
+    std::vector<std::string> titles;
+    std::vector<int64_t> results;
+    for (int i = 1; i <= 5; ++i) {
+        titles.push_back(
+            os::format("%@ %d%%", CustomUtil::langStr("LOCALIZE_FLASH_PRO_BRIGHTNESS"), 20 * i));
+        results.push_back(levelResults_[static_cast<size_t>(i)] ? 1 : 0);
+    }
+    showResultDetailWithTitles_results_descriptions(titles, results, std::nullopt);
+    const auto passed = std::all_of(levelResults_.begin() + 1, levelResults_.end(),
+                                    [](bool result) { return result; });
+    showCompleteButtonWithCompletion([passed] { return passed; });
+}
+
+os::Value FlashlightProTestViewController::examLog() const {
+    os::Value log = CustomSetting::mutableDictionaryForExamData();
+    log["EXAM"] = "flashlight";
+    os::Value data = os::Value::array();
+    for (int i = 0; i < kLevels; ++i) {
+        const auto at = static_cast<size_t>(i);
+        data.push_back({{"LEVEL", i / 5.0},
+                        {"BRIGHTNESS", levelBrightnesses_[at]},
+                        {"RESULT", i == 0 ? true : levelResults_[at]},
+                        {"TOLERANCE", i == 0 ? 0 : toleranceBrightnesses_[at]}});
+    }
+    log["DATA"] = data;
+    return log;
+}
+
+void FlashlightProTestViewController::sendExamLog() {
+    CustomAPI::postToURL_parameters_target_method_urlDescription(
+        os::format("%@api/kvp_device/log/upload", CustomSetting::sharedInstance().apiServerURL()),
+        examLog(), nullptr, os::format("Send Exam Log (%d)", testId()));
+}
+
+void FlashlightProTestViewController::initializationFailed() {
+    strDict_[kTestStringFailedMessage] =
+        CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_INITIALIZATION_FAILED");
+    setupString(strDict_);
+    testFailed();
+}
+
+void FlashlightProTestViewController::stopCapture() {
+    if (avCaptureSession_) avCaptureSession_->stopRunning();
+    avCaptureSession_.reset();
+    avCaptureDevice_.reset();
+}
+
+void FlashlightProTestViewController::stopTest() {
+    TestProViewController::stopTest();
+    const bool filming = avCaptureSession_ != nullptr;
+    stopped_ = true;
+    flashTimer_.reset();
+    if (filming) setTorchOff();
+    stopCapture();
+}
+
+void FlashlightProTestViewController::closePressed() {
+    stopTest();
+    TestProViewController::closePressed();
+}

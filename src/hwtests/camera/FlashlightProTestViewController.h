@@ -1,0 +1,94 @@
+#pragma once
+// The professional flashlight test: the back camera measures the scene with the torch off, then
+// at five rising torch levels; each level must be about as bright as the brighter of the two
+// before it, level 3 brighter than level 1 and level 5 clearly brighter than level 1. The levels
+// are shown as rings, the results as a list, and an exam log goes to the maker's server.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "camera/CaptureSession.h"
+#include "framework/TestProViewController.h"
+#include "gfx/Color.h"
+#include "os/Timer.h"
+#include "os/Value.h"
+
+namespace camera {
+class CaptureDevice;
+}
+namespace ui {
+class ImageView;
+}
+
+class FlashlightProTestViewController : public TestProViewController,
+                                        public camera::VideoDataOutputSampleBufferDelegate {
+  public:
+    static constexpr int kLevels = 6;  // 0 the torch-off baseline, 1 to 5 the torch levels
+
+    FlashlightProTestViewController() = default;
+    ~FlashlightProTestViewController() override;
+
+    void viewWillAppear(bool animated) override;
+    // The preparation alert (or the reason there is nothing to test) once the screen is on view.
+    void viewDidAppear(bool animated) override;
+    void setupView();
+    void initString();
+    void initializeObjects();
+    bool checkPermission();
+    void showPermissionAlert();
+    std::shared_ptr<camera::CaptureDevice> getCamera();
+    bool startVideoCapture();
+    void startCapture();
+    void checkTorch();
+    void setTorchOff();
+    void captureOutput_didOutputSampleBuffer_fromConnection(
+        camera::VideoDataOutput& output, const camera::SampleBuffer& sampleBuffer,
+        const camera::CaptureConnection& connection) override;
+    void showExamDetails();
+    // The exam log of the levels judged: EXAM "flashlight", DATA one entry per level.
+    os::Value examLog() const;
+    void sendExamLog();
+    void initializationFailed();
+    void stopCapture();
+    void stopTest() override;
+    void closePressed() override;
+
+    // ---- for tests ----
+    const std::array<bool, kLevels>& levelResults() const { return levelResults_; }
+    const std::array<int32_t, kLevels>& levelBrightnesses() const { return levelBrightnesses_; }
+    const std::array<int32_t, kLevels>& toleranceBrightnesses() const {
+        return toleranceBrightnesses_;
+    }
+    int32_t brightnessLevelIndex() const { return brightnessLevelIndex_; }
+    bool isCapturing() const { return avCaptureSession_ != nullptr; }
+    // Judges level k from its brightness v against the reference h and level 1's brightness.
+    struct Judgement {
+        bool passed;
+        int32_t tolerance;
+    };
+    static Judgement judgeLevel(int k, int32_t v, int32_t h, int32_t level1);
+
+  private:
+    TestStrings strDict_;
+    bool setUp_ = false;
+    bool asked_ = false;
+    bool stopped_ = false;
+    std::shared_ptr<camera::CaptureDevice> avCaptureDevice_;
+    std::shared_ptr<camera::CaptureSession> avCaptureSession_;
+    std::array<bool, kLevels> levelResults_{};
+    std::array<int32_t, kLevels> levelBrightnesses_{};
+    std::array<int32_t, kLevels> toleranceBrightnesses_{};
+    int32_t lastBrightValue_ = 0;
+    int32_t highestBrightValue_ = 0;
+    int32_t brightnessLevelIndex_ = 0;
+    float brightnessSetting_ = 0;
+    os::TimerSlot flashTimer_;
+    std::shared_ptr<ui::ImageView> flashIV_;
+    std::vector<std::shared_ptr<ui::View>> lightLayers_;
+    gfx::Color lightColorOn_, lightColorOff_;
+    // Shared with the capture queue.
+    std::atomic<bool> isNeedCapture_{false};
+    std::atomic<int32_t> brightValue_{0};
+};

@@ -1,0 +1,239 @@
+#include "hwtests/camera/FlashlightTestViewController.h"
+
+#include "camera/CaptureDevice.h"
+#include "camera/PreviewLayer.h"
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "flows/onetap/OneTapFlashlightCheck.h"
+#include "hwtests/camera/CameraScreenSupport.h"
+#include "os/Format.h"
+#include "ui/Screen.h"
+#include "ui/View.h"
+
+FlashlightTestViewController::~FlashlightTestViewController() {
+    flashTimer_.reset();
+    if (avCaptureSession_) avCaptureSession_->stopRunning();
+}
+
+void FlashlightTestViewController::viewDidLoad() {
+    TestViewController::viewDidLoad();
+    setupWithFrame(ui::Screen::main().bounds());
+    initString();
+    setupItemList();
+    stage_ = -1;
+    passCnt_ = 0;
+    isNeedCapture_ = false;
+    isFlashOn_ = true;
+    brightValue_ = -1;
+    counter_ = 0;
+    auto self = std::static_pointer_cast<FlashlightTestViewController>(shared_from_this());
+    setNextBtnText_isEnabled_toMethod_target(
+        CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START"), true,
+        &FlashlightTestViewController::startPressed, self);
+}
+
+void FlashlightTestViewController::viewDidAppear(bool animated) {
+    TestViewController::viewDidAppear(animated);
+    // The permission is asked once the screen shows, so that its alert has a place.
+    if (stage_ != -1 || hasEnded() || isShowingPreparationCheckAlert()) return;
+    if (!OneTapFlashlightCheck::hasTorch()) {
+        testUnavailableWithReason(CustomUtil::langStr("LOCALIZE_ONETAP_NO_FLASHLIGHT"));
+        return;
+    }
+    checkPermission();
+}
+
+void FlashlightTestViewController::initString() {
+    strDict_[kTestStringTitle] = CustomUtil::langStr("LOCALIZE_FLASHLIGHTTEST_TITLE");
+    strDict_[kTestStringItemHeader] = CustomUtil::langStr("LOCALIZE_FLASHLIGHTTEST_HEADER");
+    strDict_["ITEM_1"] =
+        CustomUtil::langStr(os::format("%@_ITEM%02d", "LOCALIZE_FLASHLIGHTTEST", 1));
+    setupString(strDict_);
+}
+
+bool FlashlightTestViewController::checkPermission() {
+    std::weak_ptr<FlashlightTestViewController> weak =
+        std::static_pointer_cast<FlashlightTestViewController>(shared_from_this());
+    // A grant needs nothing more: START begins the capture.
+    return camerascreens::checkCameraPermission([] {},
+                                                [weak] {
+                                                    if (auto self = weak.lock();
+                                                        self && !self->hasEnded())
+                                                        self->showPermissionAlert();
+                                                });
+}
+
+void FlashlightTestViewController::showPermissionAlert() {
+    std::weak_ptr<FlashlightTestViewController> weak =
+        std::static_pointer_cast<FlashlightTestViewController>(shared_from_this());
+    camerascreens::showCameraPermissionAlert(alertPresenter(), [weak] {
+        if (auto self = weak.lock()) self->closePressed();
+    });
+}
+
+void FlashlightTestViewController::startPressed() {
+    if (stage_ != -1 || stopped_) return;
+    setNextBtnText_isEnabled_toMethod_target(
+        CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_PROCESSING"), false, Block{});
+    stage_ = 0;
+    nextStage();
+}
+
+void FlashlightTestViewController::nextStage() {
+    setNextBtnProgress(static_cast<float>(stage_));
+    if (stage_ == 0) {
+        startCapture();
+        if (stopped_ || !avCaptureSession_) return;
+        std::weak_ptr<FlashlightTestViewController> weak =
+            std::static_pointer_cast<FlashlightTestViewController>(shared_from_this());
+        flashTimer_ = os::Timer::repeating(0.5, [weak](os::Timer&) {
+            if (auto self = weak.lock()) self->setTorchOnOff();
+        });
+    } else if (stage_ == 1) {
+        auto self = std::static_pointer_cast<FlashlightTestViewController>(shared_from_this());
+        setNextBtnText_isEnabled_toMethod_target(
+            CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_DONE"), true,
+            &FlashlightTestViewController::endPressed, self);
+        showItemResultImgWithScore_ItemNo(passCnt_ >= 2 ? CheckScorePassed : CheckScoreFailed, 0);
+        flashTimer_.reset();
+    }
+}
+
+void FlashlightTestViewController::endPressed() {
+    if (stage_ != 1) return;
+    if (passCnt_ >= 2)
+        testPassed();
+    else
+        testFailed();
+}
+
+void FlashlightTestViewController::startCapture() {
+    const double W = ui::Screen::main().bounds().width(), H = ui::Screen::main().bounds().height();
+    if (localView_) localView_->removeFromSuperview();
+    // Off the visible area: the camera only measures.
+    localView_ = std::make_shared<ui::View>(gfx::Rect(W, 0, W / 4, H / 4));
+    view()->addSubview(localView_);
+    if (!startVideoCapture()) initializationFailed();
+}
+
+std::shared_ptr<camera::CaptureDevice> FlashlightTestViewController::getFrontCamera() {
+    for (const auto& device : camera::CaptureDevice::devicesWithMediaType(camera::MediaType::Video))
+        if (device->position() == camera::Position::Back) return device;
+    return camera::CaptureDevice::defaultDeviceWithMediaType(camera::MediaType::Video);
+}
+
+bool FlashlightTestViewController::startVideoCapture() {
+    if (avCaptureDevice_ || avCaptureSession_ || stopped_) return false;
+    auto device = getFrontCamera();
+    if (!device) return false;
+    if (device->lockForConfiguration()) {
+        // Focus and white balance automatic, exposure locked: a brighter scene reads brighter.
+        camerascreens::setAutomaticModes(*device);
+        if (device->isExposureModeSupported(camera::ExposureMode::Locked))
+            device->setExposureMode(camera::ExposureMode::Locked);
+        device->unlockForConfiguration();
+    }
+    auto session = camerascreens::makeVideoCapture(
+        device, camera::SessionPreset::Medium,
+        std::static_pointer_cast<FlashlightTestViewController>(shared_from_this()));
+    if (!session) return false;
+    previewLayer_ = camera::VideoPreviewLayer::layerWithSession(session);
+    previewLayer_->setVideoGravity(camera::VideoGravity::ResizeAspectFill);
+    if (localView_) {
+        previewLayer_->setFrame(localView_->bounds());
+        localView_->layer().addSublayer(previewLayer_);
+    }
+    avCaptureDevice_ = device;
+    avCaptureSession_ = session;
+    session->startRunning();
+    return true;
+}
+
+void FlashlightTestViewController::setTorchOnOff() {
+    if (stopped_) return;
+    const int32_t c = counter_++;
+    if (passCnt_ > 3 || c >= 8) {
+        stage_ += 1;
+        setTorchOff();
+        stopCapture();
+        nextStage();
+        return;
+    }
+    if (c % 2 == 1) {
+        isNeedCapture_ = true;
+        return;
+    }
+    isFlashOn_ = stage_ == 0 ? !isFlashOn_.load() : false;
+    auto device = camera::CaptureDevice::defaultDeviceWithMediaType(camera::MediaType::Video);
+    if (device && device->isTorchModeSupported(camera::TorchMode::On) &&
+        device->isTorchModeSupported(camera::TorchMode::Off)) {
+        if (device->lockForConfiguration()) {
+            device->setTorchMode(isFlashOn_ ? camera::TorchMode::On : camera::TorchMode::Off);
+            device->unlockForConfiguration();
+        }
+        return;
+    }
+    flashTimer_.reset();
+    stopCapture();
+    testFailed();
+}
+
+void FlashlightTestViewController::setTorchOff() {
+    auto device = avCaptureDevice_ ? avCaptureDevice_ : getFrontCamera();
+    if (!device || !device->isTorchModeSupported(camera::TorchMode::Off)) return;
+    if (device->lockForConfiguration()) {
+        device->setTorchMode(camera::TorchMode::Off);
+        device->unlockForConfiguration();
+    }
+}
+
+void FlashlightTestViewController::captureOutput_didOutputSampleBuffer_fromConnection(
+    camera::VideoDataOutput&, const camera::SampleBuffer& sampleBuffer,
+    const camera::CaptureConnection&) {
+    // The main thread asks for one frame at a time; the exchange takes it once.
+    if (!isNeedCapture_.exchange(false)) return;
+    const auto& pixels = sampleBuffer.imageBuffer();
+    if (!pixels || pixels->lockBaseAddress() != 0) return;
+    const int32_t v = camerascreens::frameBrightness(*pixels);
+    pixels->unlockBaseAddress();
+    const int32_t p = brightValue_.load();
+    const bool on = isFlashOn_.load();
+    if (p >= 0 && ((on && v > p) || (!on && v < p))) passCnt_.fetch_add(1);
+    brightValue_ = v;
+    CustomSetting::showInfoOnMonitor(os::format("Flash:%@\tOld Bright:%d\tNew Bright:%d\tPass:%d",
+                                                std::string(on ? "ON" : "OFF"), p, v,
+                                                passCnt_.load()));
+}
+
+void FlashlightTestViewController::initializationFailed() {
+    strDict_[kTestStringFailedMessage] =
+        CustomUtil::langStr(os::format("%@_INITIALIZATION_FAILED", "LOCALIZE_FLASHLIGHTTEST"));
+    setupString(strDict_);
+    stopCapture();
+    testFailed();
+}
+
+void FlashlightTestViewController::stopCapture() {
+    if (avCaptureSession_) avCaptureSession_->stopRunning();
+    avCaptureSession_.reset();
+    avCaptureDevice_.reset();
+    if (previewLayer_) previewLayer_->removeFromSuperlayer();
+    previewLayer_.reset();
+    if (localView_) localView_->removeFromSuperview();
+    localView_.reset();
+}
+
+void FlashlightTestViewController::stopTest() {
+    TestViewController::stopTest();
+    const bool filming = avCaptureSession_ != nullptr;
+    stopped_ = true;
+    flashTimer_.reset();
+    // Only a test that switched the torch switches it back.
+    if (filming) setTorchOff();
+    stopCapture();
+}
+
+void FlashlightTestViewController::closePressed() {
+    stopTest();
+    TestViewController::closePressed();
+}

@@ -1,0 +1,138 @@
+// The NFC screens: a scripted tag is read and reported as data, the professional screen counts its
+// bytes and lists its texts, and each test ends with one outcome whatever the session reports
+// after it.
+#include "HwCamerasTest.h"
+#include "core/CheckTypes.h"
+#include "hwtests/radios/NFCTestViewController.h"
+#include "hwtests/radios/NfcReport.h"
+#include "radios/Nfc.h"
+
+namespace {
+
+using hwcamtest::HwCamerasTest;
+
+std::string tagBytes(const std::vector<radios::NdefRecord>& records) {
+    return radios::encodeNdefMessage({records});
+}
+
+TEST(NfcReport, RecordsAreDescribedAsData) {
+    radios::NdefRecord text = radios::NdefRecord::wellKnownText("hi %@ %d");
+    text.identifier = "\x01";
+    EXPECT_EQ(nfcscreens::basicRecordLine(text),
+              "ID: <01> (\x01), Type: <54> (T), Format: 1, Payload: <02656e6869202540202564> "
+              "(\x02"
+              "enhi %@ %d)\n");
+    // Bytes that are no text show the formatter's placeholder.
+    EXPECT_EQ(nfcscreens::basicRecordLine({radios::TypeNameFormat::Unknown, "", "", "\xff"}),
+              "ID: <> (), Type: <> (), Format: 5, Payload: <ff> ((null))\n");
+    radios::NdefRecord plain{radios::TypeNameFormat::Media, "text/plain", "", "caf\xc3\xa9"};
+    EXPECT_EQ(nfcscreens::proRecordText(plain),
+              "ID: <> ()Type: <746578742f706c61696e> (text/plain)Format: 2Payload: <636166c3a9> "
+              "(café)");
+    struct Case {
+        std::string bytes;
+        bool text;
+    };
+    for (const Case& c : {Case{"abc", true}, Case{"\xff", false}, Case{"\xc3", false},
+                          Case{"\xc0\x80", false}, Case{"\xed\xa0\x80", false},
+                          Case{"\xf0\x9f\x98\x80", true}, Case{std::string("a\0b", 3), true}}) {
+        SCOPED_TRACE(nfcscreens::hexBytes(c.bytes));
+        EXPECT_EQ(nfcscreens::utf8Text(c.bytes).has_value(), c.text);
+    }
+}
+
+// The basic screen passes on the scripted tag once the person holds it and logs what it read.
+TEST_F(HwCamerasTest, TheBasicScreenReadsTheTag) {
+    auto screen =
+        presentSingle("iphone-15-pro", std::make_shared<NFCTestViewController>(), CheckTypeNFC);
+    ui::Tester tester(window);
+    tester.takeOverPrompts();
+    ASSERT_TRUE(tester.isAlertShowing());
+    tester.tapAlertAction("Yes");
+    tester.wait(1.0);
+    writeShot(tester, "nfc-basic-phone.png");
+    EXPECT_FALSE(tester.isNfcSheetShowing()) << "reading begins 1.5 s after the confirmation";
+    tester.wait(1.0);
+    ASSERT_TRUE(tester.isNfcSheetShowing());
+    EXPECT_EQ(tester.nfcSheetMessage(), "Hold your phone near an NFC tag.");
+    // 10 at the confirmation, 9 a second later, and one extra tick as the sheet opens.
+    EXPECT_EQ(screen->remainTime(), 8);
+    ASSERT_TRUE(tester.holdNfcTag(tagBytes({radios::NdefRecord::wellKnownText("Kestrel")})));
+    tester.wait(2.0);
+    EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
+}
+
+struct EndCase {
+    const char* what;
+    const char* profile;
+    std::function<void(ui::Tester&)> act;
+};
+
+class NfcFailureTest : public HwCamerasTest, public testing::WithParamInterface<EndCase> {};
+
+// Cancelling the sheet, or a deaf reader: the test fails once, when the countdown ends.
+TEST_P(NfcFailureTest, TheTestFailsOnce) {
+    const EndCase& c = GetParam();
+    auto screen = presentSingle(c.profile, std::make_shared<NFCTestViewController>(), CheckTypeNFC);
+    ui::Tester tester(window);
+    tester.takeOverPrompts();
+    tester.tapAlertAction("Yes");
+    tester.wait(2.0);
+    c.act(tester);
+    tester.wait(12.0);
+    EXPECT_TRUE(screen->isFailed());
+    EXPECT_FALSE(screen->isValid());
+    tester.tap(*screen->failedCloseBtn());
+    tester.wait(1.0);
+    EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScoreFailed});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, NfcFailureTest,
+    testing::Values(EndCase{"Cancel", "iphone-15-pro", [](ui::Tester& t) { t.cancelNfcSheet(); }},
+                    EndCase{"DeafReader", "iphone-15-pro-water-damaged",
+                            [](ui::Tester& t) { t.holdNfcTag(); }}),
+    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.what); });
+
+// The professional screen counts the message's bytes and lists each record's text (an empty line
+// for one that is not text), then Complete passes.
+TEST_F(HwCamerasTest, TheProfessionalScreenShowsWhatItRead) {
+    auto screen = presentSingle("iphone-15-pro", std::make_shared<NFCProTestViewController>(),
+                                CheckTypeNFCPro);
+    ui::Tester tester(window);
+    tester.takeOverPrompts();
+    tester.tapAlertAction("Yes");
+    tester.wait(2.0);
+    radios::NdefRecord binary{radios::TypeNameFormat::Media, "a/b", "", "\xff\xfe"};
+    const std::vector<radios::NdefRecord> records = {
+        radios::NdefRecord::wellKnownURI("https://kv.example"), binary};
+    ASSERT_TRUE(tester.holdNfcTag(tagBytes(records)));
+    tester.wait(1.0);
+    EXPECT_EQ(screen->nfcContentBytes(),
+              static_cast<int64_t>(radios::NdefMessage{records}.length()));
+    ASSERT_EQ(screen->nfcMessages().size(), 2u);
+    EXPECT_EQ(screen->nfcMessages()[1], "");
+    EXPECT_TRUE(tester.isShowing(std::to_string(radios::NdefMessage{records}.length()) + " Btyes"));
+    writeShot(tester, "nfc-pro-result.png");
+    auto user = person(tester);
+    follow(user, tester, 2);
+    tester.wait(1.0);
+    EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
+}
+
+// Closing during the delay before reading: no session ever begins.
+TEST_F(HwCamerasTest, ClosingBeforeReadingBeginsNoSession) {
+    auto screen =
+        presentSingle("iphone-15-pro", std::make_shared<NFCTestViewController>(), CheckTypeNFC);
+    ui::Tester tester(window);
+    tester.takeOverPrompts();
+    const int before = radios::NfcReader::current().sessionsBegun();
+    tester.tapAlertAction("Yes");
+    tester.wait(1.0);
+    screen->closePressed();
+    tester.wait(2.0);
+    EXPECT_EQ(radios::NfcReader::current().sessionsBegun(), before);
+    EXPECT_TRUE(flow->scores.empty());
+}
+
+}  // namespace
