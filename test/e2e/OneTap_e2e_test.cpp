@@ -57,23 +57,36 @@ const ProfileCase kProfiles[] = {
     // catalogue offers all those checks (its owner's Location Services switch does not matter
     // without a receiver).
     {"ipod-touch-7", {}, {CheckTypeFlashlight, CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack}},
-    // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix). The
+    // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix), a dead
+    // volume-down button, and a pixel stuck red that the person sees on the black stage. The
     // rattling speaker and the weak and hissing microphones still hear the one-tap's tones (the
-    // strict frequency test, whose screen is not built, is what finds them); the display, touch,
-    // gyroscope, buttons, Touch ID, battery, charger and NFC have no built test.
+    // strict frequency test, whose screen is not built, is what finds them); the panel's dead
+    // corner lies away from the multi-touch circles; the gyroscope, Touch ID, battery, charger
+    // and NFC have no built test.
     {"iphone-8-worn",
-     {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer,
-      CheckTypeGPS}},
+     {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer, CheckTypeGPS,
+      CheckTypeVolumeButton, CheckTypeDeadPixel}},
     // Dead earpiece, blocked rear microphone, dead barometer.
     {"iphone-15-pro-aged", {CheckTypeReceiver, CheckTypeMicBack, CheckTypeBarometer}},
-    // Compass, accelerometer noise (the vibration check still sees the motor), buttons, Face ID,
-    // wireless charging and proximity: none has a built test.
-    {"iphone-15-pro-worn", {}},
-    // Display, touch panel, telephoto camera, depth camera and scanner: none has a built test.
-    {"iphone-15-pro-cracked", {}},
+    // The dead side button leaves the screenshot pair silent and the stuck proximity sensor never
+    // changes. Compass, accelerometer noise (the vibration check still sees the motor), Face ID and
+    // wireless charging have no built test, and the catalogue offers no ring/silent switch test
+    // for this model.
+    {"iphone-15-pro-worn", {CheckTypeSleepButton, CheckTypeApproach}},
+    // The line of dead pixels shows on the white stage. The strip the panel no longer feels lies
+    // away from the multi-touch circles; telephoto camera, depth camera and scanner have no built
+    // test.
+    {"iphone-15-pro-cracked", {CheckTypeDeadPixel}},
     // NFC has no built test; the weak Bluetooth radio is still powered on, which is what the
     // one-tap's Bluetooth check looks at.
     {"iphone-15-pro-water-damaged", {}},
+    // The jack does not sense the headset (so the earphone check, which needs it, fails too), the
+    // home button does not click (the screenshot pair is top and home on this model), and the
+    // charging port takes no power.
+    {"ipod-touch-7-worn",
+     {CheckTypeEarphone, CheckTypeEarphoneJack, CheckTypeHomeButton, CheckTypeSleepButton,
+      CheckTypeConnector},
+     {CheckTypeFlashlight, CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack}},
 };
 
 // The storage, memory and CPU benchmarks measure the host, which these tests share with others
@@ -266,6 +279,7 @@ KV_ONE_TAP_PROFILE(Iphone15ProAged, 5);
 KV_ONE_TAP_PROFILE(Iphone15ProWorn, 6);
 KV_ONE_TAP_PROFILE(Iphone15ProCracked, 7);
 KV_ONE_TAP_PROFILE(Iphone15ProWaterDamaged, 8);
+KV_ONE_TAP_PROFILE(IpodTouch7Worn, 9);
 #undef KV_ONE_TAP_PROFILE
 
 // The user refuses every permission prompt, the location prompt too, which the app raises at

@@ -73,12 +73,14 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
     if (judged_ || now - *stageSeen_ < kLookCloselyAfter) return;
     judged_ = true;
 
-    // What else is on screen (the countdown, the hint) is the screen's own: not looked at.
+    // What lies in front of the colour (the countdown, the hint, the app's floating icon) is the
+    // phone's own drawing, not a dot of the display: not looked at.
     std::vector<gfx::Rect> words;
-    const ui::View* screen = canvas->superview();
-    for (const auto& v : tester.allViews(true))
-        if (within(v.get(), screen) && v.get() != screen && !within(v.get(), canvas.get()))
+    for (const auto& v : tester.allViews(true)) {
+        if (v == canvas) break;  // front-most first: the rest lies behind the colour
+        if (!within(v.get(), canvas.get()) && !within(canvas.get(), v.get()))
             words.push_back(v->convertRect(v->bounds(), nullptr));
+    }
     // The status bar's clock and battery are the phone's own too.
     if (tester.window()->statusBarHeight() > 0 && !tester.window()->statusBar().hidden)
         words.push_back(
