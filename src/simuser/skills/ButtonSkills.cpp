@@ -1,5 +1,7 @@
 #include "simuser/skills/ButtonSkills.h"
 
+#include "hw/AudioRoute.h"
+#include "hw/Device.h"
 #include "hw/Profile.h"
 #include "os/Clock.h"
 #include "simuser/SimulatedUser.h"
@@ -28,7 +30,12 @@ void PlugSkill::answer(SimulatedUser& person) {
     ui::Tester& tester = person.tester();
     // The headset: in when the screen shows it, and out again once the screen has gone.
     const bool headset = pictureShows(person, "EarphoneJackTest.picture");
-    if (headset && !headsetScreen_) {
+    if (headset && !headsetScreen_ && hw::Device::current().audio().headphonesPlugged()) {
+        // Still in from an earlier test: pulling them out is the change the screen asks for.
+        tester.plugHeadphones(false);
+        person.note(
+            person.say("LOCALIZE_REPORT_USER_UNPLUGGED", "unplugged the headphones, as asked"));
+    } else if (headset && !headsetScreen_) {
         tester.plugHeadphones(true);
         headsetIn_ = true;
         person.note(
