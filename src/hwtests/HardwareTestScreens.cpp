@@ -6,6 +6,7 @@
 #include "hwtests/audio/AudioTestScreens.h"
 #include "hwtests/battery/BatteryTestScreens.h"
 #include "hwtests/motion/MotionTestScreens.h"
+#include "hwtests/buttons/ButtonTestScreens.h"
 
 void registerHardwareTestScreens() {
     [[maybe_unused]] auto& hooks = CheckFlowHooks::shared();
@@ -18,4 +19,5 @@ void registerHardwareTestScreens() {
     registerMotionTestScreens();
     registerNetworkTestScreens();
     registerCameraAndRadioTestScreens();
+    registerButtonTestScreens();
 }

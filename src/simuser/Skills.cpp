@@ -7,6 +7,8 @@
 #include "simuser/skills/SystemTestSkill.h"
 #include "simuser/skills/TestButtonSkill.h"
 #include "simuser/skills/ToneTestSkill.h"
+#include "simuser/skills/ButtonSkills.h"
+#include "simuser/skills/ScreenSkills.h"
 
 namespace simuser {
 
@@ -28,6 +30,11 @@ std::vector<std::unique_ptr<Skill>> everySkill() {
     skills.push_back(std::make_unique<CameraSkill>());
     skills.push_back(std::make_unique<FaceDetectionSkill>());
     skills.push_back(std::make_unique<TestButtonSkill>());
+    skills.push_back(std::make_unique<PlugSkill>());
+    skills.push_back(std::make_unique<ButtonPressSkill>());
+    skills.push_back(std::make_unique<ProximitySkill>());
+    skills.push_back(std::make_unique<DeadPixelSkill>());
+    skills.push_back(std::make_unique<MultitouchSkill>());
     return skills;
 }
 
