@@ -5,8 +5,8 @@
 #include "hwtests/SystemTestScreens.h"
 #include "hwtests/audio/AudioTestScreens.h"
 #include "hwtests/battery/BatteryTestScreens.h"
-#include "hwtests/motion/MotionTestScreens.h"
 #include "hwtests/buttons/ButtonTestScreens.h"
+#include "hwtests/motion/MotionTestScreens.h"
 
 void registerHardwareTestScreens() {
     [[maybe_unused]] auto& hooks = CheckFlowHooks::shared();

@@ -57,6 +57,8 @@ class SimulatedUser {
     // Taps the control; when the phone does not react, taps it again elsewhere. True once a tap
     // is felt.
     bool press(const ui::View& view);
+    // Presses the visible control showing the text of `key`; true when it was pressed.
+    bool pressShown(const char* key);
 
   private:
     // Settles, once, how the user answers the permission prompts, before their first action.

@@ -1,14 +1,14 @@
 #include "simuser/Skill.h"
+#include "simuser/skills/ButtonSkills.h"
 #include "simuser/skills/CameraSkill.h"
 #include "simuser/skills/ChargerSkill.h"
 #include "simuser/skills/HeadphoneSkill.h"
 #include "simuser/skills/MotionSkills.h"
 #include "simuser/skills/NetworkTestSkill.h"
+#include "simuser/skills/ScreenSkills.h"
 #include "simuser/skills/SystemTestSkill.h"
 #include "simuser/skills/TestButtonSkill.h"
 #include "simuser/skills/ToneTestSkill.h"
-#include "simuser/skills/ButtonSkills.h"
-#include "simuser/skills/ScreenSkills.h"
 
 namespace simuser {
 
