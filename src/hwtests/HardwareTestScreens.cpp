@@ -1,11 +1,11 @@
 #include "hwtests/HardwareTestScreens.h"
 
+#include "hwtests/CameraAndRadioScreens.h"
+#include "hwtests/NetworkTestScreens.h"
 #include "hwtests/SystemTestScreens.h"
 #include "hwtests/audio/AudioTestScreens.h"
 #include "hwtests/battery/BatteryTestScreens.h"
 #include "hwtests/motion/MotionTestScreens.h"
-#include "hwtests/NetworkTestScreens.h"
-#include "hwtests/CameraAndRadioScreens.h"
 
 void registerHardwareTestScreens() {
     [[maybe_unused]] auto& hooks = CheckFlowHooks::shared();
