@@ -442,12 +442,13 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
                  "starts a one-tap run and does what each screen asks; then the score table is "
                  "printed (--seconds does not apply)");
     std::string tests;
-    auto* testOption = app.add_option(
-        "--test", tests,
-        "Run single tests: the simulated user agrees to the terms, opens the check tab's list "
-        "of tests and runs each named test in turn (its name as the score table prints it, in "
-        "any case, or its id; several separated by commas); then their rows are printed "
-        "(--seconds does not apply)");
+    auto* testOption = app.add_option("--test", tests,
+                                      "Run single tests: the simulated user agrees to the terms, "
+                                      "opens the check tab's list of tests and runs each named "
+                                      "test in turn (its name as the score table prints it, in "
+                                      "any case, or its id; several separated by commas); then "
+                                      "their rows are printed (--seconds does not apply)");
+    testOption->type_name("NAMES");
     app.add_flag(
         "--decline-permissions", options.declinePermissions,
         "With --one-tap or --test only: the user refuses the location and microphone prompts and "
