@@ -122,6 +122,7 @@ const StrictCase kStrictCases[] = {
     // The speaker of every shipped healthy base: sound, it passes; dead or weak, it fails.
     {"OlderSpeaker", "iphone-8", CheckTypeSpeakerPro, true},
     {"TabletSpeaker", "ipad-air-wifi", CheckTypeSpeakerPro, true},
+    {"IpodSpeaker", "ipod-touch-7", CheckTypeSpeakerPro, true},
     {"DeadSpeaker", "iphone-15-pro", CheckTypeSpeakerPro, false, "speaker", {.dead = true}},
     {"OlderDeadSpeaker", "iphone-8", CheckTypeSpeakerPro, false, "speaker", {.dead = true}},
     {"TabletDeadSpeaker", "ipad-air-wifi", CheckTypeSpeakerPro, false, "speaker", {.dead = true}},
