@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hw/Component.h"
 #include "hw/Device.h"
 #include "os/NotificationCenter.h"
 #include "os/Queue.h"
@@ -40,8 +41,17 @@ void AudioRoute::load(const Profile& profile) {
             {Component::FrontMicrophone, kOrientationFront},
             {Component::BackMicrophone, kOrientationBack},
             {Component::TopMicrophone, kOrientationTop}};
+        // The first data source is the one heard when none is preferred: the profile's default
+        // microphone, else the first the device has in this order.
+        const os::Value audio = profile.json.value("audio", os::Value());
+        const std::string preferred =
+            audio.is_object() ? audio.value("defaultMicrophone", std::string()) : std::string();
         for (const auto& [component, orientation] : microphones) {
-            if (profile.components.count(component)) dataSources_.push_back(orientation);
+            if (!profile.components.count(component)) continue;
+            if (componentName(component) == preferred)
+                dataSources_.insert(dataSources_.begin(), orientation);
+            else
+                dataSources_.push_back(orientation);
         }
         hasSpeaker_ = profile.components.count(Component::Speaker) > 0;
         hasReceiver_ = profile.components.count(Component::Receiver) > 0;

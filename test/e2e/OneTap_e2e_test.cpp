@@ -50,13 +50,12 @@ struct ProfileCase {
 const ProfileCase kProfiles[] = {
     {"iphone-8", {}},
     {"iphone-15-pro", {}},
-    // Healthy; a Wi-Fi iPad has no GPS receiver and no top or rear microphone (the catalogue still
-    // offers those checks), which the platform says, so none of them is counted as a fault.
-    {"ipad-air-wifi", {}, {CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack}},
-    // Healthy; the model has no torch, no GPS receiver and one microphone, at the bottom, while the
-    // catalogue offers all those checks (its owner's Location Services switch does not matter
-    // without a receiver).
-    {"ipod-touch-7", {}, {CheckTypeFlashlight, CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack}},
+    // Healthy; a Wi-Fi iPad has no GPS receiver (the catalogue still offers that check), which the
+    // platform says, so it is not counted as a fault.
+    {"ipad-air-wifi", {}, {CheckTypeGPS}},
+    // Healthy; the model has no torch and no GPS receiver while the catalogue offers those checks
+    // (its owner's Location Services switch does not matter without a receiver).
+    {"ipod-touch-7", {}, {CheckTypeFlashlight, CheckTypeGPS}},
     // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix), deaf NFC
     // reader, a stuck gyroscope (no jump however hard the phone is twisted), a dead fingerprint
     // sensor, a dead volume-down button and a pixel stuck red that the person sees on the black

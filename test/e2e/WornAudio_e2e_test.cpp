@@ -51,10 +51,9 @@ struct WornCase {
 
 // Microphone checks the catalogue offers for a model whose device has no such microphone: the
 // platform lists none, so the check is not available (skipped, with its reason) rather than
-// measuring another microphone or counting as a fault.
-std::set<CheckType> absentMicrophones(const std::string& base) {
-    if (base == "ipad-air-wifi" || base == "ipod-touch-7")
-        return {CheckTypeMicTop, CheckTypeMicBack};
+// measuring another microphone or counting as a fault. Every shipped base has the microphones its
+// model's catalogue entry names.
+std::set<CheckType> absentMicrophones(const std::string&) {
     return {};
 }
 
@@ -71,10 +70,11 @@ const std::vector<std::string> kPhoneOutputs = {"speaker", "receiver", "earphone
 const std::vector<std::string> kPhoneInputs = {"bottomMicrophone", "frontMicrophone",
                                                "backMicrophone", "headsetMicrophone"};
 const std::vector<std::string> kIpadOutputs = {"speaker", "earphone"};
-const std::vector<std::string> kIpadInputs = {"bottomMicrophone", "frontMicrophone",
+const std::vector<std::string> kIpadInputs = {"topMicrophone", "backMicrophone",
                                               "headsetMicrophone"};
 const std::vector<std::string> kIpodOutputs = {"speaker", "earphone"};
-const std::vector<std::string> kIpodInputs = {"bottomMicrophone", "headsetMicrophone"};
+const std::vector<std::string> kIpodInputs = {"topMicrophone", "backMicrophone",
+                                              "headsetMicrophone"};
 
 constexpr const char* kWeakReason =
     "every tone stays well above the room's noise and the microphones' self-noise after the loss, "
@@ -162,23 +162,23 @@ const WornCase kCases[] = {
     {"Iphone15ProWeak30Inputs", "iphone-15-pro", allWeak(kPhoneInputs, -30), {}, kWeakReason},
     {"Iphone15ProWeak50Outputs", "iphone-15-pro", allWeak(kPhoneOutputs, -50), {}, kWeakReason},
     {"Iphone15ProWeak50Inputs", "iphone-15-pro", allWeak(kPhoneInputs, -50), {}, kWeakReason},
-    // The Wi-Fi iPad: a speaker, a bottom and a front microphone, no earpiece. The catalogue
-    // offers its Speaker, Top and Rear microphone and Earphones checks.
+    // The Wi-Fi iPad: a speaker, a top and a rear microphone, no earpiece. The catalogue offers
+    // its Speaker, Top and Rear microphone and Earphones checks.
     {"IpadAirWifiDeadSpeaker",
      "ipad-air-wifi",
      {{"speaker", 0}},
-     {CheckTypeSpeaker},
-     "the speaker plays the speaker check's tones"},
-    {"IpadAirWifiDeadBottomMic",
+     {CheckTypeSpeaker, CheckTypeMicTop, CheckTypeMicBack},
+     "the speaker plays the tones of its own check and of both microphone checks"},
+    {"IpadAirWifiDeadBackMic",
      "ipad-air-wifi",
-     {{"bottomMicrophone", 0}},
-     {CheckTypeSpeaker},
-     "the speaker check listens on the bottom microphone, the default input"},
-    {"IpadAirWifiDeadFrontMic",
+     {{"backMicrophone", 0}},
+     {CheckTypeMicBack, CheckTypeSpeaker},
+     "the speaker check listens on the rear microphone too, the tablet's default input"},
+    {"IpadAirWifiDeadTopMic",
      "ipad-air-wifi",
-     {{"frontMicrophone", 0}},
-     {},
-     "no check offered for this model listens on the front microphone: its fault goes unseen"},
+     {{"topMicrophone", 0}},
+     {CheckTypeMicTop},
+     "only the top microphone check listens on it"},
     {"IpadAirWifiDeadEarphone",
      "ipad-air-wifi",
      {{"earphone", 0}},
@@ -193,17 +193,22 @@ const WornCase kCases[] = {
     {"IpadAirWifiWeak30Inputs", "ipad-air-wifi", allWeak(kIpadInputs, -30), {}, kWeakReason},
     {"IpadAirWifiWeak50Outputs", "ipad-air-wifi", allWeak(kIpadOutputs, -50), {}, kWeakReason},
     {"IpadAirWifiWeak50Inputs", "ipad-air-wifi", allWeak(kIpadInputs, -50), {}, kWeakReason},
-    // The iPod: a speaker and one microphone.
+    // The iPod: a speaker, a top and a rear microphone.
     {"IpodTouch7DeadSpeaker",
      "ipod-touch-7",
      {{"speaker", 0}},
-     {CheckTypeSpeaker},
-     "the speaker plays the speaker check's tones"},
-    {"IpodTouch7DeadBottomMic",
+     {CheckTypeSpeaker, CheckTypeMicTop, CheckTypeMicBack},
+     "the speaker plays the tones of its own check and of both microphone checks"},
+    {"IpodTouch7DeadBackMic",
      "ipod-touch-7",
-     {{"bottomMicrophone", 0}},
-     {CheckTypeSpeaker},
-     "its only microphone is the one the speaker check listens on"},
+     {{"backMicrophone", 0}},
+     {CheckTypeMicBack},
+     "only the rear microphone check listens on it"},
+    {"IpodTouch7DeadTopMic",
+     "ipod-touch-7",
+     {{"topMicrophone", 0}},
+     {CheckTypeMicTop, CheckTypeSpeaker},
+     "the speaker check listens on the top microphone too, the iPod's default input"},
     {"IpodTouch7DeadEarphone",
      "ipod-touch-7",
      {{"earphone", 0}},

@@ -5,7 +5,7 @@ namespace hw {
 
 void readAudioSection(const ProfileReader& r, Profile& p) {
     ProfileReader a = r.object("audio");
-    a.onlyKeys({"outputs", "inputs", "volume"});
+    a.onlyKeys({"outputs", "inputs", "volume", "defaultMicrophone"});
     auto ports = [&](const char* key, std::vector<AudioPortSpec>& out) {
         a.objects(key, [&](const ProfileReader& port, size_t) {
             port.onlyKeys({"type", "name"});
@@ -18,6 +18,15 @@ void readAudioSection(const ProfileReader& r, Profile& p) {
     ports("outputs", p.audio.outputs);
     ports("inputs", p.audio.inputs);
     p.audio.volume = a.number("volume", 0, 1, 0.5);
+    // The built-in microphone heard when the app chooses none (the audio route reads it).
+    if (a.has("defaultMicrophone")) {
+        const std::string microphone = a.string("defaultMicrophone");
+        if (microphone != "bottomMicrophone" && microphone != "frontMicrophone" &&
+            microphone != "backMicrophone" && microphone != "topMicrophone")
+            throw ProfileError(a.field("defaultMicrophone"),
+                               "must be bottomMicrophone, frontMicrophone, backMicrophone or "
+                               "topMicrophone");
+    }
 }
 
 void readAcousticsSection(const ProfileReader& r, Profile& p) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "DeviceFixture.h"
+#include "hw/AudioRoute.h"
 #include "hw/Device.h"
 #include "os/Sandbox.h"
 
@@ -117,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"odd version", [](os::Value& j) { j["systemVersion"] = "16..7"; }, "systemVersion",
                 "17.5.1"},
         BadCase{"idiom", [](os::Value& j) { j["idiom"] = "watch"; }, "idiom", "phone or pad"},
+        BadCase{"default microphone",
+                [](os::Value& j) { j["audio"]["defaultMicrophone"] = "headsetMicrophone"; },
+                "audio.defaultMicrophone", "must be bottomMicrophone"},
         BadCase{"zero scale", [](os::Value& j) { j["screen"]["scale"] = 0; }, "screen.scale",
                 "positive"},
         BadCase{"bounds shape", [](os::Value& j) { j["screen"]["bounds"] = {375}; },
@@ -234,6 +238,19 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 class ProfileLoading : public kvtest::DeviceTest {};
+
+// The data source heard when none is preferred comes first: the profile's default microphone, else
+// the first of bottom, front, back and top the device has.
+TEST_F(ProfileLoading, TheDefaultMicrophoneComesFirst) {
+    using V = std::vector<std::string>;
+    for (const auto& [profile, sources] :
+         {std::pair{"ipod-touch-7", V{hw::kOrientationTop, hw::kOrientationBack}},
+          {"ipad-air-wifi", V{hw::kOrientationBack, hw::kOrientationTop}},
+          {"iphone-8", V{hw::kOrientationBottom, hw::kOrientationFront, hw::kOrientationBack}}}) {
+        loadDevice(profile);
+        EXPECT_EQ(device().audio().dataSources(), sources) << profile;
+    }
+}
 
 TEST_F(ProfileLoading, ABadProfileKeepsTheCurrentOne) {
     loadDevice("iphone-8");

@@ -12,6 +12,7 @@
 #include "core/CustomUtil.h"
 #include "core/TestUtil.h"
 #include "hw/Device.h"
+#include "hw/Faults.h"
 #include "hwtests/audio/FrequencyProTestViewController.h"
 #include "os/Clock.h"
 #include "os/Value.h"
@@ -83,6 +84,8 @@ struct StrictCase {
     const char* profile;
     CheckType type;
     bool passes;
+    const char* part = nullptr;  // a part of the device worn before the test
+    hw::Fault fault = {};
 };
 
 class FrequencyProRuns : public FrequencyProTest,
@@ -91,6 +94,7 @@ class FrequencyProRuns : public FrequencyProTest,
 TEST_P(FrequencyProRuns, MeasuresThePartAgainstTheStandard) {
     const StrictCase& c = GetParam();
     loadDevice(c.profile);
+    if (c.part) device().setFault(c.part, c.fault);
     openWindow();
     audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
     auto screen = open(c.type);
@@ -111,13 +115,23 @@ TEST_P(FrequencyProRuns, MeasuresThePartAgainstTheStandard) {
     EXPECT_EQ(screen->isFailed(), !c.passes) << "score " << screen->testScore();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FrequencyProRuns,
-    ::testing::Values(StrictCase{"Speaker", "iphone-15-pro", CheckTypeSpeakerPro, true},
-                      StrictCase{"AgedSpeaker", "iphone-15-pro-aged", CheckTypeSpeakerPro, true},
-                      StrictCase{"DeadReceiver", "iphone-15-pro-aged", CheckTypeReceiverPro,
-                                 false}),
-    [](const auto& info) { return std::string(info.param.name); });
+const StrictCase kStrictCases[] = {
+    {"Speaker", "iphone-15-pro", CheckTypeSpeakerPro, true},
+    {"AgedSpeaker", "iphone-15-pro-aged", CheckTypeSpeakerPro, true},
+    {"DeadReceiver", "iphone-15-pro-aged", CheckTypeReceiverPro, false},
+    // The speaker of every shipped healthy base: sound, it passes; dead or weak, it fails.
+    {"OlderSpeaker", "iphone-8", CheckTypeSpeakerPro, true},
+    {"TabletSpeaker", "ipad-air-wifi", CheckTypeSpeakerPro, true},
+    {"IpodSpeaker", "ipod-touch-7", CheckTypeSpeakerPro, true},
+    {"DeadSpeaker", "iphone-15-pro", CheckTypeSpeakerPro, false, "speaker", {.dead = true}},
+    {"OlderDeadSpeaker", "iphone-8", CheckTypeSpeakerPro, false, "speaker", {.dead = true}},
+    {"TabletDeadSpeaker", "ipad-air-wifi", CheckTypeSpeakerPro, false, "speaker", {.dead = true}},
+    {"IpodDeadSpeaker", "ipod-touch-7", CheckTypeSpeakerPro, false, "speaker", {.dead = true}},
+    {"TabletWeakSpeaker", "ipad-air-wifi", CheckTypeSpeakerPro, false, "speaker", {.gainDb = -10}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrequencyProRuns, ::testing::ValuesIn(kStrictCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrequencyProTest, PictureOnATablet) {
     loadDevice("ipad-air-wifi");

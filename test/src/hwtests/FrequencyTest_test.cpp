@@ -11,6 +11,7 @@
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "hw/Device.h"
+#include "hw/Faults.h"
 #include "hwtests/audio/FrequencyTestViewController.h"
 #include "net/FakeTransport.h"
 #include "net/Transport.h"
@@ -47,6 +48,7 @@ struct ToneCase {
     const char* profile;
     CheckType type;
     bool passes;
+    const char* dead = nullptr;  // a part of the device given out before the check
 };
 
 const ToneCase kToneCases[] = {
@@ -63,6 +65,16 @@ const ToneCase kToneCases[] = {
     {"AgedSpeaker", "iphone-15-pro-aged", CheckTypeSpeaker, true},
     // A rattling speaker and a weak microphone still carry the tones' pitch.
     {"RattlingSpeaker", "iphone-8-worn", CheckTypeSpeaker, true},
+    // The tablet and the iPod have a top and a rear microphone: each microphone check listens on
+    // its own, so a dead one fails only its own check.
+    {"TabletSpeaker", "ipad-air-wifi", CheckTypeSpeaker, true},
+    {"TabletTopMicrophone", "ipad-air-wifi", CheckTypeMicTop, true},
+    {"TabletDeadTopMicrophone", "ipad-air-wifi", CheckTypeMicTop, false, "topMicrophone"},
+    {"TabletBackMicrophoneBesideADeadTop", "ipad-air-wifi", CheckTypeMicBack, true,
+     "topMicrophone"},
+    {"IpodSpeaker", "ipod-touch-7", CheckTypeSpeaker, true},
+    {"IpodDeadBackMicrophone", "ipod-touch-7", CheckTypeMicBack, false, "backMicrophone"},
+    {"IpodTopMicrophoneBesideADeadBack", "ipod-touch-7", CheckTypeMicTop, true, "backMicrophone"},
 };
 
 class FrequencyTones : public FrequencyTest, public ::testing::WithParamInterface<ToneCase> {};
@@ -70,6 +82,7 @@ class FrequencyTones : public FrequencyTest, public ::testing::WithParamInterfac
 TEST_P(FrequencyTones, HearsTheTonesOfAWorkingPart) {
     const ToneCase& c = GetParam();
     loadDevice(c.profile);
+    if (c.dead) device().setFault(c.dead, {.dead = true});
     openWindow();
     audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
     if (c.type == CheckTypeEarphone) tester->plugHeadphones(true);

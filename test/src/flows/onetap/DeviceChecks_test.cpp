@@ -183,11 +183,13 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceCase{"DeadBottomMic", "iphone-8", {"bottomMicrophone"}, CheckTypeMicBottom, 0},
         DeviceCase{"DeadEarphones", "iphone-8", {"earphone"}, CheckTypeEarphone, 0},
         DeviceCase{"DeadHeadsetMic", "iphone-8", {"headsetMicrophone"}, CheckTypeEarphone, 0},
-        DeviceCase{"DeadFrontMic", "ipad-air-wifi", {"frontMicrophone"}, CheckTypeMicFront, 0},
-        DeviceCase{"FrontMicOfAnIpad", "ipad-air-wifi", {}, CheckTypeMicFront, 100},
+        DeviceCase{"DeadTopMic", "ipad-air-wifi", {"topMicrophone"}, CheckTypeMicTop, 0},
+        DeviceCase{"TopMicOfAnIpad", "ipad-air-wifi", {}, CheckTypeMicTop, 100},
+        DeviceCase{"RearMicOfAnIpod", "ipod-touch-7", {}, CheckTypeMicBack, 100},
         // Models without these microphones: not available, and nothing stood in for.
-        DeviceCase{"TopMicOfAnIpad", "ipad-air-wifi", {}, CheckTypeMicTop, CheckScoreNotTested},
-        DeviceCase{"RearMicOfAnIpod", "ipod-touch-7", {}, CheckTypeMicBack, CheckScoreNotTested}),
+        DeviceCase{"FrontMicOfAnIpad", "ipad-air-wifi", {}, CheckTypeMicFront, CheckScoreNotTested},
+        DeviceCase{
+            "BottomMicOfAnIpod", "ipod-touch-7", {}, CheckTypeMicBottom, CheckScoreNotTested}),
     deviceCaseName);
 
 // Each check listens on the input it names, whatever an earlier check left preferred: after the
