@@ -1,11 +1,12 @@
 #include "hwtests/HardwareTestScreens.h"
 
+#include "hwtests/CameraAndRadioScreens.h"
+#include "hwtests/GpsAndBluetoothScreens.h"
+#include "hwtests/NetworkTestScreens.h"
 #include "hwtests/SystemTestScreens.h"
 #include "hwtests/audio/AudioTestScreens.h"
 #include "hwtests/battery/BatteryTestScreens.h"
 #include "hwtests/motion/MotionTestScreens.h"
-#include "hwtests/NetworkTestScreens.h"
-#include "hwtests/CameraAndRadioScreens.h"
 
 void registerHardwareTestScreens() {
     [[maybe_unused]] auto& hooks = CheckFlowHooks::shared();
@@ -18,4 +19,5 @@ void registerHardwareTestScreens() {
     registerMotionTestScreens();
     registerNetworkTestScreens();
     registerCameraAndRadioTestScreens();
+    registerGpsAndBluetoothTestScreens();
 }

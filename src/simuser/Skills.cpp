@@ -1,12 +1,13 @@
 #include "simuser/Skill.h"
+#include "simuser/skills/CameraSkill.h"
 #include "simuser/skills/ChargerSkill.h"
+#include "simuser/skills/GpsAndBluetoothSkills.h"
 #include "simuser/skills/HeadphoneSkill.h"
-#include "simuser/skills/SystemTestSkill.h"
-#include "simuser/skills/ToneTestSkill.h"
 #include "simuser/skills/MotionSkills.h"
 #include "simuser/skills/NetworkTestSkill.h"
-#include "simuser/skills/CameraSkill.h"
+#include "simuser/skills/SystemTestSkill.h"
 #include "simuser/skills/TestButtonSkill.h"
+#include "simuser/skills/ToneTestSkill.h"
 
 namespace simuser {
 
@@ -27,6 +28,8 @@ std::vector<std::unique_ptr<Skill>> everySkill() {
     skills.push_back(std::make_unique<NetworkTestSkill>());
     skills.push_back(std::make_unique<CameraSkill>());
     skills.push_back(std::make_unique<TestButtonSkill>());
+    skills.push_back(std::make_unique<GpsSkill>());
+    skills.push_back(std::make_unique<BluetoothSkill>());
     return skills;
 }
 
