@@ -1,13 +1,14 @@
 // A scripted one-tap run reads each row's reason from the page that ran it, also when the run's
 // last stage ends inside the person's answer to an alert and the app has brought the list
 // forward before the person sees the end.
+#include "app/ScriptedSession.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
 #include "LaunchFixture.h"
-#include "app/ScriptedSession.h"
 #include "core/CheckTypes.h"
 #include "os/Locale.h"
 
