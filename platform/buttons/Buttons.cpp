@@ -42,12 +42,21 @@ bool Buttons::has(Button button) const {
     return device_.hasComponent(componentOf(button));
 }
 
+namespace {
+
+// A dead button does nothing; a stuck one stays down, so a press makes no new click either.
+bool pressesFail(const hw::Fault& fault) {
+    return fault.dead || fault.stuck;
+}
+
+}  // namespace
+
 bool Buttons::works(Button button) const {
     if (button == Button::Home && !has(button)) return true;  // the home gesture
     if (!device_.isWorking(componentOf(button))) return false;
-    if (device_.fault(hw::componentName(componentOf(button))).dead) return false;
-    if (button == Button::VolumeUp) return !device_.fault(hw::kPartVolumeUpButton).dead;
-    if (button == Button::VolumeDown) return !device_.fault(hw::kPartVolumeDownButton).dead;
+    if (pressesFail(device_.fault(hw::componentName(componentOf(button))))) return false;
+    if (button == Button::VolumeUp) return !pressesFail(device_.fault(hw::kPartVolumeUpButton));
+    if (button == Button::VolumeDown) return !pressesFail(device_.fault(hw::kPartVolumeDownButton));
     return true;
 }
 
@@ -105,6 +114,8 @@ bool Buttons::isSilent() const {
 }
 
 void Buttons::setSilent(bool silent) {
+    // A stuck switch does not move.
+    if (device_.fault("muteSwitch").stuck) return;
     {
         std::lock_guard lock(mutex_);
         if (silent_ == silent) return;

@@ -4,7 +4,8 @@
 // system volume by 1/16, the side button locks the device, the home button (or, on a model
 // without one, the home gesture) goes home, and the model's screenshot pair takes a screenshot.
 // A button that is missing or dead ("volumeButtons", "volumeUpButton", "volumeDownButton",
-// "sleepButton", "homeButton" faults) does nothing; a dead "muteSwitch" moves without being sensed.
+// "sleepButton", "homeButton" faults) does nothing, nor does a stuck one (held down, it never
+// clicks again); a dead "muteSwitch" moves without being sensed, a stuck one does not move.
 #include <mutex>
 #include <vector>
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hw/Device.h"
 #include "os/NotificationCenter.h"
 #include "os/Queue.h"
 
@@ -26,7 +27,7 @@ void postRouteChange(const char* reason) {
 
 }  // namespace
 
-AudioRoute::AudioRoute(Device&) {}
+AudioRoute::AudioRoute(Device& device) : device_(device) {}
 
 void AudioRoute::load(const Profile& profile) {
     {
@@ -112,6 +113,10 @@ void AudioRoute::setRoute(std::vector<AudioPort> outputs, std::vector<AudioPort>
 }
 
 void AudioRoute::setHeadphonesPlugged(bool plugged) {
+    // A dead jack does not sense the plug: the route stays on the built-in parts.
+    if (plugged && device_.hasComponent(Component::HeadphoneJack) &&
+        (!device_.isWorking(Component::HeadphoneJack) || device_.fault("headphoneJack").dead))
+        return;
     {
         std::lock_guard lock(mutex_);
         if (plugged_ == plugged) return;

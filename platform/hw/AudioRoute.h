@@ -58,7 +58,8 @@ class AudioRoute {
     std::vector<AudioPort> inputs() const;
     bool hasOutput(const std::string& type) const;
     void setRoute(std::vector<AudioPort> outputs, std::vector<AudioPort> inputs);
-    // Headphones with a microphone plugged in (the route moves to them) or pulled out.
+    // Headphones with a microphone plugged in (the route moves to them) or pulled out. A dead
+    // "headphoneJack" on a model with the jack does not sense the plug.
     void setHeadphonesPlugged(bool plugged);
     bool headphonesPlugged() const;
 
@@ -83,6 +84,7 @@ class AudioRoute {
     // Works out the route from the plugged state and the policy; true when it changed.
     bool recompute();
 
+    Device& device_;
     mutable std::mutex mutex_;
     std::vector<AudioPort> outputs_, inputs_;
     std::vector<AudioPort> builtInOutputs_, builtInInputs_;

@@ -23,7 +23,7 @@ bool Faults::isPart(std::string_view name) {
 bool Faults::isSimulated(std::string_view name) {
     // Parts whose wear nothing on the device would show: a fault given for them would pass every
     // check unseen, so a profile may not claim one.
-    static constexpr std::string_view kUnsimulated[] = {"headphoneJack", "dynamicIsland", "notch"};
+    static constexpr std::string_view kUnsimulated[] = {"dynamicIsland", "notch"};
     for (std::string_view part : kUnsimulated)
         if (name == part) return false;
     return isPart(name);

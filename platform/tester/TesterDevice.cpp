@@ -36,8 +36,10 @@ buttons::Buttons& deviceButtons() {
 void carryOutButtonAction(buttons::SystemAction action) {
     switch (action) {
         case buttons::SystemAction::Home:
-        case buttons::SystemAction::Lock:
             Application::shared().enterBackground();
+            break;
+        case buttons::SystemAction::Lock:
+            Application::shared().lockDevice();
             break;
         case buttons::SystemAction::Screenshot:
             Application::shared().userTookScreenshot();

@@ -102,6 +102,12 @@ void Application::enterBackground() {
     post(kApplicationDidEnterBackgroundNotification);
 }
 
+void Application::lockDevice() {
+    if (!launched_ || terminated_ || state_ == ApplicationState::Background) return;
+    post(kApplicationProtectedDataWillBecomeUnavailable);
+    enterBackground();
+}
+
 void Application::enterForeground() {
     if (!launched_ || terminated_ || state_ != ApplicationState::Background) return;
     state_ = ApplicationState::Inactive;

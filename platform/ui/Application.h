@@ -31,6 +31,9 @@ inline constexpr const char* kApplicationDidBecomeActiveNotification =
     "UIApplicationDidBecomeActiveNotification";
 inline constexpr const char* kApplicationWillTerminateNotification =
     "UIApplicationWillTerminateNotification";
+// Posted as the device locks (the side button), before the app leaves the foreground.
+inline constexpr const char* kApplicationProtectedDataWillBecomeUnavailable =
+    "UIApplicationProtectedDataWillBecomeUnavailable";
 inline constexpr const char* kApplicationUserDidTakeScreenshotNotification =
     "UIApplicationUserDidTakeScreenshotNotification";
 
@@ -119,6 +122,7 @@ class Application : public Responder {
     void resignActive();     // an incoming call, a notification centre pulled down
     void becomeActive();     // back from that
     void enterBackground();  // the home button: resign active, then background
+    void lockDevice();       // the side button: protected data goes, then background
     void enterForeground();  // back to the app: will enter foreground, then active
     // Asks the delegate to fetch; `done` gets its result.
     void performBackgroundFetch(std::function<void(BackgroundFetchResult)> done = {});

@@ -37,7 +37,8 @@ constexpr const char* kExitStatuses =
     "  0  the run ended as asked\n"
     "  1  the app did not launch\n"
     "  2  usage: an unknown option, a missing value, --seconds not a number, a --lang the app\n"
-    "     does not have, --decline-permissions without --one-tap\n"
+    "     does not have, --decline-permissions without --one-tap or --test, --test with\n"
+    "     --one-tap\n"
     "  3  the data folder is in use by another run of kestrelvale (one run per data folder)\n"
     "  4  a --config or --device file is not valid JSON (the error names its line and column)\n"
     "  5  the --config file is refused: not an object of objects, or a server address that is\n"
@@ -48,8 +49,10 @@ constexpr const char* kExitStatuses =
     "     read-only (folders are never created for them), or it names a link, pipe or device\n"
     "     (only a new or regular file is written)\n"
     "  8  the --data folder cannot be made or written\n"
-    "  9  --one-tap: the run could not be started or did not end in time\n"
+    "  9  --one-tap: the run could not be started or did not end in time; --test: a test did\n"
+    "     not end in time\n"
     " 10  the --config file does not exist, is a folder or cannot be read\n"
+    " 11  --test names a test the app does not have, or one of the professional list\n"
     "2, 4 to 7 and 10 are found before the app runs or its data folder is made.\n"
     "Unknown --config keys are named on standard error and the run goes on.";
 
@@ -63,6 +66,7 @@ constexpr std::pair<std::string_view, std::string_view> kValueOptions[] = {
     {"--config", "a JSON file"},
     {"--certificate", "the PNG file to write"},
     {"--tab", "web, status, check, share or 0 to 3"},
+    {"--test", "test names or ids, separated by commas"},
 };
 
 // The parser would take the next option as the value ("--device --one-tap" reads a profile named
@@ -437,9 +441,18 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
                  "Diagnose the device: a simulated user agrees to the terms, opens the check tab, "
                  "starts a one-tap run and does what each screen asks; then the score table is "
                  "printed (--seconds does not apply)");
-    app.add_flag("--decline-permissions", options.declinePermissions,
-                 "With --one-tap only: the user refuses the location and microphone prompts and "
-                 "answers the app's alerts with Cancel or No where they offer it");
+    std::string tests;
+    auto* testOption = app.add_option("--test", tests,
+                                      "Run single tests: the simulated user agrees to the terms, "
+                                      "opens the check tab's list of tests and runs each named "
+                                      "test in turn (its name as the score table prints it, in "
+                                      "any case, or its id; several separated by commas); then "
+                                      "their rows are printed (--seconds does not apply)");
+    testOption->type_name("NAMES");
+    app.add_flag(
+        "--decline-permissions", options.declinePermissions,
+        "With --one-tap or --test only: the user refuses the location and microphone prompts and "
+        "answers the app's alerts with Cancel or No where they offer it");
     app.add_option("--certificate", options.certificate,
                    "Write the certificate of the scores as a PNG to this file at the end; its "
                    "folder must exist (a --one-tap run writes certificate.png in the data folder "
@@ -491,10 +504,33 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
         }
         options.lang = tag;
     }
-    // Only a one-tap run has a user who answers the prompts.
-    if (options.declinePermissions && !options.oneTap)
-        return usage("--decline-permissions: only with --one-tap, whose user answers the prompts");
+    if (testOption->count() > 0) {
+        options.tests = testNames(tests);
+        if (options.tests.empty()) return usage("--test: no test named; give names or ids");
+        if (options.oneTap) return usage("--test: not with --one-tap; run one or the other");
+    }
+    // Only a run the simulated user follows has someone who answers the prompts.
+    if (options.declinePermissions && !options.oneTap && options.tests.empty())
+        return usage(
+            "--decline-permissions: only with --one-tap or --test, whose user answers the "
+            "prompts");
     return std::nullopt;
+}
+
+std::vector<std::string> CommandLine::testNames(std::string_view list) {
+    std::vector<std::string> names;
+    while (true) {
+        const size_t comma = std::min(list.find(','), list.size());
+        std::string_view name = list.substr(0, comma);
+        while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front())))
+            name.remove_prefix(1);
+        while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back())))
+            name.remove_suffix(1);
+        if (!name.empty()) names.emplace_back(name);
+        if (comma == list.size()) break;
+        list.remove_prefix(comma + 1);
+    }
+    return names;
 }
 
 std::string CommandLine::launchMark(int argc, const char* const* argv, double now) {

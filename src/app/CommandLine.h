@@ -25,6 +25,7 @@ enum class ExitStatus : int {
     DataFolder = 8,        // the data folder cannot be made or written
     OneTapUnfinished = 9,  // the one-tap run could not start or did not end in its time
     MissingConfig = 10,    // the --config file does not exist, is a folder or cannot be read
+    UnknownTest = 11,      // --test names a test the catalogue does not have
 };
 
 class CommandLine {
@@ -41,6 +42,8 @@ class CommandLine {
         bool realTime = false;
         // A one-tap run by the simulated user, its score table printed at the end.
         bool oneTap = false;
+        // Single tests by the simulated user, opened from the check tab's list by name or id.
+        std::vector<std::string> tests;
         bool declinePermissions = false;  // the user refuses the prompts and holds back in alerts
         std::string certificate;          // the certificate PNG to write at the end
         std::string tab;       // the tab the user opens at the end: web, status, check, share
@@ -81,6 +84,8 @@ class CommandLine {
     // The names --tab takes: web, status, check, share, or the index 0 to 3, in any case.
     static bool isKnownTab(const std::string& name);
     static std::string knownLanguagesText();
+    // "a, b,c" as its names: split at commas, spaces trimmed, empty names dropped.
+    static std::vector<std::string> testNames(std::string_view list);
 
     // The line kestrelvale.log gets at each launch, so one run's lines can be told from the
     // last's: the time (UTC) and the arguments.

@@ -13,7 +13,7 @@
 
 class ScoreTable {
   public:
-    enum class Outcome { Passed, Failed, Skipped, NotBuilt, NotRun };
+    enum class Outcome { Passed, Failed, Skipped, NotBuilt, NotRun, NotAvailable };
 
     struct Row {
         CheckType id = 0;
@@ -35,8 +35,28 @@ class ScoreTable {
     // The tests of the run, or the one given by its catalogue id or its name (any case).
     static std::optional<CheckType> testNamed(const std::string& nameOrId);
 
+    // A test of the catalogue by its id or its name (any case), as the single-test list offers it.
+    struct CatalogueTest {
+        CheckType id = 0;
+        std::string name;           // as the list and the table show it
+        bool offered = false;       // on this model's list; otherwise the model lacks its part
+        bool professional = false;  // on the professional list, not the general one
+    };
+    static std::optional<CatalogueTest> catalogueTest(const std::string& nameOrId);
+    // A test opened from the single-test list: its row, from the run counts taken before it.
+    // `comment`: what its screen said of a failure.
+    static Row ofSingleTest(const CatalogueTest& test, const RunCounts& before,
+                            const std::optional<std::string>& comment = std::nullopt);
+
     // In the run's language, as the table shows it.
     static std::string outcomeName(Outcome outcome);
     // The table as text, with a line counting each outcome first.
     static std::string text(const std::vector<Row>& rows);
+    // The same table after the single tests' own count line.
+    static std::string singleTestsText(const std::vector<Row>& rows);
+
+  private:
+    // The column titles and a line per row; the outcome column is as wide as its longest name,
+    // "not available" only where a row can be one.
+    static std::string tableText(const std::vector<Row>& rows, bool notAvailable);
 };

@@ -51,6 +51,22 @@ ScriptedSession::OneTapResult ScriptedSession::runOneTap(double limitSeconds) {
     return result;
 }
 
+ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
+    const std::vector<ScoreTable::CatalogueTest>& tests, double limitSeconds) {
+    SingleTestsResult result;
+    user_.openTab(Tab::Check);
+    for (const auto& test : tests) {
+        const auto before = ScoreTable::runCounts();
+        std::string failure;
+        if (test.offered && user_.runSingleTest(test.name, limitSeconds, &failure) ==
+                                simuser::SimulatedUser::SingleTest::TimedOut)
+            result.allEnded = false;
+        result.rows.push_back(ScoreTable::ofSingleTest(
+            test, before, failure.empty() ? std::nullopt : std::optional<std::string>(failure)));
+    }
+    return result;
+}
+
 bool ScriptedSession::writeCertificate(const std::filesystem::path& file) {
     auto certificate = CertificateTemplateView::create();
     if (!certificate) return false;

@@ -37,6 +37,15 @@ class ScriptedSession {
     // Opens the check tab, starts a run and follows it for at most `limitSeconds` of clock time.
     OneTapResult runOneTap(double limitSeconds);
 
+    struct SingleTestsResult {
+        bool allEnded = true;  // every test that opened closed within its time
+        std::vector<ScoreTable::Row> rows;
+    };
+    // Opens the check tab and runs each test in turn from its list of tests, each for at most
+    // `limitSeconds` of clock time. A test the model lacks is not on the list: its row says so.
+    SingleTestsResult runSingleTests(const std::vector<ScoreTable::CatalogueTest>& tests,
+                                     double limitSeconds);
+
     const std::vector<std::string>& journal() const { return user_.journal(); }
 
     // The certificate of the stored scores as a PNG file; false when it could not be written.

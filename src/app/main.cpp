@@ -40,6 +40,8 @@ namespace {
 constexpr double kLaunchSeconds = 3;
 // A one-tap run's stages time out after 10 s each; sixty of them fit.
 constexpr double kOneTapLimitSeconds = 600;
+// A single test ends within a few minutes (the charge tests wait longest).
+constexpr double kSingleTestLimitSeconds = 600;
 
 int fail(ExitStatus status, const std::string& message) {
     std::cerr << "kestrelvale: " << message << "\n";
@@ -143,7 +145,8 @@ int main(int argc, char** argv) {
     auto& application = ui::Application::shared();
     // A run the simulated user drives is theirs from the start: a prompt the app raises at launch
     // waits for their answer.
-    if (options.oneTap || !options.tab.empty()) ScriptedSession::handOverDevice();
+    const bool singleTests = !options.tests.empty();
+    if (options.oneTap || singleTests || !options.tab.empty()) ScriptedSession::handOverDevice();
     if (!application.launch(delegate)) return fail(ExitStatus::RunFailed, "the app did not launch");
     const double started = os::Clock::shared().now();
     std::optional<ScriptedSession> session;
@@ -164,6 +167,41 @@ int main(int argc, char** argv) {
         }
         // The app reports the scores with its home page's request: the user looks at it.
         session->openTab(ScriptedSession::Tab::Web);
+    } else if (singleTests) {
+        os::RunLoop::main().runFor(kLaunchSeconds);
+        // Every name is known before the first test starts: a typo ends the run at once.
+        std::vector<ScoreTable::CatalogueTest> tests;
+        std::string unknown, professional;
+        for (const auto& name : options.tests) {
+            const auto test = ScoreTable::catalogueTest(name);
+            if (!test)
+                unknown += (unknown.empty() ? "\"" : ", \"") + name + "\"";
+            else if (test->professional)
+                professional += (professional.empty() ? "" : ", ") + test->name;
+            else
+                tests.push_back(*test);
+        }
+        if (!unknown.empty() || !professional.empty()) {
+            std::cerr << "kestrelvale: --test: "
+                      << (!unknown.empty() ? "no test named " + unknown +
+                                                 "; give a name as the score table prints it "
+                                                 "or its id"
+                                           : professional +
+                                                 ": on the professional list, which --test does "
+                                                 "not open")
+                      << "\n";
+            application.terminate();
+            delegate.reset();
+            return static_cast<int>(ExitStatus::UnknownTest);
+        }
+        session.emplace(delegate->window(), answer);
+        session->agreeToTerms();
+        const auto result = session->runSingleTests(tests, kSingleTestLimitSeconds);
+        table = ScoreTable::singleTestsText(result.rows);
+        if (!result.allEnded) {
+            std::cerr << "kestrelvale: a test did not end in time\n";
+            status = static_cast<int>(ExitStatus::OneTapUnfinished);
+        }
     } else {
         os::RunLoop::main().runFor(options.seconds);
     }
@@ -180,7 +218,7 @@ int main(int argc, char** argv) {
         os::RunLoop::main().runFor(0.1);
     };
     awaitReplies();
-    if (!options.tab.empty() || options.oneTap) {
+    if (!options.tab.empty() || options.oneTap || singleTests) {
         if (!session) session.emplace(delegate->window(), answer);
         // The terms cover every tab until they are agreed. A one-tap run ends on its results.
         session->agreeToTerms();

@@ -6,6 +6,7 @@
 #include "hwtests/SystemTestScreens.h"
 #include "hwtests/audio/AudioTestScreens.h"
 #include "hwtests/battery/BatteryTestScreens.h"
+#include "hwtests/buttons/ButtonTestScreens.h"
 #include "hwtests/motion/MotionTestScreens.h"
 
 void registerHardwareTestScreens() {
@@ -20,4 +21,5 @@ void registerHardwareTestScreens() {
     registerNetworkTestScreens();
     registerCameraAndRadioTestScreens();
     registerGpsAndBluetoothTestScreens();
+    registerButtonTestScreens();
 }

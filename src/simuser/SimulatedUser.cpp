@@ -79,6 +79,13 @@ bool SimulatedUser::press(const ui::View& view) {
     return false;
 }
 
+bool SimulatedUser::pressShown(const char* key) {
+    const std::string text = words_.text(key);
+    if (text.empty()) return false;
+    auto view = tester_.findByText(text);
+    return view && press(*view);
+}
+
 bool SimulatedUser::tabNamed(const std::string& name, Tab& tab) {
     static constexpr std::pair<const char*, Tab> kNames[] = {
         {"web", Tab::Web}, {"status", Tab::Status}, {"check", Tab::Check}, {"share", Tab::Share},

@@ -39,6 +39,15 @@ class SimulatedUser {
     // `limitSeconds` of clock time pass; true when the run ended.
     bool followOneTapRun(double limitSeconds);
 
+    // How a test opened from the check tab's single-test list went.
+    enum class SingleTest { Ended, NotListed, DidNotOpen, TimedOut };
+    // Brings the check tab's list of tests forward, finds the tile that shows `name`, taps it and
+    // does what the test asks until its screen closes or `limitSeconds` of clock time pass. A
+    // test that shows its failure page is closed with its button, once its message is read into
+    // `failure` (when given).
+    SingleTest runSingleTest(const std::string& name, double limitSeconds,
+                             std::string* failure = nullptr);
+
     // What the user did, a line per action, in order.
     const std::vector<std::string>& journal() const { return journal_; }
 
@@ -57,6 +66,8 @@ class SimulatedUser {
     // Taps the control; when the phone does not react, taps it again elsewhere. True once a tap
     // is felt.
     bool press(const ui::View& view);
+    // Presses the visible control showing the text of `key`; true when it was pressed.
+    bool pressShown(const char* key);
 
   private:
     // Settles, once, how the user answers the permission prompts, before their first action.
@@ -65,6 +76,12 @@ class SimulatedUser {
     void answerScreen();
     bool answerAlert();
     bool runEnded() const;
+    // The list's tile showing `name`, scrolled into view; null when the list has none.
+    std::shared_ptr<ui::View> findTestTile(const std::string& name);
+    // True when a tap on the view would reach it: nothing lies over it.
+    bool inFront(const ui::View& view) const;
+    // Reads the failure page's message and closes it; false when none shows.
+    bool closeFailurePage(std::string* failure);
 
     ui::Tester& tester_;
     Vocabulary words_;

@@ -1,10 +1,12 @@
 #include "simuser/Skill.h"
+#include "simuser/skills/ButtonSkills.h"
 #include "simuser/skills/CameraSkill.h"
 #include "simuser/skills/ChargerSkill.h"
 #include "simuser/skills/GpsAndBluetoothSkills.h"
 #include "simuser/skills/HeadphoneSkill.h"
 #include "simuser/skills/MotionSkills.h"
 #include "simuser/skills/NetworkTestSkill.h"
+#include "simuser/skills/ScreenSkills.h"
 #include "simuser/skills/SystemTestSkill.h"
 #include "simuser/skills/TestButtonSkill.h"
 #include "simuser/skills/ToneTestSkill.h"
@@ -27,9 +29,15 @@ std::vector<std::unique_ptr<Skill>> everySkill() {
     skills.push_back(std::make_unique<SweepSkill>());
     skills.push_back(std::make_unique<NetworkTestSkill>());
     skills.push_back(std::make_unique<CameraSkill>());
+    skills.push_back(std::make_unique<FaceDetectionSkill>());
     skills.push_back(std::make_unique<TestButtonSkill>());
     skills.push_back(std::make_unique<GpsSkill>());
     skills.push_back(std::make_unique<BluetoothSkill>());
+    skills.push_back(std::make_unique<PlugSkill>());
+    skills.push_back(std::make_unique<ButtonPressSkill>());
+    skills.push_back(std::make_unique<ProximitySkill>());
+    skills.push_back(std::make_unique<DeadPixelSkill>());
+    skills.push_back(std::make_unique<MultitouchSkill>());
     return skills;
 }
 

@@ -58,14 +58,17 @@ const ProfileCase kProfiles[] = {
     // without a receiver).
     {"ipod-touch-7", {}, {CheckTypeFlashlight, CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack}},
     // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix), deaf NFC
-    // reader, a stuck gyroscope (no jump however hard the phone is twisted) and a dead fingerprint
-    // sensor. The rattling speaker and the weak and hissing microphones still hear the one-tap's
-    // tones; the worn battery and slow charger are judged by the charge-rate test of the
-    // professional run; its coil works (moved from the cable to the pad, it passes wireless
-    // charging); its worn-out storage fails the single-test list's storage screen.
+    // reader, a stuck gyroscope (no jump however hard the phone is twisted), a dead fingerprint
+    // sensor, a dead volume-down button and a pixel stuck red that the person sees on the black
+    // stage. The rattling speaker and the weak and hissing microphones still hear the one-tap's
+    // tones; the panel's dead corner lies away from the multi-touch circles; the worn battery and
+    // slow charger are judged by the charge-rate test of the professional run; its coil works
+    // (moved from the cable to the pad, it passes wireless charging); its worn-out storage fails
+    // the single-test list's storage screen.
     {"iphone-8-worn",
      {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer, CheckTypeGPS,
-      CheckTypeGyroscope, CheckTypeTouchID, CheckTypeNFC}},
+      CheckTypeGyroscope, CheckTypeTouchID, CheckTypeNFC, CheckTypeVolumeButton,
+      CheckTypeDeadPixel}},
     // Dead earpiece, blocked rear microphone, dead barometer; a dead back wide camera fails its
     // camera and face tests and the flashlight check, which films through it.
     {"iphone-15-pro-aged",
@@ -73,22 +76,33 @@ const ProfileCase kProfiles[] = {
       CheckTypeBackFace, CheckTypeFlashlight}},
     // A dead compass (no heading), a noisy accelerometer (its samples jump far beyond a hand's
     // tremor; the vibration check still sees the motor), a dead depth camera (no depth on the
-    // face), a dead wireless charging coil and a dead front camera (its camera and face tests).
-    // The weak torch still changes the light the flashlight check sees (the professional test's
-    // levels find it); the slow Wi-Fi keeps its link (only the speed test measures its pace); its
-    // memory pressure warns the single-test list's memory screen.
+    // face), a dead wireless charging coil, a dead front camera (its camera and face tests), a
+    // dead side button (the screenshot pair stays silent) and a stuck proximity sensor. The weak
+    // torch still changes the light the flashlight check sees (the professional test's levels
+    // find it); the slow Wi-Fi keeps its link (only the speed test measures its pace); its memory
+    // pressure warns the single-test list's memory screen; the catalogue offers no ring/silent
+    // switch test for this model.
     {"iphone-15-pro-worn",
      {CheckTypeCompass, CheckTypeDirection, CheckTypeFaceID, CheckTypeWirelessCharge,
-      CheckTypeCameraFront, CheckTypeFrontFace}},
+      CheckTypeCameraFront, CheckTypeFrontFace, CheckTypeSleepButton, CheckTypeApproach}},
     // A depth camera with holes in its map, a dead depth scanner (no mesh), a frozen front camera
-    // (its picture does not change, no face shows) and a dead telephoto camera; the display and
-    // touch panel have no built test.
+    // (its picture does not change, no face shows) and a dead telephoto camera. The person sees
+    // the short line of dead pixels on the white stage and marks it, yet the stage still passes:
+    // a gap of the dead-pixel run that remains open. The strip the panel no longer feels lies
+    // away from the multi-touch circles.
     {"iphone-15-pro-cracked",
      {CheckTypeFaceID, CheckTypeLidar, CheckTypeCameraFront, CheckTypeFrontFace,
       CheckTypeCameraBackTelephoto}},
     // A dead ultra-wide camera, a deaf NFC reader and a dead GPS receiver (no fix); the weak
     // Bluetooth radio is still powered on, which is what the one-tap's Bluetooth check looks at.
     {"iphone-15-pro-water-damaged", {CheckTypeCameraBackUltraWide, CheckTypeNFC, CheckTypeGPS}},
+    // The jack does not sense the headset (so the earphone check, which needs it, fails too), the
+    // home button does not click (the screenshot pair is top and home on this model), and the
+    // charging port takes no power.
+    {"ipod-touch-7-worn",
+     {CheckTypeEarphone, CheckTypeEarphoneJack, CheckTypeHomeButton, CheckTypeSleepButton,
+      CheckTypeConnector},
+     {CheckTypeFlashlight, CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack}},
 };
 
 // The storage, memory and CPU benchmarks measure the host, which these tests share with others
@@ -294,6 +308,7 @@ KV_ONE_TAP_PROFILE(Iphone15ProAged, 5);
 KV_ONE_TAP_PROFILE(Iphone15ProWorn, 6);
 KV_ONE_TAP_PROFILE(Iphone15ProCracked, 7);
 KV_ONE_TAP_PROFILE(Iphone15ProWaterDamaged, 8);
+KV_ONE_TAP_PROFILE(IpodTouch7Worn, 9);
 #undef KV_ONE_TAP_PROFILE
 
 // The user refuses every permission prompt, the location prompt too, which the app raises at

@@ -17,12 +17,13 @@ struct TableRow {
     std::string reason;
 };
 
-// The rows of the printed score table, by test id.
-inline std::map<CheckType, TableRow> tableRows(const std::string& output) {
+// The rows of the printed score table, by test id; `heading` begins its count line.
+inline std::map<CheckType, TableRow> tableRows(const std::string& output,
+                                               const std::string& heading = "One-tap run:") {
     static const std::regex row(
         R"(^ +(\d+)  .+?  +(-|-?\d+) +(passed|failed|skipped|not built|not run|not available)( .*)?$)");
     std::map<CheckType, TableRow> rows;
-    const size_t start = output.find("One-tap run:");
+    const size_t start = output.find(heading);
     if (start == std::string::npos) return rows;
     std::istringstream lines(output.substr(start, output.find("\n\n", start) - start));
     std::string line;

@@ -106,7 +106,7 @@ void CameraSkill::answer(SimulatedUser& person) {
     person.press(fine ? *yes : *no);
 }
 
-void FaceSkill::answer(SimulatedUser& person) {
+void FaceDetectionSkill::answer(SimulatedUser& person) {
     // The instruction, not the test's name: the run's list names every test all along.
     const bool front = person.showing("LOCALIZE_FRONTFACETEST_HINT");
     const bool back = person.showing("LOCALIZE_BACKFACETEST_HINT");

@@ -21,7 +21,7 @@ class CameraSkill : public Skill {
 
 // Asked to show a face to a camera, the person looks into the front camera or points the back one
 // at someone, and stops once the instruction goes.
-class FaceSkill : public Skill {
+class FaceDetectionSkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;
 

@@ -7,22 +7,10 @@
 
 namespace simuser {
 
-namespace {
-
-// Presses the visible control showing the text of `key`; true when there was one.
-bool pressShown(SimulatedUser& person, const char* key) {
-    const std::string text = person.words().text(key);
-    if (text.empty()) return false;
-    auto view = person.tester().findByText(text);
-    return view && person.press(*view);
-}
-
-}  // namespace
-
 void NetworkTestSkill::answer(SimulatedUser& person) {
     // The speed page shows its reference notice only once every download has ended.
     if (person.showing("LOCALIZE_COMMON_ABOVE_DATA_ONLY_FOR_REFERENCE") &&
-        pressShown(person, "LOCALIZE_COMMON_COMPLETE")) {
+        person.pressShown("LOCALIZE_COMMON_COMPLETE")) {
         person.note(person.say("LOCALIZE_REPORT_USER_READ_SPEEDS",
                                "read the download speeds and pressed Complete"));
         return;
@@ -30,10 +18,10 @@ void NetworkTestSkill::answer(SimulatedUser& person) {
     const bool connectionTest = person.showing("LOCALIZE_WIFITEST_HEADER") ||
                                 person.showing("LOCALIZE_CELLULARTEST_HEADER");
     if (!connectionTest) return;
-    if (pressShown(person, "LOCALIZE_TESTVIEW_COMMON_TEST_DONE")) {
+    if (person.pressShown("LOCALIZE_TESTVIEW_COMMON_TEST_DONE")) {
         person.note(person.say("LOCALIZE_REPORT_USER_ENDED_CONNECTION_TEST",
                                "pressed Done when the connection test had finished"));
-    } else if (pressShown(person, "LOCALIZE_TESTVIEW_COMMON_TEST_START")) {
+    } else if (person.pressShown("LOCALIZE_TESTVIEW_COMMON_TEST_START")) {
         person.note(person.say("LOCALIZE_REPORT_USER_STARTED_CONNECTION_TEST",
                                "started the connection test"));
     }

@@ -8,38 +8,25 @@
 
 namespace simuser {
 
-namespace {
-
-// Presses the visible control showing the text of `key`; true when it was pressed.
-bool pressShown(SimulatedUser& person, const char* key) {
-    const std::string text = person.words().text(key);
-    if (text.empty()) return false;
-    auto view = person.tester().findByText(text);
-    if (!view) return false;
-    return person.press(*view);
-}
-
-}  // namespace
-
 void ToneTestSkill::answer(SimulatedUser& person) {
     if (person.showing("LOCALIZE_FREQUENCY_PRO_HEADER")) {
         // The strict test: it measures by itself once started, then offers Complete.
-        if (pressShown(person, "LOCALIZE_COMMON_COMPLETE")) {
+        if (person.pressShown("LOCALIZE_COMMON_COMPLETE")) {
             person.note(
                 person.say("LOCALIZE_REPORT_USER_HEARD_TONES", "listened to the test tones"));
             return;
         }
-        pressShown(person, "LOCALIZE_TESTVIEW_COMMON_TEST_START");
+        person.pressShown("LOCALIZE_TESTVIEW_COMMON_TEST_START");
         return;
     }
     if (!person.showing("LOCALIZE_SPEAKERTEST_HEADER") &&
         !person.showing("LOCALIZE_EARPHONETEST_HEADER"))
         return;
-    if (pressShown(person, "LOCALIZE_TESTVIEW_COMMON_TEST_DONE")) {
+    if (person.pressShown("LOCALIZE_TESTVIEW_COMMON_TEST_DONE")) {
         person.note(person.say("LOCALIZE_REPORT_USER_HEARD_TONES", "listened to the test tones"));
         return;
     }
-    pressShown(person, "LOCALIZE_TESTVIEW_COMMON_TEST_START");
+    person.pressShown("LOCALIZE_TESTVIEW_COMMON_TEST_START");
 }
 
 }  // namespace simuser

@@ -107,6 +107,10 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
         {{"--tab", "4"}, ExitStatus::Usage, "is not a tab"},
         {{"--tab", ""}, ExitStatus::Usage, "is not a tab"},
         {{"--certificate"}, ExitStatus::Usage, "--certificate"},
+        {{"--test", "Speaker, 25 ,,gps", "--decline-permissions"}, std::nullopt, ""},
+        {{"--test"}, ExitStatus::Usage, "--test: its value is missing; give test names"},
+        {{"--test", " , "}, ExitStatus::Usage, "--test: no test named"},
+        {{"--test", "speaker", "--one-tap"}, ExitStatus::Usage, "--test: not with --one-tap"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -126,6 +130,8 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
     EXPECT_EQ(parse({"--tab", "Share"}).options.tab, "share");
     EXPECT_EQ(parse({"--lang", "en_US"}).options.lang, "en-US");
     EXPECT_EQ(parse({"--device=--odd-name.json"}).options.device, "--odd-name.json");
+    EXPECT_EQ(parse({"--test", "Speaker, 25 ,,gps"}).options.tests,
+              (std::vector<std::string>{"Speaker", "25", "gps"}));
     EXPECT_TRUE(parse({"--verbose"}).options.verbose);
     EXPECT_FALSE(parse({}).options.verbose);
 }

@@ -344,4 +344,51 @@ TEST_F(SimulatedUserTest, TheScoreTableNamesEachOutcomeAndItsReason) {
     }
 }
 
+// Single tests are found by name or id over the whole catalogue: one the model lacks is not on
+// its list and reads "not available" with the reason, never failed; a professional one is marked.
+TEST_F(SimulatedUserTest, SingleTestsAreFoundByNameAndAPartTheModelLacksIsNotAvailable) {
+    loadDevice("ipad-air-wifi");
+    os::Locale::current().setPreferredLanguages({"en"});
+    CustomSetting::loadTestItemConfiguration();
+    CustomSetting::hideUnsupportedTestItem();
+
+    const auto speaker = ScoreTable::catalogueTest("SPEAKER");
+    ASSERT_TRUE(speaker);
+    EXPECT_EQ(speaker->id, CheckTypeSpeaker);
+    EXPECT_TRUE(speaker->offered);
+    EXPECT_FALSE(speaker->professional);
+    EXPECT_EQ(ScoreTable::catalogueTest(std::to_string(CheckTypeSpeaker))->name, speaker->name);
+    EXPECT_FALSE(ScoreTable::catalogueTest("no such test"));
+    EXPECT_FALSE(ScoreTable::catalogueTest(std::to_string(CheckTypeSpec)));
+    EXPECT_TRUE(ScoreTable::catalogueTest(std::to_string(CheckTypeCellularPro))->professional);
+
+    // A Wi-Fi tablet has no cellular radio.
+    const auto cellular = ScoreTable::catalogueTest(std::to_string(CheckTypeCellular));
+    ASSERT_TRUE(cellular);
+    EXPECT_FALSE(cellular->offered);
+    const auto before = ScoreTable::runCounts();
+    const auto absent = ScoreTable::ofSingleTest(*cellular, before);
+    EXPECT_EQ(absent.outcome, Outcome::NotAvailable);
+    EXPECT_EQ(absent.reason, "This model does not have the part this test checks.");
+
+    // An offered test that was not run, and one run and failed.
+    ASSERT_TRUE(DBHelper::getInstance().exeSQL(
+        "UPDATE checkup SET score=0, times=times+1 WHERE id=?", {int64_t{CheckTypeSpeaker}}));
+    CheckFlowHooks::shared().registerScreen({CheckTypeSpeaker}, OneTapStage::listOnly(),
+                                            [](CheckType) { return nullptr; });
+    const auto failed = ScoreTable::ofSingleTest(*speaker, before);
+    EXPECT_EQ(failed.outcome, Outcome::Failed);
+    EXPECT_EQ(ScoreTable::ofSingleTest(*speaker, ScoreTable::runCounts()).outcome, Outcome::NotRun);
+    CheckFlowHooks::shared().removeScreen(CheckTypeSpeaker);
+    EXPECT_EQ(ScoreTable::ofSingleTest(*speaker, before).outcome, Outcome::NotBuilt);
+
+    const std::string text = ScoreTable::singleTestsText({absent, failed});
+    EXPECT_NE(text.find("Single tests: 2 tests, 0 passed, 1 failed, 0 skipped, 0 not built, 0 "
+                        "not run, 1 not available"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("-      not available  This model does not have"), std::string::npos)
+        << text;
+}
+
 }  // namespace

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "../../framework/FrameworkTest.h"
+#include "../framework/FrameworkTest.h"
 #include "LoopbackServer.h"
 #include "core/DBHelper.h"
 #include "hw/Faults.h"

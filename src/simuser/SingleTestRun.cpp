@@ -1,0 +1,155 @@
+// A test opened as a person opens it from the check tab's list of tests: they bring the list
+// forward, scroll to the tile that names the test, tap it and do what its screen asks until it
+// closes.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "SimulatedUser.h"
+#include "os/Clock.h"
+#include "os/Format.h"
+#include "tester/Tester.h"
+#include "ui/ScrollView.h"
+
+namespace simuser {
+
+namespace {
+
+// How often the user looks at the screen while a test runs.
+constexpr double kSingleTestLookInterval = 0.25;
+// A tapped tile's screen slides in within a moment; one that has not after this never will.
+constexpr double kSingleTestOpenSeconds = 3;
+// Enough swipes to reach the end of the longest list.
+constexpr int kSingleTestMaxSwipes = 24;
+
+// The list of tiles: the largest visible scroller that scrolls up and down.
+std::shared_ptr<ui::ScrollView> singleTestList(const ui::Tester& tester) {
+    std::shared_ptr<ui::ScrollView> best;
+    double bestArea = 0;
+    for (const auto& scroller : tester.findAll<ui::ScrollView>()) {
+        const auto bounds = scroller->bounds();
+        if (scroller->contentSize().height <= bounds.height() + 1) continue;
+        const double area = bounds.width() * bounds.height();
+        if (area > bestArea) {
+            best = scroller;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+bool SimulatedUser::inFront(const ui::View& view) const {
+    auto* window = tester_.window();
+    if (!window || !tester_.isVisible(view)) return false;
+    const ui::Point centre = view.convertRect(view.bounds(), window).center();
+    const auto hit = window->hitTest(centre, nullptr);
+    // A tile's label passes its touches to the tile.
+    return hit &&
+           (hit.get() == &view || hit.get() == view.superview() || hit->isDescendantOf(&view));
+}
+
+std::shared_ptr<ui::View> SimulatedUser::findTestTile(const std::string& name) {
+    // Down the list to its end, then back up to its top: the list may be left anywhere.
+    for (const bool down : {true, false}) {
+        for (int swipe = 0; swipe <= kSingleTestMaxSwipes; ++swipe) {
+            for (const auto& label : tester_.findAllByText(name))
+                if (inFront(*label)) return label;
+            auto list = singleTestList(tester_);
+            auto* window = tester_.window();
+            if (!list || !window) return nullptr;
+            const double before = list->contentOffset().y;
+            // A slow drag by less than a screen: a flick would carry tiles past unseen.
+            const ui::Rect area = list->convertRect(list->bounds(), window);
+            const double x = area.center().x;
+            const double low = area.y() + 0.75 * area.height();
+            const double high = area.y() + 0.35 * area.height();
+            tester_.drag({x, down ? low : high}, {x, down ? high : low}, 1.5, 12);
+            tester_.settle(1);
+            // At the end of the list that way.
+            if (list->contentOffset().y == before) break;
+        }
+    }
+    return nullptr;
+}
+
+bool SimulatedUser::closeFailurePage(std::string* failure) {
+    const std::string close = words_.text("LOCALIZE_TESTVIEW_COMMON_FAILED_CLOSE");
+    auto button = close.empty() ? nullptr : tester_.findByText(close);
+    if (!button || !inFront(*button)) return false;
+    // The message is the text that stands nearest above the button on its page, under the title.
+    std::string message;
+    auto* window = tester_.window();
+    const double buttonTop = button->convertRect(button->bounds(), window).y();
+    double nearest = -1;
+    for (const auto& view : tester_.allViews(true)) {
+        const std::string text = view->displayedText();
+        if (text.empty() || view.get() == button.get() ||
+            !view->isDescendantOf(button->superview()))
+            continue;
+        const double bottom = view->convertRect(view->bounds(), window).maxY();
+        if (bottom > buttonTop || bottom <= nearest) continue;
+        nearest = bottom;
+        message = text;
+    }
+    // Whatever a failure page says, the score is what counts: without a message it is a fault.
+    if (failure) *failure = message;
+    press(*button);
+    tester_.settle(1);
+    if (!message.empty())
+        note(os::format(
+            say("LOCALIZE_REPORT_USER_CLOSED_FAILURE", "read \"%@\" and closed the test"),
+            message));
+    return true;
+}
+
+SimulatedUser::SingleTest SimulatedUser::runSingleTest(const std::string& name, double limitSeconds,
+                                                       std::string* failure) {
+    decidePrompts();
+    // On the one-tap page the bar below names the list; on the list it names the one-tap page.
+    const std::string listTitle = words_.text("LOCALIZE_PAGETITLE_CHECK_LIST");
+    if (auto button = listTitle.empty() ? nullptr : tester_.findByText(listTitle);
+        button && inFront(*button)) {
+        press(*button);
+        tester_.settle(2);
+        note(say("LOCALIZE_REPORT_USER_OPENED_TEST_LIST", "opened the list of tests"));
+    }
+    auto tile = findTestTile(name);
+    if (!tile) {
+        note(os::format(
+            say("LOCALIZE_REPORT_USER_FOUND_NO_TEST", "found no test named \"%@\" in the list"),
+            name));
+        return SingleTest::NotListed;
+    }
+    press(*tile);
+    note(os::format(say("LOCALIZE_REPORT_USER_OPENED_TEST", "opened the test \"%@\""), name));
+    auto& clock = os::Clock::shared();
+    const double opening = clock.now() + kSingleTestOpenSeconds;
+    // The tile stays in front when nothing opened over it.
+    while (inFront(*tile)) {
+        if (clock.now() >= opening) {
+            note(os::format(
+                say("LOCALIZE_REPORT_USER_TEST_DID_NOT_OPEN", "tapped \"%@\", but no test opened"),
+                name));
+            return SingleTest::DidNotOpen;
+        }
+        tester_.wait(kSingleTestLookInterval);
+    }
+    const double until = clock.now() + limitSeconds;
+    while (clock.now() < until) {
+        if (!closeFailurePage(failure)) answerScreen();
+        tester_.wait(kSingleTestLookInterval);
+        if (inFront(*tile)) {
+            note(os::format(say("LOCALIZE_REPORT_USER_SAW_TEST_END", "saw the test \"%@\" end"),
+                            name));
+            return SingleTest::Ended;
+        }
+    }
+    note(os::format(
+        say("LOCALIZE_REPORT_USER_GAVE_UP_ON_TEST", "gave up waiting for the test \"%@\" to end"),
+        name));
+    return SingleTest::TimedOut;
+}
+
+}  // namespace simuser

@@ -1,0 +1,526 @@
+// The screens that wait for one physical event: each passes on its event, fails when the part is
+// dead or stuck (the person tries and the countdown ends), fails when nobody does anything, and
+// reports nothing once closed.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ButtonScreenTest.h"
+#include "hw/Battery.h"
+#include "hw/Device.h"
+#include "hw/Proximity.h"
+#include "os/Clock.h"
+#include "ui/ImageView.h"
+
+namespace {
+
+struct EventCase {
+    const char* name;
+    const char* profile;
+    CheckType type;
+    // Part and fault set before the screen opens (none when the part is empty).
+    const char* part;
+    hw::Fault fault;
+    std::function<void(ui::Tester&)> before;  // the device before the screen opens
+    std::function<void(ui::Tester&)> act;     // what the person does once it is up
+    const char* expected;                     // "passed", "failed" or "" (nothing reported)
+    double reportedBy;                        // seconds after the screen opened
+    const char* commentKey = nullptr;         // the failure's reason, when the screen gives one
+};
+
+void nothing(ui::Tester&) {}
+
+void waitThen(ui::Tester& t, double seconds, void (ui::Tester::*press)()) {
+    t.wait(seconds);
+    (t.*press)();
+}
+
+hw::Fault dead() {
+    hw::Fault f;
+    f.dead = true;
+    return f;
+}
+
+hw::Fault stuck() {
+    hw::Fault f;
+    f.stuck = true;
+    return f;
+}
+
+const std::vector<EventCase>& eventCases() {
+    using T = ui::Tester;
+    static const std::vector<EventCase> cases = {
+        // Headphone plug.
+        {"headset in",
+         "ipod-touch-7",
+         CheckTypeEarphoneJack,
+         "",
+         {},
+         nothing,
+         [](T& t) { t.plugHeadphones(true); },
+         "passed",
+         0.3},
+        {"headset out",
+         "ipod-touch-7",
+         CheckTypeEarphoneJack,
+         "",
+         {},
+         [](T& t) { t.plugHeadphones(true); },
+         [](T& t) { t.plugHeadphones(false); },
+         "passed",
+         0.3},
+        {"dead jack", "ipod-touch-7", CheckTypeEarphoneJack, "headphoneJack", dead(), nothing,
+         [](T& t) { t.plugHeadphones(true); }, "failed", 10.5},
+        {"no headset",
+         "ipod-touch-7",
+         CheckTypeEarphoneJack,
+         "",
+         {},
+         nothing,
+         nothing,
+         "failed",
+         10.5},
+        // Screenshot pair: side and volume up, or top/side and home.
+        {"side and volume up",
+         "iphone-15-pro",
+         CheckTypeSleepButton,
+         "",
+         {},
+         nothing,
+         [](T& t) { t.pressScreenshotButtons(); },
+         "passed",
+         0.1},
+        {"side and home",
+         "iphone-8",
+         CheckTypeSleepButton,
+         "",
+         {},
+         nothing,
+         [](T& t) { t.pressScreenshotButtons(); },
+         "passed",
+         0.1},
+        {"dead side button", "iphone-15-pro", CheckTypeSleepButton, "sleepButton", dead(), nothing,
+         [](T& t) { t.pressScreenshotButtons(); }, "failed", 10.5},
+        {"stuck side button", "iphone-8", CheckTypeSleepButton, "sleepButton", stuck(), nothing,
+         [](T& t) { t.pressScreenshotButtons(); }, "failed", 10.5},
+        {"side button alone",
+         "iphone-15-pro",
+         CheckTypeSleepButton,
+         "",
+         {},
+         nothing,
+         [](T& t) { t.pressSideButton(); },
+         "failed",
+         10.5},
+        // Home button: only the button, not the shade, a call or the lock.
+        {"home",
+         "iphone-8",
+         CheckTypeHomeButton,
+         "",
+         {},
+         nothing,
+         [](T& t) {
+             t.pressHomeButton();
+             t.returnToApp();
+         },
+         "passed",
+         0.1},
+        {"notification shade",
+         "iphone-8",
+         CheckTypeHomeButton,
+         "",
+         {},
+         nothing,
+         [](T&) {
+             ui::Application::shared().resignActive();
+             ui::Application::shared().becomeActive();
+         },
+         "failed",
+         10.5},
+        {"lock",
+         "iphone-8",
+         CheckTypeHomeButton,
+         "",
+         {},
+         nothing,
+         [](T& t) {
+             t.pressSideButton();
+             t.returnToApp();
+         },
+         "failed",
+         10.5},
+        {"dead home button", "iphone-8", CheckTypeHomeButton, "homeButton", dead(), nothing,
+         [](T& t) { t.pressHomeButton(); }, "failed", 10.5},
+        // Volume: up, then down more than a second later.
+        {"up then down",
+         "iphone-8",
+         CheckTypeVolumeButton,
+         "",
+         {},
+         nothing,
+         [](T& t) {
+             t.pressVolumeUp();
+             waitThen(t, 1.2, &T::pressVolumeDown);
+         },
+         "passed",
+         0.1},
+        {"down too soon",
+         "iphone-8",
+         CheckTypeVolumeButton,
+         "",
+         {},
+         nothing,
+         [](T& t) {
+             t.pressVolumeUp();
+             waitThen(t, 0.5, &T::pressVolumeDown);
+         },
+         "failed",
+         0.1,
+         "LOCALIZE_VOLBTN_FAILED_CHANGE_TOO_FAST"},
+        {"down first",
+         "iphone-8",
+         CheckTypeVolumeButton,
+         "",
+         {},
+         nothing,
+         [](T& t) { t.pressVolumeDown(); },
+         "failed",
+         0.1,
+         "LOCALIZE_VOLBTN_FAILED_VOLUME_DOWN"},
+        {"up twice",
+         "iphone-8",
+         CheckTypeVolumeButton,
+         "",
+         {},
+         nothing,
+         [](T& t) {
+             t.pressVolumeUp();
+             waitThen(t, 1.5, &T::pressVolumeUp);
+         },
+         "failed",
+         0.1,
+         "LOCALIZE_VOLBTN_FAIL_VOLUME_UP"},
+        {"dead volume down", "iphone-8", CheckTypeVolumeButton, "volumeDownButton", dead(), nothing,
+         [](T& t) {
+             t.pressVolumeUp();
+             waitThen(t, 1.2, &T::pressVolumeDown);
+         },
+         "failed", 10.5},
+        {"volume already in the middle",
+         "iphone-8",
+         CheckTypeVolumeButton,
+         "",
+         {},
+         [](T&) { hw::Device::current().audio().setOutputVolume(0.5f); },
+         [](T& t) {
+             t.pressVolumeUp();
+             waitThen(t, 1.2, &T::pressVolumeDown);
+         },
+         "passed",
+         0.1},
+        // Ring/silent switch: two changes more than a second apart.
+        {"switch twice",
+         "iphone-8",
+         CheckTypeMuteButton,
+         "",
+         {},
+         nothing,
+         [](T& t) {
+             t.toggleSilentSwitch();
+             waitThen(t, 1.5, &T::toggleSilentSwitch);
+         },
+         "passed",
+         0.1},
+        {"switch too fast",
+         "iphone-8",
+         CheckTypeMuteButton,
+         "",
+         {},
+         nothing,
+         [](T& t) {
+             t.toggleSilentSwitch();
+             waitThen(t, 0.8, &T::toggleSilentSwitch);
+         },
+         "failed",
+         0.1,
+         "LOCALIZE_MUTE_FAILED_CHANGE_TOO_FAST"},
+        {"switch once",
+         "iphone-8",
+         CheckTypeMuteButton,
+         "",
+         {},
+         nothing,
+         [](T& t) {
+             t.wait(5);
+             t.toggleSilentSwitch();
+         },
+         "failed",
+         15.5},
+        {"dead switch", "iphone-15-pro", CheckTypeMuteButton, "muteSwitch", dead(), nothing,
+         [](T& t) {
+             t.toggleSilentSwitch();
+             waitThen(t, 1.5, &T::toggleSilentSwitch);
+         },
+         "failed", 10.5},
+        {"stuck switch", "iphone-8", CheckTypeMuteButton, "muteSwitch", stuck(), nothing,
+         [](T& t) {
+             t.toggleSilentSwitch();
+             waitThen(t, 1.5, &T::toggleSilentSwitch);
+         },
+         "failed", 10.5},
+        // Connector: the cable in, or out when it was in.
+        {"cable in",
+         "iphone-8",
+         CheckTypeConnector,
+         "",
+         {},
+         [](T& t) { t.connectCharger(hw::Charger::None); },
+         [](T& t) { t.connectCharger(hw::Charger::Cable); },
+         "passed",
+         0.3},
+        {"cable out",
+         "iphone-8",
+         CheckTypeConnector,
+         "",
+         {},
+         [](T& t) { t.connectCharger(hw::Charger::Cable); },
+         [](T& t) { t.connectCharger(hw::Charger::None); },
+         "passed",
+         0.3},
+        {"cable in after monitoring was switched off",
+         "iphone-8",
+         CheckTypeConnector,
+         "",
+         {},
+         [](T& t) {
+             hw::Battery& battery = hw::Device::current().battery();
+             battery.setMonitoringEnabled(true, "charge recorder");
+             battery.setMonitoringEnabled(false, "charge recorder");
+             t.connectCharger(hw::Charger::None);
+         },
+         [](T& t) { t.connectCharger(hw::Charger::Cable); },
+         "passed",
+         0.3},
+        {"dead connector", "iphone-8", CheckTypeConnector, "connector", dead(),
+         [](T& t) { t.connectCharger(hw::Charger::None); },
+         [](T& t) { t.connectCharger(hw::Charger::Cable); }, "failed", 10.5},
+        // Proximity.
+        {"covered",
+         "iphone-8",
+         CheckTypeApproach,
+         "",
+         {},
+         nothing,
+         [](T& t) { t.coverProximitySensor(true); },
+         "passed",
+         0.1},
+        {"uncovered",
+         "iphone-8",
+         CheckTypeApproach,
+         "",
+         {},
+         [](T& t) { t.coverProximitySensor(true); },
+         [](T& t) { t.coverProximitySensor(false); },
+         "passed",
+         0.1},
+        {"dead sensor", "iphone-8", CheckTypeApproach, "proximity", dead(), nothing,
+         [](T& t) { t.coverProximitySensor(true); }, "failed", 10.5},
+        {"stuck sensor", "iphone-15-pro", CheckTypeApproach, "proximity", stuck(), nothing,
+         [](T& t) { t.coverProximitySensor(true); }, "failed", 10.5},
+        {"no sensor",
+         "ipad-air-wifi",
+         CheckTypeApproach,
+         "",
+         {},
+         nothing,
+         [](T& t) { t.coverProximitySensor(true); },
+         "failed",
+         10.5},
+    };
+    return cases;
+}
+
+class ButtonScreensTest : public ButtonScreenTest {};
+
+TEST_F(ButtonScreensTest, EachScreenPassesOnItsEventAndFailsWhenThePartCannotGiveIt) {
+    for (const EventCase& c : eventCases()) {
+        SCOPED_TRACE(c.name);
+        loadProfile(c.profile);
+        if (*c.part) device().setFault(c.part, c.fault);
+        ui::Tester tester(window);
+        c.before(tester);
+        settle();
+        flow->reports.clear();
+        auto screen = open(c.type);
+        ASSERT_TRUE(screen);
+        const double opened = os::Clock::shared().now();
+        c.act(tester);
+        const double acted = os::Clock::shared().now() - opened;
+        if (c.reportedBy > 5) {
+            // The countdown's outcome: nothing until it ends.
+            runFor(c.reportedBy - acted - 1.0);
+            EXPECT_EQ(outcome(), "") << "reported before the countdown ended";
+            runFor(1.5);
+        } else {
+            runFor(0.5);
+        }
+        ASSERT_EQ(flow->reports.size(), 1u) << "one outcome";
+        EXPECT_EQ(flow->reports[0].kind, c.expected);
+        EXPECT_EQ(flow->reports[0].type, c.type);
+        if (c.commentKey) {
+            auto* volume = dynamic_cast<VolumeBtnTestViewController*>(screen.get());
+            auto* mute = dynamic_cast<MuteTestViewController*>(screen.get());
+            const std::string comment =
+                volume ? volume->comment() : (mute ? mute->comment() : std::string());
+            EXPECT_EQ(comment, CustomUtil::langStr(c.commentKey));
+        }
+        runFor(12);
+        EXPECT_EQ(flow->reports.size(), 1u) << "nothing after the outcome";
+        screen->view()->removeFromSuperview();
+        settle();
+    }
+}
+
+TEST_F(ButtonScreensTest, AClosedScreenReportsNothingWhateverHappensAfter) {
+    struct CloseCase {
+        CheckType type;
+        const char* profile;
+        std::function<void(ui::Tester&)> event;
+    };
+    const CloseCase cases[] = {
+        {CheckTypeEarphoneJack, "ipod-touch-7", [](ui::Tester& t) { t.plugHeadphones(true); }},
+        {CheckTypeSleepButton, "iphone-15-pro", [](ui::Tester& t) { t.pressScreenshotButtons(); }},
+        {CheckTypeHomeButton, "iphone-8", [](ui::Tester& t) { t.pressHomeButton(); }},
+        {CheckTypeVolumeButton, "iphone-8",
+         [](ui::Tester& t) {
+             t.pressVolumeUp();
+             waitThen(t, 1.2, &ui::Tester::pressVolumeDown);
+         }},
+        {CheckTypeMuteButton, "iphone-8",
+         [](ui::Tester& t) {
+             t.toggleSilentSwitch();
+             waitThen(t, 1.5, &ui::Tester::toggleSilentSwitch);
+         }},
+        {CheckTypeConnector, "iphone-8",
+         [](ui::Tester& t) { t.connectCharger(hw::Charger::Cable); }},
+        {CheckTypeApproach, "iphone-8", [](ui::Tester& t) { t.coverProximitySensor(true); }},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.type);
+        loadProfile(c.profile);
+        flow->reports.clear();
+        auto screen = presentAlone(c.type);
+        ASSERT_TRUE(screen);
+        runFor(2);
+        screen->closePressed();
+        ui::Tester tester(window);
+        c.event(tester);
+        tester.returnToApp();
+        runFor(12);
+        EXPECT_TRUE(flow->reports.empty()) << flow->reports.front().kind;
+        EXPECT_FALSE(flow->presentedViewController());
+    }
+    EXPECT_TRUE(device().battery().monitoringUsers().empty()) << "the connector let go";
+    EXPECT_FALSE(device().proximity().isMonitoringEnabled());
+}
+
+TEST_F(ButtonScreensTest, TheSleepButtonKindFollowsTheModel) {
+    struct KindCase {
+        const char* identifier;
+        uint64_t kind;
+    };
+    for (const KindCase& c :
+         {KindCase{"iPhone8,4", 0}, KindCase{"iPhone8,1", 1}, KindCase{"iPhone6,1", 0},
+          KindCase{"iPhone10,1", 1}, KindCase{"iPad7,5", 0}, KindCase{"iPod9,1", 0},
+          KindCase{"iPhone16,1", 2}}) {
+        SCOPED_TRACE(c.identifier);
+        EXPECT_EQ(SleepBtnTestViewController::sleepButtonTestTypeOf(c.identifier), c.kind);
+    }
+    loadProfile("iphone-15-pro");
+    auto screen = open<SleepBtnTestViewController>(CheckTypeSleepButton);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->stringDict().at(kTestStringHint),
+              CustomUtil::langStr("LOCALIZE_SLEEPBTNTEST_HINT02"));
+}
+
+TEST_F(ButtonScreensTest, TheVolumeAndSwitchScreensShowTheStepTheyWaitFor) {
+    loadProfile("iphone-8");
+    auto volume = open<VolumeBtnTestViewController>(CheckTypeVolumeButton);
+    ASSERT_TRUE(volume);
+    ui::Tester tester(window);
+    EXPECT_EQ(volume->instructionLabel()->text(), CustomUtil::langStr("LOCALIZE_VOLBTN_HINT_UP"));
+    tester.pressVolumeUp();
+    settle();
+    EXPECT_EQ(volume->instructionLabel()->text(),
+              CustomUtil::langStr("LOCALIZE_COMMON_TEST_PLEASE_WAIT"));
+    runFor(0.9);
+    EXPECT_EQ(volume->remainTime(), 10)
+        << "the countdown restarted at the step... " << volume->remainTime();
+    runFor(0.2);
+    EXPECT_EQ(volume->instructionLabel()->text(), CustomUtil::langStr("LOCALIZE_VOLBTN_HINT_DOWN"));
+    volume->closePressed();
+    volume->view()->removeFromSuperview();
+
+    auto mute = open<MuteTestViewController>(CheckTypeMuteButton);
+    ASSERT_TRUE(mute);
+    EXPECT_EQ(mute->instructionLabel()->text(), CustomUtil::langStr("LOCALIZE_MUTE_STEP_SWITCH"));
+    tester.toggleSilentSwitch();
+    settle();
+    EXPECT_EQ(mute->instructionLabel()->text(),
+              CustomUtil::langStr("LOCALIZE_COMMON_TEST_PLEASE_WAIT"));
+    runFor(1.1);
+    EXPECT_EQ(mute->instructionLabel()->text(), CustomUtil::langStr("LOCALIZE_MUTE_STEP_SWITCH"));
+}
+
+TEST_F(ButtonScreensTest, TheConnectorAndProximityScreensSayWhatToDo) {
+    loadProfile("iphone-8");
+    ui::Tester tester(window);
+    tester.connectCharger(hw::Charger::None);
+    auto plug = open(CheckTypeConnector);
+    EXPECT_EQ(plug->stringDict().at(kTestStringHint),
+              CustomUtil::langStr("LOCALIZE_CONNECTORTEST_HINT_PLUG"));
+    plug->closePressed();
+    plug->view()->removeFromSuperview();
+    tester.connectCharger(hw::Charger::Cable);
+    device().battery().setLevel(1.0);
+    auto unplug = open(CheckTypeConnector);
+    EXPECT_EQ(unplug->stringDict().at(kTestStringHint),
+              CustomUtil::langStr("LOCALIZE_CONNECTORTEST_HINT_UNPLUG"))
+        << "a full battery on the cable counts as plugged";
+    unplug->closePressed();
+    unplug->view()->removeFromSuperview();
+
+    auto hand = open<ApproachTestViewController>(CheckTypeApproach);
+    EXPECT_FALSE(hand->showsEarAnimation());
+    EXPECT_EQ(hand->stringDict().at(kTestStringHint),
+              CustomUtil::langStr("LOCALIZE_APPROACHTEST_HINT"));
+    hand->closePressed();
+    loadProfile("iphone-15-pro");
+    auto ear = open<ApproachTestViewController>(CheckTypeApproach);
+    EXPECT_TRUE(ear->showsEarAnimation());
+    EXPECT_EQ(ear->stringDict().at(kTestStringHint),
+              CustomUtil::langStr("LOCALIZE_APPROACHTEST_I15_HINT"));
+}
+
+TEST_F(ButtonScreensTest, PicturesOfEachScreenMidTestOnAPhoneAndATablet) {
+    const CheckType types[] = {CheckTypeEarphoneJack, CheckTypeSleepButton, CheckTypeHomeButton,
+                               CheckTypeVolumeButton, CheckTypeMuteButton,  CheckTypeConnector,
+                               CheckTypeApproach};
+    for (const char* profile : {"iphone-8", "ipad-air-wifi"}) {
+        loadProfile(profile);
+        for (CheckType type : types) {
+            SCOPED_TRACE(type);
+            auto screen = open(type);
+            ASSERT_TRUE(screen);
+            runFor(0.7);
+            ui::Tester tester(window);
+            EXPECT_TRUE(tester.writeScreenshot(
+                shotPath(std::string("buttons_") + profile + "_" + std::to_string(type) + ".png")));
+            screen->closePressed();
+            screen->view()->removeFromSuperview();
+            settle();
+        }
+    }
+}
+
+}  // namespace

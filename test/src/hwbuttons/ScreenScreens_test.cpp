@@ -1,0 +1,166 @@
+// The dead-pixel and multi-touch screens: what the person marks or holds decides, and the
+// display's and panel's faults reach them only through what the person sees and feels.
+#include <string>
+
+#include "ButtonScreenTest.h"
+#include "hw/Device.h"
+#include "hwtests/screen/ScreenTestScreens.h"
+#include "ui/Button.h"
+
+namespace {
+
+class ScreenScreensTest : public ButtonScreenTest {};
+
+TEST_F(ScreenScreensTest, DeadPixelStagesAreJudgedByTheMarksLeftOnThem) {
+    struct Case {
+        const char* name;
+        std::function<void(ui::Tester&, DeadPixelViewController&)> act;
+        const char* expected;
+        std::vector<int> counts;  // marks counted per judged stage
+    };
+    const Case cases[] = {
+        // No taps: each stage is judged when its countdown ends.
+        {"nobody", [](ui::Tester& t, DeadPixelViewController&) { t.wait(21); }, "passed", {0, 0}},
+        {"two fingers twice",
+         [](ui::Tester& t, DeadPixelViewController&) {
+             t.tapWithFingers({180, 300}, 2);
+             t.wait(0.5);
+             t.tapWithFingers({180, 300}, 2);
+         },
+         "passed",
+         {0, 0}},
+        {"a mark taken away again",
+         [](ui::Tester& t, DeadPixelViewController& s) {
+             t.tapAt({100, 200});
+             t.wait(0.5);
+             EXPECT_EQ(s.markCount(), 1u);
+             t.tapAt({120, 220});  // within 40 points of its centre
+             t.wait(0.5);
+             EXPECT_EQ(s.markCount(), 0u);
+             t.tapWithFingers({180, 400}, 2);
+             t.wait(0.5);
+             t.tapWithFingers({180, 400}, 2);
+         },
+         "passed",
+         {0, 0}},
+        {"a mark on black",
+         [](ui::Tester& t, DeadPixelViewController& s) {
+             t.tapAt({100, 200});
+             t.wait(0.5);
+             t.tapWithFingers({180, 400}, 2);
+             EXPECT_EQ(s.defectView()->backgroundColor(), gfx::Color(0.9, 0.9, 0.9));
+         },
+         "failed",
+         {1}},
+        {"a mark on white at its countdown",
+         [](ui::Tester& t, DeadPixelViewController&) {
+             t.tapWithFingers({180, 400}, 2);
+             t.wait(0.5);
+             t.tapAt({250, 450});
+             t.wait(0.5);
+             t.tapAt({100, 100});
+             t.wait(11);
+         },
+         "failed",
+         {0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadProfile("iphone-8");
+        flow->reports.clear();
+        auto screen = open<DeadPixelViewController>(CheckTypeDeadPixel);
+        ASSERT_TRUE(screen);
+        EXPECT_FALSE(screen->closeBtn()->superview()) << "no close control";
+        ui::Tester tester(window);
+        c.act(tester, *screen);
+        runFor(0.5);
+        ASSERT_EQ(flow->reports.size(), 1u);
+        EXPECT_EQ(flow->reports[0].kind, c.expected);
+        EXPECT_EQ(screen->numberOfDefectArray(), c.counts);
+        screen->view()->removeFromSuperview();
+    }
+}
+
+TEST_F(ScreenScreensTest, MultitouchPassesWhenBothCirclesAreHeldAtOnce) {
+    struct Case {
+        const char* name;
+        const char* profile;
+        bool deadZoneOnLeft;
+        bool together;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"both held", "iphone-8", false, true, "passed"},
+        {"one after the other", "iphone-8", false, false, "failed"},
+        {"left circle not felt", "iphone-8", true, true, "failed"},
+        {"tablet", "ipad-air-wifi", false, true, "passed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadProfile(c.profile);
+        flow->reports.clear();
+        auto screen = open<MultitouchTestViewController>(CheckTypeMultitouch);
+        ASSERT_TRUE(screen);
+        const gfx::Point left =
+            screen->button(0)->convertPoint(screen->button(0)->bounds().center(), nullptr);
+        const gfx::Point right =
+            screen->button(1)->convertPoint(screen->button(1)->bounds().center(), nullptr);
+        if (c.deadZoneOnLeft) {
+            hw::Fault zone;
+            zone.zones = {{left.x - 40, left.y - 40, 80, 80}};
+            device().setFault("touch", zone);
+        }
+        ui::Tester tester(window);
+        if (c.together) {
+            const uint64_t a = tester.touchDown(left);
+            const uint64_t b = tester.touchDown(right);
+            tester.wait(0.2);
+            tester.touchUp(b);
+            tester.touchUp(a);
+        } else {
+            tester.tapAt(left);
+            tester.wait(0.2);
+            tester.tapAt(right);
+        }
+        runFor(c.expected == std::string("passed") ? 0.2 : 10.5);
+        ASSERT_EQ(flow->reports.size(), 1u);
+        EXPECT_EQ(flow->reports[0].kind, c.expected);
+        screen->view()->removeFromSuperview();
+    }
+}
+
+TEST_F(ScreenScreensTest, ClosingTheMultitouchScreenReportsNothing) {
+    loadProfile("iphone-8");
+    auto screen = presentAlone(CheckTypeMultitouch);
+    runFor(1);
+    screen->closePressed();
+    ui::Tester tester(window);
+    runFor(12);
+    EXPECT_TRUE(flow->reports.empty());
+}
+
+TEST_F(ScreenScreensTest, PicturesMidTestOnAPhoneAndATablet) {
+    for (const char* profile : {"iphone-8-worn", "ipad-air-wifi"}) {
+        loadProfile(profile);
+        for (CheckType type : {CheckTypeDeadPixel, CheckTypeMultitouch}) {
+            auto screen = open(type);
+            ASSERT_TRUE(screen);
+            ui::Tester tester(window);
+            if (type == CheckTypeDeadPixel) {
+                tester.tapAt({250, 450});
+            } else {
+                tester.touchDown(std::dynamic_pointer_cast<MultitouchTestViewController>(screen)
+                                     ->button(0)
+                                     ->convertPoint({40, 40}, nullptr));
+            }
+            runFor(0.6);
+            EXPECT_TRUE(tester.writeScreenshot(
+                shotPath(std::string("screen_") + profile + "_" + std::to_string(type) + ".png")));
+            screen->closePressed();
+            screen->view()->removeFromSuperview();
+            settle();
+        }
+    }
+}
+
+}  // namespace
