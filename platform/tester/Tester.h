@@ -165,6 +165,9 @@ class Tester {
     // Takes the SIM card out of its tray, or puts it back.
     void removeSIMCard();
     void insertSIMCard();
+    // Switches Wi-Fi off or on in the control centre: off, the device goes over its data
+    // connection (or has no network without one).
+    void switchWiFi(bool on);
     // Holds the device still in the hand: it stops turning and tilting (the hand still trembles).
     void holdDeviceStill();
     // Shakes the device for `seconds`, `amplitude` g on every axis.

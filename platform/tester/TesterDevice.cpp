@@ -10,6 +10,7 @@
 #include "hw/MotionSensors.h"
 #include "hw/Proximity.h"
 #include "hw/Telephony.h"
+#include "net/Reachability.h"
 #include "os/Clock.h"
 #include "tester/Tester.h"
 #include "ui/Application.h"
@@ -113,6 +114,11 @@ void Tester::removeSIMCard() {
 
 void Tester::insertSIMCard() {
     hw::Device::current().telephony().insertSIMCard();
+}
+
+void Tester::switchWiFi(bool on) {
+    net::Reachability::shared().setStatus(on ? net::NetworkStatus::ReachableViaWiFi
+                                             : net::NetworkStatus::ReachableViaWWAN);
 }
 
 void Tester::holdDeviceStill() {

@@ -40,9 +40,12 @@ ScriptedSession::OneTapResult ScriptedSession::runOneTap(double limitSeconds) {
     const auto before = ScoreTable::runCounts();
     user_.openTab(Tab::Check);
     result.started = user_.startOneTapRun();
-    if (result.started) result.ended = user_.followOneTapRun(limitSeconds);
+    // The page that runs holds the rows' comments. It is taken while it shows: at the run's end
+    // the app brings the list forward, and the page may have left the hierarchy by the time the
+    // person sees the end.
     auto* window = tester_.window();
     const auto page = window ? findOneTapPage(window->rootViewController()) : nullptr;
+    if (result.started) result.ended = user_.followOneTapRun(limitSeconds);
     result.rows = ScoreTable::ofOneTapRun(
         before, [&page](CheckType type) { return page ? page->commentOf(type) : std::nullopt; });
     return result;

@@ -1,6 +1,7 @@
 #include "hwtests/HardwareTestScreens.h"
 
 #include "hwtests/CameraAndRadioScreens.h"
+#include "hwtests/GpsAndBluetoothScreens.h"
 #include "hwtests/NetworkTestScreens.h"
 #include "hwtests/SystemTestScreens.h"
 #include "hwtests/audio/AudioTestScreens.h"
@@ -19,5 +20,6 @@ void registerHardwareTestScreens() {
     registerMotionTestScreens();
     registerNetworkTestScreens();
     registerCameraAndRadioTestScreens();
+    registerGpsAndBluetoothTestScreens();
     registerButtonTestScreens();
 }

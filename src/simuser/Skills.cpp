@@ -2,6 +2,7 @@
 #include "simuser/skills/ButtonSkills.h"
 #include "simuser/skills/CameraSkill.h"
 #include "simuser/skills/ChargerSkill.h"
+#include "simuser/skills/GpsAndBluetoothSkills.h"
 #include "simuser/skills/HeadphoneSkill.h"
 #include "simuser/skills/MotionSkills.h"
 #include "simuser/skills/NetworkTestSkill.h"
@@ -30,6 +31,8 @@ std::vector<std::unique_ptr<Skill>> everySkill() {
     skills.push_back(std::make_unique<CameraSkill>());
     skills.push_back(std::make_unique<FaceDetectionSkill>());
     skills.push_back(std::make_unique<TestButtonSkill>());
+    skills.push_back(std::make_unique<GpsSkill>());
+    skills.push_back(std::make_unique<BluetoothSkill>());
     skills.push_back(std::make_unique<PlugSkill>());
     skills.push_back(std::make_unique<ButtonPressSkill>());
     skills.push_back(std::make_unique<ProximitySkill>());

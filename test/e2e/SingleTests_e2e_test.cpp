@@ -102,4 +102,17 @@ TEST_F(SingleTestsCommandTest, EachNamedTestRunsFromTheListAndPrintsItsRow) {
     EXPECT_FALSE(contains(refused.output, "Single tests:")) << refused.output;
 }
 
+// The location and Bluetooth screens opened alone: a healthy phone passes both (the person switches
+// Wi-Fi off for the Bluetooth test); a dead receiver fails the GPS test only.
+TEST_F(SingleTestsCommandTest, GpsAndBluetoothRunAloneAndJudgeTheirOwnParts) {
+    auto healthy = start("iphone-15-pro", "GPS,Bluetooth");
+    auto dead = start("iphone-15-pro-water-damaged", "GPS,Bluetooth");
+    expectRows(healthy.run.get(),
+               {{CheckTypeGPS, {"passed", "100", ""}}, {CheckTypeBluetooth, {"passed", "100", ""}}},
+               {"answered Yes", "switched Wi-Fi off, as the Bluetooth test asked"});
+    expectRows(dead.run.get(),
+               {{CheckTypeGPS, {"failed", "0", ""}}, {CheckTypeBluetooth, {"passed", "100", ""}}},
+               {"answered No"});
+}
+
 }  // namespace

@@ -2,8 +2,23 @@
 
 #include "simuser/SimulatedUser.h"
 #include "tester/Tester.h"
+#include "ui/Control.h"
 
 namespace simuser {
+
+namespace {
+
+// A button that is greyed out, or a caption on a panel that takes no touch, is not offered.
+bool isOffered(const ui::View& caption) {
+    if (auto control = dynamic_cast<const ui::Control*>(&caption)) return control->isEnabled();
+    for (const ui::View* v = caption.superview(); v; v = v->superview()) {
+        if (auto control = dynamic_cast<const ui::Control*>(v)) return control->isEnabled();
+        if (!v->isUserInteractionEnabled()) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 void TestButtonSkill::answer(SimulatedUser& person) {
     struct Offer {
@@ -28,6 +43,8 @@ void TestButtonSkill::answer(SimulatedUser& person) {
             continue;
         }
         if (pressed_ == caption) continue;
+        // A greyed-out button is not pressed yet: it may be offered later.
+        if (!isOffered(*button)) continue;
         pressed_ = caption;
         person.note(person.say(offer.journalKey, offer.english));
         person.press(*button);

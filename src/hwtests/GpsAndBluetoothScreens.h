@@ -1,0 +1,3 @@
+#pragma once
+// Registers the location and Bluetooth screens: GPS basic, strict and professional, Bluetooth.
+void registerGpsAndBluetoothTestScreens();

@@ -1,0 +1,184 @@
+#include "hwtests/gps/GpsTracker.h"
+
+#include <cmath>
+
+#include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
+#include "os/Format.h"
+#include "ui/AlertController.h"
+
+namespace gpsscreens {
+
+float combinedAccuracy(double horizontal, double vertical) {
+    const double h = horizontal, v = vertical < 0 ? 0 : vertical;
+    return static_cast<float>(std::fabs(std::sqrt(h * h + v * v)));
+}
+
+bool isUsableFix(const hw::Location& location) {
+    return location.horizontalAccuracy >= 0 && std::isfinite(location.coordinate.latitude) &&
+           std::isfinite(location.coordinate.longitude);
+}
+
+std::string formattedAddress(const hw::Placemark& placemark) {
+    std::vector<std::string> lines;
+    auto add = [&lines](const std::string& line) {
+        if (!line.empty() && (lines.empty() || lines.back() != line)) lines.push_back(line);
+    };
+    add(placemark.name.empty() ? placemark.thoroughfare : placemark.name);
+    add(placemark.subLocality);
+    add(placemark.locality);
+    std::string region = placemark.administrativeArea;
+    if (!placemark.postalCode.empty()) region += (region.empty() ? "" : " ") + placemark.postalCode;
+    add(region);
+    add(placemark.country);
+    std::string out;
+    for (const auto& line : lines) out += (out.empty() ? "" : ", ") + line;
+    return out;
+}
+
+std::string speedText(double speed, const std::string& unit) {
+    return os::format("%.1f %@", speed < 0 ? 0.0 : speed, unit);
+}
+
+bool checkLocationUsable(const std::shared_ptr<ui::ViewController>& presenter, bool oneTap,
+                         const std::function<void()>& close) {
+    using hw::AuthorizationStatus;
+    const bool enabled = hw::LocationManager::locationServicesEnabled();
+    const AuthorizationStatus status = hw::LocationManager::authorizationStatus();
+    const bool refused =
+        status == AuthorizationStatus::Denied || status == AuthorizationStatus::Restricted;
+    if (enabled && !refused) return true;
+    if (oneTap || !presenter) return false;
+    const char* title = enabled ? "LOCALIZE_GPSTEST_NOT_AUTHORIZED_ALERT_TITLE"
+                                : "LOCALIZE_GPSTEST_NOT_ENABLED_ALERT_TITLE";
+    const char* message = enabled ? "LOCALIZE_GPSTEST_NOT_AUTHORIZED_ALERT_CONTENT"
+                                  : "LOCALIZE_GPSTEST_NOT_ENABLED_ALERT_CONTENT";
+    auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
+        CustomUtil::langStr(title), CustomUtil::langStr(message), ui::AlertControllerStyle::Alert);
+    if (!enabled) {
+        alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
+            CustomUtil::langStr("LOCALIZE_COMMON_OK"), ui::AlertActionStyle::Default,
+            [close](ui::AlertAction&) { close(); }));
+    } else {
+        alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
+            CustomUtil::langStr("LOCALIZE_COMMON_REJECT"), ui::AlertActionStyle::Cancel,
+            [close](ui::AlertAction&) { close(); }));
+        alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
+            CustomUtil::langStr("LOCALIZE_COMMON_GOTO_SETTINGS"), ui::AlertActionStyle::Default,
+            [close](ui::AlertAction&) {
+                CustomSetting::openSettings();
+                close();
+            }));
+    }
+    presenter->presentViewController(alert, true);
+    return false;
+}
+
+std::shared_ptr<GpsTracker> GpsTracker::create(Listener listener) {
+    return std::make_shared<GpsTracker>(std::move(listener));
+}
+
+GpsTracker::GpsTracker(Listener listener) : listener_(std::move(listener)) {}
+
+GpsTracker::~GpsTracker() {
+    stop();
+}
+
+void GpsTracker::start() {
+    if (stopped_ || manager_) return;
+    geocoder_ = std::make_unique<hw::Geocoder>();
+    manager_ = hw::LocationManager::create();
+    manager_->requestWhenInUseAuthorization();
+    manager_->setDelegate(
+        std::static_pointer_cast<hw::LocationManagerDelegate>(shared_from_this()));
+    manager_->setDesiredAccuracy(-1);  // the best there is
+    manager_->startUpdatingLocation();
+}
+
+void GpsTracker::stop() {
+    stopped_ = true;
+    if (manager_) {
+        manager_->setDelegate({});
+        manager_->stopUpdatingLocation();
+    }
+    if (geocoder_) geocoder_->cancelGeocode();
+    waiting_.reset();
+}
+
+void GpsTracker::stopUpdates() {
+    if (manager_) {
+        manager_->setDelegate({});
+        manager_->stopUpdatingLocation();
+    }
+    waiting_.reset();
+}
+
+bool GpsTracker::isUpdating() const {
+    return manager_ && manager_->isUpdating();
+}
+
+void GpsTracker::locationManager_didUpdateLocations(hw::LocationManager&,
+                                                    const std::vector<hw::Location>& locations) {
+    if (!locations.empty()) takeFix(locations.back());
+}
+
+void GpsTracker::locationManager_didChangeAuthorizationStatus(hw::LocationManager&,
+                                                              hw::AuthorizationStatus status) {
+    // The updates started before the answer; a granted permission lets them run.
+    if (stopped_ || !manager_) return;
+    if (status == hw::AuthorizationStatus::AuthorizedWhenInUse ||
+        status == hw::AuthorizationStatus::AuthorizedAlways)
+        if (!manager_->isUpdating()) manager_->startUpdatingLocation();
+}
+
+void GpsTracker::takeFix(const hw::Location& location) {
+    if (stopped_) return;
+    if (!isUsableFix(location)) {
+        CustomSetting::showInfoOnMonitor(
+            os::format("GPS: a fix without a valid accuracy (%.1f m) is ignored",
+                       location.horizontalAccuracy));
+        return;
+    }
+    hasFix_ = true;
+    coordinate_ = location.coordinate;
+    accuracyH_ = static_cast<float>(location.horizontalAccuracy);
+    accuracyV_ = static_cast<float>(location.verticalAccuracy);
+    accuracy_ = combinedAccuracy(location.horizontalAccuracy, location.verticalAccuracy);
+    if (listener_.fix) listener_.fix(location);
+    if (stopped_) return;
+    geocode(location);
+}
+
+void GpsTracker::geocode(const hw::Location& location) {
+    if (inFlight_) {
+        waiting_ = location;
+        return;
+    }
+    if (!geocoder_) geocoder_ = std::make_unique<hw::Geocoder>();
+    inFlight_ = true;
+    ++geocodeRequests_;
+    CustomSetting::showInfoOnMonitor("Resolving the Address");
+    std::weak_ptr<GpsTracker> weak = weak_from_this();
+    geocoder_->reverseGeocodeLocation(
+        location, [weak](const std::vector<hw::Placemark>& placemarks, int error) {
+            if (auto self = weak.lock()) self->geocoded(placemarks, error);
+        });
+}
+
+void GpsTracker::geocoded(const std::vector<hw::Placemark>& placemarks, int error) {
+    inFlight_ = false;
+    if (stopped_) return;
+    if (error != 0 || placemarks.empty()) {
+        CustomSetting::showInfoOnMonitor(
+            os::format("GPS: the address could not be resolved (error %d)", error));
+    } else {
+        address_ = formattedAddress(placemarks.back());
+        if (listener_.address) listener_.address(address_);
+    }
+    if (stopped_ || !waiting_) return;
+    const hw::Location next = *waiting_;
+    waiting_.reset();
+    geocode(next);
+}
+
+}  // namespace gpsscreens

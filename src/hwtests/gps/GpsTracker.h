@@ -1,0 +1,93 @@
+#pragma once
+// What both GPS screens share: the location manager and the reverse geocoder, and the figures of
+// the newest fix. A fix whose horizontal accuracy is negative is no fix and is ignored; the first
+// usable one sets the "has fix" flag, so a position on the equator or the prime meridian counts.
+// One geocoding request is in flight at a time: fixes that arrive meanwhile wait, and only the
+// newest of them is geocoded when the request ends.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hw/Location.h"
+
+namespace ui {
+class ViewController;
+}
+
+namespace gpsscreens {
+
+// Above this combined accuracy in metres the signal is not good; the limit itself is good.
+inline constexpr float kGoodSignalLimit = 163.0f;
+
+// |sqrt(h² + v²)| as a 32-bit float; a negative vertical accuracy (no altitude) counts as 0.
+float combinedAccuracy(double horizontal, double vertical);
+bool isUsableFix(const hw::Location& location);
+// The placemark's address lines (street, town, region and postcode, country) joined with ", ".
+std::string formattedAddress(const hw::Placemark& placemark);
+// "%.1f unit", a negative (unknown) speed shown as 0.
+std::string speedText(double speed, const std::string& unit);
+
+// Whether location may be used: services on and the permission not refused (an undecided one is
+// asked when the updates start). Otherwise, outside a one-tap run, the matching alert is shown
+// on `presenter`; each of its buttons runs `close` (the settings one after opening the app's
+// settings page).
+bool checkLocationUsable(const std::shared_ptr<ui::ViewController>& presenter, bool oneTap,
+                         const std::function<void()>& close);
+
+class GpsTracker : public hw::LocationManagerDelegate,
+                   public std::enable_shared_from_this<GpsTracker> {
+  public:
+    struct Listener {
+        std::function<void(const hw::Location&)> fix;
+        std::function<void(const std::string&)> address;
+    };
+    static std::shared_ptr<GpsTracker> create(Listener listener);
+    explicit GpsTracker(Listener listener);
+    ~GpsTracker() override;
+    GpsTracker(const GpsTracker&) = delete;
+    GpsTracker& operator=(const GpsTracker&) = delete;
+
+    // Asks for when-in-use permission (a no-op once decided) and starts the updates at the best
+    // accuracy.
+    void start();
+    // Stops the updates and the geocoding; nothing is reported after it.
+    void stop();
+    // Stops the updates only: a geocoding request under way still reports its address.
+    void stopUpdates();
+    bool isUpdating() const;
+
+    bool hasFix() const { return hasFix_; }
+    hw::Coordinate coordinate() const { return coordinate_; }
+    float horizontalAccuracy() const { return accuracyH_; }
+    float verticalAccuracy() const { return accuracyV_; }
+    float accuracy() const { return accuracy_; }
+    const std::string& address() const { return address_; }
+    int geocodeRequests() const { return geocodeRequests_; }
+
+    void locationManager_didUpdateLocations(hw::LocationManager& manager,
+                                            const std::vector<hw::Location>& locations) override;
+    void locationManager_didChangeAuthorizationStatus(hw::LocationManager& manager,
+                                                      hw::AuthorizationStatus status) override;
+    // Takes a fix as if the manager had reported it.
+    void takeFix(const hw::Location& location);
+
+  private:
+    void geocode(const hw::Location& location);
+    void geocoded(const std::vector<hw::Placemark>& placemarks, int error);
+
+    Listener listener_;
+    std::shared_ptr<hw::LocationManager> manager_;
+    std::unique_ptr<hw::Geocoder> geocoder_;
+    bool stopped_ = false;
+    bool hasFix_ = false;
+    hw::Coordinate coordinate_;
+    float accuracyH_ = 0, accuracyV_ = 0, accuracy_ = 0;
+    std::string address_;
+    bool inFlight_ = false;
+    std::optional<hw::Location> waiting_;
+    int geocodeRequests_ = 0;
+};
+
+}  // namespace gpsscreens

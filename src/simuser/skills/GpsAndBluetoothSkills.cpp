@@ -1,0 +1,54 @@
+#include "simuser/skills/GpsAndBluetoothSkills.h"
+
+#include "os/Clock.h"
+#include "simuser/SimulatedUser.h"
+#include "tester/Tester.h"
+
+namespace simuser {
+
+void GpsSkill::answer(SimulatedUser& person) {
+    auto& tester = person.tester();
+    const bool asked = person.showing("LOCALIZE_GPSTEST_ITEM01");
+    const auto yes = tester.findByText(person.words().text("LOCALIZE_COMMON_YES"));
+    const auto no = tester.findByText(person.words().text("LOCALIZE_COMMON_NO"));
+    if (!asked || !yes || !no || tester.isAlertShowing()) {
+        firstSeen_ = -1;
+        return;
+    }
+    const double now = os::Clock::shared().now();
+    if (firstSeen_ < 0) firstSeen_ = now;
+    const bool good = person.showing("LOCALIZE_GPSTEST_SIGNAL_GOOD");
+    const bool poor = person.showing("LOCALIZE_GPSTEST_SIGNAL_NOTGOOD");
+    if (!good && !poor && now - firstSeen_ < kPatience) return;
+    firstSeen_ = -1;
+    person.note(good ? person.say("LOCALIZE_REPORT_USER_GPS_FINE",
+                                  "saw the position with a good signal and answered Yes")
+                     : person.say("LOCALIZE_REPORT_USER_GPS_BROKEN",
+                                  "saw no position, or only a poor signal, and answered No"));
+    person.press(good ? *yes : *no);
+}
+
+void BluetoothSkill::answer(SimulatedUser& person) {
+    auto& tester = person.tester();
+    const bool onScreen = person.showing("LOCALIZE_BLUETOOTHTEST_HEADER");
+    if (!onScreen) {
+        if (switchedOff_) {
+            switchedOff_ = false;
+            tester.switchWiFi(true);
+            person.note(person.say("LOCALIZE_REPORT_USER_WIFI_ON", "switched Wi-Fi back on"));
+        }
+        return;
+    }
+    const std::string notice = person.words().text("LOCALIZE_BLUETOOTHTEST_WIFIENABLED");
+    if (notice.empty() || !tester.isAlertShowing() || tester.alertMessage() != notice) return;
+    tester.tapAlertAction(person.words().text("LOCALIZE_COMMON_UNDERSTAND"));
+    tester.switchWiFi(false);
+    switchedOff_ = true;
+    person.note(person.say("LOCALIZE_REPORT_USER_WIFI_OFF",
+                           "switched Wi-Fi off, as the Bluetooth test asked"));
+    tester.wait(0.5);
+    if (auto start = tester.findByText(person.words().text("LOCALIZE_TESTVIEW_COMMON_TEST_START")))
+        person.press(*start);
+}
+
+}  // namespace simuser

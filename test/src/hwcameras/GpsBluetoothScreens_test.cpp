@@ -1,0 +1,351 @@
+// The GPS and Bluetooth screens: the figures of a fix, the "has fix" flag and the stored record,
+// one geocoding request at a time, the professional screen's countdown, and the Bluetooth test's
+// stages, marks and single outcome, each operated by the simulated person where a person acts.
+#include <optional>
+#include <string>
+
+#include "HwCamerasTest.h"
+#include "core/CheckTypes.h"
+#include "hw/Device.h"
+#include "hw/Location.h"
+#include "hwtests/bluetooth/BluetoothTestViewController.h"
+#include "hwtests/gps/GPSProTestViewController.h"
+#include "hwtests/gps/GPSTestViewController.h"
+#include "hwtests/gps/GpsTracker.h"
+#include "net/Reachability.h"
+#include "radios/Bluetooth.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+
+namespace {
+
+using hwcamtest::HwCamerasTest;
+
+std::optional<std::string> phoneInfo(const char* key) {
+    auto statement =
+        DBHelper::getInstance().rawQuery("SELECT value FROM phone_info WHERE key=?", {key});
+    std::optional<std::string> value;
+    if (statement.next()) value = statement.columnText(0);
+    statement.finalize();
+    return value;
+}
+
+hw::Location fixAt(double latitude, double longitude, double h = 5, double v = 5) {
+    hw::Location fix;
+    fix.coordinate = {latitude, longitude};
+    fix.horizontalAccuracy = h;
+    fix.verticalAccuracy = v;
+    fix.altitude = 12.345;
+    return fix;
+}
+
+TEST(GpsFigures, SignalSpeedAndAddress) {
+    struct Case {
+        double h, v;
+        bool good;
+    };
+    for (const Case& c : {Case{163, 0, true}, Case{163.01, 0, false}, Case{3, 4, true},
+                          Case{120, 120, false}, Case{5, -1, true}}) {
+        SCOPED_TRACE(c.h);
+        EXPECT_EQ(gpsscreens::combinedAccuracy(c.h, c.v) <= gpsscreens::kGoodSignalLimit, c.good);
+    }
+    EXPECT_FLOAT_EQ(gpsscreens::combinedAccuracy(3, 4), 5.0f);
+    // A negative horizontal accuracy is no fix at all.
+    EXPECT_FALSE(gpsscreens::isUsableFix(fixAt(1, 1, -1, -1)));
+    EXPECT_TRUE(gpsscreens::isUsableFix(fixAt(0, 0, 0, -1)));
+    EXPECT_EQ(gpsscreens::speedText(-1, "m/s"), "0.0 m/s");
+    EXPECT_EQ(gpsscreens::speedText(2.26, "m/s"), "2.3 m/s");
+    hw::Placemark place;
+    place.name = "700 SW Main St";
+    place.thoroughfare = "SW Main St";
+    place.locality = "Portland";
+    place.administrativeArea = "OR";
+    place.postalCode = "97205";
+    place.country = "United States";
+    EXPECT_EQ(gpsscreens::formattedAddress(place),
+              "700 SW Main St, Portland, OR 97205, United States");
+    EXPECT_EQ(gpsscreens::formattedAddress({}), "");
+}
+
+// A person on a healthy phone sees a good signal and answers Yes; the fix and the address are
+// stored. Pictures of the screen on a phone and on a tablet.
+TEST_F(HwCamerasTest, TheBasicGpsScreenPassesAndStoresTheFix) {
+    auto screen =
+        presentSingle("iphone-15-pro", std::make_shared<GPSTestViewController>(), CheckTypeGPS);
+    ui::Tester tester(window);
+    tester.wait(2.0);
+    ASSERT_TRUE(screen->tracker());
+    EXPECT_TRUE(screen->tracker()->hasFix());
+    EXPECT_EQ(screen->signalLabel()->text(), "Good");
+    EXPECT_EQ(screen->speedLabel()->text(), "0.0 m/s");
+    EXPECT_FALSE(screen->addrLabel()->text().empty());
+    writeShot(tester, "gps-basic-phone.png");
+    auto user = person(tester);
+    follow(user, tester, 2);
+    tester.wait(1.0);
+    EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
+    const hw::Coordinate c = screen->tracker()->coordinate();
+    EXPECT_EQ(phoneInfo("GPS"), os::format("%f,%f", c.latitude, c.longitude));
+    EXPECT_EQ(phoneInfo("ADDRESS"), screen->tracker()->address());
+    EXPECT_FALSE(screen->tracker()->isUpdating());
+}
+
+TEST_F(HwCamerasTest, TheBasicGpsScreenOnATablet) {
+    auto screen =
+        presentSingle("ipad-air-wifi", std::make_shared<GPSTestViewController>(), CheckTypeGPS);
+    ui::Tester tester(window);
+    writeShot(tester, "gps-basic-tablet.png");
+    // The tablet has no receiver: nothing to test, never a pass.
+    EXPECT_TRUE(tester.isAlertShowing());
+    EXPECT_FALSE(screen->tracker());
+}
+
+struct GpsFaultCase {
+    const char* profile;
+    const char* journal;
+};
+
+class GpsFaultTest : public HwCamerasTest, public testing::WithParamInterface<GpsFaultCase> {};
+
+// A dead receiver gives no position, a weak one none in time (or a poor one): the person answers
+// No and the test fails; nothing is stored.
+TEST_P(GpsFaultTest, ThePersonAnswersNo) {
+    const auto& c = GetParam();
+    auto screen = presentSingle(c.profile, std::make_shared<GPSTestViewController>(), CheckTypeGPS);
+    ui::Tester tester(window);
+    tester.takeOverPrompts();
+    tester.answerPermissionPrompts(true);
+    auto user = person(tester);
+    follow(user, tester, 4 * 25);
+    tester.wait(1.0);
+    ASSERT_TRUE(screen->isFailed());
+    tester.tap(*screen->failedCloseBtn());
+    tester.wait(1.0);
+    EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScoreFailed});
+    std::string journal;
+    for (const auto& line : user.journal()) journal += line + "\n";
+    EXPECT_NE(journal.find(c.journal), std::string::npos) << journal;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, GpsFaultTest,
+                         testing::Values(GpsFaultCase{"iphone-15-pro-water-damaged", "answered No"},
+                                         GpsFaultCase{"iphone-8-worn", "answered No"}),
+                         [](const testing::TestParamInfo<GpsFaultCase>& info) {
+                             std::string name = info.param.profile;
+                             for (char& ch : name)
+                                 if (ch == '-') ch = '_';
+                             return name;
+                         });
+
+// A fix on the equator and the prime meridian is a fix; a quote in the address is stored as it
+// stands; a fix without a valid accuracy changes nothing.
+TEST_F(HwCamerasTest, TheEquatorIsAFixAndTheAddressIsBound) {
+    load("iphone-15-pro");
+    hw::Placemark place;
+    place.coordinate = {0, 0};
+    place.name = "Gulf O'Guinea'); DROP TABLE phone_info; --";
+    hw::Device::current().location().setPlacemarks({place});
+    auto screen =
+        presentSingle("iphone-15-pro", std::make_shared<GPSTestViewController>(), CheckTypeGPS);
+    hw::Device::current().location().setPlacemarks({place});
+    ui::Tester tester(window);
+    tester.wait(2.0);
+    ASSERT_TRUE(screen->tracker());
+    screen->tracker()->takeFix(fixAt(0, 0));
+    screen->tracker()->takeFix(fixAt(7, 7, -1, -1));
+    tester.wait(1.0);
+    EXPECT_EQ(screen->tracker()->coordinate().latitude, 0);
+    EXPECT_EQ(screen->addrLabel()->text(), place.name);
+    screen->yesPressed();
+    tester.wait(1.0);
+    EXPECT_EQ(phoneInfo("GPS"), "0.000000,0.000000");
+    EXPECT_EQ(phoneInfo("ADDRESS"), place.name);
+}
+
+// Fixes that arrive while an address is being resolved wait; the newest is resolved next.
+TEST_F(HwCamerasTest, OneGeocodingRequestAtATime) {
+    load("iphone-15-pro");
+    std::vector<std::string> addresses;
+    auto tracker = gpsscreens::GpsTracker::create(
+        {{}, [&addresses](const std::string& a) { addresses.push_back(a); }});
+    for (int i = 0; i < 4; ++i) tracker->takeFix(fixAt(45.5229 + i * 1e-4, -122.677));
+    EXPECT_EQ(tracker->geocodeRequests(), 1);
+    os::RunLoop::main().runFor(2.0);
+    EXPECT_EQ(tracker->geocodeRequests(), 2);
+    EXPECT_EQ(addresses.size(), 2u);
+    tracker->stop();
+}
+
+// The professional screen: an address within the countdown passes; none (a dead receiver) fails
+// once the countdown ends; an address after the end still passes.
+TEST_F(HwCamerasTest, TheProfessionalGpsScreenPassesOnAnAddress) {
+    auto screen = presentSingle("iphone-15-pro", std::make_shared<GPSProTestViewController>(),
+                                CheckTypeGPSPro);
+    ui::Tester tester(window);
+    tester.wait(2.0);
+    EXPECT_TRUE(screen->testResult());
+    EXPECT_TRUE(screen->locatingLabel()->isHidden());
+    EXPECT_TRUE(tester.isShowing("Location found. Tap Complete."));
+    writeShot(tester, "gps-pro-phone.png");
+    auto user = person(tester);
+    follow(user, tester, 2);
+    tester.wait(1.0);
+    EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
+}
+
+TEST_F(HwCamerasTest, TheProfessionalGpsScreenFailsWithoutAFix) {
+    auto screen = presentSingle("iphone-15-pro-water-damaged",
+                                std::make_shared<GPSProTestViewController>(), CheckTypeGPSPro);
+    ui::Tester tester(window);
+    auto user = person(tester);
+    follow(user, tester, 4 * 5);
+    EXPECT_TRUE(flow->scores.empty()) << "Complete is greyed out while locating";
+    follow(user, tester, 4 * 7);
+    tester.wait(1.0);
+    EXPECT_FALSE(screen->testResult());
+    ASSERT_TRUE(screen->isFailed());
+    tester.tap(*screen->failedCloseBtn());
+    tester.wait(1.0);
+    EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScoreFailed});
+}
+
+TEST_F(HwCamerasTest, ALateAddressStillPasses) {
+    auto screen = presentSingle("iphone-15-pro-water-damaged",
+                                std::make_shared<GPSProTestViewController>(), CheckTypeGPSPro);
+    ui::Tester tester(window);
+    tester.wait(10.5);
+    EXPECT_FALSE(screen->testResult());
+    EXPECT_TRUE(tester.isShowing("Your location could not be found"));
+    ASSERT_TRUE(screen->tracker());
+    // A fix the receiver had taken before the end, whose address comes after it.
+    screen->tracker()->takeFix(fixAt(45.5229, -122.677));
+    tester.wait(1.0);
+    EXPECT_TRUE(screen->testResult());
+    EXPECT_TRUE(tester.isShowing("Location found. Tap Complete."));
+    screen->completeButtonPressed();
+    tester.wait(1.0);
+    EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
+}
+
+class BluetoothScreenTest : public HwCamerasTest {
+  protected:
+    std::shared_ptr<BluetoothTestViewController> present(const char* profile) {
+        auto screen = presentSingle(profile, std::make_shared<BluetoothTestViewController>(),
+                                    CheckTypeBluetooth);
+        // As the app reports the network it reaches.
+        CustomSetting::sharedInstance().setNetworkTypeProvider([] {
+            switch (net::Reachability::shared().currentStatus()) {
+                case net::NetworkStatus::ReachableViaWiFi:
+                    return 0;
+                case net::NetworkStatus::ReachableViaWWAN:
+                    return 2;
+                default:
+                    return -1;
+            }
+        });
+        return screen;
+    }
+    static bool marked(const BluetoothTestViewController& screen, size_t row) {
+        const auto& image = screen.itemResultImg(row);
+        return image && !image->isHidden() && !image->image().isNull();
+    }
+};
+
+// On Wi-Fi the test does not start; the person switches Wi-Fi off, starts, and Done passes on a
+// healthy phone that sees its neighbours; Wi-Fi goes back on afterwards.
+TEST_F(BluetoothScreenTest, ThePersonTurnsWiFiOffAndPasses) {
+    auto screen = present("iphone-15-pro");
+    ui::Tester tester(window);
+    screen->startPressed();
+    tester.wait(0.5);
+    ASSERT_TRUE(tester.isAlertShowing());
+    EXPECT_EQ(tester.alertMessage(), "Turn Wi-Fi off before the Bluetooth test.");
+    EXPECT_EQ(screen->stage(), BluetoothTestViewController::kNotStarted);
+    auto user = person(tester);
+    auto skills = simuser::everySkill();
+    bool shot = false;
+    for (int look = 0; look < 4 * 40 && flow->scores.empty(); ++look) {
+        if (!shot && marked(*screen, 1)) {
+            shot = true;
+            EXPECT_TRUE(screen->isFinded());
+            EXPECT_TRUE(marked(*screen, 0));
+            writeShot(tester, "bluetooth-phone.png");
+        }
+        for (auto& skill : skills) skill->answer(user);
+        tester.wait(0.25);
+    }
+    std::string journal;
+    for (const auto& line : user.journal()) journal += line + "\n";
+    EXPECT_TRUE(shot) << journal;
+    for (auto& skill : skills) skill->answer(user);
+    EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
+    EXPECT_EQ(net::Reachability::shared().currentStatus(), net::NetworkStatus::ReachableViaWiFi);
+    EXPECT_FALSE(screen->bluetoothManager());
+}
+
+// Nothing nearby: row 2 gets no pass mark for what was not found, and Done comes with its skip
+// mark; it passes (Bluetooth is on) and reports once.
+TEST_F(BluetoothScreenTest, NothingNearbyIsNoPassMark) {
+    auto screen = present("iphone-15-pro-worn");
+    ui::Tester tester(window);
+    tester.switchWiFi(false);
+    tester.wait(0.5);
+    screen->startPressed();
+    tester.wait(11.5);
+    EXPECT_EQ(screen->stage(), BluetoothTestViewController::kSearching);
+    EXPECT_TRUE(marked(*screen, 0));
+    EXPECT_FALSE(marked(*screen, 1));
+    screen->endPressed();
+    EXPECT_TRUE(flow->scores.empty()) << "Done is not offered while searching";
+    tester.wait(11.0);
+    EXPECT_FALSE(screen->isFinded());
+    EXPECT_TRUE(marked(*screen, 1));
+    screen->endPressed();
+    screen->endPressed();
+    tester.wait(1.0);
+    EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
+}
+
+// A dead radio: off for the system, nothing seen; Done fails.
+TEST_F(BluetoothScreenTest, ADeadRadioFails) {
+    auto screen = present("iphone-8-worn");
+    ui::Tester tester(window);
+    tester.switchWiFi(false);
+    tester.wait(0.5);
+    screen->startPressed();
+    tester.wait(31.5);
+    EXPECT_EQ(screen->stage(), BluetoothTestViewController::kSearching);
+    EXPECT_FALSE(screen->isEnabled());
+    EXPECT_FALSE(screen->isFinded());
+    screen->endPressed();
+    tester.wait(1.0);
+    ASSERT_TRUE(screen->isFailed());
+    tester.tap(*screen->failedCloseBtn());
+    tester.wait(1.0);
+    EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScoreFailed});
+}
+
+// Another phone running the test: both are found during the first wait, and neither joins the
+// other's session.
+TEST_F(BluetoothScreenTest, APhoneNearbyIsFoundNotJoined) {
+    auto screen = present("iphone-15-pro");
+    ui::Tester tester(window);
+    tester.switchWiFi(false);
+    tester.wait(0.5);
+    auto other = radios::PeerID::create("other phone");
+    auto advertiser = radios::NearbyServiceAdvertiser::create(other, {}, "kestrelvale");
+    advertiser->startAdvertisingPeer();
+    auto session = radios::PeerSession::create(other);
+    auto browser = radios::NearbyServiceBrowser::create(other, "kestrelvale");
+    screen->startPressed();
+    tester.wait(1.0);
+    EXPECT_EQ(screen->stage(), BluetoothTestViewController::kBetweenChecks);
+    EXPECT_TRUE(screen->isFinded());
+    EXPECT_TRUE(session->connectedPeers().empty());
+    screen->closePressed();
+    tester.wait(1.0);
+    EXPECT_TRUE(flow->scores.empty());
+    advertiser->stopAdvertisingPeer();
+}
+
+}  // namespace
