@@ -85,12 +85,12 @@ const ProfileCase kProfiles[] = {
      {CheckTypeCompass, CheckTypeDirection, CheckTypeFaceID, CheckTypeWirelessCharge,
       CheckTypeCameraFront, CheckTypeFrontFace, CheckTypeSleepButton, CheckTypeApproach}},
     // A depth camera with holes in its map, a dead depth scanner (no mesh), a frozen front camera
-    // (its picture does not change, no face shows) and a dead telephoto camera. The person sees
-    // the short line of dead pixels on the white stage and marks it, yet the stage still passes:
-    // a gap of the dead-pixel run that remains open. The strip the panel no longer feels lies
-    // away from the multi-touch circles.
+    // (its picture does not change, no face shows) and a dead telephoto camera. The short line
+    // of dead pixels lies in the strip the panel no longer feels: the person sees it on the white
+    // stage and marks it by tapping just beside it. That strip lies away from the multi-touch
+    // circles.
     {"iphone-15-pro-cracked",
-     {CheckTypeFaceID, CheckTypeLidar, CheckTypeCameraFront, CheckTypeFrontFace,
+     {CheckTypeDeadPixel, CheckTypeFaceID, CheckTypeLidar, CheckTypeCameraFront, CheckTypeFrontFace,
       CheckTypeCameraBackTelephoto}},
     // A dead ultra-wide camera, a deaf NFC reader and a dead GPS receiver (no fix); the weak
     // Bluetooth radio is still powered on, which is what the one-tap's Bluetooth check looks at.

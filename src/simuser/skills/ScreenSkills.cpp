@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,23 @@ gfx::Color mainColour(const gfx::Image& shot) {
     for (const auto& s : seen)
         if (s.second > best.second) best = s;
     return best.first;
+}
+
+// Whether the grey ring the screen draws round a felt tap shows round `p`, looked at in eight
+// places along it (a bad dot or a passing bubble may hide a few).
+bool ringAround(const gfx::Image& shot, gfx::Point p, double scale) {
+    constexpr double kRingRadius = 37.5;
+    const gfx::Color grey(0.5, 0.5, 0.5);
+    int seen = 0, looked = 0;
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * std::numbers::pi / 4;
+        const int x = static_cast<int>((p.x + kRingRadius * std::cos(a)) * scale);
+        const int y = static_cast<int>((p.y + kRingRadius * std::sin(a)) * scale);
+        if (x < 0 || y < 0 || x >= shot.pixelWidth() || y >= shot.pixelHeight()) continue;
+        ++looked;  // part of a ring at the edge lies off the screen
+        if (!differs(shot.pixel(x, y), grey)) ++seen;
+    }
+    return seen >= 2 && 2 * seen >= looked;
 }
 
 }  // namespace
@@ -129,9 +147,26 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
                 if (!known) places.push_back(p);
             }
         }
+    // Where a tap draws no circle (a cracked panel that no longer feels there), the person taps
+    // again just beside the dot, close enough that the circle still rings it, and away from the
+    // circles already drawn (a tap on one takes it away).
+    constexpr double kBeside = 30;
+    const gfx::Point tries[] = {{0, 0}, {0, kBeside}, {0, -kBeside}, {kBeside, 0}, {-kBeside, 0}};
+    std::vector<gfx::Point> marks;
     for (const auto& p : places) {
-        tester.tapAt(p);
-        tester.wait(0.5);
+        for (const auto& d : tries) {
+            const gfx::Point at{p.x + d.x, p.y + d.y};
+            bool nearMark = false;
+            for (const auto& m : marks)
+                nearMark = nearMark || std::hypot(at.x - m.x, at.y - m.y) < kSamePlace;
+            if (nearMark) continue;
+            tester.tapAt(at);
+            tester.wait(0.5);
+            if (ringAround(tester.screenshot(), at, scale)) {
+                marks.push_back(at);
+                break;
+            }
+        }
     }
     if (!places.empty())
         person.note(person.say("LOCALIZE_REPORT_USER_MARKED_PIXELS",
@@ -145,6 +180,8 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
     for (double dy = 0; dy < area.height() / 2; dy += 60) {
         bool clear = true;
         for (const auto& q : places)
+            clear = clear && std::hypot(free.x - q.x, area.midY() + dy - q.y) > 100;
+        for (const auto& q : marks)
             clear = clear && std::hypot(free.x - q.x, area.midY() + dy - q.y) > 100;
         if (clear) {
             free.y = area.midY() + dy;

@@ -5,6 +5,8 @@
 #include "ButtonScreenTest.h"
 #include "hw/Device.h"
 #include "hwtests/screen/ScreenTestScreens.h"
+#include "simuser/SimulatedUser.h"
+#include "simuser/skills/ScreenSkills.h"
 #include "ui/Button.h"
 
 namespace {
@@ -18,7 +20,40 @@ TEST_F(ScreenScreensTest, DeadPixelStagesAreJudgedByTheMarksLeftOnThem) {
         const char* expected;
         std::vector<int> counts;  // marks counted per judged stage
     };
+    // The person looks at each colour and marks what looks wrong, until the screen reports.
+    auto person = [this](ui::Tester& t) {
+        simuser::SimulatedUser someone(t, *simuser::Vocabulary::forLanguage("en"));
+        simuser::DeadPixelSkill skill;
+        for (int look = 0; look < 120 && flow->reports.empty(); ++look) {
+            skill.answer(someone);
+            t.wait(0.5);
+        }
+    };
+    // A crack on the iPhone 8 (scale 2): a line of black pixels at y = 500 points, lying in a strip
+    // the panel no longer feels.
+    auto crack = [this](bool deadPixels) {
+        hw::Fault line;
+        for (int x = 200; x < 240; ++x) line.pixels.push_back({x, 1000});
+        if (deadPixels) device().setFault("display", line);
+        hw::Fault strip;
+        strip.zones = {{0, 480, 375, 40}};
+        device().setFault("touch", strip);
+    };
     const Case cases[] = {
+        {"a line of dead pixels where the panel feels nothing",
+         [&](ui::Tester& t, DeadPixelViewController&) {
+             crack(true);
+             person(t);
+         },
+         "failed",
+         {0, 1}},
+        {"the same crack with every pixel alive",
+         [&](ui::Tester& t, DeadPixelViewController&) {
+             crack(false);
+             person(t);
+         },
+         "passed",
+         {0, 0}},
         // No taps: each stage is judged when its countdown ends.
         {"nobody", [](ui::Tester& t, DeadPixelViewController&) { t.wait(21); }, "passed", {0, 0}},
         {"two fingers twice",
