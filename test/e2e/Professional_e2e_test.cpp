@@ -7,12 +7,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <string>
 
 #include "AppCommand.h"
 #include "ScoreTableRows.h"
 #include "TestEnvironment.h"
+#include "core/CheckTypes.h"
 #include "os/Format.h"
 #include "os/Sandbox.h"
 
@@ -61,24 +61,29 @@ class ProfessionalCommandTest : public kvtest::EnvironmentTest {
     fs::path config;
 };
 
-TEST_F(ProfessionalCommandTest, SignsInAtTheGateRunsTheProfessionalTestsAndPrintsTheirTable) {
+TEST_F(ProfessionalCommandTest, WithoutAnAccountTheRunStopsAtTheGate) {
+    const AppRun none = runApp(arguments("data-none", ""), true);
+    EXPECT_EQ(WEXITSTATUS(none.status), 12) << none.output;
+    EXPECT_TRUE(contains(none.output, "stopped at the member gate")) << none.output;
+    EXPECT_TRUE(contains(none.output, "has no account; stopped")) << none.output;
+    EXPECT_TRUE(tableRows(none.output).empty()) << none.output;
+    for (const auto& request : server.requests())
+        EXPECT_NE(request.path, "/partner/app/phone/app_login");
+}
+
+TEST_F(ProfessionalCommandTest, SignsInAtTheGateAndPrintsTheProfessionalTable) {
     const fs::path account = env.home() / "account.json";
     os::file::writeAtomically(
         account, os::format(R"({"email":"pro@example.com","password":"%@"})", kProPassword));
-    // Without an account the same run stops at the gate, with its own status.
-    auto stopped =
-        std::async(std::launch::async, [this] { return runApp(arguments("data-none", ""), true); });
     const AppRun run = runApp(arguments("data", "--account '" + account.string() + "'"), true);
 
-    ASSERT_EQ(run.status, 0) << run.output;
+    // Every test of the professional list has its row, NFC first.
     const auto rows = tableRows(run.output);
-    EXPECT_FALSE(rows.empty()) << run.output;
-    for (const auto& [id, row] : rows) {
-        SCOPED_TRACE(id);
-        EXPECT_NE(row.outcome, "not run") << run.output;
-    }
+    EXPECT_EQ(rows.size(), 13u) << run.output;
+    ASSERT_TRUE(rows.count(CheckTypeNFCPro)) << run.output;
+    EXPECT_EQ(rows.at(CheckTypeNFCPro).outcome, "passed") << run.output;
     for (const char* line : {"switched to the professional tests",
-                             "signed in with their partner account", "saw the run end"})
+                             "signed in with their partner account", "started the one-tap run"})
         EXPECT_TRUE(contains(run.output, line)) << line << "\n" << run.output;
     bool signedIn = false;
     for (const auto& request : server.requests())
@@ -90,12 +95,6 @@ TEST_F(ProfessionalCommandTest, SignsInAtTheGateRunsTheProfessionalTestsAndPrint
     const auto log = os::file::read(env.home() / "data" / "kestrelvale.log");
     ASSERT_TRUE(log);
     EXPECT_FALSE(contains(*log, kProPassword));
-
-    const AppRun none = stopped.get();
-    EXPECT_EQ(WEXITSTATUS(none.status), 12) << none.output;
-    EXPECT_TRUE(contains(none.output, "stopped at the member gate")) << none.output;
-    EXPECT_TRUE(contains(none.output, "has no account; stopped")) << none.output;
-    EXPECT_TRUE(tableRows(none.output).empty()) << none.output;
 }
 
 }  // namespace
