@@ -26,6 +26,7 @@ int webCommand(const uint8_t* data, size_t size);
 int accountReply(const uint8_t* data, size_t size);
 int htmlPage(const uint8_t* data, size_t size);
 int speedConfig(const uint8_t* data, size_t size);
+int accountFile(const uint8_t* data, size_t size);
 
 struct Target {
     const char* name;  // the folder under fuzz/corpus and fuzz/crashes, and the program's suffix
@@ -50,6 +51,7 @@ inline constexpr Target kTargets[] = {
     {"account_reply", accountReply},
     {"html", htmlPage},
     {"speed_config", speedConfig},
+    {"account_file", accountFile},
 };
 
 }  // namespace kvfuzz

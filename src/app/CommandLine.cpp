@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <ostream>
 #include <system_error>
 
@@ -37,8 +38,8 @@ constexpr const char* kExitStatuses =
     "  0  the run ended as asked\n"
     "  1  the app did not launch\n"
     "  2  usage: an unknown option, a missing value, --seconds not a number, a --lang the app\n"
-    "     does not have, --decline-permissions without --one-tap or --test, --test with\n"
-    "     --one-tap\n"
+    "     does not have, --decline-permissions without --one-tap, --test or --professional,\n"
+    "     two of --one-tap, --test and --professional\n"
     "  3  the data folder is in use by another run of kestrelvale (one run per data folder)\n"
     "  4  a --config or --device file is not valid JSON (the error names its line and column)\n"
     "  5  the --config file is refused: not an object of objects, or a server address that is\n"
@@ -53,7 +54,11 @@ constexpr const char* kExitStatuses =
     "     not end in time\n"
     " 10  the --config file does not exist, is a folder or cannot be read\n"
     " 11  --test names a test the app does not have, or one of the professional list\n"
-    "2, 4 to 7 and 10 are found before the app runs or its data folder is made.\n"
+    " 12  --professional: the member gate asked for an account and none was given, or the\n"
+    "     sign-in did not go through\n"
+    " 13  the --account file or the KESTRELVALE_ACCOUNT variable cannot be read, is not a JSON\n"
+    "     object with \"email\" and \"password\" strings, or --account without --professional\n"
+    "2, 4 to 7, 10 and 13 are found before the app runs or its data folder is made.\n"
     "Unknown --config keys are named on standard error and the run goes on.";
 
 // The options that take a value, and what the value is.
@@ -67,6 +72,7 @@ constexpr std::pair<std::string_view, std::string_view> kValueOptions[] = {
     {"--certificate", "the PNG file to write"},
     {"--tab", "web, status, check, share or 0 to 3"},
     {"--test", "test names or ids, separated by commas"},
+    {"--account", "a JSON file with the account's email and password"},
 };
 
 // The parser would take the next option as the value ("--device --one-tap" reads a profile named
@@ -449,6 +455,16 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
                                       "any case, or its id; several separated by commas); then "
                                       "their rows are printed (--seconds does not apply)");
     testOption->type_name("NAMES");
+    app.add_flag("--professional", options.professional,
+                 "Run the professional tests: the simulated user agrees to the terms, switches the "
+                 "check tab to its professional page, signs in when the member gate asks and "
+                 "starts the run; then the score table is printed. Without an account the run "
+                 "stops at the gate");
+    app.add_option("--account", options.account,
+                   "With --professional: a JSON file {\"email\": ..., \"password\": ...} of the "
+                   "partner account to sign in with (else the KESTRELVALE_ACCOUNT variable, the "
+                   "same JSON); the password is never logged")
+        ->type_name("FILE");
     app.add_flag(
         "--decline-permissions", options.declinePermissions,
         "With --one-tap or --test only: the user refuses the location and microphone prompts and "
@@ -509,11 +525,14 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
         if (options.tests.empty()) return usage("--test: no test named; give names or ids");
         if (options.oneTap) return usage("--test: not with --one-tap; run one or the other");
     }
+    if (options.professional && (options.oneTap || !options.tests.empty()))
+        return usage("--professional: not with --one-tap or --test; run one or the other");
     // Only a run the simulated user follows has someone who answers the prompts.
-    if (options.declinePermissions && !options.oneTap && options.tests.empty())
+    if (options.declinePermissions && !options.oneTap && options.tests.empty() &&
+        !options.professional)
         return usage(
-            "--decline-permissions: only with --one-tap or --test, whose user answers the "
-            "prompts");
+            "--decline-permissions: only with --one-tap, --test or --professional, whose user "
+            "answers the prompts");
     return std::nullopt;
 }
 
@@ -553,8 +572,58 @@ std::string CommandLine::launchMark(int argc, const char* const* argv, double no
     return line + " ====";
 }
 
+namespace {
+
+std::optional<CommandLine::Error> takeAccount(const std::string& text, const std::string& where,
+                                              CommandLine::Checked& checked) {
+    auto read = CommandLine::readAccount(text, where);
+    if (auto* problem = std::get_if<CommandLine::Error>(&read)) return std::move(*problem);
+    checked.account = std::move(std::get<CommandLine::Checked::Account>(read));
+    return std::nullopt;
+}
+
+std::optional<CommandLine::Error> checkAccount(const CommandLine::Options& options,
+                                               CommandLine::Checked& checked) {
+    if (!options.account.empty()) {
+        if (!options.professional)
+            return error(ExitStatus::BadAccount, "--account: only with --professional");
+        std::error_code ec;
+        if (!fs::is_regular_file(options.account, ec))
+            return error(ExitStatus::BadAccount,
+                         "--account: no such file " + options.account + " (or not a file)");
+        const auto text = os::file::read(options.account);
+        if (!text)
+            return error(ExitStatus::BadAccount, "--account: cannot read " + options.account);
+        return takeAccount(*text, "--account: " + options.account, checked);
+    }
+    if (!options.professional) return std::nullopt;
+    const char* variable = std::getenv("KESTRELVALE_ACCOUNT");
+    if (!variable || !*variable) return std::nullopt;
+    return takeAccount(variable, "KESTRELVALE_ACCOUNT", checked);
+}
+
+}  // namespace
+
+std::variant<CommandLine::Checked::Account, CommandLine::Error> CommandLine::readAccount(
+    const std::string& text, const std::string& where) {
+    const auto refused = [&where] {
+        return error(ExitStatus::BadAccount,
+                     where + " must be a JSON object with \"email\" and \"password\" strings");
+    };
+    if (os::findJSONError(text)) return refused();
+    const os::Value given = os::parseJSON(text);
+    if (!given.is_object() || !given.contains("email") || !given.contains("password") ||
+        !given["email"].is_string() || !given["password"].is_string())
+        return refused();
+    Checked::Account account{given["email"].get<std::string>(),
+                             given["password"].get<std::string>()};
+    if (account.email.empty() || account.password.empty()) return refused();
+    return account;
+}
+
 std::variant<CommandLine::Checked, CommandLine::Error> CommandLine::check(const Options& options) {
     Checked checked;
+    if (auto problem = checkAccount(options, checked)) return *problem;
     if (auto problem = checkDevice(options.device, checked.deviceFile)) return *problem;
     if (!options.config.empty()) {
         if (auto problem = checkConfiguration(options.config, checked)) return *problem;

@@ -26,6 +26,8 @@ enum class ExitStatus : int {
     OneTapUnfinished = 9,  // the one-tap run could not start or did not end in its time
     MissingConfig = 10,    // the --config file does not exist, is a folder or cannot be read
     UnknownTest = 11,      // --test names a test the catalogue does not have
+    MemberGate = 12,       // --professional: no account to sign in with, or the sign-in failed
+    BadAccount = 13,       // the --account file or KESTRELVALE_ACCOUNT cannot be read or is wrong
 };
 
 class CommandLine {
@@ -44,6 +46,10 @@ class CommandLine {
         bool oneTap = false;
         // Single tests by the simulated user, opened from the check tab's list by name or id.
         std::vector<std::string> tests;
+        // The professional run by the simulated user, who signs in at the member gate with the
+        // account of `account` (a JSON file) or of the KESTRELVALE_ACCOUNT variable.
+        bool professional = false;
+        std::string account;
         bool declinePermissions = false;  // the user refuses the prompts and holds back in alerts
         std::string certificate;          // the certificate PNG to write at the end
         std::string tab;       // the tab the user opens at the end: web, status, check, share
@@ -61,6 +67,12 @@ class CommandLine {
         // Laid over the bundle's configuration: only the configurations the app has, with server
         // addresses given their trailing slash.
         std::optional<os::Value> configurationOverrides;
+        // The partner account for the member gate; none when neither file nor variable gives one.
+        struct Account {
+            std::string email;
+            std::string password;
+        };
+        std::optional<Account> account;
         // Unknown keys, addresses changed; the run goes on.
         std::vector<std::string> warnings;
     };
@@ -73,6 +85,11 @@ class CommandLine {
     // Every check that needs no data folder: the device profile, the configuration file, the
     // screenshot's folder, and that the data folder can be one. Reads files, writes none.
     static std::variant<Checked, Error> check(const Options& options);
+
+    // The partner account in `text` (the --account file's or KESTRELVALE_ACCOUNT's JSON), or the
+    // error that names `where`; no message quotes the text, which holds a password.
+    static std::variant<Checked::Account, Error> readAccount(const std::string& text,
+                                                             const std::string& where);
 
     // The languages --lang takes: the twelve of the app's string tables. A region may follow,
     // as in "en-GB" or "zh-Hant-TW".

@@ -23,9 +23,9 @@ std::string lowered(std::string text) {
     return text;
 }
 
-// The tests of a general run in the catalogue's order: enabled, supported, not the device-facts
-// check.
-std::vector<CheckType> runList() {
+// The tests of a general run (or a professional one) in the catalogue's order: enabled, supported,
+// not the device-facts check.
+std::vector<CheckType> runList(bool professionalRun = false) {
     std::vector<CheckType> offered;
     auto statement = DBHelper::getInstance().rawQuery(
         "SELECT id FROM checkup WHERE isEnabled=1 AND isSupported=1");
@@ -34,7 +34,8 @@ std::vector<CheckType> runList() {
     const auto professional = CustomSetting::allProfessionalTests();
     std::vector<CheckType> run;
     for (CheckType id : CustomSetting::allAvailableTests())
-        if (id != CheckTypeSpec && listed(offered, id) && !listed(professional, id))
+        if (id != CheckTypeSpec && listed(offered, id) &&
+            listed(professional, id) == professionalRun)
             run.push_back(id);
     return run;
 }
@@ -116,6 +117,17 @@ std::vector<ScoreTable::Row> ScoreTable::ofOneTapRun(
     const RunCounts after = runCounts();
     std::vector<Row> rows;
     for (CheckType id : runList())
+        rows.push_back(scoredRow(id, SubCheckOneTapViewController::hasStage(id),
+                                 ranSince(before, after, id),
+                                 comments ? comments(id) : std::nullopt));
+    return rows;
+}
+
+std::vector<ScoreTable::Row> ScoreTable::ofProfessionalRun(
+    const RunCounts& before, const std::function<std::optional<std::string>(CheckType)>& comments) {
+    const RunCounts after = runCounts();
+    std::vector<Row> rows;
+    for (CheckType id : runList(true))
         rows.push_back(scoredRow(id, SubCheckOneTapViewController::hasStage(id),
                                  ranSince(before, after, id),
                                  comments ? comments(id) : std::nullopt));

@@ -32,6 +32,10 @@ class ScoreTable {
     static std::vector<Row> ofOneTapRun(
         const RunCounts& before,
         const std::function<std::optional<std::string>(CheckType)>& comments = {});
+    // The tests of a professional run, as its page lists them; the arguments as above.
+    static std::vector<Row> ofProfessionalRun(
+        const RunCounts& before,
+        const std::function<std::optional<std::string>(CheckType)>& comments = {});
     // The tests of the run, or the one given by its catalogue id or its name (any case).
     static std::optional<CheckType> testNamed(const std::string& nameOrId);
 

@@ -51,6 +51,21 @@ ScriptedSession::OneTapResult ScriptedSession::runOneTap(double limitSeconds) {
     return result;
 }
 
+ScriptedSession::ProfessionalResult ScriptedSession::runProfessional(
+    const std::optional<simuser::SimulatedUser::Account>& account, double limitSeconds) {
+    ProfessionalResult result;
+    const auto before = ScoreTable::runCounts();
+    user_.openTab(Tab::Check);
+    result.start = user_.startProfessionalRun(account);
+    if (result.start != simuser::SimulatedUser::Professional::Started) return result;
+    result.ended = user_.followOneTapRun(limitSeconds);
+    auto* window = tester_.window();
+    const auto page = window ? findOneTapPage(window->rootViewController()) : nullptr;
+    result.rows = ScoreTable::ofProfessionalRun(
+        before, [&page](CheckType type) { return page ? page->commentOf(type) : std::nullopt; });
+    return result;
+}
+
 ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
     const std::vector<ScoreTable::CatalogueTest>& tests, double limitSeconds) {
     SingleTestsResult result;

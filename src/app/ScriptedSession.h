@@ -5,6 +5,7 @@
 // certificate picture, as the app itself makes it.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,17 @@ class ScriptedSession {
     };
     // Opens the check tab, starts a run and follows it for at most `limitSeconds` of clock time.
     OneTapResult runOneTap(double limitSeconds);
+
+    struct ProfessionalResult {
+        simuser::SimulatedUser::Professional start = simuser::SimulatedUser::Professional::NoRun;
+        bool ended = false;
+        std::vector<ScoreTable::Row> rows;  // empty unless the run started
+    };
+    // Opens the check tab, switches it to the professional tests and starts their run, signing in
+    // at the member gate with `account` (none: the run stops there); then follows the run for at
+    // most `limitSeconds` of clock time.
+    ProfessionalResult runProfessional(
+        const std::optional<simuser::SimulatedUser::Account>& account, double limitSeconds);
 
     struct SingleTestsResult {
         bool allEnded = true;  // every test that opened closed within its time

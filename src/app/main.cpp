@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
     // A run the simulated user drives is theirs from the start: a prompt the app raises at launch
     // waits for their answer.
     const bool singleTests = !options.tests.empty();
-    if (options.oneTap || singleTests || !options.tab.empty()) ScriptedSession::handOverDevice();
+    if (options.oneTap || options.professional || singleTests || !options.tab.empty())
+        ScriptedSession::handOverDevice();
     if (!application.launch(delegate)) return fail(ExitStatus::RunFailed, "the app did not launch");
     const double started = os::Clock::shared().now();
     std::optional<ScriptedSession> session;
@@ -167,6 +168,32 @@ int main(int argc, char** argv) {
         }
         // The app reports the scores with its home page's request: the user looks at it.
         session->openTab(ScriptedSession::Tab::Web);
+    } else if (options.professional) {
+        os::RunLoop::main().runFor(kLaunchSeconds);
+        session.emplace(delegate->window(), answer);
+        session->agreeToTerms();
+        std::optional<simuser::SimulatedUser::Account> account;
+        if (checked.account) account = {checked.account->email, checked.account->password};
+        const auto result = session->runProfessional(account, kOneTapLimitSeconds);
+        using Start = simuser::SimulatedUser::Professional;
+        if (result.start == Start::Started) {
+            table = ScoreTable::text(result.rows);
+            if (!result.ended) {
+                std::cerr << "kestrelvale: the professional run did not end in time\n";
+                status = static_cast<int>(ExitStatus::OneTapUnfinished);
+            }
+        } else if (result.start == Start::NoRun) {
+            std::cerr << "kestrelvale: the professional run could not be started\n";
+            status = static_cast<int>(ExitStatus::OneTapUnfinished);
+        } else {
+            std::cerr << "kestrelvale: the professional run stopped at the member gate: "
+                      << (result.start == Start::StoppedAtGate
+                              ? "no account to sign in with; give one with --account FILE or "
+                                "KESTRELVALE_ACCOUNT"
+                              : "the sign-in did not go through")
+                      << "\n";
+            status = static_cast<int>(ExitStatus::MemberGate);
+        }
     } else if (singleTests) {
         os::RunLoop::main().runFor(kLaunchSeconds);
         // Every name is known before the first test starts: a typo ends the run at once.
@@ -218,7 +245,7 @@ int main(int argc, char** argv) {
         os::RunLoop::main().runFor(0.1);
     };
     awaitReplies();
-    if (!options.tab.empty() || options.oneTap || singleTests) {
+    if (!options.tab.empty() || options.oneTap || options.professional || singleTests) {
         if (!session) session.emplace(delegate->window(), answer);
         // The terms cover every tab until they are agreed. A one-tap run ends on its results.
         session->agreeToTerms();

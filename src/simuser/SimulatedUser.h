@@ -5,6 +5,7 @@
 // They answer what a screen asks truthfully, from what they can see and do: asked to plug in
 // headphones they do; asked to turn on a radio they cannot turn on, they wait for the test to end.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,17 @@ class SimulatedUser {
     SingleTest runSingleTest(const std::string& name, double limitSeconds,
                              std::string* failure = nullptr);
 
+    // The partner account the user signs in with when the member gate asks.
+    struct Account {
+        std::string email;
+        std::string password;
+    };
+    // How the professional run began.
+    enum class Professional { Started, StoppedAtGate, SignInFailed, NoRun };
+    // Switches the check tab to its professional page and starts the run there; at the member
+    // gate they sign in with `account`, or stop there when they have none.
+    Professional startProfessionalRun(const std::optional<Account>& account);
+
     // What the user did, a line per action, in order.
     const std::vector<std::string>& journal() const { return journal_; }
 
@@ -80,6 +92,9 @@ class SimulatedUser {
     std::shared_ptr<ui::View> findTestTile(const std::string& name);
     // True when a tap on the view would reach it: nothing lies over it.
     bool inFront(const ui::View& view) const;
+    // At the member gate: signs in with `account`. Nullopt when no gate shows, else whether the
+    // sign-in went through.
+    std::optional<bool> passMemberGate(const std::optional<Account>& account);
     // Reads the failure page's message and closes it; false when none shows.
     bool closeFailurePage(std::string* failure);
 

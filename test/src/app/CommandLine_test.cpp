@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -378,6 +379,74 @@ TEST_F(CommandLineCheckTest,
     EXPECT_EQ(result.deviceFile,
               os::Sandbox::shared().resourceDir() / "devices" / "iphone-15-pro.json");
     EXPECT_FALSE(fs::exists(env.root() / "data"));
+}
+
+}  // namespace
+
+namespace {
+
+// The account comes from its file, else from the variable; a wrong one is refused before the run
+// with a message that never quotes the password.
+TEST_F(CommandLineCheckTest, TheProfessionalRunsAccountComesFromItsFileOrTheVariable) {
+    ::unsetenv("KESTRELVALE_ACCOUNT");
+    const std::string secret = "hidden-Pw-42";
+    const auto json = [&](const std::string& email) {
+        return R"({"email":")" + email + R"(","password":")" + secret + "\"}";
+    };
+    struct Case {
+        const char* name;
+        std::string file;      // the --account file's text; empty: no --account
+        std::string variable;  // KESTRELVALE_ACCOUNT; empty: unset
+        bool professional;
+        std::optional<ExitStatus> status;  // nullopt: taken
+        std::string email;                 // of the account taken; empty: none
+    };
+    const Case cases[] = {
+        {"from the file", json("file@example.com"), "", true, std::nullopt, "file@example.com"},
+        {"the file before the variable", json("file@example.com"), json("var@example.com"), true,
+         std::nullopt, "file@example.com"},
+        {"from the variable", "", json("var@example.com"), true, std::nullopt, "var@example.com"},
+        {"none at all", "", "", true, std::nullopt, ""},
+        {"the variable is only read for the professional run", "", "{", false, std::nullopt, ""},
+        {"a file that is not JSON", "{\"password\":\"" + secret, "", true, ExitStatus::BadAccount,
+         ""},
+        {"a password that is not a string", R"({"email":"a@example.com","password":5})", "", true,
+         ExitStatus::BadAccount, ""},
+        {"no email", R"({"password":")" + secret + "\"}", "", true, ExitStatus::BadAccount, ""},
+        {"a variable that is not JSON", "", secret, true, ExitStatus::BadAccount, ""},
+        {"--account without --professional", json("file@example.com"), "", false,
+         ExitStatus::BadAccount, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandLine::Options o = options();
+        o.professional = c.professional;
+        if (!c.file.empty()) o.account = write("account.json", c.file).string();
+        if (c.variable.empty())
+            ::unsetenv("KESTRELVALE_ACCOUNT");
+        else
+            ::setenv("KESTRELVALE_ACCOUNT", c.variable.c_str(), 1);
+        const auto checked = CommandLine::check(o);
+        ::unsetenv("KESTRELVALE_ACCOUNT");
+        if (c.status) {
+            const auto* error = std::get_if<CommandLine::Error>(&checked);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->status, *c.status) << error->message;
+            EXPECT_FALSE(mentions(error->message, secret)) << error->message;
+            EXPECT_FALSE(fs::exists(env.root() / "data"));
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<CommandLine::Checked>(checked))
+            << std::get<CommandLine::Error>(checked).message;
+        const auto& account = std::get<CommandLine::Checked>(checked).account;
+        if (c.email.empty()) {
+            EXPECT_FALSE(account);
+        } else {
+            ASSERT_TRUE(account);
+            EXPECT_EQ(account->email, c.email);
+            EXPECT_EQ(account->password, secret);
+        }
+    }
 }
 
 }  // namespace

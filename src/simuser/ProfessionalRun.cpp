@@ -1,0 +1,91 @@
+// The professional run as a person starts it: they switch the check tab to its professional page,
+// sign in when the member gate asks (with the account they were given), take note of the run's
+// notice and start it.
+#include <optional>
+#include <string>
+
+#include "SimulatedUser.h"
+#include "os/Clock.h"
+#include "tester/Tester.h"
+#include "ui/View.h"
+
+namespace simuser {
+
+namespace {
+
+constexpr const char* kProStartButton = "OneTap.start";
+constexpr const char* kProPauseButton = "OneTap.pause";
+// The sign-in screen builds once the partner's login configuration answers; a sign-in request
+// ends within its time-out.
+constexpr double kSignInScreenSeconds = 30;
+constexpr double kSignInSeconds = 60;
+constexpr double kProLookInterval = 0.25;
+
+}  // namespace
+
+std::optional<bool> SimulatedUser::passMemberGate(const std::optional<Account>& account) {
+    if (!showing("LOCALIZE_CHECKVIEW_ALERT_PROFESSIONAL_TITLE")) return std::nullopt;
+    if (!account) {
+        note(say("LOCALIZE_REPORT_USER_STOPPED_AT_GATE",
+                 "was asked to sign in for the professional tests, but has no account; stopped"));
+        return false;
+    }
+    if (!pressShown("LOCALIZE_CHECKVIEW_ALERT_PROFESSIONAL_SIGN_IN")) return false;
+    auto& clock = os::Clock::shared();
+    std::shared_ptr<ui::View> email, password, submit;
+    for (const double until = clock.now() + kSignInScreenSeconds; clock.now() < until;) {
+        email = tester_.findByIdentifier("login.email");
+        password = tester_.findByIdentifier("login.password");
+        submit = tester_.findByIdentifier("login.submit");
+        if (email && password && submit) break;
+        tester_.wait(kProLookInterval);
+    }
+    if (!email || !password || !submit || !tester_.enterText(*email, account->email) ||
+        !tester_.enterText(*password, account->password)) {
+        note(say("LOCALIZE_REPORT_USER_NO_SIGN_IN_SCREEN", "found no way to sign in"));
+        return false;
+    }
+    press(*submit);
+    // The sign-in screen closes once the partner takes the account.
+    for (const double until = clock.now() + kSignInSeconds; clock.now() < until;) {
+        tester_.wait(kProLookInterval);
+        if (!tester_.findByIdentifier("login.submit")) {
+            note(say("LOCALIZE_REPORT_USER_SIGNED_IN", "signed in with their partner account"));
+            tester_.settle(1);
+            return true;
+        }
+    }
+    note(
+        say("LOCALIZE_REPORT_USER_SIGN_IN_REFUSED", "tried to sign in, but it did not go through"));
+    return false;
+}
+
+SimulatedUser::Professional SimulatedUser::startProfessionalRun(
+    const std::optional<Account>& account) {
+    decidePrompts();
+    if (!pressShown("LOCALIZE_CHECKVIEW_TEST_PROFESSIONAL")) return Professional::NoRun;
+    tester_.settle(1);
+    note(say("LOCALIZE_REPORT_USER_OPENED_PROFESSIONAL", "switched to the professional tests"));
+    // The gate may ask on the switch, and again on start.
+    for (int look = 0; look < 2; ++look) {
+        if (const auto passed = passMemberGate(account))
+            if (!*passed) return account ? Professional::SignInFailed : Professional::StoppedAtGate;
+        if (look == 1) break;
+        auto start = tester_.findByIdentifier(kProStartButton);
+        if (!start) return Professional::NoRun;
+        press(*start);
+        tester_.settle(1);
+    }
+    // The run's notice comes first; having read it, they go on.
+    if (showing("LOCALIZE_CHECKVIEW_ALERT_PROFESSIONAL_ONETAP_NOTICE")) {
+        pressShown("LOCALIZE_COMMON_UNDERSTAND");
+        tester_.settle(1);
+    }
+    answerAlert();
+    const bool started = tester_.findByIdentifier(kProPauseButton) != nullptr;
+    note(started ? say("LOCALIZE_REPORT_USER_STARTED", "started the one-tap run")
+                 : say("LOCALIZE_REPORT_USER_NO_RUN", "tapped start, but no run began"));
+    return started ? Professional::Started : Professional::NoRun;
+}
+
+}  // namespace simuser

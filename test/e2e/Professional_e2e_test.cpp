@@ -1,0 +1,100 @@
+// The professional run end to end: `kestrelvale --professional` on a healthy phone, the simulated
+// user switching the check tab to its professional page and signing in at the member gate against
+// a loopback partner that takes the account; and the same run without an account, which stops at
+// the gate.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "AppCommand.h"
+#include "ScoreTableRows.h"
+#include "TestEnvironment.h"
+#include "core/CheckTypes.h"
+#include "os/Format.h"
+#include "os/Sandbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kvtest::LoopbackServer;
+using namespace kvtest::e2e;
+
+constexpr const char* kProPassword = "pro-s3cret-Pw";
+
+class ProfessionalCommandTest : public kvtest::EnvironmentTest {
+  protected:
+    ProfessionalCommandTest() {
+        // The runs inherit this process's variables: none of them gives an account.
+        ::unsetenv("KESTRELVALE_ACCOUNT");
+        serveMaker(server);
+        server.route(
+            "GET", "/api/login/config",
+            LoopbackServer::Reply::with(
+                200, R"({"LOGIN_METHOD":{"APPLE":false,"FACEBOOK":false,"GOOGLE":false}})"));
+        server.route(
+            "POST", "/partner/app/phone/price",
+            LoopbackServer::Reply::with(
+                200, "<html><body><h1>Trade in your phone</h1></body></html>", "text/html"));
+        server.route(
+            "POST", "/partner/app/phone/app_login",
+            LoopbackServer::Reply::with(
+                200,
+                R"({"result":0,"token":"tok-pro","member_id":5,"member_account":"pro@example.com"})"));
+        server.route("POST", "/partner/app/phone/check/app/token.json",
+                     LoopbackServer::Reply::with(200, R"({"result":0})"));
+        config = env.home() / "config.json";
+        os::file::writeAtomically(config, loopbackConfig(server).dump());
+    }
+
+    std::string arguments(const std::string& name, const std::string& extra) const {
+        return os::format(
+            "--professional --device iphone-15-pro --data '%@' --config '%@' "
+            "--lang en %@",
+            (env.home() / name).string(), config.string(), extra);
+    }
+
+    LoopbackServer server;
+    fs::path config;
+};
+
+TEST_F(ProfessionalCommandTest, WithoutAnAccountTheRunStopsAtTheGate) {
+    const AppRun none = runApp(arguments("data-none", ""), true);
+    EXPECT_EQ(WEXITSTATUS(none.status), 12) << none.output;
+    EXPECT_TRUE(contains(none.output, "stopped at the member gate")) << none.output;
+    EXPECT_TRUE(contains(none.output, "has no account; stopped")) << none.output;
+    EXPECT_TRUE(tableRows(none.output).empty()) << none.output;
+    for (const auto& request : server.requests())
+        EXPECT_NE(request.path, "/partner/app/phone/app_login");
+}
+
+TEST_F(ProfessionalCommandTest, SignsInAtTheGateAndPrintsTheProfessionalTable) {
+    const fs::path account = env.home() / "account.json";
+    os::file::writeAtomically(
+        account, os::format(R"({"email":"pro@example.com","password":"%@"})", kProPassword));
+    const AppRun run = runApp(arguments("data", "--account '" + account.string() + "'"), true);
+
+    // Every test of the professional list has its row, NFC first.
+    const auto rows = tableRows(run.output);
+    EXPECT_EQ(rows.size(), 13u) << run.output;
+    ASSERT_TRUE(rows.count(CheckTypeNFCPro)) << run.output;
+    EXPECT_EQ(rows.at(CheckTypeNFCPro).outcome, "passed") << run.output;
+    for (const char* line : {"switched to the professional tests",
+                             "signed in with their partner account", "started the one-tap run"})
+        EXPECT_TRUE(contains(run.output, line)) << line << "\n" << run.output;
+    bool signedIn = false;
+    for (const auto& request : server.requests())
+        if (request.path == "/partner/app/phone/app_login")
+            signedIn = contains(request.body, "pro@example.com");
+    EXPECT_TRUE(signedIn);
+    // The password reaches the partner and nothing else: not the report, not the log.
+    EXPECT_FALSE(contains(run.output, kProPassword));
+    const auto log = os::file::read(env.home() / "data" / "kestrelvale.log");
+    ASSERT_TRUE(log);
+    EXPECT_FALSE(contains(*log, kProPassword));
+}
+
+}  // namespace
