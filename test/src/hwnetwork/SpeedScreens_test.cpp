@@ -118,7 +118,9 @@ TEST_F(SpeedScreenTest, WiFiSpeedPassesWhenASiteReachesTheStandard) {
         window->snapshot().writePNG(kvtest::Environment::outputDir() / "speedtest-wifi-phone.png"));
     complete(screen);
     ASSERT_EQ(screen->siteStatusLabels().size(), 2u);
-    EXPECT_EQ(screen->siteStatusLabels()[0]->text().substr(0, 2), "40");  // ~400 KB/s
+    // About 400 KB/s: the served rate, give or take the link's latency and the clock's steps.
+    const double measured = std::stod(screen->siteStatusLabels()[0]->text());
+    EXPECT_NEAR(measured, 400, 40) << screen->siteStatusLabels()[0]->text();
     EXPECT_NE(screen->siteStatusLabels()[1]->text().find("KB/s"), std::string::npos);
     EXPECT_EQ(screen->ipLabel()->text(), "203.0.113.9");
     EXPECT_EQ(screen->providerLabel()->text(), "Loopback Net");
