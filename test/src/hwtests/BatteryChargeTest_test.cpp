@@ -116,8 +116,9 @@ TEST_P(BatteryChargePaces, ClassifiesThePaceOfTheCharger) {
     ASSERT_EQ(levels.size(), times.size());
     EXPECT_EQ(record["kTestHistoryBatteryChargeResult"], c.result);
     EXPECT_EQ(os::doubleValue(times[0]), 0);
-    if (!c.finished && c.result == Screen::Unable)
+    if (!c.finished && c.result == Screen::Unable) {
         EXPECT_EQ(os::doubleValue(times.back()), 600) << "the stall sample carries the limit";
+    }
 
     // The report page is up; COMPLETE gives the outcome.
     ASSERT_TRUE(screen->historyView());

@@ -108,7 +108,9 @@ TEST_P(FrequencyProRuns, MeasuresThePartAgainstTheStandard) {
     snapshot(std::string("frequency-pro-") + c.name + "-" + c.profile);
     size_t plotted = 0;
     for (const auto& line : screen->plotted()) plotted += line.size();
-    if (c.passes) EXPECT_GT(plotted, 0u) << "the plays are on the chart";
+    if (c.passes) {
+        EXPECT_GT(plotted, 0u) << "the plays are on the chart";
+    }
     ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_COMMON_COMPLETE")));
     runFor(1);
     EXPECT_TRUE(screen->hasEnded());

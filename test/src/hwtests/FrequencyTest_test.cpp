@@ -90,8 +90,11 @@ TEST_P(FrequencyTones, HearsTheTonesOfAWorkingPart) {
     run(screen);
     ASSERT_EQ(screen->stage(), 4);
     EXPECT_EQ(screen->hits() >= screen->passingScore(), c.passes) << screen->hits() << " heard";
-    if (c.passes) EXPECT_GE(screen->hits(), 3) << "a working part carries most tones";
-    if (!c.passes) EXPECT_EQ(screen->hits(), 0);
+    if (c.passes) {
+        EXPECT_GE(screen->hits(), 3) << "a working part carries most tones";
+    } else {
+        EXPECT_EQ(screen->hits(), 0);
+    }
 
     // One tone record per tone, in playing order, for the exam log.
     const auto& log = screen->examLogData();
