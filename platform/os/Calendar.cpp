@@ -75,4 +75,14 @@ double Calendar::addingMonths(double secondsSince1970, int months, const std::st
     return adding(secondsSince1970, UCAL_MONTH, months, zone);
 }
 
+bool Calendar::isLeapYear(int year) {
+    return year >= 1 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0);
+}
+
+int Calendar::daysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 0;
+    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
 }  // namespace os

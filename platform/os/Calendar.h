@@ -25,6 +25,10 @@ class Calendar {
     // past the end of the target month becomes its last day.
     static double addingDays(double secondsSince1970, int days, const std::string& zone = {});
     static double addingMonths(double secondsSince1970, int months, const std::string& zone = {});
+    // Gregorian rules for any year from 1; a year before that is not a leap year.
+    static bool isLeapYear(int year);
+    // 28 to 31; 0 for a month outside 1...12.
+    static int daysInMonth(int year, int month);
 };
 
 }  // namespace os

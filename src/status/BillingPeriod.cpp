@@ -17,13 +17,6 @@ std::string dayText(int year, int month, int day) {
     return os::format("%d-%02d-%02d", year, month, day);
 }
 
-int daysInMonth(int year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) return 0;
-    const bool leap = year > 0 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0);
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 // Days since 1970-01-01 of a proleptic Gregorian date (the civil-days algorithm).
 int64_t civilDays(int64_t year, int month, int day) {
     year -= month <= 2 ? 1 : 0;
@@ -66,7 +59,7 @@ int BillingPeriod::remainingDaysForPayday_year_month_day(int payday, int year, i
         targetMonth = month == 12 ? 1 : month + 1;
     }
     // A payday the month lacks closes the period on the month's last day, as the bounds do.
-    const int targetDay = std::min(p, daysInMonth(targetYear, targetMonth));
+    const int targetDay = std::min(p, os::Calendar::daysInMonth(targetYear, targetMonth));
     const int64_t days =
         civilDays(targetYear, targetMonth, targetDay) - civilDays(year, month, day);
     return days < 2 ? 1 : static_cast<int>(days);

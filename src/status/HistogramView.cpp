@@ -4,6 +4,7 @@
 
 #include "core/CustomSetting.h"
 #include "gfx/Font.h"
+#include "os/Calendar.h"
 #include "os/Format.h"
 #include "os/Value.h"
 #include "status/NetworkMonitor.h"
@@ -39,29 +40,11 @@ std::shared_ptr<HistogramView> HistogramView::initWithFrame(const gfx::Rect& fra
 }
 
 bool HistogramView::isLeapYear(int year) {
-    return year >= 1 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0);
+    return os::Calendar::isLeapYear(year);
 }
 
 int HistogramView::numberOfDaysinMonth_Year(int month, int year) {
-    switch (month) {
-        case 1:
-        case 3:
-        case 5:
-        case 7:
-        case 8:
-        case 10:
-        case 12:
-            return 31;
-        case 4:
-        case 6:
-        case 9:
-        case 11:
-            return 30;
-        case 2:
-            return isLeapYear(year) ? 29 : 28;
-        default:
-            return 0;
-    }
+    return os::Calendar::daysInMonth(year, month);
 }
 
 std::string HistogramView::getFormattedSize(int64_t kb) {

@@ -4,6 +4,7 @@
 #include "camera/PreviewLayer.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "hwtests/AnswerBar.h"
 #include "hwtests/camera/CameraScreenSupport.h"
 #include "os/Format.h"
 #include "ui/Button.h"
@@ -129,29 +130,18 @@ void CameraTestViewController::drawCamera() {
         panel->addSubview(box);
     }
 
-    auto bar = std::make_shared<ui::View>(gfx::Rect(0, H - H / 8, W, H / 8));
-    bar->setBackgroundColor(CustomSetting::customColor(14));
-    view()->addSubview(bar);
-    const double side = H / 16;
     std::weak_ptr<CameraTestViewController> weak =
         std::static_pointer_cast<CameraTestViewController>(shared_from_this());
-    auto makeAnswer = [&](const char* image, const char* label, double x,
-                          void (CameraTestViewController::*method)()) {
-        auto button = std::make_shared<ui::Button>(gfx::Rect(x, (H / 8 - side) / 2, side, side));
-        button->setImage(gfx::Image::named(image));
-        button->setAccessibilityLabel(CustomUtil::langStr(label));
-        button->addAction(
-            [weak, method](ui::Control&, const ui::Event*) {
-                if (auto self = weak.lock()) ((*self).*method)();
-            },
-            ui::ControlEvent::TouchUpInside);
-        bar->addSubview(button);
-        return button;
-    };
-    yesBtn_ = makeAnswer("checkup_yes.png", "LOCALIZE_COMMON_YES", W / 10 + (W / 2 - side) / 2,
-                         &CameraTestViewController::yesPressed);
-    noBtn_ = makeAnswer("checkup_no.png", "LOCALIZE_COMMON_NO", W / 2 + (W / 2 - side) / 2 - W / 10,
-                        &CameraTestViewController::noPressed);
+    const AnswerBar answers = addAnswerBar(
+        *view(), W, H, CustomSetting::customColor(14),
+        [weak] {
+            if (auto self = weak.lock()) self->yesPressed();
+        },
+        [weak] {
+            if (auto self = weak.lock()) self->noPressed();
+        });
+    yesBtn_ = answers.yes;
+    noBtn_ = answers.no;
 }
 
 std::shared_ptr<camera::CaptureDevice> CameraTestViewController::getCamera() {

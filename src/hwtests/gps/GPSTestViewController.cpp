@@ -4,6 +4,7 @@
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
+#include "hwtests/AnswerBar.h"
 #include "maps/MapView.h"
 #include "os/Format.h"
 #include "ui/Button.h"
@@ -88,29 +89,18 @@ void GPSTestViewController::drawMap() {
         panel->addSubview(box);
     }
 
-    auto bar = std::make_shared<ui::View>(gfx::Rect(0, H - H / 8, W, H / 8));
-    bar->setBackgroundColor(gfx::Color(0.27, 0.65, 0.88));
-    view()->addSubview(bar);
-    const double side = H / 16;
     std::weak_ptr<GPSTestViewController> weak =
         std::static_pointer_cast<GPSTestViewController>(shared_from_this());
-    auto makeAnswer = [&](const char* image, const char* label, double x,
-                          void (GPSTestViewController::*method)()) {
-        auto button = std::make_shared<ui::Button>(gfx::Rect(x, (H / 8 - side) / 2, side, side));
-        button->setImage(gfx::Image::named(image));
-        button->setAccessibilityLabel(CustomUtil::langStr(label));
-        button->addAction(
-            [weak, method](ui::Control&, const ui::Event*) {
-                if (auto self = weak.lock()) ((*self).*method)();
-            },
-            ui::ControlEvent::TouchUpInside);
-        bar->addSubview(button);
-        return button;
-    };
-    yesBtn_ = makeAnswer("checkup_yes.png", "LOCALIZE_COMMON_YES", W / 10 + (W / 2 - side) / 2,
-                         &GPSTestViewController::yesPressed);
-    noBtn_ = makeAnswer("checkup_no.png", "LOCALIZE_COMMON_NO", W / 2 + (W / 2 - side) / 2 - W / 10,
-                        &GPSTestViewController::noPressed);
+    const AnswerBar answers = addAnswerBar(
+        *view(), W, H, gfx::Color(0.27, 0.65, 0.88),
+        [weak] {
+            if (auto self = weak.lock()) self->yesPressed();
+        },
+        [weak] {
+            if (auto self = weak.lock()) self->noPressed();
+        });
+    yesBtn_ = answers.yes;
+    noBtn_ = answers.no;
     bringCloseButtonToFront();
 }
 

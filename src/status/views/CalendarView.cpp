@@ -77,30 +77,11 @@ void CalendarView::getToday() {
 }
 
 int CalendarView::numberOfDaysinMonth_Year(int month, int year) {
-    switch (month) {
-        case 1:
-        case 3:
-        case 5:
-        case 7:
-        case 8:
-        case 10:
-        case 12:
-            return 31;
-        case 4:
-        case 6:
-        case 9:
-        case 11:
-            return 30;
-        case 2:
-            return isLeapYear(year) ? 29 : 28;
-        default:
-            return 0;
-    }
+    return os::Calendar::daysInMonth(year, month);
 }
 
 bool CalendarView::isLeapYear(int year) {
-    if (year < 1) return false;
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return os::Calendar::isLeapYear(year);
 }
 
 std::shared_ptr<ui::View> CalendarView::createPointWithColor_Width(const gfx::Color& color,
