@@ -1,4 +1,4 @@
 #pragma once
-// The memory, CPU and storage benchmarks, the calling and SIM test and the specification quiz:
+// The memory, CPU and storage benchmarks, the calling and SIM test and the model quiz:
 // opened from the single-test list only (a one-tap run checks those types itself).
 void registerSystemTestScreens();

@@ -1,5 +1,5 @@
 #pragma once
-// The specification quiz of the check list: which model this is and how much storage it has, four
+// The model quiz of the check list: which model this is and how much storage it has, four
 // choices each from the device catalogue, then the device's facts. Passes only when both answers
 // are right.
 #include <array>

@@ -3,7 +3,7 @@
 
 namespace simuser {
 
-// The benchmark, SIM and specification screens of the check list: the person taps START, answers
+// The benchmark, SIM and model-quiz screens of the check list: the person taps START, answers
 // the model and storage questions from what their phone's settings say (the model name and the
 // capacity), and taps DONE when the screen offers it.
 class SystemTestSkill : public Skill {

@@ -1,5 +1,5 @@
 // The calling and SIM screen against the telephony service and the carrier table, and the
-// specification quiz: its options for every storage size, a model the catalogue lacks, and the
+// model quiz: its options for every storage size, a model the catalogue lacks, and the
 // answers tapped as a person taps them.
 #include <algorithm>
 #include <map>

@@ -1,4 +1,4 @@
-// The specification page: the merge of the model's rows, the catalogue's facts and the server's
+// The model's facts page: the merge of the model's rows, the catalogue's facts and the server's
 // specification, and the page as a person reads it.
 #include "status/StatusSpecViewController.h"
 
