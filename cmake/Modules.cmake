@@ -135,7 +135,8 @@ endfunction()
 # class <class> in "<folder>/<class>.h": the app's environment and the environment of every test
 # program that links the subsystem hold it.
 # The sanitizer preset compiles at -O0, which halves its compile time; an OPTIMIZE module (signal
-# processing the tests run for seconds of simulated sound) is compiled at -O1 there all the same,
+# processing the tests run for seconds of simulated sound, the pixel work of every look the simulated
+# user takes) is compiled at -O2 there all the same,
 # without the precompiled header, which is only valid at the level it was made with.
 function(kv_module name)
   cmake_parse_arguments(ARG "PLATFORM;OPTIMIZE" "ENVIRONMENT" "DEPS;LIBS;EXCLUDE;SEPARATE" ${ARGN})
@@ -173,7 +174,7 @@ function(kv_module name)
   target_compile_definitions(kv_${name} PRIVATE KV_RESOURCE_DIR="${KV_RESOURCE_DIR}")
   target_link_libraries(kv_${name} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
   if(ARG_OPTIMIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
-    target_compile_options(kv_${name} PRIVATE -O1)
+    target_compile_options(kv_${name} PRIVATE -O2)
   else()
     kv_use_pch(kv_${name} kv_pch_lib)
   endif()

@@ -534,33 +534,57 @@ namespace {
 // Box blur of premultiplied 32-bit pixels, each channel on its own.
 void boxBlurARGB(uint32_t* px, int w, int h, int stride32, int radius) {
     if (radius <= 0 || w <= 0 || h <= 0) return;
-    std::vector<uint32_t> line(static_cast<size_t>(std::max(w, h)));
-    auto pass = [&](bool horizontal) {
-        int outer = horizontal ? h : w, inner = horizontal ? w : h;
-        for (int o = 0; o < outer; ++o) {
-            auto at = [&](int i) -> uint32_t& {
-                return horizontal ? px[size_t(o) * stride32 + i] : px[size_t(i) * stride32 + o];
-            };
-            int win = 2 * radius + 1;
+    const int win = 2 * radius + 1;
+    auto channel = [](uint32_t v, int c) { return int((v >> (8 * c)) & 0xff); };
+    auto pack = [win](const int* sum) {
+        uint32_t v = 0;
+        for (int c = 0; c < 4; ++c) v |= uint32_t(sum[c] / win) << (8 * c);
+        return v;
+    };
+    // Edges repeat the border pixel, so that a backdrop does not darken at its rim.
+    std::vector<uint32_t> line(static_cast<size_t>(w));
+    auto horizontal = [&] {
+        for (int y = 0; y < h; ++y) {
+            uint32_t* row = px + size_t(y) * stride32;
             int sum[4] = {0, 0, 0, 0};
-            auto addPx = [&](uint32_t v, int sign) {
-                for (int c = 0; c < 4; ++c) sum[c] += sign * int((v >> (8 * c)) & 0xff);
-            };
-            // Edges repeat the border pixel, so that a backdrop does not darken at its rim.
-            for (int i = -radius; i <= radius; ++i) addPx(at(std::clamp(i, 0, inner - 1)), 1);
-            for (int i = 0; i < inner; ++i) {
-                uint32_t v = 0;
-                for (int c = 0; c < 4; ++c) v |= uint32_t(sum[c] / win) << (8 * c);
-                line[i] = v;
-                addPx(at(std::min(i + radius + 1, inner - 1)), 1);
-                addPx(at(std::max(i - radius, 0)), -1);
+            for (int i = -radius; i <= radius; ++i)
+                for (int c = 0; c < 4; ++c) sum[c] += channel(row[std::clamp(i, 0, w - 1)], c);
+            for (int x = 0; x < w; ++x) {
+                line[x] = pack(sum);
+                const uint32_t in = row[std::min(x + radius + 1, w - 1)];
+                const uint32_t out = row[std::max(x - radius, 0)];
+                for (int c = 0; c < 4; ++c) sum[c] += channel(in, c) - channel(out, c);
             }
-            for (int i = 0; i < inner; ++i) at(i) = line[i];
+            std::copy(line.begin(), line.end(), row);
+        }
+    };
+    // Down the columns a row at a time, keeping every column's sums, so memory is read in order.
+    std::vector<uint32_t> source(static_cast<size_t>(w) * h);
+    std::vector<int> sums(static_cast<size_t>(w) * 4);
+    auto vertical = [&] {
+        for (int y = 0; y < h; ++y)
+            std::copy_n(px + size_t(y) * stride32, w, source.begin() + size_t(y) * w);
+        auto sourceRow = [&](int y) { return source.data() + size_t(std::clamp(y, 0, h - 1)) * w; };
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int i = -radius; i <= radius; ++i) {
+            const uint32_t* row = sourceRow(i);
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) sums[size_t(x) * 4 + c] += channel(row[x], c);
+        }
+        for (int y = 0; y < h; ++y) {
+            uint32_t* target = px + size_t(y) * stride32;
+            const uint32_t* in = sourceRow(std::min(y + radius + 1, h - 1));
+            const uint32_t* out = sourceRow(std::max(y - radius, 0));
+            for (int x = 0; x < w; ++x) {
+                int* sum = sums.data() + size_t(x) * 4;
+                target[x] = pack(sum);
+                for (int c = 0; c < 4; ++c) sum[c] += channel(in[x], c) - channel(out[x], c);
+            }
         }
     };
     for (int i = 0; i < 3; ++i) {
-        pass(true);
-        pass(false);
+        horizontal();
+        vertical();
     }
 }
 }  // namespace

@@ -13,6 +13,10 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
@@ -62,6 +66,10 @@ struct UncaughtExceptionHandler::CrashState {
     std::atomic<int> problemCounter{0};  // problem reports of this run
     std::atomic<bool> installed{false};
     os::NotificationCenter::Token testingObserver;  // a new test under way changes the report
+    // Each recent message's JSON text with its line end (no quotes): a refresh follows every
+    // logged message, so it escapes only the new one.
+    std::mutex escapedMutex;
+    std::unordered_map<std::string, std::string> escapedLines;
 };
 
 std::shared_ptr<UncaughtExceptionHandler::CrashState> UncaughtExceptionHandler::makeCrashState() {
@@ -258,6 +266,12 @@ std::string recentSection(const std::vector<std::string>& recent) {
     return text;
 }
 
+// JSON text of a string without its quotes.
+std::string jsonBody(const std::string& text) {
+    std::string json = jsonString(text);
+    return json.substr(1, json.size() - 2);
+}
+
 // Rebuilds the report members that a crash takes as they are, into the next slot of the ring.
 void refreshSnapshot(const std::vector<std::string>& recent) {
     CrashState& s = state();
@@ -265,15 +279,30 @@ void refreshSnapshot(const std::vector<std::string>& recent) {
     auto& settings = CustomSetting::sharedInstance();
     std::string json = "\"HEAD\":" + jsonString(UncaughtExceptionHandler::messageHead());
     json += ",\"ADMIN\":" + std::string(settings.isAdministrator() ? "true" : "false");
-    std::string tail = ",\"RECENT\":";
-    // The newest messages win when the whole list does not fit.
-    std::vector<std::string> kept = recent;
-    std::string recentJSON = jsonString(recentSection(kept));
-    while (json.size() + tail.size() + recentJSON.size() + 1024 > kSlotSize && !kept.empty()) {
-        kept.erase(kept.begin());
-        recentJSON = jsonString(recentSection(kept));
+    json += ",\"RECENT\":";
+    // The same text as jsonString(recentSection(recent)), built from each line's cached escape.
+    std::vector<std::string> escaped;
+    escaped.reserve(recent.size());
+    {
+        std::lock_guard lock(s.escapedMutex);
+        std::unordered_map<std::string, std::string> kept;
+        for (const auto& line : recent) {
+            auto known = s.escapedLines.find(line);
+            auto [it, added] = kept.try_emplace(
+                line, known != s.escapedLines.end() ? known->second : jsonBody(line + "\n"));
+            escaped.push_back(it->second);
+        }
+        s.escapedLines = std::move(kept);
     }
-    json += tail + recentJSON;
+    const std::string heading = "\"" + jsonBody(recentSection({}));
+    size_t size = json.size() + heading.size() + 1;
+    for (const auto& line : escaped) size += line.size();
+    // The newest messages win when the whole list does not fit.
+    size_t first = 0;
+    while (size + 1024 > kSlotSize && first < escaped.size()) size -= escaped[first++].size();
+    json += heading;
+    for (size_t i = escaped.size(); i > first; --i) json += escaped[i - 1];
+    json += '"';
     if (json.size() > kSlotSize) return;
 
     const int slot = s.next.fetch_add(1) % kSlots;

@@ -177,6 +177,7 @@ bool SimulatedUser::answerAlert() {
     if (!tester_.isAlertShowing()) return false;
     const auto titles = tester_.alertActionTitles();
     if (titles.empty()) return false;
+    for (auto& skill : skills_) skill->readAlert(*this);
     const auto pick = [&](const auto& keys) -> std::string {
         for (const char* key : keys) {
             const std::string word = words_.text(key);

@@ -14,6 +14,9 @@ class Skill {
     virtual ~Skill() = default;
     // One look at the screen; does what it asks when this skill knows how.
     virtual void answer(SimulatedUser& person) = 0;
+    // An alert is up: the person reads it before tapping its button, and does first what it asks
+    // when this skill knows how ("plug in the headphones", then "Got it").
+    virtual void readAlert(SimulatedUser&) {}
 };
 
 // Every skill a person has, in the order they are tried at each look.

@@ -1,8 +1,10 @@
-// Worn audio parts end to end: `kestrelvale --one-tap` on each shipped healthy base with one audio
-// part dead, or with its audio parts weakened by 30 or 50 dB. The general run's audio checks hear
-// tones by their pitch: a dead part fails its own check (and the checks that play or listen through
-// it); a part weakened but still heard above the room's noise passes, as nothing in that rule looks
-// at the level. Each run is a test suite of its own, so ctest runs them side by side.
+// Worn audio parts end to end: each shipped healthy base with one audio part dead, or with its
+// audio parts weakened by 30 or 50 dB, runs its audio tests as a person opens them from the list
+// (`kestrelvale --test`, without a whole run's other tests); where a one-tap run routes a check
+// otherwise, the case runs that. The audio checks hear tones by their pitch: a dead part fails its
+// own check (and the checks that play or listen through it); a part weakened but still heard above
+// the room's noise passes, as nothing in that rule looks at the level. Each run is a test suite of
+// its own, so ctest runs them side by side.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,6 +49,9 @@ struct WornCase {
     std::map<std::string, double> worn;
     std::set<CheckType> failing;  // audio checks that fail; the other audio checks pass
     const char* reason;
+    // Run as part of a one-tap run rather than opened alone: where the general run routes a check
+    // otherwise than its screen does.
+    bool oneTap = false;
 };
 
 // Microphone checks the catalogue offers for a model whose device has no such microphone: the
@@ -95,9 +100,9 @@ const WornCase kCases[] = {
     {"Iphone8DeadBottomMic",
      "iphone-8",
      {{"bottomMicrophone", 0}},
-     {CheckTypeMicBottom, CheckTypeSpeaker, CheckTypeReceiver},
+     {CheckTypeMicBottom, CheckTypeSpeaker, CheckTypeReceiver, CheckTypeEarphone},
      "the speaker and earpiece checks listen on the bottom microphone too, the phone's default "
-     "input"},
+     "input; the earphone test's own screen prefers it to the headset's"},
     {"Iphone8DeadFrontMic",
      "iphone-8",
      {{"frontMicrophone", 0}},
@@ -117,7 +122,8 @@ const WornCase kCases[] = {
      "iphone-8",
      {{"headsetMicrophone", 0}},
      {CheckTypeEarphone},
-     "the earphone check listens on the headset's microphone, never a built-in one"},
+     "the general run's earphone check listens on the headset's microphone, never a built-in one",
+     true},
     {"Iphone8Weak30Outputs", "iphone-8", allWeak(kPhoneOutputs, -30), {}, kWeakReason},
     {"Iphone8Weak30Inputs", "iphone-8", allWeak(kPhoneInputs, -30), {}, kWeakReason},
     {"Iphone8Weak50Outputs", "iphone-8", allWeak(kPhoneOutputs, -50), {}, kWeakReason},
@@ -135,9 +141,9 @@ const WornCase kCases[] = {
     {"Iphone15ProDeadBottomMic",
      "iphone-15-pro",
      {{"bottomMicrophone", 0}},
-     {CheckTypeMicBottom, CheckTypeSpeaker, CheckTypeReceiver},
+     {CheckTypeMicBottom, CheckTypeSpeaker, CheckTypeReceiver, CheckTypeEarphone},
      "the speaker and earpiece checks listen on the bottom microphone too, the phone's default "
-     "input"},
+     "input; the earphone test's own screen prefers it to the headset's"},
     {"Iphone15ProDeadFrontMic",
      "iphone-15-pro",
      {{"frontMicrophone", 0}},
@@ -156,8 +162,9 @@ const WornCase kCases[] = {
     {"Iphone15ProDeadHeadsetMic",
      "iphone-15-pro",
      {{"headsetMicrophone", 0}},
-     {CheckTypeEarphone},
-     "the earphone check listens on the headset's microphone"},
+     {},
+     "the earphone test's own screen listens on the bottom microphone, which it prefers to the "
+     "headset's"},
     {"Iphone15ProWeak30Outputs", "iphone-15-pro", allWeak(kPhoneOutputs, -30), {}, kWeakReason},
     {"Iphone15ProWeak30Inputs", "iphone-15-pro", allWeak(kPhoneInputs, -30), {}, kWeakReason},
     {"Iphone15ProWeak50Outputs", "iphone-15-pro", allWeak(kPhoneOutputs, -50), {}, kWeakReason},
@@ -225,11 +232,18 @@ const WornCase kCases[] = {
     {"IpodTouch7Weak50Inputs", "ipod-touch-7", allWeak(kIpodInputs, -50), {}, kWeakReason},
 };
 
-// The audio rows of the printed score table: test id -> outcome.
-std::map<CheckType, std::string> audioOutcomes(const std::string& output) {
+// Every audio test's id, as `--test` takes them.
+std::string audioTestIds() {
+    std::string ids;
+    for (CheckType id : kAudioChecks) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    return ids;
+}
+
+// The audio rows of the printed table that the model offers: test id -> outcome.
+std::map<CheckType, std::string> audioOutcomes(const std::string& output, bool oneTap) {
     std::map<CheckType, std::string> rows;
-    for (const auto& [id, row] : tableRows(output))
-        if (kAudioChecks.count(id)) rows[id] = row.outcome;
+    for (const auto& [id, row] : tableRows(output, oneTap ? "One-tap run:" : "Single tests:"))
+        if (kAudioChecks.count(id) && row.outcome != "not available") rows[id] = row.outcome;
     return rows;
 }
 
@@ -258,16 +272,16 @@ TEST_P(WornAudioTest, FailsWhatTheWornPartsTouch) {
     os::file::writeAtomically(device, profile.dump());
     os::file::writeAtomically(config, loopbackConfig(server).dump());
     const AppRun run =
-        runApp(os::format("--one-tap --device '%@' --data '%@' --config '%@' --lang en",
+        runApp(os::format("%@ --device '%@' --data '%@' --config '%@' --lang en",
+                          c.oneTap ? std::string("--one-tap") : "--test " + audioTestIds(),
                           device.string(), (folder / "data").string(), config.string()),
                true);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "plugged in the headphones, as asked")) << run.output;
-    const auto outcomes = audioOutcomes(run.output);
+    const auto outcomes = audioOutcomes(run.output, c.oneTap);
     ASSERT_FALSE(outcomes.empty()) << run.output;
     for (CheckType id : c.failing) EXPECT_TRUE(outcomes.count(id)) << "test " << id << " ran";
     for (const auto& [id, outcome] : outcomes) {
-        if (outcome == "not built") continue;
         const char* expected = absentMicrophones(c.base).count(id) ? "skipped"
                                : c.failing.count(id)               ? "failed"
                                                                    : "passed";

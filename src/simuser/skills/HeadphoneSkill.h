@@ -7,6 +7,7 @@ namespace simuser {
 class HeadphoneSkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;
+    void readAlert(SimulatedUser& person) override { answer(person); }
 
   private:
     bool pluggedIn_ = false;

@@ -19,6 +19,8 @@ namespace {
 
 // How long the person waits at a new colour before looking closely (the hint bubble goes).
 constexpr double kLookCloselyAfter = 5.0;
+// A glance at the colour a second is enough to see it change.
+constexpr double kGlanceInterval = 1.0;
 // Dots closer than this are one place to mark.
 constexpr double kSamePlace = 45;
 // A patch wider and taller than this (points) is a drawn shape, not a bad dot.
@@ -74,13 +76,16 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
     if (!canvas) {
         stage_.reset();
         stageSeen_.reset();
+        glanced_.reset();
         judged_ = false;
         return;
     }
+    const double now = os::Clock::shared().now();
+    if (glanced_ && now - *glanced_ < kGlanceInterval) return;
+    glanced_ = now;
     const gfx::Image shot = tester.screenshot();
     if (shot.isNull()) return;
     const gfx::Color colour = mainColour(shot);
-    const double now = os::Clock::shared().now();
     if (!stage_ || differs(*stage_, colour)) {
         stage_ = colour;
         stageSeen_ = now;

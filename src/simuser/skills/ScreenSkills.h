@@ -17,6 +17,7 @@ class DeadPixelSkill : public Skill {
     std::optional<gfx::Color> stage_;  // the colour the screen showed at the last look
     std::optional<double> stageSeen_;
     bool judged_ = false;
+    std::optional<double> glanced_;  // when the person last glanced at the colour
 };
 
 class MultitouchSkill : public Skill {
