@@ -10,12 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/CustomSetting.h"
@@ -66,10 +67,10 @@ struct UncaughtExceptionHandler::CrashState {
     std::atomic<int> problemCounter{0};  // problem reports of this run
     std::atomic<bool> installed{false};
     os::NotificationCenter::Token testingObserver;  // a new test under way changes the report
-    // Each recent message's JSON text with its line end (no quotes): a refresh follows every
-    // logged message, so it escapes only the new one.
+    // The recent messages with the JSON text of each and its line end (no quotes), oldest first:
+    // a refresh follows every logged message, so it escapes only the new one.
     std::mutex escapedMutex;
-    std::unordered_map<std::string, std::string> escapedLines;
+    std::deque<std::pair<std::string, std::string>> escapedLines;
 };
 
 std::shared_ptr<UncaughtExceptionHandler::CrashState> UncaughtExceptionHandler::makeCrashState() {
@@ -281,27 +282,24 @@ void refreshSnapshot(const std::vector<std::string>& recent) {
     json += ",\"ADMIN\":" + std::string(settings.isAdministrator() ? "true" : "false");
     json += ",\"RECENT\":";
     // The same text as jsonString(recentSection(recent)), built from each line's cached escape.
-    std::vector<std::string> escaped;
-    escaped.reserve(recent.size());
-    {
-        std::lock_guard lock(s.escapedMutex);
-        std::unordered_map<std::string, std::string> kept;
-        for (const auto& line : recent) {
-            auto known = s.escapedLines.find(line);
-            auto [it, added] = kept.try_emplace(
-                line, known != s.escapedLines.end() ? known->second : jsonBody(line + "\n"));
-            escaped.push_back(it->second);
-        }
-        s.escapedLines = std::move(kept);
-    }
+    std::lock_guard lock(s.escapedMutex);
+    auto& cache = s.escapedLines;
+    // The list only grows at its end and loses its oldest lines.
+    while (!cache.empty() && !recent.empty() && cache.front().first != recent.front())
+        cache.pop_front();
+    size_t kept = 0;
+    while (kept < cache.size() && kept < recent.size() && cache[kept].first == recent[kept]) ++kept;
+    cache.resize(kept);
+    for (size_t i = kept; i < recent.size(); ++i)
+        cache.emplace_back(recent[i], jsonBody(recent[i] + "\n"));
     const std::string heading = "\"" + jsonBody(recentSection({}));
     size_t size = json.size() + heading.size() + 1;
-    for (const auto& line : escaped) size += line.size();
+    for (const auto& line : cache) size += line.second.size();
     // The newest messages win when the whole list does not fit.
     size_t first = 0;
-    while (size + 1024 > kSlotSize && first < escaped.size()) size -= escaped[first++].size();
+    while (size + 1024 > kSlotSize && first < cache.size()) size -= cache[first++].second.size();
     json += heading;
-    for (size_t i = escaped.size(); i > first; --i) json += escaped[i - 1];
+    for (size_t i = cache.size(); i > first; --i) json += cache[i - 1].second;
     json += '"';
     if (json.size() > kSlotSize) return;
 

@@ -192,6 +192,15 @@ void SubCheckOneTapViewController::makeTestVCFullScreen() {
     if (!window) return;
     window->addSubview(testVC_->view());
     window->bringSubviewToFront(testVC_->view().get());
+    // Alerts stand above the app's views. The screen's appearance may already have presented one
+    // (a question before it starts): keep it in front of the screen, or nobody can answer it.
+    auto root = window->rootViewController();
+    for (auto shown = root ? root->presentedViewController() : nullptr; shown;
+         shown = shown->presentedViewController()) {
+        ui::View* top = shown->view().get();
+        while (top && top->superview() && top->superview() != window) top = top->superview();
+        if (top && top->superview() == window) window->bringSubviewToFront(top);
+    }
     window->makeKeyAndVisible();
 }
 

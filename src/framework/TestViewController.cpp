@@ -82,7 +82,12 @@ std::shared_ptr<ui::ViewController> TestViewController::alertPresenter() {
         auto windows = ui::Application::shared().windows();
         if (!windows.empty()) window = windows.back();
     }
-    return window ? window->rootViewController() : nullptr;
+    if (!window) return nullptr;
+    // The front-most controller: one that is already presenting cannot present the alert.
+    auto presenter = window->rootViewController();
+    while (presenter && presenter->presentedViewController())
+        presenter = presenter->presentedViewController();
+    return presenter;
 }
 
 // ---- base view ----------------------------------------------------------------------------------

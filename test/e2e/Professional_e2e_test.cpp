@@ -24,6 +24,7 @@ using kvtest::LoopbackServer;
 using namespace kvtest::e2e;
 
 constexpr const char* kProPassword = "pro-s3cret-Pw";
+constexpr size_t kSpeedFileBytes = 200 * 1024;
 
 class ProfessionalCommandTest : public kvtest::EnvironmentTest {
   protected:
@@ -31,6 +32,25 @@ class ProfessionalCommandTest : public kvtest::EnvironmentTest {
         // The runs inherit this process's variables: none of them gives an account.
         ::unsetenv("KESTRELVALE_ACCOUNT");
         serveMaker(server);
+        // The maker's standard for the strict audio tests, as its server sends it for this model
+        // (the one the app ships): every play of the professional audio tests is judged by it.
+        const auto standard = os::file::read(
+            *os::Sandbox::shared().resourcePath("standards/test_standard_sound_pro_iphone13.json"));
+        const os::Value deviceConfig = {{"AUDIO_STANDARD", os::parseJSON(standard.value_or("{}"))}};
+        server.route("GET", "/api/kvp_device/device_config",
+                     LoopbackServer::Reply::with(200, deviceConfig.dump()));
+        // One speed-test site, served at 400 KB/s: the Wi-Fi test measures the loopback link.
+        const os::Value speedConfig = {{"IP", "203.0.113.9"},
+                                       {"NETWORK_NAME", "Loopback Net"},
+                                       {"SPEED_CONFIG",
+                                        {{{"NAME", "Loopback"},
+                                          {"URL", server.url("/speed.bin")},
+                                          {"SIZE", kSpeedFileBytes}}}}};
+        server.route("GET", "/api/kvp_checkup/netspeed_cfg",
+                     LoopbackServer::Reply::with(200, speedConfig.dump()));
+        server.route("GET", "/speed.bin", [](const LoopbackServer::Request&) {
+            return LoopbackServer::Reply::throttled(std::string(kSpeedFileBytes, 's'), 400 * 1024);
+        });
         server.route(
             "GET", "/api/login/config",
             LoopbackServer::Reply::with(
@@ -77,13 +97,20 @@ TEST_F(ProfessionalCommandTest, SignsInAtTheGateAndPrintsTheProfessionalTable) {
         account, os::format(R"({"email":"pro@example.com","password":"%@"})", kProPassword));
     const AppRun run = runApp(arguments("data", "--account '" + account.string() + "'"), true);
 
-    // Every test of the professional list has its row, NFC first.
+    // Every test of the professional list has its row, and a healthy phone passes each test that
+    // is built; the person follows the run to its end.
+    ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;
     const auto rows = tableRows(run.output);
     EXPECT_EQ(rows.size(), 13u) << run.output;
     ASSERT_TRUE(rows.count(CheckTypeNFCPro)) << run.output;
-    EXPECT_EQ(rows.at(CheckTypeNFCPro).outcome, "passed") << run.output;
-    for (const char* line : {"switched to the professional tests",
-                             "signed in with their partner account", "started the one-tap run"})
+    for (const auto& [id, row] : rows) {
+        if (row.outcome == "not built") continue;
+        EXPECT_EQ(row.outcome, "passed") << "test " << id << "\n" << run.output;
+    }
+    for (const char* line :
+         {"switched to the professional tests", "signed in with their partner account",
+          "started the one-tap run", "switched Wi-Fi off, as the mobile data test asked",
+          "switched Wi-Fi back on", "saw the run end"})
         EXPECT_TRUE(contains(run.output, line)) << line << "\n" << run.output;
     bool signedIn = false;
     for (const auto& request : server.requests())

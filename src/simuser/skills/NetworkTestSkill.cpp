@@ -8,6 +8,19 @@
 namespace simuser {
 
 void NetworkTestSkill::answer(SimulatedUser& person) {
+    if (!switchedOff_ && person.showing("LOCALIZE_WWAN_PRO_WARN_TURN_WIFI_OFF")) {
+        person.tester().switchWiFi(false);
+        switchedOff_ = true;
+        person.note(person.say("LOCALIZE_REPORT_USER_WIFI_OFF_FOR_DATA",
+                               "switched Wi-Fi off, as the mobile data test asked"));
+        return;
+    }
+    if (switchedOff_ && person.showing("LOCALIZE_WIFI_PRO_WARN_TURN_WIFI_ON")) {
+        person.tester().switchWiFi(true);
+        switchedOff_ = false;
+        person.note(person.say("LOCALIZE_REPORT_USER_WIFI_ON", "switched Wi-Fi back on"));
+        return;
+    }
     // The speed page shows its reference notice only once every download has ended.
     if (person.showing("LOCALIZE_COMMON_ABOVE_DATA_ONLY_FOR_REFERENCE") &&
         person.pressShown("LOCALIZE_COMMON_COMPLETE")) {

@@ -122,6 +122,28 @@ TEST_F(CrashHandlerTest, SignalSavesTheReportAndTheNextLaunchSendsIt) {
     EXPECT_FALSE(fs::exists(os::Sandbox::shared().documents() / "crash.log"));
 }
 
+// Recent messages longer than the report can hold: the newest are kept, newest first.
+TEST_F(CrashHandlerTest, TheNewestMessagesWinWhenTheyDoNotAllFit) {
+    crashingLaunch(
+        [] {
+            prepareRun();
+            for (int i = 0; i < 80; ++i)
+                CustomSetting::showInfoOnMonitor(
+                    "line " + std::to_string(i) + " " +
+                    std::string(3000, static_cast<char>('a' + i % 26)));
+            ::raise(SIGFPE);
+        },
+        SIGFPE);
+    nextLaunch();
+    const std::string message = posted("sync")["CRASH_MSG"];
+    const auto at = [&](int i) { return message.find("\tline " + std::to_string(i) + " "); };
+    ASSERT_NE(at(79), std::string::npos) << message.substr(0, 400);
+    EXPECT_LT(at(79), at(78));
+    EXPECT_NE(at(70), std::string::npos);
+    EXPECT_EQ(at(45), std::string::npos) << "does not fit beside the newer ones";
+    EXPECT_LT(message.size(), 64u * 1024);
+}
+
 TEST_F(CrashHandlerTest, UncaughtExceptionSavesTheReportAndTheNextLaunchSendsIt) {
     crashingLaunch(
         [] {
