@@ -350,9 +350,10 @@ std::string UncaughtExceptionHandler::messageHead() {
     text += os::format("App Bundle ID: %@\n", settings.appBundleID().value_or("?"));
     text += os::format("App Version: %@\n", settings.appVersion().value_or("?"));
     text += os::format("OS Version: %@\n", settings.osVersion().value_or("?"));
-    const os::Value info = os::Bundle::main().infoDictionary();
-    const os::Value& devShort = os::valueForKey(info, "makerBundleShortVersionString");
-    const os::Value& devBuild = os::valueForKey(info, "makerBundleVersion");
+    // Two keys, not a copy of the whole dictionary: the head is rebuilt at every logged line.
+    const os::Value devShort =
+        os::Bundle::main().objectForInfoDictionaryKey("makerBundleShortVersionString");
+    const os::Value devBuild = os::Bundle::main().objectForInfoDictionaryKey("makerBundleVersion");
     if (!devShort.is_null() && !devBuild.is_null())
         text += os::format("App Version (Dev): %@\n", os::format("%@.%@", devShort, devBuild));
     if (auto testing = settings.testingID()) {
