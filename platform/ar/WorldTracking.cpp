@@ -6,6 +6,7 @@
 
 #include "camera/CameraSystem.h"
 #include "hw/Device.h"
+#include "hw/MotionSensors.h"
 #include "os/Clock.h"
 
 namespace ar {
@@ -146,12 +147,17 @@ std::shared_ptr<const Frame> Session::currentFrame() const {
 
 void Session::tick() {
     const hw::Fault fault = hw::Device::current().fault("lidar");
+    // The scanner maps what passes before it: the mesh grows while the phone sweeps the room,
+    // not while it lies still.
+    const hw::Vector3 turning =
+        hw::Device::current().service<hw::Gyroscope>().turningAt(os::Clock::shared().now());
+    const bool sweeping = std::hypot(turning.x, turning.y, turning.z) >= kSweepingRate;
     std::vector<std::shared_ptr<const Anchor>> added, updated;
     auto frame = std::make_shared<Frame>();
     frame->timestamp = os::Clock::shared().now();
     {
         std::lock_guard lock(mutex_);
-        scanned_ += kFrameInterval;
+        if (sweeping) scanned_ += kFrameInterval;
         int target = 0;
         const bool mesh = configuration_.sceneReconstruction != SceneReconstruction::None;
         if (mesh && hasScanner() && !fault.dead && scanned_ > startDelay_) {

@@ -116,6 +116,8 @@ class Session : public std::enable_shared_from_this<Session> {
     std::shared_ptr<const Frame> currentFrame() const;
 
     static constexpr double kFrameInterval = 1.0 / 60;
+    // A turn slower than this (rad/s, about 6 degrees a second) shows the scanner nothing new.
+    static constexpr double kSweepingRate = 0.1;
 
   private:
     void tick();
@@ -129,7 +131,7 @@ class Session : public std::enable_shared_from_this<Session> {
     double startDelay_ = 0, verticesPerSecond_ = 0;  // the profile's, read at each run
     int verticesPerAnchor_ = 1500, maxVertices_ = 0;
     bool running_ = false;
-    double scanned_ = 0;  // seconds of scanning so far (pauses excluded)
+    double scanned_ = 0;  // seconds of sweeping so far (pauses excluded)
     int vertices_ = 0;
     std::vector<std::shared_ptr<const Anchor>> anchors_;
     std::shared_ptr<const Frame> frame_;

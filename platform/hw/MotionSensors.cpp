@@ -45,6 +45,10 @@ Vector3 Gyroscope::rotationRateAt(double time) const {
     return signal_.measuredAt(time, device_.fault("gyroscope"));
 }
 
+Vector3 Gyroscope::turningAt(double time) const {
+    return signal_.cleanAt(time);
+}
+
 void Gyroscope::setRate(Vector3 rate) {
     signal_.setFrom(clockNow(), rate);
 }

@@ -15,6 +15,9 @@ class Gyroscope : public DeviceService {
 
     bool isAvailable() const;
     Vector3 rotationRateAt(double time) const;
+    // How the phone really turns at `time` (rad/s), whatever its gyroscope reports: what a camera
+    // that maps the room sees move.
+    Vector3 turningAt(double time) const;
 
     // Turning steadily from now on.
     void setRate(Vector3 rate);

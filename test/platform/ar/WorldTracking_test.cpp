@@ -5,6 +5,7 @@
 #include "DeviceFixture.h"
 #include "camera/CameraSystem.h"
 #include "hw/Device.h"
+#include "hw/MotionSensors.h"
 #include "os/RunLoop.h"
 
 namespace {
@@ -48,8 +49,11 @@ struct Recorder : ar::SessionDelegate {
 
 class WorldTrackingTest : public kvtest::DeviceTest {
   protected:
-    std::shared_ptr<ar::Session> run(const char* profile) {
+    // The hand turns the phone steadily across the room (half a radian a second).
+    void sweep() { device().service<hw::Gyroscope>().setRate({0, 0, 0.5}); }
+    std::shared_ptr<ar::Session> run(const char* profile, bool sweeping = true) {
         loadDevice(profile);
+        if (sweeping) sweep();
         camera::CameraSystem::shared().setAuthorizationStatus(
             camera::AuthorizationStatus::Authorized);
         auto session = ar::Session::create();
@@ -127,6 +131,21 @@ TEST_F(WorldTrackingTest, PausingStopsTheGrowthAndRemovingAnchorsStartsAfresh) {
     EXPECT_EQ(countsOf(session->currentFrame()).vertices, 0) << "before the start delay";
 }
 
+// The scanner maps what passes before it: on a phone that lies still the mesh does not grow, and
+// it grows from the moment the phone sweeps; a gyroscope that reports nothing does not stop it.
+TEST_F(WorldTrackingTest, OnlyASweepingPhoneBuildsTheMesh) {
+    auto session = run("iphone-15-pro", false);
+    hw::Fault stuck;
+    stuck.dead = true;
+    device().setFault("gyroscope", stuck);
+    os::RunLoop::main().runFor(3);
+    EXPECT_EQ(countsOf(session->currentFrame()).vertices, 0);
+    EXPECT_NEAR(recorder->frames, 180, 2) << "the session runs all the same";
+    sweep();
+    os::RunLoop::main().runFor(1.5);
+    EXPECT_NEAR(countsOf(session->currentFrame()).vertices, 800, 20);
+}
+
 TEST_F(WorldTrackingTest, TheMeshBuffersHoldWhatTheirCountsSay) {
     auto session = run("iphone-15-pro");
     os::RunLoop::main().runFor(2.5);
@@ -164,6 +183,7 @@ TEST_F(WorldTrackingTest, AWeakScannerBuildsMoreSlowly) {
     hw::Fault weak;
     weak.gainDb = -6.0206;  // half
     device().setFault("lidar", weak);
+    sweep();
     camera::CameraSystem::shared().setAuthorizationStatus(camera::AuthorizationStatus::Authorized);
     auto session = ar::Session::create();
     config.sceneReconstruction = ar::SceneReconstruction::Mesh;

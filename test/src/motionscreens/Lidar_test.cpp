@@ -13,6 +13,7 @@
 #include "core/CustomUtil.h"
 #include "hw/Device.h"
 #include "hw/Faults.h"
+#include "hw/MotionSensors.h"
 #include "hwtests/depth/LidarTestViewController.h"
 #include "simuser/skills/MotionSkills.h"
 
@@ -46,6 +47,7 @@ TEST_F(LidarScreenTest, OnlyAWorkingScannerBuildsEnoughMesh) {
         bool oneTap;
         Seen expected;
         const char* reason;
+        bool sweeps = true;
     };
     const Case cases[] = {
         {"healthy, alone", "iphone-15-pro", 0, false, Seen::Passed, nullptr},
@@ -54,6 +56,7 @@ TEST_F(LidarScreenTest, OnlyAWorkingScannerBuildsEnoughMesh) {
         {"very weak scanner", "iphone-15-pro", -30, false, Seen::Failed, nullptr},
         {"no scanner on the model", "iphone-8", 0, false, Seen::Failed,
          "LOCALIZE_LIDAR_FAILED_INITIALIZATION"},
+        {"healthy, nobody sweeps", "iphone-15-pro", 0, false, Seen::Failed, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,7 +77,7 @@ TEST_F(LidarScreenTest, OnlyAWorkingScannerBuildsEnoughMesh) {
             EXPECT_EQ(tester->alertTitle(), CustomUtil::langStr(c.reason));
         }
         simuser::SweepSkill sweeping;
-        EXPECT_EQ(follow(*screen, &sweeping, 20), c.expected);
+        EXPECT_EQ(follow(*screen, c.sweeps ? &sweeping : nullptr, 20), c.expected);
         EXPECT_FALSE(screen->isSessionRunning());
     }
 }
@@ -102,6 +105,7 @@ TEST_F(LidarScreenTest, TheBadgeCountsVerticesUpToTheTarget) {
 
 TEST_F(LidarScreenTest, ThePassWaitsThreeSecondsAndOnlyOneEndingReports) {
     use("iphone-15-pro");
+    device().service<hw::Gyroscope>().setRate({0, 0, 0.5});  // swept steadily
     auto screen = openLidar(true);
     os::RunLoop::main().runFor(2.5);
     EXPECT_FALSE(screen->hasEnded()) << "no pass within the first 3 s";
