@@ -237,7 +237,7 @@ void signalHandler(int signal) {
     ::raise(signal);
 }
 
-void refreshSnapshot(const std::vector<std::string>& recent);
+void refreshSnapshot(const std::vector<std::string>& recent, bool terminating = false);
 
 void terminateHandler() {
     std::string reason = "Unknown exception";
@@ -255,7 +255,7 @@ void terminateHandler() {
     CrashState* s = liveState();
     if (s && s->crashCounter.fetch_add(1) <= 0) {
         // Not in a signal handler: the snapshot can be brought up to date first.
-        refreshSnapshot(CustomSetting::sharedInstance().customMessages());
+        refreshSnapshot(CustomSetting::sharedInstance().customMessages(), true);
         writeSavedReport(reason.c_str(), "", 0);
     }
     std::abort();
@@ -274,7 +274,7 @@ std::string jsonBody(const std::string& text) {
 }
 
 // Rebuilds the report members that a crash takes as they are, into the next slot of the ring.
-void refreshSnapshot(const std::vector<std::string>& recent) {
+void refreshSnapshot(const std::vector<std::string>& recent, bool terminating) {
     CrashState& s = state();
     if (!s.installed) return;
     auto& settings = CustomSetting::sharedInstance();
@@ -282,7 +282,13 @@ void refreshSnapshot(const std::vector<std::string>& recent) {
     json += ",\"ADMIN\":" + std::string(settings.isAdministrator() ? "true" : "false");
     json += ",\"RECENT\":";
     // The same text as jsonString(recentSection(recent)), built from each line's cached escape.
-    std::lock_guard lock(s.escapedMutex);
+    // Terminating, the thread may have ended inside a refresh: the last snapshot stands then.
+    std::unique_lock lock(s.escapedMutex, std::defer_lock);
+    if (!terminating) {
+        lock.lock();
+    } else if (!lock.try_lock()) {
+        return;
+    }
     auto& cache = s.escapedLines;
     // The list only grows at its end and loses its oldest lines.
     while (!cache.empty() && !recent.empty() && cache.front().first != recent.front())

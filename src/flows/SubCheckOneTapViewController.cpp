@@ -16,6 +16,7 @@
 #include "os/Format.h"
 #include "os/Queue.h"
 #include "shell/HUDView.h"
+#include "ui/AlertController.h"
 #include "ui/Application.h"
 #include "ui/Screen.h"
 #include "ui/Window.h"
@@ -197,6 +198,7 @@ void SubCheckOneTapViewController::makeTestVCFullScreen() {
     auto root = window->rootViewController();
     for (auto shown = root ? root->presentedViewController() : nullptr; shown;
          shown = shown->presentedViewController()) {
+        if (!std::dynamic_pointer_cast<ui::AlertController>(shown)) continue;
         ui::View* top = shown->view().get();
         while (top && top->superview() && top->superview() != window) top = top->superview();
         if (top && top->superview() == window) window->bringSubviewToFront(top);

@@ -99,7 +99,7 @@ TEST_F(ProfessionalCommandTest, SignsInAtTheGateAndPrintsTheProfessionalTable) {
 
     // Every test of the professional list has its row, and a healthy phone passes each test that
     // is built; the person follows the run to its end.
-    ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    ASSERT_EQ(run.status, 0) << run.output;  // also not ended by a signal
     const auto rows = tableRows(run.output);
     EXPECT_EQ(rows.size(), 13u) << run.output;
     ASSERT_TRUE(rows.count(CheckTypeNFCPro)) << run.output;

@@ -162,9 +162,9 @@ const WornCase kCases[] = {
     {"Iphone15ProDeadHeadsetMic",
      "iphone-15-pro",
      {{"headsetMicrophone", 0}},
-     {},
-     "the earphone test's own screen listens on the bottom microphone, which it prefers to the "
-     "headset's"},
+     {CheckTypeEarphone},
+     "the general run's earphone check listens on the headset's microphone",
+     true},
     {"Iphone15ProWeak30Outputs", "iphone-15-pro", allWeak(kPhoneOutputs, -30), {}, kWeakReason},
     {"Iphone15ProWeak30Inputs", "iphone-15-pro", allWeak(kPhoneInputs, -30), {}, kWeakReason},
     {"Iphone15ProWeak50Outputs", "iphone-15-pro", allWeak(kPhoneOutputs, -50), {}, kWeakReason},
