@@ -1,7 +1,7 @@
 #pragma once
 // The status tab's page of the model's facts: the model, its size and weight, screen, cameras and
 // sensors in four sections, merged from the model's database rows, the catalogue's hardware and
-// screen facts and the specification the maker's server sent. Read once when it loads.
+// screen facts and the device facts the maker's server sent. Read once when it loads.
 #include <map>
 #include <memory>
 #include <string>

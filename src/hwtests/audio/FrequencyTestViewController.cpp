@@ -8,6 +8,7 @@
 #include "core/CustomUtil.h"
 #include "core/TestUtil.h"
 #include "hw/AudioRoute.h"
+#include "hwtests/SettingsAlert.h"
 #include "os/Bundle.h"
 #include "os/Clock.h"
 #include "os/Format.h"
@@ -174,22 +175,14 @@ void FrequencyTestViewController::showPermissionAlert() {
     os::Queue::main().async([weak] {
         auto self = weak.lock();
         if (!self) return;
-        auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
-            CustomUtil::langStr("LOCALIZE_COMMON_NOT_AUTHORIZED_ALERT_TITLE"),
-            CustomUtil::langStr("LOCALIZE_COMMON_NOT_AUTHORIZED_ALERT_CONTENT"),
-            ui::AlertControllerStyle::Alert);
-        alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
-            CustomUtil::langStr("LOCALIZE_COMMON_REJECT"), ui::AlertActionStyle::Default,
-            [weak](ui::AlertAction&) {
-                if (auto screen = weak.lock()) screen->closePressed();
-            }));
-        alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
-            CustomUtil::langStr("LOCALIZE_COMMON_GOTO_SETTINGS"), ui::AlertActionStyle::Default,
-            [weak](ui::AlertAction&) {
-                CustomSetting::openSettings();
-                if (auto screen = weak.lock()) screen->closePressed();
-            }));
-        self->presentViewController(alert, true);
+        self->presentViewController(hwtests::settingsAlert(
+                                        "LOCALIZE_COMMON_NOT_AUTHORIZED_ALERT_TITLE",
+                                        "LOCALIZE_COMMON_NOT_AUTHORIZED_ALERT_CONTENT",
+                                        [weak] {
+                                            if (auto screen = weak.lock()) screen->closePressed();
+                                        },
+                                        ui::AlertActionStyle::Default),
+                                    true);
     });
 }
 

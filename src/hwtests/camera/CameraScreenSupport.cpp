@@ -5,12 +5,10 @@
 #include "camera/CaptureDevice.h"
 #include "camera/CaptureSession.h"
 #include "camera/PixelBuffer.h"
-#include "core/CustomSetting.h"
-#include "core/CustomUtil.h"
 #include "flows/onetap/OneTapFlashlightCheck.h"
 #include "hw/Device.h"
+#include "hwtests/SettingsAlert.h"
 #include "os/Queue.h"
-#include "ui/AlertController.h"
 #include "ui/ViewController.h"
 
 namespace camerascreens {
@@ -71,21 +69,9 @@ bool checkCameraPermission(std::function<void()> granted, std::function<void()> 
 
 void showCameraPermissionAlert(const std::shared_ptr<ui::ViewController>& presenter,
                                std::function<void()> close) {
-    if (!presenter) return;
-    auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
-        CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_TITLE"),
-        CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_CONTENT"),
-        ui::AlertControllerStyle::Alert);
-    alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
-        CustomUtil::langStr("LOCALIZE_COMMON_REJECT"), ui::AlertActionStyle::Cancel,
-        [close](ui::AlertAction&) { close(); }));
-    alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
-        CustomUtil::langStr("LOCALIZE_COMMON_GOTO_SETTINGS"), ui::AlertActionStyle::Default,
-        [close](ui::AlertAction&) {
-            CustomSetting::openSettings();
-            close();
-        }));
-    presenter->presentViewController(alert, true);
+    hwtests::showSettingsAlert(presenter, "LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_TITLE",
+                               "LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_CONTENT",
+                               std::move(close));
 }
 
 void setAutomaticModes(camera::CaptureDevice& device) {

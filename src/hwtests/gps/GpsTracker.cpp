@@ -4,6 +4,7 @@
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "hwtests/SettingsAlert.h"
 #include "os/Format.h"
 #include "ui/AlertController.h"
 
@@ -53,23 +54,15 @@ bool checkLocationUsable(const std::shared_ptr<ui::ViewController>& presenter, b
                                 : "LOCALIZE_GPSTEST_NOT_ENABLED_ALERT_TITLE";
     const char* message = enabled ? "LOCALIZE_GPSTEST_NOT_AUTHORIZED_ALERT_CONTENT"
                                   : "LOCALIZE_GPSTEST_NOT_ENABLED_ALERT_CONTENT";
+    if (enabled) {
+        hwtests::showSettingsAlert(presenter, title, message, close);
+        return false;
+    }
     auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
         CustomUtil::langStr(title), CustomUtil::langStr(message), ui::AlertControllerStyle::Alert);
-    if (!enabled) {
-        alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
-            CustomUtil::langStr("LOCALIZE_COMMON_OK"), ui::AlertActionStyle::Default,
-            [close](ui::AlertAction&) { close(); }));
-    } else {
-        alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
-            CustomUtil::langStr("LOCALIZE_COMMON_REJECT"), ui::AlertActionStyle::Cancel,
-            [close](ui::AlertAction&) { close(); }));
-        alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
-            CustomUtil::langStr("LOCALIZE_COMMON_GOTO_SETTINGS"), ui::AlertActionStyle::Default,
-            [close](ui::AlertAction&) {
-                CustomSetting::openSettings();
-                close();
-            }));
-    }
+    alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
+        CustomUtil::langStr("LOCALIZE_COMMON_OK"), ui::AlertActionStyle::Default,
+        [close](ui::AlertAction&) { close(); }));
     presenter->presentViewController(alert, true);
     return false;
 }

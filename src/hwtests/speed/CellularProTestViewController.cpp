@@ -4,6 +4,7 @@
 #include "core/CustomUtil.h"
 #include "hw/Device.h"
 #include "hw/Telephony.h"
+#include "hwtests/SettingsAlert.h"
 #include "os/Format.h"
 #include "os/Queue.h"
 #include "ui/AlertController.h"
@@ -75,22 +76,11 @@ void CellularProTestViewController::showPermissionAlert() {
     os::Queue::main().async([weak] {
         auto self = weak.lock();
         if (!self || self->hasEnded()) return;
-        auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
-            CustomUtil::langStr("LOCALIZE_GPSTEST_NOT_AUTHORIZED_ALERT_TITLE"),
-            CustomUtil::langStr("LOCALIZE_GPSTEST_NOT_AUTHORIZED_ALERT_CONTENT"),
-            ui::AlertControllerStyle::Alert);
-        alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
-            CustomUtil::langStr("LOCALIZE_COMMON_REJECT"), ui::AlertActionStyle::Cancel,
-            [weak](ui::AlertAction&) {
-                if (auto s = weak.lock()) s->closePressed();
-            }));
-        alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
-            CustomUtil::langStr("LOCALIZE_COMMON_GOTO_SETTINGS"), ui::AlertActionStyle::Default,
-            [weak](ui::AlertAction&) {
-                CustomSetting::openSettings();
-                if (auto s = weak.lock()) s->closePressed();
-            }));
-        if (auto presenter = self->alertPresenter()) presenter->presentViewController(alert, true);
+        hwtests::showSettingsAlert(self->alertPresenter(),
+                                   "LOCALIZE_GPSTEST_NOT_AUTHORIZED_ALERT_TITLE",
+                                   "LOCALIZE_GPSTEST_NOT_AUTHORIZED_ALERT_CONTENT", [weak] {
+                                       if (auto s = weak.lock()) s->closePressed();
+                                   });
     });
 }
 
