@@ -4,8 +4,8 @@
 #include "biometrics/Biometry.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "framework/CustomImageMaker.h"
 #include "gfx/Font.h"
+#include "gfx/Image.h"
 #include "os/Queue.h"
 #include "ui/AlertController.h"
 #include "ui/Animation.h"
@@ -66,7 +66,9 @@ void TouchIDTestViewController::setupObjects() {
     gfx::Color tint = CustomSetting::customColor(14);
     tint.a = 0.8;
     handImageView_ = std::make_shared<ui::ImageView>(gfx::Rect{10, top, 0.8 * w, 0.8 * w});
-    handImageView_->setImage(CustomImageMaker::customImageFrontFingerWithState(0).tinted(tint));
+    handImageView_->setImage(gfx::Image::named("checkup_touchid_hand.png")
+                                 .withRenderingMode(gfx::RenderingMode::AlwaysTemplate));
+    handImageView_->setTintColor(tint);
     handImageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
     handImageView_->layer().setAnchorPoint({0.374, 0.122});
     const gfx::Point button = homeButtonView_->center();

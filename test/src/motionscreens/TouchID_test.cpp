@@ -1,7 +1,7 @@
 // The Touch ID screen with a person holding the phone: the owner's finger passes, a dead sensor
 // fails at once with its reason, a phone without fingerprints or passcode leads to Settings, the
-// countdown fails a person who does nothing without a cancellation notice, and closing ends the
-// pending evaluation without a report.
+// countdown fails a person who does nothing without a cancellation notice, closing ends the
+// pending evaluation without a report, and the hand's fingertip comes down on the drawn button.
 #include <memory>
 #include <string>
 
@@ -9,11 +9,14 @@
 #include "biometrics/Biometry.h"
 #include "core/CheckTypes.h"
 #include "core/CustomUtil.h"
+#include "gfx/Image.h"
 #include "hw/Device.h"
 #include "hw/Faults.h"
 #include "hwtests/biometrics/TouchIDTestViewController.h"
 #include "simuser/Skill.h"
+#include "tester/Tester.h"
 #include "ui/AlertController.h"
+#include "ui/View.h"
 
 namespace {
 
@@ -115,11 +118,35 @@ TEST_F(TouchIDScreenTest, ClosingMidTestEndsThePendingEvaluationAndReportsNothin
     EXPECT_FALSE(tester->isAlertShowing());
 }
 
+// The drawn home button: the round view with the thick border.
+std::shared_ptr<ui::View> homeButton(const ui::Tester& tester) {
+    return tester.find<ui::View>([](const ui::View& v) {
+        return v.layer().borderWidth() == 5 && v.layer().cornerRadius() > 0;
+    });
+}
+
+// Whether the window shows the hand's tint (not the white button) at the button's centre.
+bool fingertipOnButton(const ui::Tester& tester, const ui::View& button) {
+    const gfx::Image shot = tester.screenshot();
+    const gfx::Point c = button.convertPoint(button.bounds().center(), tester.window());
+    const gfx::Color px =
+        shot.pixel(static_cast<int>(c.x * shot.scale()), static_cast<int>(c.y * shot.scale()));
+    return px.b - px.r > 0.2;
+}
+
 TEST_F(TouchIDScreenTest, ScreenMidTestOnPhoneAndTablet) {
+    // Each 2.5 s round of the hand: lowest 1.9 s after the screen opened, its fingertip (the
+    // picture's anchor) on the button's centre 0.75 s later.
     for (const char* profile : {"iphone-8", "ipad-air-wifi"}) {
+        SCOPED_TRACE(profile);
         hold(profile);
         openTouchID();
-        os::RunLoop::main().runFor(1.2);
+        const auto button = homeButton(*tester);
+        ASSERT_TRUE(button);
+        os::RunLoop::main().runFor(1.9);
+        EXPECT_FALSE(fingertipOnButton(*tester, *button));
+        os::RunLoop::main().runFor(0.75);
+        EXPECT_TRUE(fingertipOnButton(*tester, *button));
         shoot(std::string("touchid_") + profile);
     }
 }
