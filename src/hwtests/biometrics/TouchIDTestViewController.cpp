@@ -88,6 +88,7 @@ void TouchIDTestViewController::startHandAnimationWithShift(double shift) {
                          gfx::Point{button.x, button.y + shift}};
     animation->keyTimes = {0, 0.4, 0.6, 1};
     animation->duration = 2.5;
+    animation->timing = ui::TimingFunction::Linear;  // the key times alone pace the moves
     animation->repeatCount = ui::kRepeatForever;
     handImageView_->layer().addAnimation(animation, "hand");
 }

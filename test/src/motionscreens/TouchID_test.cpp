@@ -135,19 +135,19 @@ bool fingertipOnButton(const ui::Tester& tester, const ui::View& button) {
 }
 
 TEST_F(TouchIDScreenTest, ScreenMidTestOnPhoneAndTablet) {
-    // Each 2.5 s round of the hand: lowest 1.9 s after the screen opened, its fingertip (the
-    // picture's anchor) on the button's centre 0.75 s later.
+    // The hand reaches the button 1 s after the screen opened (0.6 s of that in `open`), rests
+    // there for 0.5 s and is lowest at 2.5 s; its fingertip is the picture's anchor.
     for (const char* profile : {"iphone-8", "ipad-air-wifi"}) {
         SCOPED_TRACE(profile);
         hold(profile);
         openTouchID();
         const auto button = homeButton(*tester);
         ASSERT_TRUE(button);
-        os::RunLoop::main().runFor(1.9);
-        EXPECT_FALSE(fingertipOnButton(*tester, *button));
-        os::RunLoop::main().runFor(0.75);
+        os::RunLoop::main().runFor(0.65);
         EXPECT_TRUE(fingertipOnButton(*tester, *button));
         shoot(std::string("touchid_") + profile);
+        os::RunLoop::main().runFor(1.25);
+        EXPECT_FALSE(fingertipOnButton(*tester, *button));
     }
 }
 
