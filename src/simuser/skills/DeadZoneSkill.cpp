@@ -10,6 +10,7 @@
 #include "os/Clock.h"
 #include "simuser/SimulatedUser.h"
 #include "tester/Tester.h"
+#include "ui/Control.h"
 
 namespace simuser {
 
@@ -92,6 +93,15 @@ void stroke(ui::Tester& tester, const std::vector<gfx::Point>& corners) {
     tester.touchUp(finger);
 }
 
+// Whether a finger coming down at `p` would press a control (a close button, a floating icon)
+// rather than the screen: a person sees it there and starts beside it.
+bool onControl(const ui::Tester& tester, gfx::Point p) {
+    const auto hit = tester.window() ? tester.window()->hitTest(p, nullptr) : nullptr;
+    for (const ui::View* v = hit.get(); v; v = v->superview())
+        if (dynamic_cast<const ui::Control*>(v)) return true;
+    return false;
+}
+
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -110,18 +120,23 @@ void DeadZoneSkill::answer(SimulatedUser& person) {
         gaveUp_ = false;
         lastStroke_ = -1;
     }
-    if (task_ == Task::Wipe) wipe(person);
-    if (task_ == Task::Edge) traceEdge(person);
-}
-
-void DeadZoneSkill::wipe(SimulatedUser& person) {
-    ui::Tester& tester = person.tester();
-    const std::vector<gfx::Rect> blocks = blocksInSight(tester);
+    if (task_ == Task::None) return;
+    const std::vector<gfx::Rect> blocks = blocksInSight(person.tester());
     if (blocks.empty()) {
-        task_ = Task::None;  // wiped, or the screen went
+        task_ = Task::None;  // done, or the screen went
+        seen_ = 0;
         return;
     }
-    if (gaveUp_) return;
+    // A screen still sliding in shows a changing picture: the person waits for it to settle.
+    const bool still = blocks.size() == seen_;
+    seen_ = blocks.size();
+    if (!still || gaveUp_) return;
+    if (task_ == Task::Wipe) wipe(person, blocks);
+    if (task_ == Task::Edge) traceEdge(person, blocks);
+}
+
+void DeadZoneSkill::wipe(SimulatedUser& person, const std::vector<gfx::Rect>& blocks) {
+    ui::Tester& tester = person.tester();
     // A wiped block takes a moment to fade away: the person looks again once it has.
     const double now = os::Clock::shared().now();
     if (lastStroke_ >= 0 && now - lastStroke_ < kWipePause) return;
@@ -162,20 +177,17 @@ void DeadZoneSkill::wipe(SimulatedUser& person) {
     const double offset = offsets[static_cast<size_t>(strokes_ - 1) % std::size(offsets)];
     for (const auto& b : blocks) {
         const double y = b.midY() + std::clamp(offset, -b.height() / 3, b.height() / 3);
-        stroke(tester, {{b.minX() + 2, y}, {b.maxX() - 2, y}});
+        gfx::Point from{b.minX() + 2, y}, to{b.maxX() - 2, y};
+        if (onControl(tester, from)) std::swap(from, to);
+        if (onControl(tester, from)) continue;
+        stroke(tester, {from, to});
     }
     lastStroke_ = os::Clock::shared().now();
     ++strokes_;
 }
 
-void DeadZoneSkill::traceEdge(SimulatedUser& person) {
+void DeadZoneSkill::traceEdge(SimulatedUser& person, const std::vector<gfx::Rect>& blocks) {
     ui::Tester& tester = person.tester();
-    const std::vector<gfx::Rect> blocks = blocksInSight(tester);
-    if (blocks.empty()) {
-        task_ = Task::None;  // traced, or the screen went
-        return;
-    }
-    if (gaveUp_) return;
     const double now = os::Clock::shared().now();
     if (lastStroke_ >= 0 && now - lastStroke_ < kEdgePause) return;
     if (strokes_ >= kEdgeTries) {

@@ -4,6 +4,10 @@
 // before giving up; asked to trace the edges, they put a finger on the top-right block and follow
 // the ring clockwise (down the right edge first) in one stroke, and try again when the blocks come
 // back, a few times.
+#include <cstddef>
+#include <vector>
+
+#include "gfx/Geometry.h"
 #include "simuser/Skill.h"
 
 namespace simuser {
@@ -14,13 +18,15 @@ class DeadZoneSkill : public Skill {
 
   private:
     enum class Task { None, Wipe, Edge };
-    void wipe(SimulatedUser& person);
-    void traceEdge(SimulatedUser& person);
+    // `blocks`: the blocks in sight, in window points.
+    void wipe(SimulatedUser& person, const std::vector<gfx::Rect>& blocks);
+    void traceEdge(SimulatedUser& person, const std::vector<gfx::Rect>& blocks);
 
     Task task_ = Task::None;
     int strokes_ = 0;  // strokes made for the task on display
     bool gaveUp_ = false;
     double lastStroke_ = -1;  // clock time of the last stroke
+    size_t seen_ = 0;         // blocks in sight at the last look
 };
 
 }  // namespace simuser

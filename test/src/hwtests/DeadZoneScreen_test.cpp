@@ -38,7 +38,8 @@ class DeadZoneScreenTest : public FrameworkTest {
     }
     // The screen as a one-tap run places it (over the whole window), or as the single-test list
     // presents it.
-    std::shared_ptr<DeadZoneTestViewController> open(CheckType type, bool single = false) {
+    std::shared_ptr<DeadZoneTestViewController> open(CheckType type, bool single = false,
+                                                     bool settled = true) {
         auto screen = std::dynamic_pointer_cast<DeadZoneTestViewController>(
             CheckFlowHooks::shared().makeScreen(type));
         EXPECT_TRUE(screen) << type;
@@ -48,7 +49,7 @@ class DeadZoneScreenTest : public FrameworkTest {
         if (single) {
             screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
             flow->presentViewController(screen, true);
-            runFor(0.6);
+            if (settled) runFor(0.6);
             return screen;
         }
         EXPECT_EQ(CheckFlowHooks::shared().oneTapStageOf(type)->placement,
@@ -198,6 +199,19 @@ TEST_F(DeadZoneScreenTest, WholeScreenPassesWhenEveryBlockIsWipedAndFailsByItsCo
 }
 
 TEST_F(DeadZoneScreenTest, AloneTheFailureGivesItsReasonAndAConfirmedCloseReportsNothing) {
+    // The person starts while the screen still slides in, and rubs the block by the close button
+    // without pressing it.
+    loadProfile("iphone-15-pro");
+    {
+        auto screen = open(CheckTypeDeadZone, true, false);
+        ASSERT_TRUE(screen);
+        personFollows(40);
+        runFor(1);
+        ASSERT_EQ(flow->reports.size(), 1u);
+        EXPECT_EQ(flow->reports[0].score, CheckScorePassed);
+        EXPECT_EQ(journal, std::vector<std::string>{"wiped the blocks off the screen row by row"});
+    }
+    flow->reports.clear();
     loadProfile("iphone-15-pro-cracked");
     {
         auto screen = open(CheckTypeDeadZone, true);
