@@ -192,8 +192,9 @@ TEST_F(DeadZoneScreenTest, WholeScreenPassesWhenEveryBlockIsWipedAndFailsByItsCo
         runFor(1);
         ASSERT_EQ(flow->reports.size(), 1u);
         EXPECT_EQ(outcome(), c.expected);
-        if (c.expected == std::string("failed") && !journal.empty())
+        if (c.expected == std::string("failed") && !journal.empty()) {
             EXPECT_EQ(journal.back(), "some blocks stayed however often they were wiped; gave up");
+        }
         EXPECT_FALSE(screen->view()->superview()) << "the screen leaves the window";
     }
 }
@@ -298,7 +299,9 @@ TEST_F(DeadZoneScreenTest, TheEdgeRingIsOneClockwiseStrokeFromTheTopRightBlock) 
         // The ring shows again, whole, with a fresh count and a fresh countdown.
         EXPECT_EQ(screen->touchCnt(), untouchedAtStart(*screen));
         for (const auto& block : screen->blockArray())
-            if (block->superview()) EXPECT_EQ(block->alpha(), 1);
+            if (block->superview()) {
+                EXPECT_EQ(block->alpha(), 1);
+            }
         runFor(8.5);
         EXPECT_EQ(outcome(), "");
         runFor(2);
@@ -323,9 +326,10 @@ TEST_F(DeadZoneScreenTest, ThePersonTracesTheRingAndADeadCornerBreaksIt) {
         EXPECT_EQ(outcome(), c.expected);
         ASSERT_FALSE(journal.empty());
         EXPECT_EQ(journal.front(), "traced the blocks along the edges clockwise in one stroke");
-        if (c.expected == std::string("failed"))
+        if (c.expected == std::string("failed")) {
             EXPECT_EQ(journal.back(),
                       "traced the edges again and again, but the blocks came back; gave up");
+        }
     }
 }
 
