@@ -199,6 +199,27 @@ TEST_F(DeadZoneScreenTest, WholeScreenPassesWhenEveryBlockIsWipedAndFailsByItsCo
     }
 }
 
+TEST_F(DeadZoneScreenTest, SeveralFingersWipeAtOnceAndEachNewBlockGivesTenSecondsMore) {
+    loadProfile("iphone-15-pro");
+    auto screen = open(CheckTypeDeadZone);
+    ASSERT_TRUE(screen);
+    ui::Tester tester(window);
+    runFor(1);
+    const int last = screen->blocksPerRow() - 1;
+    tester.multiDrag({centreOf(*screen, 0, 3), centreOf(*screen, 0, 6)},
+                     {centreOf(*screen, last, 3), centreOf(*screen, last, 6)}, 0.3, 30);
+    EXPECT_EQ(screen->touchCnt(), 2 * screen->blocksPerRow());
+    runFor(9.5);
+    EXPECT_EQ(outcome(), "");
+    tester.tapAt(centreOf(*screen, 2, 10));
+    EXPECT_EQ(screen->touchCnt(), 2 * screen->blocksPerRow() + 1);
+    runFor(9.5);
+    EXPECT_EQ(outcome(), "");
+    tester.tapAt(centreOf(*screen, 2, 10));  // wiped already: no more time
+    runFor(1);
+    EXPECT_EQ(outcome(), "failed");
+}
+
 TEST_F(DeadZoneScreenTest, AloneTheFailureGivesItsReasonAndAConfirmedCloseReportsNothing) {
     // The person starts while the screen still slides in, and rubs the block by the close button
     // without pressing it.
