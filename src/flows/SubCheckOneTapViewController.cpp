@@ -147,8 +147,9 @@ void SubCheckOneTapViewController::startStage(CheckType type) {
         if (auto runner = weak.lock()) runner->checkTestFinish();
     });
     auto delegate = delegate_.lock();
-    // The platform's screens name no edges of their own.
-    if (testVC_ && delegate) delegate->needToUpdateScreenEdgesDeferringSystemGestures(0);
+    if (testVC_ && delegate)
+        delegate->needToUpdateScreenEdgesDeferringSystemGestures(
+            testVC_->preferredScreenEdgesDeferringSystemGestures());
     if (!view()->isHidden()) settings.bringMonitorToFront();
     if (delegate) delegate->startTest_fullScreen(type, testVC_ && testVC_->isFullScreen());
 }

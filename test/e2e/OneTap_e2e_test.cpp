@@ -60,14 +60,15 @@ const ProfileCase kProfiles[] = {
     // reader, a stuck gyroscope (no jump however hard the phone is twisted), a dead fingerprint
     // sensor, a dead volume-down button and a pixel stuck red that the person sees on the black
     // stage. The rattling speaker and the weak and hissing microphones still hear the one-tap's
-    // tones; the panel's dead corner lies away from the multi-touch circles; the worn battery and
-    // slow charger are judged by the charge-rate test of the professional run; its coil works
-    // (moved from the cable to the pad, it passes wireless charging); its worn-out storage fails
-    // the single-test list's storage screen.
+    // tones; the panel's dead corner lies away from the multi-touch circles, but the block in
+    // that corner can never be wiped off (Touch Dead Zones); the worn battery and slow charger are
+    // judged by the charge-rate test of the professional run; its coil works (moved from the cable
+    // to the pad, it passes wireless charging); its worn-out storage fails the single-test list's
+    // storage screen.
     {"iphone-8-worn",
      {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer, CheckTypeGPS,
-      CheckTypeGyroscope, CheckTypeTouchID, CheckTypeNFC, CheckTypeVolumeButton,
-      CheckTypeDeadPixel}},
+      CheckTypeGyroscope, CheckTypeTouchID, CheckTypeNFC, CheckTypeVolumeButton, CheckTypeDeadPixel,
+      CheckTypeDeadZone}},
     // Dead earpiece, blocked rear microphone, dead barometer; a dead back wide camera fails its
     // camera and face tests and the flashlight check, which films through it.
     {"iphone-15-pro-aged",
@@ -88,10 +89,11 @@ const ProfileCase kProfiles[] = {
     // (its picture does not change, no face shows) and a dead telephoto camera. The short line
     // of dead pixels lies in the strip the panel no longer feels: the person sees it on the white
     // stage and marks it by tapping just beside it. That strip lies away from the multi-touch
-    // circles.
+    // circles, but across the middle of a row of dead-zone blocks, which never go however often
+    // the person wipes them (Touch Dead Zones).
     {"iphone-15-pro-cracked",
      {CheckTypeDeadPixel, CheckTypeFaceID, CheckTypeLidar, CheckTypeCameraFront, CheckTypeFrontFace,
-      CheckTypeCameraBackTelephoto}},
+      CheckTypeCameraBackTelephoto, CheckTypeDeadZone}},
     // A dead ultra-wide camera, a deaf NFC reader and a dead GPS receiver (no fix); the weak
     // Bluetooth radio is still powered on, which is what the one-tap's Bluetooth check looks at.
     {"iphone-15-pro-water-damaged", {CheckTypeCameraBackUltraWide, CheckTypeNFC, CheckTypeGPS}},

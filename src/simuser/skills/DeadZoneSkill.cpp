@@ -1,0 +1,227 @@
+#include "simuser/skills/DeadZoneSkill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "gfx/Image.h"
+#include "os/Clock.h"
+#include "simuser/SimulatedUser.h"
+#include "tester/Tester.h"
+#include "ui/Control.h"
+
+namespace simuser {
+
+namespace {
+
+// The finger moves this far between two samples of the panel at most: less than a third of the
+// smallest block, so no block is jumped over.
+constexpr double kFingerStep = 6;
+constexpr double kFingerPause = 0.004;
+// Rubbing what stays, then giving up.
+constexpr int kWipeRounds = 4;
+constexpr double kWipePause = 0.75;
+// Traces of the edge ring before giving up, and the pause before another.
+constexpr int kEdgeTries = 3;
+constexpr double kEdgePause = 1.0;
+// A patch of block colour smaller than this (points squared) is no block.
+constexpr int kSmallestBlock = 40;
+
+// The pale blue of the blocks.
+bool blockColour(const gfx::Color& c) {
+    return std::abs(c.r - 0.788) < 0.05 && std::abs(c.g - 0.855) < 0.05 &&
+           std::abs(c.b - 0.914) < 0.05;
+}
+
+// Every patch of block colour on screen, in points (the window drawn one pixel a point).
+std::vector<gfx::Rect> blocksInSight(const ui::Tester& tester) {
+    const gfx::Image shot = tester.screenshot(1);
+    std::vector<gfx::Rect> found;
+    if (shot.isNull()) return found;
+    const int width = shot.pixelWidth(), height = shot.pixelHeight();
+    std::vector<uint8_t> state(static_cast<size_t>(width) * height, 0);  // 1 blue, 2 seen
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (blockColour(shot.pixel(x, y))) state[static_cast<size_t>(y) * width + x] = 1;
+    std::vector<std::pair<int, int>> stack;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (state[static_cast<size_t>(y) * width + x] != 1) continue;
+            state[static_cast<size_t>(y) * width + x] = 2;
+            stack.assign(1, {x, y});
+            int minX = x, maxX = x, minY = y, maxY = y, area = 0;
+            while (!stack.empty()) {
+                const auto [px, py] = stack.back();
+                stack.pop_back();
+                ++area;
+                minX = std::min(minX, px), maxX = std::max(maxX, px);
+                minY = std::min(minY, py), maxY = std::max(maxY, py);
+                const std::pair<int, int> next[4] = {
+                    {px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
+                for (const auto& [nx, ny] : next) {
+                    if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+                    uint8_t& s = state[static_cast<size_t>(ny) * width + nx];
+                    if (s != 1) continue;
+                    s = 2;
+                    stack.push_back({nx, ny});
+                }
+            }
+            if (area >= kSmallestBlock)
+                found.push_back({static_cast<double>(minX), static_cast<double>(minY),
+                                 static_cast<double>(maxX - minX + 1),
+                                 static_cast<double>(maxY - minY + 1)});
+        }
+    return found;
+}
+
+// One finger down at the first point and along the others in small steps, then lifted.
+void stroke(ui::Tester& tester, const std::vector<gfx::Point>& corners) {
+    if (corners.empty()) return;
+    const uint64_t finger = tester.touchDown(corners.front());
+    for (size_t i = 1; i < corners.size(); ++i) {
+        const gfx::Point from = corners[i - 1], to = corners[i];
+        const int steps = std::max(
+            1, static_cast<int>(std::ceil(std::hypot(to.x - from.x, to.y - from.y) / kFingerStep)));
+        for (int s = 1; s <= steps; ++s) {
+            tester.wait(kFingerPause);
+            const double t = static_cast<double>(s) / steps;
+            tester.touchMove(finger, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+        }
+    }
+    tester.touchUp(finger);
+}
+
+// Whether a finger coming down at `p` would press a control (a close button, a floating icon)
+// rather than the screen: a person sees it there and starts beside it.
+bool onControl(const ui::Tester& tester, gfx::Point p) {
+    const auto hit = tester.window() ? tester.window()->hitTest(p, nullptr) : nullptr;
+    for (const ui::View* v = hit.get(); v; v = v->superview())
+        if (dynamic_cast<const ui::Control*>(v)) return true;
+    return false;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+void DeadZoneSkill::answer(SimulatedUser& person) {
+    Task asked = Task::None;
+    if (person.showing("LOCALIZE_DEADZONE_HINT")) asked = Task::Wipe;
+    if (person.showing("LOCALIZE_DEADZONE_HINT2")) asked = Task::Edge;
+    if (asked != Task::None && asked != task_) {
+        task_ = asked;
+        strokes_ = 0;
+        gaveUp_ = false;
+        lastStroke_ = -1;
+    }
+    if (task_ == Task::None) return;
+    const std::vector<gfx::Rect> blocks = blocksInSight(person.tester());
+    if (blocks.empty()) {
+        task_ = Task::None;  // done, or the screen went
+        seen_ = 0;
+        return;
+    }
+    // A screen still sliding in shows a changing picture: the person waits for it to settle.
+    const bool still = blocks.size() == seen_;
+    seen_ = blocks.size();
+    if (!still || gaveUp_) return;
+    if (task_ == Task::Wipe) wipe(person, blocks);
+    if (task_ == Task::Edge) traceEdge(person, blocks);
+}
+
+void DeadZoneSkill::wipe(SimulatedUser& person, const std::vector<gfx::Rect>& blocks) {
+    ui::Tester& tester = person.tester();
+    // A wiped block takes a moment to fade away: the person looks again once it has.
+    const double now = os::Clock::shared().now();
+    if (lastStroke_ >= 0 && now - lastStroke_ < kWipePause) return;
+    const gfx::Rect screen = tester.window()->bounds();
+    if (strokes_ == 0) {
+        // Row by row, back and forth, without lifting the finger.
+        std::vector<double> heights;
+        for (const auto& b : blocks) heights.push_back(b.height());
+        const double height = median(heights);
+        std::vector<double> rows;
+        std::vector<gfx::Rect> sorted = blocks;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const gfx::Rect& a, const gfx::Rect& b) { return a.midY() < b.midY(); });
+        for (const auto& b : sorted)
+            if (rows.empty() || b.midY() - rows.back() > height / 2) rows.push_back(b.midY());
+        std::vector<gfx::Point> path;
+        const double left = screen.minX() + 4, right = screen.maxX() - 4;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const bool rightwards = r % 2 == 0;
+            path.push_back({rightwards ? left : right, rows[r]});
+            path.push_back({rightwards ? right : left, rows[r]});
+        }
+        stroke(tester, path);
+        lastStroke_ = os::Clock::shared().now();
+        ++strokes_;
+        person.note(person.say("LOCALIZE_REPORT_USER_WIPED_BLOCKS",
+                               "wiped the blocks off the screen row by row"));
+        return;
+    }
+    if (strokes_ >= kWipeRounds) {
+        gaveUp_ = true;
+        person.note(person.say("LOCALIZE_REPORT_USER_BLOCKS_STAYED",
+                               "some blocks stayed however often they were wiped; gave up"));
+        return;
+    }
+    // Rubs each block still showing across its middle, a little higher or lower each round.
+    const double offsets[] = {0, -8, 8};
+    const double offset = offsets[static_cast<size_t>(strokes_ - 1) % std::size(offsets)];
+    for (const auto& b : blocks) {
+        const double y = b.midY() + std::clamp(offset, -b.height() / 3, b.height() / 3);
+        gfx::Point from{b.minX() + 2, y}, to{b.maxX() - 2, y};
+        if (onControl(tester, from)) std::swap(from, to);
+        if (onControl(tester, from)) continue;
+        stroke(tester, {from, to});
+    }
+    lastStroke_ = os::Clock::shared().now();
+    ++strokes_;
+}
+
+void DeadZoneSkill::traceEdge(SimulatedUser& person, const std::vector<gfx::Rect>& blocks) {
+    ui::Tester& tester = person.tester();
+    const double now = os::Clock::shared().now();
+    if (lastStroke_ >= 0 && now - lastStroke_ < kEdgePause) return;
+    if (strokes_ >= kEdgeTries) {
+        gaveUp_ = true;
+        person.note(
+            person.say("LOCALIZE_REPORT_USER_EDGE_STAYED",
+                       "traced the edges again and again, but the blocks came back; gave up"));
+        return;
+    }
+    // The blocks along the top give the columns, those down the right edge the rows.
+    const gfx::Rect screen = tester.window()->bounds();
+    std::vector<const gfx::Rect*> top, rightEdge;
+    for (const auto& b : blocks) {
+        if (b.minY() <= screen.minY() + 3) top.push_back(&b);
+        if (b.maxX() >= screen.maxX() - 3) rightEdge.push_back(&b);
+    }
+    if (top.size() < 3 || rightEdge.empty()) return;
+    const double columnWidth = screen.width() / static_cast<double>(top.size());
+    std::sort(rightEdge.begin(), rightEdge.end(),
+              [](const gfx::Rect* a, const gfx::Rect* b) { return a->midY() < b->midY(); });
+    std::vector<double> gaps;
+    for (size_t i = 1; i < rightEdge.size(); ++i)
+        gaps.push_back(rightEdge[i]->midY() - rightEdge[i - 1]->midY());
+    const double rowHeight = gaps.empty() ? columnWidth : median(gaps);
+    const double x0 = screen.minX() + columnWidth / 2, x1 = screen.maxX() - columnWidth / 2;
+    const double y0 = screen.minY() + rowHeight / 2, y1 = screen.maxY() - rowHeight / 2;
+    // From the top-right block down the right edge, along the bottom, up the left edge and along
+    // the top to the block before the first.
+    stroke(tester, {{x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}, {x1 - columnWidth, y0}});
+    lastStroke_ = os::Clock::shared().now();
+    if (strokes_ == 0)
+        person.note(person.say("LOCALIZE_REPORT_USER_TRACED_EDGE",
+                               "traced the blocks along the edges clockwise in one stroke"));
+    ++strokes_;
+}
+
+}  // namespace simuser

@@ -1,0 +1,388 @@
+// The touch dead-zone screens: blocks wiped off the whole screen (check type 2) and the edge ring
+// traced in one stroke (502), by hand and by the person; a panel that feels nothing in places can
+// never wipe the blocks there, and the countdown fails the test.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../framework/FrameworkTest.h"
+#include "core/CheckTypes.h"
+#include "flows/CheckFlowHooks.h"
+#include "hw/Device.h"
+#include "hw/Faults.h"
+#include "hwtests/deadzone/DeadZoneTestScreens.h"
+#include "hwtests/deadzone/DeadZoneTestViewController.h"
+#include "os/Locale.h"
+#include "simuser/SimulatedUser.h"
+#include "simuser/skills/DeadZoneSkill.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+
+namespace {
+
+class DeadZoneScreenTest : public FrameworkTest {
+  public:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        registerDeadZoneTestScreens();
+        os::Locale::current().setPreferredLanguages({"en"});
+    }
+    void loadProfile(const std::string& profile) {
+        loadDevice(profile);
+        os::Locale::current().setPreferredLanguages({"en"});
+        ui::followDeviceScreen();
+        makeWindow();
+    }
+    // The screen as a one-tap run places it (over the whole window), or as the single-test list
+    // presents it.
+    std::shared_ptr<DeadZoneTestViewController> open(CheckType type, bool single = false,
+                                                     bool settled = true) {
+        auto screen = std::dynamic_pointer_cast<DeadZoneTestViewController>(
+            CheckFlowHooks::shared().makeScreen(type));
+        EXPECT_TRUE(screen) << type;
+        if (!screen) return nullptr;
+        screen->setTestId(type);
+        screen->setTestViewControllerDelegate(flow);
+        if (single) {
+            screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+            flow->presentViewController(screen, true);
+            if (settled) runFor(0.6);
+            return screen;
+        }
+        EXPECT_EQ(CheckFlowHooks::shared().oneTapStageOf(type)->placement,
+                  OneTapStage::Placement::FullScreen);
+        screen->setIsOneTap(true);
+        screen->setIsFullScreen(true);
+        screen->view()->setFrame(ui::Screen::main().bounds());
+        window->addSubview(screen->view());
+        settle();
+        return screen;
+    }
+    // The person does what the screen asks, a look every quarter second, until it reports.
+    void personFollows(double limit) {
+        ui::Tester tester(window);
+        simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("en"));
+        simuser::DeadZoneSkill skill;
+        for (double t = 0; t < limit && flow->reports.empty(); t += 0.25) {
+            skill.answer(person);
+            runFor(0.25);
+        }
+        journal = person.journal();
+    }
+    std::string outcome() const { return flow->reports.empty() ? "" : flow->reports.back().kind; }
+    static gfx::Point centreOf(const DeadZoneTestViewController& s, int column, int row) {
+        return s.blockFrame(row * s.blocksPerRow() + column).center();
+    }
+    // A finger down at `from` and along `to` in small steps; lifted when asked.
+    static uint64_t trace(ui::Tester& tester, const std::vector<gfx::Point>& points, bool lift) {
+        const uint64_t id = tester.touchDown(points.front());
+        for (size_t i = 1; i < points.size(); ++i)
+            for (int s = 1; s <= 10; ++s) {
+                tester.wait(0.005);
+                tester.touchMove(id, points[i - 1] + (points[i] - points[i - 1]) * (s / 10.0));
+            }
+        if (lift) tester.touchUp(id);
+        return id;
+    }
+    // The clockwise ring from the top-right block, every block centre in turn.
+    static std::vector<gfx::Point> ring(const DeadZoneTestViewController& s, size_t count) {
+        const int last = s.blocksPerRow() - 1, bottom = s.blocksPerColumn() - 1;
+        std::vector<gfx::Point> points;
+        for (int r = 0; r <= bottom; ++r) points.push_back(centreOf(s, last, r));
+        for (int c = last - 1; c >= 0; --c) points.push_back(centreOf(s, c, bottom));
+        for (int r = bottom - 1; r >= 0; --r) points.push_back(centreOf(s, 0, r));
+        for (int c = 1; c < last; ++c) points.push_back(centreOf(s, c, 0));
+        points.resize(std::min(count, points.size()));
+        return points;
+    }
+    static int untouchedAtStart(const DeadZoneTestViewController& s) {
+        return (s.blocksPerRow() - 2) * (s.blocksPerColumn() - 2);
+    }
+    static void shoot(ui::Tester& tester, const std::string& name) {
+        const auto dir = kvtest::Environment::outputDir() / "hwtests";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(tester.writeScreenshot(dir / (name + ".png")));
+    }
+
+    std::vector<std::string> journal;
+};
+
+TEST_F(DeadZoneScreenTest, A390By844ViewHasSevenByFifteenBlocksFortyOnTheRing) {
+    loadProfile("iphone-15-pro");
+    auto screen = DeadZoneTestViewController::initWithStage(1);
+    screen->setTestId(CheckTypeDeadZonePro);
+    screen->setTestViewControllerDelegate(flow);
+    screen->setIsOneTap(true);
+    screen->view()->setFrame({0, 0, 390, 844});
+    window->addSubview(screen->view());
+    settle();
+    EXPECT_EQ(screen->blocksPerRow(), 7);
+    EXPECT_EQ(screen->blocksPerColumn(), 15);
+    EXPECT_NEAR(screen->blockSize(), 55.71, 0.01);
+    EXPECT_NEAR(screen->blockSizeHeight(), 56.27, 0.01);
+    EXPECT_EQ(screen->ringBlockCount(), 40);
+    EXPECT_EQ(screen->touchCnt(), 105 - 40);
+    EXPECT_EQ(screen->preferredScreenEdgesDeferringSystemGestures(), 5u);
+    // Only the ring's blocks are on screen, under the guide picture; the close button has moved
+    // off the corner block.
+    int shown = 0;
+    for (const auto& block : screen->blockArray()) shown += block->superview() ? 1 : 0;
+    EXPECT_EQ(shown, 40);
+    EXPECT_FALSE(screen->closeBtn()->frame().intersects(screen->blockFrame(6)));
+    screen->stopTest();
+}
+
+TEST_F(DeadZoneScreenTest, WholeScreenPassesWhenEveryBlockIsWipedAndFailsByItsCountdown) {
+    struct Case {
+        const char* name;
+        const char* profile;
+        std::vector<hw::FaultZone> deadZones;
+        std::function<void(DeadZoneScreenTest&)> act;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the person wipes a healthy phone",
+         "iphone-15-pro",
+         {},
+         [](DeadZoneScreenTest& t) { t.personFollows(30); },
+         "passed"},
+        {"the person wipes a healthy tablet",
+         "ipad-air-wifi",
+         {},
+         [](DeadZoneScreenTest& t) { t.personFollows(40); },
+         "passed"},
+        // A strip across the middle of a row of blocks: the blocks there never go.
+        {"a cracked strip",
+         "iphone-15-pro",
+         {{0, 640, 393, 40}},
+         [](DeadZoneScreenTest& t) { t.personFollows(60); },
+         "failed"},
+        {"the worn phone's dead corner",
+         "iphone-8-worn",
+         {},
+         [](DeadZoneScreenTest& t) { t.personFollows(60); },
+         "failed"},
+        {"nobody",
+         "iphone-15-pro",
+         {},
+         [](DeadZoneScreenTest& t) {
+             t.runFor(9.5);
+             EXPECT_EQ(t.outcome(), "");
+             t.runFor(1);
+         },
+         "failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadProfile(c.profile);
+        if (!c.deadZones.empty()) {
+            hw::Fault touch;
+            touch.zones = c.deadZones;
+            device().setFault("touch", touch);
+        }
+        flow->reports.clear();
+        journal.clear();
+        auto screen = open(CheckTypeDeadZone);
+        ASSERT_TRUE(screen);
+        EXPECT_TRUE(screen->useTraditionalUI());
+        c.act(*this);
+        runFor(1);
+        ASSERT_EQ(flow->reports.size(), 1u);
+        EXPECT_EQ(outcome(), c.expected);
+        if (c.expected == std::string("failed") && !journal.empty()) {
+            EXPECT_EQ(journal.back(), "some blocks stayed however often they were wiped; gave up");
+        }
+        EXPECT_FALSE(screen->view()->superview()) << "the screen leaves the window";
+    }
+}
+
+TEST_F(DeadZoneScreenTest, SeveralFingersWipeAtOnceAndEachNewBlockGivesTenSecondsMore) {
+    loadProfile("iphone-15-pro");
+    auto screen = open(CheckTypeDeadZone);
+    ASSERT_TRUE(screen);
+    ui::Tester tester(window);
+    runFor(1);
+    const int last = screen->blocksPerRow() - 1;
+    tester.multiDrag({centreOf(*screen, 0, 3), centreOf(*screen, 0, 6)},
+                     {centreOf(*screen, last, 3), centreOf(*screen, last, 6)}, 0.3, 30);
+    EXPECT_EQ(screen->touchCnt(), 2 * screen->blocksPerRow());
+    runFor(9.5);
+    EXPECT_EQ(outcome(), "");
+    tester.tapAt(centreOf(*screen, 2, 10));
+    EXPECT_EQ(screen->touchCnt(), 2 * screen->blocksPerRow() + 1);
+    runFor(9.5);
+    EXPECT_EQ(outcome(), "");
+    tester.tapAt(centreOf(*screen, 2, 10));  // wiped already: no more time
+    runFor(1);
+    EXPECT_EQ(outcome(), "failed");
+}
+
+TEST_F(DeadZoneScreenTest, AloneTheFailureGivesItsReasonAndAConfirmedCloseReportsNothing) {
+    // The person starts while the screen still slides in, and rubs the block by the close button
+    // without pressing it.
+    loadProfile("iphone-15-pro");
+    {
+        auto screen = open(CheckTypeDeadZone, true, false);
+        ASSERT_TRUE(screen);
+        personFollows(40);
+        runFor(1);
+        ASSERT_EQ(flow->reports.size(), 1u);
+        EXPECT_EQ(flow->reports[0].score, CheckScorePassed);
+        EXPECT_EQ(journal, std::vector<std::string>{"wiped the blocks off the screen row by row"});
+    }
+    flow->reports.clear();
+    loadProfile("iphone-15-pro-cracked");
+    {
+        auto screen = open(CheckTypeDeadZone, true);
+        ASSERT_TRUE(screen);
+        personFollows(40);
+        ASSERT_TRUE(screen->failedView());
+        ui::Tester tester(window);
+        EXPECT_TRUE(tester.isShowing(CustomUtil::langStr("LOCALIZE_DEADZONE_FAILED")));
+        EXPECT_TRUE(flow->reports.empty()) << "reported when the failure page is closed";
+        screen->closePressed();
+        runFor(1);
+        ASSERT_EQ(flow->reports.size(), 1u);
+        EXPECT_EQ(flow->reports[0].score, CheckScoreFailed);
+    }
+    flow->reports.clear();
+    for (CheckType type : {CheckTypeDeadZone, CheckTypeDeadZonePro}) {
+        SCOPED_TRACE(type);
+        auto screen = open(type, true);
+        ASSERT_TRUE(screen);
+        ui::Tester tester(window);
+        runFor(2);
+        tester.tap(*screen->closeBtn());
+        runFor(0.5);
+        EXPECT_TRUE(tester.tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_YES")));
+        runFor(15);
+        EXPECT_TRUE(flow->reports.empty());
+        EXPECT_EQ(screen->stage(), -1);
+        EXPECT_TRUE(screen->blockArray().empty());
+    }
+}
+
+TEST_F(DeadZoneScreenTest, TheEdgeRingIsOneClockwiseStrokeFromTheTopRightBlock) {
+    struct Case {
+        const char* name;
+        // Acts on the ring; true when the stroke was broken and the ring shows again.
+        std::function<bool(ui::Tester&, DeadZoneTestViewController&)> act;
+    };
+    const Case cases[] = {
+        {"a correct ring",
+         [](ui::Tester& t, DeadZoneTestViewController& s) {
+             trace(t, ring(s, 100), true);
+             return false;
+         }},
+        {"starting at the bottom-left block",
+         [](ui::Tester& t, DeadZoneTestViewController& s) {
+             trace(t, {centreOf(s, 0, s.blocksPerColumn() - 1), centreOf(s, 0, 5)}, true);
+             return true;
+         }},
+        {"lifting halfway",
+         [](ui::Tester& t, DeadZoneTestViewController& s) {
+             trace(t, ring(s, 20), true);
+             return true;
+         }},
+        {"a second finger",
+         [](ui::Tester& t, DeadZoneTestViewController& s) {
+             const uint64_t first = trace(t, ring(s, 8), false);
+             t.touchDown(centreOf(s, 3, 5));
+             t.touchMove(first, centreOf(s, s.blocksPerRow() - 1, 8));
+             return true;
+         }},
+        {"a jump over a block",
+         [](ui::Tester& t, DeadZoneTestViewController& s) {
+             const uint64_t finger = trace(t, ring(s, 6), false);
+             t.touchMove(finger, centreOf(s, s.blocksPerRow() - 1, 7));
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadProfile("iphone-15-pro");
+        flow->reports.clear();
+        auto screen = open(CheckTypeDeadZonePro);
+        ASSERT_TRUE(screen);
+        EXPECT_FALSE(screen->useTraditionalUI());
+        ui::Tester tester(window);
+        runFor(3);
+        const bool broken = c.act(tester, *screen);
+        runFor(0.6);
+        if (!broken) {
+            EXPECT_EQ(outcome(), "passed");
+            continue;
+        }
+        EXPECT_EQ(outcome(), "");
+        // The ring shows again, whole, with a fresh count and a fresh countdown.
+        EXPECT_EQ(screen->touchCnt(), untouchedAtStart(*screen));
+        for (const auto& block : screen->blockArray())
+            if (block->superview()) {
+                EXPECT_EQ(block->alpha(), 1);
+            }
+        runFor(8.5);
+        EXPECT_EQ(outcome(), "");
+        runFor(2);
+        EXPECT_EQ(outcome(), "failed");
+    }
+}
+
+TEST_F(DeadZoneScreenTest, ThePersonTracesTheRingAndADeadCornerBreaksIt) {
+    struct Case {
+        const char* profile;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"iphone-15-pro", "passed"}, Case{"ipad-air-wifi", "passed"},
+                          Case{"iphone-8-worn", "failed"}}) {
+        SCOPED_TRACE(c.profile);
+        loadProfile(c.profile);
+        flow->reports.clear();
+        auto screen = open(CheckTypeDeadZonePro);
+        ASSERT_TRUE(screen);
+        personFollows(60);
+        runFor(1);
+        EXPECT_EQ(outcome(), c.expected);
+        ASSERT_FALSE(journal.empty());
+        EXPECT_EQ(journal.front(), "traced the blocks along the edges clockwise in one stroke");
+        if (c.expected == std::string("failed")) {
+            EXPECT_EQ(journal.back(),
+                      "traced the edges again and again, but the blocks came back; gave up");
+        }
+    }
+}
+
+TEST_F(DeadZoneScreenTest, PicturesOfEachStageMidTestOnAPhoneAndATablet) {
+    for (const char* profile : {"iphone-15-pro", "ipad-air-wifi"}) {
+        loadProfile(profile);
+        {
+            auto screen = open(CheckTypeDeadZone);
+            ASSERT_TRUE(screen);
+            ui::Tester tester(window);
+            runFor(1.2);  // the hint has faded in
+            const int last = screen->blocksPerRow() - 1;
+            trace(tester,
+                  {centreOf(*screen, 0, 0), centreOf(*screen, last, 0), centreOf(*screen, last, 1),
+                   centreOf(*screen, 0, 1), centreOf(*screen, 0, 2), centreOf(*screen, 3, 2)},
+                  false);
+            runFor(0.1);
+            shoot(tester, std::string("deadzone_whole_") + profile);
+            screen->stopTest();
+        }
+        {
+            auto screen = open(CheckTypeDeadZonePro);
+            ASSERT_TRUE(screen);
+            ui::Tester tester(window);
+            runFor(1.2);
+            trace(tester, ring(*screen, static_cast<size_t>(screen->blocksPerColumn() + 3)), false);
+            runFor(0.1);
+            shoot(tester, std::string("deadzone_edge_") + profile);
+            screen->stopTest();
+        }
+        settle();
+    }
+}
+
+}  // namespace
