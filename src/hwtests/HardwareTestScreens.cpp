@@ -8,6 +8,7 @@
 #include "hwtests/battery/BatteryTestScreens.h"
 #include "hwtests/buttons/ButtonTestScreens.h"
 #include "hwtests/motion/MotionTestScreens.h"
+#include "hwtests/touch/ForceTouchTestScreens.h"
 
 void registerHardwareTestScreens() {
     [[maybe_unused]] auto& hooks = CheckFlowHooks::shared();
@@ -22,4 +23,5 @@ void registerHardwareTestScreens() {
     registerCameraAndRadioTestScreens();
     registerGpsAndBluetoothTestScreens();
     registerButtonTestScreens();
+    registerForceTouchTestScreens();
 }
