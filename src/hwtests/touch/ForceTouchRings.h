@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "gfx/Color.h"
+#include "gfx/Context.h"
 #include "gfx/Geometry.h"
 #include "gfx/Path.h"
 

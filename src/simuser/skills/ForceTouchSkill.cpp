@@ -21,11 +21,11 @@ namespace {
 constexpr double kFirmPress = 7.0;
 constexpr double kRiseSeconds = 1.0;
 constexpr double kHoldSeconds = 0.4;
-constexpr double kStep = 0.05;
+constexpr double kPressStep = 0.05;
 // Presses beyond one per circle the person tries before giving up on a screen.
 constexpr int kSparePresses = 2;
 
-struct Ring {
+struct RedRing {
     gfx::Point centre;
     double width = 0;  // points
 };
@@ -37,10 +37,10 @@ bool redAt(const gfx::Image& shot, int x, int y) {
 
 // The red circles the screen shows: thin round outlines, seen once a point across. Filled shapes,
 // stray dots and circles cut off by something in front are not counted.
-std::vector<Ring> redRings(const gfx::Image& shot, double windowWidth) {
-    std::vector<Ring> rings;
-    if (shot.isNull() || !(windowWidth > 0)) return rings;
-    const double scale = shot.pixelWidth() / windowWidth;
+std::vector<RedRing> redRings(const gfx::Image& shot, double pointsWide) {
+    std::vector<RedRing> rings;
+    if (shot.isNull() || !(pointsWide > 0)) return rings;
+    const double scale = shot.pixelWidth() / pointsWide;
     const int step = std::max(1, static_cast<int>(scale));
     const int cols = shot.pixelWidth() / step, rows = shot.pixelHeight() / step;
     std::vector<uint8_t> state(static_cast<size_t>(cols) * rows, 0);  // 1 red, 2 visited
@@ -79,35 +79,35 @@ std::vector<Ring> redRings(const gfx::Image& shot, double windowWidth) {
                  w});
         }
     // Top to bottom, then left to right, as a person goes over the screen.
-    std::sort(rings.begin(), rings.end(), [](const Ring& a, const Ring& b) {
+    std::sort(rings.begin(), rings.end(), [](const RedRing& a, const RedRing& b) {
         if (std::abs(a.centre.y - b.centre.y) > 20) return a.centre.y < b.centre.y;
         return a.centre.x < b.centre.x;
     });
     return rings;
 }
 
-std::optional<Ring> ringAt(const std::vector<Ring>& rings, gfx::Point p) {
-    for (const Ring& r : rings)
+std::optional<RedRing> redRingAt(const std::vector<RedRing>& rings, gfx::Point p) {
+    for (const RedRing& r : rings)
         if (std::hypot(r.centre.x - p.x, r.centre.y - p.y) < 15) return r;
     return std::nullopt;
 }
 
-double windowWidth(const ui::Tester& tester) {
+double shownWidth(const ui::Tester& tester) {
     return tester.window() ? tester.window()->bounds().width() : 0;
 }
 
 // Presses the ring's centre, rising smoothly to a firm press, holds and lifts. True when the
 // screen answered: the ring grew with the press, or went.
-bool pressHarder(ui::Tester& tester, const Ring& ring) {
+bool pressHarder(ui::Tester& tester, const RedRing& ring) {
     const gfx::Point at = ring.centre;
     const uint64_t finger = tester.touchDown(at, 0);
-    for (double t = kStep; t <= kRiseSeconds + 1e-9; t += kStep) {
-        tester.wait(kStep);
+    for (double t = kPressStep; t <= kRiseSeconds + 1e-9; t += kPressStep) {
+        tester.wait(kPressStep);
         const double share = (1 - std::cos(std::numbers::pi * t / kRiseSeconds)) / 2;
         tester.touchMove(finger, at, kFirmPress * share);
     }
     tester.wait(kHoldSeconds / 2);
-    const auto held = ringAt(redRings(tester.screenshot(), windowWidth(tester)), at);
+    const auto held = redRingAt(redRings(tester.screenshot(), shownWidth(tester)), at);
     tester.wait(kHoldSeconds / 2);
     tester.touchUp(finger);
     tester.wait(0.2);
@@ -120,7 +120,7 @@ void ForceTouchSkill::answer(SimulatedUser& person) {
     ui::Tester& tester = person.tester();
     const bool asked = person.showing("LOCALIZE_3DTOUCHTEST_HINT");
     if (!asked && !engaged_) return;
-    std::vector<Ring> rings = redRings(tester.screenshot(), windowWidth(tester));
+    std::vector<RedRing> rings = redRings(tester.screenshot(), shownWidth(tester));
     if (rings.empty()) {
         // Gone (passed, or ended by its countdown); a bubble may still hide them while asked.
         if (!asked) engaged_ = false;
@@ -148,7 +148,7 @@ void ForceTouchSkill::answer(SimulatedUser& person) {
                 person.say("LOCALIZE_REPORT_USER_PRESSED_RINGS",
                            "pressed the circles on the screen harder and harder, as asked"));
         }
-        rings = redRings(tester.screenshot(), windowWidth(tester));
+        rings = redRings(tester.screenshot(), shownWidth(tester));
     }
 }
 
