@@ -9,6 +9,7 @@
 #include "hwtests/buttons/ButtonTestScreens.h"
 #include "hwtests/deadzone/DeadZoneTestScreens.h"
 #include "hwtests/motion/MotionTestScreens.h"
+#include "hwtests/touch/ForceTouchTestScreens.h"
 
 void registerHardwareTestScreens() {
     [[maybe_unused]] auto& hooks = CheckFlowHooks::shared();
@@ -24,4 +25,5 @@ void registerHardwareTestScreens() {
     registerGpsAndBluetoothTestScreens();
     registerButtonTestScreens();
     registerDeadZoneTestScreens();
+    registerForceTouchTestScreens();
 }

@@ -3,6 +3,7 @@
 #include "simuser/skills/CameraSkill.h"
 #include "simuser/skills/ChargerSkill.h"
 #include "simuser/skills/DeadZoneSkill.h"
+#include "simuser/skills/ForceTouchSkill.h"
 #include "simuser/skills/GpsAndBluetoothSkills.h"
 #include "simuser/skills/HeadphoneSkill.h"
 #include "simuser/skills/MotionSkills.h"
@@ -40,6 +41,7 @@ std::vector<std::unique_ptr<Skill>> everySkill() {
     skills.push_back(std::make_unique<DeadPixelSkill>());
     skills.push_back(std::make_unique<MultitouchSkill>());
     skills.push_back(std::make_unique<DeadZoneSkill>());
+    skills.push_back(std::make_unique<ForceTouchSkill>());
     return skills;
 }
 

@@ -58,17 +58,18 @@ const ProfileCase kProfiles[] = {
     {"ipod-touch-7", {}, {CheckTypeFlashlight, CheckTypeGPS}},
     // Dead motor, burnt-out torch, dead Bluetooth, noisy barometer, weak GPS (no fix), deaf NFC
     // reader, a stuck gyroscope (no jump however hard the phone is twisted), a dead fingerprint
-    // sensor, a dead volume-down button and a pixel stuck red that the person sees on the black
-    // stage. The rattling speaker and the weak and hissing microphones still hear the one-tap's
-    // tones; the panel's dead corner lies away from the multi-touch circles, but the block in
-    // that corner can never be wiped off (Touch Dead Zones); the worn battery and slow charger are
+    // sensor, a dead volume-down button, a pixel stuck red that the person sees on the black
+    // stage and a panel that senses no pressure (the person presses the circle, it never grows).
+    // The rattling speaker and the weak and hissing microphones still hear the one-tap's tones;
+    // the panel's dead corner lies away from the multi-touch circles, but the block in that
+    // corner can never be wiped off (Touch Dead Zones); the worn battery and slow charger are
     // judged by the charge-rate test of the professional run; its coil works (moved from the cable
     // to the pad, it passes wireless charging); its worn-out storage fails the single-test list's
     // storage screen.
     {"iphone-8-worn",
      {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer, CheckTypeGPS,
       CheckTypeGyroscope, CheckTypeTouchID, CheckTypeNFC, CheckTypeVolumeButton, CheckTypeDeadPixel,
-      CheckTypeDeadZone}},
+      CheckTypeDeadZone, CheckType3DTouch}},
     // Dead earpiece, blocked rear microphone, dead barometer; a dead back wide camera fails its
     // camera and face tests and the flashlight check, which films through it.
     {"iphone-15-pro-aged",

@@ -294,13 +294,15 @@ TEST_F(SimulatedDevice, DescriptionReadsThroughTheServices) {
     }
     EXPECT_NE(text.find("Faults: none"), std::string::npos) << text;
     loadDevice("iphone-8-worn");
-    EXPECT_NE(hw::describeDevice().find(
-                  "Faults: barometer noise 3; battery -2.6 dB; bluetooth dead; bottomMicrophone "
-                  "-14.0 dB; charger -20.0 dB; display 3 bad pixels; frontMicrophone noise 30; "
-                  "gps -32.0 dB; gyroscope stuck; nfc dead; speaker distortion 0.80; storage "
-                  "dead; torch dead; touch 1 dead zones; touchID dead; vibrator dead; "
-                  "volumeDownButton dead"),
-              std::string::npos)
+    EXPECT_NE(
+        hw::describeDevice().find(
+            "Faults: barometer noise 3; battery -2.6 dB; bluetooth dead; bottomMicrophone "
+            "-14.0 dB; charger -20.0 dB; display 3 bad pixels; forceTouch dead; frontMicrophone "
+            "noise 30; "
+            "gps -32.0 dB; gyroscope stuck; nfc dead; speaker distortion 0.80; storage "
+            "dead; torch dead; touch 1 dead zones; touchID dead; vibrator dead; "
+            "volumeDownButton dead"),
+        std::string::npos)
         << hw::describeDevice();
 }
 
