@@ -1,5 +1,7 @@
 #include "app/ScriptedSession.h"
 
+#include <functional>
+
 #include "core/CustomUtil.h"
 #include "flows/CheckOneTapViewController.h"
 #include "flows/certificate/CertificateTemplateView.h"
@@ -25,6 +27,17 @@ std::shared_ptr<CheckOneTapViewController> findOneTapPage(
     return findOneTapPage(controller->presentedViewController(), depth + 1);
 }
 
+// A row's reason: the comment the run gave the test, else the failure message of its screen.
+std::function<std::optional<std::string>(CheckType)> reasonOf(
+    const std::shared_ptr<CheckOneTapViewController>& page) {
+    return [page](CheckType type) -> std::optional<std::string> {
+        if (!page) return std::nullopt;
+        if (auto comment = page->commentOf(type)) return comment;
+        const auto& runner = page->runner();
+        return runner ? runner->failureMessageOf(type) : std::nullopt;
+    };
+}
+
 }  // namespace
 
 ScriptedSession::ScriptedSession(std::shared_ptr<ui::Window> window,
@@ -46,8 +59,7 @@ ScriptedSession::OneTapResult ScriptedSession::runOneTap(double limitSeconds) {
     auto* window = tester_.window();
     const auto page = window ? findOneTapPage(window->rootViewController()) : nullptr;
     if (result.started) result.ended = user_.followOneTapRun(limitSeconds);
-    result.rows = ScoreTable::ofOneTapRun(
-        before, [&page](CheckType type) { return page ? page->commentOf(type) : std::nullopt; });
+    result.rows = ScoreTable::ofOneTapRun(before, reasonOf(page));
     return result;
 }
 
@@ -61,8 +73,7 @@ ScriptedSession::ProfessionalResult ScriptedSession::runProfessional(
     result.ended = user_.followOneTapRun(limitSeconds);
     auto* window = tester_.window();
     const auto page = window ? findOneTapPage(window->rootViewController()) : nullptr;
-    result.rows = ScoreTable::ofProfessionalRun(
-        before, [&page](CheckType type) { return page ? page->commentOf(type) : std::nullopt; });
+    result.rows = ScoreTable::ofProfessionalRun(before, reasonOf(page));
     return result;
 }
 

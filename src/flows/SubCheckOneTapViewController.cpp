@@ -243,6 +243,12 @@ void SubCheckOneTapViewController::OneTapFailed(CheckType type) {
     os::Queue::main().async([weak, type] {
         auto runner = weak.lock();
         if (!runner || type != runner->stage_ || runner->isCompleted()) return;
+        if (const auto& test = runner->testVC_; test && test->isFailed()) {
+            const auto& strings = test->stringDict();
+            const auto message = strings.find(kTestStringFailedMessage);
+            if (message != strings.end() && !message->second.empty())
+                runner->failureMessages_[type] = message->second;
+        }
         runner->completeStage(
             CheckScoreFailed,
             type == CheckTypeCompass
@@ -251,6 +257,12 @@ void SubCheckOneTapViewController::OneTapFailed(CheckType type) {
         runner->releaseTestVC();
         runner->stopTest();
     });
+}
+
+std::optional<std::string> SubCheckOneTapViewController::failureMessageOf(CheckType type) const {
+    const auto it = failureMessages_.find(type);
+    if (it == failureMessages_.end()) return std::nullopt;
+    return it->second;
 }
 
 void SubCheckOneTapViewController::oneTapSkipped(CheckType type) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -111,6 +112,9 @@ class SubCheckOneTapViewController : public ui::ViewController,
     CheckType stage() const override { return stage_; }
     int32_t score() const { return score_.load(std::memory_order_acquire); }
     std::optional<std::string> comment() const;
+    // The failure message of a test screen that failed in this run (its page's text; a one-tap
+    // run shows no failure page): what the run's report gives as the reason.
+    std::optional<std::string> failureMessageOf(CheckType type) const;
     bool isCompleted() const { return isCompleted_.load(std::memory_order_acquire); }
     const std::shared_ptr<TestViewController>& testVC() const { return testVC_; }
     double timeoutInterval() const { return timeoutInterval_; }
@@ -147,6 +151,7 @@ class SubCheckOneTapViewController : public ui::ViewController,
     std::optional<std::string> comment_;
     std::atomic<bool> isCompleted_{false};
     os::TimerSlot finishTimer_;
+    std::map<CheckType, std::string> failureMessages_;  // on main
     std::shared_ptr<TestViewController> testVC_;
     double timeoutInterval_ = 0;
     os::TimerSlot testTimeoutTimer_;
