@@ -7,6 +7,7 @@
 #include "hwtests/audio/AudioTestScreens.h"
 #include "hwtests/battery/BatteryTestScreens.h"
 #include "hwtests/buttons/ButtonTestScreens.h"
+#include "hwtests/display/DisplayTestScreens.h"
 #include "hwtests/motion/MotionTestScreens.h"
 
 void registerHardwareTestScreens() {
@@ -22,4 +23,5 @@ void registerHardwareTestScreens() {
     registerCameraAndRadioTestScreens();
     registerGpsAndBluetoothTestScreens();
     registerButtonTestScreens();
+    registerDisplayTestScreens();
 }

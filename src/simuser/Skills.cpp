@@ -2,6 +2,7 @@
 #include "simuser/skills/ButtonSkills.h"
 #include "simuser/skills/CameraSkill.h"
 #include "simuser/skills/ChargerSkill.h"
+#include "simuser/skills/DisplaySkills.h"
 #include "simuser/skills/GpsAndBluetoothSkills.h"
 #include "simuser/skills/HeadphoneSkill.h"
 #include "simuser/skills/MotionSkills.h"
@@ -38,6 +39,8 @@ std::vector<std::unique_ptr<Skill>> everySkill() {
     skills.push_back(std::make_unique<ProximitySkill>());
     skills.push_back(std::make_unique<DeadPixelSkill>());
     skills.push_back(std::make_unique<MultitouchSkill>());
+    skills.push_back(std::make_unique<ScreenDisplaySkill>());
+    skills.push_back(std::make_unique<BrightnessSkill>());
     return skills;
 }
 
