@@ -242,11 +242,18 @@ void SubCheckOneTapViewController::OneTapFailed(CheckType type) {
     os::Queue::main().async([weak, type] {
         auto runner = weak.lock();
         if (!runner || type != runner->stage_ || runner->isCompleted()) return;
-        runner->completeStage(
-            CheckScoreFailed,
-            type == CheckTypeCompass
-                ? std::optional(CustomUtil::langStr("LOCALIZE_ONETAP_TEST_NEED_RETRY"))
-                : std::nullopt);
+        std::optional<std::string> comment;
+        if (type == CheckTypeCompass) {
+            comment = CustomUtil::langStr("LOCALIZE_ONETAP_TEST_NEED_RETRY");
+        } else if (const auto& screen = runner->testVC_; screen && screen->isFailed()) {
+            // A screen that judged a fault says what it found (its failure page's text), so the
+            // row reads without the screen; a screen closed or left says nothing.
+            const auto& texts = screen->stringDict();
+            if (auto it = texts.find(kTestStringFailedMessage);
+                it != texts.end() && !it->second.empty())
+                comment = it->second;
+        }
+        runner->completeStage(CheckScoreFailed, std::move(comment));
         runner->releaseTestVC();
         runner->stopTest();
     });
