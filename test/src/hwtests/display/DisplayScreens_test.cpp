@@ -122,8 +122,9 @@ TEST_F(DisplayScreensTest, PersonPaintsWhatLooksWrongOnEachColour) {
         EXPECT_EQ(flow->reports[0].kind, c.outcome);
         EXPECT_TRUE(screen->isFinished());
         EXPECT_EQ(rowTexts(*screen), c.rows);
-        if (std::string(c.outcome) == "passed")
+        if (std::string(c.outcome) == "passed") {
             EXPECT_EQ(screen->blockCountArray(), std::vector<int>(5, 0));
+        }
         // The person says on each colour whether they painted, as the rows say.
         int painted = 0, abnormal = 0;
         for (const auto& line : journal)
