@@ -1,11 +1,8 @@
 #include "simuser/skills/ScreenSkills.h"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
-#include <utility>
 #include <vector>
 
 #include "gfx/Image.h"
