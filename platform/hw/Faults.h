@@ -13,7 +13,8 @@
 //
 // The display and the touch panel fail in places: "display": {"pixels": [[x, y], [x, y, r, g, b]]}
 // (screen pixels that stay black, or stuck at a colour of 0 to 255 per channel) and
-// "touch": {"zones": [[x, y, width, height]]} (areas in points where no touch is felt).
+// "touch": {"zones": [[x, y, width, height]]} (areas in points where no touch is felt). A display
+// that is "stuck" has a backlight that keeps the brightness it had when the device loaded.
 #include <cstdint>
 #include <map>
 #include <optional>

@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hw/Device.h"
 #include "os/NotificationCenter.h"
 #include "os/Queue.h"
 
 namespace hw {
 
-ScreenInfo::ScreenInfo(Device&) {}
+ScreenInfo::ScreenInfo(Device& device) : device_(device) {}
 
 void ScreenInfo::load(const Profile& profile) {
     std::lock_guard lock(mutex_);
     facts_ = profile.screen;
+    loadedBrightness_ = facts_.brightness;
 }
 
 Size ScreenInfo::bounds() const {
@@ -58,6 +60,13 @@ void ScreenInfo::setBrightness(double brightness) {
         os::NotificationCenter::defaultCenter().post(kScreenBrightnessDidChangeNotification,
                                                      sender);
     });
+}
+
+double ScreenInfo::emittedLight() const {
+    const Fault fault = device_.fault("display");
+    if (fault.dead) return 0;
+    std::lock_guard lock(mutex_);
+    return fault.stuck ? loadedBrightness_ : facts_.brightness;
 }
 
 void ScreenInfo::setBounds(Size bounds, double scale) {

@@ -26,13 +26,19 @@ class ScreenInfo {
     float brightness() const;
     // Clamped to 0 ... 1; a change is posted on main.
     void setBrightness(double brightness);
+    // The light the panel gives out, 0 ... 1, as a person sees it: the brightness setting; the
+    // brightness it had when the device loaded when its backlight is stuck ("display":
+    // {"stuck": true}, it does not dim or brighten); none from a dead display.
+    double emittedLight() const;
 
     void setBounds(Size bounds, double scale);
     void setSafeAreaInsets(Insets insets, double statusBarHeight);
 
   private:
+    Device& device_;
     mutable std::mutex mutex_;
     Profile::Screen facts_;
+    double loadedBrightness_ = 0.5;
 };
 
 }  // namespace hw

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "hw/Device.h"
+#include "hw/ScreenInfo.h"
 #include "os/Clock.h"
 #include "os/RunLoop.h"
 #include "ui/Layer.h"
@@ -124,6 +126,10 @@ std::string Tester::screenText() const {
 Image Tester::screenshot(double scale) const {
     Window* w = window();
     return w ? w->snapshot(scale) : Image();
+}
+
+double Tester::screenLight() const {
+    return hw::Device::current().screen().emittedLight();
 }
 
 bool Tester::writeScreenshot(const std::filesystem::path& path, double scale) const {

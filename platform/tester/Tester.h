@@ -62,6 +62,9 @@ class Tester {
     // The window as an image, and written as PNG.
     Image screenshot(double scale = 0) const;
     bool writeScreenshot(const std::filesystem::path& path, double scale = 0) const;
+    // How much light the screen gives out, 0 ... 1, as the eye sees it (what the backlight does,
+    // not what the brightness setting says).
+    double screenLight() const;
 
     // ---- touching (window coordinates); each returns the view the touch landed on ----
     std::shared_ptr<View> tapAt(Point point);

@@ -8,6 +8,7 @@
 #include "hwtests/battery/BatteryTestScreens.h"
 #include "hwtests/buttons/ButtonTestScreens.h"
 #include "hwtests/deadzone/DeadZoneTestScreens.h"
+#include "hwtests/display/DisplayTestScreens.h"
 #include "hwtests/motion/MotionTestScreens.h"
 #include "hwtests/touch/ForceTouchTestScreens.h"
 
@@ -26,4 +27,5 @@ void registerHardwareTestScreens() {
     registerButtonTestScreens();
     registerDeadZoneTestScreens();
     registerForceTouchTestScreens();
+    registerDisplayTestScreens();
 }

@@ -3,6 +3,7 @@
 #include "simuser/skills/CameraSkill.h"
 #include "simuser/skills/ChargerSkill.h"
 #include "simuser/skills/DeadZoneSkill.h"
+#include "simuser/skills/DisplaySkills.h"
 #include "simuser/skills/ForceTouchSkill.h"
 #include "simuser/skills/GpsAndBluetoothSkills.h"
 #include "simuser/skills/HeadphoneSkill.h"
@@ -42,6 +43,8 @@ std::vector<std::unique_ptr<Skill>> everySkill() {
     skills.push_back(std::make_unique<MultitouchSkill>());
     skills.push_back(std::make_unique<DeadZoneSkill>());
     skills.push_back(std::make_unique<ForceTouchSkill>());
+    skills.push_back(std::make_unique<ScreenDisplaySkill>());
+    skills.push_back(std::make_unique<BrightnessSkill>());
     return skills;
 }
 

@@ -107,6 +107,10 @@ TEST_F(ProfessionalCommandTest, SignsInAtTheGateAndPrintsTheProfessionalTable) {
         if (row.outcome == "not built") continue;
         EXPECT_EQ(row.outcome, "passed") << "test " << id << "\n" << run.output;
     }
+    // The display's colours, full screen: the person sees nothing wrong on any of them.
+    ASSERT_TRUE(rows.count(CheckTypeScreenDisplay)) << run.output;
+    EXPECT_EQ(rows.at(CheckTypeScreenDisplay).outcome, "passed") << run.output;
+    EXPECT_TRUE(contains(run.output, "saw nothing wrong on the colour and went on")) << run.output;
     for (const char* line :
          {"switched to the professional tests", "signed in with their partner account",
           "started the one-tap run", "switched Wi-Fi off, as the mobile data test asked",

@@ -1,16 +1,14 @@
 #include "simuser/skills/ScreenSkills.h"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
-#include <utility>
 #include <vector>
 
 #include "gfx/Image.h"
 #include "os/Clock.h"
 #include "simuser/SimulatedUser.h"
+#include "simuser/skills/ScreenLook.h"
 #include "tester/Tester.h"
 
 namespace simuser {
@@ -21,36 +19,6 @@ namespace {
 constexpr double kLookCloselyAfter = 5.0;
 // A glance at the colour a second is enough to see it change.
 constexpr double kGlanceInterval = 1.0;
-// Dots closer than this are one place to mark.
-constexpr double kSamePlace = 45;
-// A patch wider and taller than this (points) is a drawn shape, not a bad dot.
-constexpr double kShapeSide = 12;
-
-bool differs(const gfx::Color& a, const gfx::Color& b) {
-    return std::abs(a.r - b.r) > 0.15 || std::abs(a.g - b.g) > 0.15 || std::abs(a.b - b.b) > 0.15;
-}
-
-// The colour most of the canvas shows, sampled on a coarse grid.
-gfx::Color mainColour(const gfx::Image& shot) {
-    std::vector<std::pair<gfx::Color, int>> seen;
-    for (int y = shot.pixelHeight() / 10; y < shot.pixelHeight(); y += shot.pixelHeight() / 5)
-        for (int x = shot.pixelWidth() / 10; x < shot.pixelWidth(); x += shot.pixelWidth() / 5) {
-            const gfx::Color c = shot.pixel(x, y);
-            bool counted = false;
-            for (auto& [colour, n] : seen)
-                if (!differs(colour, c)) {
-                    ++n;
-                    counted = true;
-                    break;
-                }
-            if (!counted) seen.push_back({c, 1});
-        }
-    std::pair<gfx::Color, int> best{gfx::Color::black(), 0};
-    for (const auto& s : seen)
-        if (s.second > best.second) best = s;
-    return best.first;
-}
-
 // Whether the grey ring the screen draws round a felt tap shows round `p`, looked at in eight
 // places along it (a bad dot or a passing bubble may hide a few).
 bool ringAround(const gfx::Image& shot, gfx::Point p, double scale) {
@@ -63,7 +31,7 @@ bool ringAround(const gfx::Image& shot, gfx::Point p, double scale) {
         const int y = static_cast<int>((p.y + kRingRadius * std::sin(a)) * scale);
         if (x < 0 || y < 0 || x >= shot.pixelWidth() || y >= shot.pixelHeight()) continue;
         ++looked;  // part of a ring at the edge lies off the screen
-        if (!differs(shot.pixel(x, y), grey)) ++seen;
+        if (!looksDifferent(shot.pixel(x, y), grey)) ++seen;
     }
     return seen >= 2 && 2 * seen >= looked;
 }
@@ -86,7 +54,7 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
     const gfx::Image shot = tester.screenshot();
     if (shot.isNull()) return;
     const gfx::Color colour = mainColour(shot);
-    if (!stage_ || differs(*stage_, colour)) {
+    if (!stage_ || looksDifferent(*stage_, colour)) {
         stage_ = colour;
         stageSeen_ = now;
         judged_ = false;
@@ -95,63 +63,8 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
     if (judged_ || now - *stageSeen_ < kLookCloselyAfter) return;
     judged_ = true;
 
-    std::vector<gfx::Rect> words;
-    // The status bar's clock and battery are the phone's own too.
-    if (tester.window()->statusBarHeight() > 0 && !tester.window()->statusBar().hidden)
-        words.push_back(
-            {0, 0, tester.window()->bounds().width(), tester.window()->statusBarHeight()});
     const double scale = static_cast<double>(shot.pixelWidth()) / tester.window()->bounds().width();
-    // A dot is a small or thin patch of the wrong colour; a solid shape larger than a fingertip
-    // both ways (a word, a bubble, an icon) is something the phone draws.
-    const int width = shot.pixelWidth(), height = shot.pixelHeight();
-    std::vector<uint8_t> seen(static_cast<size_t>(width) * height, 0);
-    std::vector<gfx::Point> places;
-    std::vector<std::pair<int, int>> patch, stack;
-    std::vector<std::array<int, 4>> shapes;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const size_t at = static_cast<size_t>(y) * width + x;
-            if (seen[at] || !differs(shot.pixel(x, y), colour)) continue;
-            seen[at] = 1;
-            patch.clear();
-            stack.assign(1, {x, y});
-            int minX = x, maxX = x, minY = y, maxY = y;
-            while (!stack.empty()) {
-                const auto [px, py] = stack.back();
-                stack.pop_back();
-                patch.push_back({px, py});
-                minX = std::min(minX, px), maxX = std::max(maxX, px);
-                minY = std::min(minY, py), maxY = std::max(maxY, py);
-                const std::pair<int, int> next[4] = {
-                    {px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
-                for (const auto& [nx, ny] : next) {
-                    if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
-                    const size_t n = static_cast<size_t>(ny) * width + nx;
-                    if (seen[n] || !differs(shot.pixel(nx, ny), colour)) continue;
-                    seen[n] = 1;
-                    stack.push_back({nx, ny});
-                }
-            }
-            if ((maxX - minX + 1) / scale > kShapeSide && (maxY - minY + 1) / scale > kShapeSide) {
-                shapes.push_back({minX, minY, maxX, maxY});
-                continue;
-            }
-            // Holes in a drawn shape (the inside of a letter, an icon's eyes) belong to it.
-            bool inShape = false;
-            for (const auto& [sx0, sy0, sx1, sy1] : shapes)
-                inShape = inShape || (minX >= sx0 && maxX <= sx1 && minY >= sy0 && maxY <= sy1);
-            if (inShape) continue;
-            for (const auto& [px, py] : patch) {
-                const gfx::Point p{(px + 0.5) / scale, (py + 0.5) / scale};
-                bool text = false;
-                for (const auto& r : words) text = text || r.contains(p);
-                if (text) continue;
-                bool known = false;
-                for (const auto& q : places)
-                    known = known || std::hypot(p.x - q.x, p.y - q.y) < kSamePlace;
-                if (!known) places.push_back(p);
-            }
-        }
+    const std::vector<gfx::Point> places = badDots(tester, shot, colour);
     // Where a tap draws no circle (a cracked panel that no longer feels there), the person taps
     // again just beside the dot, close enough that the circle still rings it, and away from the
     // circles already drawn (a tap on one takes it away).

@@ -211,6 +211,17 @@ TEST_F(SimulatedDevice, ScreenFactsAndBrightness) {
     EXPECT_FLOAT_EQ(screen.brightness(), 1.0f);
     screen.setBrightness(0.2);
     EXPECT_FLOAT_EQ(screen.brightness(), 0.2f);
+    // The light a person sees follows the setting, unless the backlight is stuck at the level it
+    // loaded with or the display is dead.
+    EXPECT_DOUBLE_EQ(screen.emittedLight(), 0.2);
+    hw::Fault backlight;
+    backlight.stuck = true;
+    device().setFault("display", backlight);
+    EXPECT_DOUBLE_EQ(screen.emittedLight(), 0.6);
+    EXPECT_FLOAT_EQ(screen.brightness(), 0.2f) << "the setting still reads what was set";
+    backlight.dead = true;
+    device().setFault("display", backlight);
+    EXPECT_DOUBLE_EQ(screen.emittedLight(), 0);
 }
 
 TEST_F(SimulatedDevice, CarrierAndRadio) {

@@ -3,6 +3,9 @@
 // it alone; and the checks the runner carries out itself never cover the page with its panel.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "FlowsTest.h"
 #include "flows/CheckListViewController.h"
 #include "flows/CheckOneTapViewController.h"
@@ -94,6 +97,48 @@ TEST_F(ScreenRegistrationTest, ARunPlacesARegisteredScreenAsItsRegistrationSays)
         EXPECT_EQ(rowValue(type, "score"), CheckScorePassed) << "the outcome reaches the row";
         EXPECT_FALSE(showing(type));
         EXPECT_TRUE(panel->isHidden());
+        closePage(*page);
+    }
+}
+
+TEST_F(ScreenRegistrationTest, AScreenThatJudgedAFaultGivesTheReportItsFailureText) {
+    struct Case {
+        const char* name;
+        const char* failedMessage;  // "" for none
+        bool closes;                // closed instead of judging
+        std::optional<std::string> comment;
+    };
+    const Case cases[] = {
+        {"its failure text", "Two dots stay black.", false, "Two dots stay black."},
+        {"no failure text", "", false, std::nullopt},
+        {"closed", "Two dots stay black.", true, std::nullopt},
+    };
+    const CheckType type = CheckTypeGyroscope;
+    onlyTests({type});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DBHelper::getInstance().exeSQL("UPDATE checkup SET score=-2 WHERE id=8");
+        CheckFlowHooks::shared().registerScreen(
+            {type}, OneTapStage::embedded(false), [this, &c, type](CheckType) {
+                auto setup = kvtest::GenericScreenSetup::withAnswers();
+                setup.strings[kTestStringTitle] = os::format("Generic %d", type);
+                if (*c.failedMessage) setup.strings[kTestStringFailedMessage] = c.failedMessage;
+                auto screen = std::make_shared<kvtest::GenericTestScreen>(setup);
+                made = screen;
+                return screen;
+            });
+        auto page = showPage();
+        ASSERT_TRUE(ui::Tester(window).tap(*page->circleView()->startBtn()));
+        ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return showing(type); }, 5));
+        if (c.closes)
+            made.lock()->closePressed();
+        else
+            ASSERT_TRUE(ui::Tester(window).tap("Broken"));
+        ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 2));
+        EXPECT_EQ(rowValue(type, "score"), CheckScoreFailed);
+        // The report reads the screen's text; the page's row keeps the runner's comment.
+        EXPECT_EQ(page->runner()->failureMessageOf(type), c.comment);
+        EXPECT_EQ(page->commentOf(type), std::nullopt);
         closePage(*page);
     }
 }

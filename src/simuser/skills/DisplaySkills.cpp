@@ -1,0 +1,167 @@
+#include "simuser/skills/DisplaySkills.h"
+
+#include <cmath>
+#include <vector>
+
+#include "gfx/Image.h"
+#include "os/Clock.h"
+#include "simuser/SimulatedUser.h"
+#include "simuser/skills/ScreenLook.h"
+#include "tester/Tester.h"
+
+namespace simuser {
+
+namespace {
+
+// The person looks twice a second, and settles on a new colour for a moment before looking closely.
+constexpr double kDisplayGlance = 0.5;
+constexpr double kColourSettle = 1.0;
+// A two-finger tap that changed nothing is tried again elsewhere after this long.
+constexpr double kRetryGoOn = 2.0;
+// Where the panel takes no paint at the spot itself, the person paints just beside it, then
+// further.
+constexpr double kPaintBeside = 20;
+// The screen's light must change by this much (of full) for a person to notice.
+constexpr double kLightNoticed = 0.02;
+// The screen paints a block with its light blue box at half strength.
+constexpr gfx::Color kBoxColour{0.788, 0.855, 0.914};
+
+bool paintColourNear(const gfx::Color& a, const gfx::Color& b) {
+    constexpr double kClose = 0.03;
+    return std::abs(a.r - b.r) < kClose && std::abs(a.g - b.g) < kClose &&
+           std::abs(a.b - b.b) < kClose;
+}
+
+// Whether the light blue paint shows round `p` over the stage colour (also under the faint
+// countdown digits); a bad dot, the digits alone or the bare colour do not look like it.
+bool paintShowsAround(const gfx::Image& shot, const gfx::Color& colour, gfx::Point p,
+                      double scale) {
+    const gfx::Color paint((colour.r + kBoxColour.r) / 2, (colour.g + kBoxColour.g) / 2,
+                           (colour.b + kBoxColour.b) / 2);
+    const gfx::Color dimmed(0.9 * paint.r, 0.9 * paint.g, 0.9 * paint.b);
+    int painted = 0;
+    for (int dy = -4; dy <= 4; dy += 2)
+        for (int dx = -4; dx <= 4; dx += 2) {
+            const int x = static_cast<int>((p.x + dx) * scale);
+            const int y = static_cast<int>((p.y + dy) * scale);
+            if (x < 0 || y < 0 || x >= shot.pixelWidth() || y >= shot.pixelHeight()) continue;
+            const gfx::Color c = shot.pixel(x, y);
+            if (paintColourNear(c, paint) || paintColourNear(c, dimmed)) ++painted;
+        }
+    return painted >= 8;
+}
+
+// Paints over the bad dot at `dot` with a short stroke that starts on it; where the panel takes no
+// paint there, just beside it. A stroke never starts on paint already there (it would wipe it).
+bool paintOverDot(ui::Tester& tester, const gfx::Color& colour, gfx::Point dot) {
+    ui::Window* window = tester.window();
+    if (!window) return false;
+    const gfx::Rect bounds = window->bounds();
+    const gfx::Point offsets[] = {{0, 0},
+                                  {0, -kPaintBeside},
+                                  {0, kPaintBeside},
+                                  {-kPaintBeside, 0},
+                                  {kPaintBeside, 0},
+                                  {0, -2 * kPaintBeside},
+                                  {0, 2 * kPaintBeside},
+                                  {-2 * kPaintBeside, 0},
+                                  {2 * kPaintBeside, 0}};
+    for (const gfx::Point& d : offsets) {
+        const gfx::Point at{dot.x + d.x, dot.y + d.y};
+        if (!bounds.contains(at)) continue;
+        const gfx::Image before = tester.screenshot();
+        const double scale = static_cast<double>(before.pixelWidth()) / bounds.width();
+        // Painted already (by a stroke over a dot nearby): that place is marked.
+        if (paintShowsAround(before, colour, at, scale)) {
+            if (d.x == 0 && d.y == 0) return true;
+            continue;
+        }
+        // A small scribble on the spot: the finger stays within a few points of it.
+        tester.drawStroke(
+            {at, {at.x + 3, at.y}, {at.x + 3, at.y + 3}, {at.x, at.y + 3}, {at.x, at.y}}, 0.3);
+        tester.wait(0.2);
+        if (paintShowsAround(tester.screenshot(), colour, at, scale)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ScreenDisplaySkill::answer(SimulatedUser& person) {
+    ui::Tester& tester = person.tester();
+    auto canvas = tester.findByIdentifier("ScreenDisplayTest.canvas");
+    if (!canvas) {
+        stage_.reset();
+        wentOn_.reset();
+        glanced_.reset();
+        tries_ = 0;
+        return;
+    }
+    const double now = os::Clock::shared().now();
+    if (glanced_ && now - *glanced_ < kDisplayGlance) return;
+    glanced_ = now;
+    const gfx::Image shot = tester.screenshot();
+    if (shot.isNull()) return;
+    const gfx::Color colour = mainColour(shot);
+    if (!stage_ || looksDifferent(*stage_, colour)) {
+        stage_ = colour;
+        stageSeen_ = now;
+        wentOn_.reset();
+        tries_ = 0;
+        return;
+    }
+    const gfx::Rect area = canvas->convertRect(canvas->bounds(), nullptr);
+    if (wentOn_) {
+        // The colour stayed: the two fingers were not felt there. Once more, elsewhere.
+        if (now - *wentOn_ < kRetryGoOn || tries_ >= 4) return;
+        wentOn_ = now;
+        ++tries_;
+        tester.tapWithFingers({area.midX(), area.minY() + area.height() * (0.2 * tries_ + 0.1)}, 2);
+        return;
+    }
+    // The person reads the hint first, and looks closely once the colour has settled.
+    if (now - stageSeen_ < kColourSettle || person.showing("LOCALIZE_SCREENDISPLAY_HINT")) return;
+
+    const std::vector<gfx::Point> dots = badDots(tester, shot, colour);
+    bool painted = false;
+    for (const gfx::Point& dot : dots) painted = paintOverDot(tester, colour, dot) || painted;
+    if (!dots.empty() && painted)
+        person.note(
+            person.say("LOCALIZE_REPORT_USER_PAINTED_BLOCKS",
+                       "painted over the places where the colour looked wrong and went on"));
+    else
+        person.note(person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE",
+                               "saw nothing wrong on the colour and went on"));
+    wentOn_ = os::Clock::shared().now();
+    tester.tapWithFingers({area.midX(), area.midY()}, 2);
+}
+
+void BrightnessSkill::answer(SimulatedUser& person) {
+    ui::Tester& tester = person.tester();
+    const double light = tester.screenLight();
+    const auto yes = tester.findByText(person.words().text("LOCALIZE_COMMON_YES"));
+    const auto no = tester.findByText(person.words().text("LOCALIZE_COMMON_NO"));
+    if (!yes || !no || !person.showing("LOCALIZE_BRIGHTNESSTEST_TITLE")) {
+        lastLight_ = light;
+        answered_.clear();
+        return;
+    }
+    // A new step shows a new level; the same words mean the screen has not moved on yet.
+    const std::string asked = tester.screenText();
+    if (asked == answered_) return;
+    // Without a look before the question the person compares with what they see first.
+    if (!lastLight_) {
+        lastLight_ = light;
+        return;
+    }
+    const bool changed = std::abs(light - *lastLight_) > kLightNoticed;
+    answered_ = asked;
+    lastLight_ = light;
+    person.note(changed ? person.say("LOCALIZE_REPORT_USER_BRIGHTNESS_CHANGED",
+                                     "saw the screen's brightness change and answered Yes")
+                        : person.say("LOCALIZE_REPORT_USER_BRIGHTNESS_SAME",
+                                     "saw no change in the screen's brightness and answered No"));
+    person.press(changed ? *yes : *no);
+}
+
+}  // namespace simuser
