@@ -146,6 +146,8 @@ TEST_F(SpeedScreenTest, AStandardAboveEverySiteFails) {
     ui::Tester tester(window);
     const std::string text = tester.screenText();
     EXPECT_NE(text.find("below the standard of 500.00 KB/s"), std::string::npos) << text;
+    ASSERT_TRUE(window->snapshot().writePNG(kvtest::Environment::outputDir() /
+                                            "speedtest-wifi-failed-phone.png"));
     auto close = screen->failedCloseBtn();
     ASSERT_TRUE(close);
     const auto centre = close->convertRect(close->bounds(), window.get()).center();
