@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "net/NetworkLinks.h"
 #include "net/Reachability.h"
 #include "net/Url.h"
+#include "os/Clock.h"
 #include "os/EnvironmentSlot.h"
 #include "os/Queue.h"
 #include "os/RunLoop.h"
@@ -50,7 +52,19 @@ struct Sink {
     size_t limit = 0;  // of the body in memory; 0: none
     bool tooLarge = false;
     NetworkStatus path = NetworkStatus::Unknown;  // the link the transfer goes over
+    // What the silence watch sees: the counts last heard, when anything last came or went (wall
+    // clock), the clock time the request's time-out falls due, and whether it fell due in silence.
+    curl_off_t heardDown = -1, heardUp = -1;
+    std::chrono::steady_clock::time_point lastHeard = std::chrono::steady_clock::now();
+    double deadline = 0;
+    bool timedOutInSilence = false;
 };
+
+// On a virtual clock a transfer holds the clock still while it waits for its server. A server that
+// sends nothing for this long on the wall clock is taken as one that never answers: the transfer
+// then waits out its time-out in clock seconds, so the time-outs and cut-offs of the app meet it
+// where a person would, instead of after the same time on the wall clock.
+constexpr double kSilentServerWallSeconds = 3;
 
 // Waits `seconds` of clock time on the transfer's thread: with a virtual clock the thread is parked
 // meanwhile, so the main loop moves the clock to the end of the wait. A transfer the main thread
@@ -87,6 +101,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
 size_t writeHeader(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     size_t bytes = size * count;
+    sink->lastHeard = std::chrono::steady_clock::now();
     std::string_view line(data, bytes);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (line.rfind("HTTP/", 0) == 0) {
@@ -100,9 +115,33 @@ size_t writeHeader(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-int transferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+// Whether the server has been silent too long (see kSilentServerWallSeconds); if so, waits on the
+// clock, a second at a time, until the transfer is cancelled or its time-out falls due.
+bool waitedOutSilence(Sink& sink) {
+    auto& clock = os::Clock::shared();
+    if (!clock.isVirtual() || os::RunLoop::main().isCurrentThread()) return false;
+    const std::chrono::duration<double> silent = std::chrono::steady_clock::now() - sink.lastHeard;
+    if (silent.count() < kSilentServerWallSeconds) return false;
+    // Each step is parked and ends at a clock time of its own, so whatever the app does meanwhile
+    // (a cut-off, a cancel) happens at the same clock time on every run.
+    while (!(sink.task && sink.task->isCancelled()) && clock.now() < sink.deadline) {
+        os::Semaphore never;
+        (void)never.wait(std::min(1.0, sink.deadline - clock.now()));
+    }
+    sink.timedOutInSilence = !(sink.task && sink.task->isCancelled());
+    return true;
+}
+
+int transferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* sink = static_cast<Sink*>(user);
     if (sink->task && sink->task->isCancelled()) return 1;  // aborts the transfer
+    if (dlnow != sink->heardDown || ulnow != sink->heardUp) {
+        sink->heardDown = dlnow;
+        sink->heardUp = ulnow;
+        sink->lastHeard = std::chrono::steady_clock::now();
+    } else if (waitedOutSilence(*sink)) {
+        return 1;
+    }
     if (sink->progress) sink->progress(dlnow, dltotal > 0 ? dltotal : -1);
     return 0;
 }
@@ -193,6 +232,8 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
                       trustedCertificatesPem.size(), CURL_BLOB_COPY};
     if (!trustedCertificatesPem.empty()) curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &trusted);
     double timeout = request.timeout > 0 ? request.timeout : kDefaultTimeout;
+    sink.deadline = os::Clock::shared().now() + timeout;
+    sink.lastHeard = std::chrono::steady_clock::now();
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
@@ -237,6 +278,10 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
                              ? TransportError::TooLarge
                              : mapError(code);
         response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+        if (sink.timedOutInSilence) {
+            response.error = TransportError::TimedOut;
+            response.errorText = "the server sent nothing before the time-out";
+        }
         long redirects = 0;
         curl_easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
         // The first address was checked above: a scheme refused now is one a redirect named.

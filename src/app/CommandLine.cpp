@@ -53,11 +53,12 @@ constexpr const char* kExitStatuses =
     "  9  --one-tap: the run could not be started or did not end in time; --test: a test did\n"
     "     not end in time\n"
     " 10  the --config file does not exist, is a folder or cannot be read\n"
-    " 11  --test names a test the app does not have, or one of the professional list\n"
-    " 12  --professional: the member gate asked for an account and none was given, or the\n"
-    "     sign-in did not go through\n"
+    " 11  --test names a test the app does not have\n"
+    " 12  --professional, or --test of a professional test: the member gate asked for an\n"
+    "     account and none was given, or the sign-in did not go through\n"
     " 13  the --account file or the KESTRELVALE_ACCOUNT variable cannot be read, is not a JSON\n"
     "     object with \"email\" and \"password\" strings, or --account without --professional\n"
+    "     or --test\n"
     "2, 4 to 7, 10 and 13 are found before the app runs or its data folder is made.\n"
     "Unknown --config keys are named on standard error and the run goes on.";
 
@@ -453,17 +454,20 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
                                       "opens the check tab's list of tests and runs each named "
                                       "test in turn (its name as the score table prints it, in "
                                       "any case, or its id; several separated by commas); then "
-                                      "their rows are printed (--seconds does not apply)");
+                                      "their rows are printed (--seconds does not apply). A "
+                                      "test of the professional list is opened from the "
+                                      "professional page, behind the member gate (--account)");
     testOption->type_name("NAMES");
     app.add_flag("--professional", options.professional,
                  "Run the professional tests: the simulated user agrees to the terms, switches the "
                  "check tab to its professional page, signs in when the member gate asks and "
                  "starts the run; then the score table is printed. Without an account the run "
                  "stops at the gate");
-    app.add_option("--account", options.account,
-                   "With --professional: a JSON file {\"email\": ..., \"password\": ...} of the "
-                   "partner account to sign in with (else the KESTRELVALE_ACCOUNT variable, the "
-                   "same JSON); the password is never logged")
+    app.add_option(
+           "--account", options.account,
+           "With --professional or --test: a JSON file {\"email\": ..., \"password\": ...} of the "
+           "partner account to sign in with (else the KESTRELVALE_ACCOUNT variable, the "
+           "same JSON); the password is never logged")
         ->type_name("FILE");
     app.add_flag(
         "--decline-permissions", options.declinePermissions,
@@ -585,8 +589,8 @@ std::optional<CommandLine::Error> takeAccount(const std::string& text, const std
 std::optional<CommandLine::Error> checkAccount(const CommandLine::Options& options,
                                                CommandLine::Checked& checked) {
     if (!options.account.empty()) {
-        if (!options.professional)
-            return error(ExitStatus::BadAccount, "--account: only with --professional");
+        if (!options.professional && options.tests.empty())
+            return error(ExitStatus::BadAccount, "--account: only with --professional or --test");
         std::error_code ec;
         if (!fs::is_regular_file(options.account, ec))
             return error(ExitStatus::BadAccount,
@@ -596,7 +600,7 @@ std::optional<CommandLine::Error> checkAccount(const CommandLine::Options& optio
             return error(ExitStatus::BadAccount, "--account: cannot read " + options.account);
         return takeAccount(*text, "--account: " + options.account, checked);
     }
-    if (!options.professional) return std::nullopt;
+    if (!options.professional && options.tests.empty()) return std::nullopt;
     const char* variable = std::getenv("KESTRELVALE_ACCOUNT");
     if (!variable || !*variable) return std::nullopt;
     return takeAccount(variable, "KESTRELVALE_ACCOUNT", checked);

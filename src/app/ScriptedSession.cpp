@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "flows/CheckOneTapViewController.h"
 #include "flows/certificate/CertificateTemplateView.h"
@@ -78,10 +79,19 @@ ScriptedSession::ProfessionalResult ScriptedSession::runProfessional(
 }
 
 ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
-    const std::vector<ScoreTable::CatalogueTest>& tests, double limitSeconds) {
+    const std::vector<ScoreTable::CatalogueTest>& tests,
+    const std::optional<simuser::SimulatedUser::Account>& account, double limitSeconds) {
     SingleTestsResult result;
     user_.openTab(Tab::Check);
+    bool onProfessionalPage = CustomSetting::sharedInstance().examMode() == ExamModeProfessional;
     for (const auto& test : tests) {
+        if (test.offered && test.professional != onProfessionalPage) {
+            if (!user_.switchTestPage(test.professional, account) && test.professional) {
+                result.stoppedAtGate = true;
+                return result;
+            }
+            onProfessionalPage = test.professional;
+        }
         const auto before = ScoreTable::runCounts();
         std::string failure;
         if (test.offered && user_.runSingleTest(test.name, limitSeconds, &failure) ==

@@ -50,12 +50,16 @@ class ScriptedSession {
         const std::optional<simuser::SimulatedUser::Account>& account, double limitSeconds);
 
     struct SingleTestsResult {
-        bool allEnded = true;  // every test that opened closed within its time
+        bool allEnded = true;        // every test that opened closed within its time
+        bool stoppedAtGate = false;  // a professional test's member gate was not passed
         std::vector<ScoreTable::Row> rows;
     };
     // Opens the check tab and runs each test in turn from its list of tests, each for at most
     // `limitSeconds` of clock time. A test the model lacks is not on the list: its row says so.
+    // A professional test is on the professional page's list, behind the member gate, where the
+    // user signs in with `account`; the run stops at a gate not passed.
     SingleTestsResult runSingleTests(const std::vector<ScoreTable::CatalogueTest>& tests,
+                                     const std::optional<simuser::SimulatedUser::Account>& account,
                                      double limitSeconds);
 
     const std::vector<std::string>& journal() const { return user_.journal(); }

@@ -198,34 +198,34 @@ int main(int argc, char** argv) {
         os::RunLoop::main().runFor(kLaunchSeconds);
         // Every name is known before the first test starts: a typo ends the run at once.
         std::vector<ScoreTable::CatalogueTest> tests;
-        std::string unknown, professional;
+        std::string unknown;
         for (const auto& name : options.tests) {
-            const auto test = ScoreTable::catalogueTest(name);
-            if (!test)
-                unknown += (unknown.empty() ? "\"" : ", \"") + name + "\"";
-            else if (test->professional)
-                professional += (professional.empty() ? "" : ", ") + test->name;
-            else
+            if (const auto test = ScoreTable::catalogueTest(name))
                 tests.push_back(*test);
+            else
+                unknown += (unknown.empty() ? "\"" : ", \"") + name + "\"";
         }
-        if (!unknown.empty() || !professional.empty()) {
-            std::cerr << "kestrelvale: --test: "
-                      << (!unknown.empty() ? "no test named " + unknown +
-                                                 "; give a name as the score table prints it "
-                                                 "or its id"
-                                           : professional +
-                                                 ": on the professional list, which --test does "
-                                                 "not open")
-                      << "\n";
+        if (!unknown.empty()) {
+            std::cerr << "kestrelvale: --test: no test named " << unknown
+                      << "; give a name as the score table prints it or its id\n";
             application.terminate();
             delegate.reset();
             return static_cast<int>(ExitStatus::UnknownTest);
         }
         session.emplace(delegate->window(), answer);
         session->agreeToTerms();
-        const auto result = session->runSingleTests(tests, kSingleTestLimitSeconds);
+        std::optional<simuser::SimulatedUser::Account> account;
+        if (checked.account) account = {checked.account->email, checked.account->password};
+        const auto result = session->runSingleTests(tests, account, kSingleTestLimitSeconds);
         table = ScoreTable::singleTestsText(result.rows);
-        if (!result.allEnded) {
+        if (result.stoppedAtGate) {
+            std::cerr << "kestrelvale: --test: a professional test stopped at the member gate: "
+                      << (account ? "the sign-in did not go through"
+                                  : "no account to sign in with; give one with --account FILE or "
+                                    "KESTRELVALE_ACCOUNT")
+                      << "\n";
+            status = static_cast<int>(ExitStatus::MemberGate);
+        } else if (!result.allEnded) {
             std::cerr << "kestrelvale: a test did not end in time\n";
             status = static_cast<int>(ExitStatus::OneTapUnfinished);
         }

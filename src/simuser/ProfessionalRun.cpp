@@ -1,6 +1,6 @@
 // The professional run as a person starts it: they switch the check tab to its professional page,
 // sign in when the member gate asks (with the account they were given), take note of the run's
-// notice and start it.
+// notice and start it. The same switch brings a page's list of tests forward for single tests.
 #include <optional>
 #include <string>
 
@@ -58,6 +58,20 @@ std::optional<bool> SimulatedUser::passMemberGate(const std::optional<Account>& 
     note(
         say("LOCALIZE_REPORT_USER_SIGN_IN_REFUSED", "tried to sign in, but it did not go through"));
     return false;
+}
+
+bool SimulatedUser::switchTestPage(bool professional, const std::optional<Account>& account) {
+    decidePrompts();
+    if (!pressShown(professional ? "LOCALIZE_CHECKVIEW_TEST_PROFESSIONAL"
+                                 : "LOCALIZE_CHECKVIEW_TEST_GENERAL"))
+        return false;
+    tester_.settle(1);
+    note(professional
+             ? say("LOCALIZE_REPORT_USER_OPENED_PROFESSIONAL", "switched to the professional tests")
+             : say("LOCALIZE_REPORT_USER_OPENED_GENERAL", "switched to the general tests"));
+    if (!professional) return true;
+    const auto passed = passMemberGate(account);
+    return !passed || *passed;
 }
 
 SimulatedUser::Professional SimulatedUser::startProfessionalRun(

@@ -68,9 +68,15 @@ bool SimulatedUser::press(const ui::View& view) {
     }
     if (tester_.tap(*target)) return true;
     // Nothing happened (a worn panel may not feel that spot): a person tries elsewhere on it.
+    // Only where the control itself shows: a tap on a page that lies over it would press what
+    // the page offers there.
     const gfx::Rect frame = target->convertRect(target->bounds(), nullptr);
+    auto* window = tester_.window();
     for (const auto& [x, y] : {std::pair{0.92, 0.5}, {0.08, 0.5}, {0.5, 0.08}, {0.5, 0.92}}) {
-        if (tester_.tapAt({frame.x() + x * frame.width(), frame.y() + y * frame.height()})) {
+        const ui::Point point{frame.x() + x * frame.width(), frame.y() + y * frame.height()};
+        const auto hit = window ? window->hitTest(point, nullptr) : nullptr;
+        if (!hit || !(hit.get() == target || hit->isDescendantOf(target))) continue;
+        if (tester_.tapAt(point)) {
             note(journalWords(words_, "LOCALIZE_REPORT_USER_TAPPED_AGAIN",
                               "tapped again, further along: the first tap was not felt"));
             return true;

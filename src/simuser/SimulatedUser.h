@@ -59,6 +59,10 @@ class SimulatedUser {
     // Switches the check tab to its professional page and starts the run there; at the member
     // gate they sign in with `account`, or stop there when they have none.
     Professional startProfessionalRun(const std::optional<Account>& account);
+    // Switches the check tab to its general or professional page, whose list then shows that
+    // page's tests; at the member gate they sign in with `account`. False when the switch could
+    // not be made or they stopped at the gate.
+    bool switchTestPage(bool professional, const std::optional<Account>& account);
 
     // What the user did, a line per action, in order.
     const std::vector<std::string>& journal() const { return journal_; }
@@ -80,6 +84,10 @@ class SimulatedUser {
     bool press(const ui::View& view);
     // Presses the visible control showing the text of `key`; true when it was pressed.
     bool pressShown(const char* key);
+    // True when a tap on the view would reach it: nothing lies over it.
+    bool inFront(const ui::View& view) const;
+    // A skill did what the test asked before it ended, so the single test is opened once more.
+    void tryTestAgain() { tryAgain_ = true; }
 
   private:
     // Settles, once, how the user answers the permission prompts, before their first action.
@@ -90,11 +98,12 @@ class SimulatedUser {
     bool runEnded() const;
     // The list's tile showing `name`, scrolled into view; null when the list has none.
     std::shared_ptr<ui::View> findTestTile(const std::string& name);
-    // True when a tap on the view would reach it: nothing lies over it.
-    bool inFront(const ui::View& view) const;
     // At the member gate: signs in with `account`. Nullopt when no gate shows, else whether the
     // sign-in went through.
     std::optional<bool> passMemberGate(const std::optional<Account>& account);
+    // Taps the test's tile and does what its screen asks until it closes.
+    SingleTest followSingleTest(const ui::View& tile, const std::string& name, double limitSeconds,
+                                std::string* failure);
     // Reads the failure page's message and closes it; false when none shows.
     bool closeFailurePage(std::string* failure);
 
@@ -103,7 +112,8 @@ class SimulatedUser {
     Permissions permissions_;
     std::vector<std::unique_ptr<Skill>> skills_;
     bool decided_ = false;
-    bool tagHeld_ = false;  // to the NFC sheet that shows
+    bool tagHeld_ = false;   // to the NFC sheet that shows
+    bool tryAgain_ = false;  // the single test that ends is opened once more
     std::vector<std::string> journal_;
 };
 

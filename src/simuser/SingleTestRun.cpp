@@ -9,6 +9,7 @@
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "tester/Tester.h"
+#include "ui/Control.h"
 #include "ui/ScrollView.h"
 
 namespace simuser {
@@ -79,14 +80,20 @@ bool SimulatedUser::closeFailurePage(std::string* failure) {
     auto button = close.empty() ? nullptr : tester_.findByText(close);
     if (!button || !inFront(*button)) return false;
     // The message is the text that stands nearest above the button on its page, under the title.
+    // The text found may be the button's own title label: the page is what holds the button.
+    const ui::View* control = button.get();
+    if (!dynamic_cast<const ui::Control*>(control) && control->superview() &&
+        dynamic_cast<const ui::Control*>(control->superview()))
+        control = control->superview();
+    const ui::View* page = control->superview();
     std::string message;
     auto* window = tester_.window();
-    const double buttonTop = button->convertRect(button->bounds(), window).y();
+    const double buttonTop = control->convertRect(control->bounds(), window).y();
     double nearest = -1;
     for (const auto& view : tester_.allViews(true)) {
         const std::string text = view->displayedText();
-        if (text.empty() || view.get() == button.get() ||
-            !view->isDescendantOf(button->superview()))
+        if (text.empty() || !page || view.get() == control || view->isDescendantOf(control) ||
+            !view->isDescendantOf(page))
             continue;
         const double bottom = view->convertRect(view->bounds(), window).maxY();
         if (bottom > buttonTop || bottom <= nearest) continue;
@@ -122,12 +129,27 @@ SimulatedUser::SingleTest SimulatedUser::runSingleTest(const std::string& name, 
             name));
         return SingleTest::NotListed;
     }
-    press(*tile);
+    tryAgain_ = false;
+    for (int attempt = 0;; ++attempt) {
+        const SingleTest ended = followSingleTest(*tile, name, limitSeconds, failure);
+        // Asked to set something up first, they did, and open the test again; once.
+        if (ended != SingleTest::Ended || !tryAgain_ || attempt > 0) return ended;
+        tryAgain_ = false;
+        if (failure) failure->clear();
+        if (!inFront(*tile)) return ended;
+    }
+}
+
+SimulatedUser::SingleTest SimulatedUser::followSingleTest(const ui::View& tile,
+                                                          const std::string& name,
+                                                          double limitSeconds,
+                                                          std::string* failure) {
+    press(tile);
     note(os::format(say("LOCALIZE_REPORT_USER_OPENED_TEST", "opened the test \"%@\""), name));
     auto& clock = os::Clock::shared();
     const double opening = clock.now() + kSingleTestOpenSeconds;
     // The tile stays in front when nothing opened over it.
-    while (inFront(*tile)) {
+    while (inFront(tile)) {
         if (clock.now() >= opening) {
             note(os::format(
                 say("LOCALIZE_REPORT_USER_TEST_DID_NOT_OPEN", "tapped \"%@\", but no test opened"),
@@ -140,7 +162,7 @@ SimulatedUser::SingleTest SimulatedUser::runSingleTest(const std::string& name, 
     while (clock.now() < until) {
         if (!closeFailurePage(failure)) answerScreen();
         tester_.wait(kSingleTestLookInterval);
-        if (inFront(*tile)) {
+        if (inFront(tile)) {
             note(os::format(say("LOCALIZE_REPORT_USER_SAW_TEST_END", "saw the test \"%@\" end"),
                             name));
             return SingleTest::Ended;

@@ -17,6 +17,8 @@ void CellularTestViewController::viewDidLoad() {
             self->chkNetworkType();
     });
     ItemListTestViewController::viewDidLoad();
+    // Known before the first tick, as a Start pressed at once needs it.
+    chkNetworkType();
 }
 
 void CellularTestViewController::initString() {

@@ -19,6 +19,8 @@ void WiFiTestViewController::viewDidLoad() {
         if (auto self = std::static_pointer_cast<WiFiTestViewController>(weak.lock()))
             self->chkNetworkType();
     });
+    // Known before the first tick: a Start pressed at once off Wi-Fi is warned, not run.
+    chkNetworkType();
 }
 
 void WiFiTestViewController::initString() {

@@ -434,13 +434,24 @@ void WiFiProTestViewController::runEnded() {
     });
 }
 
+std::string WiFiProTestViewController::failureMessage() const {
+    // The person reads why: the best speed against the standard, or that nothing was measured.
+    std::optional<double> fastest;
+    for (const SpeedSiteRecord& site : engine_->sites())
+        if (site.kSiteSpeed && (!fastest || *site.kSiteSpeed > *fastest)) fastest = site.kSiteSpeed;
+    if (!fastest) return CustomUtil::langStr("LOCALIZE_WIFI_PRO_FAILED_NO_SITE");
+    return os::format(CustomUtil::langStr("LOCALIZE_WIFI_PRO_FAILED_SLOW"),
+                      SpeedTestEngine::speedText(*fastest),
+                      SpeedTestEngine::speedText(speedStandard()));
+}
+
 void WiFiProTestViewController::buttonPressed(int32_t number) {
     if (engine_->isDownloading() || hasEnded()) return;
     if (number == 2) {
         if (engine_->reached(speedStandard()))
             testPassed();
         else
-            testFailed();
+            testFailedWithFailureMessage(failureMessage());
         return;
     }
     // Test again: a new run from nothing, the device page asked again.

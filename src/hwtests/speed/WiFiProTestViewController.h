@@ -94,6 +94,8 @@ class WiFiProTestViewController : public TestProViewController, public MCPageInd
     void siteFailed(size_t index, const std::string& why);
     void runEnded();
     void buttonPressed(int32_t number);
+    // Why Complete fails the test, in words the person reads on the failure page.
+    std::string failureMessage() const;
     void appendEntry(os::Value entry);
 
     std::shared_ptr<SpeedTestEngine> engine_ = std::make_shared<SpeedTestEngine>();

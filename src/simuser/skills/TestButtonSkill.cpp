@@ -43,8 +43,9 @@ void TestButtonSkill::answer(SimulatedUser& person) {
             continue;
         }
         if (pressed_ == caption) continue;
-        // A greyed-out button is not pressed yet: it may be offered later.
-        if (!isOffered(*button)) continue;
+        // A greyed-out button is not pressed yet: it may be offered later. One a page covers
+        // (the failure page over the finished test) is not seen.
+        if (!isOffered(*button) || !person.inFront(*button)) continue;
         pressed_ = caption;
         person.note(person.say(offer.journalKey, offer.english));
         person.press(*button);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "TestEnvironment.h"
 #include "net/JsonReply.h"
 #include "net/Reachability.h"
+#include "os/Clock.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
 
@@ -90,6 +92,29 @@ TEST_F(CurlTransportTest, SilentServerTimesOut) {
         wait([&](auto done) { transport.postJSON(server.url("/slow"), {}, {}, 0.3, done); });
     EXPECT_EQ(response.error, TransportError::TimedOut);
     EXPECT_EQ(response.status, 0);
+}
+
+// On a virtual clock a server that never answers does not hold the clock for the request's time-out
+// on the wall clock: after a moment of silence the request waits it out in clock seconds, or until
+// it is cancelled, at the same clock time on every run.
+TEST_F(CurlTransportTest, SilentServerIsWaitedOutOnTheClock) {
+    LoopbackServer server;
+    server.route("GET", "/never", LoopbackServer::Reply::silence());
+    auto& clock = os::Clock::shared();
+    const double start = clock.now();
+    auto timedOut = wait([&](auto done) { transport.getJSON(server.url("/never"), {}, 40, done); });
+    EXPECT_EQ(timedOut.error, TransportError::TimedOut) << timedOut.errorText;
+    EXPECT_NEAR(clock.now() - start, 40, 0.5);
+
+    const double second = clock.now();
+    std::shared_ptr<net::Task> task;
+    auto cancelled = wait([&](auto done) {
+        task = transport.send({"GET", server.url("/never"), {}, "", 40}, done);
+        os::RunLoop::main().postAfter(12.5, [&task] { task->cancel(); });
+    });
+    EXPECT_EQ(cancelled.error, TransportError::Cancelled);
+    // The cancel is seen at the end of the clock second it came in.
+    EXPECT_NEAR(clock.now() - second, 13, 0.5);
 }
 
 TEST_F(CurlTransportTest, SelfSignedCertificateIsRefused) {

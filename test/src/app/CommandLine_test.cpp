@@ -400,6 +400,7 @@ TEST_F(CommandLineCheckTest, TheProfessionalRunsAccountComesFromItsFileOrTheVari
         bool professional;
         std::optional<ExitStatus> status;  // nullopt: taken
         std::string email;                 // of the account taken; empty: none
+        bool singleTests = false;          // --test instead, which may open professional tests
     };
     const Case cases[] = {
         {"from the file", json("file@example.com"), "", true, std::nullopt, "file@example.com"},
@@ -416,11 +417,16 @@ TEST_F(CommandLineCheckTest, TheProfessionalRunsAccountComesFromItsFileOrTheVari
         {"a variable that is not JSON", "", secret, true, ExitStatus::BadAccount, ""},
         {"--account without --professional", json("file@example.com"), "", false,
          ExitStatus::BadAccount, ""},
+        {"with --test", json("file@example.com"), "", false, std::nullopt, "file@example.com",
+         true},
+        {"the variable with --test", "", json("var@example.com"), false, std::nullopt,
+         "var@example.com", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CommandLine::Options o = options();
         o.professional = c.professional;
+        if (c.singleTests) o.tests = {"520"};
         if (!c.file.empty()) o.account = write("account.json", c.file).string();
         if (c.variable.empty())
             ::unsetenv("KESTRELVALE_ACCOUNT");

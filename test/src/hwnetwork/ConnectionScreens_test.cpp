@@ -15,6 +15,7 @@
 #include "hwtests/connection/WiFiTestViewController.h"
 #include "net/Reachability.h"
 #include "os/Bundle.h"
+#include "tester/Tester.h"
 
 namespace {
 
@@ -110,6 +111,31 @@ TEST_F(ConnectionScreenTest, DeadRadiosFailTheirOwnTests) {
     screen->startPressed();
     runFor(1);
     EXPECT_EQ(screen->stage(), ItemListTestViewController::kNotStarted);  // warned, not started
+}
+
+// Start pressed as soon as the screen is up: the Wi-Fi test off Wi-Fi warns and does not run;
+// the cellular test on mobile data runs.
+TEST_F(ConnectionScreenTest, AStartPressedAtOnceKnowsTheNetwork) {
+    ui::Tester(window).switchWiFi(false);
+    runFor(0.2);
+    ASSERT_EQ(net::Reachability::shared().currentStatus(), net::NetworkStatus::ReachableViaWWAN);
+    auto wifi = std::make_shared<WiFiTestViewController>();
+    wifi->setTestId(CheckTypeWiFi);
+    wifi->setTestViewControllerDelegate(flow);
+    flow->presentViewController(wifi, false);
+    wifi->startPressed();
+    runFor(1);
+    EXPECT_EQ(wifi->stage(), ItemListTestViewController::kNotStarted);
+    flow->dismissViewControllerAnimated(false);
+    runFor(1);
+
+    auto cellular = std::make_shared<CellularTestViewController>();
+    cellular->setTestId(CheckTypeCellular);
+    cellular->setTestViewControllerDelegate(flow);
+    flow->presentViewController(cellular, false);
+    cellular->startPressed();
+    runFor(1);
+    EXPECT_NE(cellular->stage(), ItemListTestViewController::kNotStarted);
 }
 
 TEST(ConnectionProbeTest, AddressesAndCounters) {

@@ -142,6 +142,17 @@ TEST_F(SpeedScreenTest, AStandardAboveEverySiteFails) {
     complete(screen);
     EXPECT_TRUE(screen->isFailed());
     EXPECT_TRUE(screen->engine().reached(300));
+    // The failure page says why, in front of the finished test.
+    ui::Tester tester(window);
+    const std::string text = tester.screenText();
+    EXPECT_NE(text.find("below the standard of 500.00 KB/s"), std::string::npos) << text;
+    ASSERT_TRUE(window->snapshot().writePNG(kvtest::Environment::outputDir() /
+                                            "speedtest-wifi-failed-phone.png"));
+    auto close = screen->failedCloseBtn();
+    ASSERT_TRUE(close);
+    const auto centre = close->convertRect(close->bounds(), window.get()).center();
+    const auto hit = window->hitTest(centre, nullptr);
+    EXPECT_TRUE(hit && (hit == close || hit->isDescendantOf(close.get()))) << text;
 }
 
 // The same sites through a slow Wi-Fi radio: no site reaches the standard. The failure view's
