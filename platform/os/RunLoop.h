@@ -189,7 +189,7 @@ class RunLoop {
     std::condition_variable wake_;
     std::multimap<Key, Entry> queue_;
     uint64_t sequence_ = 0;
-    int background_ = 0;        // in flight and not parked
+    int background_ = 0;  // in flight and not parked
     std::atomic<uint64_t> entriesRun_{0};
     uint64_t workChanges_ = 0;  // counts work ended or parked
     std::map<WorkId, Work> work_;

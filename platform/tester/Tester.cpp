@@ -77,8 +77,8 @@ std::vector<std::shared_ptr<View>> Tester::findAllByText(const std::string& text
                                                          bool exact) const {
     std::vector<std::shared_ptr<View>> out;
     const Look* look = glancedLook();
-    const std::vector<std::shared_ptr<View>> views = look ? std::vector<std::shared_ptr<View>>{}
-                                                          : walkViews(true);
+    const std::vector<std::shared_ptr<View>> views =
+        look ? std::vector<std::shared_ptr<View>>{} : walkViews(true);
     const auto& seen = look ? look->views : views;
     for (size_t i = 0; i < seen.size(); ++i) {
         const auto& v = seen[i];
