@@ -112,12 +112,15 @@ bool RunLoop::runOneReady(double deadline) {
     }
     // An entry is main's work, also when a background turn waits in a nested run.
     const int turns = std::exchange(tlsBackgroundTurns, 0);
+    // Counted before and after: what the entry changes is new work on both sides of it.
+    entriesRun_.fetch_add(1, std::memory_order_relaxed);
     if (entry.block) {
         entry.block();
     } else if (auto timer = entry.timer.lock()) {
         timer->fireFromLoop();
     }
     tlsBackgroundTurns = turns;
+    entriesRun_.fetch_add(1, std::memory_order_relaxed);
     {
         // A slow entry is progress, not a stall: the stall limit counts from its end.
         std::lock_guard lock(mutex_);

@@ -33,6 +33,7 @@
 //  - Queue::sync cannot give up on a block that has not finished (the block uses the caller's
 //    frame): when the guard stops its wait, it aborts the process after the report.
 //  - stop() ends run(); the other runs end by their predicate or limit, or at once when stopped.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -93,6 +94,8 @@ class RunLoop {
     // Runs what is ready now and lets background work in flight end, without moving a virtual
     // clock (a test's end looks at what is left); false if the guard stopped it.
     bool runUntilSettled(CallSite where = CallSite::current());
+    // How many entries (blocks, timer fires) the loop has run: the app's main-thread work.
+    uint64_t entriesRun() const { return entriesRun_.load(std::memory_order_relaxed); }
     // Production: runs until stop(), unguarded.
     void run(CallSite where = CallSite::current());
     void stop();
@@ -186,7 +189,8 @@ class RunLoop {
     std::condition_variable wake_;
     std::multimap<Key, Entry> queue_;
     uint64_t sequence_ = 0;
-    int background_ = 0;        // in flight and not parked
+    int background_ = 0;  // in flight and not parked
+    std::atomic<uint64_t> entriesRun_{0};
     uint64_t workChanges_ = 0;  // counts work ended or parked
     std::map<WorkId, Work> work_;
     WorkId nextWork_ = 1;

@@ -20,7 +20,38 @@ Window* Tester::window() const {
 
 // ---- finding ------------------------------------------------------------------------------------
 
+Tester::Glance::Glance(Tester& tester) : tester_(tester) {
+    ++tester_.glances_;
+}
+
+Tester::Glance::~Glance() {
+    if (--tester_.glances_ == 0) tester_.look_.reset();
+}
+
+const Tester::Look* Tester::glancedLook() const {
+    if (glances_ == 0) return nullptr;
+    const uint64_t entries = os::RunLoop::main().entriesRun();
+    const double now = os::Clock::shared().now();
+    if (look_ && look_->actions == actions_ && look_->loopEntries == entries && look_->now == now)
+        return &*look_;
+    look_.reset();
+    Look look{actions_, entries, now, {}, {}};
+    look.views = walkViews(true);
+    look.texts.reserve(look.views.size());
+    for (const auto& v : look.views) look.texts.push_back(v->displayedText());
+    look_ = std::move(look);
+    return &*look_;
+}
+
 std::vector<std::shared_ptr<View>> Tester::allViews(bool visibleOnly) const {
+    if (visibleOnly) {
+        if (const Look* look = glancedLook()) return look->views;
+        return walkViews(true);
+    }
+    return walkViews(false);
+}
+
+std::vector<std::shared_ptr<View>> Tester::walkViews(bool visibleOnly) const {
     std::vector<std::shared_ptr<View>> out;
     Window* w = window();
     if (!w) return out;
@@ -47,8 +78,13 @@ std::vector<std::shared_ptr<View>> Tester::allViews(bool visibleOnly) const {
 std::vector<std::shared_ptr<View>> Tester::findAllByText(const std::string& text,
                                                          bool exact) const {
     std::vector<std::shared_ptr<View>> out;
-    for (auto& v : allViews(true)) {
-        std::string shown = v->displayedText();
+    const Look* look = glancedLook();
+    const std::vector<std::shared_ptr<View>> views =
+        look ? std::vector<std::shared_ptr<View>>{} : walkViews(true);
+    const auto& seen = look ? look->views : views;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const auto& v = seen[i];
+        const std::string shown = look ? look->texts[i] : v->displayedText();
         if (shown.empty() && v->accessibilityLabel().empty()) continue;
         bool match = exact ? (shown == text ||
                               (!v->accessibilityLabel().empty() && v->accessibilityLabel() == text))
@@ -158,6 +194,7 @@ Point Tester::visibleCenter(const View& view) const {
 }
 
 void Tester::send(uint64_t id, TouchPhase phase, Point p, double force) {
+    acted();
     Window* w = window();
     if (!w) return;
     const double now = os::Clock::shared().now();
@@ -191,6 +228,7 @@ static bool testerPanelFeels(const Window* w, Point p) {
 }
 
 uint64_t Tester::touchDown(Point p, double force) {
+    acted();
     uint64_t id = nextId_++;
     Active a;
     a.last = p;
@@ -208,6 +246,7 @@ uint64_t Tester::touchDown(Point p, double force) {
 }
 
 void Tester::touchMove(uint64_t id, Point p, double force) {
+    acted();
     auto it = active_.find(id);
     if (it == active_.end()) return;
     if (testerPanelFeels(window(), p)) {
@@ -227,6 +266,7 @@ void Tester::touchMove(uint64_t id, Point p, double force) {
 }
 
 void Tester::touchUp(uint64_t id) {
+    acted();
     auto it = active_.find(id);
     if (it == active_.end()) return;
     if (it->second.felt) send(id, TouchPhase::Ended, it->second.lastFelt, 0);
@@ -235,6 +275,7 @@ void Tester::touchUp(uint64_t id) {
 }
 
 void Tester::touchCancel(uint64_t id) {
+    acted();
     auto it = active_.find(id);
     if (it == active_.end()) return;
     if (it->second.felt) send(id, TouchPhase::Cancelled, it->second.lastFelt, 0);
@@ -249,27 +290,32 @@ std::shared_ptr<View> Tester::touchedView(uint64_t id) const {
 }
 
 std::shared_ptr<View> Tester::tapAt(Point p) {
+    acted();
     uint64_t id = touchDown(p);
     touchUp(id);
     return touchedView(id);
 }
 
 std::shared_ptr<View> Tester::tap(const View& view) {
+    acted();
     if (Window* w = window()) w->layoutIfNeeded();
     return tapAt(visibleCenter(view));
 }
 
 std::shared_ptr<View> Tester::tap(const std::string& text, bool exact) {
+    acted();
     auto v = findByText(text, exact);
     return v ? tap(*v) : nullptr;
 }
 
 std::shared_ptr<View> Tester::tapTag(int tag) {
+    acted();
     auto v = findByTag(tag);
     return v ? tap(*v) : nullptr;
 }
 
 std::shared_ptr<View> Tester::pressAndHold(const View& view, double seconds) {
+    acted();
     if (Window* w = window()) w->layoutIfNeeded();
     uint64_t id = touchDown(visibleCenter(view));
     wait(seconds);
@@ -278,6 +324,7 @@ std::shared_ptr<View> Tester::pressAndHold(const View& view, double seconds) {
 }
 
 std::shared_ptr<View> Tester::drag(Point from, Point to, double seconds, int steps) {
+    acted();
     steps = std::max(1, steps);
     uint64_t id = touchDown(from);
     for (int i = 1; i <= steps; ++i) {
@@ -292,10 +339,12 @@ std::shared_ptr<View> Tester::drag(Point from, Point to, double seconds, int ste
 // ---- time ---------------------------------------------------------------------------------------
 
 void Tester::wait(double seconds) {
+    acted();
     os::RunLoop::main().runFor(seconds);
 }
 
 void Tester::settle(double limitSeconds) {
+    acted();
     os::RunLoop::main().runUntilIdle(limitSeconds);
 }
 

@@ -5,6 +5,7 @@
 // scripted runs use it.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,21 @@ class Tester {
     explicit Tester(std::shared_ptr<Window> window = nullptr);
 
     Window* window() const;
+
+    // While one is open, the finders and isShowing walk the window once for each state of the
+    // app rather than once per question: a new walk follows any action of this Tester, any work
+    // of the run loop and any step of the clock. A person's glance asks many questions of one
+    // look; code that changes views directly, not through the Tester, must not hold one open.
+    class Glance {
+      public:
+        explicit Glance(Tester& tester);
+        ~Glance();
+        Glance(const Glance&) = delete;
+        Glance& operator=(const Glance&) = delete;
+
+      private:
+        Tester& tester_;
+    };
 
     // ---- finding (visible views only, front-most first unless said otherwise) ----
     std::shared_ptr<View> findByText(const std::string& text, bool exact = true) const;
@@ -224,7 +240,22 @@ class Tester {
     // The centre of the part of `view` that the window shows.
     Point visibleCenter(const View& view) const;
 
+    // What one walk saw: the visible views, front-most first, and the text each shows.
+    struct Look {
+        uint64_t actions = 0, loopEntries = 0;
+        double now = -1;
+        std::vector<std::shared_ptr<View>> views;
+        std::vector<std::string> texts;
+    };
+    // The look of the open glance, walked anew when the app may have changed; null outside one.
+    const Look* glancedLook() const;
+    std::vector<std::shared_ptr<View>> walkViews(bool visibleOnly) const;
+    void acted() { ++actions_; }
+
     std::shared_ptr<Window> window_;
+    int glances_ = 0;
+    uint64_t actions_ = 0;
+    mutable std::optional<Look> look_;
     std::map<uint64_t, Active> active_;
     std::map<uint64_t, std::shared_ptr<View>> ended_;
     uint64_t nextId_ = 1;

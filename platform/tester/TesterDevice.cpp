@@ -53,34 +53,42 @@ void carryOutButtonAction(buttons::SystemAction action) {
 }  // namespace
 
 void Tester::pressHomeButton() {
+    acted();
     carryOutButtonAction(deviceButtons().press(buttons::Button::Home));
 }
 
 void Tester::pressScreenshotButtons() {
+    acted();
     carryOutButtonAction(deviceButtons().pressScreenshotButtons());
 }
 
 void Tester::pressSideButton() {
+    acted();
     carryOutButtonAction(deviceButtons().press(buttons::Button::Side));
 }
 
 void Tester::pressVolumeUp() {
+    acted();
     carryOutButtonAction(deviceButtons().press(buttons::Button::VolumeUp));
 }
 
 void Tester::pressVolumeDown() {
+    acted();
     carryOutButtonAction(deviceButtons().press(buttons::Button::VolumeDown));
 }
 
 void Tester::toggleSilentSwitch() {
+    acted();
     deviceButtons().toggleSilentSwitch();
 }
 
 void Tester::coverProximitySensor(bool covered) {
+    acted();
     hw::Device::current().proximity().setNear(covered);
 }
 
 void Tester::turnDevice(double degrees, double seconds) {
+    acted();
     hw::Device& device = hw::Device::current();
     holdInHand(device);
     device.service<hw::Magnetometer>().turn(degrees, seconds);
@@ -91,37 +99,45 @@ void Tester::turnDevice(double degrees, double seconds) {
 }
 
 void Tester::tiltDevice(const hw::Vector3& gravity, double seconds) {
+    acted();
     holdInHand(hw::Device::current());
     hw::Device::current().service<hw::Accelerometer>().setRest(gravity, seconds);
 }
 
 void Tester::twistDevice(double peak, double seconds) {
+    acted();
     holdInHand(hw::Device::current());
     hw::Device::current().service<hw::Gyroscope>().twist(peak, seconds);
 }
 
 void Tester::connectCharger(hw::Charger charger) {
+    acted();
     hw::Device::current().battery().connectCharger(charger);
 }
 
 void Tester::plugHeadphones(bool plugged) {
+    acted();
     hw::Device::current().audio().setHeadphonesPlugged(plugged);
 }
 
 void Tester::removeSIMCard() {
+    acted();
     hw::Device::current().telephony().removeSIMCard();
 }
 
 void Tester::insertSIMCard() {
+    acted();
     hw::Device::current().telephony().insertSIMCard();
 }
 
 void Tester::switchWiFi(bool on) {
+    acted();
     net::Reachability::shared().setStatus(on ? net::NetworkStatus::ReachableViaWiFi
                                              : net::NetworkStatus::ReachableViaWWAN);
 }
 
 void Tester::holdDeviceStill() {
+    acted();
     hw::Device& device = hw::Device::current();
     holdInHand(device);
     device.service<hw::Accelerometer>().holdStill();
@@ -129,12 +145,14 @@ void Tester::holdDeviceStill() {
 }
 
 void Tester::shakeDevice(double seconds, double amplitude) {
+    acted();
     holdInHand(hw::Device::current());
     hw::Device::current().service<hw::Accelerometer>().shake(os::Clock::shared().now(), seconds,
                                                              amplitude);
 }
 
 void Tester::faceFrontCamera(bool facing) {
+    acted();
     // A face held at arm's length fills the middle of the picture.
     std::optional<hw::Profile::CameraFace> face;
     if (facing) face = hw::Profile::CameraFace{0.3, 0.3, 0.4, 0.4};
@@ -142,6 +160,7 @@ void Tester::faceFrontCamera(bool facing) {
 }
 
 void Tester::pointBackCameraAtFace(bool facing) {
+    acted();
     // Someone a metre away: a smaller face, a little off centre.
     std::optional<hw::Profile::CameraFace> face;
     if (facing) face = hw::Profile::CameraFace{0.4, 0.35, 0.25, 0.3};

@@ -14,6 +14,7 @@ namespace ui {
 
 std::shared_ptr<View> Tester::swipe(Point start, Direction direction, double distance,
                                     double seconds) {
+    acted();
     Point d;
     switch (direction) {
         case Direction::Left:
@@ -33,11 +34,13 @@ std::shared_ptr<View> Tester::swipe(Point start, Direction direction, double dis
 }
 
 std::shared_ptr<View> Tester::swipe(const View& view, Direction direction, double distance) {
+    acted();
     if (Window* w = window()) w->layoutIfNeeded();
     return swipe(visibleCenter(view), direction, distance);
 }
 
 std::shared_ptr<View> Tester::drawStroke(const std::vector<Point>& points, double seconds) {
+    acted();
     if (points.empty()) return nullptr;
     uint64_t id = touchDown(points.front());
     double step = points.size() > 1 ? seconds / static_cast<double>(points.size() - 1) : 0;
@@ -51,6 +54,7 @@ std::shared_ptr<View> Tester::drawStroke(const std::vector<Point>& points, doubl
 
 void Tester::multiDrag(const std::vector<Point>& from, const std::vector<Point>& to, double seconds,
                        int steps) {
+    acted();
     size_t n = std::min(from.size(), to.size());
     steps = std::max(1, steps);
     std::vector<uint64_t> ids;
@@ -65,12 +69,14 @@ void Tester::multiDrag(const std::vector<Point>& from, const std::vector<Point>&
 
 void Tester::pinch(Point center, double fromDistance, double toDistance, double seconds,
                    int steps) {
+    acted();
     const double a = fromDistance / 2, b = toDistance / 2;
     multiDrag({{center.x - a, center.y}, {center.x + a, center.y}},
               {{center.x - b, center.y}, {center.x + b, center.y}}, seconds, steps);
 }
 
 void Tester::rotate(Point center, double radius, double radians, double seconds, int steps) {
+    acted();
     steps = std::max(1, steps);
     auto at = [&](double angle, double side) {
         return Point{center.x + side * radius * std::cos(angle),
@@ -89,6 +95,7 @@ void Tester::rotate(Point center, double radius, double radians, double seconds,
 }
 
 std::shared_ptr<View> Tester::tapWithFingers(Point point, int fingers, int taps) {
+    acted();
     std::shared_ptr<View> hit;
     for (int t = 0; t < std::max(1, taps); ++t) {
         std::vector<uint64_t> ids;
@@ -101,6 +108,7 @@ std::shared_ptr<View> Tester::tapWithFingers(Point point, int fingers, int taps)
 }
 
 std::shared_ptr<View> Tester::doubleTap(const View& view) {
+    acted();
     if (Window* w = window()) w->layoutIfNeeded();
     return tapWithFingers(visibleCenter(view), 1, 2);
 }
@@ -108,6 +116,7 @@ std::shared_ptr<View> Tester::doubleTap(const View& view) {
 // ---- typing -------------------------------------------------------------------------------------
 
 bool Tester::typeText(const std::string& text) {
+    acted();
     Window* w = window();
     if (!w || !dynamic_cast<TextInput*>(w->firstResponder())) return false;
     for (size_t i = 0; i < text.size();) {
@@ -128,6 +137,7 @@ bool Tester::typeText(const std::string& text) {
 }
 
 bool Tester::enterText(const View& field, const std::string& text) {
+    acted();
     tap(field);
     Window* w = window();
     if (!w || !dynamic_cast<TextInput*>(w->firstResponder())) return false;
@@ -135,6 +145,7 @@ bool Tester::enterText(const View& field, const std::string& text) {
 }
 
 bool Tester::deleteBackward(int count) {
+    acted();
     Window* w = window();
     auto* input = w ? dynamic_cast<TextInput*>(w->firstResponder()) : nullptr;
     if (!input) return false;
@@ -143,6 +154,7 @@ bool Tester::deleteBackward(int count) {
 }
 
 void Tester::dismissKeyboard() {
+    acted();
     if (Window* w = window()) w->endEditing(true);
 }
 
@@ -170,6 +182,7 @@ std::vector<std::string> Tester::alertActionTitles() const {
 }
 
 bool Tester::tapAlertAction(const std::string& title) {
+    acted();
     auto a = frontAlert();
     if (!a) return false;
     for (auto& b : a->buttons())
@@ -180,6 +193,7 @@ bool Tester::tapAlertAction(const std::string& title) {
 }
 
 bool Tester::typeIntoAlertField(size_t index, const std::string& text) {
+    acted();
     auto a = frontAlert();
     if (!a || index >= a->textFields().size()) return false;
     return enterText(*a->textFields()[index], text);
@@ -188,6 +202,7 @@ bool Tester::typeIntoAlertField(size_t index, const std::string& text) {
 // ---- web ----------------------------------------------------------------------------------------
 
 bool Tester::followLink(const std::string& textOrURL) {
+    acted();
     for (auto& web : findAll<WebView>())
         if (web->clickLink(textOrURL)) return true;
     return false;
@@ -196,6 +211,7 @@ bool Tester::followLink(const std::string& textOrURL) {
 // ---- device buttons -----------------------------------------------------------------------------
 
 void Tester::returnToApp() {
+    acted();
     Application::shared().enterForeground();
 }
 

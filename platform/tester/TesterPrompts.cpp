@@ -23,6 +23,7 @@ biometrics::Biometry& testerBiometry() {
 }  // namespace
 
 void Tester::takeOverPrompts() {
+    acted();
     hw::Device::current().location().setAuthorizationAnswer(std::nullopt);
     audio::AudioSession::sharedInstance().setRecordPermissionAnswer(std::nullopt);
     camera::CameraSystem::shared().setAuthorizationAnswer(std::nullopt);
@@ -33,6 +34,7 @@ void Tester::takeOverPrompts() {
 }
 
 void Tester::answerPermissionPrompts(bool allow) {
+    acted();
     hw::Device::current().location().setAuthorizationAnswer(
         allow ? hw::AuthorizationStatus::AuthorizedWhenInUse : hw::AuthorizationStatus::Denied);
     audio::AudioSession::sharedInstance().setRecordPermissionAnswer(allow);
@@ -48,6 +50,7 @@ bool Tester::isCameraPromptShowing() const {
 }
 
 bool Tester::answerCameraPrompt(bool allow) {
+    acted();
     return camera::CameraSystem::shared().answerPrompt(allow);
 }
 
@@ -60,11 +63,13 @@ std::string Tester::nfcSheetMessage() const {
 }
 
 bool Tester::holdNfcTag() {
+    acted();
     const auto tags = radios::NfcReader::current().tags();
     return !tags.empty() && holdNfcTag(tags.front().message);
 }
 
 bool Tester::holdNfcTag(const std::string& bytes) {
+    acted();
     radios::NfcReader& reader = radios::NfcReader::current();
     if (!reader.isSheetShown()) return false;
     reader.holdTag(bytes);
@@ -72,6 +77,7 @@ bool Tester::holdNfcTag(const std::string& bytes) {
 }
 
 bool Tester::cancelNfcSheet() {
+    acted();
     radios::NfcReader& reader = radios::NfcReader::current();
     if (!reader.isSheetShown()) return false;
     reader.cancelSheet();
@@ -83,10 +89,12 @@ bool Tester::isFingerprintPromptShowing() const {
 }
 
 bool Tester::touchFingerprintSensor(bool enrolledFinger) {
+    acted();
     return testerBiometry().presentToSensor(enrolledFinger);
 }
 
 bool Tester::cancelFingerprintPrompt() {
+    acted();
     return testerBiometry().cancelPrompt();
 }
 

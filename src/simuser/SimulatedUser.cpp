@@ -223,6 +223,8 @@ void SimulatedUser::answerScreen() {
     if (tester_.isFingerprintPromptShowing() && tester_.touchFingerprintSensor())
         note(journalWords(words_, "LOCALIZE_REPORT_USER_TOUCHED_SENSOR",
                           "put a finger on the sensor, as asked"));
+    // Every skill asks what shows; one walk of the window serves them until someone acts.
+    const ui::Tester::Glance glance(tester_);
     for (auto& skill : skills_) skill->answer(*this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "UITest.h"
 #include "os/Clock.h"
+#include "os/RunLoop.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 
@@ -84,4 +85,38 @@ TEST_F(TesterTest, TapsAndHoldsThroughHitTesting) {
     window->addSubview(cover);
     EXPECT_EQ(t.tap(*button), cover);
     EXPECT_EQ(taps, 2);
+}
+
+TEST_F(TesterTest, AGlanceSeesWhatTheAppChangesThroughTheLoopOrATap) {
+    Tester t(window);
+    button->addAction([&](Control&, const Event*) { title->setText("Tapped"); },
+                      ControlEvent::TouchUpInside);
+    const Tester::Glance glance(t);
+    EXPECT_TRUE(t.isShowing("Battery"));
+    // Work the loop runs, a tap the Tester makes and a step of the clock each make a new look.
+    os::RunLoop::main().post([&] { right->setText("97%"); });
+    EXPECT_FALSE(t.isShowing("97%"));
+    t.settle();
+    EXPECT_TRUE(t.isShowing("97%"));
+    EXPECT_FALSE(t.isShowing("98%"));
+    t.tap("Start");
+    EXPECT_TRUE(t.isShowing("Tapped"));
+    EXPECT_FALSE(t.isShowing("Battery"));
+    right->setHidden(true);  // behind the Tester's back: the glance keeps its look
+    EXPECT_TRUE(t.isShowing("97%"));
+    t.wait(0.1);
+    EXPECT_FALSE(t.isShowing("97%"));
+}
+
+TEST_F(TesterTest, WithoutAGlanceEveryQuestionLooksAgain) {
+    Tester t(window);
+    EXPECT_TRUE(t.isShowing("Battery"));
+    title->setText("Charging");
+    EXPECT_TRUE(t.isShowing("Charging"));
+    {
+        const Tester::Glance glance(t);
+        EXPECT_TRUE(t.isShowing("Charging"));
+    }
+    title->setHidden(true);
+    EXPECT_FALSE(t.isShowing("Charging"));
 }
