@@ -64,7 +64,7 @@ struct Sink {
 // sends nothing for this long on the wall clock is taken as one that never answers: the transfer
 // then waits out its time-out in clock seconds, so the time-outs and cut-offs of the app meet it
 // where a person would, instead of after the same time on the wall clock.
-constexpr double kSilentServerWallSeconds = 10;
+constexpr double kSilentServerWallSeconds = 5;
 
 // Waits `seconds` of clock time on the transfer's thread: with a virtual clock the thread is parked
 // meanwhile, so the main loop moves the clock to the end of the wait. A transfer the main thread

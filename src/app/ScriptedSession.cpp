@@ -34,8 +34,7 @@ std::function<std::optional<std::string>(CheckType)> reasonOf(
     return [page](CheckType type) -> std::optional<std::string> {
         if (!page) return std::nullopt;
         if (auto comment = page->commentOf(type)) return comment;
-        const auto& runner = page->runner();
-        return runner ? runner->failureMessageOf(type) : std::nullopt;
+        return page->failureMessageOf(type);
     };
 }
 

@@ -191,6 +191,13 @@ std::optional<std::string> CheckOneTapViewController::commentOf(CheckType type) 
     return it->second;
 }
 
+std::optional<std::string> CheckOneTapViewController::failureMessageOf(CheckType type) const {
+    const auto& messages = vc_ ? vc_->failureMessages() : failureMessages_;
+    const auto it = messages.find(type);
+    if (it == messages.end()) return std::nullopt;
+    return it->second;
+}
+
 ui::TableViewCell* CheckOneTapViewController::rowCell(long row) {
     if (!checkListTable_) return nullptr;
     return checkListTable_->cellForRowAtIndexPath(ui::IndexPath::make(row, 0)).get();
@@ -267,6 +274,7 @@ void CheckOneTapViewController::startOneTapTest() {
                                  .height;
     resultImgBounds_ = {0, 0, 0.65 * indicator, 0.65 * indicator};
 
+    failureMessages_.clear();
     vc_ = std::make_shared<SubCheckOneTapViewController>();
     vc_->setSubCheckOneTapViewControllerDelegate(
         std::static_pointer_cast<SubCheckOneTapViewControllerDelegate>(
@@ -347,6 +355,7 @@ void CheckOneTapViewController::removeRunner(bool normalEnd) {
     if (normalEnd) vc_->examEnd();
     vc_->view()->removeFromSuperview();
     vc_->setSubCheckOneTapViewControllerDelegate({});
+    failureMessages_ = vc_->failureMessages();
     vc_.reset();
 }
 

@@ -83,6 +83,8 @@ class CheckOneTapViewController : public ui::ViewController,
     bool isFinishOneTap() const { return isFinishOneTap_; }
     int32_t nextStage() const { return nextStage_; }
     std::optional<std::string> commentOf(CheckType type) const;
+    // The failure message of a test screen that failed in the latest run (see the runner's).
+    std::optional<std::string> failureMessageOf(CheckType type) const;
 
   private:
     void getTestItem();
@@ -93,6 +95,7 @@ class CheckOneTapViewController : public ui::ViewController,
 
     std::shared_ptr<OneTapCircleView> circleView_;
     std::shared_ptr<SubCheckOneTapViewController> vc_;
+    std::map<CheckType, std::string> failureMessages_;  // of the latest run, once it ended
     std::shared_ptr<ui::View> checkListBlockView_;
     std::shared_ptr<ui::TableView> checkListTable_;
     std::shared_ptr<ui::Label> priceLabel_;

@@ -259,12 +259,6 @@ void SubCheckOneTapViewController::OneTapFailed(CheckType type) {
     });
 }
 
-std::optional<std::string> SubCheckOneTapViewController::failureMessageOf(CheckType type) const {
-    const auto it = failureMessages_.find(type);
-    if (it == failureMessages_.end()) return std::nullopt;
-    return it->second;
-}
-
 void SubCheckOneTapViewController::oneTapSkipped(CheckType type) {
     std::weak_ptr<SubCheckOneTapViewController> weak = self();
     CustomUtil::runBlockInMainThread([weak, type] {

@@ -114,7 +114,7 @@ class SubCheckOneTapViewController : public ui::ViewController,
     std::optional<std::string> comment() const;
     // The failure message of a test screen that failed in this run (its page's text; a one-tap
     // run shows no failure page): what the run's report gives as the reason.
-    std::optional<std::string> failureMessageOf(CheckType type) const;
+    const std::map<CheckType, std::string>& failureMessages() const { return failureMessages_; }
     bool isCompleted() const { return isCompleted_.load(std::memory_order_acquire); }
     const std::shared_ptr<TestViewController>& testVC() const { return testVC_; }
     double timeoutInterval() const { return timeoutInterval_; }

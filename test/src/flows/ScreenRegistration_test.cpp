@@ -137,7 +137,7 @@ TEST_F(ScreenRegistrationTest, AScreenThatJudgedAFaultGivesTheReportItsFailureTe
         ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 2));
         EXPECT_EQ(rowValue(type, "score"), CheckScoreFailed);
         // The report reads the screen's text; the page's row keeps the runner's comment.
-        EXPECT_EQ(page->runner()->failureMessageOf(type), c.comment);
+        EXPECT_EQ(page->failureMessageOf(type), c.comment);
         EXPECT_EQ(page->commentOf(type), std::nullopt);
         closePage(*page);
     }
