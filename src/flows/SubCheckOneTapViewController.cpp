@@ -248,6 +248,9 @@ void SubCheckOneTapViewController::OneTapFailed(CheckType type) {
             const auto message = strings.find(kTestStringFailedMessage);
             if (message != strings.end() && !message->second.empty())
                 runner->failureMessages_[type] = message->second;
+            else if (test->countdownRanOut())
+                runner->failureMessages_[type] =
+                    CustomUtil::langStr("LOCALIZE_REPORT_REASON_TIME_RAN_OUT");
         }
         runner->completeStage(
             CheckScoreFailed,

@@ -190,6 +190,8 @@ class TestViewController : public ui::ViewController,
 
     // ---- state for flows and tests ----
     bool isFailed() const { return isFailed_; }
+    // The countdown reached zero at least once (a screen may judge then rather than fail).
+    bool countdownRanOut() const { return countdownRanOut_; }
     // An outcome has been chosen (the failure view of a single test may still be up).
     bool hasEnded() const { return ending_.load() != Ending::Running; }
     int32_t remainTime() const { return remainTime_; }
@@ -278,6 +280,7 @@ class TestViewController : public ui::ViewController,
     std::weak_ptr<TestViewControllerDelegate> delegate_;
     bool isFullScreen_ = false;
     bool isFailed_ = false;
+    bool countdownRanOut_ = false;
     std::atomic<Ending> ending_{Ending::Running};
     TestStrings stringDict_;
     os::TimerSlot countdownTimer_;

@@ -54,7 +54,10 @@ void TestViewController::startCountdownTimer() {
 
 void TestViewController::countdownTick() {
     --remainTime_;
-    if (remainTime_ <= 0) countdownTimerReachZero();
+    if (remainTime_ <= 0) {
+        countdownRanOut_ = true;
+        countdownTimerReachZero();
+    }
     updateCountdownLabel();
 }
 

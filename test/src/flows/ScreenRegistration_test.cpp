@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FlowsTest.h"
+#include "core/CustomUtil.h"
 #include "flows/CheckListViewController.h"
 #include "flows/CheckOneTapViewController.h"
 #include "flows/OneTapCircleView.h"
@@ -105,13 +106,16 @@ TEST_F(ScreenRegistrationTest, AScreenThatJudgedAFaultGivesTheReportItsFailureTe
     struct Case {
         const char* name;
         const char* failedMessage;  // "" for none
-        bool closes;                // closed instead of judging
-        std::optional<std::string> comment;
+        enum { Judged, Closed, TimeRanOut } end;
+        std::optional<std::string> reason;
     };
+    const std::string ranOut = CustomUtil::langStr("LOCALIZE_REPORT_REASON_TIME_RAN_OUT");
     const Case cases[] = {
-        {"its failure text", "Two dots stay black.", false, "Two dots stay black."},
-        {"no failure text", "", false, std::nullopt},
-        {"closed", "Two dots stay black.", true, std::nullopt},
+        {"its failure text", "Two dots stay black.", Case::Judged, "Two dots stay black."},
+        {"no failure text", "", Case::Judged, std::nullopt},
+        {"closed", "Two dots stay black.", Case::Closed, std::nullopt},
+        {"its countdown ran out", "", Case::TimeRanOut, ranOut},
+        {"ran out, with a text", "Two dots stay black.", Case::TimeRanOut, "Two dots stay black."},
     };
     const CheckType type = CheckTypeGyroscope;
     onlyTests({type});
@@ -130,14 +134,15 @@ TEST_F(ScreenRegistrationTest, AScreenThatJudgedAFaultGivesTheReportItsFailureTe
         auto page = showPage();
         ASSERT_TRUE(ui::Tester(window).tap(*page->circleView()->startBtn()));
         ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return showing(type); }, 5));
-        if (c.closes)
+        if (c.end == Case::Closed) {
             made.lock()->closePressed();
-        else
+        } else if (c.end == Case::Judged) {
             ASSERT_TRUE(ui::Tester(window).tap("Broken"));
-        ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 2));
+        }
+        ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 12));
         EXPECT_EQ(rowValue(type, "score"), CheckScoreFailed);
         // The report reads the screen's text; the page's row keeps the runner's comment.
-        EXPECT_EQ(page->failureMessageOf(type), c.comment);
+        EXPECT_EQ(page->failureMessageOf(type), c.reason);
         EXPECT_EQ(page->commentOf(type), std::nullopt);
         closePage(*page);
     }
