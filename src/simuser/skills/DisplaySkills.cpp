@@ -91,25 +91,21 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
     ui::Tester& tester = person.tester();
     auto canvas = tester.findByIdentifier("ScreenDisplayTest.canvas");
     if (!canvas) {
-        stage_.reset();
+        watch_.forget();
         wentOn_.reset();
-        glanced_.reset();
+        tries_ = 0;
+        return;
+    }
+    const auto look = watch_.glance(tester, kDisplayGlance);
+    if (!look) return;
+    if (look->changed) {
+        wentOn_.reset();
         tries_ = 0;
         return;
     }
     const double now = os::Clock::shared().now();
-    if (glanced_ && now - *glanced_ < kDisplayGlance) return;
-    glanced_ = now;
-    const gfx::Image shot = tester.screenshot();
-    if (shot.isNull()) return;
-    const gfx::Color colour = mainColour(shot);
-    if (!stage_ || looksDifferent(*stage_, colour)) {
-        stage_ = colour;
-        stageSeen_ = now;
-        wentOn_.reset();
-        tries_ = 0;
-        return;
-    }
+    const gfx::Image& shot = look->shot;
+    const gfx::Color colour = look->colour;
     const gfx::Rect area = canvas->convertRect(canvas->bounds(), nullptr);
     if (wentOn_) {
         // The colour stayed: the two fingers were not felt there. Once more, elsewhere.
@@ -120,7 +116,7 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
         return;
     }
     // The person reads the hint first, and looks closely once the colour has settled.
-    if (now - stageSeen_ < kColourSettle || person.showing("LOCALIZE_SCREENDISPLAY_HINT")) return;
+    if (now - look->since < kColourSettle || person.showing("LOCALIZE_SCREENDISPLAY_HINT")) return;
 
     const std::vector<gfx::Point> dots = badDots(tester, shot, colour);
     bool painted = false;

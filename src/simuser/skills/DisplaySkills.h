@@ -7,6 +7,7 @@
 
 #include "gfx/Color.h"
 #include "simuser/Skill.h"
+#include "simuser/skills/ScreenLook.h"
 
 namespace simuser {
 
@@ -15,11 +16,9 @@ class ScreenDisplaySkill : public Skill {
     void answer(SimulatedUser& person) override;
 
   private:
-    std::optional<gfx::Color> stage_;  // the colour the screen showed at the last look
-    double stageSeen_ = 0;
+    ColourWatch watch_;
     std::optional<double> wentOn_;  // when the person tapped with two fingers on this colour
     int tries_ = 0;                 // two-finger taps on this colour
-    std::optional<double> glanced_;
 };
 
 class BrightnessSkill : public Skill {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "gfx/Image.h"
+#include "os/Clock.h"
 #include "tester/Tester.h"
 
 namespace simuser {
@@ -103,6 +104,26 @@ std::vector<gfx::Point> badDots(const ui::Tester& tester, const gfx::Image& shot
             }
         }
     return places;
+}
+
+std::optional<ColourWatch::Look> ColourWatch::glance(const ui::Tester& tester, double interval) {
+    const double now = os::Clock::shared().now();
+    if (glanced_ && now - *glanced_ < interval) return std::nullopt;
+    glanced_ = now;
+    Look look{tester.screenshot(), {}, false, since_};
+    if (look.shot.isNull()) return std::nullopt;
+    look.colour = mainColour(look.shot);
+    if (!colour_ || looksDifferent(*colour_, look.colour)) {
+        colour_ = look.colour;
+        since_ = look.since = now;
+        look.changed = true;
+    }
+    return look;
+}
+
+void ColourWatch::forget() {
+    colour_.reset();
+    glanced_.reset();
 }
 
 }  // namespace simuser

@@ -2,14 +2,13 @@
 // How a person looks at a screen filled with one colour: which colour fills it, and where dots of
 // another colour show (a dead or stuck pixel), as opposed to what the phone draws over it (words,
 // a hint bubble, an icon, the status bar).
+#include <optional>
 #include <vector>
 
 #include "gfx/Color.h"
 #include "gfx/Geometry.h"
+#include "gfx/Image.h"
 
-namespace gfx {
-class Image;
-}
 namespace ui {
 class Tester;
 }
@@ -27,5 +26,26 @@ gfx::Color mainColour(const gfx::Image& shot);
 // one per neighbourhood of kSamePlace points: what a person would point at as bad dots.
 std::vector<gfx::Point> badDots(const ui::Tester& tester, const gfx::Image& shot,
                                 const gfx::Color& colour);
+
+// A person watching a test that fills the screen with one colour after another: they glance at
+// most every `interval` seconds, and note when the colour changes.
+class ColourWatch {
+  public:
+    struct Look {
+        gfx::Image shot;
+        gfx::Color colour;
+        bool changed = false;  // a new colour since the last glance (or the first glance)
+        double since = 0;      // when the colour showing was first seen
+    };
+    // A glance, when one is due and the window can be pictured; nullopt otherwise.
+    std::optional<Look> glance(const ui::Tester& tester, double interval);
+    // The test has gone: the next glance starts afresh.
+    void forget();
+
+  private:
+    std::optional<gfx::Color> colour_;
+    double since_ = 0;
+    std::optional<double> glanced_;
+};
 
 }  // namespace simuser

@@ -42,26 +42,20 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
     ui::Tester& tester = person.tester();
     auto canvas = tester.findByIdentifier("DeadPixelTest.canvas");
     if (!canvas) {
-        stage_.reset();
-        stageSeen_.reset();
-        glanced_.reset();
+        watch_.forget();
         judged_ = false;
         return;
     }
-    const double now = os::Clock::shared().now();
-    if (glanced_ && now - *glanced_ < kGlanceInterval) return;
-    glanced_ = now;
-    const gfx::Image shot = tester.screenshot();
-    if (shot.isNull()) return;
-    const gfx::Color colour = mainColour(shot);
-    if (!stage_ || looksDifferent(*stage_, colour)) {
-        stage_ = colour;
-        stageSeen_ = now;
+    const auto look = watch_.glance(tester, kGlanceInterval);
+    if (!look) return;
+    if (look->changed) {
         judged_ = false;
         return;
     }
-    if (judged_ || now - *stageSeen_ < kLookCloselyAfter) return;
+    if (judged_ || os::Clock::shared().now() - look->since < kLookCloselyAfter) return;
     judged_ = true;
+    const gfx::Image& shot = look->shot;
+    const gfx::Color colour = look->colour;
 
     const double scale = static_cast<double>(shot.pixelWidth()) / tester.window()->bounds().width();
     const std::vector<gfx::Point> places = badDots(tester, shot, colour);

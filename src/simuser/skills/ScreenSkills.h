@@ -6,6 +6,7 @@
 
 #include "gfx/Color.h"
 #include "simuser/Skill.h"
+#include "simuser/skills/ScreenLook.h"
 
 namespace simuser {
 
@@ -14,10 +15,8 @@ class DeadPixelSkill : public Skill {
     void answer(SimulatedUser& person) override;
 
   private:
-    std::optional<gfx::Color> stage_;  // the colour the screen showed at the last look
-    std::optional<double> stageSeen_;
-    bool judged_ = false;
-    std::optional<double> glanced_;  // when the person last glanced at the colour
+    ColourWatch watch_;
+    bool judged_ = false;  // the colour showing has been looked at closely
 };
 
 class MultitouchSkill : public Skill {
