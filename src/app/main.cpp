@@ -40,6 +40,9 @@ namespace {
 constexpr double kLaunchSeconds = 3;
 // A one-tap run's stages time out after 10 s each; sixty of them fit.
 constexpr double kOneTapLimitSeconds = 600;
+// The professional run also holds the charge-rate test, which waits up to 600 s for each of the two
+// points it needs before it calls the charging unable: a slow charger takes it far past a stage.
+constexpr double kProfessionalLimitSeconds = kOneTapLimitSeconds + 2 * 600;
 // A single test ends within a few minutes (the charge tests wait longest).
 constexpr double kSingleTestLimitSeconds = 600;
 
@@ -174,7 +177,7 @@ int main(int argc, char** argv) {
         session->agreeToTerms();
         std::optional<simuser::SimulatedUser::Account> account;
         if (checked.account) account = {checked.account->email, checked.account->password};
-        const auto result = session->runProfessional(account, kOneTapLimitSeconds);
+        const auto result = session->runProfessional(account, kProfessionalLimitSeconds);
         using Start = simuser::SimulatedUser::Professional;
         if (result.start == Start::Started) {
             table = ScoreTable::text(result.rows);

@@ -63,9 +63,8 @@ const ProfileCase kProfiles[] = {
     // The rattling speaker and the weak and hissing microphones still hear the one-tap's tones;
     // the panel's dead corner lies away from the multi-touch circles, but the block in that
     // corner can never be wiped off (Touch Dead Zones); the worn battery and slow charger are
-    // judged by the charge-rate test of the professional run; its coil works (moved from the cable
-    // to the pad, it passes wireless charging); its worn-out storage fails the single-test list's
-    // storage screen.
+    // judged by the charge-rate test of the professional run; its coil works (laid on the pad, it
+    // passes wireless charging); its worn-out storage fails the single-test list's storage screen.
     {"iphone-8-worn",
      {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer, CheckTypeGPS,
       CheckTypeGyroscope, CheckTypeTouchID, CheckTypeNFC, CheckTypeVolumeButton, CheckTypeDeadPixel,

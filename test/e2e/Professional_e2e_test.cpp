@@ -7,7 +7,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "AppCommand.h"
 #include "ScoreTableRows.h"
@@ -26,59 +31,69 @@ using namespace kvtest::e2e;
 constexpr const char* kProPassword = "pro-s3cret-Pw";
 constexpr size_t kSpeedFileBytes = 200 * 1024;
 
+// The maker's and the partner's servers as a professional run needs them.
+void serveProfessional(LoopbackServer& server) {
+    serveMaker(server);
+    // The maker's standard for the strict audio tests, as its server sends it for this model
+    // (the one the app ships): every play of the professional audio tests is judged by it.
+    const auto standard = os::file::read(
+        *os::Sandbox::shared().resourcePath("standards/test_standard_sound_pro_iphone13.json"));
+    const os::Value deviceConfig = {{"AUDIO_STANDARD", os::parseJSON(standard.value_or("{}"))}};
+    server.route("GET", "/api/kvp_device/device_config",
+                 LoopbackServer::Reply::with(200, deviceConfig.dump()));
+    // One speed-test site, served at 400 KB/s: the Wi-Fi test measures the loopback link.
+    const os::Value speedConfig = {
+        {"IP", "203.0.113.9"},
+        {"NETWORK_NAME", "Loopback Net"},
+        {"SPEED_CONFIG",
+         {{{"NAME", "Loopback"}, {"URL", server.url("/speed.bin")}, {"SIZE", kSpeedFileBytes}}}}};
+    server.route("GET", "/api/kvp_checkup/netspeed_cfg",
+                 LoopbackServer::Reply::with(200, speedConfig.dump()));
+    server.route("GET", "/speed.bin", [](const LoopbackServer::Request&) {
+        return LoopbackServer::Reply::throttled(std::string(kSpeedFileBytes, 's'), 400 * 1024);
+    });
+    server.route("GET", "/api/login/config",
+                 LoopbackServer::Reply::with(
+                     200, R"({"LOGIN_METHOD":{"APPLE":false,"FACEBOOK":false,"GOOGLE":false}})"));
+    server.route("POST", "/partner/app/phone/price",
+                 LoopbackServer::Reply::with(
+                     200, "<html><body><h1>Trade in your phone</h1></body></html>", "text/html"));
+    server.route(
+        "POST", "/partner/app/phone/app_login",
+        LoopbackServer::Reply::with(
+            200,
+            R"({"result":0,"token":"tok-pro","member_id":5,"member_account":"pro@example.com"})"));
+    server.route("POST", "/partner/app/phone/check/app/token.json",
+                 LoopbackServer::Reply::with(200, R"({"result":0})"));
+}
+
 class ProfessionalCommandTest : public kvtest::EnvironmentTest {
   protected:
     ProfessionalCommandTest() {
         // The runs inherit this process's variables: none of them gives an account.
         ::unsetenv("KESTRELVALE_ACCOUNT");
-        serveMaker(server);
-        // The maker's standard for the strict audio tests, as its server sends it for this model
-        // (the one the app ships): every play of the professional audio tests is judged by it.
-        const auto standard = os::file::read(
-            *os::Sandbox::shared().resourcePath("standards/test_standard_sound_pro_iphone13.json"));
-        const os::Value deviceConfig = {{"AUDIO_STANDARD", os::parseJSON(standard.value_or("{}"))}};
-        server.route("GET", "/api/kvp_device/device_config",
-                     LoopbackServer::Reply::with(200, deviceConfig.dump()));
-        // One speed-test site, served at 400 KB/s: the Wi-Fi test measures the loopback link.
-        const os::Value speedConfig = {{"IP", "203.0.113.9"},
-                                       {"NETWORK_NAME", "Loopback Net"},
-                                       {"SPEED_CONFIG",
-                                        {{{"NAME", "Loopback"},
-                                          {"URL", server.url("/speed.bin")},
-                                          {"SIZE", kSpeedFileBytes}}}}};
-        server.route("GET", "/api/kvp_checkup/netspeed_cfg",
-                     LoopbackServer::Reply::with(200, speedConfig.dump()));
-        server.route("GET", "/speed.bin", [](const LoopbackServer::Request&) {
-            return LoopbackServer::Reply::throttled(std::string(kSpeedFileBytes, 's'), 400 * 1024);
-        });
-        server.route(
-            "GET", "/api/login/config",
-            LoopbackServer::Reply::with(
-                200, R"({"LOGIN_METHOD":{"APPLE":false,"FACEBOOK":false,"GOOGLE":false}})"));
-        server.route(
-            "POST", "/partner/app/phone/price",
-            LoopbackServer::Reply::with(
-                200, "<html><body><h1>Trade in your phone</h1></body></html>", "text/html"));
-        server.route(
-            "POST", "/partner/app/phone/app_login",
-            LoopbackServer::Reply::with(
-                200,
-                R"({"result":0,"token":"tok-pro","member_id":5,"member_account":"pro@example.com"})"));
-        server.route("POST", "/partner/app/phone/check/app/token.json",
-                     LoopbackServer::Reply::with(200, R"({"result":0})"));
+        serveProfessional(server);
         config = env.home() / "config.json";
         os::file::writeAtomically(config, loopbackConfig(server).dump());
+        account = env.home() / "account.json";
+        os::file::writeAtomically(
+            account, os::format(R"({"email":"pro@example.com","password":"%@"})", kProPassword));
     }
 
-    std::string arguments(const std::string& name, const std::string& extra) const {
+    std::string arguments(const std::string& name, const std::string& extra,
+                          const std::string& device = "iphone-15-pro",
+                          const fs::path& configFile = {}) const {
         return os::format(
-            "--professional --device iphone-15-pro --data '%@' --config '%@' "
+            "--professional --device %@ --data '%@' --config '%@' "
             "--lang en %@",
-            (env.home() / name).string(), config.string(), extra);
+            device, (env.home() / name).string(),
+            (configFile.empty() ? config : configFile).string(), extra);
     }
+
+    std::string withAccount() const { return "--account '" + account.string() + "'"; }
 
     LoopbackServer server;
-    fs::path config;
+    fs::path config, account;
 };
 
 TEST_F(ProfessionalCommandTest, WithoutAnAccountTheRunStopsAtTheGate) {
@@ -92,10 +107,7 @@ TEST_F(ProfessionalCommandTest, WithoutAnAccountTheRunStopsAtTheGate) {
 }
 
 TEST_F(ProfessionalCommandTest, SignsInAtTheGateAndPrintsTheProfessionalTable) {
-    const fs::path account = env.home() / "account.json";
-    os::file::writeAtomically(
-        account, os::format(R"({"email":"pro@example.com","password":"%@"})", kProPassword));
-    const AppRun run = runApp(arguments("data", "--account '" + account.string() + "'"), true);
+    const AppRun run = runApp(arguments("data", withAccount()), true);
 
     // Every test of the professional list has its row, and a healthy phone passes each test that
     // is built; the person follows the run to its end.
@@ -126,6 +138,84 @@ TEST_F(ProfessionalCommandTest, SignsInAtTheGateAndPrintsTheProfessionalTable) {
     const auto log = os::file::read(env.home() / "data" / "kestrelvale.log");
     ASSERT_TRUE(log);
     EXPECT_FALSE(contains(*log, kProPassword));
+}
+
+// What a worn profile's professional run must show: each test that does not pass, with its outcome
+// and a part of its reason; every other test of the list passes.
+struct ProfessionalWornCase {
+    const char* profile;
+    size_t tests;  // on the model's professional list
+    std::map<CheckType, std::pair<const char*, const char*>> notPassing;
+};
+
+const ProfessionalWornCase kWornProfiles[] = {
+    // Deaf NFC reader, weak GPS (no fix), a panel that senses no pressure, bad pixels (marked on
+    // every colour), a touch corner that keeps its edge blocks, a rattling speaker and a weak
+    // bottom microphone below the maker's standard, a burnt-out torch. Plugged in when the
+    // charge-rate test asks, the worn battery on the slow charger gains a point every 247 s: two
+    // points take 494 s, too slow, and the run goes on to the speed tests. The phone is on mobile
+    // data with no Wi-Fi link, so the Wi-Fi test waits for one and is skipped; the hissing front
+    // microphone still meets the standard.
+    {"iphone-8-worn",
+     14,
+     {{CheckTypeNFCPro, {"failed", "No tag was read."}},
+      {CheckTypeGPSPro, {"failed", "Your location could not be determined."}},
+      {CheckType3DTouchPro, {"failed", "time ran out before the test saw the part work"}},
+      {CheckTypeScreenDisplay,
+       {"failed", "Faults were marked on the screen on these colours: White, Black, Grey"}},
+      {CheckTypeDeadZonePro, {"failed", "Some blocks could not be wiped"}},
+      {CheckTypeSpeakerPro, {"failed", "The sound did not meet the standard at every volume."}},
+      {CheckTypeMicBottomPro, {"failed", "The sound did not meet the standard at every volume."}},
+      {CheckTypeFlashlightPro, {"failed", "the check found a fault"}},
+      {CheckTypeBatteryCharge, {"failed", "Charging too slowly"}},
+      {CheckTypeWiFiPro, {"skipped", "Skip"}}}},
+    // The dead pixels show on every colour but black; the edge ring's strokes are felt on either
+    // side of the strip the panel no longer feels, so its blocks all go. The battery and charger
+    // are sound: plugged in when asked, it charges at the normal pace.
+    {"iphone-15-pro-cracked",
+     13,
+     {{CheckTypeScreenDisplay,
+       {"failed", "Faults were marked on the screen on these colours: White, Grey, Red, Green."}}}},
+};
+
+TEST_F(ProfessionalCommandTest, WornProfilesFailOnlyTheirFaultedPartsAndTheRunGoesOn) {
+    struct ProfessionalWornRun {
+        std::unique_ptr<LoopbackServer> server;
+        std::future<AppRun> run;
+    };
+    std::vector<ProfessionalWornRun> runs;
+    for (const auto& c : kWornProfiles) {
+        ProfessionalWornRun worn{std::make_unique<LoopbackServer>(), {}};
+        serveProfessional(*worn.server);
+        const fs::path folder = env.home() / c.profile;
+        fs::create_directories(folder);
+        const fs::path configFile = folder / "config.json";
+        os::file::writeAtomically(configFile, loopbackConfig(*worn.server).dump());
+        const std::string args =
+            arguments(std::string(c.profile) + "/data", withAccount(), c.profile, configFile);
+        worn.run = std::async(std::launch::async, [args] { return runApp(args, true); });
+        runs.push_back(std::move(worn));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const ProfessionalWornCase& c = kWornProfiles[i];
+        SCOPED_TRACE(c.profile);
+        const AppRun run = runs[i].run.get();
+        EXPECT_EQ(run.status, 0) << run.output;
+        const auto rows = tableRows(run.output);
+        EXPECT_EQ(rows.size(), c.tests) << run.output;
+        for (const auto& [id, row] : rows) {
+            SCOPED_TRACE(id);
+            const auto expected = c.notPassing.find(id);
+            if (expected == c.notPassing.end()) {
+                EXPECT_EQ(row.outcome, "passed") << run.output;
+                continue;
+            }
+            EXPECT_EQ(row.outcome, expected->second.first) << run.output;
+            EXPECT_TRUE(contains(row.reason, expected->second.second)) << row.reason;
+        }
+        for (const auto& [id, outcome] : c.notPassing) EXPECT_TRUE(rows.count(id)) << id;
+        EXPECT_TRUE(contains(run.output, "saw the run end")) << run.output;
+    }
 }
 
 }  // namespace

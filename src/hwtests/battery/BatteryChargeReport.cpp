@@ -116,6 +116,10 @@ bool BatteryChargeTestViewController::showResult() {
             } else if (self->testScore_ == 100) {
                 self->testPassed();
             } else {
+                // The run's reason is the report's verdict: too slow, too fast or unable.
+                self->strDict_[kTestStringFailedMessage] =
+                    localizedChargeResult(self->chargeResult_);
+                self->setupString(self->strDict_);
                 self->testFailed();
             }
         },
