@@ -23,6 +23,23 @@ inline void serveMaker(LoopbackServer& server) {
                               "DEVICE_SPEC":{"WEIGHT":"187 g","DIMENSION":"146.6 x 70.6 x 8.25 mm"}})"));
 }
 
+// The partner's server as the professional page needs it: its login methods, the trade-in page and
+// a member gate that takes `account` (an email) and gives a token.
+inline void servePartner(LoopbackServer& server, const std::string& account) {
+    server.route("GET", "/api/login/config",
+                 LoopbackServer::Reply::with(
+                     200, R"({"LOGIN_METHOD":{"APPLE":false,"FACEBOOK":false,"GOOGLE":false}})"));
+    server.route("POST", "/partner/app/phone/price",
+                 LoopbackServer::Reply::with(
+                     200, "<html><body><h1>Trade in your phone</h1></body></html>", "text/html"));
+    const os::Value signedIn = {
+        {"result", 0}, {"token", "tok-member"}, {"member_id", 5}, {"member_account", account}};
+    server.route("POST", "/partner/app/phone/app_login",
+                 LoopbackServer::Reply::with(200, signedIn.dump()));
+    server.route("POST", "/partner/app/phone/check/app/token.json",
+                 LoopbackServer::Reply::with(200, R"({"result":0})"));
+}
+
 // Every address the app knows, on the loopback server; the partner's pages under "/partner/".
 inline os::Value loopbackConfig(const LoopbackServer& server) {
     const std::string base = server.url("/");

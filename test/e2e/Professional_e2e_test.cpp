@@ -52,19 +52,7 @@ void serveProfessional(LoopbackServer& server) {
     server.route("GET", "/speed.bin", [](const LoopbackServer::Request&) {
         return LoopbackServer::Reply::throttled(std::string(kSpeedFileBytes, 's'), 400 * 1024);
     });
-    server.route("GET", "/api/login/config",
-                 LoopbackServer::Reply::with(
-                     200, R"({"LOGIN_METHOD":{"APPLE":false,"FACEBOOK":false,"GOOGLE":false}})"));
-    server.route("POST", "/partner/app/phone/price",
-                 LoopbackServer::Reply::with(
-                     200, "<html><body><h1>Trade in your phone</h1></body></html>", "text/html"));
-    server.route(
-        "POST", "/partner/app/phone/app_login",
-        LoopbackServer::Reply::with(
-            200,
-            R"({"result":0,"token":"tok-pro","member_id":5,"member_account":"pro@example.com"})"));
-    server.route("POST", "/partner/app/phone/check/app/token.json",
-                 LoopbackServer::Reply::with(200, R"({"result":0})"));
+    servePartner(server, "pro@example.com");
 }
 
 class ProfessionalCommandTest : public kvtest::EnvironmentTest {

@@ -95,20 +95,7 @@ class SpeedTestsCommandTest : public kvtest::EnvironmentTest {
                                                                  {"SPEED_CONFIG", sites}})
                                                           .dump()));
         // The member gate of the professional page takes the account.
-        server.route(
-            "GET", "/api/login/config",
-            LoopbackServer::Reply::with(
-                200, R"({"LOGIN_METHOD":{"APPLE":false,"FACEBOOK":false,"GOOGLE":false}})"));
-        server.route(
-            "POST", "/partner/app/phone/price",
-            LoopbackServer::Reply::with(200, "<html><body>Trade in</body></html>", "text/html"));
-        server.route(
-            "POST", "/partner/app/phone/app_login",
-            LoopbackServer::Reply::with(
-                200,
-                R"({"result":0,"token":"tok-speed","member_id":7,"member_account":"speed@example.com"})"));
-        server.route("POST", "/partner/app/phone/check/app/token.json",
-                     LoopbackServer::Reply::with(200, R"({"result":0})"));
+        servePartner(server, "speed@example.com");
 
         const fs::path folder = env.home() / c.name;
         fs::create_directories(folder);
