@@ -1,11 +1,13 @@
-// The main job's whole one-tap run on a healthy phone, as `kestrelvale --one-tap` does it: the app
-// launched on a fresh sandbox in virtual time, the simulated user agrees to the terms, opens the
-// check tab and follows the run to its end. The storage, memory and CPU benchmarks inside the run
-// do their real work (real I/O in the sandbox's folder), so they dominate the wall time.
+// The main job's whole runs on a healthy iPhone 15 Pro, as `kestrelvale --one-tap` and
+// `--professional` do them: the app launched on a fresh sandbox in virtual time, the simulated user
+// agrees to the terms, opens the check tab (for the professional run, switches to its page and
+// signs in at the member gate) and follows the run to its end. The storage, memory and CPU
+// benchmarks inside the runs do their real work (real I/O in the sandbox's folder).
 // Reported: CPU seconds (user and system, all threads) and wall seconds of the run alone, the
 // virtual seconds it covered, the tests passed, and the process's peak resident memory (MB) after
-// the run. Goals: at most 3 s of CPU on a healthy iPhone 15 Pro, and a peak under 150 MB. On a
-// shared machine the CPU time is the figure to compare; the wall time follows the machine's load.
+// the run. Goals: the one-tap run at most 3 s of CPU and 5 s of wall time, the professional run
+// under 10 s of wall time, a peak under 150 MB. On a shared machine the CPU time is the figure to
+// compare; the wall time follows the machine's load.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -14,10 +16,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
+#include "app/ScoreTable.h"
 #include "app/ScriptedSession.h"
 #include "env/PlatformEnvironment.h"
 #include "hw/Device.h"
@@ -49,13 +55,14 @@ double processCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void BM_OneTapRun(benchmark::State& state) {
-    const fs::path home =
-        fs::temp_directory_path() / ("kv-bench-onetap-run-" + std::to_string(::getpid()));
-    for (auto _ : state) {
-        state.PauseTiming();
+// One app on a fresh sandbox in virtual time, launched, with the terms agreed; torn down at the
+// end. The partner's member gate and the servers are scripted on the transport.
+class BenchApp {
+  public:
+    static constexpr const char* kAccount = "bench@example.org";
+
+    explicit BenchApp(const fs::path& home) {
         fs::remove_all(home);
-        platform::Environment platformEnvironment;
         os::SystemLog::shared().setEcho(false);
         os::Clock::shared().useVirtual(os::Clock::shared().now());
         os::RunLoop::main().adoptCurrentThread();
@@ -66,40 +73,153 @@ void BM_OneTapRun(benchmark::State& state) {
         os::Locale::current().setPreferredLanguages({"en"});
         auto transport = std::make_shared<net::FakeTransport>();
         transport->setFallback(net::FakeTransport::Reply::json({{"RESULT", 0}}));
+        transport->replyWith("", "*",
+                             [](const net::Request& request) { return serverReply(request.url); });
         net::Transport::setShared(transport);
-        AppEnvironment appEnvironment;
-        auto delegate = std::make_shared<AppDelegate>();
-        ui::Application::shared().launch(delegate);
+        delegate_ = std::make_shared<AppDelegate>();
+        ui::Application::shared().launch(delegate_);
         os::RunLoop::main().runFor(3);
-        ScriptedSession session(delegate->window(), simuser::SimulatedUser::Permissions::Allow);
-        session.agreeToTerms();
-        const double virtualStart = os::Clock::shared().now();
-        const auto wallStart = std::chrono::steady_clock::now();
-        const double cpuStart = processCpuSeconds();
-        state.ResumeTiming();
-
-        const auto result = session.runOneTap(600);
-
-        state.PauseTiming();
-        const double cpu = processCpuSeconds() - cpuStart;
-        const double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        if (!result.ended) state.SkipWithError("the run did not end");
-        int passed = 0;
-        for (const auto& row : result.rows)
-            if (row.outcome == ScoreTable::Outcome::Passed) ++passed;
-        state.counters["cpu_s"] = cpu;
-        state.counters["wall_s"] = wall;
-        state.counters["virtual_s"] = os::Clock::shared().now() - virtualStart;
-        state.counters["passed"] = passed;
-        state.counters["peak_MB"] = peakResidentMB();
-        std::printf(
-            "one-tap run: %.2f s CPU (goal: at most 3), %.2f s wall, %.0f MB peak (goal: "
-            "under 150), %d tests passed\n",
-            cpu, wall, peakResidentMB(), passed);
+        session_.emplace(delegate_->window(), simuser::SimulatedUser::Permissions::Allow);
+        session_->agreeToTerms();
+    }
+    ~BenchApp() {
+        session_.reset();
         ui::Application::shared().terminate();
         os::RunLoop::main().runUntilIdle(60);
-        delegate.reset();
+        delegate_.reset();
+    }
+    BenchApp(const BenchApp&) = delete;
+    BenchApp& operator=(const BenchApp&) = delete;
+
+    ScriptedSession& session() { return *session_; }
+
+  private:
+    static bool endsWith(const std::string& text, std::string_view tail) {
+        return text.size() >= tail.size() &&
+               text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    }
+    // The servers as the app meets them: the partner at the member gate (no outside sign-in
+    // methods, and any account signs in) and one speed-test site with a file of 200 KB that
+    // takes half a second.
+    static net::FakeTransport::Reply serverReply(const std::string& url) {
+        using Reply = net::FakeTransport::Reply;
+        constexpr const char* kSpeedFile = "http://speed.example/speed.bin";
+        constexpr size_t kSpeedFileBytes = 200 * 1024;
+        if (url == kSpeedFile)
+            return Reply::text(std::string(kSpeedFileBytes, 's'), "application/octet-stream", 200,
+                               0.5);
+        if (endsWith(url, "api/kvp_checkup/netspeed_cfg"))
+            return Reply::json(
+                {{"IP", "203.0.113.9"},
+                 {"NETWORK_NAME", "Bench Net"},
+                 {"SPEED_CONFIG",
+                  {{{"NAME", "Bench"}, {"URL", kSpeedFile}, {"SIZE", kSpeedFileBytes}}}}});
+        if (endsWith(url, "api/login/config"))
+            return Reply::json(
+                {{"LOGIN_METHOD", {{"APPLE", false}, {"FACEBOOK", false}, {"GOOGLE", false}}}});
+        if (endsWith(url, "app/phone/app_login"))
+            return Reply::json({{"result", 0},
+                                {"token", "tok-bench"},
+                                {"member_id", 5},
+                                {"member_account", kAccount}});
+        if (endsWith(url, "app/phone/price"))
+            return Reply::text("<html><body><h1>Trade in</h1></body></html>", "text/html");
+        if (endsWith(url, "token.json")) return Reply::json({{"result", 0}});
+        return Reply::json({{"RESULT", 0}});
+    }
+
+    platform::Environment platformEnvironment_;
+    AppEnvironment appEnvironment_;
+    std::shared_ptr<AppDelegate> delegate_;
+    std::optional<ScriptedSession> session_;
+};
+
+struct RunFigures {
+    double cpu = 0;
+    double wall = 0;
+    double virtualSeconds = 0;
+};
+
+// Times `run` alone: CPU of every thread, wall and clock seconds.
+template <typename Run>
+auto measured(RunFigures& figures, Run&& run) {
+    const double virtualStart = os::Clock::shared().now();
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
+    auto result = run();
+    figures.cpu = processCpuSeconds() - cpuStart;
+    figures.wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    figures.virtualSeconds = os::Clock::shared().now() - virtualStart;
+    return result;
+}
+
+void report(benchmark::State& state, const char* what, const RunFigures& figures,
+            const std::vector<ScoreTable::Row>& rows, const char* goals) {
+    int passed = 0;
+    for (const auto& row : rows) {
+        if (row.outcome == ScoreTable::Outcome::Passed)
+            ++passed;
+        else
+            std::printf("  not passed: %s (%s)\n", row.name.c_str(), row.reason.c_str());
+    }
+    state.counters["cpu_s"] = figures.cpu;
+    state.counters["wall_s"] = figures.wall;
+    state.counters["virtual_s"] = figures.virtualSeconds;
+    state.counters["passed"] = passed;
+    state.counters["peak_MB"] = peakResidentMB();
+    std::printf(
+        "%s: %.2f s CPU, %.2f s wall, %.0f virtual s, %.0f MB peak, %d of %zu tests "
+        "passed (%s)\n",
+        what, figures.cpu, figures.wall, figures.virtualSeconds, peakResidentMB(), passed,
+        rows.size(), goals);
+}
+
+fs::path benchHome(const char* name) {
+    return fs::temp_directory_path() /
+           (std::string("kv-bench-") + name + "-" + std::to_string(::getpid()));
+}
+
+void BM_OneTapRun(benchmark::State& state) {
+    const fs::path home = benchHome("onetap-run");
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            BenchApp app(home);
+            RunFigures figures;
+            state.ResumeTiming();
+            const auto result = measured(figures, [&] { return app.session().runOneTap(600); });
+            state.PauseTiming();
+            if (!result.ended) state.SkipWithError("the run did not end");
+            report(state, "one-tap run", figures, result.rows,
+                   "goals: at most 3 s CPU, 5 s wall, a peak under 150 MB");
+        }
+        state.ResumeTiming();
+    }
+    fs::remove_all(home);
+}
+
+// The professional run: the person switches to the professional tests, signs in at the member
+// gate and follows the run (it waits on the charger, so it covers several virtual minutes).
+void BM_ProfessionalRun(benchmark::State& state) {
+    const fs::path home = benchHome("professional-run");
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            BenchApp app(home);
+            RunFigures figures;
+            state.ResumeTiming();
+            const auto result = measured(figures, [&] {
+                return app.session().runProfessional(
+                    simuser::SimulatedUser::Account{BenchApp::kAccount, "bench-password"}, 1800);
+            });
+            state.PauseTiming();
+            if (result.start != simuser::SimulatedUser::Professional::Started)
+                state.SkipWithError("the run did not start");
+            else if (!result.ended)
+                state.SkipWithError("the run did not end");
+            report(state, "professional run", figures, result.rows, "goal: under 10 s wall");
+        }
         state.ResumeTiming();
     }
     fs::remove_all(home);
@@ -108,5 +228,6 @@ void BM_OneTapRun(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_OneTapRun)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ProfessionalRun)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -19,6 +19,11 @@
 #endif
 
 #if defined(KV_TEXT_LEAK_CHECKED)
+#include <fontconfig/fontconfig.h>
+
+#include <atomic>
+#include <cstdlib>
+
 // Fontconfig keeps a few blocks of its configuration for the life of the process; they are not
 // leaks of ours. The leak checker reads this list when the program exits.
 extern "C" const char* __lsan_default_suppressions() {
@@ -33,12 +38,35 @@ namespace gfx {
 namespace text {
 
 namespace {
+#if defined(KV_TEXT_LEAK_CHECKED)
+// Matching a leak against the list above runs the symbolizer over the whole program at every exit
+// (a third of a second of CPU, more than a short test's own work), so fontconfig is told to let go
+// of its blocks once the last engine has gone: the main thread's engine goes before the exit
+// handlers run. An engine of a thread still running at exit keeps fontconfig's blocks in use, and
+// the list covers them.
+std::atomic<int>& liveEngines() {
+    static std::atomic<int> count{0};
+    return count;
+}
+
+void releaseFontconfigAtExit() {
+    static const bool registered = std::atexit([] {
+                                       if (liveEngines().load() == 0) FcFini();
+                                   }) == 0;
+    (void)registered;
+}
+#endif
+
 struct Engine {
     PangoFontMap* map = nullptr;
     PangoContext* ctx = nullptr;
     std::map<std::pair<std::string, double>, FontMetrics> metrics;
 
     Engine() {
+#if defined(KV_TEXT_LEAK_CHECKED)
+        releaseFontconfigAtExit();
+        ++liveEngines();
+#endif
         map = pango_cairo_font_map_new();
         ctx = pango_font_map_create_context(map);
         pango_cairo_context_set_resolution(ctx, 72);
@@ -55,6 +83,9 @@ struct Engine {
     ~Engine() {
         g_object_unref(ctx);
         g_object_unref(map);
+#if defined(KV_TEXT_LEAK_CHECKED)
+        --liveEngines();
+#endif
     }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
