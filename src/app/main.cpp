@@ -40,11 +40,13 @@ namespace {
 constexpr double kLaunchSeconds = 3;
 // A one-tap run's stages time out after 10 s each; sixty of them fit.
 constexpr double kOneTapLimitSeconds = 600;
-// The professional run also holds the charge-rate test, which waits up to 600 s for each of the two
-// points it needs before it calls the charging unable: a slow charger takes it far past a stage.
-constexpr double kProfessionalLimitSeconds = kOneTapLimitSeconds + 2 * 600;
-// A single test ends within a few minutes (the charge tests wait longest).
-constexpr double kSingleTestLimitSeconds = 600;
+// The charge-rate test waits up to 600 s for each of the two points it needs before it calls the
+// charging unable: a slow charger takes it far past a stage.
+constexpr double kChargePointLimitSeconds = 600;
+constexpr double kProfessionalLimitSeconds = kOneTapLimitSeconds + 2 * kChargePointLimitSeconds;
+// A single test ends within a few minutes; the charge-rate test, opened alone, may need both of its
+// waits and a minute to set up.
+constexpr double kSingleTestLimitSeconds = 2 * kChargePointLimitSeconds + 60;
 
 int fail(ExitStatus status, const std::string& message) {
     std::cerr << "kestrelvale: " << message << "\n";
