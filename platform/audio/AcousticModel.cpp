@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <string>
@@ -63,19 +64,18 @@ class SincTable {
     }
 
     // `pos` is at least -kHalf: the caller skips samples where the sound is not heard.
-    float at(const std::vector<float>& samples, double pos) const {
+    float at(const float* samples, long size, double pos) const {
         // Truncation is the floor for the non-negative value, without a call into the library.
         const long base = static_cast<long>(pos + kHalf) - kHalf;
         // The fraction is in [0, 1): adding a half and truncating rounds it to the nearest phase.
         const auto phase = static_cast<size_t>((pos - static_cast<double>(base)) * kPhases + 0.5);
         const long first = base - kHalf + 1;
         const float* w = weights_[phase].data();
-        const auto size = static_cast<long>(samples.size());
-        if (first >= 0 && first + kTaps <= size) return dot(w, samples.data() + first);
+        if (first >= 0 && first + kTaps <= size) return dot(w, samples + first);
         float sum = 0;
         for (int t = 0; t < kTaps; ++t) {
             long i = first + t;
-            if (i >= 0 && i < size) sum += w[t] * samples[static_cast<size_t>(i)];
+            if (i >= 0 && i < size) sum += w[t] * samples[i];
         }
         return sum;
     }
@@ -86,13 +86,22 @@ class SincTable {
     // it most of the audio tests' time, so they are left out of this one loop.
     __attribute__((no_sanitize("address", "undefined"))) static float dot(const float* w,
                                                                           const float* s) {
-        // Eight running sums the compiler can keep in vector registers (a plain array: a library
-        // call from here would not be inlined).
-        float sums[8] = {};
-        for (int t = 0; t < kTaps; t += 8)
-            for (int j = 0; j < 8; ++j) sums[j] += w[t + j] * s[t + j];
-        return ((sums[0] + sums[4]) + (sums[1] + sums[5])) +
-               ((sums[2] + sums[6]) + (sums[3] + sums[7]));
+        // Eight running sums, four to a vector register, each added in the order of the taps, then
+        // paired in a fixed order: the same sum on every build, whether or not the compiler would
+        // have vectorised it.
+        using Four = float __attribute__((vector_size(16)));
+        const auto load = [](const float* p) {
+            Four v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        };
+        Four low = {}, high = {};
+        for (int t = 0; t < kTaps; t += 8) {
+            low += load(w + t) * load(s + t);
+            high += load(w + t + 4) * load(s + t + 4);
+        }
+        const Four pairs = low + high;
+        return (pairs[0] + pairs[1]) + (pairs[2] + pairs[3]);
     }
 
     std::array<std::array<float, kTaps>, kPhases + 1> weights_{};
@@ -291,17 +300,41 @@ void AcousticModel::render(double start, double rate, std::span<float> out,
             const float left = std::min(1.0f, 1.0f - e.pan);
             const float right = std::min(1.0f, 1.0f + e.pan);
             const bool mono = pcm.channels.size() == 1;
-            for (size_t k = 0; k < out.size(); ++k) {
+            const auto size = static_cast<long>(pcm.frames());
+            const float* first = pcm.channels[0].data();
+            const float* second = mono ? nullptr : pcm.channels[1].data();
+            // The sound's place at sample k; it never falls as k grows (each step rounds
+            // monotonically), so the samples that hear the sound are one run, found by halving.
+            const auto placeAt = [&](size_t k) {
                 const double t = start + static_cast<double>(k) / rate;
-                const double pos = (t - e.start) * pcm.sampleRate;
+                return (t - e.start) * pcm.sampleRate;
+            };
+            const auto firstWhere = [&](size_t from, auto&& reached) {
+                size_t lo = from, hi = out.size();
+                while (lo < hi) {
+                    const size_t mid = lo + (hi - lo) / 2;
+                    if (reached(placeAt(mid)))
+                        hi = mid;
+                    else
+                        lo = mid + 1;
+                }
+                return lo;
+            };
+            size_t begin = 0, end = out.size();
+            if (pcm.sampleRate > 0) {
+                begin = firstWhere(0, [](double pos) { return pos >= -SincTable::kHalf; });
+                end = firstWhere(begin, [last](double pos) { return pos >= last; });
+            }
+            for (size_t k = begin; k < end; ++k) {
+                const double pos = placeAt(k);
                 if (pos < -SincTable::kHalf || pos >= last) continue;
                 float value;
                 if (mono) {
-                    value = sinc.at(pcm.channels[0], pos) * (left + right) * 0.5f;
+                    value = sinc.at(first, size, pos) * (left + right) * 0.5f;
                 } else {
-                    value = (sinc.at(pcm.channels[0], pos) * left +
-                             sinc.at(pcm.channels[1], pos) * right) *
-                            0.5f;
+                    value =
+                        (sinc.at(first, size, pos) * left + sinc.at(second, size, pos) * right) *
+                        0.5f;
                 }
                 out[k] += value * e.volume;
             }
