@@ -30,6 +30,7 @@
 #include "net/FakeTransport.h"
 #include "os/Clock.h"
 #include "os/Locale.h"
+#include "os/Queue.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
@@ -65,6 +66,8 @@ class BenchApp {
         fs::remove_all(home);
         os::SystemLog::shared().setEcho(false);
         os::Clock::shared().useVirtual(os::Clock::shared().now());
+        // As kestrelvale runs on virtual time: background queues take their turns on the main loop.
+        os::setExecutionMode(os::ExecutionMode::Queued);
         os::RunLoop::main().adoptCurrentThread();
         os::Sandbox::shared().setResourceDir(KV_RESOURCE_DIR);
         os::Sandbox::shared().setHome(home);
