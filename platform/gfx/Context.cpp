@@ -536,9 +536,19 @@ void boxBlurARGB(uint32_t* px, int w, int h, int stride32, int radius) {
     if (radius <= 0 || w <= 0 || h <= 0) return;
     const int win = 2 * radius + 1;
     auto channel = [](uint32_t v, int c) { return int((v >> (8 * c)) & 0xff); };
-    auto pack = [win](const int* sum) {
+    // The window means looked up rather than divided, four to a pixel on every pass.
+    std::vector<uint8_t> mean;
+    if (win <= 257) {
+        mean.resize(size_t(255) * win + 1);
+        for (size_t s = 0; s < mean.size(); ++s) mean[s] = static_cast<uint8_t>(s / size_t(win));
+    }
+    auto pack = [win, &mean](const int* sum) {
         uint32_t v = 0;
-        for (int c = 0; c < 4; ++c) v |= uint32_t(sum[c] / win) << (8 * c);
+        if (!mean.empty()) {
+            for (int c = 0; c < 4; ++c) v |= uint32_t(mean[size_t(sum[c])]) << (8 * c);
+        } else {
+            for (int c = 0; c < 4; ++c) v |= uint32_t(sum[c] / win) << (8 * c);
+        }
         return v;
     };
     // Edges repeat the border pixel, so that a backdrop does not darken at its rim.
@@ -559,22 +569,26 @@ void boxBlurARGB(uint32_t* px, int w, int h, int stride32, int radius) {
         }
     };
     // Down the columns a row at a time, keeping every column's sums, so memory is read in order.
-    std::vector<uint32_t> source(static_cast<size_t>(w) * h);
+    // A row is overwritten once read for the last time as an incoming one; its old pixels wait
+    // in a ring of radius + 1 rows until they leave the window.
+    const int kept = std::min(radius + 1, h);
+    std::vector<uint32_t> ring(static_cast<size_t>(w) * static_cast<size_t>(kept));
     std::vector<int> sums(static_cast<size_t>(w) * 4);
     auto vertical = [&] {
-        for (int y = 0; y < h; ++y)
-            std::copy_n(px + size_t(y) * stride32, w, source.begin() + size_t(y) * w);
-        auto sourceRow = [&](int y) { return source.data() + size_t(std::clamp(y, 0, h - 1)) * w; };
+        auto unwritten = [&](int y) { return px + size_t(std::clamp(y, 0, h - 1)) * stride32; };
         std::fill(sums.begin(), sums.end(), 0);
         for (int i = -radius; i <= radius; ++i) {
-            const uint32_t* row = sourceRow(i);
+            const uint32_t* row = unwritten(i);
             for (int x = 0; x < w; ++x)
                 for (int c = 0; c < 4; ++c) sums[size_t(x) * 4 + c] += channel(row[x], c);
         }
         for (int y = 0; y < h; ++y) {
             uint32_t* target = px + size_t(y) * stride32;
-            const uint32_t* in = sourceRow(std::min(y + radius + 1, h - 1));
-            const uint32_t* out = sourceRow(std::max(y - radius, 0));
+            uint32_t* saved = ring.data() + size_t(y % kept) * w;
+            std::copy_n(target, w, saved);
+            const int inRow = std::min(y + radius + 1, h - 1);
+            const uint32_t* in = inRow == y ? saved : unwritten(inRow);
+            const uint32_t* out = ring.data() + size_t(std::max(y - radius, 0) % kept) * w;
             for (int x = 0; x < w; ++x) {
                 int* sum = sums.data() + size_t(x) * 4;
                 target[x] = pack(sum);
