@@ -601,6 +601,15 @@ void boxBlurARGB(uint32_t* px, int w, int h, int stride32, int radius) {
         vertical();
     }
 }
+// Whether the current clip is exactly the w x h pixel box at (x, y) in device space.
+bool clipIsBox(cairo_t* cr, double x, double y, int w, int h) {
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    const bool box = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles == 1 &&
+                     list->rectangles[0].x == x && list->rectangles[0].y == y &&
+                     list->rectangles[0].width == w && list->rectangles[0].height == h;
+    cairo_rectangle_list_destroy(list);
+    return box;
+}
 }  // namespace
 
 void Context::blurBackdrop(const Rect& rect, double radius) {
@@ -629,23 +638,32 @@ void Context::blurBackdrop(const Rect& rect, double radius) {
     int w = px1 - px0, h = py1 - py0;
     if (w <= 0 || h <= 0) return;
     cairo_surface_flush(target);
-    SurfacePtr copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-    int sstride = cairo_image_surface_get_stride(target),
-        dstride = cairo_image_surface_get_stride(copy.get());
+    const int blur =
+        static_cast<int>(std::ceil(radius * std::sqrt(std::abs(impl_->scale * impl_->scale)) / 2));
+    const int sstride = cairo_image_surface_get_stride(target);
     unsigned char* src = cairo_image_surface_get_data(target);
-    unsigned char* dst = cairo_image_surface_get_data(copy.get());
-    for (int y = 0; y < h; ++y)
-        std::memcpy(dst + size_t(y) * dstride, src + size_t(py0 + y) * sstride + size_t(px0) * 4,
-                    size_t(w) * 4);
-    double unit = std::sqrt(std::abs(impl_->scale * impl_->scale));
-    boxBlurARGB(reinterpret_cast<uint32_t*>(dst), w, h, dstride / 4,
-                static_cast<int>(std::ceil(radius * unit / 2)));
-    cairo_surface_mark_dirty(copy.get());
     cairo_save(cr);
     cairo_new_path(cr);
     cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
     cairo_clip(cr);
     cairo_identity_matrix(cr);
+    if (clipIsBox(cr, px0 - ox, py0 - oy, w, h)) {
+        // Painting the blurred box back through a clip of exactly its pixels would copy it
+        // unchanged: it is blurred where it is.
+        boxBlurARGB(reinterpret_cast<uint32_t*>(src + size_t(py0) * sstride + size_t(px0) * 4), w,
+                    h, sstride / 4, blur);
+        cairo_surface_mark_dirty(target);
+        cairo_restore(cr);
+        return;
+    }
+    SurfacePtr copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    const int dstride = cairo_image_surface_get_stride(copy.get());
+    unsigned char* dst = cairo_image_surface_get_data(copy.get());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(dst + size_t(y) * dstride, src + size_t(py0 + y) * sstride + size_t(px0) * 4,
+                    size_t(w) * 4);
+    boxBlurARGB(reinterpret_cast<uint32_t*>(dst), w, h, dstride / 4, blur);
+    cairo_surface_mark_dirty(copy.get());
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, copy.get(), px0 - ox, py0 - oy);
     cairo_paint(cr);
