@@ -205,8 +205,9 @@ std::vector<int> boxBlurredThrice(std::vector<int> v, int w, int h, int r) {
 }  // namespace
 
 TEST_F(ContextTest, BackdropBlurIsThreeBoxBlursWithTheBorderRepeated) {
-    // Radii below, near and beyond the height, where the kept rows cover the whole picture.
-    for (const double radius : {2.0, 6.0, 8.0, 30.0}) {
+    // Radii below, near and beyond the height, where the kept rows cover the whole picture, and
+    // one whose window is too wide for the sums packed in one word.
+    for (const double radius : {2.0, 6.0, 8.0, 30.0, 260.0}) {
         constexpr int kW = 13, kH = 9;
         Context ctx({kW, kH}, 1, true);
         for (int y = 0; y < kH; ++y)
