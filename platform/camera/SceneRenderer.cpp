@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "gfx/Context.h"
 
@@ -53,14 +56,18 @@ RenderedFrame renderScene(const SceneView& view, int width, int height) {
     }
     RenderedFrame out;
     out.image = ctx.takeImage();
-    std::vector<uint8_t> rgba = out.image.rgba();
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    std::vector<uint8_t> bgra(pixels * 4);
-    for (size_t i = 0; i < pixels && i * 4 + 3 < rgba.size(); ++i) {
-        bgra[i * 4 + 0] = rgba[i * 4 + 2];
-        bgra[i * 4 + 1] = rgba[i * 4 + 1];
-        bgra[i * 4 + 2] = rgba[i * 4 + 0];
-        bgra[i * 4 + 3] = 255;
+    // Straight from the drawn image into the frame's BGRA bytes, a row at a time.
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> bgra(rowBytes * static_cast<size_t>(height));
+    const size_t drawnBytes =
+        static_cast<size_t>(std::max(0, std::min(out.image.pixelWidth(), width))) * 4;
+    for (int y = 0; y < height; ++y) {
+        const std::span<uint8_t> row(bgra.data() + static_cast<size_t>(y) * rowBytes, drawnBytes);
+        if (!out.image.rgbaRow(y, row)) break;
+        for (size_t i = 0; i < drawnBytes; i += 4) {
+            std::swap(row[i], row[i + 2]);
+            row[i + 3] = 255;
+        }
     }
     out.pixels = std::make_shared<const PixelBuffer>(
         width, height, kPixelFormat32BGRA, static_cast<size_t>(width) * 4, std::move(bgra));

@@ -531,61 +531,144 @@ void Context::drawShadow(const Path& path, Size offset, double blurRadius, const
 }
 
 namespace {
-// Box blur of premultiplied 32-bit pixels, each channel on its own.
+// A window's four channel sums in 16-bit lanes of one word: with at most 255 pixels in the
+// window no lane carries, even with the incoming pixel added before the outgoing one leaves.
+constexpr int kMaxLaneWindow = 255;
+
+// The lane kernels below see every pixel of every backdrop six times: the sanitizers' per-access
+// checks made them most of a screenshot's time, so these few loops over indices their caller
+// has bounded are left out of them (and call nothing, which would not be inlined).
+__attribute__((no_sanitize("address", "undefined"))) inline uint64_t spreadLanes(uint32_t p) {
+    return (p & 0xffull) | (uint64_t(p & 0xff00u) << 8) | (uint64_t(p & 0xff0000u) << 16) |
+           (uint64_t(p & 0xff000000u) << 24);
+}
+
+// `means[s]` is s / window for every s up to 255 x window.
+__attribute__((no_sanitize("address", "undefined"))) inline uint32_t laneMeans(
+    uint64_t sums, const uint8_t* means) {
+    return uint32_t(means[sums & 0xffff]) | uint32_t(means[(sums >> 16) & 0xffff]) << 8 |
+           uint32_t(means[(sums >> 32) & 0xffff]) << 16 | uint32_t(means[sums >> 48]) << 24;
+}
+
+// One row of `w` pixels blurred through `line` (w pixels too), the border pixel repeated.
+__attribute__((no_sanitize("address", "undefined"))) void blurRowLanes(uint32_t* row,
+                                                                       uint32_t* line, int w,
+                                                                       int radius,
+                                                                       const uint8_t* means) {
+    uint64_t sums = 0;
+    for (int i = -radius; i <= radius; ++i) sums += spreadLanes(row[i < 0 ? 0 : i < w ? i : w - 1]);
+    for (int x = 0; x < w; ++x) {
+        line[x] = laneMeans(sums, means);
+        const int in = x + radius + 1 < w ? x + radius + 1 : w - 1;
+        const int out = x - radius > 0 ? x - radius : 0;
+        sums = sums + spreadLanes(row[in]) - spreadLanes(row[out]);
+    }
+    for (int x = 0; x < w; ++x) row[x] = line[x];
+}
+
+// Adds a row of `w` pixels to the column sums.
+__attribute__((no_sanitize("address", "undefined"))) void addRowLanes(uint64_t* sums,
+                                                                      const uint32_t* row, int w) {
+    for (int x = 0; x < w; ++x) sums[x] += spreadLanes(row[x]);
+}
+
+// A row of the column pass from the column sums, which then move down a row.
+__attribute__((no_sanitize("address", "undefined"))) void columnStepLanes(
+    uint32_t* target, uint64_t* sums, const uint32_t* in, const uint32_t* out, int w,
+    const uint8_t* means) {
+    for (int x = 0; x < w; ++x) {
+        target[x] = laneMeans(sums[x], means);
+        sums[x] = sums[x] + spreadLanes(in[x]) - spreadLanes(out[x]);
+    }
+}
+
+// A window too wide for the lanes: a channel to an int.
+struct ChannelSums {
+    int c[4] = {0, 0, 0, 0};
+    static int channel(uint32_t p, int i) { return int((p >> (8 * i)) & 0xff); }
+    void add(uint32_t p) {
+        for (int i = 0; i < 4; ++i) c[i] += channel(p, i);
+    }
+    void slide(uint32_t in, uint32_t out) {
+        for (int i = 0; i < 4; ++i) c[i] += channel(in, i) - channel(out, i);
+    }
+    uint32_t mean(int window) const {
+        uint32_t p = 0;
+        for (int i = 0; i < 4; ++i) p |= uint32_t(c[i] / window) << (8 * i);
+        return p;
+    }
+};
+
+// Box blur of premultiplied 32-bit pixels, each channel on its own, three times over the rows and
+// the columns; each pixel becomes its window's mean, rounded down. Edges repeat the border pixel,
+// so that a backdrop does not darken at its rim. The columns are blurred a row at a time, keeping
+// every column's sums, so memory is read in order; a row is overwritten once read for the last
+// time as an incoming one, and its old pixels wait in a ring of radius + 1 rows until they leave
+// the window.
 void boxBlurARGB(uint32_t* px, int w, int h, int stride32, int radius) {
     if (radius <= 0 || w <= 0 || h <= 0) return;
     const int win = 2 * radius + 1;
-    auto channel = [](uint32_t v, int c) { return int((v >> (8 * c)) & 0xff); };
-    auto pack = [win](const int* sum) {
-        uint32_t v = 0;
-        for (int c = 0; c < 4; ++c) v |= uint32_t(sum[c] / win) << (8 * c);
-        return v;
-    };
-    // Edges repeat the border pixel, so that a backdrop does not darken at its rim.
+    const bool lanes = win <= kMaxLaneWindow;
+    // The window means looked up rather than divided, four to a pixel on every pass.
+    std::vector<uint8_t> means(lanes ? size_t(255) * win + 1 : 0);
+    for (size_t s = 0; s < means.size(); ++s) means[s] = static_cast<uint8_t>(s / size_t(win));
     std::vector<uint32_t> line(static_cast<size_t>(w));
-    auto horizontal = [&] {
+    const int kept = std::min(radius + 1, h);
+    std::vector<uint32_t> ring(static_cast<size_t>(w) * static_cast<size_t>(kept));
+    std::vector<uint64_t> laneSums(lanes ? static_cast<size_t>(w) : 0);
+    std::vector<ChannelSums> wideSums(lanes ? 0 : static_cast<size_t>(w));
+    auto unwritten = [&](int y) { return px + size_t(std::clamp(y, 0, h - 1)) * stride32; };
+    for (int pass = 0; pass < 3; ++pass) {
         for (int y = 0; y < h; ++y) {
             uint32_t* row = px + size_t(y) * stride32;
-            int sum[4] = {0, 0, 0, 0};
-            for (int i = -radius; i <= radius; ++i)
-                for (int c = 0; c < 4; ++c) sum[c] += channel(row[std::clamp(i, 0, w - 1)], c);
+            if (lanes) {
+                blurRowLanes(row, line.data(), w, radius, means.data());
+                continue;
+            }
+            ChannelSums sum;
+            for (int i = -radius; i <= radius; ++i) sum.add(row[std::clamp(i, 0, w - 1)]);
             for (int x = 0; x < w; ++x) {
-                line[x] = pack(sum);
-                const uint32_t in = row[std::min(x + radius + 1, w - 1)];
-                const uint32_t out = row[std::max(x - radius, 0)];
-                for (int c = 0; c < 4; ++c) sum[c] += channel(in, c) - channel(out, c);
+                line[x] = sum.mean(win);
+                sum.slide(row[std::min(x + radius + 1, w - 1)], row[std::max(x - radius, 0)]);
             }
             std::copy(line.begin(), line.end(), row);
         }
-    };
-    // Down the columns a row at a time, keeping every column's sums, so memory is read in order.
-    std::vector<uint32_t> source(static_cast<size_t>(w) * h);
-    std::vector<int> sums(static_cast<size_t>(w) * 4);
-    auto vertical = [&] {
-        for (int y = 0; y < h; ++y)
-            std::copy_n(px + size_t(y) * stride32, w, source.begin() + size_t(y) * w);
-        auto sourceRow = [&](int y) { return source.data() + size_t(std::clamp(y, 0, h - 1)) * w; };
-        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(laneSums.begin(), laneSums.end(), 0);
+        std::fill(wideSums.begin(), wideSums.end(), ChannelSums{});
         for (int i = -radius; i <= radius; ++i) {
-            const uint32_t* row = sourceRow(i);
-            for (int x = 0; x < w; ++x)
-                for (int c = 0; c < 4; ++c) sums[size_t(x) * 4 + c] += channel(row[x], c);
+            const uint32_t* row = unwritten(i);
+            if (lanes)
+                addRowLanes(laneSums.data(), row, w);
+            else
+                for (int x = 0; x < w; ++x) wideSums[x].add(row[x]);
         }
         for (int y = 0; y < h; ++y) {
             uint32_t* target = px + size_t(y) * stride32;
-            const uint32_t* in = sourceRow(std::min(y + radius + 1, h - 1));
-            const uint32_t* out = sourceRow(std::max(y - radius, 0));
+            uint32_t* saved = ring.data() + size_t(y % kept) * w;
+            std::copy_n(target, w, saved);
+            const int inRow = std::min(y + radius + 1, h - 1);
+            const uint32_t* in = inRow == y ? saved : unwritten(inRow);
+            const uint32_t* out = ring.data() + size_t(std::max(y - radius, 0) % kept) * w;
+            if (lanes) {
+                columnStepLanes(target, laneSums.data(), in, out, w, means.data());
+                continue;
+            }
             for (int x = 0; x < w; ++x) {
-                int* sum = sums.data() + size_t(x) * 4;
-                target[x] = pack(sum);
-                for (int c = 0; c < 4; ++c) sum[c] += channel(in[x], c) - channel(out[x], c);
+                target[x] = wideSums[x].mean(win);
+                wideSums[x].slide(in[x], out[x]);
             }
         }
-    };
-    for (int i = 0; i < 3; ++i) {
-        horizontal();
-        vertical();
     }
+}
+
+// Whether the current clip is exactly the w x h pixel box at (x, y) in device space.
+bool clipIsBox(cairo_t* cr, double x, double y, int w, int h) {
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    const bool box = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles == 1 &&
+                     list->rectangles[0].x == x && list->rectangles[0].y == y &&
+                     list->rectangles[0].width == w && list->rectangles[0].height == h;
+    cairo_rectangle_list_destroy(list);
+    return box;
 }
 }  // namespace
 
@@ -615,23 +698,32 @@ void Context::blurBackdrop(const Rect& rect, double radius) {
     int w = px1 - px0, h = py1 - py0;
     if (w <= 0 || h <= 0) return;
     cairo_surface_flush(target);
-    SurfacePtr copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-    int sstride = cairo_image_surface_get_stride(target),
-        dstride = cairo_image_surface_get_stride(copy.get());
+    const int blur =
+        static_cast<int>(std::ceil(radius * std::sqrt(std::abs(impl_->scale * impl_->scale)) / 2));
+    const int sstride = cairo_image_surface_get_stride(target);
     unsigned char* src = cairo_image_surface_get_data(target);
-    unsigned char* dst = cairo_image_surface_get_data(copy.get());
-    for (int y = 0; y < h; ++y)
-        std::memcpy(dst + size_t(y) * dstride, src + size_t(py0 + y) * sstride + size_t(px0) * 4,
-                    size_t(w) * 4);
-    double unit = std::sqrt(std::abs(impl_->scale * impl_->scale));
-    boxBlurARGB(reinterpret_cast<uint32_t*>(dst), w, h, dstride / 4,
-                static_cast<int>(std::ceil(radius * unit / 2)));
-    cairo_surface_mark_dirty(copy.get());
     cairo_save(cr);
     cairo_new_path(cr);
     cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
     cairo_clip(cr);
     cairo_identity_matrix(cr);
+    if (clipIsBox(cr, px0 - ox, py0 - oy, w, h)) {
+        // Painting the blurred box back through a clip of exactly its pixels would copy it
+        // unchanged: it is blurred where it is.
+        boxBlurARGB(reinterpret_cast<uint32_t*>(src + size_t(py0) * sstride + size_t(px0) * 4), w,
+                    h, sstride / 4, blur);
+        cairo_surface_mark_dirty(target);
+        cairo_restore(cr);
+        return;
+    }
+    SurfacePtr copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    const int dstride = cairo_image_surface_get_stride(copy.get());
+    unsigned char* dst = cairo_image_surface_get_data(copy.get());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(dst + size_t(y) * dstride, src + size_t(py0 + y) * sstride + size_t(px0) * 4,
+                    size_t(w) * 4);
+    boxBlurARGB(reinterpret_cast<uint32_t*>(dst), w, h, dstride / 4, blur);
+    cairo_surface_mark_dirty(copy.get());
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, copy.get(), px0 - ox, py0 - oy);
     cairo_paint(cr);

@@ -1,5 +1,6 @@
 #include "gfx/Image.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <optional>
@@ -216,28 +217,52 @@ Color Image::pixel(int x, int y) const {
     return {un((v >> 16) & 0xff), un((v >> 8) & 0xff), un(v & 0xff), a};
 }
 
+namespace {
+
+// One premultiplied ARGB32 pixel (as Cairo keeps it) as unpremultiplied R, G, B, A bytes.
+void unpremultiplied(uint32_t v, uint8_t* p) {
+    const uint32_t a = v >> 24;
+    auto un = [a](uint32_t c) {
+        return a ? static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a))
+                 : uint8_t(0);
+    };
+    p[0] = un((v >> 16) & 0xff), p[1] = un((v >> 8) & 0xff), p[2] = un(v & 0xff);
+    p[3] = static_cast<uint8_t>(a);
+}
+
+}  // namespace
+
 std::vector<uint8_t> Image::rgba() const {
     std::vector<uint8_t> out;
     const auto& b = bitmap();
     if (!b) return out;
     int w = b->width(), h = b->height();
     out.resize(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        rgbaRow(y, std::span<uint8_t>(out).subspan(size_t(y) * w * 4, size_t(w) * 4));
+    return out;
+}
+
+bool Image::rgbaRow(int y, std::span<uint8_t> into) const {
+    const auto& b = bitmap();
+    if (!b || y < 0 || y >= b->height()) return false;
     cairo_surface_flush(b->surface);
     const unsigned char* data = cairo_image_surface_get_data(b->surface);
-    int stride = cairo_image_surface_get_stride(b->surface);
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
-        for (int x = 0; x < w; ++x) {
-            uint32_t v = row[x], a = v >> 24;
-            uint8_t* p = &out[(size_t(y) * w + x) * 4];
-            auto un = [a](uint32_t c) {
-                return a ? static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a))
-                         : uint8_t(0);
-            };
-            p[0] = un((v >> 16) & 0xff), p[1] = un((v >> 8) & 0xff), p[2] = un(v & 0xff);
-            p[3] = static_cast<uint8_t>(a);
-        }
-    }
+    const int stride = cairo_image_surface_get_stride(b->surface);
+    const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+    const size_t n = std::min(static_cast<size_t>(b->width()), into.size() / 4);
+    for (size_t x = 0; x < n; ++x) unpremultiplied(row[x], into.data() + x * 4);
+    return true;
+}
+
+std::array<uint8_t, 4> Image::rgbaAt(int x, int y) const {
+    std::array<uint8_t, 4> out{};
+    const auto& b = bitmap();
+    if (!b || x < 0 || y < 0 || x >= b->width() || y >= b->height()) return out;
+    cairo_surface_flush(b->surface);
+    const unsigned char* data = cairo_image_surface_get_data(b->surface);
+    const int stride = cairo_image_surface_get_stride(b->surface);
+    unpremultiplied(reinterpret_cast<const uint32_t*>(data + size_t(y) * stride)[x], out.data());
     return out;
 }
 

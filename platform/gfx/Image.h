@@ -1,9 +1,11 @@
 #pragma once
 // An immutable bitmap image with a size in points and a scale (pixels per point). Copies share the
 // pixels. A default-constructed image is "no image".
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,11 @@ class Image {
     // Unpremultiplied colour of the pixel at (x, y) in pixels; clear outside the image.
     Color pixel(int x, int y) const;
     std::vector<uint8_t> rgba() const;
+    // Row `y` as rgba() lays it out, into `into` (as many pixels as fit), without copying the
+    // whole image; false for a row outside it.
+    bool rgbaRow(int y, std::span<uint8_t> into) const;
+    // The four bytes that rgba() gives for the pixel at (x, y); zeros outside the image.
+    std::array<uint8_t, 4> rgbaAt(int x, int y) const;
 
     // Encoded bytes; empty on failure. JPEG quality from 0 to 1.
     std::string pngData() const;

@@ -1,6 +1,7 @@
 // Colour, pixel and scale helpers of CustomUtil.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/CustomUtil.h"
 #include "gfx/QRCode.h"
@@ -16,14 +17,17 @@ gfx::Color CustomUtil::getColorBetween_andColor_adjust(const gfx::Color& from, c
 }
 
 gfx::Color CustomUtil::pixelColorOfImage_x_y(const gfx::Image& image, int32_t x, int32_t y) {
-    // Four bytes per pixel, rows of the image's width in points without padding.
-    const auto bytes = image.rgba();
+    // Four bytes per pixel, rows of the image's width in points without padding: the pixel at
+    // that place in the unpadded pixel rows, read on its own rather than from a copy of them all.
     const auto width = static_cast<int64_t>(image.size().width);
+    const int64_t pixelWidth = image.pixelWidth();
+    const int64_t bytes = 4 * pixelWidth * image.pixelHeight();
     const int64_t offset = 4 * (width * y + x);
-    if (x < 0 || y < 0 || offset < 0 || static_cast<size_t>(offset + 4) > bytes.size())
-        return gfx::Color::clear();
-    return {bytes[offset] / 255.0, bytes[offset + 1] / 255.0, bytes[offset + 2] / 255.0,
-            bytes[offset + 3] / 255.0};
+    if (x < 0 || y < 0 || offset < 0 || offset + 4 > bytes) return gfx::Color::clear();
+    const int64_t at = offset / 4;
+    const auto pixel =
+        image.rgbaAt(static_cast<int>(at % pixelWidth), static_cast<int>(at / pixelWidth));
+    return {pixel[0] / 255.0, pixel[1] / 255.0, pixel[2] / 255.0, pixel[3] / 255.0};
 }
 
 double CustomUtil::getFontSize(float size) {

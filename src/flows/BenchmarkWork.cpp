@@ -97,6 +97,17 @@ void BenchmarkWork::fillScratch(std::span<char> into) {
     }
 }
 
+void BenchmarkWork::fillRandom(std::span<double> into, std::mt19937& random) {
+    constexpr size_t kDrawn = 4096;
+    const size_t start = std::min(into.size(), kDrawn);
+    for (size_t i = 0; i < start; ++i) into[i] = static_cast<double>(random());
+    for (size_t filled = start; filled < into.size();) {
+        const size_t n = std::min(filled, into.size() - filled);
+        std::memcpy(into.data() + filled, into.data(), n * sizeof(double));
+        filled += n;
+    }
+}
+
 bool BenchmarkWork::writeThrough(const std::filesystem::path& path, std::span<const char> data) {
     FileDescriptor fd(openDirectOrBuffered(path, O_WRONLY | O_CREAT | O_TRUNC));
     if (fd.get() < 0) return false;

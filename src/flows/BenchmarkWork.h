@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <span>
 #include <string>
 
@@ -20,6 +21,9 @@ class BenchmarkWork {
     static std::string scratchData(size_t megabytes);
     // Fills `into` with that text.
     static void fillScratch(std::span<char> into);
+    // Fills `into` with numbers drawn from `random`: a first block one by one, then copies of it
+    // that double what is filled, as fillScratch does.
+    static void fillRandom(std::span<double> into, std::mt19937& random);
     // Replaces the file with `data` and waits until it has reached the storage; false on failure.
     // Data on a 4,096-byte line goes to the storage straight from where it is; other data is
     // copied through an aligned block first.

@@ -193,7 +193,7 @@ void SubCheckOneTapViewController::testMemory(int32_t threads) {
             isMemWarning_ = true;
             break;
         }
-        for (auto& element : srcArray_[i].as<double>()) element = static_cast<double>(random());
+        BenchmarkWork::fillRandom(srcArray_[i].as<double>(), random);
     }
     threadCnt_ = threads;
     threadDone_ = 0;

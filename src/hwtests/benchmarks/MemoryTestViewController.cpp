@@ -108,7 +108,7 @@ void MemoryTestViewController::startMEMTest(int32_t threads) {
             threadCnt_ = i;
             break;
         }
-        for (auto& element : source.as<double>()) element = static_cast<double>(random());
+        BenchmarkWork::fillRandom(source.as<double>(), random);
         srcArray_.push_back(std::move(source));
         dstArray_.push_back(std::move(destination));
     }

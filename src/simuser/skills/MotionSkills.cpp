@@ -45,11 +45,12 @@ BallGame lookAtBallGame(const ui::Tester& tester) {
     Blob ball;
     const int w = shot.pixelWidth(), h = shot.pixelHeight();
     const double ringGap = 0.25 * w;  // pixels further apart than this are another ring
-    const std::vector<uint8_t> rgba = shot.rgba();
+    // Every other row read on its own: the whole picture is never copied.
+    std::vector<uint8_t> rgba(static_cast<size_t>(std::max(w, 0)) * 4);
     for (int y = 0; y < h; y += 2) {
+        shot.rgbaRow(y, rgba);
         for (int x = 0; x < w; x += 2) {
-            const size_t i =
-                (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+            const size_t i = static_cast<size_t>(x) * 4;
             const gfx::Color c{rgba[i] / 255.0, rgba[i + 1] / 255.0, rgba[i + 2] / 255.0,
                                rgba[i + 3] / 255.0};
             if (near(c, 0.96, 0.52, 0.42)) {

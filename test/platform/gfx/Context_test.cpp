@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "TestEnvironment.h"
 
 using namespace gfx;
@@ -173,6 +177,59 @@ TEST_F(ContextTest, TakingTheImageHandsOverThePixels) {
     ctx.fillAll();
     EXPECT_EQ(px(taken, 5, 5), (Px{255, 0, 0, 255}));
     EXPECT_EQ(ctx.pixelWidth(), 2);
+}
+
+namespace {
+
+// Three box blurs over the rows, then the columns, each output the plain mean (rounded down) of
+// the window, the border pixel standing in for those beyond it.
+std::vector<int> boxBlurredThrice(std::vector<int> v, int w, int h, int r) {
+    auto at = [&](const std::vector<int>& from, int x, int y) {
+        return from[size_t(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)];
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        for (const bool across : {true, false}) {
+            std::vector<int> next(v.size());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    int sum = 0;
+                    for (int i = -r; i <= r; ++i) sum += across ? at(v, x + i, y) : at(v, x, y + i);
+                    next[size_t(y) * w + x] = sum / (2 * r + 1);
+                }
+            v = std::move(next);
+        }
+    }
+    return v;
+}
+
+}  // namespace
+
+TEST_F(ContextTest, BackdropBlurIsThreeBoxBlursWithTheBorderRepeated) {
+    // Radii below, near and beyond the height, where the kept rows cover the whole picture, and
+    // one whose window is too wide for the sums packed in one word.
+    for (const double radius : {2.0, 6.0, 8.0, 30.0, 260.0}) {
+        constexpr int kW = 13, kH = 9;
+        Context ctx({kW, kH}, 1, true);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                ctx.setFillColor(Color::white(((x * 37 + y * 91) % 256) / 255.0));
+                ctx.fillRect({double(x), double(y), 1, 1});
+            }
+        const Image before = ctx.makeImage();
+        std::vector<int> grey(size_t(kW) * kH);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) grey[size_t(y) * kW + x] = px(before, x, y).g;
+        ctx.blurBackdrop({0, 0, kW, kH}, radius);
+        const Image after = ctx.makeImage();
+        const std::vector<int> expected =
+            boxBlurredThrice(grey, kW, kH, static_cast<int>(std::ceil(radius / 2)));
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const int v = expected[size_t(y) * kW + x];
+                ASSERT_EQ(px(after, x, y), (Px{v, v, v, 255}))
+                    << "radius " << radius << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST_F(ContextTest, BackdropBlurSoftensWhatIsAlreadyDrawn) {

@@ -3,7 +3,11 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "TestEnvironment.h"
 #include "gfx/Context.h"
@@ -191,6 +195,32 @@ TEST_F(ImageTest, PngRoundTripKeepsPixelsAndJpegKeepsColoursClose) {
     EXPECT_NEAR(back.pixel(8, 8).r, 0.8, 0.03);
     EXPECT_NEAR(back.pixel(8, 8).g, 0.3, 0.03);
     EXPECT_EQ(a8(back.pixel(8, 8)), 255);
+}
+
+TEST_F(ImageTest, RowsAndSinglePixelsReadAsTheWholeCopyGivesThem) {
+    const Image image = fourPixels();
+    const std::vector<uint8_t> whole = image.rgba();
+    ASSERT_EQ(whole.size(), 16u);
+    for (int y = 0; y < 2; ++y) {
+        std::vector<uint8_t> row(8, 7);
+        ASSERT_TRUE(image.rgbaRow(y, row));
+        EXPECT_EQ(row, std::vector<uint8_t>(whole.begin() + y * 8, whole.begin() + y * 8 + 8));
+        for (int x = 0; x < 2; ++x) {
+            const auto at = image.rgbaAt(x, y);
+            EXPECT_TRUE(std::equal(at.begin(), at.end(), whole.begin() + (y * 2 + x) * 4));
+        }
+    }
+    // A short row gets the pixels that fit and nothing past them.
+    std::vector<uint8_t> part(6, 7);
+    ASSERT_TRUE(image.rgbaRow(1, part));
+    EXPECT_EQ(part, (std::vector<uint8_t>{0, 0, 255, 64, 7, 7}));
+    std::vector<uint8_t> row(8, 7);
+    EXPECT_FALSE(image.rgbaRow(2, row));
+    EXPECT_FALSE(image.rgbaRow(-1, row));
+    EXPECT_FALSE(Image().rgbaRow(0, row));
+    EXPECT_EQ(row, std::vector<uint8_t>(8, 7));
+    for (const auto& [x, y] : {std::pair{-1, 0}, {2, 0}, {0, 2}, {0, -1}})
+        EXPECT_EQ(image.rgbaAt(x, y), (std::array<uint8_t, 4>{})) << x << "," << y;
 }
 
 TEST_F(ImageTest, BadBytesGiveNoImage) {
