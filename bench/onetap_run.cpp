@@ -183,49 +183,50 @@ fs::path benchHome(const char* name) {
            (std::string("kv-bench-") + name + "-" + std::to_string(::getpid()));
 }
 
-void BM_OneTapRun(benchmark::State& state) {
-    const fs::path home = benchHome("onetap-run");
+// One run per iteration, each on a fresh app; `run` times its own part and pauses the timing
+// after it.
+template <typename Run>
+void onFreshApps(benchmark::State& state, const char* name, Run&& run) {
+    const fs::path home = benchHome(name);
     for (auto _ : state) {
         state.PauseTiming();
         {
             BenchApp app(home);
-            RunFigures figures;
             state.ResumeTiming();
-            const auto result = measured(figures, [&] { return app.session().runOneTap(600); });
-            state.PauseTiming();
-            if (!result.ended) state.SkipWithError("the run did not end");
-            report(state, "one-tap run", figures, result.rows,
-                   "goals: at most 3 s CPU, 5 s wall, a peak under 150 MB");
+            run(app);
         }
         state.ResumeTiming();
     }
     fs::remove_all(home);
 }
 
+void BM_OneTapRun(benchmark::State& state) {
+    onFreshApps(state, "onetap-run", [&](BenchApp& app) {
+        RunFigures figures;
+        const auto result = measured(figures, [&] { return app.session().runOneTap(600); });
+        state.PauseTiming();
+        if (!result.ended) state.SkipWithError("the run did not end");
+        report(state, "one-tap run", figures, result.rows,
+               "goals: at most 3 s CPU, 5 s wall, a peak under 150 MB");
+    });
+}
+
 // The professional run: the person switches to the professional tests, signs in at the member
 // gate and follows the run (it waits on the charger, so it covers several virtual minutes).
 void BM_ProfessionalRun(benchmark::State& state) {
-    const fs::path home = benchHome("professional-run");
-    for (auto _ : state) {
+    onFreshApps(state, "professional-run", [&](BenchApp& app) {
+        RunFigures figures;
+        const auto result = measured(figures, [&] {
+            return app.session().runProfessional(
+                simuser::SimulatedUser::Account{BenchApp::kAccount, "bench-password"}, 1800);
+        });
         state.PauseTiming();
-        {
-            BenchApp app(home);
-            RunFigures figures;
-            state.ResumeTiming();
-            const auto result = measured(figures, [&] {
-                return app.session().runProfessional(
-                    simuser::SimulatedUser::Account{BenchApp::kAccount, "bench-password"}, 1800);
-            });
-            state.PauseTiming();
-            if (result.start != simuser::SimulatedUser::Professional::Started)
-                state.SkipWithError("the run did not start");
-            else if (!result.ended)
-                state.SkipWithError("the run did not end");
-            report(state, "professional run", figures, result.rows, "goal: under 10 s wall");
-        }
-        state.ResumeTiming();
-    }
-    fs::remove_all(home);
+        if (result.start != simuser::SimulatedUser::Professional::Started)
+            state.SkipWithError("the run did not start");
+        else if (!result.ended)
+            state.SkipWithError("the run did not end");
+        report(state, "professional run", figures, result.rows, "goal: under 10 s wall");
+    });
 }
 
 }  // namespace
