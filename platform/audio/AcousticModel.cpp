@@ -89,16 +89,17 @@ class SincTable {
         // Eight running sums, four to a vector register, each added in the order of the taps, then
         // paired in a fixed order: the same sum on every build, whether or not the compiler would
         // have vectorised it.
+        // The loads are written out: a lambda here would be compiled with the checks, apart.
         using Four = float __attribute__((vector_size(16)));
-        const auto load = [](const float* p) {
-            Four v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        };
         Four low = {}, high = {};
         for (int t = 0; t < kTaps; t += 8) {
-            low += load(w + t) * load(s + t);
-            high += load(w + t + 4) * load(s + t + 4);
+            Four wl, sl, wh, sh;
+            std::memcpy(&wl, w + t, sizeof wl);
+            std::memcpy(&sl, s + t, sizeof sl);
+            std::memcpy(&wh, w + t + 4, sizeof wh);
+            std::memcpy(&sh, s + t + 4, sizeof sh);
+            low += wl * sl;
+            high += wh * sh;
         }
         const Four pairs = low + high;
         return (pairs[0] + pairs[1]) + (pairs[2] + pairs[3]);
