@@ -18,7 +18,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/AppDelegate.h"
@@ -97,10 +96,6 @@ class BenchApp {
     ScriptedSession& session() { return *session_; }
 
   private:
-    static bool endsWith(const std::string& text, std::string_view tail) {
-        return text.size() >= tail.size() &&
-               text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-    }
     // The servers as the app meets them: the partner at the member gate (no outside sign-in
     // methods, and any account signs in) and one speed-test site with a file of 200 KB that
     // takes half a second.
@@ -111,23 +106,23 @@ class BenchApp {
         if (url == kSpeedFile)
             return Reply::text(std::string(kSpeedFileBytes, 's'), "application/octet-stream", 200,
                                0.5);
-        if (endsWith(url, "api/kvp_checkup/netspeed_cfg"))
+        if (url.ends_with("api/kvp_checkup/netspeed_cfg"))
             return Reply::json(
                 {{"IP", "203.0.113.9"},
                  {"NETWORK_NAME", "Bench Net"},
                  {"SPEED_CONFIG",
                   {{{"NAME", "Bench"}, {"URL", kSpeedFile}, {"SIZE", kSpeedFileBytes}}}}});
-        if (endsWith(url, "api/login/config"))
+        if (url.ends_with("api/login/config"))
             return Reply::json(
                 {{"LOGIN_METHOD", {{"APPLE", false}, {"FACEBOOK", false}, {"GOOGLE", false}}}});
-        if (endsWith(url, "app/phone/app_login"))
+        if (url.ends_with("app/phone/app_login"))
             return Reply::json({{"result", 0},
                                 {"token", "tok-bench"},
                                 {"member_id", 5},
                                 {"member_account", kAccount}});
-        if (endsWith(url, "app/phone/price"))
+        if (url.ends_with("app/phone/price"))
             return Reply::text("<html><body><h1>Trade in</h1></body></html>", "text/html");
-        if (endsWith(url, "token.json")) return Reply::json({{"result", 0}});
+        if (url.ends_with("token.json")) return Reply::json({{"result", 0}});
         return Reply::json({{"RESULT", 0}});
     }
 
