@@ -362,9 +362,29 @@ std::string clipped(std::string text, size_t total, size_t limit) {
     return text + format("\xE2\x80\xA6 %lu bytes more", static_cast<unsigned long>(total - cut));
 }
 
+// Whether any name in the text could mark a secret: every branch below needs one of these words
+// in the text folded as names are, so the common line is passed on without a look at each name.
+bool mayHoldSecret(std::string_view text) {
+    // Plain loops: this runs on every log line, also in unoptimised builds.
+    std::string folded(text.size(), '\0');
+    char* out = folded.data();
+    for (char c : text)
+        if (c != '_' && c != '-') *out++ = lowered(c);
+    folded.resize(static_cast<size_t>(out - folded.data()));
+    for (std::string_view word :
+         {std::string_view("://"), std::string_view("code"), std::string_view("bearer")})
+        if (folded.find(word) != std::string::npos) return true;
+    for (std::string_view word : kSecretParts)
+        if (folded.find(word) != std::string::npos) return true;
+    for (std::string_view word : kSecretWords)
+        if (folded.find(word) != std::string::npos) return true;
+    return false;
+}
+
 }  // namespace
 
 std::string redactSecrets(std::string_view text) {
+    if (!mayHoldSecret(text)) return std::string(text);
     std::string out;
     bool changed = false;
     size_t copied = 0;  // text before this is in `out`
