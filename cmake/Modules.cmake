@@ -255,13 +255,18 @@ std::shared_ptr<void> makeAppEnvironment() {
 ]=])
 endfunction()
 
-# kv_test(<name> [APP] LIBS <targets>... [SEPARATE <files>...] [SPLIT <suites>...])
+# Consecutive suites of a program that share one ctest entry (cmake/ListTestSuites.cmake).
+set(KV_CTEST_SUITES_PER_ENTRY 4 CACHE STRING "Test suites per ctest entry")
+
+# kv_test(<name> [APP] [HEAVY] LIBS <targets>... [SEPARATE <files>...] [SPLIT <suites>...])
 # Builds every *_test.cpp under the calling folder into test program test_<name>. With APP, each
 # test's environment also holds the shared objects of the app subsystems the program links (their
 # environment fragments, kv_module ENVIRONMENT). Each case of a suite named in SPLIT is a ctest
-# entry of its own (cmake/ListTestSuites.cmake).
+# entry of its own (cmake/ListTestSuites.cmake). HEAVY: every suite takes long enough to be an
+# entry of its own, and ctest starts these entries first, so that none of them is left to run
+# alone at the end; on a busy machine they may take three times the preset's limit.
 function(kv_test name)
-  cmake_parse_arguments(ARG "APP" "" "LIBS;SEPARATE;SPLIT" ${ARGN})
+  cmake_parse_arguments(ARG "APP;HEAVY" "" "LIBS;SEPARATE;SPLIT" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${sources})
   kv_separate(${ARG_SEPARATE})
@@ -283,21 +288,28 @@ function(kv_test name)
     gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "KV_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output" LABELS test_${name})
   else()
-    kv_add_test_suites(test_${name} ${ARG_SPLIT})
+    if(ARG_HEAVY)
+      kv_add_test_suites(test_${name} BATCH 1 COST 1000 TIMEOUT 900 SPLIT ${ARG_SPLIT})
+    else()
+      kv_add_test_suites(test_${name} BATCH ${KV_CTEST_SUITES_PER_ENTRY} SPLIT ${ARG_SPLIT})
+    endif()
   endif()
 endfunction()
 
-# kv_add_test_suites(<program> [<suite to split>...]): after each link, lists the program's test
-# suites as ctest entries (cmake/ListTestSuites.cmake); until the first link, ctest shows
-# <program>_NOT_BUILT.
+# kv_add_test_suites(<program> [BATCH <n>] [COST <n>] [TIMEOUT <s>] [SPLIT <suite>...]): after
+# each link, lists the program's test suites as ctest entries (cmake/ListTestSuites.cmake); until
+# the first link, ctest shows <program>_NOT_BUILT.
 function(kv_add_test_suites target)
+  cmake_parse_arguments(ARG "" "BATCH;COST;TIMEOUT" "SPLIT" ${ARGN})
   set(base ${CMAKE_CURRENT_BINARY_DIR}/${target})
-  list(JOIN ARGN "," split)
+  list(JOIN ARG_SPLIT "," split)
   add_custom_command(TARGET ${target} POST_BUILD
     BYPRODUCTS ${base}_suites.cmake
     COMMAND ${CMAKE_COMMAND} -D EXECUTABLE=$<TARGET_FILE:${target}> -D OUTPUT=${base}_suites.cmake
       -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output
-      -D LABEL=${target} -D SPLIT=${split} -P ${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake
+      -D LABEL=${target} -D SPLIT=${split} -D BATCH=${ARG_BATCH} -D COST=${ARG_COST}
+      -D TIMEOUT=${ARG_TIMEOUT}
+      -P ${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake
     VERBATIM)
   file(WRITE ${base}_include.cmake
     "if(EXISTS \"${base}_suites.cmake\")\n"
