@@ -20,9 +20,9 @@
 
 #if defined(KV_TEXT_LEAK_CHECKED)
 #include <fontconfig/fontconfig.h>
+#include <sanitizer/lsan_interface.h>
 
-#include <atomic>
-#include <cstdlib>
+#include <mutex>
 
 // Fontconfig keeps a few blocks of its configuration for the life of the process; they are not
 // leaks of ours. The leak checker reads this list when the program exits.
@@ -40,20 +40,17 @@ namespace text {
 namespace {
 #if defined(KV_TEXT_LEAK_CHECKED)
 // Matching a leak against the list above runs the symbolizer over the whole program at every exit
-// (a third of a second of CPU, more than a short test's own work), so fontconfig is told to let go
-// of its blocks once the last engine has gone: the main thread's engine goes before the exit
-// handlers run. An engine of a thread still running at exit keeps fontconfig's blocks in use, and
-// the list covers them.
-std::atomic<int>& liveEngines() {
-    static std::atomic<int> count{0};
-    return count;
-}
-
-void releaseFontconfigAtExit() {
-    static const bool registered = std::atexit([] {
-                                       if (liveEngines().load() == 0) FcFini();
-                                   }) == 0;
-    (void)registered;
+// (a third of a second of CPU, more than a short test's own work). Fontconfig is loaded once, here,
+// with the leak checker looking away, so that the blocks it keeps are never reported; the list
+// still covers any it takes later. (Releasing them at exit instead is not safe: Cairo's and
+// Pango's caches may still hold fontconfig's, and it aborts.)
+void loadFontconfigUnchecked() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        __lsan_disable();
+        FcInit();
+        __lsan_enable();
+    });
 }
 #endif
 
@@ -64,8 +61,7 @@ struct Engine {
 
     Engine() {
 #if defined(KV_TEXT_LEAK_CHECKED)
-        releaseFontconfigAtExit();
-        ++liveEngines();
+        loadFontconfigUnchecked();
 #endif
         map = pango_cairo_font_map_new();
         ctx = pango_font_map_create_context(map);
@@ -83,9 +79,6 @@ struct Engine {
     ~Engine() {
         g_object_unref(ctx);
         g_object_unref(map);
-#if defined(KV_TEXT_LEAK_CHECKED)
-        --liveEngines();
-#endif
     }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
