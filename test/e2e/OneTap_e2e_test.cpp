@@ -45,7 +45,13 @@ struct ProfileCase {
     // Built tests of parts the model lacks though the catalogue offers them: skipped with the
     // reason "this device has no ...", never failed.
     std::set<CheckType> absent = {};
+    // Failing tests whose reason is checked here, by a part of it.
+    std::map<CheckType, const char*> reasons = {};
 };
+
+// What the camera tests measured when the person answered No.
+constexpr const char* kStayedBlack = "The picture stayed black.";
+constexpr const char* kDidNotChange = "The picture did not change at all";
 
 const ProfileCase kProfiles[] = {
     {"iphone-8", {}},
@@ -73,7 +79,9 @@ const ProfileCase kProfiles[] = {
     // camera and face tests and the flashlight check, which films through it.
     {"iphone-15-pro-aged",
      {CheckTypeReceiver, CheckTypeMicBack, CheckTypeBarometer, CheckTypeCameraBack,
-      CheckTypeBackFace, CheckTypeFlashlight}},
+      CheckTypeBackFace, CheckTypeFlashlight},
+     {},
+     {{CheckTypeCameraBack, kStayedBlack}}},
     // A dead compass (no heading), a noisy accelerometer (its samples jump far beyond a hand's
     // tremor; the vibration check still sees the motor), a dead depth camera (no depth on the
     // face), a dead wireless charging coil, a dead front camera (its camera and face tests), a
@@ -84,7 +92,9 @@ const ProfileCase kProfiles[] = {
     // switch test for this model.
     {"iphone-15-pro-worn",
      {CheckTypeCompass, CheckTypeDirection, CheckTypeFaceID, CheckTypeWirelessCharge,
-      CheckTypeCameraFront, CheckTypeFrontFace, CheckTypeSleepButton, CheckTypeApproach}},
+      CheckTypeCameraFront, CheckTypeFrontFace, CheckTypeSleepButton, CheckTypeApproach},
+     {},
+     {{CheckTypeCameraFront, kStayedBlack}}},
     // A depth camera with holes in its map, a dead depth scanner (no mesh), a frozen front camera
     // (its picture does not change, no face shows) and a dead telephoto camera. The short line
     // of dead pixels lies in the strip the panel no longer feels: the person sees it on the white
@@ -93,10 +103,15 @@ const ProfileCase kProfiles[] = {
     // the person wipes them (Touch Dead Zones).
     {"iphone-15-pro-cracked",
      {CheckTypeDeadPixel, CheckTypeFaceID, CheckTypeLidar, CheckTypeCameraFront, CheckTypeFrontFace,
-      CheckTypeCameraBackTelephoto, CheckTypeDeadZone}},
+      CheckTypeCameraBackTelephoto, CheckTypeDeadZone},
+     {},
+     {{CheckTypeCameraFront, kDidNotChange}, {CheckTypeCameraBackTelephoto, kStayedBlack}}},
     // A dead ultra-wide camera, a deaf NFC reader and a dead GPS receiver (no fix); the weak
     // Bluetooth radio is still powered on, which is what the one-tap's Bluetooth check looks at.
-    {"iphone-15-pro-water-damaged", {CheckTypeCameraBackUltraWide, CheckTypeNFC, CheckTypeGPS}},
+    {"iphone-15-pro-water-damaged",
+     {CheckTypeCameraBackUltraWide, CheckTypeNFC, CheckTypeGPS},
+     {},
+     {{CheckTypeCameraBackUltraWide, kStayedBlack}}},
     // The jack does not sense the headset (so the earphone check, which needs it, fails too), the
     // home button does not click (the screenshot pair is top and home on this model), and the
     // charging port takes no power.
@@ -219,6 +234,17 @@ void expectRunShows(const ProfileCase& c, const ProfileRun& run) {
         }
         EXPECT_EQ(row.score, row.outcome == "passed" ? "100" : "0");
         (row.outcome == "passed" ? passedIds : failedIds).insert(std::to_string(id));
+    }
+    // Every failed row says why, in words of its own test.
+    for (const auto& [id, row] : rows) {
+        if (row.outcome != "failed") continue;
+        EXPECT_FALSE(row.reason.empty()) << "test " << id;
+        EXPECT_NE(row.reason, "the check found a fault") << "test " << id;
+    }
+    for (const auto& [id, reason] : c.reasons) {
+        ASSERT_TRUE(rows.count(id)) << "test " << id;
+        EXPECT_TRUE(contains(rows.at(id).reason, reason))
+            << "test " << id << ": " << rows.at(id).reason;
     }
     for (CheckType id : c.failing) EXPECT_TRUE(rows.count(id)) << "test " << id << " ran";
     for (CheckType id : c.absent) EXPECT_TRUE(rows.count(id)) << "test " << id << " ran";

@@ -154,7 +154,10 @@ const ProfessionalWornCase kWornProfiles[] = {
       {CheckTypeDeadZonePro, {"failed", "Some blocks could not be wiped"}},
       {CheckTypeSpeakerPro, {"failed", "The sound did not meet the standard at every volume."}},
       {CheckTypeMicBottomPro, {"failed", "The sound did not meet the standard at every volume."}},
-      {CheckTypeFlashlightPro, {"failed", "the check found a fault"}},
+      {CheckTypeFlashlightPro,
+       {"failed",
+        "The light the camera measured did not rise with the flashlight at these levels: 60%, "
+        "100%."}},
       {CheckTypeBatteryCharge, {"failed", "Charging too slowly"}},
       {CheckTypeWiFiPro, {"skipped", "Skip"}}}},
     // The dead pixels show on every colour but black; the edge ring's strokes are felt on either

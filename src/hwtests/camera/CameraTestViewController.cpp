@@ -172,6 +172,7 @@ bool CameraTestViewController::startVideoCapture() {
     avCaptureDevice_ = device;
     avCaptureSession_ = session;
     firstFrame_ = true;
+    picture_.reset();
     session->startRunning();
     msgTitle_->setText(CustomUtil::langStr(deviceName_.value_or("")));
     std::weak_ptr<CameraTestViewController> weak =
@@ -188,9 +189,10 @@ bool CameraTestViewController::startVideoCapture() {
 void CameraTestViewController::captureOutput_didOutputSampleBuffer_fromConnection(
     camera::VideoDataOutput&, const camera::SampleBuffer& sampleBuffer,
     const camera::CaptureConnection&) {
-    if (!firstFrame_.exchange(false)) return;
     const auto& pixels = sampleBuffer.imageBuffer();
     if (!pixels) return;
+    picture_.look(*pixels);
+    if (!firstFrame_.exchange(false)) return;
     pixels->lockBaseAddress();
     CustomSetting::showInfoOnMonitor(os::format(
         "Capture pixel format=%@", camerascreens::pixelFormatName(pixels->pixelFormatType())));
@@ -217,9 +219,26 @@ void CameraTestViewController::yesPressed() {
 }
 
 void CameraTestViewController::noPressed() {
+    if (hasEnded()) return;
+    strDict_[kTestStringFailedMessage] = reasonForNo(picture_.picture());
+    setupString(strDict_);
     stopCapture();
     testFailed();
     if (cameraView_) cameraView_->removeFromSuperview();
+}
+
+std::string CameraTestViewController::reasonForNo(PictureWatch::Picture picture) {
+    switch (picture) {
+        case PictureWatch::Picture::Black:
+            return CustomUtil::langStr("LOCALIZE_CAMERATEST_FAILED_BLACK");
+        case PictureWatch::Picture::Still:
+            return CustomUtil::langStr("LOCALIZE_CAMERATEST_FAILED_STILL");
+        case PictureWatch::Picture::Unseen:
+        case PictureWatch::Picture::Changing:
+            break;
+    }
+    // The frames showed nothing wrong: the person's answer is the reason.
+    return CustomUtil::langStr("LOCALIZE_CAMERATEST_FAILED_ANSWERED_NO");
 }
 
 void CameraTestViewController::initializationFailed() {

@@ -10,6 +10,7 @@
 #include "camera/CaptureSession.h"
 #include "core/CheckTypes.h"
 #include "framework/TestViewController.h"
+#include "hwtests/camera/PictureWatch.h"
 #include "os/Timer.h"
 
 namespace camera {
@@ -49,6 +50,8 @@ class CameraTestViewController : public TestViewController,
     void updateLabel();
     void startCountDown();
     void yesPressed();
+    // Fails with what the frames showed as the reason: a person's No says the picture is wrong,
+    // the frames say how.
     void noPressed();
     void initializationFailed();
     void stopCapture();
@@ -65,6 +68,8 @@ class CameraTestViewController : public TestViewController,
     const std::shared_ptr<ui::Button>& noBtn() const { return noBtn_; }
     const std::optional<std::string>& deviceName() const { return deviceName_; }
     bool isCapturing() const { return avCaptureSession_ != nullptr; }
+    // The failure message of a No, in the run's language, from what the frames showed.
+    static std::string reasonForNo(PictureWatch::Picture picture);
 
   private:
     // A device that lacks the camera: not available, with the reason.
@@ -78,6 +83,7 @@ class CameraTestViewController : public TestViewController,
     std::shared_ptr<camera::CaptureSession> avCaptureSession_;
     std::shared_ptr<camera::VideoPreviewLayer> previewLayer_;
     std::atomic<bool> firstFrame_{false};  // shared with the capture queue
+    PictureWatch picture_;                 // fed on the capture queue
     os::TimerSlot cameraTimer_;
     os::TimerSlot startCountDownTimer_;
     bool setUp_ = false;

@@ -265,7 +265,22 @@ void FlashlightProTestViewController::showExamDetails() {
     showResultDetailWithTitles_results_descriptions(titles, results, std::nullopt);
     const auto passed = std::all_of(levelResults_.begin() + 1, levelResults_.end(),
                                     [](bool result) { return result; });
+    if (!passed) {
+        strDict_[kTestStringFailedMessage] = failedLevelsReason(levelResults_);
+        setupString(strDict_);
+    }
     showCompleteButtonWithCompletion([passed] { return passed; });
+}
+
+std::string FlashlightProTestViewController::failedLevelsReason(
+    const std::array<bool, kLevels>& levelResults) {
+    std::string levels;
+    for (int i = 1; i < kLevels; ++i) {
+        if (levelResults[static_cast<size_t>(i)]) continue;
+        levels += os::format("%@%d%%", std::string(levels.empty() ? "" : ", "), 20 * i);
+    }
+    if (levels.empty()) return "";
+    return os::format(CustomUtil::langStr("LOCALIZE_FLASH_PRO_FAILED_LEVELS"), levels);
 }
 
 os::Value FlashlightProTestViewController::examLog() const {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "camera/CaptureSession.h"
@@ -69,6 +70,9 @@ class FlashlightProTestViewController : public TestProViewController,
         int32_t tolerance;
     };
     static Judgement judgeLevel(int k, int32_t v, int32_t h, int32_t level1);
+    // The failure message naming the torch levels (20 % to 100 %) whose light the camera did not
+    // measure rising as it should, in the run's language; empty when every level passed.
+    static std::string failedLevelsReason(const std::array<bool, kLevels>& levelResults);
 
   private:
     TestStrings strDict_;

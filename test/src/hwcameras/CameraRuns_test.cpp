@@ -15,6 +15,8 @@ using Outcome = ScoreTable::Outcome;
 struct RunCase {
     const char* profile;
     std::map<CheckType, Outcome> outcomes;
+    // The reason a failed camera test gives, from what its frames showed.
+    std::map<CheckType, const char*> reasons = {};
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) {
@@ -33,8 +35,11 @@ TEST_P(CameraRunTest, EachWornPartFailsOnlyItsOwnTests) {
     auto user = person(tester);
     ASSERT_TRUE(user.startOneTapRun());
     ASSERT_TRUE(user.followOneTapRun(400));
-    const auto rows =
-        ScoreTable::ofOneTapRun(before, [&page](CheckType type) { return page->commentOf(type); });
+    // As the command's table gives them: the run's comment, else the screen's failure message.
+    const auto rows = ScoreTable::ofOneTapRun(before, [&page](CheckType type) {
+        if (auto comment = page->commentOf(type)) return comment;
+        return page->failureMessageOf(type);
+    });
     std::string lines;
     for (const auto& line : user.journal()) lines += line + "\n";
     SCOPED_TRACE(lines);
@@ -45,6 +50,9 @@ TEST_P(CameraRunTest, EachWornPartFailsOnlyItsOwnTests) {
                   ScoreTable::outcomeName(c.outcomes.at(row.id)));
         if (row.outcome == Outcome::Skipped) {
             EXPECT_EQ(row.reason, "This device has no such camera.");
+        }
+        if (const auto reason = c.reasons.find(row.id); reason != c.reasons.end()) {
+            EXPECT_EQ(row.reason, reason->second);
         }
     }
     const auto& journal = user.journal();
@@ -73,6 +81,9 @@ const std::map<CheckType, Outcome> kAllPass = {{CheckTypeCameraFront, Outcome::P
                                                {CheckTypeBackFace, Outcome::Passed},
                                                {CheckTypeNFC, Outcome::Passed}};
 
+constexpr const char* kPictureBlack = "The picture stayed black.";
+constexpr const char* kPictureStill = "The picture did not change at all while the test ran.";
+
 std::map<CheckType, Outcome> with(std::map<CheckType, Outcome> outcomes,
                                   const std::map<CheckType, Outcome>& changes) {
     for (const auto& [type, outcome] : changes) outcomes[type] = outcome;
@@ -87,20 +98,27 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"iphone-8", with(kAllPass, {{CheckTypeCameraBackTelephoto, Outcome::Skipped},
                                             {CheckTypeCameraBackUltraWide, Outcome::Skipped}})},
         // A dead front camera: black frames, no face.
-        RunCase{"iphone-15-pro-worn", with(kAllPass, {{CheckTypeCameraFront, Outcome::Failed},
-                                                      {CheckTypeFrontFace, Outcome::Failed}})},
-        // A frozen front camera and a dead telephoto camera.
-        RunCase{"iphone-15-pro-cracked",
+        RunCase{"iphone-15-pro-worn",
                 with(kAllPass, {{CheckTypeCameraFront, Outcome::Failed},
-                                {CheckTypeFrontFace, Outcome::Failed},
-                                {CheckTypeCameraBackTelephoto, Outcome::Failed}})},
+                                {CheckTypeFrontFace, Outcome::Failed}}),
+                {{CheckTypeCameraFront, kPictureBlack}}},
+        // A frozen front camera and a dead telephoto camera.
+        RunCase{
+            "iphone-15-pro-cracked",
+            with(kAllPass, {{CheckTypeCameraFront, Outcome::Failed},
+                            {CheckTypeFrontFace, Outcome::Failed},
+                            {CheckTypeCameraBackTelephoto, Outcome::Failed}}),
+            {{CheckTypeCameraFront, kPictureStill}, {CheckTypeCameraBackTelephoto, kPictureBlack}}},
         // A dead back wide camera; the telephoto and ultra-wide ones still see.
-        RunCase{"iphone-15-pro-aged", with(kAllPass, {{CheckTypeCameraBack, Outcome::Failed},
-                                                      {CheckTypeBackFace, Outcome::Failed}})},
+        RunCase{"iphone-15-pro-aged",
+                with(kAllPass, {{CheckTypeCameraBack, Outcome::Failed},
+                                {CheckTypeBackFace, Outcome::Failed}}),
+                {{CheckTypeCameraBack, kPictureBlack}}},
         // A dead ultra-wide camera and a deaf NFC reader.
         RunCase{"iphone-15-pro-water-damaged",
                 with(kAllPass, {{CheckTypeCameraBackUltraWide, Outcome::Failed},
-                                {CheckTypeNFC, Outcome::Failed}})}),
+                                {CheckTypeNFC, Outcome::Failed}}),
+                {{CheckTypeCameraBackUltraWide, kPictureBlack}}}),
     [](const testing::TestParamInfo<RunCase>& info) {
         std::string name = info.param.profile;
         std::replace(name.begin(), name.end(), '-', '_');

@@ -243,10 +243,17 @@ TEST_P(FlashlightProTest, TheLevelsFollowTheTorch) {
     auto user = person(tester);
     follow(user, tester, 2);  // Complete
     tester.wait(1.0);
-    if (c.passes)
+    if (c.passes) {
         EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
-    else
+    } else {
         EXPECT_TRUE(screen->isFailed());
+        // The failure says which levels the camera did not see the light rise at.
+        const auto message = screen->stringDict().find(kTestStringFailedMessage);
+        ASSERT_NE(message, screen->stringDict().end());
+        EXPECT_NE(message->second.find("did not rise with the flashlight at these levels"),
+                  std::string::npos)
+            << message->second;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FlashlightProTest,
