@@ -1,5 +1,6 @@
 // The one-tap benchmarks with scripted timings: the figures they store, their pass rules, the
-// trials that stop when the speed stops improving, too little storage, and a time of zero.
+// trials that stop when the speed stops improving, too little storage, a worn-out storage, and a
+// time of zero.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include "flows/BenchmarkWork.h"
 #include "flows/SubCheckOneTapViewController.h"
 #include "hw/Device.h"
+#include "hw/Faults.h"
+#include "hw/StorageMedium.h"
 #include "hw/SystemInfo.h"
 #include "os/Clock.h"
 #include "os/Format.h"
@@ -62,6 +65,36 @@ TEST_F(BenchmarksTest, StorageSpeedsComeFromTheBytesWrittenAndRead) {
         EXPECT_EQ(phoneInfo("DISK_READ_SCORE"), std::to_string(c.read));
         EXPECT_GE(os::Clock::shared().now() - before, c.writeSeconds + c.readSeconds - 1e-6)
             << "virtual time moved on by the measured time";
+        for (const char* name : {"tmpFile", "tmpFile0", "tmpFile1"})
+            EXPECT_FALSE(std::filesystem::exists(os::Sandbox::shared().documents() / name));
+    }
+}
+
+TEST_F(BenchmarksTest, AStorageThatKeepsNothingFailsInsteadOfLookingFast) {
+    struct Case {
+        const char* what;
+        bool worn;
+        int write, read;
+        CheckScore score;
+    };
+    // The same quick timings on both: only the worn flash, whose files come back empty, fails.
+    const Case cases[] = {{"healthy", false, 100, 600, 100}, {"worn out", true, -1, -1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.worn) hw::Device::current().setFault(hw::kPartStorage, hw::Fault{.dead = true});
+        auto runner = runnerWith({1, 0.1});
+        runner->startStage(CheckTypeHDD);
+        finish(*runner);
+        EXPECT_EQ(runner->storageWriteSpeed(), c.write);
+        EXPECT_EQ(runner->storageReadSpeed(), c.read);
+        EXPECT_EQ(runner->score(), c.score);
+        if (c.worn)
+            EXPECT_EQ(runner->comment(), CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_STORAGE_FILES"));
+        else
+            EXPECT_FALSE(runner->comment());
+        // No figure is kept for what was not measured.
+        EXPECT_EQ(phoneInfo("DISK_WRITE_SCORE"), std::to_string(c.write));
+        EXPECT_EQ(phoneInfo("DISK_READ_SCORE"), std::to_string(c.read));
         for (const char* name : {"tmpFile", "tmpFile0", "tmpFile1"})
             EXPECT_FALSE(std::filesystem::exists(os::Sandbox::shared().documents() / name));
     }
