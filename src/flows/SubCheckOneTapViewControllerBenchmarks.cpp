@@ -16,6 +16,7 @@
 #include "flows/StorageBenchmark.h"
 #include "flows/SubCheckOneTapViewController.h"
 #include "hw/Device.h"
+#include "hw/MemoryPressure.h"
 #include "hw/SystemInfo.h"
 #include "os/Format.h"
 #include "os/Queue.h"
@@ -172,6 +173,8 @@ void SubCheckOneTapViewController::testMemory(int32_t threads) {
         }
         srcArray_[i] = BenchmarkBuffer(length * sizeof(double));
         dstArray_[i] = BenchmarkBuffer(length * sizeof(double));
+        // A device short of memory answers with a warning, which ends the trials after this one.
+        hw::MemoryPressure::allocated(2 * length * sizeof(double));
         // Memory the system will not give counts as a memory warning.
         if (!srcArray_[i] || !dstArray_[i]) {
             isMemWarning_ = true;

@@ -81,8 +81,8 @@ const ProfileCase kProfiles[] = {
     // dead side button (the screenshot pair stays silent) and a stuck proximity sensor. The weak
     // torch still changes the light the flashlight check sees (the professional test's levels
     // find it); the slow Wi-Fi keeps its link (only the speed test measures its pace); its memory
-    // pressure warns the single-test list's memory screen; the catalogue offers no ring/silent
-    // switch test for this model.
+    // pressure warns both memory benchmarks, which stop climbing and judge the speed they had; the
+    // catalogue offers no ring/silent switch test for this model.
     {"iphone-15-pro-worn",
      {CheckTypeCompass, CheckTypeDirection, CheckTypeFaceID, CheckTypeWirelessCharge,
       CheckTypeCameraFront, CheckTypeFrontFace, CheckTypeSleepButton, CheckTypeApproach}},
