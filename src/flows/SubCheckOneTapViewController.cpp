@@ -12,6 +12,7 @@
 #include "flows/onetap/OneTapInlineCheck.h"
 #include "flows/onetap/OneTapInlineChecks.h"
 #include "framework/TestViewController.h"
+#include "hw/MemoryPressure.h"
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Queue.h"
@@ -59,6 +60,10 @@ void SubCheckOneTapViewController::viewDidLoad() {
         ui::kApplicationDidBecomeActiveNotification, nullptr, [weak](const os::Notification&) {
             auto runner = weak.lock();
             if (runner && runner->inlineCheck_) runner->inlineCheck_->appDidBecomeActive();
+        });
+    memoryWarning_ = os::NotificationCenter::defaultCenter().addObserver(
+        hw::kMemoryWarningNotification, nullptr, [weak](const os::Notification&) {
+            if (auto runner = weak.lock()) runner->didReceiveMemoryWarning();
         });
 }
 

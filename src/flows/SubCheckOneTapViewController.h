@@ -162,6 +162,7 @@ class SubCheckOneTapViewController : public ui::ViewController,
     // The inline check of the running stage, if it has one.
     std::shared_ptr<OneTapInlineCheck> inlineCheck_;
     os::NotificationCenter::Token didBecomeActive_;
+    os::NotificationCenter::Token memoryWarning_;
 
     // Benchmarks.
     std::shared_ptr<Stopwatch> stopwatch_;

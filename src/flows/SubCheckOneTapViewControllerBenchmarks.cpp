@@ -13,8 +13,10 @@
 #include "flows/BenchmarkRun.h"
 #include "flows/BenchmarkWork.h"
 #include "flows/Stopwatch.h"
+#include "flows/StorageBenchmark.h"
 #include "flows/SubCheckOneTapViewController.h"
 #include "hw/Device.h"
+#include "hw/MemoryPressure.h"
 #include "hw/SystemInfo.h"
 #include "os/Format.h"
 #include "os/Queue.h"
@@ -87,24 +89,18 @@ void SubCheckOneTapViewController::testHDDWrite() {
     removeScratch({"tmpFile", "tmpFile0", "tmpFile1"});
     if (!prepareStorageBuffer()) return;
     const std::span<const char> data = storageBuffer_.bytes().first(kWriteMB * BenchmarkWork::kMB);
-    BenchmarkWork::writeThrough(scratch("tmpFile"), data);
-
+    const bool source = StorageBenchmark::writeScratch(scratch("tmpFile"), data);
     // The files are written side by side on real threads, in every execution mode: the time the
     // disk takes is the measurement.
-    os::Group group;
-    const double mark = stopwatch_->start();
-    for (const char* name : {"tmpFile1", "tmpFile0"}) {
-        const auto path = scratch(name);
-        group.async(os::Queue::io(), [path, data] {
-            if (!BenchmarkWork::writeThrough(path, data))
-                benchLog(os::format("The scratch file %@ could not be written", path.string()));
-        });
-    }
-    group.wait();
-    const double seconds = measuredSince(mark);
+    const auto written = StorageBenchmark::writeSideBySide(
+        *stopwatch_, {scratch("tmpFile1"), scratch("tmpFile0")}, data);
     removeScratch({"tmpFile", "tmpFile0", "tmpFile1"});
-    // Two files of 50 MB were written in that time.
-    storageWriteSpeed_ = wholeSpeed(2.0 * kWriteMB / seconds);
+    // Two files of 50 MB were written in that time; a file the storage did not keep measured
+    // nothing.
+    storageWriteSpeed_ = source && written.complete
+                             ? StorageBenchmark::wholeMBps(2.0 * kWriteMB, written.seconds)
+                             : -1;
+    if (storageWriteSpeed_ < 0) benchLog("Storage benchmark: a scratch file was not kept whole");
     benchLog(os::format("Write Speed: %d", storageWriteSpeed_));
     storeScore("DISK_WRITE_SCORE", storageWriteSpeed_);
     testReadSpeed();
@@ -121,35 +117,24 @@ void SubCheckOneTapViewController::testReadSpeed() {
     if (!prepareStorageBuffer()) return;
     // The text repeats every 1,024 bytes, so the first 30 MB of the buffer are the 30 MB file.
     const std::span<char> buffer = storageBuffer_.bytes();
-    const std::span<const char> data = buffer.first(kReadMB * BenchmarkWork::kMB);
-    for (const char* name : {"tmpFile", "tmpFile0"}) {
-        BenchmarkWork::writeThrough(scratch(name), data);
-        // Read from the storage, not from the pages the write left in memory.
-        BenchmarkWork::evictFromCache(scratch(name));
-    }
-
     // Read side by side on real threads, as they were written.
-    os::Group group;
-    const double mark = stopwatch_->start();
-    size_t slot = 0;
-    for (const char* name : {"tmpFile", "tmpFile0"}) {
-        const auto path = scratch(name);
-        const std::span<char> into = buffer.subspan(kReadSlot * slot++, kReadSlot);
-        group.async(os::Queue::io(), [path, into] {
-            benchLog(os::format("Size:%llu", static_cast<unsigned long long>(
-                                                 BenchmarkWork::readWhole(path, into))));
-        });
-    }
-    group.wait();
-    const double seconds = measuredSince(mark);
+    const auto read = StorageBenchmark::readSideBySide(
+        *stopwatch_, {scratch("tmpFile"), scratch("tmpFile0")},
+        buffer.first(kReadMB * BenchmarkWork::kMB), buffer, kReadSlot);
+    for (const uint64_t size : read.bytes)
+        benchLog(os::format("Size:%llu", static_cast<unsigned long long>(size)));
     removeScratch({"tmpFile", "tmpFile0"});
     storageBuffer_ = BenchmarkBuffer();
-    storageReadSpeed_ = wholeSpeed(2.0 * kReadMB / seconds);
+    // Files that came back short were read in no time: that is no speed.
+    storageReadSpeed_ =
+        read.complete ? StorageBenchmark::wholeMBps(2.0 * kReadMB, read.seconds) : -1;
     storeScore("DISK_READ_SCORE", storageReadSpeed_);
     benchLog(os::format("STORAGE WRITE/READ: %d/%d", storageWriteSpeed_, storageReadSpeed_));
     if (stage_ != CheckTypeHDD) return;
     if (storageWriteSpeed_ >= 20 && storageReadSpeed_ >= 40)
         completeStage(CheckScorePassed);
+    else if (storageWriteSpeed_ < 0 || storageReadSpeed_ < 0)
+        completeStage(CheckScoreFailed, CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_STORAGE_FILES"));
     else
         completeStage(CheckScoreFailed,
                       os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_STORAGE_SLOW"),
@@ -188,6 +173,8 @@ void SubCheckOneTapViewController::testMemory(int32_t threads) {
         }
         srcArray_[i] = BenchmarkBuffer(length * sizeof(double));
         dstArray_[i] = BenchmarkBuffer(length * sizeof(double));
+        // A device short of memory answers with a warning, which ends the trials after this one.
+        hw::MemoryPressure::allocated(2 * length * sizeof(double));
         // Memory the system will not give counts as a memory warning.
         if (!srcArray_[i] || !dstArray_[i]) {
             isMemWarning_ = true;

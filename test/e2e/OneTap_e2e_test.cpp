@@ -70,11 +70,12 @@ const ProfileCase kProfiles[] = {
     // the panel's dead corner lies away from the multi-touch circles, but the block in that
     // corner can never be wiped off (Touch Dead Zones); the worn battery and slow charger are
     // judged by the charge-rate test of the professional run; its coil works (laid on the pad, it
-    // passes wireless charging); its worn-out storage fails the single-test list's storage screen.
+    // passes wireless charging). Its worn-out storage gives back empty files, which fails the
+    // storage benchmark however fast the host is.
     {"iphone-8-worn",
      {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer, CheckTypeGPS,
       CheckTypeGyroscope, CheckTypeTouchID, CheckTypeNFC, CheckTypeVolumeButton, CheckTypeDeadPixel,
-      CheckTypeDeadZone, CheckType3DTouch}},
+      CheckTypeDeadZone, CheckType3DTouch, CheckTypeHDD}},
     // Dead earpiece, blocked rear microphone, dead barometer; a dead back wide camera fails its
     // camera and face tests and the flashlight check, which films through it.
     {"iphone-15-pro-aged",
@@ -88,8 +89,8 @@ const ProfileCase kProfiles[] = {
     // dead side button (the screenshot pair stays silent) and a stuck proximity sensor. The weak
     // torch still changes the light the flashlight check sees (the professional test's levels
     // find it); the slow Wi-Fi keeps its link (only the speed test measures its pace); its memory
-    // pressure warns the single-test list's memory screen; the catalogue offers no ring/silent
-    // switch test for this model.
+    // pressure warns both memory benchmarks, which stop climbing and judge the speed they had; the
+    // catalogue offers no ring/silent switch test for this model.
     {"iphone-15-pro-worn",
      {CheckTypeCompass, CheckTypeDirection, CheckTypeFaceID, CheckTypeWirelessCharge,
       CheckTypeCameraFront, CheckTypeFrontFace, CheckTypeSleepButton, CheckTypeApproach},
@@ -122,7 +123,8 @@ const ProfileCase kProfiles[] = {
 };
 
 // The storage, memory and CPU benchmarks measure the host, which these tests share with others
-// (and run sanitized): they must run and be scored, but their verdict is the host's speed.
+// (and run sanitized): they must run and be scored, but on a healthy part their verdict is the
+// host's speed. A faulted part fails them whatever the host's speed.
 const std::set<CheckType> kHostMeasured = {CheckTypeHDD, CheckTypeMemory, CheckTypeCPU};
 
 // The reasons a test gives when a permission it needs was refused.
@@ -225,7 +227,7 @@ void expectRunShows(const ProfileCase& c, const ProfileRun& run) {
             EXPECT_TRUE(contains(row.reason, "This device has no")) << row.reason;
             continue;
         }
-        if (kHostMeasured.count(id)) {
+        if (kHostMeasured.count(id) && !c.failing.count(id)) {
             // Scored, whichever way the host's speed decides.
             EXPECT_TRUE(row.outcome == "passed" || row.outcome == "failed") << row.outcome;
         } else {
@@ -305,6 +307,11 @@ TEST_P(OneTapProfileTest, ScoresWhatItsFaultsTouch) {
     run.run = start(c, run).get();
     expectRunShows(c, run);
     if (std::string(c.profile) == "iphone-8-worn") {
+        // The worn flash fails the storage row for what it is, not for a speed.
+        const auto rows = tableRows(run.run.output);
+        ASSERT_TRUE(rows.count(CheckTypeHDD));
+        EXPECT_EQ(rows.at(CheckTypeHDD).reason,
+                  "The storage did not give back all of the files written to it.");
         // A certificate and a screenshot to look at.
         fs::copy_file(run.certificate, kvtest::Environment::outputDir() / "onetap-certificate.png",
                       fs::copy_options::overwrite_existing);

@@ -1,19 +1,16 @@
 #include "hwtests/benchmarks/StorageTestViewController.h"
 
 #include <filesystem>
-#include <limits>
 #include <span>
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "flows/BenchmarkRun.h"
 #include "flows/BenchmarkWork.h"
 #include "flows/CheckFlowHooks.h"
 #include "flows/Stopwatch.h"
-#include "hw/StorageMedium.h"
+#include "flows/StorageBenchmark.h"
 #include "hwtests/benchmarks/BenchmarkRecord.h"
 #include "os/Format.h"
-#include "os/Queue.h"
 #include "os/Sandbox.h"
 
 namespace {
@@ -36,20 +33,6 @@ std::filesystem::path hddScratch(const char* name) {
 void removeHddScratch(std::initializer_list<const char*> names) {
     std::error_code ignored;
     for (const char* name : names) std::filesystem::remove(hddScratch(name), ignored);
-}
-
-// Writes the file through to the storage; false unless it then holds all of `data`.
-bool writeScratch(const std::filesystem::path& path, std::span<const char> data) {
-    if (!BenchmarkWork::writeThrough(path, data)) return false;
-    hw::StorageMedium::wroteThrough(path);
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    return !error && size == data.size();
-}
-
-int32_t wholeMBps(double megabytes, double seconds) {
-    return static_cast<int32_t>(
-        std::min(megabytes / seconds, static_cast<double>(std::numeric_limits<int32_t>::max())));
 }
 
 }  // namespace
@@ -137,20 +120,15 @@ void StorageTestViewController::testWriteSpeed() {
     removeHddScratch({"tmpFile", "tmpFile0", "tmpFile1", "tmpFile2"});
     const std::span<const char> data = buffer_.bytes().first(kHddWriteMB * BenchmarkWork::kMB);
     // The source file, as the copies will be; its data stays in memory for them.
-    if (!writeScratch(hddScratch("tmpFile"), data)) fileError_ = true;
-
-    os::Group group;
-    const double mark = stopwatch_->start();
-    for (const char* name : {"tmpFile0", "tmpFile1", "tmpFile2"}) {
-        group.async(os::Queue::io(), [this, path = hddScratch(name), data] {
-            if (!writeScratch(path, data)) fileError_ = true;
-        });
-    }
-    group.wait();
-    const double seconds = BenchmarkRun::measuredSince(*stopwatch_, mark);
+    if (!StorageBenchmark::writeScratch(hddScratch("tmpFile"), data)) fileError_ = true;
+    const auto written = StorageBenchmark::writeSideBySide(
+        *stopwatch_, {hddScratch("tmpFile0"), hddScratch("tmpFile1"), hddScratch("tmpFile2")},
+        data);
     removeHddScratch({"tmpFile", "tmpFile0", "tmpFile1", "tmpFile2"});
+    if (!written.complete) fileError_ = true;
     // Three files of 50 MB; a write that failed measured nothing.
-    storageWriteSpeed_ = fileError_.load() ? -1 : wholeMBps(3.0 * kHddWriteMB, seconds);
+    storageWriteSpeed_ =
+        fileError_.load() ? -1 : StorageBenchmark::wholeMBps(3.0 * kHddWriteMB, written.seconds);
     if (fileError_.load()) CustomSetting::showInfoOnMonitor("Storage test: a scratch file failed");
     advance();
 }
@@ -163,31 +141,13 @@ void StorageTestViewController::testReadSpeed() {
     }
     removeHddScratch({"tmpFile", "tmpFile0"});
     const std::span<char> space = buffer_.bytes();
-    const std::span<const char> data = space.first(kHddReadMB * BenchmarkWork::kMB);
-    bool written = true;
-    for (const char* name : {"tmpFile", "tmpFile0"}) {
-        written = writeScratch(hddScratch(name), data) && written;
-        // Read from the storage, not from the pages the write left in memory.
-        BenchmarkWork::evictFromCache(hddScratch(name));
-    }
-    if (!written) fileError_ = true;
-
-    os::Group group;
-    const double mark = stopwatch_->start();
-    std::atomic<bool> shortRead{false};
-    size_t slot = 0;
-    for (const char* name : {"tmpFile", "tmpFile0"}) {
-        const std::span<char> into = space.subspan(kHddReadSlot * slot++, kHddReadSlot);
-        group.async(os::Queue::io(), [path = hddScratch(name), into, &shortRead] {
-            if (BenchmarkWork::readWhole(path, into) != kHddReadMB * BenchmarkWork::kMB)
-                shortRead = true;
-        });
-    }
-    group.wait();
-    const double seconds = BenchmarkRun::measuredSince(*stopwatch_, mark);
+    const auto read = StorageBenchmark::readSideBySide(
+        *stopwatch_, {hddScratch("tmpFile"), hddScratch("tmpFile0")},
+        space.first(kHddReadMB * BenchmarkWork::kMB), space, kHddReadSlot);
     removeHddScratch({"tmpFile", "tmpFile0"});
-    if (shortRead.load()) fileError_ = true;
-    storageReadSpeed_ = !written || shortRead.load() ? -1 : wholeMBps(2.0 * kHddReadMB, seconds);
+    if (!read.complete) fileError_ = true;
+    storageReadSpeed_ =
+        read.complete ? StorageBenchmark::wholeMBps(2.0 * kHddReadMB, read.seconds) : -1;
     if (fileError_.load()) CustomSetting::showInfoOnMonitor("Storage test: a scratch file failed");
     advance();
 }

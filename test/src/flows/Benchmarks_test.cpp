@@ -1,5 +1,6 @@
 // The one-tap benchmarks with scripted timings: the figures they store, their pass rules, the
-// trials that stop when the speed stops improving, too little storage, and a time of zero.
+// trials that stop when the speed stops improving or a memory warning comes, too little storage, a
+// worn-out storage, and a time of zero.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,9 @@
 #include "flows/BenchmarkWork.h"
 #include "flows/SubCheckOneTapViewController.h"
 #include "hw/Device.h"
+#include "hw/Faults.h"
+#include "hw/MemoryPressure.h"
+#include "hw/StorageMedium.h"
 #include "hw/SystemInfo.h"
 #include "os/Clock.h"
 #include "os/Format.h"
@@ -67,6 +71,36 @@ TEST_F(BenchmarksTest, StorageSpeedsComeFromTheBytesWrittenAndRead) {
     }
 }
 
+TEST_F(BenchmarksTest, AStorageThatKeepsNothingFailsInsteadOfLookingFast) {
+    struct Case {
+        const char* what;
+        bool worn;
+        int write, read;
+        CheckScore score;
+    };
+    // The same quick timings on both: only the worn flash, whose files come back empty, fails.
+    const Case cases[] = {{"healthy", false, 100, 600, 100}, {"worn out", true, -1, -1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.worn) hw::Device::current().setFault(hw::kPartStorage, hw::Fault{.dead = true});
+        auto runner = runnerWith({1, 0.1});
+        runner->startStage(CheckTypeHDD);
+        finish(*runner);
+        EXPECT_EQ(runner->storageWriteSpeed(), c.write);
+        EXPECT_EQ(runner->storageReadSpeed(), c.read);
+        EXPECT_EQ(runner->score(), c.score);
+        if (c.worn)
+            EXPECT_EQ(runner->comment(), CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_STORAGE_FILES"));
+        else
+            EXPECT_FALSE(runner->comment());
+        // No figure is kept for what was not measured.
+        EXPECT_EQ(phoneInfo("DISK_WRITE_SCORE"), std::to_string(c.write));
+        EXPECT_EQ(phoneInfo("DISK_READ_SCORE"), std::to_string(c.read));
+        for (const char* name : {"tmpFile", "tmpFile0", "tmpFile1"})
+            EXPECT_FALSE(std::filesystem::exists(os::Sandbox::shared().documents() / name));
+    }
+}
+
 TEST_F(BenchmarksTest, StorageNeedsMoreThan999999999FreeBytes) {
     for (uint64_t free : {999'999'999ULL, 1'000'000'000ULL}) {
         SCOPED_TRACE(free);
@@ -108,6 +142,31 @@ TEST_F(BenchmarksTest, MemoryTrialsStopWhenTheSpeedStopsImproving) {
                 os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_MEMORY_SLOW"), c.speed, 399));
         }
         EXPECT_EQ(runner->threadCnt(), c.trials);
+        EXPECT_EQ(phoneInfo("MEM_SCORE"), std::to_string(c.speed));
+    }
+}
+
+TEST_F(BenchmarksTest, AMemoryWarningEndsTheTrialsAfterTheOneItCameIn) {
+    hw::Device::current().system().setPhysicalMemory(256ULL << 20);
+    struct Case {
+        const char* what;
+        bool shortOfMemory;
+        int speed;
+        int trials;
+    };
+    // 400, then 500 MB/s, then a slower third trial: a healthy device climbs to three; one short
+    // of memory warns at the first trial's buffers, and that trial's speed is judged.
+    const Case cases[] = {{"healthy", false, 500, 3}, {"short of memory", true, 400, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.shortOfMemory)
+            hw::Device::current().setFault(hw::kPartMemory, hw::Fault{.dead = true});
+        auto runner = runnerWith({75.0 / 400.5, 150.0 / 500.5, 10.0});
+        runner->startStage(CheckTypeMemory);
+        finish(*runner);
+        EXPECT_EQ(runner->memSpeed(), c.speed);
+        EXPECT_EQ(runner->threadCnt(), c.trials);
+        EXPECT_EQ(runner->score(), 100);
         EXPECT_EQ(phoneInfo("MEM_SCORE"), std::to_string(c.speed));
     }
 }

@@ -1,0 +1,70 @@
+#include "flows/StorageBenchmark.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <system_error>
+
+#include "flows/BenchmarkRun.h"
+#include "flows/BenchmarkWork.h"
+#include "flows/Stopwatch.h"
+#include "hw/StorageMedium.h"
+#include "os/Queue.h"
+
+bool StorageBenchmark::writeScratch(const std::filesystem::path& path, std::span<const char> data) {
+    if (!BenchmarkWork::writeThrough(path, data)) return false;
+    hw::StorageMedium::wroteThrough(path);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return !error && size == data.size();
+}
+
+StorageBenchmark::Half StorageBenchmark::writeSideBySide(
+    Stopwatch& stopwatch, const std::vector<std::filesystem::path>& files,
+    std::span<const char> data) {
+    Half half;
+    half.bytes.assign(files.size(), 0);
+    // The time the disk takes is the measurement: real threads in every execution mode.
+    os::Group group;
+    const double mark = stopwatch.start();
+    for (size_t i = 0; i < files.size(); ++i) {
+        group.async(os::Queue::io(), [&path = files[i], &kept = half.bytes[i], data] {
+            if (writeScratch(path, data)) kept = data.size();
+        });
+    }
+    group.wait();
+    half.seconds = BenchmarkRun::measuredSince(stopwatch, mark);
+    half.complete = std::ranges::all_of(half.bytes, [&](uint64_t n) { return n == data.size(); });
+    return half;
+}
+
+StorageBenchmark::Half StorageBenchmark::readSideBySide(
+    Stopwatch& stopwatch, const std::vector<std::filesystem::path>& files,
+    std::span<const char> data, std::span<char> space, size_t slot) {
+    Half half;
+    half.bytes.assign(files.size(), 0);
+    bool written = true;
+    for (const auto& path : files) {
+        written = writeScratch(path, data) && written;
+        // Read from the storage, not from the pages the write left in memory.
+        BenchmarkWork::evictFromCache(path);
+    }
+    os::Group group;
+    const double mark = stopwatch.start();
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::span<char> into = space.subspan(slot * i, slot);
+        group.async(os::Queue::io(), [&path = files[i], &read = half.bytes[i], into] {
+            read = BenchmarkWork::readWhole(path, into);
+        });
+    }
+    group.wait();
+    half.seconds = BenchmarkRun::measuredSince(stopwatch, mark);
+    half.complete =
+        written && std::ranges::all_of(half.bytes, [&](uint64_t n) { return n == data.size(); });
+    return half;
+}
+
+int32_t StorageBenchmark::wholeMBps(double megabytes, double seconds) {
+    return static_cast<int32_t>(
+        std::min(megabytes / seconds, static_cast<double>(std::numeric_limits<int32_t>::max())));
+}
