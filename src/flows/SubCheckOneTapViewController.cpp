@@ -179,21 +179,28 @@ void SubCheckOneTapViewController::openScreen(CheckType type) {
     } else {
         screen->view()->setFrame({0, 0, view()->bounds().width(), view()->bounds().height()});
         view()->addSubview(screen->view());
-        if (oneTap->hint) screen->showHint();
+        if (oneTap->hint && testVC_ == screen) screen->showHint();
     }
-    view()->setHidden(false);
+    // A screen that ended its stage as it appeared leaves the panel hidden.
+    if (testVC_ == screen) view()->setHidden(false);
 }
 
 void SubCheckOneTapViewController::makeTestVCFullScreen() {
-    if (!testVC_) return;
-    testVC_->view()->setFrame(ui::Screen::main().bounds());
-    testVC_->setIsFullScreen(true);
+    // The screen may end its stage as it appears (a part the model lacks), which releases it.
+    const auto screen = testVC_;
+    if (!screen) return;
+    screen->view()->setFrame(ui::Screen::main().bounds());
+    screen->setIsFullScreen(true);
     auto& app = ui::Application::shared();
     ui::Window* window = app.keyWindow();
     if (!window && !app.windows().empty()) window = app.windows().back();
     if (!window) return;
-    window->addSubview(testVC_->view());
-    window->bringSubviewToFront(testVC_->view().get());
+    window->addSubview(screen->view());
+    if (testVC_ != screen) {
+        if (screen->view()->superview()) screen->view()->removeFromSuperview();
+        return;
+    }
+    window->bringSubviewToFront(screen->view().get());
     // Alerts stand above the app's views. The screen's appearance may already have presented one
     // (a question before it starts): keep it in front of the screen, or nobody can answer it.
     auto root = window->rootViewController();

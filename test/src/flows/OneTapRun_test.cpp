@@ -204,6 +204,43 @@ TEST_F(OneTapRunTest, TestsWithoutAScreenAreSkippedWithALogLine) {
     EXPECT_TRUE(logged("Stage 50 skipped"));
 }
 
+// A screen that finds its part missing as it appears (the flashlight's on a model without a torch)
+// ends its stage with its reason, full screen or in the panel, leaves nothing on the window, and
+// the run goes on.
+TEST_F(OneTapRunTest, AScreenThatEndsAsItAppearsEndsItsStageWithItsReason) {
+    class MissingPartScreen : public kvtest::GenericTestScreen {
+      public:
+        void viewDidAppear(bool animated) override {
+            kvtest::GenericTestScreen::viewDidAppear(animated);
+            testUnavailableWithReason("This device has no such part.");
+        }
+    };
+    for (const OneTapStage placement : {OneTapStage::fullScreen(), OneTapStage::embedded(true)}) {
+        SCOPED_TRACE(placement.placement == OneTapStage::Placement::FullScreen ? "full screen"
+                                                                               : "embedded");
+        onlyTests({CheckTypeDeadPixel, CheckTypeGyroscope});
+        std::weak_ptr<MissingPartScreen> made;
+        CheckFlowHooks::shared().registerScreen(
+            {CheckTypeDeadPixel}, placement, [&made](CheckType) {
+                auto screen = std::make_shared<MissingPartScreen>();
+                made = screen;
+                return screen;
+            });
+        registerGeneric({CheckTypeGyroscope});
+        auto page = showPage();
+        start(*page);
+        waitForScreen(CheckTypeGyroscope);  // the catalogue's order: the gyroscope first
+        ASSERT_TRUE(ui::Tester(window).tap("Works"));
+        ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 5));
+        EXPECT_EQ(rowValue(CheckTypeGyroscope, "score"), 100);
+        EXPECT_EQ(rowValue(CheckTypeDeadPixel, "score"), -1);
+        EXPECT_EQ(page->commentOf(CheckTypeDeadPixel), "This device has no such part.");
+        if (const auto screen = made.lock()) EXPECT_FALSE(screen->view()->superview());
+        page->view()->removeFromSuperview();
+        page->removeFromParentViewController();
+    }
+}
+
 TEST_F(OneTapRunTest, ACameraStageFollowsTheCameraPermission) {
     struct Case {
         camera::AuthorizationStatus status;
