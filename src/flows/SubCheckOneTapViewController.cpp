@@ -202,14 +202,17 @@ void SubCheckOneTapViewController::makeTestVCFullScreen() {
     }
     window->bringSubviewToFront(screen->view().get());
     // Alerts stand above the app's views. The screen's appearance may already have presented one
-    // (a question before it starts): keep it in front of the screen, or nobody can answer it.
-    auto root = window->rootViewController();
-    for (auto shown = root ? root->presentedViewController() : nullptr; shown;
-         shown = shown->presentedViewController()) {
-        if (!std::dynamic_pointer_cast<ui::AlertController>(shown)) continue;
-        ui::View* top = shown->view().get();
-        while (top && top->superview() && top->superview() != window) top = top->superview();
-        if (top && top->superview() == window) window->bringSubviewToFront(top);
+    // (a question before it starts, from the app's root or from the screen itself, such as a
+    // requirement it finds unmet): keep it in front of the screen, or nobody can answer it.
+    const std::shared_ptr<ui::ViewController> presenters[] = {window->rootViewController(), screen};
+    for (const auto& presenter : presenters) {
+        for (auto shown = presenter ? presenter->presentedViewController() : nullptr; shown;
+             shown = shown->presentedViewController()) {
+            if (!std::dynamic_pointer_cast<ui::AlertController>(shown)) continue;
+            ui::View* top = shown->view().get();
+            while (top && top->superview() && top->superview() != window) top = top->superview();
+            if (top && top->superview() == window) window->bringSubviewToFront(top);
+        }
     }
     window->makeKeyAndVisible();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "FlowsTest.h"
 #include "audio/AudioSession.h"
@@ -239,6 +240,36 @@ TEST_F(OneTapRunTest, AScreenThatEndsAsItAppearsEndsItsStageWithItsReason) {
         page->view()->removeFromSuperview();
         page->removeFromParentViewController();
     }
+}
+
+// A full-screen test that finds a requirement unmet as it appears (a battery too low to time a
+// charge) says so in an alert of its own, in front of the screen, where the person can answer it;
+// the stage ends and the run goes on.
+TEST_F(OneTapRunTest, AnAlertAFullScreenTestRaisesAsItAppearsStaysInFront) {
+    class UnmetRequirementScreen : public kvtest::GenericTestScreen {
+      public:
+        void viewDidAppear(bool animated) override {
+            kvtest::GenericTestScreen::viewDidAppear(animated);
+            if (std::exchange(told_, true)) return;
+            testCancelledWithTitle_message("Notice", "Charge the battery to 40% first.");
+        }
+
+      private:
+        bool told_ = false;
+    };
+    onlyTests({CheckTypeDeadPixel});
+    CheckFlowHooks::shared().registerScreen(
+        {CheckTypeDeadPixel}, OneTapStage::fullScreen(),
+        [](CheckType) { return std::make_shared<UnmetRequirementScreen>(); });
+    auto page = showPage();
+    start(*page);
+    ui::Tester tester(window);
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return tester.isAlertShowing(); }, 3));
+    EXPECT_EQ(tester.alertMessage(), "Charge the battery to 40% first.");
+    ASSERT_TRUE(tester.tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_UNDERSTAND")))
+        << "the alert stands behind the screen";
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 3));
+    EXPECT_EQ(rowValue(CheckTypeDeadPixel, "score"), 0);
 }
 
 TEST_F(OneTapRunTest, ACameraStageFollowsTheCameraPermission) {
