@@ -261,6 +261,9 @@ void SubCheckOneTapViewController::OneTapFailed(CheckType type) {
             else if (test->countdownRanOut())
                 runner->failureMessages_[type] =
                     CustomUtil::langStr("LOCALIZE_REPORT_REASON_TIME_RAN_OUT");
+        } else if (test && !test->startFailureMessage().empty()) {
+            // Closed from the alert that told why it could not start (a battery too low).
+            runner->failureMessages_[type] = test->startFailureMessage();
         }
         runner->completeStage(
             CheckScoreFailed,

@@ -270,6 +270,8 @@ TEST_F(OneTapRunTest, AnAlertAFullScreenTestRaisesAsItAppearsStaysInFront) {
         << "the alert stands behind the screen";
     ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 3));
     EXPECT_EQ(rowValue(CheckTypeDeadPixel, "score"), 0);
+    EXPECT_EQ(page->failureMessageOf(CheckTypeDeadPixel), "Charge the battery to 40% first.")
+        << "the row says why";
 }
 
 TEST_F(OneTapRunTest, ACameraStageFollowsTheCameraPermission) {
