@@ -184,30 +184,40 @@ void SubCheckOneTapViewController::openScreen(CheckType type) {
     } else {
         screen->view()->setFrame({0, 0, view()->bounds().width(), view()->bounds().height()});
         view()->addSubview(screen->view());
-        if (oneTap->hint) screen->showHint();
+        if (oneTap->hint && testVC_ == screen) screen->showHint();
     }
-    view()->setHidden(false);
+    // A screen that ended its stage as it appeared leaves the panel hidden.
+    if (testVC_ == screen) view()->setHidden(false);
 }
 
 void SubCheckOneTapViewController::makeTestVCFullScreen() {
-    if (!testVC_) return;
-    testVC_->view()->setFrame(ui::Screen::main().bounds());
-    testVC_->setIsFullScreen(true);
+    // The screen may end its stage as it appears (a part the model lacks), which releases it.
+    const auto screen = testVC_;
+    if (!screen) return;
+    screen->view()->setFrame(ui::Screen::main().bounds());
+    screen->setIsFullScreen(true);
     auto& app = ui::Application::shared();
     ui::Window* window = app.keyWindow();
     if (!window && !app.windows().empty()) window = app.windows().back();
     if (!window) return;
-    window->addSubview(testVC_->view());
-    window->bringSubviewToFront(testVC_->view().get());
+    window->addSubview(screen->view());
+    if (testVC_ != screen) {
+        if (screen->view()->superview()) screen->view()->removeFromSuperview();
+        return;
+    }
+    window->bringSubviewToFront(screen->view().get());
     // Alerts stand above the app's views. The screen's appearance may already have presented one
-    // (a question before it starts): keep it in front of the screen, or nobody can answer it.
-    auto root = window->rootViewController();
-    for (auto shown = root ? root->presentedViewController() : nullptr; shown;
-         shown = shown->presentedViewController()) {
-        if (!std::dynamic_pointer_cast<ui::AlertController>(shown)) continue;
-        ui::View* top = shown->view().get();
-        while (top && top->superview() && top->superview() != window) top = top->superview();
-        if (top && top->superview() == window) window->bringSubviewToFront(top);
+    // (a question before it starts, from the app's root or from the screen itself, such as a
+    // requirement it finds unmet): keep it in front of the screen, or nobody can answer it.
+    const std::shared_ptr<ui::ViewController> presenters[] = {window->rootViewController(), screen};
+    for (const auto& presenter : presenters) {
+        for (auto shown = presenter ? presenter->presentedViewController() : nullptr; shown;
+             shown = shown->presentedViewController()) {
+            if (!std::dynamic_pointer_cast<ui::AlertController>(shown)) continue;
+            ui::View* top = shown->view().get();
+            while (top && top->superview() && top->superview() != window) top = top->superview();
+            if (top && top->superview() == window) window->bringSubviewToFront(top);
+        }
     }
     window->makeKeyAndVisible();
 }
@@ -256,6 +266,9 @@ void SubCheckOneTapViewController::OneTapFailed(CheckType type) {
             else if (test->countdownRanOut())
                 runner->failureMessages_[type] =
                     CustomUtil::langStr("LOCALIZE_REPORT_REASON_TIME_RAN_OUT");
+        } else if (test && !test->startFailureMessage().empty()) {
+            // Closed from the alert that told why it could not start (a battery too low).
+            runner->failureMessages_[type] = test->startFailureMessage();
         }
         runner->completeStage(
             CheckScoreFailed,

@@ -192,6 +192,8 @@ class TestViewController : public ui::ViewController,
     bool isFailed() const { return isFailed_; }
     // The countdown reached zero at least once (a screen may judge then rather than fail).
     bool countdownRanOut() const { return countdownRanOut_; }
+    // Why the test was cancelled or failed at its start, as its alert told the person.
+    const std::string& startFailureMessage() const { return startFailureMessage_; }
     // An outcome has been chosen (the failure view of a single test may still be up).
     bool hasEnded() const { return ending_.load() != Ending::Running; }
     int32_t remainTime() const { return remainTime_; }
@@ -281,6 +283,7 @@ class TestViewController : public ui::ViewController,
     bool isFullScreen_ = false;
     bool isFailed_ = false;
     bool countdownRanOut_ = false;
+    std::string startFailureMessage_;
     std::atomic<Ending> ending_{Ending::Running};
     TestStrings stringDict_;
     os::TimerSlot countdownTimer_;

@@ -236,6 +236,7 @@ void TestViewController::showStartFailureAlert(const std::string& kind, const st
     CustomUtil::runBlockInMainThread([weak, title, message, failsTest] {
         auto self = weak.lock();
         if (!self || self->hasEnded()) return;
+        self->startFailureMessage_ = message;
         auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
             title, message, ui::AlertControllerStyle::Alert);
         alert->addAction(ui::AlertAction::actionWithTitle_style_handler(

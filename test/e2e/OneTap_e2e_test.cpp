@@ -115,11 +115,11 @@ const ProfileCase kProfiles[] = {
      {{CheckTypeCameraBackUltraWide, kStayedBlack}}},
     // The jack does not sense the headset (so the earphone check, which needs it, fails too), the
     // home button does not click (the screenshot pair is top and home on this model), and the
-    // charging port takes no power.
+    // charging port takes no power. Its microphones are the model's, and sound.
     {"ipod-touch-7-worn",
      {CheckTypeEarphone, CheckTypeEarphoneJack, CheckTypeHomeButton, CheckTypeSleepButton,
       CheckTypeConnector},
-     {CheckTypeFlashlight, CheckTypeGPS, CheckTypeMicTop, CheckTypeMicBack}},
+     {CheckTypeFlashlight, CheckTypeGPS}},
 };
 
 // The storage, memory and CPU benchmarks measure the host, which these tests share with others

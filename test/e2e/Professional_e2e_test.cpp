@@ -1,23 +1,24 @@
 // The professional run end to end: `kestrelvale --professional` on a healthy phone, the simulated
 // user switching the check tab to its professional page and signing in at the member gate against
-// a loopback partner that takes the account; and the same run without an account, which stops at
-// the gate.
+// a loopback partner that takes the account; the same run without an account, which stops at the
+// gate; and the run on every other shipped profile, which fails only what its faults touch.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <map>
-#include <memory>
+#include <ostream>
+#include <set>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "AppCommand.h"
 #include "ScoreTableRows.h"
 #include "TestEnvironment.h"
 #include "core/CheckTypes.h"
+#include "core/TestSpec.h"
 #include "os/Format.h"
 #include "os/Sandbox.h"
 
@@ -29,16 +30,23 @@ using kvtest::LoopbackServer;
 using namespace kvtest::e2e;
 
 constexpr const char* kProPassword = "pro-s3cret-Pw";
+constexpr const char* kHealthyProfile = "iphone-15-pro";
 constexpr size_t kSpeedFileBytes = 200 * 1024;
 
-// The maker's and the partner's servers as a professional run needs them.
-void serveProfessional(LoopbackServer& server) {
+// The maker's and the partner's servers as a professional run on `profile` needs them.
+void serveProfessional(LoopbackServer& server, const std::string& profile) {
     serveMaker(server);
-    // The maker's standard for the strict audio tests, as its server sends it for this model
-    // (the one the app ships): every play of the professional audio tests is judged by it.
-    const auto standard = os::file::read(
-        *os::Sandbox::shared().resourcePath("standards/test_standard_sound_pro_iphone13.json"));
-    const os::Value deviceConfig = {{"AUDIO_STANDARD", os::parseJSON(standard.value_or("{}"))}};
+    // The maker's standards for the strict audio tests and the Wi-Fi speed, as its server sends
+    // them for the profile's model (the audio one the app ships): every play of the professional
+    // audio tests and the Wi-Fi test's best speed are judged by them.
+    const auto model = os::parseJSON(
+        os::file::read(*os::Sandbox::shared().resourcePath("devices/" + profile + ".json"))
+            .value_or("{}"));
+    const auto standard = os::file::read(*os::Sandbox::shared().resourcePath(
+        "standards/" + TestSpec::soundStandardsFileName(model.value("modelIdentifier", "")) +
+        ".json"));
+    const os::Value deviceConfig = {{"AUDIO_STANDARD", os::parseJSON(standard.value_or("{}"))},
+                                    {"SPEEDWIFI_STANDARD", {{"DOWNLOAD", 42}}}};
     server.route("GET", "/api/kvp_device/device_config",
                  LoopbackServer::Reply::with(200, deviceConfig.dump()));
     // One speed-test site, served at 400 KB/s: the Wi-Fi test measures the loopback link.
@@ -60,7 +68,7 @@ class ProfessionalCommandTest : public kvtest::EnvironmentTest {
     ProfessionalCommandTest() {
         // The runs inherit this process's variables: none of them gives an account.
         ::unsetenv("KESTRELVALE_ACCOUNT");
-        serveProfessional(server);
+        serveProfessional(server, kHealthyProfile);
         config = env.home() / "config.json";
         os::file::writeAtomically(config, loopbackConfig(server).dump());
         account = env.home() / "account.json";
@@ -69,7 +77,7 @@ class ProfessionalCommandTest : public kvtest::EnvironmentTest {
     }
 
     std::string arguments(const std::string& name, const std::string& extra,
-                          const std::string& device = "iphone-15-pro",
+                          const std::string& device = kHealthyProfile,
                           const fs::path& configFile = {}) const {
         return os::format(
             "--professional --device %@ --data '%@' --config '%@' "
@@ -128,22 +136,24 @@ TEST_F(ProfessionalCommandTest, SignsInAtTheGateAndPrintsTheProfessionalTable) {
     EXPECT_FALSE(contains(*log, kProPassword));
 }
 
-// What a worn profile's professional run must show: each test that does not pass, with its outcome
-// and a part of its reason; every other test of the list passes.
-struct ProfessionalWornCase {
+// What a profile's professional run must show: each test that does not pass, with its outcome and
+// a part of its reason; every other test of the model's professional list passes. Each profile is
+// a test suite of its own (so ctest runs them side by side, each its own process), one run that
+// every assertion of its row reads.
+struct ProfessionalProfileCase {
     const char* profile;
     size_t tests;  // on the model's professional list
     std::map<CheckType, std::pair<const char*, const char*>> notPassing;
 };
 
-const ProfessionalWornCase kWornProfiles[] = {
+const ProfessionalProfileCase kProfessionalProfiles[] = {
     // Deaf NFC reader, weak GPS (no fix), a panel that senses no pressure, bad pixels (marked on
     // every colour), a touch corner that keeps its edge blocks, a rattling speaker and a weak
     // bottom microphone below the maker's standard, a burnt-out torch. Plugged in when the
     // charge-rate test asks, the worn battery on the slow charger gains a point every 247 s: two
     // points take 494 s, too slow, and the run goes on to the speed tests. The phone is on mobile
-    // data with no Wi-Fi link, so the Wi-Fi test waits for one and is skipped; the hissing front
-    // microphone still meets the standard.
+    // data with no Wi-Fi link, so the Wi-Fi test waits for one and is skipped, saying so; the
+    // hissing front microphone still meets the standard.
     {"iphone-8-worn",
      14,
      {{CheckTypeNFCPro, {"failed", "No tag was read."}},
@@ -159,7 +169,7 @@ const ProfessionalWornCase kWornProfiles[] = {
         "The light the camera measured did not rise with the flashlight at these levels: 60%, "
         "100%."}},
       {CheckTypeBatteryCharge, {"failed", "Charging too slowly"}},
-      {CheckTypeWiFiPro, {"skipped", "Skip"}}}},
+      {CheckTypeWiFiPro, {"skipped", "Please connect to Wi-Fi to run this test."}}}},
     // The dead pixels show on every colour but black; the edge ring's strokes are felt on either
     // side of the strip the panel no longer feels, so its blocks all go. The battery and charger
     // are sound: plugged in when asked, it charges at the normal pace.
@@ -167,46 +177,111 @@ const ProfessionalWornCase kWornProfiles[] = {
      13,
      {{CheckTypeScreenDisplay,
        {"failed", "Faults were marked on the screen on these colours: White, Grey, Red, Green."}}}},
+    // Sound, but on mobile data with no Wi-Fi network to join: the Wi-Fi test waits for one in
+    // vain and is skipped, saying so (the mobile data test runs on the link it has).
+    {"iphone-8",
+     14,
+     {{CheckTypeWiFiPro, {"skipped", "Please connect to Wi-Fi to run this test."}}}},
+    // Sound; a Wi-Fi iPad lists neither NFC, 3D Touch, earpiece, torch nor mobile data, and has
+    // no GPS receiver (the catalogue still offers that test), which the test says.
+    {"ipad-air-wifi", 8, {{CheckTypeGPSPro, {"skipped", "This device has no GPS receiver."}}}},
+    // Sound, but its battery stands at 15 %: the charge-rate test cannot start below 40 % and
+    // says so (a test that cannot start counts as failed). No GPS receiver, no torch.
+    {"ipod-touch-7",
+     9,
+     {{CheckTypeGPSPro, {"skipped", "This device has no GPS receiver."}},
+      {CheckTypeFlashlightPro, {"skipped", "This device has no flashlight."}},
+      {CheckTypeBatteryCharge, {"failed", "The battery is below 40%"}}}},
+    // The dead home button and jack have no professional test; the dead charging port is never
+    // reached, as the battery at 15 % stops the charge-rate test before it asks for the cable.
+    {"ipod-touch-7-worn",
+     9,
+     {{CheckTypeGPSPro, {"skipped", "This device has no GPS receiver."}},
+      {CheckTypeFlashlightPro, {"skipped", "This device has no flashlight."}},
+      {CheckTypeBatteryCharge, {"failed", "The battery is below 40%"}}}},
+    // The dead earpiece fails its own test and the front microphone's, which listens to the
+    // earpiece beside it; the blocked rear microphone hears nothing; the dead back wide camera is
+    // what the flashlight test films the torch with. The dead barometer has no professional test.
+    {"iphone-15-pro-aged",
+     13,
+     {{CheckTypeReceiverPro, {"failed", "The sound did not meet the standard at every volume."}},
+      {CheckTypeMicFrontPro, {"failed", "The sound did not meet the standard at every volume."}},
+      {CheckTypeMicBackPro, {"failed", "The sound did not meet the standard at every volume."}},
+      {CheckTypeFlashlightPro, {"failed", "the check found a fault"}}}},
+    // The torch 30 dB weaker does not reach the flashlight test's levels; the Wi-Fi radio crawls
+    // at 24 KB/s, below the maker's standard. The other faults (compass, accelerometer, cameras,
+    // buttons, Face ID, coil, proximity, memory) have no professional test.
+    {"iphone-15-pro-worn",
+     13,
+     {{CheckTypeFlashlightPro, {"failed", "the check found a fault"}},
+      {CheckTypeWiFiPro, {"failed", "below the standard of 42.00 KB/s"}}}},
+    // The deaf NFC reader reads no tag and the dead GPS receiver finds no fix; the ultra-wide
+    // camera and the weak Bluetooth radio have no professional test.
+    {"iphone-15-pro-water-damaged",
+     13,
+     {{CheckTypeNFCPro, {"failed", "No tag was read."}},
+      {CheckTypeGPSPro, {"failed", "Your location could not be determined."}}}},
 };
 
-TEST_F(ProfessionalCommandTest, WornProfilesFailOnlyTheirFaultedPartsAndTheRunGoesOn) {
-    struct ProfessionalWornRun {
-        std::unique_ptr<LoopbackServer> server;
-        std::future<AppRun> run;
-    };
-    std::vector<ProfessionalWornRun> runs;
-    for (const auto& c : kWornProfiles) {
-        ProfessionalWornRun worn{std::make_unique<LoopbackServer>(), {}};
-        serveProfessional(*worn.server);
-        const fs::path folder = env.home() / c.profile;
-        fs::create_directories(folder);
-        const fs::path configFile = folder / "config.json";
-        os::file::writeAtomically(configFile, loopbackConfig(*worn.server).dump());
-        const std::string args =
-            arguments(std::string(c.profile) + "/data", withAccount(), c.profile, configFile);
-        worn.run = std::async(std::launch::async, [args] { return runApp(args, true); });
-        runs.push_back(std::move(worn));
-    }
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const ProfessionalWornCase& c = kWornProfiles[i];
-        SCOPED_TRACE(c.profile);
-        const AppRun run = runs[i].run.get();
-        EXPECT_EQ(run.status, 0) << run.output;
-        const auto rows = tableRows(run.output);
-        EXPECT_EQ(rows.size(), c.tests) << run.output;
-        for (const auto& [id, row] : rows) {
-            SCOPED_TRACE(id);
-            const auto expected = c.notPassing.find(id);
-            if (expected == c.notPassing.end()) {
-                EXPECT_EQ(row.outcome, "passed") << run.output;
-                continue;
-            }
-            EXPECT_EQ(row.outcome, expected->second.first) << run.output;
-            EXPECT_TRUE(contains(row.reason, expected->second.second)) << row.reason;
-        }
-        for (const auto& [id, outcome] : c.notPassing) EXPECT_TRUE(rows.count(id)) << id;
-        EXPECT_TRUE(contains(run.output, "saw the run end")) << run.output;
-    }
+// Every profile that ships has its row above, but the healthy one, which has a run of its own.
+TEST_F(ProfessionalCommandTest, EveryShippedProfileHasItsExpectations) {
+    std::set<std::string> shipped;
+    for (const auto& entry :
+         fs::directory_iterator(os::Sandbox::shared().resourceDir() / "devices"))
+        if (entry.path().extension() == ".json") shipped.insert(entry.path().stem().string());
+    std::set<std::string> covered = {kHealthyProfile};
+    for (const auto& c : kProfessionalProfiles)
+        EXPECT_TRUE(covered.insert(c.profile).second) << c.profile << " has two rows";
+    EXPECT_EQ(shipped, covered);
 }
+
+class ProfessionalProfileTest : public ProfessionalCommandTest,
+                                public testing::WithParamInterface<ProfessionalProfileCase> {};
+
+TEST_P(ProfessionalProfileTest, FailsOnlyWhatItsFaultsTouchAndTheRunGoesOn) {
+    const ProfessionalProfileCase& c = GetParam();
+    serveProfessional(server, c.profile);  // the standards for its model
+    const AppRun run = runApp(arguments("data", withAccount(), c.profile), true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto rows = tableRows(run.output);
+    EXPECT_EQ(rows.size(), c.tests) << run.output;
+    for (const auto& [id, row] : rows) {
+        SCOPED_TRACE(id);
+        const auto expected = c.notPassing.find(id);
+        if (expected == c.notPassing.end()) {
+            EXPECT_EQ(row.outcome, "passed") << run.output;
+            continue;
+        }
+        EXPECT_EQ(row.outcome, expected->second.first) << run.output;
+        EXPECT_TRUE(contains(row.reason, expected->second.second)) << row.reason;
+    }
+    for (const auto& [id, outcome] : c.notPassing) EXPECT_TRUE(rows.count(id)) << id;
+    EXPECT_TRUE(contains(run.output, "saw the run end")) << run.output;
+}
+
+void PrintTo(const ProfessionalProfileCase& c, std::ostream* os) {
+    *os << c.profile;
+}
+
+std::string professionalProfileName(const testing::TestParamInfo<ProfessionalProfileCase>& info) {
+    std::string name = info.param.profile;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+#define KV_PROFESSIONAL_PROFILE(suite, index)                               \
+    INSTANTIATE_TEST_SUITE_P(suite, ProfessionalProfileTest,                \
+                             testing::Values(kProfessionalProfiles[index]), \
+                             professionalProfileName)
+KV_PROFESSIONAL_PROFILE(Iphone8Worn, 0);
+KV_PROFESSIONAL_PROFILE(Iphone15ProCracked, 1);
+KV_PROFESSIONAL_PROFILE(Iphone8, 2);
+KV_PROFESSIONAL_PROFILE(IpadAirWifi, 3);
+KV_PROFESSIONAL_PROFILE(IpodTouch7, 4);
+KV_PROFESSIONAL_PROFILE(IpodTouch7Worn, 5);
+KV_PROFESSIONAL_PROFILE(Iphone15ProAged, 6);
+KV_PROFESSIONAL_PROFILE(Iphone15ProWorn, 7);
+KV_PROFESSIONAL_PROFILE(Iphone15ProWaterDamaged, 8);
+#undef KV_PROFESSIONAL_PROFILE
 
 }  // namespace

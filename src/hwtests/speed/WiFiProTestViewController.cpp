@@ -113,9 +113,10 @@ void WiFiProTestViewController::environmentCheck() {
     HUDView::setNotice(
         os::format("%d", static_cast<int>(std::ceil(std::max(kOneTapWait - elapsed, 0.0)))));
     if (elapsed > kOneTapWait) {
+        // The run's row says what the test waited for in vain.
         networkCheckTimer_.reset();
         HUDView::hide();
-        testSkipped();
+        testUnavailableWithReason(CustomUtil::langStr(networkWarningKey()));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "FlowsTest.h"
 #include "audio/AudioSession.h"
@@ -202,6 +203,75 @@ TEST_F(OneTapRunTest, TestsWithoutAScreenAreSkippedWithALogLine) {
     EXPECT_EQ(rowValue(CheckTypeGyroscope, "score"), 100);
     EXPECT_TRUE(logged("Stage 10 skipped"));
     EXPECT_TRUE(logged("Stage 50 skipped"));
+}
+
+// A screen that finds its part missing as it appears (the flashlight's on a model without a torch)
+// ends its stage with its reason, full screen or in the panel, leaves nothing on the window, and
+// the run goes on.
+TEST_F(OneTapRunTest, AScreenThatEndsAsItAppearsEndsItsStageWithItsReason) {
+    class MissingPartScreen : public kvtest::GenericTestScreen {
+      public:
+        void viewDidAppear(bool animated) override {
+            kvtest::GenericTestScreen::viewDidAppear(animated);
+            testUnavailableWithReason("This device has no such part.");
+        }
+    };
+    for (const OneTapStage placement : {OneTapStage::fullScreen(), OneTapStage::embedded(true)}) {
+        SCOPED_TRACE(placement.placement == OneTapStage::Placement::FullScreen ? "full screen"
+                                                                               : "embedded");
+        onlyTests({CheckTypeDeadPixel, CheckTypeGyroscope});
+        std::weak_ptr<MissingPartScreen> made;
+        CheckFlowHooks::shared().registerScreen(
+            {CheckTypeDeadPixel}, placement, [&made](CheckType) {
+                auto screen = std::make_shared<MissingPartScreen>();
+                made = screen;
+                return screen;
+            });
+        registerGeneric({CheckTypeGyroscope});
+        auto page = showPage();
+        start(*page);
+        waitForScreen(CheckTypeGyroscope);  // the catalogue's order: the gyroscope first
+        ASSERT_TRUE(ui::Tester(window).tap("Works"));
+        ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 5));
+        EXPECT_EQ(rowValue(CheckTypeGyroscope, "score"), 100);
+        EXPECT_EQ(rowValue(CheckTypeDeadPixel, "score"), -1);
+        EXPECT_EQ(page->commentOf(CheckTypeDeadPixel), "This device has no such part.");
+        if (const auto screen = made.lock()) EXPECT_FALSE(screen->view()->superview());
+        page->view()->removeFromSuperview();
+        page->removeFromParentViewController();
+    }
+}
+
+// A full-screen test that finds a requirement unmet as it appears (a battery too low to time a
+// charge) says so in an alert of its own, in front of the screen, where the person can answer it;
+// the stage ends and the run goes on.
+TEST_F(OneTapRunTest, AnAlertAFullScreenTestRaisesAsItAppearsStaysInFront) {
+    class UnmetRequirementScreen : public kvtest::GenericTestScreen {
+      public:
+        void viewDidAppear(bool animated) override {
+            kvtest::GenericTestScreen::viewDidAppear(animated);
+            if (std::exchange(told_, true)) return;
+            testCancelledWithTitle_message("Notice", "Charge the battery to 40% first.");
+        }
+
+      private:
+        bool told_ = false;
+    };
+    onlyTests({CheckTypeDeadPixel});
+    CheckFlowHooks::shared().registerScreen(
+        {CheckTypeDeadPixel}, OneTapStage::fullScreen(),
+        [](CheckType) { return std::make_shared<UnmetRequirementScreen>(); });
+    auto page = showPage();
+    start(*page);
+    ui::Tester tester(window);
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return tester.isAlertShowing(); }, 3));
+    EXPECT_EQ(tester.alertMessage(), "Charge the battery to 40% first.");
+    ASSERT_TRUE(tester.tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_UNDERSTAND")))
+        << "the alert stands behind the screen";
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return page->isFinishOneTap(); }, 3));
+    EXPECT_EQ(rowValue(CheckTypeDeadPixel, "score"), 0);
+    EXPECT_EQ(page->failureMessageOf(CheckTypeDeadPixel), "Charge the battery to 40% first.")
+        << "the row says why";
 }
 
 TEST_F(OneTapRunTest, ACameraStageFollowsTheCameraPermission) {

@@ -28,11 +28,12 @@ class RecordingFlow : public ui::ViewController,
                       public ui::MailComposeViewControllerDelegate {
   public:
     struct Report {
-        std::string kind;  // "single", "passed", "failed", "skipped"
+        std::string kind;  // "single", "passed", "failed", "skipped", "unavailable"
         CheckType type = 0;
         CheckScore score = 0;
         bool screenPresented = false;  // the screen was still presented when it came
         bool onMain = true;
+        std::string reason;  // of an "unavailable" report
     };
     void finishTest_updatedScore(CheckType type, CheckScore score) override {
         add("single", type, score);
@@ -40,6 +41,9 @@ class RecordingFlow : public ui::ViewController,
     void OneTapPassed(CheckType type) override { add("passed", type, 0); }
     void OneTapFailed(CheckType type) override { add("failed", type, 0); }
     void oneTapSkipped(CheckType type) override { add("skipped", type, 0); }
+    void oneTapUnavailable(CheckType type, const std::string& reason) override {
+        add("unavailable", type, 0, reason);
+    }
     void mailComposeController_didFinishWithResult_error(ui::MailComposeViewController& composer,
                                                          ui::MailComposeResult,
                                                          const std::string*) override {
@@ -49,9 +53,10 @@ class RecordingFlow : public ui::ViewController,
     std::vector<Report> reports;
 
   private:
-    void add(const std::string& kind, CheckType type, CheckScore score) {
+    void add(const std::string& kind, CheckType type, CheckScore score,
+             const std::string& reason = {}) {
         reports.push_back(
-            {kind, type, score, presentedViewController() != nullptr, os::isMainThread()});
+            {kind, type, score, presentedViewController() != nullptr, os::isMainThread(), reason});
     }
 };
 

@@ -222,7 +222,8 @@ TEST_F(SpeedScreenTest, APersonPressesCompleteWhenTheSpeedsShow) {
 }
 
 // In a one-tap run the screen sits in the runner's panel: the Wi-Fi test passes there; the
-// cellular one on a phone that stays on Wi-Fi counts down on the HUD and is skipped after 10 s.
+// cellular one on a phone that stays on Wi-Fi counts down on the HUD and after 10 s is skipped
+// with what it waited for; the Wi-Fi one on a phone that stays on mobile data likewise.
 TEST_F(SpeedScreenTest, InAOneTapRun) {
     auto embed = [&](std::shared_ptr<WiFiProTestViewController> screen, CheckType type) {
         screen->setTestId(type);
@@ -240,8 +241,17 @@ TEST_F(SpeedScreenTest, InAOneTapRun) {
     auto cellular = embed(std::make_shared<CellularProTestViewController>(), CheckTypeCellularPro);
     runFor(11);
     ASSERT_FALSE(flow->reports.empty());
-    EXPECT_EQ(flow->reports.back().kind, "skipped");
+    EXPECT_EQ(flow->reports.back().kind, "unavailable");
+    EXPECT_EQ(flow->reports.back().reason,
+              CustomUtil::langStr("LOCALIZE_WWAN_PRO_WARN_TURN_WIFI_OFF"));
     EXPECT_FALSE(cellular->isMainObjectsInitialized());
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    auto offWiFi = embed(std::make_shared<WiFiProTestViewController>(), CheckTypeWiFiPro);
+    runFor(11);
+    EXPECT_EQ(flow->reports.back().kind, "unavailable");
+    EXPECT_EQ(flow->reports.back().reason,
+              CustomUtil::langStr("LOCALIZE_WIFI_PRO_WARN_TURN_WIFI_ON"));
+    EXPECT_FALSE(offWiFi->isMainObjectsInitialized());
 }
 
 // The tablet's page, mid-run.
