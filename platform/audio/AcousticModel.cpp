@@ -81,6 +81,8 @@ class SincTable {
 
 // The sound length from which places no longer fit the kernels' 32 bits.
 constexpr long kLongSound = 1L << 30;
+// The longest render whose samples' times are kept for the next: a capture's block.
+constexpr size_t kKeptOffsets = 16384;
 
 const SincTable& sincTable() {
     static const SincTable table;  // constant, made once
@@ -245,14 +247,17 @@ void AcousticModel::render(double start, double rate, std::span<float> out,
     const double gain = output && input ? outFault.gain() * path * inFault.gain() : 0;
     if (gain > 0 && !emissions_.empty()) {
         const SincTable& sinc = sincTable();
-        // Each sample's time in the block, the same for every block at this rate (the kernels
-        // read up to a run of four past the end).
-        if (offsetsRate_ != rate || offsets_.size() < out.size() + 4) {
+        // Each sample's time in the block, the same for every block of a capture at this rate
+        // (the kernels read up to a run of four past the end). Longer renders work theirs out
+        // run by run.
+        const bool kept = out.size() <= kKeptOffsets;
+        if (kept && (offsetsRate_ != rate || offsets_.size() < out.size() + 4)) {
             offsetsRate_ = rate;
             offsets_.resize(std::max(offsets_.size(), out.size() + 4));
             for (size_t k = 0; k < offsets_.size(); ++k)
                 offsets_[k] = static_cast<double>(k) / rate;
         }
+        std::array<double, kernels::kRun> runOffsets;
         std::array<int32_t, kernels::kRun> runFirst, runPhase;
         std::array<float, kernels::kRun> runFirstValue, runSecondValue;
         // One sound at a time over the whole block: the sums of each sample keep their order.
@@ -308,16 +313,23 @@ void AcousticModel::render(double start, double rate, std::span<float> out,
             }
             // A run of samples at a time: their places, their taps, then the sums. A sample
             // where the sound is not heard gets a zero, which leaves its sum as it was.
-            const kernels::Placing placing{.start = start,
-                                           .offsets = offsets_.data(),
-                                           .soundStart = e.start,
-                                           .soundRate = pcm.sampleRate,
-                                           .last = last,
-                                           .half = SincTable::kHalf,
-                                           .phases = SincTable::kPhases};
+            kernels::Placing placing{.start = start,
+                                     .offsets = nullptr,
+                                     .soundStart = e.start,
+                                     .soundRate = pcm.sampleRate,
+                                     .last = last,
+                                     .half = SincTable::kHalf,
+                                     .phases = SincTable::kPhases};
             for (size_t from = begin; from < end; from += kernels::kRun) {
                 const size_t n = std::min(kernels::kRun, end - from);
-                kernels::best().place(placing, from, n, runFirst.data(), runPhase.data());
+                if (kept) {
+                    placing.offsets = offsets_.data() + from;
+                } else {
+                    for (size_t i = 0; i < kernels::kRun; ++i)
+                        runOffsets[i] = static_cast<double>(from + i) / rate;
+                    placing.offsets = runOffsets.data();
+                }
+                kernels::best().place(placing, n, runFirst.data(), runPhase.data());
                 kernels::best().interpolate(sinc.rows(), first, size, runFirst.data(),
                                             runPhase.data(), n, runFirstValue.data());
                 if (!mono) {

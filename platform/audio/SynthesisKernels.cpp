@@ -40,13 +40,12 @@ KV_KERNEL void storeVector(T* to, const V& v) {
     std::memcpy(to, &v, sizeof v);
 }
 
-KV_KERNEL void placeKernel(const Placing& p, size_t from, size_t n, int32_t* firsts,
-                           int32_t* phases) {
+KV_KERNEL void placeKernel(const Placing& p, size_t n, int32_t* firsts, int32_t* phases) {
     const double half = p.half;
     for (size_t i = 0; i < n; i += 4) {
         // As the scalar code: t = start + k / rate; place = (t - soundStart) * soundRate.
         D4 offset;
-        loadVector(offset, p.offsets + from + i);
+        loadVector(offset, p.offsets + i);
         const D4 t = p.start + offset;
         const D4 pos = (t - p.soundStart) * p.soundRate;
         const L4 heard = (pos >= -half) & (pos < p.last);
@@ -223,9 +222,8 @@ KV_KERNEL void quantiseKernel(const float* in, size_t n, int16_t* out) {
 
 // One build of the kernels for each instruction set, the same source in each.
 #define KV_BUILD(suffix, attributes)                                                               \
-    attributes void place##suffix(const Placing& p, size_t from, size_t n, int32_t* f,             \
-                                  int32_t* ph) {                                                   \
-        placeKernel(p, from, n, f, ph);                                                            \
+    attributes void place##suffix(const Placing& p, size_t n, int32_t* f, int32_t* ph) {           \
+        placeKernel(p, n, f, ph);                                                                  \
     }                                                                                              \
     attributes void interpolate##suffix(const float* w, const float* s, long size,                 \
                                         const int32_t* f, const int32_t* ph, size_t n, float* v) { \

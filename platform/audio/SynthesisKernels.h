@@ -13,20 +13,20 @@ namespace audio::kernels {
 // The samples a run renders at most; the runs' buffers are this long.
 inline constexpr size_t kRun = 256;
 
-// Where samples from..from+n-1 of a block from clock time `start` fall in a sound that started at
+// Where n samples of a block from clock time `start` fall in a sound that started at
 // `soundStart` at `soundRate` and is heard while its place is in [-half, last): for each, the
 // first of the sound's samples its taps weigh (place's floor - half + 1) and the nearest of
-// `phases` fractions of the place, or -1 where it is not heard. offsets[k] is sample k's time in
-// the block (k / rate, worked out once for all blocks). `last` is at most 2^30 (the values are
-// 32-bit). Reads and writes n rounded up to a multiple of 4 entries (at most kRun written).
+// `phases` fractions of the place, or -1 where it is not heard. offsets[i] is sample i's time
+// in the block (its index over the rate, worked out once for all blocks where it can be). `last`
+// is at most 2^30 (the values are 32-bit). Reads and writes n rounded up to a multiple of 4
+// entries (at most kRun).
 struct Placing {
     double start;
     const double* offsets;
     double soundStart, soundRate, last;
     int half, phases;
 };
-using PlaceFn = void(const Placing& placing, size_t from, size_t n, int32_t* firsts,
-                     int32_t* phases);
+using PlaceFn = void(const Placing& placing, size_t n, int32_t* firsts, int32_t* phases);
 
 // Each sample's taps (24 weights a phase, rows of `weights`) over the sound's `size` samples from
 // firsts[i]; 0 where phases[i] is -1. Taps that reach past either end of the sound weigh nothing.

@@ -54,14 +54,14 @@ TEST_P(SynthesisKernelsTest, PlacesAsTheScalarArithmetic) {
         for (size_t k = 0; k < offsets.size(); ++k) offsets[k] = static_cast<double>(k) / c.rate;
         const double last = c.frames + kHalf;
         const kernels::Placing placing{.start = c.start,
-                                       .offsets = offsets.data(),
+                                       .offsets = offsets.data() + c.from,
                                        .soundStart = c.soundStart,
                                        .soundRate = c.soundRate,
                                        .last = last,
                                        .half = kHalf,
                                        .phases = kPhases};
         std::vector<int32_t> firsts(kernels::kRun), phases(kernels::kRun);
-        GetParam().place(placing, c.from, c.n, firsts.data(), phases.data());
+        GetParam().place(placing, c.n, firsts.data(), phases.data());
         int heard = 0;
         for (size_t i = 0; i < c.n; ++i) {
             const size_t k = c.from + i;
