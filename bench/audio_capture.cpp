@@ -1,8 +1,10 @@
 // The microphone path per 2048-frame block: the capture unit renders the block from the acoustic
-// model (a tone playing through the speaker to the bottom microphone), hands it to its callback
-// on the capture thread, which converts it to floats and runs a 2048-point real FFT, against a
-// bare FFTW r2c of the same size; and the acoustic model's synthesis of one block alone. Prints
-// the ratios to the bare transform (goal for the whole path: at most 5x).
+// model (a tone playing through the speaker to the bottom microphone) and hands it to its
+// callback, which converts it to floats and runs a 2048-point real FFT, against a bare FFTW r2c
+// of the same size; and the acoustic model's synthesis of one block alone. Prints the ratios to
+// the bare transform (goal for the whole path: at most 5x). The path is the one of the app's runs
+// on virtual time: queued execution, where the pacer hands each block over on the main thread
+// (a capture thread, and its wake-up per block, is for the real clock only).
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -22,6 +24,7 @@
 #include "env/PlatformEnvironment.h"
 #include "hw/AudioRoute.h"
 #include "os/Clock.h"
+#include "os/Queue.h"
 #include "os/RunLoop.h"
 
 namespace {
@@ -54,6 +57,7 @@ class Fft {
 class ToneScene {
   public:
     ToneScene() {
+        os::setExecutionMode(os::ExecutionMode::Queued);
         os::Clock::shared().useVirtual(os::kDefaultVirtualStart);
         auto& session = audio::AudioSession::sharedInstance();
         session.setRecordPermission(audio::RecordPermission::Granted);
@@ -68,6 +72,11 @@ class ToneScene {
             tone.channels[0][i] = 0.5f * std::sin(2 * std::numbers::pi * 2000 * i / 44100.0);
         player_ = std::make_shared<audio::AudioPlayer>(std::make_shared<const audio::Pcm>(tone));
         player_->play();
+    }
+
+    // Back to the start of the tone before it ends, so that every block hears it.
+    void keepPlaying() {
+        if (player_->currentTime() > 50) player_->setCurrentTime(0);
     }
 
   private:
@@ -98,6 +107,7 @@ void BM_CaptureToFft(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
+        scene.keepPlaying();
         const int target = analysed + 1;
         os::RunLoop::main().runUntil([&] { return analysed >= target; }, 1);
     }

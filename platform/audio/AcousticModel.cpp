@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <numbers>
 #include <string>
 
+#include "audio/SynthesisKernels.h"
 #include "hw/AudioRoute.h"
 
 namespace audio {
@@ -39,7 +39,8 @@ double fromDb(double db) {
 class SincTable {
   public:
     static constexpr int kHalf = 12;
-    static constexpr int kTaps = 2 * kHalf;
+    static constexpr int kTaps = kernels::kTaps;
+    static_assert(kTaps == 2 * kHalf);
     static constexpr int kPhases = 512;
 
     SincTable() {
@@ -63,50 +64,25 @@ class SincTable {
         }
     }
 
-    // `pos` is at least -kHalf: the caller skips samples where the sound is not heard.
-    float at(const float* samples, long size, double pos) const {
-        // Truncation is the floor for the non-negative value, without a call into the library.
-        const long base = static_cast<long>(pos + kHalf) - kHalf;
-        // The fraction is in [0, 1): adding a half and truncating rounds it to the nearest phase.
-        const auto phase = static_cast<size_t>((pos - static_cast<double>(base)) * kPhases + 0.5);
-        const long first = base - kHalf + 1;
-        const float* w = weights_[phase].data();
-        if (first >= 0 && first + kTaps <= size) return dot(w, samples + first);
-        float sum = 0;
-        for (int t = 0; t < kTaps; ++t) {
-            long i = first + t;
-            if (i >= 0 && i < size) sum += w[t] * samples[i];
-        }
-        return sum;
+    // The whole sample at or before `pos`: truncation is the floor for the non-negative value,
+    // without a call into the library.
+    static long baseOf(double pos) { return static_cast<long>(pos + kHalf) - kHalf; }
+    // The fraction is in [0, 1): adding a half and truncating rounds it to the nearest phase.
+    static size_t phaseOf(double pos, long base) {
+        return static_cast<size_t>((pos - static_cast<double>(base)) * kPhases + 0.5);
     }
+
+    // Row p holds phase p's taps.
+    const float* rows() const { return weights_[0].data(); }
 
   private:
-    // The taps over kTaps samples the caller has checked are in the sound. Every sound heard is
-    // interpolated here, sample by sample: the sanitizers' per-load checks kept it scalar and made
-    // it most of the audio tests' time, so they are left out of this one loop.
-    __attribute__((no_sanitize("address", "undefined"))) static float dot(const float* w,
-                                                                          const float* s) {
-        // Eight running sums, four to a vector register, each added in the order of the taps, then
-        // paired in a fixed order: the same sum on every build, whether or not the compiler would
-        // have vectorised it.
-        // The loads are written out: a lambda here would be compiled with the checks, apart.
-        using Four = float __attribute__((vector_size(16)));
-        Four low = {}, high = {};
-        for (int t = 0; t < kTaps; t += 8) {
-            Four wl, sl, wh, sh;
-            std::memcpy(&wl, w + t, sizeof wl);
-            std::memcpy(&sl, s + t, sizeof sl);
-            std::memcpy(&wh, w + t + 4, sizeof wh);
-            std::memcpy(&sh, s + t + 4, sizeof sh);
-            low += wl * sl;
-            high += wh * sh;
-        }
-        const Four pairs = low + high;
-        return (pairs[0] + pairs[1]) + (pairs[2] + pairs[3]);
-    }
-
     std::array<std::array<float, kTaps>, kPhases + 1> weights_{};
 };
+
+// The sound length from which places no longer fit the kernels' 32 bits.
+constexpr long kLongSound = 1L << 30;
+// The longest render whose samples' times are kept for the next: a capture's block.
+constexpr size_t kKeptOffsets = 16384;
 
 const SincTable& sincTable() {
     static const SincTable table;  // constant, made once
@@ -119,25 +95,6 @@ double selfNoise(double room, double selfDb, double noiseDb) {
     const double self = std::pow(10.0, selfDb / 20.0);
     const double hiss2 = (room * room + self * self) * (std::pow(10.0, noiseDb / 10.0) - 1);
     return std::sqrt(self * self + hiss2);
-}
-
-// Unit-variance noise of the room and of the microphone for sample n: the same sample always gets
-// the same pair. One hash of n gives four 16-bit uniforms, two for each.
-struct NoisePair {
-    float room, self;
-};
-
-NoisePair noiseAt(uint64_t n) {
-    uint64_t x = n + 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    x ^= x >> 31;
-    // Two uniforms make a triangle of variance 1/6.
-    constexpr float kUnit = 1.0f / 65536.0f;
-    constexpr float kScale = 2.44948974f;  // the square root of 6
-    const auto part = [x](int shift) { return static_cast<float>((x >> shift) & 0xFFFF); };
-    return {((part(48) + part(32)) * kUnit - 1.0f) * kScale,
-            ((part(16) + part(0)) * kUnit - 1.0f) * kScale};
 }
 
 }  // namespace
@@ -281,21 +238,30 @@ void AcousticModel::render(double start, double rate, std::span<float> out,
     const hw::Fault inFault = input ? device_.fault(partName(*input)) : hw::Fault{};
     const double volume = device_.audio().outputVolume();
     const double path = output && input ? fromDb(pathGainDb(*output, *input)) : 0;
-    std::vector<Emission> emissions;
-    double room = 0, self = 0;
-    {
-        std::lock_guard lock(mutex_);
-        emissions = emissions_;
-        room = input ? fromDb(acoustics_.ambientDb) * inFault.gain() : 0;
-        self = selfNoise(room, acoustics_.selfNoiseDb, inFault.noise);
-    }
+    // The sounds are read under the lock, without a copy per block.
+    std::lock_guard lock(mutex_);
+    const double room = input ? fromDb(acoustics_.ambientDb) * inFault.gain() : 0;
+    const double self = selfNoise(room, acoustics_.selfNoiseDb, inFault.noise);
 
     // The sound of the players, as the output sends it.
     const double gain = output && input ? outFault.gain() * path * inFault.gain() : 0;
-    if (gain > 0 && !emissions.empty()) {
+    if (gain > 0 && !emissions_.empty()) {
         const SincTable& sinc = sincTable();
+        // Each sample's time in the block, the same for every block of a capture at this rate
+        // (the kernels read up to a run of four past the end). Longer renders work theirs out
+        // run by run.
+        const bool kept = out.size() <= kKeptOffsets;
+        if (kept && (offsetsRate_ != rate || offsets_.size() < out.size() + 4)) {
+            offsetsRate_ = rate;
+            offsets_.resize(std::max(offsets_.size(), out.size() + 4));
+            for (size_t k = 0; k < offsets_.size(); ++k)
+                offsets_[k] = static_cast<double>(k) / rate;
+        }
+        std::array<double, kernels::kRun> runOffsets;
+        std::array<int32_t, kernels::kRun> runFirst, runPhase;
+        std::array<float, kernels::kRun> runFirstValue, runSecondValue;
         // One sound at a time over the whole block: the sums of each sample keep their order.
-        for (const Emission& e : emissions) {
+        for (const Emission& e : emissions_) {
             const Pcm& pcm = *e.pcm;
             const double last = static_cast<double>(pcm.frames()) + SincTable::kHalf;
             const float left = std::min(1.0f, 1.0f - e.pan);
@@ -326,18 +292,52 @@ void AcousticModel::render(double start, double rate, std::span<float> out,
                 begin = firstWhere(0, [](double pos) { return pos >= -SincTable::kHalf; });
                 end = firstWhere(begin, [last](double pos) { return pos >= last; });
             }
-            for (size_t k = begin; k < end; ++k) {
-                const double pos = placeAt(k);
-                if (pos < -SincTable::kHalf || pos >= last) continue;
-                float value;
-                if (mono) {
-                    value = sinc.at(first, size, pos) * (left + right) * 0.5f;
-                } else {
-                    value =
-                        (sinc.at(first, size, pos) * left + sinc.at(second, size, pos) * right) *
-                        0.5f;
+            const auto mix = [&](float firstValue, float secondValue) {
+                const float value = mono ? firstValue * (left + right) * 0.5f
+                                         : (firstValue * left + secondValue * right) * 0.5f;
+                return value * e.volume;
+            };
+            if (size >= kLongSound) {
+                for (size_t k = begin; k < end; ++k) {
+                    const double pos = placeAt(k);
+                    if (pos < -SincTable::kHalf || pos >= last) continue;
+                    const long base = SincTable::baseOf(pos);
+                    const long from = base - SincTable::kHalf + 1;
+                    const size_t phase = SincTable::phaseOf(pos, base);
+                    out[k] +=
+                        mix(kernels::interpolateAt(sinc.rows(), first, size, from, phase),
+                            mono ? 0.0f
+                                 : kernels::interpolateAt(sinc.rows(), second, size, from, phase));
                 }
-                out[k] += value * e.volume;
+                continue;
+            }
+            // A run of samples at a time: their places, their taps, then the sums. A sample
+            // where the sound is not heard gets a zero, which leaves its sum as it was.
+            kernels::Placing placing{.start = start,
+                                     .offsets = nullptr,
+                                     .soundStart = e.start,
+                                     .soundRate = pcm.sampleRate,
+                                     .last = last,
+                                     .half = SincTable::kHalf,
+                                     .phases = SincTable::kPhases};
+            for (size_t from = begin; from < end; from += kernels::kRun) {
+                const size_t n = std::min(kernels::kRun, end - from);
+                if (kept) {
+                    placing.offsets = offsets_.data() + from;
+                } else {
+                    for (size_t i = 0; i < kernels::kRun; ++i)
+                        runOffsets[i] = static_cast<double>(from + i) / rate;
+                    placing.offsets = runOffsets.data();
+                }
+                kernels::best().place(placing, n, runFirst.data(), runPhase.data());
+                kernels::best().interpolate(sinc.rows(), first, size, runFirst.data(),
+                                            runPhase.data(), n, runFirstValue.data());
+                if (!mono) {
+                    kernels::best().interpolate(sinc.rows(), second, size, runFirst.data(),
+                                                runPhase.data(), n, runSecondValue.data());
+                }
+                for (size_t i = 0; i < n; ++i)
+                    out[from + i] += mix(runFirstValue[i], mono ? 0.0f : runSecondValue[i]);
             }
         }
         const float clip = static_cast<float>(1.0 - outFault.distortion);
@@ -354,11 +354,8 @@ void AcousticModel::render(double start, double rate, std::span<float> out,
     const uint64_t first = streamSample
                                ? *streamSample
                                : static_cast<uint64_t>(std::llround(std::max(0.0, start) * rate));
-    const auto roomLevel = static_cast<float>(room), selfLevel = static_cast<float>(self);
-    for (size_t k = 0; k < out.size(); ++k) {
-        const NoisePair noise = noiseAt(first + k);
-        out[k] += roomLevel * noise.room + selfLevel * noise.self;
-    }
+    kernels::best().addNoise(first, static_cast<float>(room), static_cast<float>(self), out.size(),
+                             out.data());
 }
 
 }  // namespace audio

@@ -77,6 +77,9 @@ class AcousticModel : public hw::DeviceService {
     std::vector<Emission> emissions_;
     EmissionId next_ = 1;
     hw::Profile::Acoustics acoustics_;
+    // k / rate for the samples of a block, kept across blocks (under the mutex).
+    mutable std::vector<double> offsets_;
+    mutable double offsetsRate_ = 0;
 };
 
 }  // namespace audio

@@ -7,6 +7,7 @@
 
 #include "audio/AcousticModel.h"
 #include "audio/AudioSession.h"
+#include "audio/SynthesisKernels.h"
 #include "os/Clock.h"
 #include "os/Queue.h"
 
@@ -73,19 +74,16 @@ struct CaptureUnit::Core {
     }
 
     void deliver(const Job& job, const InputCallback& callback) {
-        scratch.assign(job.frames, 0.0f);
-        block.assign(job.frames, 0);
+        // The buffers keep their size across blocks: no allocation per block.
+        scratch.resize(job.frames);
+        block.resize(job.frames);
         // Without permission to record, the microphone gives silence.
         if (AudioSession::sharedInstance().recordPermission() == RecordPermission::Granted) {
             AcousticModel::current().render(job.clockStart, rate, scratch,
                                             static_cast<uint64_t>(job.sampleTime));
-            for (size_t i = 0; i < job.frames; ++i) {
-                const double v =
-                    std::clamp(static_cast<double>(scratch[i]) * 32768.0, -32768.0, 32767.0);
-                // Rounds half away from zero as lround does (v + 0.5 is exact for these values),
-                // without a library call per sample.
-                block[i] = static_cast<int16_t>(v >= 0 ? v + 0.5 : v - 0.5);
-            }
+            kernels::best().quantise(scratch.data(), job.frames, block.data());
+        } else {
+            std::fill(block.begin(), block.end(), int16_t{0});
         }
         inCallback = std::this_thread::get_id();
         callback(owner, job.sampleTime, job.frames);

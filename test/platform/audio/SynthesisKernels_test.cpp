@@ -1,0 +1,177 @@
+// Every build of the synthesis kernels this processor runs gives, bit for bit, what the plain
+// scalar arithmetic gives: the rendered sound must not depend on the machine.
+#include "audio/SynthesisKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <vector>
+
+namespace audio::kernels {
+
+// A failure names the build.
+void PrintTo(const Kernels& kernels, std::ostream* out) {
+    *out << kernels.name;
+}
+
+}  // namespace audio::kernels
+
+namespace {
+
+namespace kernels = audio::kernels;
+
+constexpr int kHalf = 12;
+constexpr int kPhases = 512;
+
+class SynthesisKernelsTest : public testing::TestWithParam<kernels::Kernels> {};
+
+uint32_t bits(float value) {
+    return std::bit_cast<uint32_t>(value);
+}
+
+TEST_P(SynthesisKernelsTest, PlacesAsTheScalarArithmetic) {
+    struct Case {
+        double start, rate, soundStart, soundRate;
+        size_t from, n;
+        double frames;
+    };
+    // A clock far from zero (its rounding decides the phases), rates that are and are not whole
+    // multiples, sounds that start and end inside the run.
+    const Case cases[] = {
+        {1.7e9 + 0.123, 352800, 1.7e9, 44100, 0, 256, 44100 * 60},
+        {1.7e9 + 0.0001, 352800, 1.7e9 + 0.0003, 44100, 0, 256, 44100},
+        {2.5, 48000, 2.5 - 0.001, 44100, 100, 93, 180},
+        {1000.0, 44100, 999.99, 48000, 0, 255, 600},
+        {0.0, 8000, 0.0, 44100, 3, 1, 5},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> offsets(c.from + c.n + 4);
+        for (size_t k = 0; k < offsets.size(); ++k) offsets[k] = static_cast<double>(k) / c.rate;
+        const double last = c.frames + kHalf;
+        const kernels::Placing placing{.start = c.start,
+                                       .offsets = offsets.data() + c.from,
+                                       .soundStart = c.soundStart,
+                                       .soundRate = c.soundRate,
+                                       .last = last,
+                                       .half = kHalf,
+                                       .phases = kPhases};
+        std::vector<int32_t> firsts(kernels::kRun), phases(kernels::kRun);
+        GetParam().place(placing, c.n, firsts.data(), phases.data());
+        int heard = 0;
+        for (size_t i = 0; i < c.n; ++i) {
+            const size_t k = c.from + i;
+            const double t = c.start + static_cast<double>(k) / c.rate;
+            const double pos = (t - c.soundStart) * c.soundRate;
+            SCOPED_TRACE(testing::Message() << "rate " << c.rate << ", sample " << k);
+            if (pos < -kHalf || pos >= last) {
+                EXPECT_EQ(phases[i], -1);
+                continue;
+            }
+            ++heard;
+            const long base = static_cast<long>(pos + kHalf) - kHalf;
+            EXPECT_EQ(firsts[i], base - kHalf + 1);
+            EXPECT_EQ(phases[i],
+                      static_cast<int32_t>((pos - static_cast<double>(base)) * kPhases + 0.5));
+        }
+        EXPECT_GT(heard, 0);
+    }
+}
+
+TEST_P(SynthesisKernelsTest, InterpolatesAsTheScalarSums) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    constexpr int kRows = 8;
+    std::vector<float> weights(kRows * kernels::kTaps);
+    for (float& w : weights) w = uniform(random) * 0.1f;
+    constexpr long kSize = 200;
+    std::vector<float> samples(kSize);
+    for (float& s : samples) s = uniform(random);
+    // Runs inside the sound, across both of its ends, with unheard samples, and a ragged tail.
+    std::vector<int32_t> firsts, phases;
+    for (int i = 0; i < 61; ++i) {
+        firsts.push_back(i < 20   ? 3 * i
+                         : i < 40 ? kSize - 30 + (i - 20)
+                                  : -kernels::kTaps + i - 38);
+        phases.push_back(i % 13 == 5 ? -1 : i % kRows);
+    }
+    std::vector<float> values(firsts.size(), 99.0f);
+    GetParam().interpolate(weights.data(), samples.data(), kSize, firsts.data(), phases.data(),
+                           firsts.size(), values.data());
+    for (size_t i = 0; i < firsts.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "sample " << i << ", first " << firsts[i]);
+        if (phases[i] < 0) {
+            EXPECT_EQ(values[i], 0.0f);
+            continue;
+        }
+        const float* w = weights.data() + phases[i] * kernels::kTaps;
+        const long first = firsts[i];
+        float expected = 0;
+        if (first >= 0 && first + kernels::kTaps <= kSize) {
+            // Eight running sums in tap order, paired low with high, then in a fixed order.
+            float sums[8] = {};
+            for (int t = 0; t < kernels::kTaps; ++t) sums[t % 8] += w[t] * samples[first + t];
+            float pairs[4];
+            for (int j = 0; j < 4; ++j) pairs[j] = sums[j] + sums[j + 4];
+            expected = (pairs[0] + pairs[1]) + (pairs[2] + pairs[3]);
+        } else {
+            for (int t = 0; t < kernels::kTaps; ++t) {
+                const long j = first + t;
+                if (j >= 0 && j < kSize) expected += w[t] * samples[j];
+            }
+        }
+        EXPECT_EQ(bits(values[i]), bits(expected));
+        EXPECT_EQ(bits(kernels::interpolateAt(weights.data(), samples.data(), kSize, first,
+                                              static_cast<size_t>(phases[i]))),
+                  bits(expected));
+    }
+}
+
+TEST_P(SynthesisKernelsTest, AddsTheNoiseOfEachSample) {
+    for (const uint64_t first : {uint64_t{0}, uint64_t{123456789}, ~uint64_t{0} - 40}) {
+        constexpr size_t kCount = 39;
+        std::vector<float> out(kCount);
+        for (size_t i = 0; i < kCount; ++i) out[i] = 0.01f * static_cast<float>(i);
+        const float room = 0.003f, self = 0.0007f;
+        GetParam().addNoise(first, room, self, kCount, out.data());
+        for (size_t i = 0; i < kCount; ++i) {
+            uint64_t x = first + i + 0x9E3779B97F4A7C15ull;
+            x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+            x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+            x ^= x >> 31;
+            const auto part = [x](int shift) { return static_cast<float>((x >> shift) & 0xFFFF); };
+            const float roomNoise = ((part(48) + part(32)) / 65536.0f - 1.0f) * 2.44948974f;
+            const float selfNoise = ((part(16) + part(0)) / 65536.0f - 1.0f) * 2.44948974f;
+            const float expected =
+                0.01f * static_cast<float>(i) + (room * roomNoise + self * selfNoise);
+            EXPECT_EQ(bits(out[i]), bits(expected)) << "sample " << first + i;
+        }
+    }
+}
+
+TEST_P(SynthesisKernelsTest, QuantisesHalfAwayFromZero) {
+    const float half = 0.5f / 32768.0f;
+    const std::vector<float> in = {
+        0.0f,   -0.0f,  half,      -half,      3 * half, -3 * half,           0.49f,
+        -0.49f, 1.0f,   -1.0f,     1.5f,       -1.5f,    32766.5f / 32768.0f, -32767.5f / 32768.0f,
+        1e-9f,  -1e-9f, 0.123456f, -0.987654f, 0.75f};
+    const std::vector<int16_t> expected = {0,      0,     1,      -1,     2,      -2,    16056,
+                                           -16056, 32767, -32768, 32767,  -32768, 32767, -32768,
+                                           0,      0,     4045,   -32363, 24576};
+    std::vector<int16_t> out(in.size());
+    GetParam().quantise(in.data(), in.size(), out.data());
+    EXPECT_EQ(out, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachBuild, SynthesisKernelsTest,
+                         testing::ValuesIn(kernels::supportedKernels().begin(),
+                                           kernels::supportedKernels().end()),
+                         [](const testing::TestParamInfo<kernels::Kernels>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
