@@ -236,7 +236,9 @@ TEST_F(OneTapRunTest, AScreenThatEndsAsItAppearsEndsItsStageWithItsReason) {
         EXPECT_EQ(rowValue(CheckTypeGyroscope, "score"), 100);
         EXPECT_EQ(rowValue(CheckTypeDeadPixel, "score"), -1);
         EXPECT_EQ(page->commentOf(CheckTypeDeadPixel), "This device has no such part.");
-        if (const auto screen = made.lock()) EXPECT_FALSE(screen->view()->superview());
+        if (const auto screen = made.lock()) {
+            EXPECT_FALSE(screen->view()->superview());
+        }
         page->view()->removeFromSuperview();
         page->removeFromParentViewController();
     }
