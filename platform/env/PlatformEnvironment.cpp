@@ -1,5 +1,6 @@
 #include "env/PlatformEnvironment.h"
 
+#include "gfx/NamedImages.h"
 #include "hw/Device.h"
 #include "net/CookieStore.h"
 #include "net/NetworkLinks.h"
@@ -45,6 +46,7 @@ struct Environment::Modules {
     os::EnvironmentSlot<services::AuthorizationController::Script> appleSignIn{
         services::AuthorizationController::makeScript};
     // UI toolkit
+    os::EnvironmentSlot<gfx::NamedImages> namedImages;
     os::EnvironmentSlot<ui::Screen> screen;
     os::EnvironmentSlot<ui::Storyboard::Registry> storyboards{ui::Storyboard::makeRegistry};
     os::EnvironmentSlot<ui::NavigationBar::Appearance> navigationBarAppearance;

@@ -8,6 +8,7 @@
 
 #include "gfx/CairoSupport.h"
 #include "gfx/ImageCodec.h"
+#include "gfx/NamedImages.h"
 #include "os/Sandbox.h"
 
 namespace gfx {
@@ -99,13 +100,13 @@ Image Image::fromFile(const fs::path& path, double scale) {
     return fromData(*bytes, named > 0 ? named : scale);
 }
 
-Image Image::named(const std::string& name) {
-    if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return {};
+namespace {
+
+Image loadNamed(const fs::path& root, const std::string& name) {
     fs::path requested(name);
     std::string stem = requested.stem().string();
     std::string ext = requested.has_extension() ? requested.extension().string() : ".png";
     fs::path dir = requested.parent_path();
-    fs::path root = os::Sandbox::shared().resourceDir();
     std::vector<fs::path> candidates;
     for (const fs::path& base : {root / "images", root}) {
         if (scaleFromName(stem) > 0) {
@@ -118,10 +119,25 @@ Image Image::named(const std::string& name) {
     for (const auto& c : candidates) {
         std::error_code ec;
         if (!fs::is_regular_file(c, ec)) continue;
-        Image img = fromFile(c, 1);
+        Image img = Image::fromFile(c, 1);
         if (img) return img;
     }
     return {};
+}
+
+}  // namespace
+
+Image Image::named(const std::string& name) {
+    if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return {};
+    const fs::path root = os::Sandbox::shared().resourceDir();
+    NamedImages* kept = NamedImages::current();
+    if (!kept) return loadNamed(root, name);
+    return kept->get(root.string() + '\n' + name, [&] { return loadNamed(root, name); });
+}
+
+Image Image::fromBundleFile(const std::string& name) {
+    if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return {};
+    return loadNamed(os::Sandbox::shared().resourceDir(), name);
 }
 
 Image Image::withColor(const Color& color, Size size, double scale) {

@@ -48,7 +48,10 @@ class Image {
     static Image fromFile(const std::filesystem::path& path, double scale = 1);
     // A bundle image by name ("tab_check.png", "btn-back@3x.png", "maker_fix"): looks in the
     // resource folder's images/ and then the resource folder itself, preferring @3x, then @2x.
+    // Decoded once and kept while the environment lives (gfx::NamedImages).
     static Image named(const std::string& name);
+    // The same file, read and decoded anew at every call (as loading a bundle file's contents).
+    static Image fromBundleFile(const std::string& name);
     // A rectangle filled with `color` (1 x 1 point at scale 1 unless said otherwise).
     static Image withColor(const Color& color, Size size = {1, 1}, double scale = 1);
     // Unpremultiplied RGBA, 4 bytes per pixel, rows without padding.

@@ -181,7 +181,7 @@ size_t BenchmarkWork::encodeTimes(const gfx::Image& image, int times) {
 }
 
 bool BenchmarkWork::compressImage(const std::string& name, int times) {
-    const gfx::Image image = gfx::Image::named(name);
+    const gfx::Image image = gfx::Image::fromBundleFile(name);
     if (!image) return false;
     encodeTimes(image, times);
     return true;

@@ -265,6 +265,16 @@ TEST_F(ImageTest, NamedImagesComeFromTheBundleWithTheirScale) {
     EXPECT_FALSE(Image::named("missing.png"));
     EXPECT_FALSE(Image::named("../bundle/plain.png"));
     EXPECT_FALSE(Image::named(""));
+
+    // Decoded once and shared while the environment lives; a bundle file's contents are read
+    // anew each time, and a file that was missing is looked for again.
+    EXPECT_TRUE(Image::named("dot").sameAs(Image::named("dot")));
+    EXPECT_TRUE(Image::named("plain.png").sameAs(Image::named("plain.png")));
+    EXPECT_FALSE(Image::fromBundleFile("plain.png").sameAs(Image::fromBundleFile("plain.png")));
+    EXPECT_EQ(Image::fromBundleFile("plain.png").size(), (Size{4, 4}));
+    EXPECT_FALSE(Image::fromBundleFile("../bundle/plain.png"));
+    ASSERT_TRUE(Image::withColor(Color::red(), {1, 1}, 1).writePNG(dir / "missing.png"));
+    EXPECT_TRUE(Image::named("missing.png"));
 }
 
 TEST_F(ImageTest, ResizingByNearestNeighbourKeepsHardEdges) {
