@@ -258,18 +258,17 @@ void AcousticModel::render(double start, double rate, std::span<float> out,
                 offsets_[k] = static_cast<double>(k) / rate;
         }
         std::array<double, kernels::kRun> runOffsets;
-        std::array<int32_t, kernels::kRun> runFirst, runPhase;
-        std::array<float, kernels::kRun> runFirstValue, runSecondValue;
         // One sound at a time over the whole block: the sums of each sample keep their order.
         for (const Emission& e : emissions_) {
             const Pcm& pcm = *e.pcm;
             const double last = static_cast<double>(pcm.frames()) + SincTable::kHalf;
-            const float left = std::min(1.0f, 1.0f - e.pan);
-            const float right = std::min(1.0f, 1.0f + e.pan);
             const bool mono = pcm.channels.size() == 1;
-            const auto size = static_cast<long>(pcm.frames());
-            const float* first = pcm.channels[0].data();
-            const float* second = mono ? nullptr : pcm.channels[1].data();
+            const kernels::Sound sound{.first = pcm.channels[0].data(),
+                                       .second = mono ? nullptr : pcm.channels[1].data(),
+                                       .size = static_cast<long>(pcm.frames()),
+                                       .left = std::min(1.0f, 1.0f - e.pan),
+                                       .right = std::min(1.0f, 1.0f + e.pan),
+                                       .volume = e.volume};
             // The sound's place at sample k; it never falls as k grows (each step rounds
             // monotonically), so the samples that hear the sound are one run, found by halving.
             const auto placeAt = [&](size_t k) {
@@ -292,26 +291,26 @@ void AcousticModel::render(double start, double rate, std::span<float> out,
                 begin = firstWhere(0, [](double pos) { return pos >= -SincTable::kHalf; });
                 end = firstWhere(begin, [last](double pos) { return pos >= last; });
             }
-            const auto mix = [&](float firstValue, float secondValue) {
-                const float value = mono ? firstValue * (left + right) * 0.5f
-                                         : (firstValue * left + secondValue * right) * 0.5f;
-                return value * e.volume;
-            };
-            if (size >= kLongSound) {
+            if (sound.size >= kLongSound) {
                 for (size_t k = begin; k < end; ++k) {
                     const double pos = placeAt(k);
                     if (pos < -SincTable::kHalf || pos >= last) continue;
                     const long base = SincTable::baseOf(pos);
                     const long from = base - SincTable::kHalf + 1;
                     const size_t phase = SincTable::phaseOf(pos, base);
-                    out[k] +=
-                        mix(kernels::interpolateAt(sinc.rows(), first, size, from, phase),
-                            mono ? 0.0f
-                                 : kernels::interpolateAt(sinc.rows(), second, size, from, phase));
+                    const float firstValue =
+                        kernels::interpolateAt(sinc.rows(), sound.first, sound.size, from, phase);
+                    const float value = mono ? firstValue * (sound.left + sound.right) * 0.5f
+                                             : (firstValue * sound.left +
+                                                kernels::interpolateAt(sinc.rows(), sound.second,
+                                                                       sound.size, from, phase) *
+                                                    sound.right) *
+                                                   0.5f;
+                    out[k] += value * sound.volume;
                 }
                 continue;
             }
-            // A run of samples at a time: their places, their taps, then the sums. A sample
+            // A run of samples at a time: their places, their taps and their sums. A sample
             // where the sound is not heard gets a zero, which leaves its sum as it was.
             kernels::Placing placing{.start = start,
                                      .offsets = nullptr,
@@ -329,24 +328,12 @@ void AcousticModel::render(double start, double rate, std::span<float> out,
                         runOffsets[i] = static_cast<double>(from + i) / rate;
                     placing.offsets = runOffsets.data();
                 }
-                kernels::best().place(placing, n, runFirst.data(), runPhase.data());
-                kernels::best().interpolate(sinc.rows(), first, size, runFirst.data(),
-                                            runPhase.data(), n, runFirstValue.data());
-                if (!mono) {
-                    kernels::best().interpolate(sinc.rows(), second, size, runFirst.data(),
-                                                runPhase.data(), n, runSecondValue.data());
-                }
-                for (size_t i = 0; i < n; ++i)
-                    out[from + i] += mix(runFirstValue[i], mono ? 0.0f : runSecondValue[i]);
+                kernels::best().accumulate(placing, sinc.rows(), sound, n, out.data() + from);
             }
         }
-        const float clip = static_cast<float>(1.0 - outFault.distortion);
-        const bool clips = outFault.distortion > 0;
-        for (float& sample : out) {
-            float mix = sample * static_cast<float>(volume);
-            if (clips) mix = std::clamp(mix, -clip, clip);
-            sample = mix * static_cast<float>(gain);
-        }
+        kernels::best().level(static_cast<float>(volume), outFault.distortion > 0,
+                              static_cast<float>(1.0 - outFault.distortion),
+                              static_cast<float>(gain), out.size(), out.data());
     }
 
     // The room and the microphone's own noise, fixed to the sample's place in time or in its

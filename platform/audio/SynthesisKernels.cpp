@@ -155,6 +155,65 @@ KV_KERNEL void interpolateKernel(const float* weights, const float* samples, lon
     for (; i < n; ++i) one(i);
 }
 
+// Each sample's sum plus its sound, panned and at the sound's volume.
+KV_KERNEL void mixKernel(const Sound& sound, const float* firstValues, const float* secondValues,
+                         size_t n, float* out) {
+    const float both = sound.left + sound.right;
+    size_t i = 0;
+    F8 value, secondValue, sum;
+    for (; i + 8 <= n; i += 8) {
+        loadVector(value, firstValues + i);
+        F8 mixed;
+        if (sound.second == nullptr) {
+            mixed = value * both * 0.5f;
+        } else {
+            loadVector(secondValue, secondValues + i);
+            mixed = (value * sound.left + secondValue * sound.right) * 0.5f;
+        }
+        loadVector(sum, out + i);
+        storeVector(out + i, sum + mixed * sound.volume);
+    }
+    for (; i < n; ++i) {
+        const float mixed =
+            sound.second == nullptr
+                ? firstValues[i] * both * 0.5f
+                : (firstValues[i] * sound.left + secondValues[i] * sound.right) * 0.5f;
+        out[i] += mixed * sound.volume;
+    }
+}
+
+KV_KERNEL void accumulateKernel(const Placing& placing, const float* weights, const Sound& sound,
+                                size_t n, float* out) {
+    // Rounded up to whole vectors, as placing writes them.
+    alignas(32) int32_t firsts[kRun + 8], phases[kRun + 8];
+    alignas(32) float firstValues[kRun + 8], secondValues[kRun + 8];
+    placeKernel(placing, n, firsts, phases);
+    interpolateKernel(weights, sound.first, sound.size, firsts, phases, n, firstValues);
+    if (sound.second != nullptr)
+        interpolateKernel(weights, sound.second, sound.size, firsts, phases, n, secondValues);
+    mixKernel(sound, firstValues, secondValues, n, out);
+}
+
+KV_KERNEL void levelKernel(float volume, bool clips, float clip, float gain, size_t n, float* out) {
+    size_t i = 0;
+    F8 sample;
+    for (; i + 8 <= n; i += 8) {
+        loadVector(sample, out + i);
+        F8 mixed = sample * volume;
+        if (clips) {
+            // As std::clamp: below the floor first, then above the ceiling.
+            const F8 capped = clip < mixed ? clip : mixed;
+            mixed = mixed < -clip ? -clip : capped;
+        }
+        storeVector(out + i, mixed * gain);
+    }
+    for (; i < n; ++i) {
+        float mixed = out[i] * volume;
+        if (clips) mixed = std::clamp(mixed, -clip, clip);
+        out[i] = mixed * gain;
+    }
+}
+
 // Two uniforms make a triangle of variance 1/6.
 constexpr float kNoiseUnit = 1.0f / 65536.0f;
 constexpr float kNoiseScale = 2.44948974f;  // the square root of 6
@@ -229,6 +288,14 @@ KV_KERNEL void quantiseKernel(const float* in, size_t n, int16_t* out) {
                                         const int32_t* f, const int32_t* ph, size_t n, float* v) { \
         interpolateKernel(w, s, size, f, ph, n, v);                                                \
     }                                                                                              \
+    attributes void accumulate##suffix(const Placing& p, const float* w, const Sound& sound,       \
+                                       size_t n, float* out) {                                     \
+        accumulateKernel(p, w, sound, n, out);                                                     \
+    }                                                                                              \
+    attributes void level##suffix(float volume, bool clips, float clip, float gain, size_t n,      \
+                                  float* out) {                                                    \
+        levelKernel(volume, clips, clip, gain, n, out);                                            \
+    }                                                                                              \
     attributes void addNoise##suffix(uint64_t first, float room, float self, size_t n,             \
                                      float* out) {                                                 \
         addNoiseKernel(first, room, self, n, out);                                                 \
@@ -236,8 +303,9 @@ KV_KERNEL void quantiseKernel(const float* in, size_t n, int16_t* out) {
     attributes void quantise##suffix(const float* in, size_t n, int16_t* out) {                    \
         quantiseKernel(in, n, out);                                                                \
     }                                                                                              \
-    constexpr Kernels k##suffix{#suffix, place##suffix, interpolate##suffix, addNoise##suffix,     \
-                                quantise##suffix};
+    constexpr Kernels k##suffix{                                                                   \
+        #suffix,       place##suffix,    interpolate##suffix, accumulate##suffix,                  \
+        level##suffix, addNoise##suffix, quantise##suffix};
 
 KV_BUILD(Baseline, __attribute__((no_sanitize("address", "undefined"))))
 #if defined(__x86_64__)

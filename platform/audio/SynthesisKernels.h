@@ -44,11 +44,32 @@ using AddNoiseFn = void(uint64_t first, float roomLevel, float selfLevel, size_t
 // -1 ... 1 to 16 bits: clamped, rounded half away from zero.
 using QuantiseFn = void(const float* in, size_t n, int16_t* out);
 
+// One sound over n samples (at most kRun), added to `out`: their places (as `place`), their taps
+// on each channel (as `interpolate`; `second` is null for a mono sound), then the pan law and the
+// volume, each sample as
+//   mono: value * (left + right) * 0.5 * volume
+//   stereo: (value * left + secondValue * right) * 0.5 * volume
+// `placing.offsets` is read as by `place`.
+struct Sound {
+    const float* first;
+    const float* second;
+    long size;
+    float left, right, volume;
+};
+using AccumulateFn = void(const Placing& placing, const float* weights, const Sound& sound,
+                          size_t n, float* out);
+
+// The output's level on the summed sound, in place: each sample times `volume`, clamped to
+// [-clip, clip] when `clips`, then times `gain`.
+using LevelFn = void(float volume, bool clips, float clip, float gain, size_t n, float* out);
+
 // One build of the kernels.
 struct Kernels {
     const char* name;
     PlaceFn* place;
     InterpolateFn* interpolate;
+    AccumulateFn* accumulate;
+    LevelFn* level;
     AddNoiseFn* addNoise;
     QuantiseFn* quantise;
 };

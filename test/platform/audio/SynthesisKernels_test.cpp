@@ -131,6 +131,95 @@ TEST_P(SynthesisKernelsTest, InterpolatesAsTheScalarSums) {
     }
 }
 
+TEST_P(SynthesisKernelsTest, AccumulatesEachSoundAsPlacedInterpolatedAndPanned) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::vector<float> weights((kPhases + 1) * kernels::kTaps);
+    for (float& w : weights) w = uniform(random) * 0.1f;
+    constexpr long kSize = 300;
+    std::vector<float> left(kSize), right(kSize);
+    for (float& s : left) s = uniform(random);
+    for (float& s : right) s = uniform(random);
+    struct Case {
+        bool stereo;
+        float pan, volume;
+        size_t n;
+    };
+    // Mono and stereo, panned either way, whole and ragged runs; the sound starts and ends inside
+    // the run, so some samples do not hear it.
+    const Case cases[] = {{false, 0.0f, 0.8f, 256},
+                          {false, -0.3f, 1.0f, 93},
+                          {true, 0.25f, 0.6f, 256},
+                          {true, -0.7f, 0.9f, 13}};
+    const double rate = 3000;
+    std::vector<double> offsets(kernels::kRun + 4);
+    for (size_t k = 0; k < offsets.size(); ++k) offsets[k] = static_cast<double>(k) / rate;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stereo " << c.stereo << ", n " << c.n);
+        const kernels::Placing placing{.start = 1000.0,
+                                       .offsets = offsets.data(),
+                                       .soundStart = 1000.0 + 5.0 / rate,
+                                       .soundRate = 44100,
+                                       .last = kSize + kHalf,
+                                       .half = kHalf,
+                                       .phases = kPhases};
+        const kernels::Sound sound{.first = left.data(),
+                                   .second = c.stereo ? right.data() : nullptr,
+                                   .size = kSize,
+                                   .left = std::min(1.0f, 1.0f - c.pan),
+                                   .right = std::min(1.0f, 1.0f + c.pan),
+                                   .volume = c.volume};
+        std::vector<float> out(c.n);
+        for (float& s : out) s = uniform(random) * 0.01f;
+        std::vector<float> expected = out;
+        GetParam().accumulate(placing, weights.data(), sound, c.n, out.data());
+
+        std::vector<int32_t> firsts(kernels::kRun), phases(kernels::kRun);
+        std::vector<float> firstValues(c.n), secondValues(c.n);
+        GetParam().place(placing, c.n, firsts.data(), phases.data());
+        GetParam().interpolate(weights.data(), left.data(), kSize, firsts.data(), phases.data(),
+                               c.n, firstValues.data());
+        GetParam().interpolate(weights.data(), right.data(), kSize, firsts.data(), phases.data(),
+                               c.n, secondValues.data());
+        int heard = 0;
+        for (size_t i = 0; i < c.n; ++i) {
+            heard += phases[i] >= 0;
+            const float value =
+                c.stereo ? (firstValues[i] * sound.left + secondValues[i] * sound.right) * 0.5f
+                         : firstValues[i] * (sound.left + sound.right) * 0.5f;
+            expected[i] += value * sound.volume;
+            EXPECT_EQ(bits(out[i]), bits(expected[i])) << "sample " << i;
+        }
+        EXPECT_GT(heard, 0);
+        EXPECT_LT(heard, static_cast<int>(c.n));
+    }
+}
+
+TEST_P(SynthesisKernelsTest, LevelsClipsAndGainsAsTheScalarCode) {
+    const std::vector<float> in = {0.0f,  -0.0f, 0.3f,      -0.3f, 0.95f,   -0.95f, 1.2f,
+                                   -1.2f, 0.5f,  -0.51f,    1e-7f, 0.7071f, -0.65f, 0.6f,
+                                   0.61f, 2.0f,  -0.00001f, 0.42f, -0.999f};
+    struct Case {
+        float volume;
+        bool clips;
+        float clip, gain;
+    };
+    const Case cases[] = {{1.0f, false, 1.0f, 0.0316f},
+                          {0.8f, true, 0.6f, 0.5f},
+                          {0.37f, true, 0.1f, 3.0f},
+                          {0.5f, true, 1.0f, 1.0f}};
+    for (const Case& c : cases) {
+        std::vector<float> out = in;
+        GetParam().level(c.volume, c.clips, c.clip, c.gain, out.size(), out.data());
+        for (size_t i = 0; i < in.size(); ++i) {
+            float mixed = in[i] * c.volume;
+            if (c.clips) mixed = std::clamp(mixed, -c.clip, c.clip);
+            EXPECT_EQ(bits(out[i]), bits(mixed * c.gain))
+                << "sample " << i << ", clip " << c.clip << ", volume " << c.volume;
+        }
+    }
+}
+
 TEST_P(SynthesisKernelsTest, AddsTheNoiseOfEachSample) {
     for (const uint64_t first : {uint64_t{0}, uint64_t{123456789}, ~uint64_t{0} - 40}) {
         constexpr size_t kCount = 39;
