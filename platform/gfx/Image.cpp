@@ -102,7 +102,9 @@ Image Image::fromFile(const fs::path& path, double scale) {
 
 namespace {
 
+// Never outside the resource folder: no parent steps, no absolute name.
 Image loadNamed(const fs::path& root, const std::string& name) {
+    if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return {};
     fs::path requested(name);
     std::string stem = requested.stem().string();
     std::string ext = requested.has_extension() ? requested.extension().string() : ".png";
@@ -128,7 +130,6 @@ Image loadNamed(const fs::path& root, const std::string& name) {
 }  // namespace
 
 Image Image::named(const std::string& name) {
-    if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return {};
     const fs::path root = os::Sandbox::shared().resourceDir();
     NamedImages* kept = NamedImages::current();
     if (!kept) return loadNamed(root, name);
@@ -136,7 +137,6 @@ Image Image::named(const std::string& name) {
 }
 
 Image Image::fromBundleFile(const std::string& name) {
-    if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return {};
     return loadNamed(os::Sandbox::shared().resourceDir(), name);
 }
 
