@@ -226,7 +226,8 @@ def start_server(profile):
         ("POST", "/api/kvp_device_performance/update"): ok,
         ("POST", "/api/upload_log"): ok,
         ("GET", "/api/kvp_device/device_config"): (json.dumps(
-            {"AUDIO_STANDARD": standard, "SPEEDWIFI_STANDARD": {"DOWNLOAD": 42}}), j),
+            {"AUDIO_STANDARD": standard, "SPEEDWIFI_STANDARD": {"DOWNLOAD": 42},
+             "SPEEDCELL_STANDARD": {"DOWNLOAD": 42}}), j),
         ("GET", "/api/kvp_checkup/netspeed_cfg"): (json.dumps(
             {"IP": "203.0.113.9", "NETWORK_NAME": "Loopback Net",
              "SPEED_CONFIG": [{"NAME": "Loopback", "URL": base + "speed.bin",
