@@ -170,13 +170,14 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
         "100%."}},
       {CheckTypeBatteryCharge, {"failed", "Charging too slowly"}},
       {CheckTypeWiFiPro, {"skipped", "Please connect to Wi-Fi to run this test."}}}},
-    // The dead pixels show on every colour but black; the edge ring's strokes are felt on either
-    // side of the strip the panel no longer feels, so its blocks all go. The battery and charger
-    // are sound: plugged in when asked, it charges at the normal pace.
+    // The dead pixels show on every colour but black; the strip the panel no longer feels runs
+    // through the middles of the edge ring's blocks on both sides, which never go. The battery
+    // and charger are sound: plugged in when asked, it charges at the normal pace.
     {"iphone-15-pro-cracked",
      13,
      {{CheckTypeScreenDisplay,
-       {"failed", "Faults were marked on the screen on these colours: White, Grey, Red, Green."}}}},
+       {"failed", "Faults were marked on the screen on these colours: White, Grey, Red, Green."}},
+      {CheckTypeDeadZonePro, {"failed", "Some blocks could not be wiped"}}}},
     // Sound, but on mobile data with no Wi-Fi network to join: the Wi-Fi test waits for one in
     // vain and is skipped, saying so (the mobile data test runs on the link it has).
     {"iphone-8",
