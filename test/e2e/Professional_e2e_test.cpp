@@ -186,20 +186,19 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
     // Sound; a Wi-Fi iPad lists neither NFC, 3D Touch, earpiece, torch nor mobile data, and has
     // no GPS receiver (the catalogue still offers that test), which the test says.
     {"ipad-air-wifi", 8, {{CheckTypeGPSPro, {"skipped", "This device has no GPS receiver."}}}},
-    // Sound, but its battery stands at 15 %: the charge-rate test cannot start below 40 % and
-    // says so (a test that cannot start counts as failed). No GPS receiver, no torch.
+    // Sound; its battery at 56 % charges at the normal pace when plugged in. No GPS receiver, no
+    // torch.
     {"ipod-touch-7",
      9,
      {{CheckTypeGPSPro, {"skipped", "This device has no GPS receiver."}},
-      {CheckTypeFlashlightPro, {"skipped", "This device has no flashlight."}},
-      {CheckTypeBatteryCharge, {"failed", "The battery is below 40%"}}}},
-    // The dead home button and jack have no professional test; the dead charging port is never
-    // reached, as the battery at 15 % stops the charge-rate test before it asks for the cable.
+      {CheckTypeFlashlightPro, {"skipped", "This device has no flashlight."}}}},
+    // The dead home button and jack have no professional test; the dead charging port takes no
+    // power when the charge-rate test asks for the cable.
     {"ipod-touch-7-worn",
      9,
      {{CheckTypeGPSPro, {"skipped", "This device has no GPS receiver."}},
       {CheckTypeFlashlightPro, {"skipped", "This device has no flashlight."}},
-      {CheckTypeBatteryCharge, {"failed", "The battery is below 40%"}}}},
+      {CheckTypeBatteryCharge, {"failed", "Unable to charge"}}}},
     // The dead earpiece fails its own test and the front microphone's, which listens to the
     // earpiece beside it; the blocked rear microphone hears nothing; the dead back wide camera is
     // what the flashlight test films the torch with. The dead barometer has no professional test.
