@@ -170,13 +170,14 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
         "100%."}},
       {CheckTypeBatteryCharge, {"failed", "Charging too slowly"}},
       {CheckTypeWiFiPro, {"skipped", "Please connect to Wi-Fi to run this test."}}}},
-    // The dead pixels show on every colour but black; the edge ring's strokes are felt on either
-    // side of the strip the panel no longer feels, so its blocks all go. The battery and charger
-    // are sound: plugged in when asked, it charges at the normal pace.
+    // The dead pixels show on every colour but black; the strip the panel no longer feels runs
+    // through the middles of the edge ring's blocks on both sides, which never go. The battery
+    // and charger are sound: plugged in when asked, it charges at the normal pace.
     {"iphone-15-pro-cracked",
      13,
      {{CheckTypeScreenDisplay,
-       {"failed", "Faults were marked on the screen on these colours: White, Grey, Red, Green."}}}},
+       {"failed", "Faults were marked on the screen on these colours: White, Grey, Red, Green."}},
+      {CheckTypeDeadZonePro, {"failed", "Some blocks could not be wiped"}}}},
     // Sound, but on mobile data with no Wi-Fi network to join: the Wi-Fi test waits for one in
     // vain and is skipped, saying so (the mobile data test runs on the link it has).
     {"iphone-8",
@@ -185,20 +186,19 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
     // Sound; a Wi-Fi iPad lists neither NFC, 3D Touch, earpiece, torch nor mobile data, and has
     // no GPS receiver (the catalogue still offers that test), which the test says.
     {"ipad-air-wifi", 8, {{CheckTypeGPSPro, {"skipped", "This device has no GPS receiver."}}}},
-    // Sound, but its battery stands at 15 %: the charge-rate test cannot start below 40 % and
-    // says so (a test that cannot start counts as failed). No GPS receiver, no torch.
+    // Sound; its battery at 56 % charges at the normal pace when plugged in. No GPS receiver, no
+    // torch.
     {"ipod-touch-7",
      9,
      {{CheckTypeGPSPro, {"skipped", "This device has no GPS receiver."}},
-      {CheckTypeFlashlightPro, {"skipped", "This device has no flashlight."}},
-      {CheckTypeBatteryCharge, {"failed", "The battery is below 40%"}}}},
-    // The dead home button and jack have no professional test; the dead charging port is never
-    // reached, as the battery at 15 % stops the charge-rate test before it asks for the cable.
+      {CheckTypeFlashlightPro, {"skipped", "This device has no flashlight."}}}},
+    // The dead home button and jack have no professional test; the dead charging port takes no
+    // power when the charge-rate test asks for the cable.
     {"ipod-touch-7-worn",
      9,
      {{CheckTypeGPSPro, {"skipped", "This device has no GPS receiver."}},
       {CheckTypeFlashlightPro, {"skipped", "This device has no flashlight."}},
-      {CheckTypeBatteryCharge, {"failed", "The battery is below 40%"}}}},
+      {CheckTypeBatteryCharge, {"failed", "Unable to charge"}}}},
     // The dead earpiece fails its own test and the front microphone's, which listens to the
     // earpiece beside it; the blocked rear microphone hears nothing; the dead back wide camera is
     // what the flashlight test films the torch with. The dead barometer has no professional test.

@@ -102,6 +102,10 @@ void OneTapBarometerCheck::checkBarometerStatus() {
         host_.completeStage(CheckScoreFailed, std::nullopt);
         return;
     }
+    if (frozen(samples)) {
+        host_.completeStage(CheckScoreFailed, CustomUtil::langStr("LOCALIZE_BAROMETER_FROZEN"));
+        return;
+    }
     const double deviation = populationDeviation(samples);
     if (deviation < kMaxDeviation)
         host_.completeStage(CheckScorePassed, std::nullopt);
@@ -120,6 +124,11 @@ void OneTapBarometerCheck::stopUpdates() {
     if (altimeter_) altimeter_->stopRelativeAltitudeUpdates();
     if (altimeterQueue_) altimeterQueue_->cancelAllOperations();
     altimeter_.reset();
+}
+
+bool OneTapBarometerCheck::frozen(const std::vector<double>& values) {
+    return values.size() > 1 &&
+           std::all_of(values.begin(), values.end(), [&](double v) { return v == values.front(); });
 }
 
 double OneTapBarometerCheck::populationDeviation(const std::vector<double>& values) {

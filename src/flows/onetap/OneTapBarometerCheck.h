@@ -1,7 +1,7 @@
 #pragma once
 // The one-tap barometer check (47): five air-pressure samples from the altimeter must stay within
-// a spread of 0.2 kPa, each between 30 and 110 kPa. No altimeter, no motion access, an altimeter
-// error or fewer than five samples within the first 5 s fail it.
+// a spread of 0.2 kPa, each between 30 and 110 kPa, and not all exactly equal. No altimeter, no
+// motion access, an altimeter error or fewer than five samples within the first 5 s fail it.
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +39,9 @@ class OneTapBarometerCheck : public OneTapInlineCheck,
     // Stops the altimeter and the fallback; the stage is left as it is.
     void stop();
 
+    // Whether every reading is exactly the same: a working sensor's own noise always moves the
+    // last digits, so a reading that never changes comes from a frozen part.
+    static bool frozen(const std::vector<double>& values);
     // Population standard deviation, accumulated in double (Welford) and never negative, so
     // steady readings give 0 rather than the square root of a rounding error below 0.
     static double populationDeviation(const std::vector<double>& values);

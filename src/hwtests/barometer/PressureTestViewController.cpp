@@ -212,6 +212,10 @@ void PressureTestViewController::setPressureGuageWithPressure(float kPa) {
 void PressureTestViewController::pressureJudgement() {
     const bool finite = std::all_of(pressureArray_.begin(), pressureArray_.end(),
                                     [](double kPa) { return std::isfinite(kPa); });
+    if (OneTapBarometerCheck::frozen(pressureArray_)) {
+        failWithReason("LOCALIZE_BAROMETER_FROZEN");
+        return;
+    }
     const double deviation = OneTapBarometerCheck::populationDeviation(pressureArray_);
     if (finite && deviation < kMaxDeviation) {
         testPassed();

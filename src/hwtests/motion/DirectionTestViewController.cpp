@@ -93,6 +93,8 @@ void DirectionTestViewController::checkCMValue() {
         for (int i = 0; i < 3; ++i) step = std::max(step, std::abs(now[i] - previous_[i]));
         steps_.push_back(static_cast<float>(step));
     }
+    sizes_.push_back(
+        static_cast<float>(std::sqrt(now[0] * now[0] + now[1] * now[1] + now[2] * now[2])));
     std::copy(std::begin(now), std::end(now), previous_);
     havePrevious_ = true;
     moveBall_AccelX_AccelY(*ballView_, static_cast<float>(data->value.x),
@@ -165,20 +167,36 @@ void DirectionTestViewController::finishWhenAllTouched() {
     if (!std::all_of(chkResult_.begin(), chkResult_.end(), [](bool hit) { return hit; })) return;
     finishing_ = true;
     const double step = typicalStep();
+    const double gravity = typicalGravity();
     stopTest();
     if (step > kNoisyStep) {
         testFailedWithFailureMessage(CustomUtil::langStr("LOCALIZE_DIRECTIONTEST_NOISY"));
         return;
     }
+    if (gravity < kMinGravity || gravity > kMaxGravity) {
+        testFailedWithFailureMessage(CustomUtil::langStr("LOCALIZE_DIRECTIONTEST_GRAVITY"));
+        return;
+    }
     testPassed();
 }
 
-double DirectionTestViewController::typicalStep() const {
-    if (steps_.empty()) return 0;
-    std::vector<float> sorted = steps_;
-    auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
-    std::nth_element(sorted.begin(), middle, sorted.end());
+namespace {
+
+double directionMedian(std::vector<float> values) {
+    if (values.empty()) return 0;
+    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
     return *middle;
+}
+
+}  // namespace
+
+double DirectionTestViewController::typicalStep() const {
+    return directionMedian(steps_);
+}
+
+double DirectionTestViewController::typicalGravity() const {
+    return directionMedian(sizes_);
 }
 
 void DirectionTestViewController::stopTest() {

@@ -1,7 +1,9 @@
 #pragma once
 // The direction test: the accelerometer rolls a ball as the person tilts the phone, and the test
 // passes once the ball has touched each of three rings. The sensor must also be steady: a part
-// whose readings jump from one sample to the next far beyond a hand's tremor fails at the end.
+// whose readings jump from one sample to the next far beyond a hand's tremor fails at the end, as
+// does one that does not read the 1 g of gravity a phone in a hand feels (a weak or hot part still
+// rolls the ball).
 #include <array>
 #include <memory>
 #include <vector>
@@ -19,6 +21,10 @@ class DirectionTestViewController : public ActionTestViewController {
     static constexpr float kMaxSpeed = 6;
     // Above this typical change between successive samples (g) the accelerometer is too noisy.
     static constexpr double kNoisyStep = 0.03;
+    // A phone held in a hand feels gravity, 1 g, plus the hand's small moves: a typical reading
+    // outside this range (g) comes from a broken sensor.
+    static constexpr double kMinGravity = 0.8;
+    static constexpr double kMaxGravity = 1.2;
 
     DirectionTestViewController();
     ~DirectionTestViewController() override;
@@ -35,6 +41,8 @@ class DirectionTestViewController : public ActionTestViewController {
     float ySpeed() const { return ySpeed_; }
     // The median change between successive samples so far (g, the largest axis), or 0.
     double typicalStep() const;
+    // The median size of the readings so far (g), or 0.
+    double typicalGravity() const;
 
   protected:
     void initString() override;
@@ -55,5 +63,6 @@ class DirectionTestViewController : public ActionTestViewController {
     bool havePrevious_ = false;
     double previous_[3] = {0, 0, 0};
     std::vector<float> steps_;
+    std::vector<float> sizes_;  // |reading| of every sample
     bool finishing_ = false;
 };

@@ -146,12 +146,19 @@ void DeadZoneSkill::wipe(SimulatedUser& person, const std::vector<gfx::Rect>& bl
         std::vector<double> heights;
         for (const auto& b : blocks) heights.push_back(b.height());
         const double height = median(heights);
-        std::vector<double> rows;
+        // Each row through the middle most of its blocks show (one partly hidden by a button
+        // shows a shifted middle).
         std::vector<gfx::Rect> sorted = blocks;
         std::sort(sorted.begin(), sorted.end(),
                   [](const gfx::Rect& a, const gfx::Rect& b) { return a.midY() < b.midY(); });
+        std::vector<std::vector<double>> middles;
         for (const auto& b : sorted)
-            if (rows.empty() || b.midY() - rows.back() > height / 2) rows.push_back(b.midY());
+            if (middles.empty() || b.midY() - middles.back().front() > height / 2)
+                middles.push_back({b.midY()});
+            else
+                middles.back().push_back(b.midY());
+        std::vector<double> rows;
+        for (const auto& m : middles) rows.push_back(median(m));
         std::vector<gfx::Point> path;
         const double left = screen.minX() + 4, right = screen.maxX() - 4;
         for (size_t r = 0; r < rows.size(); ++r) {
@@ -172,15 +179,20 @@ void DeadZoneSkill::wipe(SimulatedUser& person, const std::vector<gfx::Rect>& bl
                                "some blocks stayed however often they were wiped; gave up"));
         return;
     }
-    // Rubs each block still showing across its middle, a little higher or lower each round.
+    // Rubs each block still showing across its middle, along and then down, a little off the
+    // middle each round.
     const double offsets[] = {0, -8, 8};
     const double offset = offsets[static_cast<size_t>(strokes_ - 1) % std::size(offsets)];
     for (const auto& b : blocks) {
         const double y = b.midY() + std::clamp(offset, -b.height() / 3, b.height() / 3);
-        gfx::Point from{b.minX() + 2, y}, to{b.maxX() - 2, y};
-        if (onControl(tester, from)) std::swap(from, to);
-        if (onControl(tester, from)) continue;
-        stroke(tester, {from, to});
+        const double x = b.midX() + std::clamp(offset, -b.width() / 3, b.width() / 3);
+        const std::pair<gfx::Point, gfx::Point> rubs[] = {{{b.minX() + 2, y}, {b.maxX() - 2, y}},
+                                                          {{x, b.minY() + 2}, {x, b.maxY() - 2}}};
+        for (auto [from, to] : rubs) {
+            if (onControl(tester, from)) std::swap(from, to);
+            if (onControl(tester, from)) continue;
+            stroke(tester, {from, to});
+        }
     }
     lastStroke_ = os::Clock::shared().now();
     ++strokes_;

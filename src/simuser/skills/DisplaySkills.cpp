@@ -21,6 +21,9 @@ constexpr double kRetryGoOn = 2.0;
 // Where the panel takes no paint at the spot itself, the person paints just beside it, then
 // further.
 constexpr double kPaintBeside = 20;
+// A screen that has stayed wholly dark this long, through colours the person went on from, is
+// broken: a healthy black stage lasts only until the person has looked at it.
+constexpr double kScreenDarkTooLong = 4.0;
 // The screen's light must change by this much (of full) for a person to notice.
 constexpr double kLightNoticed = 0.02;
 // The screen paints a block with its light blue box at half strength.
@@ -94,10 +97,27 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
         watch_.forget();
         wentOn_.reset();
         tries_ = 0;
+        toldDark_ = false;
         return;
     }
     const auto look = watch_.glance(tester, kDisplayGlance);
     if (!look) return;
+    const gfx::Rect area = canvas->convertRect(canvas->bounds(), nullptr);
+    if (look->darkFor >= kScreenDarkTooLong && !toldDark_) {
+        // Nothing shows whatever colour is asked: the person paints across the middle of the
+        // screen (they cannot see the paint either) and goes on.
+        toldDark_ = true;
+        const gfx::Point mid{area.midX(), area.midY()};
+        tester.drawStroke(
+            {{mid.x - area.width() / 4, mid.y}, mid, {mid.x + area.width() / 4, mid.y}}, 0.5);
+        tester.wait(0.2);
+        person.note(person.say("LOCALIZE_REPORT_USER_SCREEN_STAYED_DARK",
+                               "the screen stayed dark whatever it was asked to show; marked it "
+                               "as broken and went on"));
+        wentOn_ = os::Clock::shared().now();
+        tester.tapWithFingers({area.midX(), area.midY() + area.height() / 4}, 2);
+        return;
+    }
     if (look->changed) {
         wentOn_.reset();
         tries_ = 0;
@@ -106,7 +126,6 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
     const double now = os::Clock::shared().now();
     const gfx::Image& shot = look->shot;
     const gfx::Color colour = look->colour;
-    const gfx::Rect area = canvas->convertRect(canvas->bounds(), nullptr);
     if (wentOn_) {
         // The colour stayed: the two fingers were not felt there. Once more, elsewhere.
         if (now - *wentOn_ < kRetryGoOn || tries_ >= 4) return;

@@ -19,6 +19,7 @@ class ScreenDisplaySkill : public Skill {
     ColourWatch watch_;
     std::optional<double> wentOn_;  // when the person tapped with two fingers on this colour
     int tries_ = 0;                 // two-finger taps on this colour
+    bool toldDark_ = false;         // the person has marked a screen that shows nothing as broken
 };
 
 class BrightnessSkill : public Skill {

@@ -43,6 +43,15 @@ gfx::Color mainColour(const gfx::Image& shot) {
     return best.first;
 }
 
+bool wholeScreenDark(const gfx::Image& shot) {
+    if (shot.isNull()) return false;
+    const gfx::Color black = gfx::Color::black();
+    for (int y = 0; y < shot.pixelHeight(); ++y)
+        for (int x = 0; x < shot.pixelWidth(); ++x)
+            if (looksDifferent(shot.pixel(x, y), black)) return false;
+    return true;
+}
+
 std::vector<gfx::Point> badDots(const ui::Tester& tester, const gfx::Image& shot,
                                 const gfx::Color& colour) {
     std::vector<gfx::Point> places;
@@ -110,7 +119,7 @@ std::optional<ColourWatch::Look> ColourWatch::glance(const ui::Tester& tester, d
     const double now = os::Clock::shared().now();
     if (glanced_ && now - *glanced_ < interval) return std::nullopt;
     glanced_ = now;
-    Look look{tester.screenshot(), {}, false, since_};
+    Look look{tester.screenshot(), {}, false, since_, 0};
     if (look.shot.isNull()) return std::nullopt;
     look.colour = mainColour(look.shot);
     if (!colour_ || looksDifferent(*colour_, look.colour)) {
@@ -118,12 +127,19 @@ std::optional<ColourWatch::Look> ColourWatch::glance(const ui::Tester& tester, d
         since_ = look.since = now;
         look.changed = true;
     }
+    if (!wholeScreenDark(look.shot)) {
+        darkSince_.reset();
+    } else {
+        if (!darkSince_) darkSince_ = now;
+        look.darkFor = now - *darkSince_;
+    }
     return look;
 }
 
 void ColourWatch::forget() {
     colour_.reset();
     glanced_.reset();
+    darkSince_.reset();
 }
 
 }  // namespace simuser

@@ -22,6 +22,8 @@ inline constexpr double kSamePlace = 45;
 bool looksDifferent(const gfx::Color& a, const gfx::Color& b);
 // The colour most of the picture shows, sampled on a coarse grid.
 gfx::Color mainColour(const gfx::Image& shot);
+// Whether nothing at all shows: every pixel looks black (no colour, no words, no bar).
+bool wholeScreenDark(const gfx::Image& shot);
 // The places (window points) where small patches of a colour other than `colour` show in `shot`,
 // one per neighbourhood of kSamePlace points: what a person would point at as bad dots.
 std::vector<gfx::Point> badDots(const ui::Tester& tester, const gfx::Image& shot,
@@ -36,6 +38,7 @@ class ColourWatch {
         gfx::Color colour;
         bool changed = false;  // a new colour since the last glance (or the first glance)
         double since = 0;      // when the colour showing was first seen
+        double darkFor = 0;    // how long every glance has shown a wholly dark screen (0: lit)
     };
     // A glance, when one is due and the window can be pictured; nullopt otherwise.
     std::optional<Look> glance(const ui::Tester& tester, double interval);
@@ -46,6 +49,7 @@ class ColourWatch {
     std::optional<gfx::Color> colour_;
     double since_ = 0;
     std::optional<double> glanced_;
+    std::optional<double> darkSince_;
 };
 
 }  // namespace simuser

@@ -19,6 +19,9 @@ namespace {
 constexpr double kLookCloselyAfter = 5.0;
 // A glance at the colour a second is enough to see it change.
 constexpr double kGlanceInterval = 1.0;
+// A screen that has shown nothing at all for this long (not the colour, nor the hint that comes
+// back every few seconds) is broken, whatever colour it was asked to show.
+constexpr double kDarkTooLong = 8.0;
 // Whether the grey ring the screen draws round a felt tap shows round `p`, looked at in eight
 // places along it (a bad dot or a passing bubble may hide a few).
 bool ringAround(const gfx::Image& shot, gfx::Point p, double scale) {
@@ -44,10 +47,24 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
     if (!canvas) {
         watch_.forget();
         judged_ = false;
+        toldDark_ = false;
         return;
     }
     const auto look = watch_.glance(tester, kGlanceInterval);
     if (!look) return;
+    if (look->darkFor >= kDarkTooLong) {
+        if (toldDark_) return;
+        toldDark_ = true;
+        // The whole screen is wrong: one mark in its middle, then on with two fingers.
+        const gfx::Rect area = canvas->convertRect(canvas->bounds(), nullptr);
+        tester.tapAt({area.midX(), area.midY()});
+        tester.wait(0.5);
+        person.note(person.say("LOCALIZE_REPORT_USER_SCREEN_STAYED_DARK",
+                               "the screen stayed dark whatever it was asked to show; marked it "
+                               "as broken and went on"));
+        tester.tapWithFingers({area.midX(), area.midY() + area.height() / 4}, 2);
+        return;
+    }
     if (look->changed) {
         judged_ = false;
         return;

@@ -50,7 +50,7 @@ TEST_F(StatusBarTest, ItemsFollowTheProfile) {
         {"iphone-15-pro", "Harbor Mobile", 4, "Wi-Fi", 82, false},
         {"iphone-8", "Formosa Telecom", 4, "LTE", 47, true},
         {"ipad-air-wifi", std::nullopt, std::nullopt, "Wi-Fi", 64, false},
-        {"ipod-touch-7", std::nullopt, std::nullopt, "Wi-Fi", 15, false},
+        {"ipod-touch-7", std::nullopt, std::nullopt, "Wi-Fi", 56, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profile);

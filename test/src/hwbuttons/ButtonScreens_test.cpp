@@ -256,7 +256,7 @@ const std::vector<EventCase>& eventCases() {
          },
          "failed",
          15.5},
-        {"dead switch", "iphone-15-pro", CheckTypeMuteButton, "muteSwitch", dead(), nothing,
+        {"dead switch", "iphone-8", CheckTypeMuteButton, "muteSwitch", dead(), nothing,
          [](T& t) {
              t.toggleSilentSwitch();
              waitThen(t, 1.5, &T::toggleSilentSwitch);

@@ -54,6 +54,16 @@ TEST_F(ScreenScreensTest, DeadPixelStagesAreJudgedByTheMarksLeftOnThem) {
          },
          "passed",
          {0, 0}},
+        // Black whatever colour is asked: the person marks the screen itself as broken.
+        {"a display that shows nothing",
+         [&](ui::Tester& t, DeadPixelViewController&) {
+             hw::Fault dark;
+             dark.dead = true;
+             device().setFault("display", dark);
+             person(t);
+         },
+         "failed",
+         {0, 1}},
         // No taps: each stage is judged when its countdown ends.
         {"nobody", [](ui::Tester& t, DeadPixelViewController&) { t.wait(21); }, "passed", {0, 0}},
         {"two fingers twice",

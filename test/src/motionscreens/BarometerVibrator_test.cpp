@@ -83,6 +83,13 @@ TEST_F(BarometerScreenTest, EachFailureNamesItsOwnReason) {
              d.setFault("barometer", f);
          },
          "LOCALIZE_PRESSURETEST_FAILED_HIGH_VARIATION"},
+        {"stuck barometer",
+         [](hw::Device& d) {
+             hw::Fault f;
+             f.stuck = true;
+             d.setFault("barometer", f);
+         },
+         "LOCALIZE_BAROMETER_FROZEN"},
         {"motion access refused",
          [](hw::Device& d) { d.service<MotionAccess>().setStatus(MotionAuthorization::Denied); },
          "LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION"},

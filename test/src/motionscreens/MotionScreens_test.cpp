@@ -43,6 +43,11 @@ hw::Fault noisy(double amount) {
     f.noise = amount;
     return f;
 }
+hw::Fault gain(double dB) {
+    hw::Fault f;
+    f.gainDb = dB;
+    return f;
+}
 
 class MotionScreenTest : public kvtest::ScreenTest {
   protected:
@@ -79,6 +84,11 @@ TEST_F(MotionScreenTest, DirectionRollsTheBallThroughEveryRingOnlyOnASteadyAccel
         {"stuck accelerometer", "accelerometer", stuck(), true, false, Seen::Failed},
         {"noisy accelerometer", "accelerometer", noisy(0.2), true, true, Seen::Failed},
         {"slightly noisy accelerometer", "accelerometer", noisy(0.06), true, false, Seen::Failed},
+        // Weak or hot, the ball still rolls, but gravity does not read 1 g.
+        {"weak accelerometer", "accelerometer", gain(-30), true, false, Seen::Failed},
+        {"a little weak accelerometer", "accelerometer", gain(-6), true, true, Seen::Failed},
+        {"hot accelerometer", "accelerometer", gain(6), true, false, Seen::Failed},
+        {"within a sensor's tolerance", "accelerometer", gain(-0.5), true, false, Seen::Passed},
         {"the person does nothing", nullptr, {}, false, true, Seen::Failed},
     };
     for (const MotionCase& c : cases) {

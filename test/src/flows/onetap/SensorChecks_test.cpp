@@ -90,6 +90,46 @@ TEST_F(InlineCheckTest, BarometerFailsSteadyReadingsOutsideSurfacePressures) {
     }
 }
 
+// A working sensor's own noise (a few pascals) moves every reading; one that repeats a value
+// exactly, however plausible, is frozen.
+TEST_F(InlineCheckTest, BarometerFailsAReadingThatNeverChanges) {
+    struct Case {
+        const char* name;
+        hw::Fault fault;
+        int32_t score;
+    };
+    const Case cases[] = {
+        {"healthy", {}, 100},
+        {"stuck", hw::Fault{.stuck = true}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadDevice("iphone-15-pro");
+        device().setFault("barometer", c.fault);
+        host.completions = 0;
+        host.stageType = CheckTypeBarometer;
+        auto check = std::make_shared<OneTapBarometerCheck>(host);
+        check->testBarometer();
+        ASSERT_TRUE(runUntilCompleted());
+        EXPECT_EQ(host.scoreNow(), c.score);
+        const double spread = OneTapBarometerCheck::populationDeviation(check->pressureArray());
+        if (c.score == 0) {
+            EXPECT_EQ(spread, 0);
+            EXPECT_EQ(host.commentNow(), CustomUtil::langStr("LOCALIZE_BAROMETER_FROZEN"));
+        } else {
+            EXPECT_GT(spread, 0.0002) << "a real sensor's noise, in kPa";
+            EXPECT_LT(spread, 0.01);
+        }
+    }
+}
+
+TEST(BarometerFrozen, OnlyIdenticalReadingsAreFrozen) {
+    EXPECT_TRUE(OneTapBarometerCheck::frozen({101.2, 101.2, 101.2, 101.2, 101.2}));
+    EXPECT_FALSE(OneTapBarometerCheck::frozen({101.2, 101.2, 101.2, 101.2, 101.2001}));
+    EXPECT_FALSE(OneTapBarometerCheck::frozen({101.2}));
+    EXPECT_FALSE(OneTapBarometerCheck::frozen({}));
+}
+
 TEST_F(InlineCheckTest, BarometerFailsWithoutMotionAccess) {
     device().service<motion::MotionAccess>().setStatus(motion::MotionAuthorization::Denied);
     host.stageType = CheckTypeBarometer;

@@ -98,9 +98,15 @@ TEST_F(DisplayScreensTest, PersonPaintsWhatLooksWrongOnEachColour) {
         const char* profile;
         const char* outcome;
         std::vector<std::string> rows;
+        bool darkDisplay = false;
     };
     const Case cases[] = {
         {"iphone-15-pro", "passed", kAllNormal},
+        // A display that shows nothing: white stays dark, and the person marks it as broken.
+        {"iphone-15-pro",
+         "failed",
+         {"White Abnormal", "Black Normal", "Grey Normal", "Red Normal", "Green Normal"},
+         true},
         {"ipad-air-wifi", "passed", kAllNormal},
         // Two dead pixels (seen on every colour but black) and one stuck red (on every colour but
         // red).
@@ -115,6 +121,11 @@ TEST_F(DisplayScreensTest, PersonPaintsWhatLooksWrongOnEachColour) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
         loadProfile(c.profile);
+        if (c.darkDisplay) {
+            hw::Fault dark;
+            dark.dead = true;
+            device().setFault("display", dark);
+        }
         auto screen = openColourTest();
         ASSERT_TRUE(screen);
         personFollows();
@@ -128,7 +139,9 @@ TEST_F(DisplayScreensTest, PersonPaintsWhatLooksWrongOnEachColour) {
         // The person says on each colour whether they painted, as the rows say.
         int painted = 0, abnormal = 0;
         for (const auto& line : journal)
-            painted += line == "painted over the places where the colour looked wrong and went on";
+            painted +=
+                line == "painted over the places where the colour looked wrong and went on" ||
+                line.starts_with("the screen stayed dark");
         for (const auto& row : c.rows) abnormal += row.ends_with("Abnormal");
         EXPECT_EQ(painted, abnormal);
         screen->view()->removeFromSuperview();
