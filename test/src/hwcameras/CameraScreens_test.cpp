@@ -7,6 +7,7 @@
 #include "camera/CameraSystem.h"
 #include "camera/CaptureDevice.h"
 #include "core/CheckTypes.h"
+#include "core/CustomUtil.h"
 #include "core/TestUtil.h"
 #include "hwtests/camera/CameraTestViewController.h"
 #include "hwtests/camera/FaceDetectTestViewController.h"
@@ -178,6 +179,48 @@ INSTANTIATE_TEST_SUITE_P(Profiles, FlashlightTest,
                          [](const testing::TestParamInfo<FlashCase>& info) {
                              return std::string(info.param.passes ? "Healthy" : "DeadTorch");
                          });
+
+// The flashlight test asks for the camera as it loads, so the system's prompt is up before START
+// can be tapped: allowed, the test measures the torch; refused (now or before the screen showed),
+// the settings alert tells why once the screen is up.
+TEST_F(HwCamerasTest, TheFlashlightTestAsksForTheCameraBeforeStart) {
+    struct Case {
+        const char* name;
+        camera::AuthorizationStatus before;
+        bool allows;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"asked and allowed", camera::AuthorizationStatus::NotDetermined, true, true},
+        {"asked and refused", camera::AuthorizationStatus::NotDetermined, false, false},
+        {"refused before", camera::AuthorizationStatus::Denied, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepareSingle("iphone-8", false);
+        camera::CameraSystem::shared().setAuthorizationStatus(c.before);
+        auto screen = presentPrepared(std::make_shared<FlashlightTestViewController>(),
+                                      CheckTypeFlashlight, 0);
+        ui::Tester tester(window);
+        if (c.before == camera::AuthorizationStatus::NotDetermined) {
+            EXPECT_TRUE(tester.isCameraPromptShowing()) << "asked before the screen is up";
+            tester.answerCameraPrompt(c.allows);
+        }
+        tester.wait(1.0);
+        if (!c.passes) {
+            EXPECT_EQ(tester.alertTitle(),
+                      CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_TITLE"));
+            EXPECT_FALSE(screen->isCapturing());
+            continue;
+        }
+        auto user = person(tester);
+        follow(user, tester, 2);  // START
+        tester.wait(4.0);
+        follow(user, tester, 2);  // DONE
+        tester.wait(1.0);
+        EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
+    }
+}
 
 // Closed before START, the test leaves the torch and the camera alone.
 TEST_F(HwCamerasTest, AClosedFlashlightTestConfiguresNothing) {
