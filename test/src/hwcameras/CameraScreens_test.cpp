@@ -9,6 +9,8 @@
 #include "core/CheckTypes.h"
 #include "core/CustomUtil.h"
 #include "core/TestUtil.h"
+#include "hw/Device.h"
+#include "hw/Faults.h"
 #include "hwtests/camera/CameraTestViewController.h"
 #include "hwtests/camera/FaceDetectTestViewController.h"
 #include "hwtests/camera/FlashlightProTestViewController.h"
@@ -219,6 +221,48 @@ TEST_F(HwCamerasTest, TheFlashlightTestAsksForTheCameraBeforeStart) {
         follow(user, tester, 2);  // DONE
         tester.wait(1.0);
         EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
+    }
+}
+
+// The person judges the picture once it has settled: a screen still fading in, or a camera still
+// starting after the permission prompt, is no change of the picture. A frozen camera fails.
+TEST_F(HwCamerasTest, TheCameraTestJudgesThePictureOnceSettled) {
+    struct Case {
+        const char* name;
+        CameraType camera;
+        const char* part;
+        hw::Fault fault;
+        bool passes;
+        const char* reason;
+    };
+    hw::Fault frozen;
+    frozen.stuck = true;
+    const Case cases[] = {
+        {"healthy front camera", CameraTypeFrontWide, "frontCamera", {}, true, ""},
+        {"frozen front camera", CameraTypeFrontWide, "frontCamera", frozen, false,
+         "The picture did not change at all while the test ran."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepareSingle("iphone-15-pro", false);
+        device().setFault(c.part, c.fault);
+        const CheckType type =
+            c.camera == CameraTypeFrontWide ? CheckTypeCameraFront : CheckTypeCameraBack;
+        auto screen =
+            presentPrepared(CameraTestViewController::initWithCameraType(c.camera), type, 0);
+        ui::Tester tester(window);
+        auto user = person(tester);
+        follow(user, tester, 24);
+        tester.wait(1.0);
+        ASSERT_TRUE(screen->hasEnded());
+        if (c.passes) {
+            EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
+            continue;
+        }
+        EXPECT_TRUE(screen->isFailed());
+        const auto& strings = screen->stringDict();
+        ASSERT_TRUE(strings.count(kTestStringFailedMessage));
+        EXPECT_EQ(strings.at(kTestStringFailedMessage), c.reason);
     }
 }
 
