@@ -225,7 +225,8 @@ TEST_F(HwCamerasTest, TheFlashlightTestAsksForTheCameraBeforeStart) {
 }
 
 // The person judges the picture once it has settled: a screen still fading in, or a camera still
-// starting after the permission prompt, is no change of the picture. A frozen camera fails.
+// starting after the permission prompt, is no change of the picture. A frozen camera fails, and
+// so does one too weak to show the room or the face held before it.
 TEST_F(HwCamerasTest, TheCameraTestJudgesThePictureOnceSettled) {
     struct Case {
         const char* name;
@@ -235,12 +236,17 @@ TEST_F(HwCamerasTest, TheCameraTestJudgesThePictureOnceSettled) {
         bool passes;
         const char* reason;
     };
-    hw::Fault frozen;
+    hw::Fault frozen, weak;
     frozen.stuck = true;
+    weak.gainDb = -30;
     const Case cases[] = {
         {"healthy front camera", CameraTypeFrontWide, "frontCamera", {}, true, ""},
         {"frozen front camera", CameraTypeFrontWide, "frontCamera", frozen, false,
          "The picture did not change at all while the test ran."},
+        {"weak front camera", CameraTypeFrontWide, "frontCamera", weak, false,
+         "The picture stayed black."},
+        {"weak back camera", CameraTypeBackWide, "backCamera", weak, false,
+         "The picture stayed black."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
