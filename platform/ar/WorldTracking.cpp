@@ -84,11 +84,14 @@ void Session::setDelegateQueue(std::shared_ptr<os::Queue> queue) {
 
 void Session::run(const WorldTrackingConfiguration& configuration, uint32_t options) {
     int failure = 0;
+    const auto access = camera::CameraSystem::shared().authorizationStatus();
     if (!WorldTrackingConfiguration::isSupported() ||
         !WorldTrackingConfiguration::supportsSceneReconstruction(configuration.sceneReconstruction))
         failure = kErrorUnsupportedConfiguration;
-    else if (camera::CameraSystem::shared().authorizationStatus() !=
-             camera::AuthorizationStatus::Authorized)
+    else if (access == camera::AuthorizationStatus::NotDetermined) {
+        askForCamera(configuration, options);
+        return;
+    } else if (access != camera::AuthorizationStatus::Authorized)
         failure = kErrorCameraUnauthorized;
     if (failure) {
         pause();
@@ -124,9 +127,34 @@ void Session::run(const WorldTrackingConfiguration& configuration, uint32_t opti
     });
 }
 
+void Session::askForCamera(const WorldTrackingConfiguration& configuration, uint32_t options) {
+    uint64_t asked;
+    {
+        std::lock_guard lock(mutex_);
+        asked = ++serial_;
+        awaitingCamera_ = asked;
+    }
+    // The system asks the person first; the answer runs the session again (or fails it), unless
+    // it was paused or run anew meanwhile.
+    camera::CameraSystem::shared().requestAccess(
+        [weak = weak_from_this(), configuration, options, asked](bool) {
+            os::runOnMain([weak, configuration, options, asked] {
+                auto self = weak.lock();
+                if (!self) return;
+                {
+                    std::lock_guard lock(self->mutex_);
+                    if (self->awaitingCamera_ != asked) return;
+                    self->awaitingCamera_ = 0;
+                }
+                self->run(configuration, options);
+            });
+        });
+}
+
 void Session::pause() {
     {
         std::lock_guard lock(mutex_);
+        awaitingCamera_ = 0;
         if (!running_) return;
         running_ = false;
     }

@@ -2,8 +2,9 @@
 // World tracking with scene reconstruction: a session that, on a device with the depth scanner,
 // grows a mesh of the surroundings over time as mesh anchors (vertices, normals, triangle faces in
 // shared buffers). Frames come at 60 a second on the clock to the delegate on its queue (main
-// unless set). Only this side reads the "lidar" fault: a dead scanner sees nothing, a weak one
-// (gainDb) builds the mesh more slowly. The profile's `depth` section sets how fast it grows.
+// unless set). Like the camera, it needs the camera permission: without an answer yet it asks and
+// starts once allowed. Only this side reads the "lidar" fault: a dead scanner sees nothing, a weak
+// one (gainDb) builds the mesh more slowly. The profile's `depth` section sets how fast it grows.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -120,6 +121,8 @@ class Session : public std::enable_shared_from_this<Session> {
     static constexpr double kSweepingRate = 0.1;
 
   private:
+    // Without an answer about the camera yet, the system asks; the session runs once answered.
+    void askForCamera(const WorldTrackingConfiguration& configuration, uint32_t options);
     void tick();
     void deliver(std::function<void(SessionDelegate&, Session&)> call);
     std::vector<std::shared_ptr<const Anchor>> meshFor(int vertices);
@@ -136,6 +139,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::vector<std::shared_ptr<const Anchor>> anchors_;
     std::shared_ptr<const Frame> frame_;
     uint64_t serial_ = 0;
+    uint64_t awaitingCamera_ = 0;  // the run waiting for the camera answer (0: none)
     os::TimerSlot timer_;
 };
 

@@ -258,6 +258,7 @@ SceneView CameraSystem::view(Position position, const std::string& part) const {
     SceneView v;
     v.dark = fault.dead;
     v.face = s.face;
+    v.sensitivity = fault.gain();
     v.brightness =
         v.dark ? 0.0
                : std::clamp((s.brightness + torch * s.torchReflection) * fault.gain(), 0.0, 1.0);

@@ -34,6 +34,9 @@ struct SceneView {
     double brightness = 0;  // luma 0 ... 1, torch and faults included
     std::optional<hw::Profile::CameraFace> face;
     bool dark = false;  // the camera is dead: black frames, no faces
+    // The sensor's share of the light it should record (1 when sound, less when weak): what the
+    // picture shows of a face comes through the same sensor as the room.
+    double sensitivity = 1;
     bool operator==(const SceneView&) const = default;
 };
 

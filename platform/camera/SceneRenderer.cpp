@@ -39,7 +39,10 @@ RenderedFrame renderScene(const SceneView& view, int width, int height) {
     if (!view.dark && view.face) {
         const auto& f = *view.face;
         const gfx::Rect box{f.x * w, f.y * h, f.width * w, f.height * h};
-        const double light = std::min(1.0, 0.3 + level * 1.4);
+        // A face near the lens is lit by more than the room (the screen, a lamp); a weak sensor
+        // records less of that light too.
+        const double light =
+            std::min(1.0, 0.3 * std::clamp(view.sensitivity, 0.0, 1.0) + level * 1.4);
         ctx.setFillColor({0.87 * light, 0.70 * light, 0.58 * light});
         ctx.fillEllipse(box);
         ctx.setFillColor({0.15 * light, 0.1 * light, 0.08 * light});

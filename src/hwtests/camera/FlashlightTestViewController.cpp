@@ -30,17 +30,24 @@ void FlashlightTestViewController::viewDidLoad() {
     setNextBtnText_isEnabled_toMethod_target(
         CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START"), true,
         &FlashlightTestViewController::startPressed, self);
+    // Asked as the screen loads: the system's prompt covers START until it is answered, so the
+    // capture never starts without the camera.
+    if (OneTapFlashlightCheck::hasTorch()) checkPermission();
 }
 
 void FlashlightTestViewController::viewDidAppear(bool animated) {
     TestViewController::viewDidAppear(animated);
-    // The permission is asked once the screen shows, so that its alert has a place.
-    if (stage_ != -1 || hasEnded() || isShowingPreparationCheckAlert()) return;
+    appeared_ = true;
+    if (stage_ != -1 || hasEnded()) return;
     if (!OneTapFlashlightCheck::hasTorch()) {
         testUnavailableWithReason(CustomUtil::langStr("LOCALIZE_ONETAP_NO_FLASHLIGHT"));
         return;
     }
-    checkPermission();
+    // A refusal heard before the screen showed is told now that its alert has a place.
+    if (refusalPending_) {
+        refusalPending_ = false;
+        showPermissionAlert();
+    }
 }
 
 void FlashlightTestViewController::initString() {
@@ -57,9 +64,12 @@ bool FlashlightTestViewController::checkPermission() {
     // A grant needs nothing more: START begins the capture.
     return camerascreens::checkCameraPermission([] {},
                                                 [weak] {
-                                                    if (auto self = weak.lock();
-                                                        self && !self->hasEnded())
+                                                    auto self = weak.lock();
+                                                    if (!self || self->hasEnded()) return;
+                                                    if (self->appeared_)
                                                         self->showPermissionAlert();
+                                                    else
+                                                        self->refusalPending_ = true;
                                                 });
 }
 

@@ -57,6 +57,8 @@ class FlashlightTestViewController : public TestViewController,
     int32_t stage_ = -1;
     int32_t counter_ = 0;
     bool stopped_ = false;  // a stopped test switches and films nothing more
+    bool appeared_ = false;
+    bool refusalPending_ = false;  // the camera was refused before the screen showed
     std::shared_ptr<ui::View> localView_;
     std::shared_ptr<camera::CaptureDevice> avCaptureDevice_;
     std::shared_ptr<camera::CaptureSession> avCaptureSession_;

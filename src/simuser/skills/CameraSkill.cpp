@@ -58,6 +58,18 @@ bool namesFrontCamera(const SimulatedUser& person) {
     return false;
 }
 
+// A cell that moves by more than this (0 ... 255) is a change a person notices.
+constexpr double kChanged = 8;
+// How many looks a person gives a picture to settle before waving anyway.
+constexpr int kSettleLooks = 12;
+
+double largestChange(const std::vector<double>& before, const std::vector<double>& after) {
+    double change = 0;
+    for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
+        change = std::max(change, std::abs(after[i] - before[i]));
+    return change;
+}
+
 void faceCamera(SimulatedUser& person, bool front, bool facing) {
     if (front)
         person.tester().faceFrontCamera(facing);
@@ -79,25 +91,29 @@ void CameraSkill::answer(SimulatedUser& person) {
     switch (step_) {
         case Step::Away:
             // The first look only finds the screen; the picture may still be coming.
+            before_ = std::move(now);
+            settleLooks_ = 0;
             step_ = Step::Seen;
             return;
-        case Step::Seen:
+        case Step::Seen: {
+            // The screen may still be fading in, or the camera starting: the face is waved only
+            // before a picture that has settled, else the change seen would be the screen's.
+            const bool settling = largestChange(before_, now) > kChanged;
+            before_ = std::move(now);
+            if (settling && ++settleLooks_ < kSettleLooks) return;
             // The camera named beside the question decides where the face goes.
             front_ = namesFrontCamera(person);
-            before_ = std::move(now);
             faceCamera(person, front_, true);
             step_ = Step::Waved;
             return;
+        }
         case Step::Waved:
             break;
     }
     faceCamera(person, front_, false);
-    double mean = 0, change = 0;
-    for (size_t i = 0; i < now.size(); ++i) {
-        mean += now[i] / static_cast<double>(now.size());
-        change = std::max(change, std::abs(now[i] - before_[i]));
-    }
-    const bool fine = mean > 12 && change > 8;
+    double mean = 0;
+    for (double cell : now) mean += cell / static_cast<double>(now.size());
+    const bool fine = mean > 12 && largestChange(before_, now) > kChanged;
     step_ = Step::Away;
     person.note(fine ? person.say("LOCALIZE_REPORT_USER_CAMERA_FINE",
                                   "saw the camera's picture and answered Yes")

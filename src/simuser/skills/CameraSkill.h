@@ -5,9 +5,9 @@
 
 namespace simuser {
 
-// Asked whether a camera's picture is fine, the person looks at the preview, waves a face in front
-// of that camera and looks again: a black picture, or one that does not change, is broken (No);
-// otherwise Yes.
+// Asked whether a camera's picture is fine, the person looks at the preview until it is steady,
+// waves a face in front of that camera and looks again: a black picture, or one that does not
+// change, is broken (No); otherwise Yes.
 class CameraSkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;
@@ -17,6 +17,7 @@ class CameraSkill : public Skill {
     Step step_ = Step::Away;
     bool front_ = false;
     std::vector<double> before_;  // the picture's brightness in a coarse grid, before the wave
+    int settleLooks_ = 0;         // looks given to a picture that was still changing
 };
 
 // Asked to show a face to a camera, the person looks into the front camera or points the back one

@@ -82,7 +82,14 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
     constexpr double kBeside = 30;
     const gfx::Point tries[] = {{0, 0}, {0, kBeside}, {0, -kBeside}, {kBeside, 0}, {-kBeside, 0}};
     std::vector<gfx::Point> marks;
+    // The test may judge the colour (its countdown) while the dots are being marked: once its
+    // canvas has gone the person stops, rather than tapping on whatever screen came next.
+    const auto stillMarking = [&] {
+        auto shown = tester.findByIdentifier("DeadPixelTest.canvas");
+        return shown && tester.isVisible(*shown);
+    };
     for (const auto& p : places) {
+        if (!stillMarking()) break;
         for (const auto& d : tries) {
             const gfx::Point at{p.x + d.x, p.y + d.y};
             bool nearMark = false;
@@ -95,6 +102,7 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
                 marks.push_back(at);
                 break;
             }
+            if (!stillMarking()) break;
         }
     }
     if (!places.empty())
@@ -103,6 +111,7 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
     else
         person.note(person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE",
                                "saw nothing wrong on the colour and went on"));
+    if (!stillMarking()) return;
     // Two fingers where nothing was marked: the next colour.
     const gfx::Rect area = canvas->convertRect(canvas->bounds(), nullptr);
     gfx::Point free{area.midX(), area.midY()};

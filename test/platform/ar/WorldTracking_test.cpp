@@ -168,6 +168,7 @@ TEST_F(WorldTrackingTest, TheMeshBuffersHoldWhatTheirCountsSay) {
 
 TEST_F(WorldTrackingTest, WithoutCameraPermissionTheSessionFails) {
     loadDevice("iphone-15-pro");
+    camera::CameraSystem::shared().setAuthorizationStatus(camera::AuthorizationStatus::Denied);
     auto session = ar::Session::create();
     session->setDelegate(recorder);
     config.sceneReconstruction = ar::SceneReconstruction::Mesh;
@@ -176,6 +177,46 @@ TEST_F(WorldTrackingTest, WithoutCameraPermissionTheSessionFails) {
     EXPECT_EQ(recorder->error, ar::kErrorCameraUnauthorized);
     EXPECT_FALSE(session->isRunning());
     EXPECT_EQ(session->currentFrame(), nullptr);
+}
+
+// Without an answer about the camera yet, the session asks as it is run and starts once allowed;
+// refused, it fails; paused while the prompt is up, it starts nothing.
+TEST_F(WorldTrackingTest, TheSessionAsksForTheCameraFirst) {
+    struct Case {
+        const char* name;
+        bool allows, pausedMeanwhile;
+        bool runs;
+        int error;
+    };
+    const Case cases[] = {
+        {"allowed", true, false, true, 0},
+        {"refused", false, false, false, ar::kErrorCameraUnauthorized},
+        {"paused, then allowed", true, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadDevice("iphone-15-pro");
+        sweep();
+        auto& cameras = camera::CameraSystem::shared();
+        cameras.setAuthorizationStatus(camera::AuthorizationStatus::NotDetermined);
+        cameras.setAuthorizationAnswer(std::nullopt);
+        recorder = std::make_shared<Recorder>();
+        auto session = ar::Session::create();
+        session->setDelegate(recorder);
+        config.sceneReconstruction = ar::SceneReconstruction::Mesh;
+        session->run(config);
+        os::RunLoop::main().runFor(1);
+        ASSERT_TRUE(cameras.isPromptShown());
+        EXPECT_FALSE(session->isRunning());
+        EXPECT_EQ(recorder->error, 0);
+        if (c.pausedMeanwhile) session->pause();
+        cameras.answerPrompt(c.allows);
+        os::RunLoop::main().runFor(2);
+        EXPECT_EQ(session->isRunning(), c.runs);
+        EXPECT_EQ(recorder->error, c.error);
+        EXPECT_EQ(countsOf(session->currentFrame()).vertices > 0, c.runs);
+        session->pause();
+    }
 }
 
 TEST_F(WorldTrackingTest, AWeakScannerBuildsMoreSlowly) {

@@ -1,10 +1,12 @@
 // The dead-pixel and multi-touch screens: what the person marks or holds decides, and the
 // display's and panel's faults reach them only through what the person sees and feels.
+#include <algorithm>
 #include <string>
 
 #include "ButtonScreenTest.h"
 #include "hw/Device.h"
 #include "hwtests/screen/ScreenTestScreens.h"
+#include "os/Clock.h"
 #include "simuser/SimulatedUser.h"
 #include "simuser/skills/ScreenSkills.h"
 #include "ui/Button.h"
@@ -124,6 +126,35 @@ TEST_F(ScreenScreensTest, DeadPixelStagesAreJudgedByTheMarksLeftOnThem) {
         EXPECT_EQ(screen->numberOfDefectArray(), c.counts);
         screen->view()->removeFromSuperview();
     }
+}
+
+// A row of dead pixels across a tablet takes longer to mark than a colour's countdown lasts: once
+// the colour is judged and the screen has gone, the person stops marking rather than tapping on
+// whatever the run shows next.
+TEST_F(ScreenScreensTest, ThePersonStopsMarkingOnceTheScreenHasGone) {
+    loadProfile("ipad-air-wifi");
+    const hw::Size native = device().profile().screen.nativeBounds;
+    hw::Fault row;
+    for (int x = 0; x < static_cast<int>(native.width); ++x)
+        row.pixels.push_back({x, static_cast<int>(native.height) / 2});
+    device().setFault("display", row);
+    flow->reports.clear();
+    auto screen = open<DeadPixelViewController>(CheckTypeDeadPixel);
+    ASSERT_TRUE(screen);
+    ui::Tester tester(window);
+    simuser::SimulatedUser someone(tester, *simuser::Vocabulary::forLanguage("en"));
+    simuser::DeadPixelSkill skill;
+    double longestLook = 0;
+    for (int look = 0; look < 120 && flow->reports.empty(); ++look) {
+        const double began = os::Clock::shared().now();
+        skill.answer(someone);
+        longestLook = std::max(longestLook, os::Clock::shared().now() - began);
+        tester.wait(0.5);
+    }
+    ASSERT_EQ(outcome(), "failed");
+    EXPECT_FALSE(screen->view()->superview());
+    // Marking starts 5 s into a colour whose countdown judges it at 10 s.
+    EXPECT_LT(longestLook, 6.5);
 }
 
 TEST_F(ScreenScreensTest, MultitouchPassesWhenBothCirclesAreHeldAtOnce) {

@@ -7,7 +7,10 @@
 #include "camera/CameraSystem.h"
 #include "camera/CaptureDevice.h"
 #include "core/CheckTypes.h"
+#include "core/CustomUtil.h"
 #include "core/TestUtil.h"
+#include "hw/Device.h"
+#include "hw/Faults.h"
 #include "hwtests/camera/CameraTestViewController.h"
 #include "hwtests/camera/FaceDetectTestViewController.h"
 #include "hwtests/camera/FlashlightProTestViewController.h"
@@ -178,6 +181,96 @@ INSTANTIATE_TEST_SUITE_P(Profiles, FlashlightTest,
                          [](const testing::TestParamInfo<FlashCase>& info) {
                              return std::string(info.param.passes ? "Healthy" : "DeadTorch");
                          });
+
+// The flashlight test asks for the camera as it loads, so the system's prompt is up before START
+// can be tapped: allowed, the test measures the torch; refused (now or before the screen showed),
+// the settings alert tells why once the screen is up.
+TEST_F(HwCamerasTest, TheFlashlightTestAsksForTheCameraBeforeStart) {
+    struct Case {
+        const char* name;
+        camera::AuthorizationStatus before;
+        bool allows;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"asked and allowed", camera::AuthorizationStatus::NotDetermined, true, true},
+        {"asked and refused", camera::AuthorizationStatus::NotDetermined, false, false},
+        {"refused before", camera::AuthorizationStatus::Denied, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepareSingle("iphone-8", false);
+        camera::CameraSystem::shared().setAuthorizationStatus(c.before);
+        auto screen = presentPrepared(std::make_shared<FlashlightTestViewController>(),
+                                      CheckTypeFlashlight, 0);
+        ui::Tester tester(window);
+        if (c.before == camera::AuthorizationStatus::NotDetermined) {
+            EXPECT_TRUE(tester.isCameraPromptShowing()) << "asked before the screen is up";
+            tester.answerCameraPrompt(c.allows);
+        }
+        tester.wait(1.0);
+        if (!c.passes) {
+            EXPECT_EQ(tester.alertTitle(),
+                      CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_TITLE"));
+            EXPECT_FALSE(screen->isCapturing());
+            continue;
+        }
+        auto user = person(tester);
+        follow(user, tester, 2);  // START
+        tester.wait(4.0);
+        follow(user, tester, 2);  // DONE
+        tester.wait(1.0);
+        EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
+    }
+}
+
+// The person judges the picture once it has settled: a screen still fading in, or a camera still
+// starting after the permission prompt, is no change of the picture. A frozen camera fails, and
+// so does one too weak to show the room or the face held before it.
+TEST_F(HwCamerasTest, TheCameraTestJudgesThePictureOnceSettled) {
+    struct Case {
+        const char* name;
+        CameraType camera;
+        const char* part;
+        hw::Fault fault;
+        bool passes;
+        const char* reason;
+    };
+    hw::Fault frozen, weak;
+    frozen.stuck = true;
+    weak.gainDb = -30;
+    const Case cases[] = {
+        {"healthy front camera", CameraTypeFrontWide, "frontCamera", {}, true, ""},
+        {"frozen front camera", CameraTypeFrontWide, "frontCamera", frozen, false,
+         "The picture did not change at all while the test ran."},
+        {"weak front camera", CameraTypeFrontWide, "frontCamera", weak, false,
+         "The picture stayed black."},
+        {"weak back camera", CameraTypeBackWide, "backCamera", weak, false,
+         "The picture stayed black."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepareSingle("iphone-15-pro", false);
+        device().setFault(c.part, c.fault);
+        const CheckType type =
+            c.camera == CameraTypeFrontWide ? CheckTypeCameraFront : CheckTypeCameraBack;
+        auto screen =
+            presentPrepared(CameraTestViewController::initWithCameraType(c.camera), type, 0);
+        ui::Tester tester(window);
+        auto user = person(tester);
+        follow(user, tester, 24);
+        tester.wait(1.0);
+        ASSERT_TRUE(screen->hasEnded());
+        if (c.passes) {
+            EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
+            continue;
+        }
+        EXPECT_TRUE(screen->isFailed());
+        const auto& strings = screen->stringDict();
+        ASSERT_TRUE(strings.count(kTestStringFailedMessage));
+        EXPECT_EQ(strings.at(kTestStringFailedMessage), c.reason);
+    }
+}
 
 // Closed before START, the test leaves the torch and the camera alone.
 TEST_F(HwCamerasTest, AClosedFlashlightTestConfiguresNothing) {

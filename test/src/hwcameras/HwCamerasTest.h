@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,9 +86,27 @@ class HwCamerasTest : public kvtest::DeviceTest {
     template <typename Screen>
     std::shared_ptr<Screen> presentSingle(const char* profile, std::shared_ptr<Screen> screen,
                                           CheckType type) {
+        prepareSingle(profile);
+        return presentPrepared(std::move(screen), type);
+    }
+
+    // The device of a single test: the camera allowed, or not asked for yet (the system's prompt
+    // then waits for the person's answer).
+    void prepareSingle(const char* profile, bool cameraAllowed = true) {
         load(profile);
-        camera::CameraSystem::shared().setAuthorizationStatus(
-            camera::AuthorizationStatus::Authorized);
+        auto& cameras = camera::CameraSystem::shared();
+        if (cameraAllowed) {
+            cameras.setAuthorizationStatus(camera::AuthorizationStatus::Authorized);
+        } else {
+            cameras.setAuthorizationStatus(camera::AuthorizationStatus::NotDetermined);
+            cameras.setAuthorizationAnswer(std::nullopt);
+        }
+    }
+
+    // The screen presented over a recording flow on the prepared device, `settle` seconds on.
+    template <typename Screen>
+    std::shared_ptr<Screen> presentPrepared(std::shared_ptr<Screen> screen, CheckType type,
+                                            double settle = 0.6) {
         window = std::make_shared<ui::Window>();
         flow = std::make_shared<ScoreFlow>();
         window->setRootViewController(flow);
@@ -98,17 +117,19 @@ class HwCamerasTest : public kvtest::DeviceTest {
         screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
         CustomSetting::sharedInstance().setTestingID(type);
         flow->presentViewController(screen, true);
-        os::RunLoop::main().runFor(0.6);
+        os::RunLoop::main().runFor(settle);
         return screen;
     }
 
     simuser::SimulatedUser person(ui::Tester& tester) {
         return simuser::SimulatedUser(tester, *simuser::Vocabulary::forLanguage("en"));
     }
-    // Lets the person look at the screen `looks` times, a quarter of a second apart.
+    // Lets the person look at the screen `looks` times, a quarter of a second apart; a camera
+    // prompt they see first is allowed.
     static void follow(simuser::SimulatedUser& user, ui::Tester& tester, int looks) {
         auto skills = simuser::everySkill();
         for (int i = 0; i < looks; ++i) {
+            if (tester.isCameraPromptShowing()) tester.answerCameraPrompt(true);
             for (auto& skill : skills) skill->answer(user);
             tester.wait(0.25);
         }

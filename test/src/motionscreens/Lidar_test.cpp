@@ -48,9 +48,12 @@ TEST_F(LidarScreenTest, OnlyAWorkingScannerBuildsEnoughMesh) {
         Seen expected;
         const char* reason;
         bool sweeps = true;
+        bool asksForCamera = false;  // the camera not allowed yet: the person answers the prompt
     };
     const Case cases[] = {
         {"healthy, alone", "iphone-15-pro", 0, false, Seen::Passed, nullptr},
+        {"healthy, alone, the camera asked for first", "iphone-15-pro", 0, false, Seen::Passed,
+         nullptr, true, true},
         {"healthy, one-tap", "iphone-15-pro", 0, true, Seen::Passed, nullptr},
         {"dead scanner", "iphone-15-pro", -100, false, Seen::Failed, nullptr},
         {"very weak scanner", "iphone-15-pro", -30, false, Seen::Failed, nullptr},
@@ -69,7 +72,13 @@ TEST_F(LidarScreenTest, OnlyAWorkingScannerBuildsEnoughMesh) {
                 worn.gainDb = c.gainDb;
             device().setFault("lidar", worn);
         }
+        if (c.asksForCamera) {
+            camera::CameraSystem::shared().setAuthorizationStatus(
+                camera::AuthorizationStatus::NotDetermined);
+            camera::CameraSystem::shared().setAuthorizationAnswer(std::nullopt);
+        }
         auto screen = openLidar(c.oneTap);
+        if (c.asksForCamera) EXPECT_TRUE(tester->answerCameraPrompt(true));
         if (c.reason) {
             // The alert comes once the screen's presentation has settled.
             for (int i = 0; i < 30 && tester->alertTitle().empty(); ++i)
