@@ -152,7 +152,7 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
     // bottom microphone below the maker's standard, a burnt-out torch. Plugged in when the
     // charge-rate test asks, the worn battery on the slow charger gains a point every 247 s: two
     // points take 494 s, too slow, and the run goes on to the speed tests. The phone is on mobile
-    // data with no Wi-Fi link, so the Wi-Fi test waits for one and is skipped, saying so; the
+    // data; asked for Wi-Fi, the person joins the network in reach and the Wi-Fi test passes; the
     // hissing front microphone still meets the standard.
     {"iphone-8-worn",
      14,
@@ -168,8 +168,7 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
        {"failed",
         "The light the camera measured did not rise with the flashlight at these levels: 60%, "
         "100%."}},
-      {CheckTypeBatteryCharge, {"failed", "Charging too slowly"}},
-      {CheckTypeWiFiPro, {"skipped", "Please connect to Wi-Fi to run this test."}}}},
+      {CheckTypeBatteryCharge, {"failed", "Charging too slowly"}}}},
     // The dead pixels show on every colour but black; the strip the panel no longer feels runs
     // through the middles of the edge ring's blocks on both sides, which never go. The battery
     // and charger are sound: plugged in when asked, it charges at the normal pace.
@@ -178,11 +177,9 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
      {{CheckTypeScreenDisplay,
        {"failed", "Faults were marked on the screen on these colours: White, Grey, Red, Green."}},
       {CheckTypeDeadZonePro, {"failed", "Some blocks could not be wiped"}}}},
-    // Sound, but on mobile data with no Wi-Fi network to join: the Wi-Fi test waits for one in
-    // vain and is skipped, saying so (the mobile data test runs on the link it has).
-    {"iphone-8",
-     14,
-     {{CheckTypeWiFiPro, {"skipped", "Please connect to Wi-Fi to run this test."}}}},
+    // Sound, on mobile data: the mobile data test runs on the link it has, and asked for Wi-Fi the
+    // person joins the network in reach, so the Wi-Fi test passes too.
+    {"iphone-8", 14, {}},
     // Sound; a Wi-Fi iPad lists neither NFC, 3D Touch, earpiece, torch nor mobile data, and has
     // no GPS receiver (the catalogue still offers that test), which the test says.
     {"ipad-air-wifi", 8, {{CheckTypeGPSPro, {"skipped", "This device has no GPS receiver."}}}},

@@ -3,8 +3,24 @@
 #include "os/Clock.h"
 #include "simuser/SimulatedUser.h"
 #include "tester/Tester.h"
+#include "ui/View.h"
+#include "ui/Window.h"
 
 namespace simuser {
+
+namespace {
+
+// Nothing lies over the control: a touch at its centre reaches it or the bar it is drawn on.
+bool bluetoothStartInReach(const ui::Tester& tester, const ui::View& control) {
+    auto* window = tester.window();
+    if (!window || !tester.isVisible(control)) return false;
+    const auto hit =
+        window->hitTest(control.convertRect(control.bounds(), window).center(), nullptr);
+    return hit && (hit.get() == &control || control.isDescendantOf(hit.get()) ||
+                   hit->isDescendantOf(&control));
+}
+
+}  // namespace
 
 void GpsSkill::answer(SimulatedUser& person) {
     auto& tester = person.tester();
@@ -32,6 +48,7 @@ void BluetoothSkill::answer(SimulatedUser& person) {
     auto& tester = person.tester();
     const bool onScreen = person.showing("LOCALIZE_BLUETOOTHTEST_HEADER");
     if (!onScreen) {
+        startAgain_ = false;
         if (switchedOff_) {
             switchedOff_ = false;
             tester.switchWiFi(true);
@@ -39,16 +56,31 @@ void BluetoothSkill::answer(SimulatedUser& person) {
         }
         return;
     }
+    if (startAgain_ && !tester.isAlertShowing()) {
+        // START is tapped once the notice has left the screen: while it goes, it still takes the
+        // touch.
+        const auto start =
+            tester.findByText(person.words().text("LOCALIZE_TESTVIEW_COMMON_TEST_START"));
+        if (!start) {
+            startAgain_ = false;
+            return;
+        }
+        if (!bluetoothStartInReach(tester, *start)) return;
+        startAgain_ = false;
+        person.press(*start);
+        person.note(person.say("LOCALIZE_REPORT_USER_TAPPED_START", "tapped START"));
+        return;
+    }
     const std::string notice = person.words().text("LOCALIZE_BLUETOOTHTEST_WIFIENABLED");
     if (notice.empty() || !tester.isAlertShowing() || tester.alertMessage() != notice) return;
     tester.tapAlertAction(person.words().text("LOCALIZE_COMMON_UNDERSTAND"));
-    tester.switchWiFi(false);
-    switchedOff_ = true;
-    person.note(person.say("LOCALIZE_REPORT_USER_WIFI_OFF",
-                           "switched Wi-Fi off, as the Bluetooth test asked"));
-    tester.wait(0.5);
-    if (auto start = tester.findByText(person.words().text("LOCALIZE_TESTVIEW_COMMON_TEST_START")))
-        person.press(*start);
+    if (!switchedOff_) {
+        tester.switchWiFi(false);
+        switchedOff_ = true;
+        person.note(person.say("LOCALIZE_REPORT_USER_WIFI_OFF",
+                               "switched Wi-Fi off, as the Bluetooth test asked"));
+    }
+    startAgain_ = true;
 }
 
 }  // namespace simuser

@@ -15,13 +15,15 @@ class GpsSkill : public Skill {
 };
 
 // The Bluetooth test that will not start on Wi-Fi: the person closes the notice, switches Wi-Fi
-// off and starts again; once the test has gone they switch Wi-Fi back on.
+// off and, once the notice has gone from the screen, starts again; once the test has gone they
+// switch Wi-Fi back on.
 class BluetoothSkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;
 
   private:
     bool switchedOff_ = false;
+    bool startAgain_ = false;
 };
 
 }  // namespace simuser

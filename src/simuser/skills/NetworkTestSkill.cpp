@@ -7,23 +7,50 @@
 
 namespace simuser {
 
+namespace {
+
+// The request is put to the person: in the notice over the screen, or on the waiting panel that
+// offers Skip beside it. The same words on a finished test's row ask nothing.
+bool networkRequestShown(SimulatedUser& person, const char* key) {
+    auto& tester = person.tester();
+    const std::string text = person.words().text(key);
+    if (text.empty()) return false;
+    if (tester.isAlertShowing()) return tester.alertMessage().find(text) != std::string::npos;
+    const std::string skip = person.words().text("LOCALIZE_COMMON_SKIP");
+    const auto skipButton = skip.empty() ? nullptr : tester.findByText(skip);
+    if (!skipButton) return false;
+    for (const auto& view : tester.findAllByText(text, false))
+        if (view->superview() && skipButton->isDescendantOf(view->superview())) return true;
+    return false;
+}
+
+}  // namespace
+
 bool NetworkTestSkill::switchAsAsked(SimulatedUser& person) {
-    if (!switchedOff_ && (person.showing("LOCALIZE_WWAN_PRO_WARN_TURN_WIFI_OFF") ||
-                          person.showing("LOCALIZE_CELLULARTEST_WIFI_ENABLED"))) {
+    if (!switchedOff_ && (networkRequestShown(person, "LOCALIZE_WWAN_PRO_WARN_TURN_WIFI_OFF") ||
+                          networkRequestShown(person, "LOCALIZE_CELLULARTEST_WIFI_ENABLED"))) {
         person.tester().switchWiFi(false);
         switchedOff_ = true;
+        joinedForTest_ = false;
         person.note(person.say("LOCALIZE_REPORT_USER_WIFI_OFF_FOR_DATA",
                                "switched Wi-Fi off, as the mobile data test asked"));
         return true;
     }
-    if (switchedOff_ && (person.showing("LOCALIZE_WIFI_PRO_WARN_TURN_WIFI_ON") ||
-                         person.showing("LOCALIZE_WIFITEST_WARN"))) {
-        person.tester().switchWiFi(true);
+    const bool wifiAsked = networkRequestShown(person, "LOCALIZE_WIFI_PRO_WARN_TURN_WIFI_ON") ||
+                           networkRequestShown(person, "LOCALIZE_WIFITEST_WARN");
+    if (!wifiAsked || joinedForTest_) return false;
+    // Once per test: when the phone still does not get on Wi-Fi, the test says so itself.
+    person.tester().switchWiFi(true);
+    joinedForTest_ = true;
+    if (switchedOff_) {
         switchedOff_ = false;
         person.note(person.say("LOCALIZE_REPORT_USER_WIFI_ON", "switched Wi-Fi back on"));
-        return true;
+    } else {
+        person.note(person.say("LOCALIZE_REPORT_USER_WIFI_JOINED",
+                               "switched Wi-Fi on and joined the network in reach, as the Wi-Fi "
+                               "test asked"));
     }
-    return false;
+    return true;
 }
 
 void NetworkTestSkill::readAlert(SimulatedUser& person) {
@@ -36,6 +63,11 @@ void NetworkTestSkill::readAlert(SimulatedUser& person) {
 
 void NetworkTestSkill::answer(SimulatedUser& person) {
     if (switchAsAsked(person)) return;
+    // A new Wi-Fi test may ask again once this one has gone.
+    if (joinedForTest_ && !person.showing("LOCALIZE_WIFITEST_HEADER") &&
+        !person.showing("LOCALIZE_WIFI_PRO_WARN_TURN_WIFI_ON") &&
+        !person.showing("LOCALIZE_COMMON_ABOVE_DATA_ONLY_FOR_REFERENCE"))
+        joinedForTest_ = false;
     // The speed page shows its reference notice only once every download has ended.
     if (person.showing("LOCALIZE_COMMON_ABOVE_DATA_ONLY_FOR_REFERENCE") &&
         person.pressShown("LOCALIZE_COMMON_COMPLETE")) {

@@ -3,10 +3,13 @@
 
 namespace simuser {
 
-// The network tests: switches Wi-Fi off when a mobile data test asks for it and back on when a
-// Wi-Fi test asks; waits while the speed test downloads and presses Complete when its results are
-// up; starts a connection test when its instructions show and presses Done at its end. A test that
-// ended on the request (the speed test opened alone) is opened once more.
+// The network tests: switches Wi-Fi off when a mobile data test asks for it, and on when a Wi-Fi
+// test asks (back on when they had switched it off, else joining the Wi-Fi network in reach, once
+// per test: a phone that still does not get on Wi-Fi is left to the test); waits while the speed
+// test downloads and presses Complete when its results are up; starts a connection test when its
+// instructions show and presses Done at its end. A test that ended on the request (the speed
+// test opened alone) is opened once more. Only a request put to them counts: the notice over the
+// screen or the waiting panel that offers Skip, not the same words left on a finished test's row.
 class NetworkTestSkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;
@@ -17,6 +20,7 @@ class NetworkTestSkill : public Skill {
     bool switchAsAsked(SimulatedUser& person);
 
     bool switchedOff_ = false;
+    bool joinedForTest_ = false;  // switched Wi-Fi on for the Wi-Fi test now open
 };
 
 }  // namespace simuser

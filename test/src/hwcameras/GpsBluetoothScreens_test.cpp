@@ -13,6 +13,7 @@
 #include "hwtests/gps/GPSTestViewController.h"
 #include "hwtests/gps/GpsTracker.h"
 #include "net/Reachability.h"
+#include "os/Format.h"
 #include "radios/Bluetooth.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -251,36 +252,44 @@ class BluetoothScreenTest : public HwCamerasTest {
     }
 };
 
-// On Wi-Fi the test does not start; the person switches Wi-Fi off, starts, and Done passes on a
-// healthy phone that sees its neighbours; Wi-Fi goes back on afterwards.
+// On Wi-Fi the test does not start; the person taps START, reads the notice, switches Wi-Fi off,
+// taps START again once the notice has gone, and Done passes on a healthy device that sees its
+// neighbours; Wi-Fi goes back on afterwards. On a phone and on the Wi-Fi-only tablet and player,
+// where Wi-Fi off leaves no network at all.
 TEST_F(BluetoothScreenTest, ThePersonTurnsWiFiOffAndPasses) {
-    auto screen = present("iphone-15-pro");
-    ui::Tester tester(window);
-    screen->startPressed();
-    tester.wait(0.5);
-    ASSERT_TRUE(tester.isAlertShowing());
-    EXPECT_EQ(tester.alertMessage(), "Turn Wi-Fi off before the Bluetooth test.");
-    EXPECT_EQ(screen->stage(), BluetoothTestViewController::kNotStarted);
-    auto user = person(tester);
-    auto skills = simuser::everySkill();
-    bool shot = false;
-    for (int look = 0; look < 4 * 40 && flow->scores.empty(); ++look) {
-        if (!shot && marked(*screen, 1)) {
-            shot = true;
-            EXPECT_TRUE(screen->isFinded());
-            EXPECT_TRUE(marked(*screen, 0));
-            writeShot(tester, "bluetooth-phone.png");
+    for (const char* profile : {"iphone-15-pro", "ipad-air-wifi", "ipod-touch-7"}) {
+        SCOPED_TRACE(profile);
+        auto screen = present(profile);
+        ui::Tester tester(window);
+        auto user = person(tester);
+        auto skills = simuser::everySkill();
+        bool warned = false;
+        bool shot = false;
+        for (int look = 0; look < 4 * 40 && flow->scores.empty(); ++look) {
+            if (!warned && tester.isAlertShowing()) {
+                warned = true;
+                EXPECT_EQ(tester.alertMessage(), "Turn Wi-Fi off before the Bluetooth test.");
+                EXPECT_EQ(screen->stage(), BluetoothTestViewController::kNotStarted);
+            }
+            if (!shot && marked(*screen, 1)) {
+                shot = true;
+                EXPECT_TRUE(screen->isFinded());
+                EXPECT_TRUE(marked(*screen, 0));
+                writeShot(tester, os::format("bluetooth-%@.png", profile));
+            }
+            for (auto& skill : skills) skill->answer(user);
+            tester.wait(0.25);
         }
+        std::string journal;
+        for (const auto& line : user.journal()) journal += line + "\n";
+        EXPECT_TRUE(warned) << journal;
+        EXPECT_TRUE(shot) << journal;
         for (auto& skill : skills) skill->answer(user);
-        tester.wait(0.25);
+        EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
+        EXPECT_EQ(net::Reachability::shared().currentStatus(),
+                  net::NetworkStatus::ReachableViaWiFi);
+        EXPECT_FALSE(screen->bluetoothManager());
     }
-    std::string journal;
-    for (const auto& line : user.journal()) journal += line + "\n";
-    EXPECT_TRUE(shot) << journal;
-    for (auto& skill : skills) skill->answer(user);
-    EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
-    EXPECT_EQ(net::Reachability::shared().currentStatus(), net::NetworkStatus::ReachableViaWiFi);
-    EXPECT_FALSE(screen->bluetoothManager());
 }
 
 // Nothing nearby: row 2 gets no pass mark for what was not found, and Done comes with its skip

@@ -254,6 +254,77 @@ TEST_F(SpeedScreenTest, InAOneTapRun) {
     EXPECT_FALSE(offWiFi->isMainObjectsInitialized());
 }
 
+// In a one-tap run a person asked for Wi-Fi switches it on and joins the network in reach, once,
+// whether or not they had switched it off; a mobile data test's request left on a finished row
+// asks nothing, so Wi-Fi stays on while the Wi-Fi test downloads. A dead Wi-Fi radio joins
+// nothing: the test waits out its time and is skipped with what it waited for.
+TEST_F(SpeedScreenTest, APersonAskedForWiFiJoinsTheNetworkInReach) {
+    struct Case {
+        const char* name;
+        net::NetworkStatus before;
+        bool deadRadio;
+        bool staleRow;
+        bool joins;  // the person switches Wi-Fi on
+        const char* outcome;
+        net::NetworkStatus after;
+    };
+    const Case cases[] = {
+        {"on mobile data", net::NetworkStatus::ReachableViaWWAN, false, false, true, "passed",
+         net::NetworkStatus::ReachableViaWiFi},
+        {"a finished row asks for Wi-Fi off", net::NetworkStatus::ReachableViaWiFi, false, true,
+         false, "passed", net::NetworkStatus::ReachableViaWiFi},
+        {"no network and the row", net::NetworkStatus::NotReachable, false, true, true, "passed",
+         net::NetworkStatus::ReachableViaWiFi},
+        {"dead Wi-Fi radio", net::NetworkStatus::ReachableViaWWAN, true, false, true, "unavailable",
+         net::NetworkStatus::ReachableViaWWAN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadDevice("iphone-8");
+        os::Locale::current().setPreferredLanguages({"en"});
+        if (c.deadRadio) {
+            hw::Fault dead;
+            dead.dead = true;
+            device().setFault("wifi", dead);
+        }
+        net::Reachability::shared().setStatus(c.before);
+        runFor(0.1);
+        if (c.staleRow) {
+            auto row = std::make_shared<ui::Label>();
+            row->setText(CustomUtil::langStr("LOCALIZE_WWAN_PRO_WARN_TURN_WIFI_OFF"));
+            row->setFrame({10, 40, 360, 30});
+            flow->view()->addSubview(row);
+        }
+        auto screen = std::make_shared<WiFiProTestViewController>();
+        screen->setTestId(CheckTypeWiFiPro);
+        screen->setTestViewControllerDelegate(flow);
+        screen->setIsOneTap(true);
+        screen->view()->setFrame(flow->view()->bounds().insetBy(0, 80));
+        flow->view()->addSubview(screen->view());
+        settle();
+        ui::Tester tester(window);
+        simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("en"));
+        simuser::NetworkTestSkill skill;
+        const size_t reportsBefore = flow->reports.size();
+        for (int look = 0; look < 4 * 120 && flow->reports.size() == reportsBefore; ++look) {
+            skill.answer(person);
+            runFor(0.25);
+        }
+        ASSERT_GT(flow->reports.size(), reportsBefore);
+        EXPECT_EQ(flow->reports.back().kind, c.outcome) << flow->reports.back().reason;
+        EXPECT_EQ(net::Reachability::shared().currentStatus(), c.after);
+        std::vector<std::string> switches;
+        for (const auto& line : person.journal())
+            if (line.find("Wi-Fi") != std::string::npos) switches.push_back(line);
+        std::vector<std::string> expected;
+        if (c.joins)
+            expected.push_back(
+                "switched Wi-Fi on and joined the network in reach, as the Wi-Fi test asked");
+        EXPECT_EQ(switches, expected);
+        screen->view()->removeFromSuperview();
+    }
+}
+
 // The tablet's page, mid-run.
 TEST_F(SpeedScreenTest, TabletPage) {
     loadDevice("ipad-air-wifi");
