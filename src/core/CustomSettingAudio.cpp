@@ -295,19 +295,26 @@ bool CustomSetting::setAudioMicrophoneWithOrientationString(const std::string& o
     const std::string mach = CustomUtil::getMachRawName();
     const bool hasMicrophone =
         iDeviceUtil::isHardware_supported(microphoneHardwareFromOrientation(orientation), mach);
-    // Without the firmware feature the microphone cannot be chosen; it only answers whether the
-    // model has it.
-    if (!iDeviceUtil::isFirmware_supported(0, mach)) return hasMicrophone;
     if (!hasMicrophone) return false;
-    const std::string line = os::format("setAudioMicrophoneWithOrientationString: %@", orientation);
-    console(line);
-    showInfoOnMonitor(line);
-
     auto& session = audio::AudioSession::sharedInstance();
     const auto inputs = session.availableInputs();
     auto builtIn = std::find_if(inputs.begin(), inputs.end(), [](const audio::PortDescription& p) {
         return p.type == hw::kPortBuiltInMic;
     });
+    // Without the firmware feature the choice is made only where the built-in microphone still
+    // offers that orientation: otherwise a test meant for one microphone would listen on another.
+    // Where it offers none, the answer stays whether the model has the microphone.
+    if (!iDeviceUtil::isFirmware_supported(0, mach)) {
+        const bool offered =
+            builtIn != inputs.end() &&
+            std::any_of(builtIn->dataSources.begin(), builtIn->dataSources.end(),
+                        [&](const audio::DataSource& s) { return s.orientation == orientation; });
+        if (!offered) return true;
+    }
+    const std::string line = os::format("setAudioMicrophoneWithOrientationString: %@", orientation);
+    console(line);
+    showInfoOnMonitor(line);
+
     if (builtIn == inputs.end()) {
         warn(os::format("%s - dataSource not found", kName));
         return false;

@@ -169,6 +169,21 @@ TEST_F(AudioRoutingTest, AMicrophoneIsSelectedByOrientationWhenTheModelHasIt) {
     EXPECT_FALSE(audio::AudioSession::sharedInstance().preferredInput());
 }
 
+// A model without the firmware feature of the choice still lists its microphones by orientation:
+// the one a test names is the one that listens, not whichever the device hears by default.
+TEST_F(AudioRoutingTest, AModelWithoutTheFirmwareFeatureListensOnTheMicrophoneItNames) {
+    loadDevice("ipod-touch-7");
+    ASSERT_TRUE(CustomSetting::setAudioSoundSourceWithOption(8));
+    EXPECT_EQ(selectedMicrophone(), "Top");
+    EXPECT_TRUE(CustomSetting::setAudioMicrophoneWithOrientationString("Back"));
+    EXPECT_EQ(selectedMicrophone(), "Back");
+    EXPECT_TRUE(CustomSetting::setAudioMicrophoneWithOrientationString("Top"));
+    EXPECT_EQ(selectedMicrophone(), "Top");
+    EXPECT_EQ(microphones, (std::vector<int64_t>{37, 25}));
+    EXPECT_FALSE(CustomSetting::setAudioMicrophoneWithOrientationString("Front"));
+    EXPECT_EQ(selectedMicrophone(), "Top");
+}
+
 TEST_F(AudioRoutingTest, SearchesSkipFailedPartsAndPartsThatCannotBeSelected) {
     ASSERT_TRUE(CustomSetting::setAudioSoundSourceWithOption(8));
     using CS = CustomSetting;

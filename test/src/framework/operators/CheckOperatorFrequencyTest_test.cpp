@@ -90,19 +90,29 @@ TEST_P(StrictOperatorCase, JudgesEveryPlayAgainstTheStandard) {
 
 INSTANTIATE_TEST_SUITE_P(
     Parts, StrictOperatorCase,
-    ::testing::Values(StrictCase{"HealthySpeaker", "iphone-8", "{}", CheckTypeSpeakerPro,
-                                 CheckTypeMicBottom, 100},
-                      StrictCase{"HealthyReceiver", "iphone-15-pro", "{}", CheckTypeReceiverPro,
-                                 CheckTypeMicFront, 100},
-                      StrictCase{"HealthyBackMic", "iphone-15-pro", "{}", CheckTypeMicBackPro,
-                                 CheckTypeReceiver, 100},
-                      StrictCase{"RattlingSpeaker", "iphone-8",
-                                 R"({"speaker": {"distortion": 0.8}})", CheckTypeSpeakerPro,
-                                 CheckTypeMicBottom, 0},
-                      StrictCase{"WornPhoneSpeaker", "iphone-8-worn", "{}", CheckTypeSpeakerPro,
-                                 CheckTypeMicBack, 0},
-                      StrictCase{"DeadReceiver", "iphone-15-pro", R"({"receiver": {"dead": true}})",
-                                 CheckTypeReceiverPro, CheckTypeMicFront, 0}),
+    ::testing::Values(
+        StrictCase{"HealthySpeaker", "iphone-8", "{}", CheckTypeSpeakerPro, CheckTypeMicBottom,
+                   100},
+        StrictCase{"HealthyReceiver", "iphone-15-pro", "{}", CheckTypeReceiverPro,
+                   CheckTypeMicFront, 100},
+        StrictCase{"HealthyBackMic", "iphone-15-pro", "{}", CheckTypeMicBackPro, CheckTypeReceiver,
+                   100},
+        StrictCase{"RattlingSpeaker", "iphone-8", R"({"speaker": {"distortion": 0.8}})",
+                   CheckTypeSpeakerPro, CheckTypeMicBottom, 0},
+        StrictCase{"WornPhoneSpeaker", "iphone-8-worn", "{}", CheckTypeSpeakerPro, CheckTypeMicBack,
+                   0},
+        StrictCase{"DeadReceiver", "iphone-15-pro", R"({"receiver": {"dead": true}})",
+                   CheckTypeReceiverPro, CheckTypeMicFront, 0},
+        // The speaker the screen prefers is the one played through, not the dead
+        // earpiece ahead of it in the list.
+        StrictCase{"FrontMicThroughTheSpeaker", "iphone-15-pro", R"({"receiver": {"dead": true}})",
+                   CheckTypeMicFrontPro, CheckTypeSpeaker, 100},
+        // A model that cannot choose its microphone by firmware still listens on
+        // the one the test names.
+        StrictCase{"IpodRearMicDeadTopMic", "ipod-touch-7", R"({"topMicrophone": {"dead": true}})",
+                   CheckTypeMicBackPro, CheckTypeSpeaker, 100},
+        StrictCase{"IpodWeakRearMic", "ipod-touch-7", R"({"backMicrophone": {"gainDb": -30}})",
+                   CheckTypeMicBackPro, CheckTypeSpeaker, 0}),
     [](const ::testing::TestParamInfo<StrictCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StrictOperatorTest, PlaysWithoutAStandardEntryFailWithAReason) {
