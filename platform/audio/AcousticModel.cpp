@@ -228,23 +228,43 @@ double AcousticModel::noiseFloorDb() const {
     return 10 * std::log10(room * room + self * self);
 }
 
+AcousticModel::RouteFaults AcousticModel::routeFaults(std::optional<Output> output,
+                                                      std::optional<Input> input) const {
+    // Read before the faults: a change while they are looked up makes the next block look again.
+    const uint64_t revision = device_.faultsRevision();
+    std::lock_guard lock(faultsMutex_);
+    RouteFaults& kept = routeFaults_;
+    if (kept.known && kept.revision == revision && kept.output == output && kept.input == input)
+        return kept;
+    const hw::Fault outFault = output ? device_.fault(partName(*output)) : hw::Fault{};
+    const hw::Fault inFault = input ? device_.fault(partName(*input)) : hw::Fault{};
+    kept = {.revision = revision,
+            .output = output,
+            .input = input,
+            .known = true,
+            .outputGain = outFault.gain(),
+            .outputDistortion = outFault.distortion,
+            .inputGain = inFault.gain(),
+            .inputNoise = inFault.noise};
+    return kept;
+}
+
 void AcousticModel::render(double start, double rate, std::span<float> out,
                            std::optional<uint64_t> streamSample) const {
     std::fill(out.begin(), out.end(), 0.0f);
     if (!(rate > 0) || out.empty()) return;
     const auto output = currentOutput();
     const auto input = currentInput();
-    const hw::Fault outFault = output ? device_.fault(partName(*output)) : hw::Fault{};
-    const hw::Fault inFault = input ? device_.fault(partName(*input)) : hw::Fault{};
+    const RouteFaults faults = routeFaults(output, input);
     const double volume = device_.audio().outputVolume();
     const double path = output && input ? fromDb(pathGainDb(*output, *input)) : 0;
     // The sounds are read under the lock, without a copy per block.
     std::lock_guard lock(mutex_);
-    const double room = input ? fromDb(acoustics_.ambientDb) * inFault.gain() : 0;
-    const double self = selfNoise(room, acoustics_.selfNoiseDb, inFault.noise);
+    const double room = input ? fromDb(acoustics_.ambientDb) * faults.inputGain : 0;
+    const double self = selfNoise(room, acoustics_.selfNoiseDb, faults.inputNoise);
 
     // The sound of the players, as the output sends it.
-    const double gain = output && input ? outFault.gain() * path * inFault.gain() : 0;
+    const double gain = output && input ? faults.outputGain * path * faults.inputGain : 0;
     if (gain > 0 && !emissions_.empty()) {
         const SincTable& sinc = sincTable();
         // Each sample's time in the block, the same for every block of a capture at this rate
@@ -331,8 +351,8 @@ void AcousticModel::render(double start, double rate, std::span<float> out,
                 kernels::best().accumulate(placing, sinc.rows(), sound, n, out.data() + from);
             }
         }
-        kernels::best().level(static_cast<float>(volume), outFault.distortion > 0,
-                              static_cast<float>(1.0 - outFault.distortion),
+        kernels::best().level(static_cast<float>(volume), faults.outputDistortion > 0,
+                              static_cast<float>(1.0 - faults.outputDistortion),
                               static_cast<float>(gain), out.size(), out.data());
     }
 

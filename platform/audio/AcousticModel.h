@@ -72,7 +72,20 @@ class AcousticModel : public hw::DeviceService {
         float volume, pan;
     };
 
+    // What the faults of a route's output and input do to a block, looked up again only when the
+    // route or the device's faults change.
+    struct RouteFaults {
+        uint64_t revision = 0;
+        std::optional<Output> output;
+        std::optional<Input> input;
+        bool known = false;
+        double outputGain = 1, outputDistortion = 0, inputGain = 1, inputNoise = 0;
+    };
+    RouteFaults routeFaults(std::optional<Output> output, std::optional<Input> input) const;
+
     hw::Device& device_;
+    mutable std::mutex faultsMutex_;
+    mutable RouteFaults routeFaults_;  // under faultsMutex_
     mutable std::mutex mutex_;
     std::vector<Emission> emissions_;
     EmissionId next_ = 1;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/TimeStretch.h"
 #include "os/Clock.h"
 #include "os/Queue.h"
 
@@ -11,12 +10,20 @@ namespace audio {
 
 std::shared_ptr<AudioPlayer> AudioPlayer::withContentsOfFile(const std::filesystem::path& path,
                                                              std::string* error) {
+    if (SoundFiles* files = SoundFiles::current()) {
+        auto sound = files->open(path, error);
+        return sound ? std::make_shared<AudioPlayer>(std::move(sound)) : nullptr;
+    }
     auto pcm = decodeMp3(path, error);
     if (!pcm) return nullptr;
     return std::make_shared<AudioPlayer>(std::make_shared<const Pcm>(std::move(*pcm)));
 }
 
-AudioPlayer::AudioPlayer(std::shared_ptr<const Pcm> pcm) : pcm_(std::move(pcm)) {}
+AudioPlayer::AudioPlayer(std::shared_ptr<const Pcm> pcm)
+    : AudioPlayer(std::make_shared<DecodedSound>(std::move(pcm))) {}
+
+AudioPlayer::AudioPlayer(std::shared_ptr<DecodedSound> sound)
+    : sound_(std::move(sound)), pcm_(sound_->pcm()) {}
 
 AudioPlayer::~AudioPlayer() {
     std::lock_guard lock(mutex_);
@@ -38,10 +45,7 @@ double AudioPlayer::positionLocked(double now) const {
 }
 
 std::shared_ptr<const Pcm> AudioPlayer::stretchedLocked(double rate) {
-    if (rate == 1.0) return pcm_;
-    auto& slot = stretched_[rate];
-    if (!slot) slot = std::make_shared<const Pcm>(timeStretch(*pcm_, rate));
-    return slot;
+    return sound_->stretched(rate);
 }
 
 bool AudioPlayer::prepareToPlay() {

@@ -2,15 +2,16 @@
 // Plays a sound file (mp3) into the acoustic model: prepare, play, pause, stop, volume, pan, a
 // rate of 0.5 ... 2.0 that keeps the pitch (when rate changes are enabled), the position in the
 // sound and its duration. Time is the clock's: the end of the sound comes as a one-shot timer of
-// the main run loop, and the delegate hears of it on main.
+// the main run loop, and the delegate hears of it on main. A file's decoded sound and its
+// stretches are shared by every player of it (audio::SoundFiles).
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "audio/AcousticModel.h"
 #include "audio/AudioFile.h"
+#include "audio/SoundFiles.h"
 #include "os/Timer.h"
 
 namespace audio {
@@ -30,6 +31,7 @@ class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
     static std::shared_ptr<AudioPlayer> withContentsOfFile(const std::filesystem::path& path,
                                                            std::string* error = nullptr);
     explicit AudioPlayer(std::shared_ptr<const Pcm> pcm);
+    explicit AudioPlayer(std::shared_ptr<DecodedSound> sound);
     ~AudioPlayer();
     AudioPlayer(const AudioPlayer&) = delete;
     AudioPlayer& operator=(const AudioPlayer&) = delete;
@@ -65,10 +67,10 @@ class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
     void silenceLocked();
     void finished(uint64_t generation);
 
-    const std::shared_ptr<const Pcm> pcm_;
+    const std::shared_ptr<DecodedSound> sound_;
+    const std::shared_ptr<const Pcm> pcm_;  // the sound's own samples
     mutable std::mutex mutex_;
     std::weak_ptr<AudioPlayerDelegate> delegate_;
-    std::map<double, std::shared_ptr<const Pcm>> stretched_;
     bool playing_ = false;
     float volume_ = 1, pan_ = 0, rate_ = 1;
     bool enableRate_ = false;

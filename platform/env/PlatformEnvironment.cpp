@@ -1,5 +1,6 @@
 #include "env/PlatformEnvironment.h"
 
+#include "audio/SoundFiles.h"
 #include "gfx/NamedImages.h"
 #include "hw/Device.h"
 #include "net/CookieStore.h"
@@ -35,6 +36,7 @@ struct Environment::Modules {
     os::EnvironmentSlot<net::NetworkLinks> links;
     // The simulated device
     os::EnvironmentSlot<hw::Device> device;
+    os::EnvironmentSlot<audio::SoundFiles> soundFiles;
     // What passes between nearby devices (peer-to-peer sessions)
     os::EnvironmentSlot<radios::PeerAir> peerAir;
     // Outside kits

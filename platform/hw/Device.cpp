@@ -147,6 +147,7 @@ void Device::apply(Profile profile, bool environment) {
         components_ = profile.components;
         broken_ = profile.broken;
         faults_ = profile.faults;
+        faultsRevision_.fetch_add(1, std::memory_order_acq_rel);
         name_ = profile.deviceName;
         systemVersion_ = profile.systemVersion;
         identifier_ = profile.deviceIdentifier;
@@ -265,6 +266,7 @@ void Device::breakComponent(Component component) {
     {
         std::lock_guard lock(mutex_);
         if (components_.count(component)) broken_.insert(component);
+        faultsRevision_.fetch_add(1, std::memory_order_acq_rel);
     }
     radiosChanged();
 }
@@ -273,6 +275,7 @@ void Device::repairComponent(Component component) {
     {
         std::lock_guard lock(mutex_);
         broken_.erase(component);
+        faultsRevision_.fetch_add(1, std::memory_order_acq_rel);
     }
     radiosChanged();
 }
@@ -313,6 +316,7 @@ void Device::setComponentPresent(Component component, bool present) {
             components_.erase(component);
             broken_.erase(component);
         }
+        faultsRevision_.fetch_add(1, std::memory_order_acq_rel);
     }
     radiosChanged();
 }
@@ -333,6 +337,7 @@ void Device::setFault(const std::string& part, const Fault& fault) {
     {
         std::lock_guard lock(mutex_);
         faults_.set(part, fault);
+        faultsRevision_.fetch_add(1, std::memory_order_acq_rel);
     }
     radiosChanged();
 }
@@ -341,6 +346,7 @@ void Device::clearFault(const std::string& part) {
     {
         std::lock_guard lock(mutex_);
         faults_.clear(part);
+        faultsRevision_.fetch_add(1, std::memory_order_acq_rel);
     }
     radiosChanged();
 }

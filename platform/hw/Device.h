@@ -2,6 +2,7 @@
 // The simulated device: one shared instance that holds the loaded profile and the services that
 // read it. Tests load a profile (or change any fact through a service) at any time.
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -89,6 +90,9 @@ class Device {
     Fault fault(std::string_view part) const;
     void setFault(const std::string& part, const Fault& fault);
     void clearFault(const std::string& part);
+    // Changes whenever what fault() answers may change (faults, broken parts, a new profile): a
+    // part that asks for its fault at every block keeps the answer while this stays the same.
+    uint64_t faultsRevision() const { return faultsRevision_.load(std::memory_order_acquire); }
 
     SystemInfo& system();
     Battery& battery();
@@ -127,6 +131,7 @@ class Device {
     std::set<Component> components_;
     std::set<Component> broken_;
     Faults faults_;
+    std::atomic<uint64_t> faultsRevision_{0};
     std::string name_;
     std::string systemVersion_;
     std::string identifier_;

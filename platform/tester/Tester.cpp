@@ -75,28 +75,37 @@ std::vector<std::shared_ptr<View>> Tester::walkViews(bool visibleOnly) const {
     return out;
 }
 
-std::vector<std::shared_ptr<View>> Tester::findAllByText(const std::string& text,
-                                                         bool exact) const {
+std::vector<std::shared_ptr<View>> Tester::findText(const std::string& text, bool exact,
+                                                    bool firstOnly) const {
     std::vector<std::shared_ptr<View>> out;
     const Look* look = glancedLook();
     const std::vector<std::shared_ptr<View>> views =
         look ? std::vector<std::shared_ptr<View>>{} : walkViews(true);
     const auto& seen = look ? look->views : views;
+    std::string walked;  // a view's text when there is no look to read it from
     for (size_t i = 0; i < seen.size(); ++i) {
         const auto& v = seen[i];
-        const std::string shown = look ? look->texts[i] : v->displayedText();
-        if (shown.empty() && v->accessibilityLabel().empty()) continue;
-        bool match = exact ? (shown == text ||
-                              (!v->accessibilityLabel().empty() && v->accessibilityLabel() == text))
+        if (!look) walked = v->displayedText();
+        const std::string& shown = look ? look->texts[i] : walked;
+        const std::string& label = v->accessibilityLabel();
+        if (shown.empty() && label.empty()) continue;
+        bool match = exact ? (shown == text || (!label.empty() && label == text))
                            : (shown.find(text) != std::string::npos);
-        if (match) out.push_back(v);
+        if (!match) continue;
+        out.push_back(v);
+        if (firstOnly) break;
     }
     return out;
 }
 
+std::vector<std::shared_ptr<View>> Tester::findAllByText(const std::string& text,
+                                                         bool exact) const {
+    return findText(text, exact, false);
+}
+
 std::shared_ptr<View> Tester::findByText(const std::string& text, bool exact) const {
-    auto all = findAllByText(text, exact);
-    return all.empty() ? nullptr : all.front();
+    auto first = findText(text, exact, true);
+    return first.empty() ? nullptr : first.front();
 }
 
 std::shared_ptr<View> Tester::findByTag(int tag) const {

@@ -250,6 +250,9 @@ class Tester {
     // The look of the open glance, walked anew when the app may have changed; null outside one.
     const Look* glancedLook() const;
     std::vector<std::shared_ptr<View>> walkViews(bool visibleOnly) const;
+    // The views showing `text`, front-most first; only the first when `firstOnly`.
+    std::vector<std::shared_ptr<View>> findText(const std::string& text, bool exact,
+                                                bool firstOnly) const;
     void acted() { ++actions_; }
 
     std::shared_ptr<Window> window_;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,53 @@ struct Snapshot {
     timespec monotonic{};  // CLOCK_MONOTONIC at the refresh
 };
 
+// What the head of a report says, read from the settings and the screen; the bundle's development
+// version is read with them whenever the head is built.
+struct HeadInputs {
+    std::optional<std::string> bundleID, appVersion, osVersion;
+    std::optional<CheckType> testing;
+    std::string language;  // of the testing name
+    std::string topViewController;
+    bool admin = false;
+    bool operator==(const HeadInputs&) const = default;
+};
+
+HeadInputs currentHeadInputs() {
+    auto& settings = CustomSetting::sharedInstance();
+    HeadInputs in;
+    in.bundleID = settings.appBundleID();
+    in.appVersion = settings.appVersion();
+    in.osVersion = settings.osVersion();
+    in.testing = settings.testingID();
+    if (in.testing) in.language = CustomUtil::getLang();
+    in.topViewController = CustomSetting::topViewControllerClassName();
+    in.admin = settings.isAdministrator();
+    return in;
+}
+
+std::string headFrom(const HeadInputs& in) {
+    std::string text;
+    text += os::format("App Bundle ID: %@\n", in.bundleID.value_or("?"));
+    text += os::format("App Version: %@\n", in.appVersion.value_or("?"));
+    text += os::format("OS Version: %@\n", in.osVersion.value_or("?"));
+    // Two keys, not a copy of the whole dictionary.
+    const os::Value devShort =
+        os::Bundle::main().objectForInfoDictionaryKey("makerBundleShortVersionString");
+    const os::Value devBuild = os::Bundle::main().objectForInfoDictionaryKey("makerBundleVersion");
+    if (!devShort.is_null() && !devBuild.is_null())
+        text += os::format("App Version (Dev): %@\n", os::format("%@.%@", devShort, devBuild));
+    if (in.testing) {
+        text += os::format("Testing Name: %@\n",
+                           os::format("%@ (ID: %@)", TestUtil::getTestName(*in.testing),
+                                      std::to_string(*in.testing)));
+    } else {
+        text += os::format("Testing Name: %@\n", "Not testing.");
+    }
+    text += os::format("Top VC: %@\n", in.topViewController);
+    if (in.admin) text += "***** Admin Mode is on! *****\n";
+    return text;
+}
+
 }  // namespace
 
 struct UncaughtExceptionHandler::CrashState {
@@ -71,6 +119,11 @@ struct UncaughtExceptionHandler::CrashState {
     // a refresh follows every logged message, so it escapes only the new one.
     std::mutex escapedMutex;
     std::deque<std::pair<std::string, std::string>> escapedLines;
+    // The head of the last refresh and what it was made of: a refresh follows every logged
+    // message, and the head changes far less often.
+    std::mutex headMutex;
+    std::optional<HeadInputs> headInputs;
+    std::string head;
 };
 
 std::shared_ptr<UncaughtExceptionHandler::CrashState> UncaughtExceptionHandler::makeCrashState() {
@@ -273,12 +326,25 @@ std::string jsonBody(const std::string& text) {
     return json.substr(1, json.size() - 2);
 }
 
+// The head as it stands: the kept one while what it is made of stays the same. Terminating, it is
+// built anew without the lock (the thread may have ended inside a refresh).
+std::string currentHead(CrashState& s, bool terminating) {
+    if (terminating) return UncaughtExceptionHandler::messageHead();
+    HeadInputs in = currentHeadInputs();
+    std::lock_guard lock(s.headMutex);
+    if (!s.headInputs || !(*s.headInputs == in)) {
+        s.head = headFrom(in);
+        s.headInputs = std::move(in);
+    }
+    return s.head;
+}
+
 // Rebuilds the report members that a crash takes as they are, into the next slot of the ring.
 void refreshSnapshot(const std::vector<std::string>& recent, bool terminating) {
     CrashState& s = state();
     if (!s.installed) return;
     auto& settings = CustomSetting::sharedInstance();
-    std::string json = "\"HEAD\":" + jsonString(UncaughtExceptionHandler::messageHead());
+    std::string json = "\"HEAD\":" + jsonString(currentHead(s, terminating));
     json += ",\"ADMIN\":" + std::string(settings.isAdministrator() ? "true" : "false");
     json += ",\"RECENT\":";
     // The same text as jsonString(recentSection(recent)), built from each line's cached escape.
@@ -351,27 +417,7 @@ std::string UncaughtExceptionHandler::stackText(const std::string& timeStamp,
 }
 
 std::string UncaughtExceptionHandler::messageHead() {
-    auto& settings = CustomSetting::sharedInstance();
-    std::string text;
-    text += os::format("App Bundle ID: %@\n", settings.appBundleID().value_or("?"));
-    text += os::format("App Version: %@\n", settings.appVersion().value_or("?"));
-    text += os::format("OS Version: %@\n", settings.osVersion().value_or("?"));
-    // Two keys, not a copy of the whole dictionary: the head is rebuilt at every logged line.
-    const os::Value devShort =
-        os::Bundle::main().objectForInfoDictionaryKey("makerBundleShortVersionString");
-    const os::Value devBuild = os::Bundle::main().objectForInfoDictionaryKey("makerBundleVersion");
-    if (!devShort.is_null() && !devBuild.is_null())
-        text += os::format("App Version (Dev): %@\n", os::format("%@.%@", devShort, devBuild));
-    if (auto testing = settings.testingID()) {
-        text += os::format(
-            "Testing Name: %@\n",
-            os::format("%@ (ID: %@)", TestUtil::getTestName(*testing), std::to_string(*testing)));
-    } else {
-        text += os::format("Testing Name: %@\n", "Not testing.");
-    }
-    text += os::format("Top VC: %@\n", CustomSetting::topViewControllerClassName());
-    if (settings.isAdministrator()) text += "***** Admin Mode is on! *****\n";
-    return text;
+    return headFrom(currentHeadInputs());
 }
 
 std::string UncaughtExceptionHandler::messageText(const std::string& head,

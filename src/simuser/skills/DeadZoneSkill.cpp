@@ -1,6 +1,7 @@
 #include "simuser/skills/DeadZoneSkill.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -29,11 +30,35 @@ constexpr double kEdgePause = 1.0;
 // A patch of block colour smaller than this (points squared) is no block.
 constexpr int kSmallestBlock = 40;
 
-// The pale blue of the blocks.
-bool blockColour(const gfx::Color& c) {
-    return std::abs(c.r - 0.788) < 0.05 && std::abs(c.g - 0.855) < 0.05 &&
-           std::abs(c.b - 0.914) < 0.05;
+// The pale blue of the blocks, channel by channel.
+constexpr double kBlockRed = 0.788, kBlockGreen = 0.855, kBlockBlue = 0.914;
+constexpr double kBlockTolerance = 0.05;
+
+bool nearChannel(double value, double block) {
+    return std::abs(value - block) < kBlockTolerance;
 }
+
+bool blockColour(const gfx::Color& c) {
+    return nearChannel(c.r, kBlockRed) && nearChannel(c.g, kBlockGreen) &&
+           nearChannel(c.b, kBlockBlue);
+}
+
+// Which byte values of an opaque pixel's channel pass that channel's test: the colour of such a
+// pixel is its bytes over 255, so a screen's worth of pixels is judged without a colour each.
+struct OpaqueBlockTest {
+    std::array<bool, 256> red{}, green{}, blue{};
+    OpaqueBlockTest() {
+        for (int v = 0; v < 256; ++v) {
+            const double channel = v / 255.0;
+            red[static_cast<size_t>(v)] = nearChannel(channel, kBlockRed);
+            green[static_cast<size_t>(v)] = nearChannel(channel, kBlockGreen);
+            blue[static_cast<size_t>(v)] = nearChannel(channel, kBlockBlue);
+        }
+    }
+    bool operator()(const uint8_t* rgba) const {
+        return red[rgba[0]] && green[rgba[1]] && blue[rgba[2]];
+    }
+};
 
 // Every patch of block colour on screen, in points (the window drawn one pixel a point).
 std::vector<gfx::Rect> blocksInSight(const ui::Tester& tester) {
@@ -42,31 +67,45 @@ std::vector<gfx::Rect> blocksInSight(const ui::Tester& tester) {
     if (shot.isNull()) return found;
     const int width = shot.pixelWidth(), height = shot.pixelHeight();
     std::vector<uint8_t> state(static_cast<size_t>(width) * height, 0);  // 1 blue, 2 seen
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (blockColour(shot.pixel(x, y))) state[static_cast<size_t>(y) * width + x] = 1;
-    std::vector<std::pair<int, int>> stack;
+    uint8_t* const cells = state.data();
+    const OpaqueBlockTest opaqueBlock;
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        shot.rgbaRow(y, row);
+        const uint8_t* rgba = row.data();
+        uint8_t* cell = cells + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x, rgba += 4) {
+            // A pixel that is not opaque is unpremultiplied as a colour, as before.
+            const bool blue = rgba[3] == 255 ? opaqueBlock(rgba) : blockColour(shot.pixel(x, y));
+            if (blue) cell[x] = 1;
+        }
+    }
+    // Each patch is filled from its first pixel; the cells waiting are kept by index.
+    std::vector<size_t> stack;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            if (state[static_cast<size_t>(y) * width + x] != 1) continue;
-            state[static_cast<size_t>(y) * width + x] = 2;
-            stack.assign(1, {x, y});
+            const size_t seed = static_cast<size_t>(y) * width + x;
+            if (cells[seed] != 1) continue;
+            cells[seed] = 2;
+            stack.assign(1, seed);
             int minX = x, maxX = x, minY = y, maxY = y, area = 0;
             while (!stack.empty()) {
-                const auto [px, py] = stack.back();
+                const size_t at = stack.back();
                 stack.pop_back();
+                const int px = static_cast<int>(at % static_cast<size_t>(width));
+                const int py = static_cast<int>(at / static_cast<size_t>(width));
                 ++area;
                 minX = std::min(minX, px), maxX = std::max(maxX, px);
                 minY = std::min(minY, py), maxY = std::max(maxY, py);
-                const std::pair<int, int> next[4] = {
-                    {px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
-                for (const auto& [nx, ny] : next) {
-                    if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
-                    uint8_t& s = state[static_cast<size_t>(ny) * width + nx];
-                    if (s != 1) continue;
-                    s = 2;
-                    stack.push_back({nx, ny});
-                }
+                const auto visit = [&](size_t next) {
+                    if (cells[next] != 1) return;
+                    cells[next] = 2;
+                    stack.push_back(next);
+                };
+                if (px + 1 < width) visit(at + 1);
+                if (px > 0) visit(at - 1);
+                if (py + 1 < height) visit(at + static_cast<size_t>(width));
+                if (py > 0) visit(at - static_cast<size_t>(width));
             }
             if (area >= kSmallestBlock)
                 found.push_back({static_cast<double>(minX), static_cast<double>(minY),

@@ -206,4 +206,19 @@ TEST_F(AcousticModelTest, APluggedHeadsetTakesTheRouteAndThePath) {
     EXPECT_NEAR(toDb(playAndListen("Sound_2000s", 2000).amplitude), toDb(speaker), 0.3);
 }
 
+// The faults a route's blocks use are kept between blocks: a part worn, broken or mended while
+// the same route keeps capturing is heard at once.
+TEST_F(AcousticModelTest, AFaultThatChangesBetweenBlocksIsHeardAtOnce) {
+    kvtest::routeAudio(audio::kOptionDefaultToSpeaker, hw::kOrientationBottom);
+    session().setOutputVolume(1.0f);
+    const double healthy = playAndListen("Sound_2000s", 2000).amplitude;
+    device().setFault("bottomMicrophone", {.gainDb = -9});
+    EXPECT_NEAR(toDb(playAndListen("Sound_2000s", 2000).amplitude), toDb(healthy) - 9, 0.5);
+    device().breakComponent(hw::Component::Speaker);
+    EXPECT_LT(toDb(playAndListen("Sound_2000s", 2000).amplitude), model().noiseFloorDb());
+    device().repairComponent(hw::Component::Speaker);
+    device().clearFault("bottomMicrophone");
+    EXPECT_NEAR(toDb(playAndListen("Sound_2000s", 2000).amplitude), toDb(healthy), 0.3);
+}
+
 }  // namespace

@@ -1,12 +1,16 @@
 // The player: a rate of 0.5 or 2.0 keeps the tone's frequency and changes how long it plays; the
-// end comes on the clock; volume, pan and stop reach the microphone.
+// end comes on the clock; volume, pan and stop reach the microphone. A file's decoded sound is
+// shared until the file changes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 
 #include "AudioTestSupport.h"
 #include "DeviceFixture.h"
 #include "audio/AcousticModel.h"
+#include "audio/SoundFiles.h"
 #include "os/Bundle.h"
 #include "os/Clock.h"
 #include "os/RunLoop.h"
@@ -132,6 +136,49 @@ TEST_F(AudioPlayerTest, AFileThatIsNotSoundIsRefused) {
     EXPECT_FALSE(error.empty());
     auto path = *os::Bundle::main().resourcePath("devices/iphone-8", "json");
     EXPECT_EQ(AudioPlayer::withContentsOfFile(path, &error), nullptr);
+}
+
+TEST_F(AudioPlayerTest, AFileIsDecodedOnceUntilItChanges) {
+    namespace fs = std::filesystem;
+    audio::SoundFiles* files = audio::SoundFiles::current();
+    ASSERT_TRUE(files);
+    const fs::path oneSecond = *os::Bundle::main().resourcePath("Sound_2000s", "mp3");
+    const fs::path twoSeconds = *os::Bundle::main().resourcePath("2sec", "mp3");
+    const fs::path tone = env.root() / "tone.mp3";
+    fs::copy_file(oneSecond, tone);
+    const auto written = fs::last_write_time(tone);
+
+    const auto first = files->open(tone);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(files->open(tone), first) << "the same file is decoded once";
+    EXPECT_EQ(first->stretched(2.0), first->stretched(2.0)) << "and stretched once per rate";
+    EXPECT_NE(first->stretched(2.0), first->stretched(0.5));
+    EXPECT_EQ(first->stretched(1.0), first->pcm());
+    auto before = AudioPlayer::withContentsOfFile(tone);
+    ASSERT_TRUE(before);
+    EXPECT_DOUBLE_EQ(before->duration(), 1.0);
+
+    // Another sound under the same name and time: its size tells it apart.
+    fs::copy_file(twoSeconds, tone, fs::copy_options::overwrite_existing);
+    fs::last_write_time(tone, written);
+    const auto second = files->open(tone);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_DOUBLE_EQ(second->pcm()->duration(), 2.0);
+    auto after = AudioPlayer::withContentsOfFile(tone);
+    ASSERT_TRUE(after);
+    EXPECT_DOUBLE_EQ(after->duration(), 2.0);
+    EXPECT_DOUBLE_EQ(before->duration(), 1.0) << "a player keeps the sound it was made with";
+
+    // The same size written again later: decoded anew.
+    fs::last_write_time(tone, written + std::chrono::seconds(5));
+    EXPECT_NE(files->open(tone), second);
+
+    // A file that went away is not played from what was kept.
+    fs::remove(tone);
+    std::string error;
+    EXPECT_EQ(AudioPlayer::withContentsOfFile(tone, &error), nullptr);
+    EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

@@ -122,6 +122,25 @@ TEST_F(CrashHandlerTest, SignalSavesTheReportAndTheNextLaunchSendsIt) {
     EXPECT_FALSE(fs::exists(os::Sandbox::shared().documents() / "crash.log"));
 }
 
+// The head a signal finds is the one of the last logged message, made anew when what it says
+// changed since the message before (administrator mode here, which posts no notification).
+TEST_F(CrashHandlerTest, ASignalFindsTheHeadAsItStoodAtTheLastMessage) {
+    crashingLaunch(
+        [] {
+            prepareRun();
+            CustomSetting::sharedInstance().setIsAdministrator(true);
+            CustomSetting::showInfoOnMonitor("administrator mode on");
+            ::raise(SIGFPE);
+        },
+        SIGFPE);
+    nextLaunch();
+    const std::string message = posted("sync")["CRASH_MSG"];
+    EXPECT_NE(message.find("***** Admin Mode is on! *****\n"), std::string::npos) << message;
+    EXPECT_NE(message.find("Testing Name: " + TestUtil::getTestName(55) + " (ID: 55)\n"),
+              std::string::npos);
+    EXPECT_NE(message.find("\tadministrator mode on\n"), std::string::npos);
+}
+
 // Recent messages longer than the report can hold: the newest are kept, newest first.
 TEST_F(CrashHandlerTest, TheNewestMessagesWinWhenTheyDoNotAllFit) {
     crashingLaunch(
