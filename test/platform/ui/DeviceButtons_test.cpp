@@ -164,7 +164,8 @@ TEST_F(DeviceButtonsTest, SwitchChangesReachTheBlockOnMainButNotTheStateAtInstal
 }
 
 TEST_F(DeviceButtonsTest, AnUnsensedSwitchAndAScriptedOne) {
-    launch("iphone-15-pro-worn");
+    launch("iphone-8");
+    device.device().setFault("muteSwitch", hw::Fault{.dead = true});
     auto reports = std::make_shared<std::vector<bool>>();
     buttons::MuteSwitchDetector::sharedDetector().setChangeBlock(
         [reports](bool silent) { reports->push_back(silent); });
