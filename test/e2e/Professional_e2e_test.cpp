@@ -199,13 +199,13 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
      {{CheckTypeGPSPro, {"skipped", "This device has no GPS receiver."}},
       {CheckTypeFlashlightPro, {"skipped", "This device has no flashlight."}},
       {CheckTypeBatteryCharge, {"failed", "The battery is below 40%"}}}},
-    // The dead earpiece fails its own test and the front microphone's, which listens to the
-    // earpiece beside it; the blocked rear microphone hears nothing; the dead back wide camera is
-    // what the flashlight test films the torch with. The dead barometer has no professional test.
+    // The dead earpiece fails its own test; the front microphone, which the basic test found
+    // hearing only the speaker, is measured through the speaker and passes; the blocked rear
+    // microphone hears nothing; the dead back wide camera is what the flashlight test films the
+    // torch with. The dead barometer has no professional test.
     {"iphone-15-pro-aged",
      13,
      {{CheckTypeReceiverPro, {"failed", "The sound did not meet the standard at every volume."}},
-      {CheckTypeMicFrontPro, {"failed", "The sound did not meet the standard at every volume."}},
       {CheckTypeMicBackPro, {"failed", "The sound did not meet the standard at every volume."}},
       {CheckTypeFlashlightPro, {"failed", "did not rise with the flashlight at these levels"}}}},
     // The torch 30 dB weaker does not reach the flashlight test's levels; the Wi-Fi radio crawls

@@ -122,8 +122,10 @@ bool CheckOperatorFrequencyTest::initialize() {
         if (preferred >= 1) {
             const int64_t index = CustomSetting::getAudioSoundSourceIndexWithOption(
                 CustomSetting::getAudioOptionWithSoundSourceTestID(preferred));
+            // The speaker too: a microphone test whose screen found the earpiece silent must not
+            // fall back on the earpiece.
             auto it = std::find(list.begin(), list.end(), index);
-            if (index >= 1 && it != list.end())
+            if (index >= 0 && it != list.end())
                 currentSoundSource_ = static_cast<int32_t>(it - list.begin());
         }
         const int64_t found =

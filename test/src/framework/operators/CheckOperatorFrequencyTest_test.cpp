@@ -103,6 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
                    0},
         StrictCase{"DeadReceiver", "iphone-15-pro", R"({"receiver": {"dead": true}})",
                    CheckTypeReceiverPro, CheckTypeMicFront, 0},
+        // The speaker the screen prefers is the one played through, not the dead
+        // earpiece ahead of it in the list.
+        StrictCase{"FrontMicThroughTheSpeaker", "iphone-15-pro", R"({"receiver": {"dead": true}})",
+                   CheckTypeMicFrontPro, CheckTypeSpeaker, 100},
         // A model that cannot choose its microphone by firmware still listens on
         // the one the test names.
         StrictCase{"IpodRearMicDeadTopMic", "ipod-touch-7", R"({"topMicrophone": {"dead": true}})",
