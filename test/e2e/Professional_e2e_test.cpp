@@ -152,8 +152,10 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
     // bottom microphone below the maker's standard, a burnt-out torch. Plugged in when the
     // charge-rate test asks, the worn battery on the slow charger gains a point every 247 s: two
     // points take 494 s, too slow, and the run goes on to the speed tests. The phone is on mobile
-    // data; asked for Wi-Fi, the person joins the network in reach and the Wi-Fi test passes; the
-    // hissing front microphone still meets the standard.
+    // data; asked for Wi-Fi, the person joins the network in reach and the Wi-Fi test passes. The
+    // front and rear microphones are measured through the speaker, the source their basic test
+    // heard, so its rattle fails them too (the hissing front microphone alone would meet the
+    // standard).
     {"iphone-8-worn",
      14,
      {{CheckTypeNFCPro, {"failed", "No tag was read."}},
@@ -164,6 +166,8 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
       {CheckTypeDeadZonePro, {"failed", "Some blocks could not be wiped"}},
       {CheckTypeSpeakerPro, {"failed", "The sound did not meet the standard at every volume."}},
       {CheckTypeMicBottomPro, {"failed", "The sound did not meet the standard at every volume."}},
+      {CheckTypeMicFrontPro, {"failed", "The sound did not meet the standard at every volume."}},
+      {CheckTypeMicBackPro, {"failed", "The sound did not meet the standard at every volume."}},
       {CheckTypeFlashlightPro,
        {"failed",
         "The light the camera measured did not rise with the flashlight at these levels: 60%, "
