@@ -78,7 +78,9 @@ TEST_F(LidarScreenTest, OnlyAWorkingScannerBuildsEnoughMesh) {
             camera::CameraSystem::shared().setAuthorizationAnswer(std::nullopt);
         }
         auto screen = openLidar(c.oneTap);
-        if (c.asksForCamera) EXPECT_TRUE(tester->answerCameraPrompt(true));
+        if (c.asksForCamera) {
+            EXPECT_TRUE(tester->answerCameraPrompt(true));
+        }
         if (c.reason) {
             // The alert comes once the screen's presentation has settled.
             for (int i = 0; i < 30 && tester->alertTitle().empty(); ++i)
