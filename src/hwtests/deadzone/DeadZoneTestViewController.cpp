@@ -40,6 +40,7 @@ void DeadZoneTestViewController::viewWillAppear(bool animated) {
 }
 
 void DeadZoneTestViewController::setupView() {
+    view()->setAccessibilityIdentifier("DeadZoneTest.screen");
     setupWithFrame(view()->frame());
     setupActionTest();
     initString();

@@ -18,6 +18,7 @@
 #include "simuser/SimulatedUser.h"
 #include "simuser/skills/DeadZoneSkill.h"
 #include "ui/Button.h"
+#include "ui/GestureRecognizers.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 
@@ -214,6 +215,39 @@ TEST_F(DeadZoneScreenTest, WholeScreenPassesWhenEveryBlockIsWipedAndFailsByItsCo
         }
         EXPECT_FALSE(screen->view()->superview()) << "the screen leaves the window";
     }
+}
+
+// Once the last block goes the run moves on, and the next screen may show something of the
+// blocks' colour (a bubble sliding in): the person must not rub it, a rub there being a tap on
+// another test.
+TEST_F(DeadZoneScreenTest, OnceItsScreenHasGoneThePersonTouchesNothingThere) {
+    loadProfile("iphone-8");
+    auto screen = open(CheckTypeDeadZone);
+    ASSERT_TRUE(screen);
+    ui::Tester tester(window);
+    simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("en"));
+    simuser::DeadZoneSkill skill;
+    for (double t = 0; t < 30 && flow->reports.empty(); t += 0.25) {
+        skill.answer(person);
+        runFor(0.25);
+    }
+    ASSERT_EQ(outcome(), "passed");
+    ASSERT_FALSE(screen->view()->superview());
+
+    auto next = std::make_shared<ui::View>(window->bounds());
+    next->setBackgroundColor(gfx::Color(1, 1, 1));
+    auto strip = std::make_shared<ui::View>(gfx::Rect{4, 97, 180, 7});
+    strip->setBackgroundColor(gfx::Color(0.788, 0.855, 0.914));
+    next->addSubview(strip);
+    int taps = 0;
+    next->addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>([&taps](ui::GestureRecognizer&) { ++taps; }));
+    window->addSubview(next);
+    for (int look = 0; look < 12; ++look) {
+        skill.answer(person);
+        runFor(0.25);
+    }
+    EXPECT_EQ(taps, 0);
 }
 
 TEST_F(DeadZoneScreenTest, SeveralFingersWipeAtOnceAndEachNewBlockGivesTenSecondsMore) {
