@@ -13,7 +13,9 @@ fi
 ./scripts/check-format.sh
 cmake --preset "$preset"
 cmake --build --preset "$preset"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+# Memory the allocator has freed stays mapped: handing it back to the system every few seconds
+# made the end-to-end runs fault it in again, a twentieth of their time. Detection is the same.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_release_to_os_interval_ms=-1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 ctest --preset "$preset" -j "$(nproc)" "$@" || status=$?

@@ -135,9 +135,10 @@ endfunction()
 # class <class> in "<folder>/<class>.h": the app's environment and the environment of every test
 # program that links the subsystem hold it.
 # The sanitizer preset compiles at -O0, which halves its compile time; an OPTIMIZE module (signal
-# processing the tests run for seconds of simulated sound, the views, pixels and looks of the
-# simulated user that every end-to-end run repeats) is compiled at -O2 there all the same, without
-# the precompiled header, which is only valid at the level it was made with.
+# processing the tests run for seconds of simulated sound, the run loop and log every step goes
+# through, the views, pixels and the simulated user's looks that every end-to-end run repeats) is
+# compiled at -O2 there all the same, without the precompiled header, which is only valid at the
+# level it was made with.
 function(kv_module name)
   cmake_parse_arguments(ARG "PLATFORM;OPTIMIZE" "ENVIRONMENT" "DEPS;LIBS;EXCLUDE;SEPARATE" ${ARGN})
   if(ARG_ENVIRONMENT)
