@@ -57,6 +57,11 @@ bool SimulatedUser::showing(const std::string& key) const {
     return !text.empty() && tester_.isShowing(text, false);
 }
 
+bool SimulatedUser::showingView(const std::string& identifier) const {
+    const auto view = tester_.findByIdentifier(identifier);
+    return view && tester_.isVisible(*view);
+}
+
 bool SimulatedUser::press(const ui::View& view) {
     // The control the finger aims at: the view or the button it sits on.
     const ui::View* target = &view;

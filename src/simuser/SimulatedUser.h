@@ -76,6 +76,8 @@ class SimulatedUser {
     Permissions permissions() const { return permissions_; }
     // True when the text of `key`, in the run's language, shows on the screen.
     bool showing(const std::string& key) const;
+    // True when the view named `identifier` is on the screen and can be seen.
+    bool showingView(const std::string& identifier) const;
     // The text of `key` in the run's language; `english` when the table lacks it.
     std::string say(const char* key, const char* english) const;
     void note(const std::string& line);

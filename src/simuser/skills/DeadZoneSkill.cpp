@@ -134,12 +134,9 @@ void stroke(ui::Tester& tester, const std::vector<gfx::Point>& corners) {
 
 // Whether a finger coming down at `p` would press a control (a close button, a floating icon)
 // rather than the screen: a person sees it there and starts beside it.
-// Whether the dead-zone screen is still up: once its test ends, whatever comes next may show
-// something of the blocks' colour, and a rub there would be a tap on another test.
-bool deadZoneShowing(const ui::Tester& tester) {
-    const auto screen = tester.findByIdentifier("DeadZoneTest.screen");
-    return screen && tester.isVisible(*screen);
-}
+// The dead-zone screen: once its test ends, whatever comes next may show something of the blocks'
+// colour, and a rub there would be a tap on another test.
+constexpr const char* kDeadZoneScreen = "DeadZoneTest.screen";
 
 bool onControl(const ui::Tester& tester, gfx::Point p) {
     const auto hit = tester.window() ? tester.window()->hitTest(p, nullptr) : nullptr;
@@ -167,7 +164,7 @@ void DeadZoneSkill::answer(SimulatedUser& person) {
         lastStroke_ = -1;
     }
     if (task_ == Task::None) return;
-    if (!deadZoneShowing(person.tester())) {
+    if (!person.showingView(kDeadZoneScreen)) {
         task_ = Task::None;
         seen_ = 0;
         return;
@@ -240,7 +237,8 @@ void DeadZoneSkill::wipe(SimulatedUser& person, const std::vector<gfx::Rect>& bl
         const std::pair<gfx::Point, gfx::Point> rubs[] = {{{b.minX() + 2, y}, {b.maxX() - 2, y}},
                                                           {{x, b.minY() + 2}, {x, b.maxY() - 2}}};
         for (auto [from, to] : rubs) {
-            if (!deadZoneShowing(tester)) return;  // the last block went: the test has ended
+            // The last block went: the test has ended.
+            if (!person.showingView(kDeadZoneScreen)) return;
             if (onControl(tester, from)) std::swap(from, to);
             if (onControl(tester, from)) continue;
             stroke(tester, {from, to});

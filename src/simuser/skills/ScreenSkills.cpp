@@ -84,10 +84,7 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
     std::vector<gfx::Point> marks;
     // The test may judge the colour (its countdown) while the dots are being marked: once its
     // canvas has gone the person stops, rather than tapping on whatever screen came next.
-    const auto stillMarking = [&] {
-        auto shown = tester.findByIdentifier("DeadPixelTest.canvas");
-        return shown && tester.isVisible(*shown);
-    };
+    const auto stillMarking = [&] { return person.showingView("DeadPixelTest.canvas"); };
     for (const auto& p : places) {
         if (!stillMarking()) break;
         for (const auto& d : tries) {
