@@ -13,6 +13,7 @@ VibratorTestViewController::~VibratorTestViewController() = default;
 
 void VibratorTestViewController::viewDidLoad() {
     ItemListTestViewController::viewDidLoad();
+    view()->setAccessibilityIdentifier("VibratorTest.screen");
     vibCnt_ = vibDataCnt_ = passCnt1_ = passCnt2_ = 0;
     vibInit_ = true;
     initSensor();

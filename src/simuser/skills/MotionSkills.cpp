@@ -161,7 +161,8 @@ void StillSkill::answer(SimulatedUser& person) {
 }
 
 void VibrationSkill::answer(SimulatedUser& person) {
-    if (!person.showing("LOCALIZE_VIBRATORTEST_TITLE")) {
+    // Its title is also the name of the test's row and tile: only its own screen counts.
+    if (!person.showingView("VibratorTest.screen")) {
         started_ = false;
         return;
     }

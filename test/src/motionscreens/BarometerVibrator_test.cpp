@@ -18,6 +18,8 @@
 #include "hwtests/vibrator/VibratorTestViewController.h"
 #include "motion/MotionAccess.h"
 #include "simuser/skills/MotionSkills.h"
+#include "ui/Button.h"
+#include "ui/Control.h"
 #include "ui/Label.h"
 
 namespace {
@@ -189,6 +191,32 @@ TEST_F(VibratorScreenTest, PassesOnlyWhenTheMotorShakesThePhone) {
     open(screen, CheckTypeVibrator, false);
     simuser::VibrationSkill feeling;
     EXPECT_EQ(follow(*screen, &feeling, 12), Seen::Passed);
+}
+
+// "Vibration" also names the test's row and tile: a screen that only says the word, with a
+// Start button of its own, is not the vibration test, and the person leaves it alone.
+TEST_F(VibratorScreenTest, ThePersonStartsNothingOnAnotherScreenThatSaysVibration) {
+    auto other = std::make_shared<ui::View>(flow->view()->bounds());
+    auto title = std::make_shared<ui::Label>(gfx::Rect{20, 100, 300, 40});
+    title->setText(CustomUtil::langStr("LOCALIZE_VIBRATORTEST_TITLE"));
+    other->addSubview(title);
+    auto start = std::make_shared<ui::Button>(gfx::Rect{20, 200, 200, 50});
+    start->setTitle(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START"));
+    int taps = 0;
+    start->addAction([&taps](ui::Control&, const ui::Event*) { ++taps; },
+                     ui::ControlEvent::TouchUpInside);
+    other->addSubview(start);
+    flow->view()->addSubview(other);
+    os::RunLoop::main().runFor(0.1);
+    ASSERT_TRUE(person->showing("LOCALIZE_VIBRATORTEST_TITLE"));
+    ASSERT_TRUE(tester->findByText(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
+    simuser::VibrationSkill feeling;
+    for (int look = 0; look < 8; ++look) {
+        feeling.answer(*person);
+        os::RunLoop::main().runFor(0.25);
+    }
+    EXPECT_EQ(taps, 0);
+    EXPECT_TRUE(person->journal().empty());
 }
 
 TEST_F(VibratorScreenTest, TheRowScoresTheCounts) {
