@@ -159,6 +159,8 @@ class Tester {
     // returnToApp brings it back to the front.
     void pressHomeButton();
     void returnToApp();
+    // Whether the app is on the screen: not once the device locked or went to the home screen.
+    bool isAppInFront() const;
     // The model's screenshot button pair: the app is told a screenshot was taken.
     void pressScreenshotButtons();
     // The side button locks the device: the app resigns active and goes to the background.

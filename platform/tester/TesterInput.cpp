@@ -215,4 +215,8 @@ void Tester::returnToApp() {
     Application::shared().enterForeground();
 }
 
+bool Tester::isAppInFront() const {
+    return Application::shared().applicationState() != ApplicationState::Background;
+}
+
 }  // namespace ui

@@ -111,6 +111,14 @@ void ButtonPressSkill::answer(SimulatedUser& person) {
                               : person.say("LOCALIZE_REPORT_USER_PRESSED_SCREENSHOT_AGAIN",
                                            "pressed the two buttons together again: nothing had "
                                            "happened"));
+            // The other button of the pair did nothing and the side button alone locked the
+            // phone: a person unlocks it and goes on with the app.
+            if (!tester.isAppInFront()) {
+                tester.returnToApp();
+                person.note(person.say("LOCALIZE_REPORT_USER_UNLOCKED_AFTER_SCREENSHOT",
+                                       "the phone locked instead: unlocked it and came back to "
+                                       "the app"));
+            }
         }
     } else {
         screenshotPressed_.reset();

@@ -1,6 +1,7 @@
 // The screens that wait for one physical event: each passes on its event, fails when the part is
 // dead or stuck (the person tries and the countdown ends), fails when nobody does anything, and
 // reports nothing once closed.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "hw/Device.h"
 #include "hw/Proximity.h"
 #include "os/Clock.h"
+#include "simuser/SimulatedUser.h"
+#include "simuser/Vocabulary.h"
+#include "simuser/skills/ButtonSkills.h"
+#include "tester/Tester.h"
 #include "ui/ImageView.h"
 
 namespace {
@@ -103,6 +108,17 @@ const std::vector<EventCase>& eventCases() {
          [](T& t) { t.pressScreenshotButtons(); }, "failed", 10.5},
         {"stuck side button", "iphone-8", CheckTypeSleepButton, "sleepButton", stuck(), nothing,
          [](T& t) { t.pressScreenshotButtons(); }, "failed", 10.5},
+        // The pair's other button is part of the screenshot: volume up on a model without a
+        // home button, home on one with it. The button of the other kind does not matter.
+        {"dead volume up in the pair", "iphone-15-pro", CheckTypeSleepButton, "volumeUpButton",
+         dead(), nothing, [](T& t) { t.pressScreenshotButtons(); }, "failed", 10.5},
+        {"dead volume down beside the pair", "iphone-15-pro", CheckTypeSleepButton,
+         "volumeDownButton", dead(), nothing, [](T& t) { t.pressScreenshotButtons(); }, "passed",
+         0.1},
+        {"stuck home in the pair", "iphone-8", CheckTypeSleepButton, "homeButton", stuck(), nothing,
+         [](T& t) { t.pressScreenshotButtons(); }, "failed", 10.5},
+        {"dead volume buttons beside the pair", "iphone-8", CheckTypeSleepButton, "volumeButtons",
+         dead(), nothing, [](T& t) { t.pressScreenshotButtons(); }, "passed", 0.1},
         {"side button alone",
          "iphone-15-pro",
          CheckTypeSleepButton,
@@ -422,6 +438,48 @@ TEST_F(ButtonScreensTest, AClosedScreenReportsNothingWhateverHappensAfter) {
     }
     EXPECT_TRUE(device().battery().monitoringUsers().empty()) << "the connector let go";
     EXPECT_FALSE(device().proximity().isMonitoringEnabled());
+}
+
+// When the pair's other button does nothing, the side button alone locks the phone: the person
+// presses the pair as shown, unlocks the phone, and the screen fails by its countdown with the
+// app in front again, ready for the next test. A sound pair takes the screenshot, no lock.
+TEST_F(ButtonScreensTest, ThePersonComesBackWhenThePairOnlyLockedThePhone) {
+    struct PairCase {
+        const char* profile;
+        const char* part;  // dead, or none
+        const char* expected;
+        bool locked;
+    };
+    const PairCase cases[] = {
+        {"iphone-15-pro", "", "passed", false},
+        {"iphone-15-pro", "volumeUpButton", "failed", true},
+        {"iphone-8", "homeButton", "failed", true},
+        {"iphone-8", "volumeButtons", "passed", false},
+    };
+    const std::string unlocked = "the phone locked instead: unlocked it and came back to the app";
+    for (const PairCase& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " " + c.part);
+        loadProfile(c.profile);
+        if (*c.part) device().setFault(c.part, dead());
+        flow->reports.clear();
+        auto screen = open(CheckTypeSleepButton);
+        ASSERT_TRUE(screen);
+        ui::Tester tester(window);
+        simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("en"));
+        simuser::ButtonPressSkill skill;
+        bool leftLocked = false;
+        for (double t = 0; t < 14 && flow->reports.empty(); t += 0.25) {
+            skill.answer(person);
+            leftLocked = leftLocked || !tester.isAppInFront();
+            runFor(0.25);
+        }
+        EXPECT_FALSE(leftLocked);
+        EXPECT_EQ(outcome(), c.expected);
+        const auto& journal = person.journal();
+        EXPECT_EQ(std::count(journal.begin(), journal.end(), unlocked), c.locked ? 2 : 0);
+        screen->view()->removeFromSuperview();
+        settle();
+    }
 }
 
 TEST_F(ButtonScreensTest, TheSleepButtonKindFollowsTheModel) {
