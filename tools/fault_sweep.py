@@ -171,6 +171,17 @@ def tied_tests(part, profile):
         tied |= {38, 70}
     if part in ("volumeButtons", "volumeUpButton", "volumeDownButton"):
         tied |= {73, 74}
+    # The screenshot the side-button test waits for takes the model's pair: side and home, or
+    # side and volume up on a model without a home button.
+    if part == "homeButton" or (part in ("volumeButtons", "volumeUpButton")
+                                and "homeButton" not in comps):
+        tied |= {30}
+    # The vibrator test feels the motor through the accelerometer.
+    if part == "accelerometer":
+        tied |= {17}
+    # The face test's depth camera is the front camera with a depth sensor: no picture, no face.
+    if part == "frontCamera" and "faceID" in comps:
+        tied |= {97}
     return tied
 
 
