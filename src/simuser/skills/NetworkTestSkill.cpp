@@ -1,5 +1,8 @@
 #include "simuser/skills/NetworkTestSkill.h"
 
+#include <utility>
+
+#include "os/Format.h"
 #include "simuser/SimulatedUser.h"
 #include "simuser/Vocabulary.h"
 #include "tester/Tester.h"
@@ -23,6 +26,11 @@ bool networkRequestShown(SimulatedUser& person, const char* key) {
         if (view->superview() && skipButton->isDescendantOf(view->superview())) return true;
     return false;
 }
+
+// What a connection test says when it cannot start on the network it is on.
+constexpr const char* kConnectionWarnings[] = {"LOCALIZE_WIFITEST_WARN",
+                                               "LOCALIZE_CELLULARTEST_WIFI_ENABLED",
+                                               "LOCALIZE_CELLULARTEST_CELLULAR_DISABLED"};
 
 }  // namespace
 
@@ -58,7 +66,18 @@ void NetworkTestSkill::readAlert(SimulatedUser& person) {
     // A connection test's notice leaves the test up, to be started again.
     const bool endsTest = person.showing("LOCALIZE_WWAN_PRO_WARN_TURN_WIFI_OFF") ||
                           person.showing("LOCALIZE_WIFI_PRO_WARN_TURN_WIFI_ON");
-    if (switchAsAsked(person) && endsTest) person.tryTestAgain();
+    if (switchAsAsked(person)) {
+        if (endsTest) person.tryTestAgain();
+        return;
+    }
+    // Warned again after switching as asked, or asked for what no switch gives: the radio will
+    // not come, and the test would warn at every start.
+    for (const char* key : kConnectionWarnings) {
+        if (networkRequestShown(person, key)) {
+            unmetWarning_ = person.tester().alertMessage();
+            return;
+        }
+    }
 }
 
 void NetworkTestSkill::answer(SimulatedUser& person) {
@@ -77,7 +96,19 @@ void NetworkTestSkill::answer(SimulatedUser& person) {
     }
     const bool connectionTest = person.showing("LOCALIZE_WIFITEST_HEADER") ||
                                 person.showing("LOCALIZE_CELLULARTEST_HEADER");
+    const std::string unmet = std::exchange(unmetWarning_, {});
     if (!connectionTest) return;
+    if (!unmet.empty()) {
+        const auto close = person.tester().findByIdentifier("TestViewController.close");
+        if (close && person.inFront(*close) && person.press(*close)) {
+            person.note(os::format(
+                person.say("LOCALIZE_REPORT_USER_CLOSED_CONNECTION_TEST",
+                           "read \"%@\", could do nothing more about it and closed the test"),
+                unmet));
+            person.closedTestBecause(unmet);
+            return;
+        }
+    }
     if (person.pressShown("LOCALIZE_TESTVIEW_COMMON_TEST_DONE")) {
         person.note(person.say("LOCALIZE_REPORT_USER_ENDED_CONNECTION_TEST",
                                "pressed Done when the connection test had finished"));
