@@ -39,6 +39,7 @@ bool NetworkTestSkill::switchAsAsked(SimulatedUser& person) {
                           networkRequestShown(person, "LOCALIZE_CELLULARTEST_WIFI_ENABLED"))) {
         person.tester().switchWiFi(false);
         switchedOff_ = true;
+        warningUp_ = person.tester().isAlertShowing();
         joinedForTest_ = false;
         person.note(person.say("LOCALIZE_REPORT_USER_WIFI_OFF_FOR_DATA",
                                "switched Wi-Fi off, as the mobile data test asked"));
@@ -50,6 +51,7 @@ bool NetworkTestSkill::switchAsAsked(SimulatedUser& person) {
     // Once per test: when the phone still does not get on Wi-Fi, the test says so itself.
     person.tester().switchWiFi(true);
     joinedForTest_ = true;
+    warningUp_ = person.tester().isAlertShowing();
     if (switchedOff_) {
         switchedOff_ = false;
         person.note(person.say("LOCALIZE_REPORT_USER_WIFI_ON", "switched Wi-Fi back on"));
@@ -70,6 +72,8 @@ void NetworkTestSkill::readAlert(SimulatedUser& person) {
         if (endsTest) person.tryTestAgain();
         return;
     }
+    // The notice they switched for, still up, is no new warning.
+    if (warningUp_) return;
     // Warned again after switching as asked, or asked for what no switch gives: the radio will
     // not come, and the test would warn at every start.
     for (const char* key : kConnectionWarnings) {
@@ -81,6 +85,7 @@ void NetworkTestSkill::readAlert(SimulatedUser& person) {
 }
 
 void NetworkTestSkill::answer(SimulatedUser& person) {
+    if (!person.tester().isAlertShowing()) warningUp_ = false;
     if (switchAsAsked(person)) return;
     // A new Wi-Fi test may ask again once this one has gone.
     if (joinedForTest_ && !person.showing("LOCALIZE_WIFITEST_HEADER") &&

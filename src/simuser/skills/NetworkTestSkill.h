@@ -26,6 +26,7 @@ class NetworkTestSkill : public Skill {
 
     bool switchedOff_ = false;
     bool joinedForTest_ = false;  // switched Wi-Fi on for the Wi-Fi test now open
+    bool warningUp_ = false;      // the notice they last switched for is still up
     std::string unmetWarning_;    // the connection test to close warned this
 };
 

@@ -162,9 +162,10 @@ TEST_F(ConnectionScreenTest, APersonClosesATestWhoseRadioWillNotCome) {
         const char* name;
         CheckType type;
         net::NetworkStatus before;
-        const char* deadPart;      // null: all radios work
-        const char* warningKey;    // null: the test runs to its end and passes
-        const char* switchedLine;  // the person's switch, in the journal
+        const char* deadPart;       // null: all radios work
+        const char* warningKey;     // null: the test runs to its end and passes
+        const char* switchedLine;   // the person's switch, in the journal
+        bool startedFirst = false;  // Start was pressed before the person first looked
     };
     const Case cases[] = {
         {"Wi-Fi test, working radio", CheckTypeWiFi, net::NetworkStatus::ReachableViaWWAN, nullptr,
@@ -177,6 +178,14 @@ TEST_F(ConnectionScreenTest, APersonClosesATestWhoseRadioWillNotCome) {
         {"cellular test, dead radio", CheckTypeCellular, net::NetworkStatus::ReachableViaWiFi,
          "cellular", "LOCALIZE_CELLULARTEST_CELLULAR_DISABLED",
          "switched Wi-Fi off, as the mobile data test asked"},
+        // They switch at the sight of the warning, then read it in its alert: the same warning,
+        // not a second one.
+        {"Wi-Fi test started before a look, working radio", CheckTypeWiFi,
+         net::NetworkStatus::ReachableViaWWAN, nullptr, nullptr,
+         "switched Wi-Fi on and joined the network in reach, as the Wi-Fi test asked", true},
+        {"Wi-Fi test started before a look, dead radio", CheckTypeWiFi,
+         net::NetworkStatus::ReachableViaWWAN, "wifi", "LOCALIZE_WIFITEST_WARN",
+         "switched Wi-Fi on and joined the network in reach, as the Wi-Fi test asked", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,15 +214,21 @@ TEST_F(ConnectionScreenTest, APersonClosesATestWhoseRadioWillNotCome) {
         ui::Tester tester(window);
         simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("en"));
         simuser::NetworkTestSkill skill;
-        // The person's looks: an alert is read, then its one button pressed.
+        if (c.startedFirst) {
+            // Their first look finds the warning up.
+            screen->startPressed();
+            runFor(0.5);
+            ASSERT_TRUE(tester.isAlertShowing());
+            skill.answer(person);
+        }
+        // The person's looks: an alert is read and its one button pressed, then the screen.
         for (int look = 0; look < 4 * 60 && flow->presentedViewController(); ++look) {
             if (tester.isAlertShowing()) {
                 skill.readAlert(person);
                 ASSERT_TRUE(tester.tapAlertAction(tester.alertActionTitles().front()));
                 runFor(1);
-            } else {
-                skill.answer(person);
             }
+            skill.answer(person);
             runFor(0.25);
         }
         ASSERT_FALSE(flow->presentedViewController()) << "the test is still up";

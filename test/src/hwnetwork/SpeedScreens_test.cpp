@@ -369,7 +369,9 @@ TEST_F(SpeedScreenTest, APersonAskedForMobileDataSwitchesWiFiOff) {
         }
         ASSERT_GT(flow->reports.size(), reportsBefore);
         EXPECT_EQ(flow->reports.back().kind, c.outcome) << flow->reports.back().reason;
-        if (c.reasonKey) EXPECT_EQ(flow->reports.back().reason, CustomUtil::langStr(c.reasonKey));
+        if (c.reasonKey) {
+            EXPECT_EQ(flow->reports.back().reason, CustomUtil::langStr(c.reasonKey));
+        }
         EXPECT_EQ(net::Reachability::shared().currentStatus(), c.after);
         std::vector<std::string> switches;
         for (const auto& line : person.journal())
