@@ -48,7 +48,7 @@ bool NetworkTestSkill::switchAsAsked(SimulatedUser& person) {
     const bool wifiAsked = networkRequestShown(person, "LOCALIZE_WIFI_PRO_WARN_TURN_WIFI_ON") ||
                            networkRequestShown(person, "LOCALIZE_WIFITEST_WARN");
     if (!wifiAsked || joinedForTest_) return false;
-    // Once per test: when the phone still does not get on Wi-Fi, the test says so itself.
+    // Once per test: a phone that still does not get on Wi-Fi warns again, and they close it.
     person.tester().switchWiFi(true);
     joinedForTest_ = true;
     warningUp_ = person.tester().isAlertShowing();
