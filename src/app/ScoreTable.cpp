@@ -162,8 +162,11 @@ ScoreTable::Row ScoreTable::ofSingleTest(const CatalogueTest& test, const RunCou
         return row;
     }
     // The list opens any test with a screen, also one a one-tap run checks inline.
-    return scoredRow(test.id, CheckFlowHooks::shared().hasScreen(test.id),
-                     ranSince(before, runCounts(), test.id), comment);
+    Row row = scoredRow(test.id, CheckFlowHooks::shared().hasScreen(test.id),
+                        ranSince(before, runCounts(), test.id), comment);
+    // A test closed before it could start says why, in the screen's words.
+    if (row.outcome == Outcome::NotRun && comment && !comment->empty()) row.reason = *comment;
+    return row;
 }
 
 std::string ScoreTable::outcomeName(Outcome outcome) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Skill.h"
@@ -90,6 +91,9 @@ class SimulatedUser {
     bool inFront(const ui::View& view) const;
     // A skill did what the test asked before it ended, so the single test is opened once more.
     void tryTestAgain() { tryAgain_ = true; }
+    // A skill closed the single test it could take no further; `why`, in the screen's words, is
+    // what the run reports for it.
+    void closedTestBecause(std::string why) { closedWhy_ = std::move(why); }
 
   private:
     // Settles, once, how the user answers the permission prompts, before their first action.
@@ -116,6 +120,7 @@ class SimulatedUser {
     bool decided_ = false;
     bool tagHeld_ = false;   // to the NFC sheet that shows
     bool tryAgain_ = false;  // the single test that ends is opened once more
+    std::string closedWhy_;  // why a skill closed the single test now open
     std::vector<std::string> journal_;
 };
 

@@ -144,6 +144,7 @@ SimulatedUser::SingleTest SimulatedUser::followSingleTest(const ui::View& tile,
                                                           const std::string& name,
                                                           double limitSeconds,
                                                           std::string* failure) {
+    closedWhy_.clear();
     press(tile);
     note(os::format(say("LOCALIZE_REPORT_USER_OPENED_TEST", "opened the test \"%@\""), name));
     auto& clock = os::Clock::shared();
@@ -163,6 +164,7 @@ SimulatedUser::SingleTest SimulatedUser::followSingleTest(const ui::View& tile,
         if (!closeFailurePage(failure)) answerScreen();
         tester_.wait(kSingleTestLookInterval);
         if (inFront(tile)) {
+            if (failure && !closedWhy_.empty()) *failure = closedWhy_;
             note(os::format(say("LOCALIZE_REPORT_USER_SAW_TEST_END", "saw the test \"%@\" end"),
                             name));
             return SingleTest::Ended;

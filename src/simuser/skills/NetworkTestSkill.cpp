@@ -1,5 +1,8 @@
 #include "simuser/skills/NetworkTestSkill.h"
 
+#include <utility>
+
+#include "os/Format.h"
 #include "simuser/SimulatedUser.h"
 #include "simuser/Vocabulary.h"
 #include "tester/Tester.h"
@@ -24,6 +27,11 @@ bool networkRequestShown(SimulatedUser& person, const char* key) {
     return false;
 }
 
+// What a connection test says when it cannot start on the network it is on.
+constexpr const char* kConnectionWarnings[] = {"LOCALIZE_WIFITEST_WARN",
+                                               "LOCALIZE_CELLULARTEST_WIFI_ENABLED",
+                                               "LOCALIZE_CELLULARTEST_CELLULAR_DISABLED"};
+
 }  // namespace
 
 bool NetworkTestSkill::switchAsAsked(SimulatedUser& person) {
@@ -31,6 +39,7 @@ bool NetworkTestSkill::switchAsAsked(SimulatedUser& person) {
                           networkRequestShown(person, "LOCALIZE_CELLULARTEST_WIFI_ENABLED"))) {
         person.tester().switchWiFi(false);
         switchedOff_ = true;
+        warningUp_ = person.tester().isAlertShowing();
         joinedForTest_ = false;
         person.note(person.say("LOCALIZE_REPORT_USER_WIFI_OFF_FOR_DATA",
                                "switched Wi-Fi off, as the mobile data test asked"));
@@ -39,9 +48,10 @@ bool NetworkTestSkill::switchAsAsked(SimulatedUser& person) {
     const bool wifiAsked = networkRequestShown(person, "LOCALIZE_WIFI_PRO_WARN_TURN_WIFI_ON") ||
                            networkRequestShown(person, "LOCALIZE_WIFITEST_WARN");
     if (!wifiAsked || joinedForTest_) return false;
-    // Once per test: when the phone still does not get on Wi-Fi, the test says so itself.
+    // Once per test: a phone that still does not get on Wi-Fi warns again, and they close it.
     person.tester().switchWiFi(true);
     joinedForTest_ = true;
+    warningUp_ = person.tester().isAlertShowing();
     if (switchedOff_) {
         switchedOff_ = false;
         person.note(person.say("LOCALIZE_REPORT_USER_WIFI_ON", "switched Wi-Fi back on"));
@@ -58,10 +68,24 @@ void NetworkTestSkill::readAlert(SimulatedUser& person) {
     // A connection test's notice leaves the test up, to be started again.
     const bool endsTest = person.showing("LOCALIZE_WWAN_PRO_WARN_TURN_WIFI_OFF") ||
                           person.showing("LOCALIZE_WIFI_PRO_WARN_TURN_WIFI_ON");
-    if (switchAsAsked(person) && endsTest) person.tryTestAgain();
+    if (switchAsAsked(person)) {
+        if (endsTest) person.tryTestAgain();
+        return;
+    }
+    // The notice they switched for, still up, is no new warning.
+    if (warningUp_) return;
+    // Warned again after switching as asked, or asked for what no switch gives: the radio will
+    // not come, and the test would warn at every start.
+    for (const char* key : kConnectionWarnings) {
+        if (networkRequestShown(person, key)) {
+            unmetWarning_ = person.tester().alertMessage();
+            return;
+        }
+    }
 }
 
 void NetworkTestSkill::answer(SimulatedUser& person) {
+    if (!person.tester().isAlertShowing()) warningUp_ = false;
     if (switchAsAsked(person)) return;
     // A new Wi-Fi test may ask again once this one has gone.
     if (joinedForTest_ && !person.showing("LOCALIZE_WIFITEST_HEADER") &&
@@ -77,7 +101,19 @@ void NetworkTestSkill::answer(SimulatedUser& person) {
     }
     const bool connectionTest = person.showing("LOCALIZE_WIFITEST_HEADER") ||
                                 person.showing("LOCALIZE_CELLULARTEST_HEADER");
+    const std::string unmet = std::exchange(unmetWarning_, {});
     if (!connectionTest) return;
+    if (!unmet.empty()) {
+        const auto close = person.tester().findByIdentifier("TestViewController.close");
+        if (close && person.inFront(*close) && person.press(*close)) {
+            person.note(os::format(
+                person.say("LOCALIZE_REPORT_USER_CLOSED_CONNECTION_TEST",
+                           "read \"%@\", could do nothing more about it and closed the test"),
+                unmet));
+            person.closedTestBecause(unmet);
+            return;
+        }
+    }
     if (person.pressShown("LOCALIZE_TESTVIEW_COMMON_TEST_DONE")) {
         person.note(person.say("LOCALIZE_REPORT_USER_ENDED_CONNECTION_TEST",
                                "pressed Done when the connection test had finished"));

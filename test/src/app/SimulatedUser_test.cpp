@@ -379,6 +379,11 @@ TEST_F(SimulatedUserTest, SingleTestsAreFoundByNameAndAPartTheModelLacksIsNotAva
     const auto failed = ScoreTable::ofSingleTest(*speaker, before);
     EXPECT_EQ(failed.outcome, Outcome::Failed);
     EXPECT_EQ(ScoreTable::ofSingleTest(*speaker, ScoreTable::runCounts()).outcome, Outcome::NotRun);
+    // Closed before it could start: the screen's own words say why.
+    const auto closed = ScoreTable::ofSingleTest(*speaker, ScoreTable::runCounts(),
+                                                 std::string("Wi-Fi is not connected."));
+    EXPECT_EQ(closed.outcome, Outcome::NotRun);
+    EXPECT_EQ(closed.reason, "Wi-Fi is not connected.");
     CheckFlowHooks::shared().removeScreen(CheckTypeSpeaker);
     EXPECT_EQ(ScoreTable::ofSingleTest(*speaker, before).outcome, Outcome::NotBuilt);
 

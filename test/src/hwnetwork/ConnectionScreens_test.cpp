@@ -2,6 +2,7 @@
 // loopback services that stand in for the outside ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,10 @@
 #include "hwtests/connection/WiFiTestViewController.h"
 #include "net/Reachability.h"
 #include "os/Bundle.h"
+#include "os/Locale.h"
+#include "simuser/SimulatedUser.h"
+#include "simuser/Vocabulary.h"
+#include "simuser/skills/NetworkTestSkill.h"
 #include "tester/Tester.h"
 
 namespace {
@@ -147,6 +152,99 @@ TEST(ConnectionProbeTest, AddressesAndCounters) {
     EXPECT_EQ(ConnectionProbe::errorsSince(10, 5010), 5000u);
     // Counters that were reset count from zero, never wrap.
     EXPECT_EQ(ConnectionProbe::errorsSince(4000000000u, 12), 12u);
+}
+
+// A person opens each connection test and switches Wi-Fi as it asks. A working radio then
+// carries the test to its end; a dead one leaves the test warning at every start, so the person,
+// with nothing more to do, closes it: no score, and what the screen said is the reason.
+TEST_F(ConnectionScreenTest, APersonClosesATestWhoseRadioWillNotCome) {
+    struct Case {
+        const char* name;
+        CheckType type;
+        net::NetworkStatus before;
+        const char* deadPart;       // null: all radios work
+        const char* warningKey;     // null: the test runs to its end and passes
+        const char* switchedLine;   // the person's switch, in the journal
+        bool startedFirst = false;  // Start was pressed before the person first looked
+    };
+    const Case cases[] = {
+        {"Wi-Fi test, working radio", CheckTypeWiFi, net::NetworkStatus::ReachableViaWWAN, nullptr,
+         nullptr, "switched Wi-Fi on and joined the network in reach, as the Wi-Fi test asked"},
+        {"Wi-Fi test, dead radio", CheckTypeWiFi, net::NetworkStatus::ReachableViaWWAN, "wifi",
+         "LOCALIZE_WIFITEST_WARN",
+         "switched Wi-Fi on and joined the network in reach, as the Wi-Fi test asked"},
+        {"cellular test, working radio", CheckTypeCellular, net::NetworkStatus::ReachableViaWiFi,
+         nullptr, nullptr, "switched Wi-Fi off, as the mobile data test asked"},
+        {"cellular test, dead radio", CheckTypeCellular, net::NetworkStatus::ReachableViaWiFi,
+         "cellular", "LOCALIZE_CELLULARTEST_CELLULAR_DISABLED",
+         "switched Wi-Fi off, as the mobile data test asked"},
+        // They switch at the sight of the warning, then read it in its alert: the same warning,
+        // not a second one.
+        {"Wi-Fi test started before a look, working radio", CheckTypeWiFi,
+         net::NetworkStatus::ReachableViaWWAN, nullptr, nullptr,
+         "switched Wi-Fi on and joined the network in reach, as the Wi-Fi test asked", true},
+        {"Wi-Fi test started before a look, dead radio", CheckTypeWiFi,
+         net::NetworkStatus::ReachableViaWWAN, "wifi", "LOCALIZE_WIFITEST_WARN",
+         "switched Wi-Fi on and joined the network in reach, as the Wi-Fi test asked", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadDevice("iphone-8");
+        os::Locale::current().setPreferredLanguages({"en"});
+        if (c.deadPart) {
+            hw::Fault dead;
+            dead.dead = true;
+            device().setFault(c.deadPart, dead);
+        }
+        net::Reachability::shared().setStatus(c.before);
+        runFor(0.2);
+        std::shared_ptr<ItemListTestViewController> screen;
+        if (c.type == CheckTypeWiFi)
+            screen = std::make_shared<WiFiTestViewController>();
+        else
+            screen = std::make_shared<CellularTestViewController>();
+        screen->setTestId(c.type);
+        screen->setTestViewControllerDelegate(flow);
+        screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+        CustomSetting::sharedInstance().setTestingID(c.type);
+        const size_t reportsBefore = flow->reports.size();
+        flow->presentViewController(screen, true);
+        runFor(0.6);
+
+        ui::Tester tester(window);
+        simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("en"));
+        simuser::NetworkTestSkill skill;
+        if (c.startedFirst) {
+            // Their first look finds the warning up.
+            screen->startPressed();
+            runFor(0.5);
+            ASSERT_TRUE(tester.isAlertShowing());
+            skill.answer(person);
+        }
+        // The person's looks: an alert is read and its one button pressed, then the screen.
+        for (int look = 0; look < 4 * 60 && flow->presentedViewController(); ++look) {
+            if (tester.isAlertShowing()) {
+                skill.readAlert(person);
+                ASSERT_TRUE(tester.tapAlertAction(tester.alertActionTitles().front()));
+                runFor(1);
+            }
+            skill.answer(person);
+            runFor(0.25);
+        }
+        ASSERT_FALSE(flow->presentedViewController()) << "the test is still up";
+        const auto& journal = person.journal();
+        EXPECT_NE(std::find(journal.begin(), journal.end(), c.switchedLine), journal.end());
+        if (!c.warningKey) {
+            ASSERT_EQ(flow->reports.size(), reportsBefore + 1);
+            EXPECT_EQ(flow->reports.back().score, CheckScorePassed);
+            continue;
+        }
+        EXPECT_EQ(flow->reports.size(), reportsBefore) << "closed without a score";
+        EXPECT_EQ(screen->stage(), ItemListTestViewController::kNotStarted);
+        ASSERT_FALSE(journal.empty());
+        EXPECT_EQ(journal.back(), "read \"" + CustomUtil::langStr(c.warningKey) +
+                                      "\", could do nothing more about it and closed the test");
+    }
 }
 
 }  // namespace

@@ -325,6 +325,63 @@ TEST_F(SpeedScreenTest, APersonAskedForWiFiJoinsTheNetworkInReach) {
     }
 }
 
+// In a one-tap run a person asked for mobile data switches Wi-Fi off, once. A working cellular
+// radio then carries the test to its pass; a dead one leaves the phone without any network, and
+// the test is skipped for the mobile data that never came, not for a Wi-Fi already off.
+TEST_F(SpeedScreenTest, APersonAskedForMobileDataSwitchesWiFiOff) {
+    struct Case {
+        const char* name;
+        bool deadRadio;
+        const char* outcome;
+        const char* reasonKey;  // null: no reason
+        net::NetworkStatus after;
+    };
+    const Case cases[] = {
+        {"working radio", false, "passed", nullptr, net::NetworkStatus::ReachableViaWWAN},
+        {"dead radio", true, "unavailable", "LOCALIZE_ONETAP_FAIL_CELLULAR",
+         net::NetworkStatus::NotReachable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadDevice("iphone-8");
+        os::Locale::current().setPreferredLanguages({"en"});
+        if (c.deadRadio) {
+            hw::Fault dead;
+            dead.dead = true;
+            device().setFault("cellular", dead);
+        }
+        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        runFor(0.1);
+        auto screen = std::make_shared<CellularProTestViewController>();
+        screen->setTestId(CheckTypeCellularPro);
+        screen->setTestViewControllerDelegate(flow);
+        screen->setIsOneTap(true);
+        screen->view()->setFrame(flow->view()->bounds().insetBy(0, 80));
+        flow->view()->addSubview(screen->view());
+        settle();
+        ui::Tester tester(window);
+        simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("en"));
+        simuser::NetworkTestSkill skill;
+        const size_t reportsBefore = flow->reports.size();
+        for (int look = 0; look < 4 * 120 && flow->reports.size() == reportsBefore; ++look) {
+            skill.answer(person);
+            runFor(0.25);
+        }
+        ASSERT_GT(flow->reports.size(), reportsBefore);
+        EXPECT_EQ(flow->reports.back().kind, c.outcome) << flow->reports.back().reason;
+        if (c.reasonKey) {
+            EXPECT_EQ(flow->reports.back().reason, CustomUtil::langStr(c.reasonKey));
+        }
+        EXPECT_EQ(net::Reachability::shared().currentStatus(), c.after);
+        std::vector<std::string> switches;
+        for (const auto& line : person.journal())
+            if (line.find("Wi-Fi") != std::string::npos) switches.push_back(line);
+        EXPECT_EQ(switches,
+                  std::vector<std::string>{"switched Wi-Fi off, as the mobile data test asked"});
+        screen->view()->removeFromSuperview();
+    }
+}
+
 // The tablet's page, mid-run.
 TEST_F(SpeedScreenTest, TabletPage) {
     loadDevice("ipad-air-wifi");
