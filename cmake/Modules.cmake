@@ -72,9 +72,19 @@ function(kv_test_settings target)
 endfunction()
 
 # A precompiled header is made once, in a holder target of its own, and reused by every library
-# (kv_pch_lib) or every test program (kv_pch_test). GCC and clang accept a reused header only when
-# the options and definitions that shape it match, so the holder has those of its users. Made on
-# first use, once KV_RESOURCE_DIR is known.
+# (kv_pch_lib), every OPTIMIZE module of the sanitizer build (kv_pch_opt, made at -O2) or every
+# test program (kv_pch_test). GCC and clang accept a reused header only when the options and
+# definitions that shape it match, so the holder has those of its users. Made on first use, once
+# KV_RESOURCE_DIR is known.
+# With clang the header also carries the code of the inline functions it holds (-fpch-codegen):
+# compiled once into <holder>_code, which every user links, rather than again in every unit that
+# calls them. That is a sixth of a test unit's time. Not for kv_pch_opt: an OPTIMIZE unit keeps its
+# own copies, to inline them.
+if(KV_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(KV_PCH_CODEGEN ON)
+else()
+  set(KV_PCH_CODEGEN OFF)
+endif()
 function(kv_pch_holder holder)
   if(TARGET ${holder})
     return()
@@ -82,10 +92,16 @@ function(kv_pch_holder holder)
   set(source ${CMAKE_BINARY_DIR}/${holder}.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// Holds a precompiled header.\n")
   add_library(${holder} OBJECT ${source})
-  target_compile_options(${holder} PRIVATE ${KV_COMPILE_OPTIONS})
+  # Those that change the code, beyond the build's own.
+  set(options -pthread)
+  if(holder STREQUAL "kv_pch_test")
+    list(APPEND options ${KV_TEST_COMPILE_OPTIONS})
+  elseif(holder STREQUAL "kv_pch_opt")
+    list(APPEND options -O2)
+  endif()
+  target_compile_options(${holder} PRIVATE ${KV_COMPILE_OPTIONS} ${options})
   target_compile_definitions(${holder} PRIVATE KV_RESOURCE_DIR="${KV_RESOURCE_DIR}")
   if(holder STREQUAL "kv_pch_test")
-    target_compile_options(${holder} PRIVATE ${KV_TEST_COMPILE_OPTIONS})
     target_compile_definitions(${holder} PRIVATE KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_link_libraries(${holder} PRIVATE nlohmann_json::nlohmann_json GTest::gmock)
     target_precompile_headers(${holder} PRIVATE ${KV_TEST_PCH_HEADERS})
@@ -93,13 +109,36 @@ function(kv_pch_holder holder)
     target_link_libraries(${holder} PRIVATE nlohmann_json::nlohmann_json)
     target_precompile_headers(${holder} PRIVATE ${KV_PCH_HEADERS})
   endif()
+  if(KV_PCH_CODEGEN AND NOT holder STREQUAL "kv_pch_opt")
+    target_compile_options(${holder} PRIVATE -fpch-codegen)
+    # The code is compiled from the header with the options of the units that use it.
+    set(pch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${holder}.dir/cmake_pch.hxx.pch)
+    set(object ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${holder}.dir/${holder}_code.o)
+    string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+    separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
+    get_directory_property(directory_options COMPILE_OPTIONS)
+    add_custom_command(OUTPUT ${object}
+      COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${directory_options} ${options} -ffunction-sections
+              -c ${pch} -o ${object}
+      DEPENDS ${holder} ${pch}
+      COMMENT "Compiling the inline code of ${holder}'s precompiled header" VERBATIM)
+    add_library(${holder}_code STATIC ${object})
+    set_target_properties(${holder}_code PROPERTIES LINKER_LANGUAGE CXX)
+    # It holds every inline function of the headers, some of which call into the standard library's
+    # own unexported code; the programs drop those that no one calls.
+    target_link_options(${holder}_code INTERFACE -Wl,--gc-sections)
+  endif()
 endfunction()
 
-# kv_use_pch(<target> <holder>): <target> reuses the precompiled header of kv_pch_lib or kv_pch_test.
+# kv_use_pch(<target> <holder>): <target> reuses the precompiled header of kv_pch_lib, kv_pch_opt
+# or kv_pch_test.
 function(kv_use_pch target holder)
   if(KV_PCH)
     kv_pch_holder(${holder})
     target_precompile_headers(${target} REUSE_FROM ${holder})
+    if(TARGET ${holder}_code)
+      target_link_libraries(${target} PRIVATE ${holder}_code)
+    endif()
   endif()
 endfunction()
 
@@ -137,8 +176,7 @@ endfunction()
 # The sanitizer preset compiles at -O0, which halves its compile time; an OPTIMIZE module (signal
 # processing the tests run for seconds of simulated sound, the run loop and log every step goes
 # through, the views, pixels and the simulated user's looks that every end-to-end run repeats) is
-# compiled at -O2 there all the same, without the precompiled header, which is only valid at the
-# level it was made with.
+# compiled at -O2 there all the same, with a precompiled header made at that level.
 function(kv_module name)
   cmake_parse_arguments(ARG "PLATFORM;OPTIMIZE" "ENVIRONMENT" "DEPS;LIBS;EXCLUDE;SEPARATE" ${ARGN})
   if(ARG_ENVIRONMENT)
@@ -176,6 +214,7 @@ function(kv_module name)
   target_link_libraries(kv_${name} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
   if(ARG_OPTIMIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(kv_${name} PRIVATE -O2)
+    kv_use_pch(kv_${name} kv_pch_opt)
   else()
     kv_use_pch(kv_${name} kv_pch_lib)
   endif()
