@@ -206,6 +206,46 @@ TEST_F(AcousticModelTest, APluggedHeadsetTakesTheRouteAndThePath) {
     EXPECT_NEAR(toDb(playAndListen("Sound_2000s", 2000).amplitude), toDb(speaker), 0.3);
 }
 
+// Worn parts that a pitch rule still hears: the capture hisses at the floor the model states, yet
+// each tone stays the strongest frequency, as on a phone.
+TEST_F(AcousticModelTest, ANoisyMicrophoneAndRattlingEarphonesStillCarryTheTonesPitch) {
+    struct Case {
+        const char* name;
+        bool headset;
+        const char* orientation;
+        const char* part;
+        hw::Fault fault;
+    };
+    const Case cases[] = {
+        {"bottom microphone 40 dB noisier",
+         false,
+         hw::kOrientationBottom,
+         "bottomMicrophone",
+         {.noise = 40}},
+        {"headset microphone 40 dB noisier", true, "", hw::kPartHeadsetMicrophone, {.noise = 40}},
+        {"rattling earphones", true, "", hw::kPartEarphone, {.distortion = 0.8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device().loadProfile(device().profile().json);
+        session().setRecordPermission(audio::RecordPermission::Granted);
+        device().audio().setHeadphonesPlugged(c.headset);
+        kvtest::routeAudio(c.headset ? audio::kOptionMixWithOthers : audio::kOptionDefaultToSpeaker,
+                           c.orientation);
+        session().setOutputVolume(0.5f);  // a volume the user may have left
+        device().setFault(c.part, c.fault);
+        {
+            Recording quiet;
+            os::RunLoop::main().runFor(0.6);
+            EXPECT_NEAR(toDb(kvtest::rms(quiet.window(0.1, 0.5))), model().noiseFloorDb(), 1.0);
+        }
+        for (int hz : {300, 2000, 8000, 12000}) {
+            SCOPED_TRACE(hz);
+            EXPECT_NEAR(playAndListen("Sound_" + std::to_string(hz) + "s", hz).frequency, hz, 5);
+        }
+    }
+}
+
 // The faults a route's blocks use are kept between blocks: a part worn, broken or mended while
 // the same route keeps capturing is heard at once.
 TEST_F(AcousticModelTest, AFaultThatChangesBetweenBlocksIsHeardAtOnce) {
