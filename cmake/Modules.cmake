@@ -118,14 +118,15 @@ function(kv_pch_holder holder)
     separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
     get_directory_property(directory_options COMPILE_OPTIONS)
     add_custom_command(OUTPUT ${object}
-      COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${directory_options} ${options} -ffunction-sections
-              -c ${pch} -o ${object}
+      COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${directory_options} ${options}
+              -ffunction-sections -fdata-sections -c ${pch} -o ${object}
       DEPENDS ${holder} ${pch}
       COMMENT "Compiling the inline code of ${holder}'s precompiled header" VERBATIM)
     add_library(${holder}_code STATIC ${object})
     set_target_properties(${holder}_code PROPERTIES LINKER_LANGUAGE CXX)
     # It holds every inline function of the headers, some of which call into the standard library's
-    # own unexported code; the programs drop those that no one calls.
+    # own unexported code or into GoogleMock, which not every program links; the programs drop
+    # what no one calls.
     target_link_options(${holder}_code INTERFACE -Wl,--gc-sections)
   endif()
 endfunction()
