@@ -43,19 +43,25 @@ Acceleration Accelerometer::accelerationAt(double time) const {
     if (fault.dead || !isAvailable()) return {};
     Acceleration a = signal_.measuredAt(time, fault);
     if (fault.stuck) return a;
-    double buzz = 0, tremor = 0;
+    Acceleration buzz{};
+    double tremor = 0;
     {
         std::lock_guard lock(mutex_);
         for (const Shake& s : shakes_) {
-            if (time >= s.start && time < s.end) buzz += s.amplitude;
+            if (time < s.start || time >= s.end) continue;
+            // A motor spins up from rest when it starts: its phase counts from its own start, so
+            // what a sampler sees of it does not hang on the clock's absolute reading.
+            const double phase = 2 * std::numbers::pi * kBuzzHz * (time - s.start);
+            buzz.x += s.amplitude * std::sin(phase);
+            buzz.y += s.amplitude * std::sin(phase + 2.1);
+            buzz.z += s.amplitude * std::sin(phase + 4.2);
         }
         tremor = tremor_;
     }
-    const double phase = 2 * std::numbers::pi * kBuzzHz * time;
     const double gain = fault.gain();
-    a.x += gain * buzz * std::sin(phase);
-    a.y += gain * buzz * std::sin(phase + 2.1);
-    a.z += gain * buzz * std::sin(phase + 4.2);
+    a.x += gain * buzz.x;
+    a.y += gain * buzz.y;
+    a.z += gain * buzz.z;
     if (tremor > 0) {
         const double hand = 2 * std::numbers::pi * kTremorHz * time;
         a.x += gain * tremor * std::sin(hand);

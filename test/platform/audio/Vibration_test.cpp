@@ -2,6 +2,7 @@
 // dead; the accelerometer's own fault silences or scales what it reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -92,6 +93,41 @@ TEST_F(VibrationTest, TheAccelerometersFaultIsWhatItReads) {
     auto dead = accelerometer.acceleration();
     EXPECT_EQ(dead.x, 0);
     EXPECT_EQ(dead.z, 0);
+}
+
+TEST_F(VibrationTest, AMotorShakesAlikeWhateverTheClockReadsWhenItStarts) {
+    // Earlier work that took host time moves the clock on by uneven amounts: what a sampler sees
+    // of a vibration must not hang on the instant it began.
+    auto& accelerometer = device().service<hw::Accelerometer>();
+    const double now = os::Clock::shared().now();
+    const auto buzzFrom = [&](double start) {
+        std::vector<hw::Acceleration> still, shaken;
+        for (int k = 0; k < 40; ++k)
+            still.push_back(accelerometer.accelerationAt(start + k * 0.01));
+        accelerometer.shake(start, hw::Vibrator::kVibrationSeconds, hw::Vibrator::kVibrationG);
+        for (int k = 0; k < 40; ++k)
+            shaken.push_back(accelerometer.accelerationAt(start + k * 0.01));
+        std::vector<hw::Acceleration> buzz;
+        for (size_t k = 0; k < still.size(); ++k)
+            buzz.push_back(
+                {shaken[k].x - still[k].x, shaken[k].y - still[k].y, shaken[k].z - still[k].z});
+        return buzz;
+    };
+    // A whole second apart, and then a part of the motor's turn further on.
+    const auto first = buzzFrom(now + 1);
+    for (double later : {now + 2, now + 3.0013, now + 4.0029}) {
+        SCOPED_TRACE(later - now);
+        const auto second = buzzFrom(later);
+        ASSERT_EQ(first.size(), second.size());
+        double largest = 0;
+        for (size_t k = 0; k < first.size(); ++k) {
+            largest = std::max(largest, std::abs(first[k].x));
+            EXPECT_NEAR(first[k].x, second[k].x, 1e-6) << "sample " << k;
+            EXPECT_NEAR(first[k].y, second[k].y, 1e-6) << "sample " << k;
+            EXPECT_NEAR(first[k].z, second[k].z, 1e-6) << "sample " << k;
+        }
+        EXPECT_GT(largest, hw::Vibrator::kVibrationG / 2) << "the motor did shake it";
+    }
 }
 
 }  // namespace
