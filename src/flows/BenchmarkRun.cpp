@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "flows/Stopwatch.h"
-#include "os/Clock.h"
 #include "os/RunLoop.h"
 
 std::jthread BenchmarkRun::startWorker(std::function<void()> work, const char* what) {
@@ -16,7 +15,5 @@ std::jthread BenchmarkRun::startWorker(std::function<void()> work, const char* w
 }
 
 double BenchmarkRun::measuredSince(Stopwatch& stopwatch, double mark) {
-    const double seconds = std::max(stopwatch.secondsSince(mark), 1e-6);
-    if (auto& clock = os::Clock::shared(); clock.isVirtual()) clock.advance(seconds);
-    return seconds;
+    return std::max(stopwatch.secondsSince(mark), 1e-6);
 }

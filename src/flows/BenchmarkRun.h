@@ -1,7 +1,8 @@
 #pragma once
 // What every benchmark does around its measured work (the one-tap runner's and the test screens'):
-// worker threads that the run loop counts as work in flight, and timing on the stopwatch that
-// moves a virtual clock on by the time the work took.
+// worker threads that the run loop counts as work in flight, and timing on the stopwatch. A virtual
+// clock stands still meanwhile: the host's time is the measurement, and were the clock to take it,
+// every later test would start at another moment on another run.
 #include <functional>
 #include <thread>
 
@@ -14,7 +15,6 @@ class BenchmarkRun {
     // Runs `work` on a thread of its own; it posts its report to main. The loop counts it as work
     // in flight, so a virtual clock waits for it.
     static std::jthread startWorker(std::function<void()> work, const char* what);
-    // Seconds since `mark`, never zero (a span too short for the clock still took a microsecond);
-    // a virtual clock moves on by them.
+    // Seconds since `mark`, never zero (a span too short for the clock still took a microsecond).
     static double measuredSince(Stopwatch& stopwatch, double mark);
 };

@@ -137,7 +137,7 @@ class SubCheckOneTapViewController : public ui::ViewController,
     void skipUnavailable(const char* what);
     void releaseTestVC();
     std::shared_ptr<SubCheckOneTapViewController> self();
-    // Seconds of the timed part, never zero; the virtual clock moves on by them.
+    // Seconds of the timed part on the stopwatch, never zero.
     double measuredSince(double mark);
     void freeMemoryBuffers(int32_t below);
     // The storage stage's buffer, filled with the scratch text; false (and the stage failed) when

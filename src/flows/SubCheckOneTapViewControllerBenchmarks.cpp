@@ -1,5 +1,5 @@
 // The runner's storage, memory and CPU benchmarks: real work in the sandbox and in memory, timed
-// on the stopwatch; the virtual clock moves on by the time each timed part took.
+// on the stopwatch, which a virtual clock does not follow.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>

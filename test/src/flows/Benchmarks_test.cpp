@@ -64,8 +64,8 @@ TEST_F(BenchmarksTest, StorageSpeedsComeFromTheBytesWrittenAndRead) {
             EXPECT_FALSE(runner->comment());
         EXPECT_EQ(phoneInfo("DISK_WRITE_SCORE"), std::to_string(c.write));
         EXPECT_EQ(phoneInfo("DISK_READ_SCORE"), std::to_string(c.read));
-        EXPECT_GE(os::Clock::shared().now() - before, c.writeSeconds + c.readSeconds - 1e-6)
-            << "virtual time moved on by the measured time";
+        EXPECT_EQ(os::Clock::shared().now(), before)
+            << "the measured time is the host's: the run's clock does not take it";
         for (const char* name : {"tmpFile", "tmpFile0", "tmpFile1"})
             EXPECT_FALSE(std::filesystem::exists(os::Sandbox::shared().documents() / name));
     }
