@@ -152,7 +152,8 @@ void AudioRecorder::catchUpLocked(bool measure) {
         static_cast<size_t>(std::max(0.0, std::floor((now - renderedTo_) * settings_.sampleRate)));
     if (frames == 0) return;
     std::vector<float> samples(frames);
-    AcousticModel::current().render(renderedTo_, settings_.sampleRate, samples);
+    // The noise follows the sample's place in the file, so a recording does not hang on the date.
+    AcousticModel::current().render(renderedTo_, settings_.sampleRate, samples, framesWritten_);
     renderedTo_ += static_cast<double>(frames) / settings_.sampleRate;
     double sum = 0, peak = 0;
     std::vector<char> bytes;

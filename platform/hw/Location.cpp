@@ -5,6 +5,7 @@
 #include "hw/Device.h"
 #include "hw/MotionSensors.h"
 #include "hw/SensorSignal.h"
+#include "hw/SystemInfo.h"
 #include "net/Reachability.h"
 #include "os/Clock.h"
 #include "os/RunLoop.h"
@@ -148,7 +149,8 @@ Location LocationService::received(const Location& fix) const {
     if (out.verticalAccuracy >= 0)
         out.verticalAccuracy = out.verticalAccuracy * weaker + fault.noise;
     if (fault.noise > 0) {
-        const double t = os::Clock::shared().now();
+        // Keyed on the device's uptime, not the clock's wall time: see sensorJitter.
+        const double t = device_.system().systemUptime();
         out.coordinate.latitude += fault.noise * sensorJitter(t, 101) / kMetresPerDegree;
         out.coordinate.longitude += fault.noise * sensorJitter(t, 102) / kMetresPerDegree;
         out.altitude += fault.noise * sensorJitter(t, 103);

@@ -24,6 +24,7 @@ void SensorSignal::reset(double origin, Vector3 rest, const std::vector<SensorKe
     std::lock_guard lock(mutex_);
     keys_.clear();
     pulses_.clear();
+    origin_ = origin;
     keys_.push_back({origin, rest, false});
     for (const SensorKey& k : keys) {
         keys_.push_back({origin + k.at, {k.x, k.y, k.z}, k.ramp});
@@ -91,9 +92,10 @@ Vector3 SensorSignal::measuredAt(double time, const Fault& fault) const {
     const Vector3 v = cleanLocked(time);
     const double amplitude = jitter_ + fault.noise;
     const double gain = fault.gain();
-    return {gain * (v.x + amplitude * sensorJitter(time, stream_ * 3)),
-            gain * (v.y + amplitude * sensorJitter(time, stream_ * 3 + 1)),
-            gain * (v.z + amplitude * sensorJitter(time, stream_ * 3 + 2))};
+    const double since = time - origin_;
+    return {gain * (v.x + amplitude * sensorJitter(since, stream_ * 3)),
+            gain * (v.y + amplitude * sensorJitter(since, stream_ * 3 + 1)),
+            gain * (v.z + amplitude * sensorJitter(since, stream_ * 3 + 2))};
 }
 
 }  // namespace hw

@@ -17,7 +17,9 @@ struct Vector3 {
     bool operator==(const Vector3&) const = default;
 };
 
-// Uniform in -1 ... 1, the same for the same instant (to the microsecond) and stream.
+// Uniform in -1 ... 1, the same for the same instant (to the microsecond) and stream. Sensors key
+// it on their time since they started, as a part's own timestamps count: a run's clock starts at
+// the launch's wall time, and the same run launched a moment later must read the same.
 double sensorJitter(double time, uint64_t stream);
 
 class SensorSignal {
@@ -53,6 +55,7 @@ class SensorSignal {
     mutable std::mutex mutex_;
     double jitter_;
     uint64_t stream_;
+    double origin_ = 0;      // the jitter's time counts from here
     std::vector<Key> keys_;  // by time; the first is the rest value at the origin
     std::vector<Pulse> pulses_;
     Vector3 stuck_;

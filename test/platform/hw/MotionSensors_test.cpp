@@ -82,6 +82,30 @@ TEST_F(MotionSensorsTest, ATestMovesTheDeviceFromNowOn) {
     EXPECT_NEAR(gyro().rotationRateAt(t0 + 0.5).z, 0, 0.05);
 }
 
+// A run's clock starts at the launch's wall time. Launched a moment or a day later, the same
+// device reads the same noise at the same time since it started, so a run gives the same table.
+TEST_F(MotionSensorsTest, NoiseIsTheSameWhicheverMomentTheDeviceStartsAt) {
+    const os::Value profile = device().profile().json;
+    std::vector<std::vector<double>> runs;
+    for (const double launch : {1.8e9, 1.8e9 + 0.37, 1.8e9 + 86400.5}) {
+        SCOPED_TRACE(launch);
+        os::Clock::shared().setNow(launch);
+        device().loadProfile(profile);
+        device().setFault("accelerometer", {.noise = 0.05});
+        device().setFault("gyroscope", {.noise = 0.5});
+        std::vector<double> readings;
+        for (int i = 0; i < 30; ++i) {
+            const double t = launch + i * 0.01;
+            readings.push_back(accelerometer().accelerationAt(t).x);
+            readings.push_back(gyro().rotationRateAt(t).z);
+        }
+        runs.push_back(std::move(readings));
+    }
+    EXPECT_NE(runs[0][0], runs[0][2]) << "the sensor is noisy";
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0], runs[2]);
+}
+
 // What each fault makes of a sensor, sampled over a second at 60 Hz.
 struct FaultCase {
     const char* name;
