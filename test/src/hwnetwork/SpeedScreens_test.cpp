@@ -94,6 +94,32 @@ class SpeedScreenTest : public FrameworkTest {
         runFor(1);
     }
 
+    // Embeds the screen in the one-tap page and lets a person with the network skill follow it
+    // until it reports (two minutes at most); returns the lines of their journal about Wi-Fi.
+    template <typename Screen>
+    std::vector<std::string> followEmbedded(CheckType type) {
+        auto screen = std::make_shared<Screen>();
+        screen->setTestId(type);
+        screen->setTestViewControllerDelegate(flow);
+        screen->setIsOneTap(true);
+        screen->view()->setFrame(flow->view()->bounds().insetBy(0, 80));
+        flow->view()->addSubview(screen->view());
+        settle();
+        ui::Tester tester(window);
+        simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("en"));
+        simuser::NetworkTestSkill skill;
+        const size_t reportsBefore = flow->reports.size();
+        for (int look = 0; look < 4 * 120 && flow->reports.size() == reportsBefore; ++look) {
+            skill.answer(person);
+            runFor(0.25);
+        }
+        screen->view()->removeFromSuperview();
+        std::vector<std::string> switches;
+        for (const auto& line : person.journal())
+            if (line.find("Wi-Fi") != std::string::npos) switches.push_back(line);
+        return switches;
+    }
+
     std::vector<os::Value> examLogsPosted() const {
         std::vector<os::Value> out;
         for (const auto& r : server.requests())
@@ -295,33 +321,16 @@ TEST_F(SpeedScreenTest, APersonAskedForWiFiJoinsTheNetworkInReach) {
             row->setFrame({10, 40, 360, 30});
             flow->view()->addSubview(row);
         }
-        auto screen = std::make_shared<WiFiProTestViewController>();
-        screen->setTestId(CheckTypeWiFiPro);
-        screen->setTestViewControllerDelegate(flow);
-        screen->setIsOneTap(true);
-        screen->view()->setFrame(flow->view()->bounds().insetBy(0, 80));
-        flow->view()->addSubview(screen->view());
-        settle();
-        ui::Tester tester(window);
-        simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("en"));
-        simuser::NetworkTestSkill skill;
         const size_t reportsBefore = flow->reports.size();
-        for (int look = 0; look < 4 * 120 && flow->reports.size() == reportsBefore; ++look) {
-            skill.answer(person);
-            runFor(0.25);
-        }
+        const auto switches = followEmbedded<WiFiProTestViewController>(CheckTypeWiFiPro);
         ASSERT_GT(flow->reports.size(), reportsBefore);
         EXPECT_EQ(flow->reports.back().kind, c.outcome) << flow->reports.back().reason;
         EXPECT_EQ(net::Reachability::shared().currentStatus(), c.after);
-        std::vector<std::string> switches;
-        for (const auto& line : person.journal())
-            if (line.find("Wi-Fi") != std::string::npos) switches.push_back(line);
         std::vector<std::string> expected;
         if (c.joins)
             expected.push_back(
                 "switched Wi-Fi on and joined the network in reach, as the Wi-Fi test asked");
         EXPECT_EQ(switches, expected);
-        screen->view()->removeFromSuperview();
     }
 }
 
@@ -352,33 +361,16 @@ TEST_F(SpeedScreenTest, APersonAskedForMobileDataSwitchesWiFiOff) {
         }
         net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
         runFor(0.1);
-        auto screen = std::make_shared<CellularProTestViewController>();
-        screen->setTestId(CheckTypeCellularPro);
-        screen->setTestViewControllerDelegate(flow);
-        screen->setIsOneTap(true);
-        screen->view()->setFrame(flow->view()->bounds().insetBy(0, 80));
-        flow->view()->addSubview(screen->view());
-        settle();
-        ui::Tester tester(window);
-        simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("en"));
-        simuser::NetworkTestSkill skill;
         const size_t reportsBefore = flow->reports.size();
-        for (int look = 0; look < 4 * 120 && flow->reports.size() == reportsBefore; ++look) {
-            skill.answer(person);
-            runFor(0.25);
-        }
+        const auto switches = followEmbedded<CellularProTestViewController>(CheckTypeCellularPro);
         ASSERT_GT(flow->reports.size(), reportsBefore);
         EXPECT_EQ(flow->reports.back().kind, c.outcome) << flow->reports.back().reason;
         if (c.reasonKey) {
             EXPECT_EQ(flow->reports.back().reason, CustomUtil::langStr(c.reasonKey));
         }
         EXPECT_EQ(net::Reachability::shared().currentStatus(), c.after);
-        std::vector<std::string> switches;
-        for (const auto& line : person.journal())
-            if (line.find("Wi-Fi") != std::string::npos) switches.push_back(line);
         EXPECT_EQ(switches,
                   std::vector<std::string>{"switched Wi-Fi off, as the mobile data test asked"});
-        screen->view()->removeFromSuperview();
     }
 }
 
