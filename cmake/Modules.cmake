@@ -111,7 +111,8 @@ function(kv_pch_holder holder)
   endif()
   if(KV_PCH_CODEGEN AND NOT holder STREQUAL "kv_pch_opt")
     target_compile_options(${holder} PRIVATE -fpch-codegen)
-    # The code is compiled from the header with the options of the units that use it.
+    # The code is compiled from the header with the options of the units that use it. The header's
+    # path is where CMake's precompile step writes it (3.16 and later).
     set(pch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${holder}.dir/cmake_pch.hxx.pch)
     set(object ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${holder}.dir/${holder}_code.o)
     string(TOUPPER "${CMAKE_BUILD_TYPE}" config)

@@ -63,7 +63,8 @@ Acceleration Accelerometer::accelerationAt(double time) const {
     a.y += gain * buzz.y;
     a.z += gain * buzz.z;
     if (tremor > 0) {
-        const double hand = 2 * std::numbers::pi * kTremorHz * time;
+        // From the sensor's start, as its noise: see sensorJitter.
+        const double hand = 2 * std::numbers::pi * kTremorHz * (time - signal_.origin());
         a.x += gain * tremor * std::sin(hand);
         a.y += gain * tremor * std::sin(1.07 * hand + 1.3);
         a.z += gain * tremor * 0.5 * std::sin(0.93 * hand + 2.6);

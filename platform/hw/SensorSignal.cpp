@@ -34,6 +34,11 @@ void SensorSignal::reset(double origin, Vector3 rest, const std::vector<SensorKe
     stuck_ = cleanLocked(origin);
 }
 
+double SensorSignal::origin() const {
+    std::lock_guard lock(mutex_);
+    return origin_;
+}
+
 void SensorSignal::setFrom(double time, Vector3 value, double rampSeconds) {
     std::lock_guard lock(mutex_);
     // What was scripted after this moment gives way to the new value.

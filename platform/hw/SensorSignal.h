@@ -30,6 +30,8 @@ class SensorSignal {
     // Starts over at `origin` (clock time) holding `rest`, then the keys (their `at` counts from
     // `origin`).
     void reset(double origin, Vector3 rest, const std::vector<SensorKey>& keys = {});
+    // The clock time the signal last started over at.
+    double origin() const;
     // From `time` on: `value`, reached linearly over `rampSeconds` (0: at once).
     void setFrom(double time, Vector3 value, double rampSeconds = 0);
     // Adds `value` from `start` for `duration` seconds.

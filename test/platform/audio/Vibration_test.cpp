@@ -96,8 +96,8 @@ TEST_F(VibrationTest, TheAccelerometersFaultIsWhatItReads) {
 }
 
 TEST_F(VibrationTest, AMotorShakesAlikeWhateverTheClockReadsWhenItStarts) {
-    // Earlier work that took host time moves the clock on by uneven amounts: what a sampler sees
-    // of a vibration must not hang on the instant it began.
+    // A vibration may begin at any clock reading: what a sampler sees of it must not hang on the
+    // instant it began.
     auto& accelerometer = device().service<hw::Accelerometer>();
     const double now = os::Clock::shared().now();
     const auto buzzFrom = [&](double start) {

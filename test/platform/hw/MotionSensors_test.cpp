@@ -93,6 +93,7 @@ TEST_F(MotionSensorsTest, NoiseIsTheSameWhicheverMomentTheDeviceStartsAt) {
         device().loadProfile(profile);
         device().setFault("accelerometer", {.noise = 0.05});
         device().setFault("gyroscope", {.noise = 0.5});
+        accelerometer().setHandTremor(0.02);  // held in a hand, as in a run
         std::vector<double> readings;
         for (int i = 0; i < 30; ++i) {
             const double t = launch + i * 0.01;
