@@ -14,7 +14,7 @@ bool CellularProTestViewController::isOnNetwork() const {
     return CustomSetting::isUsingWWAN();
 }
 
-std::string CellularProTestViewController::waitEndedKey() const {
+std::string CellularProTestViewController::noNetworkReasonKey() const {
     // Off Wi-Fi and still without mobile data, asking for Wi-Fi off would mislead: the cellular
     // network itself did not come.
     return CustomSetting::isUsingWiFi() ? networkWarningKey() : "LOCALIZE_ONETAP_FAIL_CELLULAR";

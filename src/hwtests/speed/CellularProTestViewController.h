@@ -33,7 +33,7 @@ class CellularProTestViewController : public WiFiProTestViewController,
     std::string networkWarningKey() const override {
         return "LOCALIZE_WWAN_PRO_WARN_TURN_WIFI_OFF";
     }
-    std::string waitEndedKey() const override;
+    std::string noNetworkReasonKey() const override;
     std::string connectingKey() const override { return "LOCALIZE_WWAN_PRO_CONNETING"; }
     std::string standardRule() const override { return "kCheckRuleWWANProSpeedStandard"; }
     std::string examName() const override { return "speedcell"; }

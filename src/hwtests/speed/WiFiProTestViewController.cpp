@@ -116,7 +116,7 @@ void WiFiProTestViewController::environmentCheck() {
         // The run's row says what the test waited for in vain.
         networkCheckTimer_.reset();
         HUDView::hide();
-        testUnavailableWithReason(CustomUtil::langStr(waitEndedKey()));
+        testUnavailableWithReason(CustomUtil::langStr(noNetworkReasonKey()));
     }
 }
 

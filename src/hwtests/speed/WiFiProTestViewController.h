@@ -69,7 +69,7 @@ class WiFiProTestViewController : public TestProViewController, public MCPageInd
     virtual bool isOnNetwork() const;
     virtual std::string networkWarningKey() const { return "LOCALIZE_WIFI_PRO_WARN_TURN_WIFI_ON"; }
     // Why the one-tap wait for the network ended in vain, as the run's row gives it.
-    virtual std::string waitEndedKey() const { return networkWarningKey(); }
+    virtual std::string noNetworkReasonKey() const { return networkWarningKey(); }
     virtual std::string connectingKey() const { return "LOCALIZE_WIFI_PRO_CONNETING"; }
     virtual std::string standardRule() const { return "kCheckRuleWiFiProSpeedStandard"; }
     virtual std::string examName() const { return "speedwifi"; }
