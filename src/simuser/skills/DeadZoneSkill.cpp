@@ -132,12 +132,12 @@ void stroke(ui::Tester& tester, const std::vector<gfx::Point>& corners) {
     tester.touchUp(finger);
 }
 
-// Whether a finger coming down at `p` would press a control (a close button, a floating icon)
-// rather than the screen: a person sees it there and starts beside it.
 // The dead-zone screen: once its test ends, whatever comes next may show something of the blocks'
 // colour, and a rub there would be a tap on another test.
 constexpr const char* kDeadZoneScreen = "DeadZoneTest.screen";
 
+// Whether a finger coming down at `p` would press a control (a close button, a floating icon)
+// rather than the screen: a person sees it there and starts beside it.
 bool onControl(const ui::Tester& tester, gfx::Point p) {
     const auto hit = tester.window() ? tester.window()->hitTest(p, nullptr) : nullptr;
     for (const ui::View* v = hit.get(); v; v = v->superview())
