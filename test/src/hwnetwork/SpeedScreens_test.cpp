@@ -94,6 +94,17 @@ class SpeedScreenTest : public FrameworkTest {
         runFor(1);
     }
 
+    // An iPhone 8 in English, with `deadRadio` ("wifi", "cellular") dead when given.
+    void loadPhone(const char* deadRadio) {
+        loadDevice("iphone-8");
+        os::Locale::current().setPreferredLanguages({"en"});
+        if (deadRadio) {
+            hw::Fault dead;
+            dead.dead = true;
+            device().setFault(deadRadio, dead);
+        }
+    }
+
     // Embeds the screen in the one-tap page and lets a person with the network skill follow it
     // until it reports (two minutes at most); returns the lines of their journal about Wi-Fi.
     template <typename Screen>
@@ -306,13 +317,7 @@ TEST_F(SpeedScreenTest, APersonAskedForWiFiJoinsTheNetworkInReach) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        loadDevice("iphone-8");
-        os::Locale::current().setPreferredLanguages({"en"});
-        if (c.deadRadio) {
-            hw::Fault dead;
-            dead.dead = true;
-            device().setFault("wifi", dead);
-        }
+        loadPhone(c.deadRadio ? "wifi" : nullptr);
         net::Reachability::shared().setStatus(c.before);
         runFor(0.1);
         if (c.staleRow) {
@@ -352,13 +357,7 @@ TEST_F(SpeedScreenTest, APersonAskedForMobileDataSwitchesWiFiOff) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        loadDevice("iphone-8");
-        os::Locale::current().setPreferredLanguages({"en"});
-        if (c.deadRadio) {
-            hw::Fault dead;
-            dead.dead = true;
-            device().setFault("cellular", dead);
-        }
+        loadPhone(c.deadRadio ? "cellular" : nullptr);
         net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
         runFor(0.1);
         const size_t reportsBefore = flow->reports.size();
