@@ -9,6 +9,7 @@
 #include "os/Bundle.h"
 #include "os/Clock.h"
 #include "os/Locale.h"
+#include "os/MemoryReuse.h"
 #include "os/NotificationCenter.h"
 #include "os/Queue.h"
 #include "os/Random.h"
@@ -31,7 +32,10 @@ void missingEnvironmentSlot(const std::type_info& type) {
     std::abort();
 }
 
-Environment::Environment() : queues_(makeQueues) {}
+// The allocator's settings are the process's; setting them again for each environment is harmless.
+Environment::Environment() : queues_(makeQueues) {
+    reuseFreedMemory();
+}
 
 Environment::~Environment() = default;
 
