@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -59,19 +58,8 @@ RenderedFrame renderScene(const SceneView& view, int width, int height) {
     }
     RenderedFrame out;
     out.image = ctx.takeImage();
-    // Straight from the drawn image into the frame's BGRA bytes, a row at a time.
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    std::vector<uint8_t> bgra(rowBytes * static_cast<size_t>(height));
-    const size_t drawnBytes =
-        static_cast<size_t>(std::max(0, std::min(out.image.pixelWidth(), width))) * 4;
-    for (int y = 0; y < height; ++y) {
-        const std::span<uint8_t> row(bgra.data() + static_cast<size_t>(y) * rowBytes, drawnBytes);
-        if (!out.image.rgbaRow(y, row)) break;
-        for (size_t i = 0; i < drawnBytes; i += 4) {
-            std::swap(row[i], row[i + 2]);
-            row[i + 3] = 255;
-        }
-    }
+    std::vector<uint8_t> bgra = out.image.opaqueBGRA();
+    bgra.resize(static_cast<size_t>(width) * 4 * static_cast<size_t>(height));
     out.pixels = std::make_shared<const PixelBuffer>(
         width, height, kPixelFormat32BGRA, static_cast<size_t>(width) * 4, std::move(bgra));
     return out;

@@ -1,7 +1,9 @@
 #include "gfx/Image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -279,6 +281,34 @@ std::array<uint8_t, 4> Image::rgbaAt(int x, int y) const {
     const unsigned char* data = cairo_image_surface_get_data(b->surface);
     const int stride = cairo_image_surface_get_stride(b->surface);
     unpremultiplied(reinterpret_cast<const uint32_t*>(data + size_t(y) * stride)[x], out.data());
+    return out;
+}
+
+std::vector<uint8_t> Image::opaqueBGRA() const {
+    // Cairo keeps a pixel as a native 32-bit ARGB word: in memory, B G R A on this byte order.
+    static_assert(std::endian::native == std::endian::little);
+    std::vector<uint8_t> out;
+    const auto& b = bitmap();
+    if (!b) return out;
+    cairo_surface_flush(b->surface);
+    const unsigned char* data = cairo_image_surface_get_data(b->surface);
+    const int stride = cairo_image_surface_get_stride(b->surface);
+    const auto width = static_cast<size_t>(b->width());
+    const auto height = static_cast<size_t>(b->height());
+    out.reserve(width * height * 4);
+    for (size_t y = 0; y < height; ++y) {
+        const unsigned char* row = data + y * static_cast<size_t>(stride);
+        out.insert(out.end(), row, row + width * 4);
+    }
+    // Only pixels left partly covered need their colour undone from the alpha.
+    for (size_t i = 0; i < out.size(); i += 4) {
+        if (out[i + 3] == 255) continue;
+        uint32_t v;
+        std::memcpy(&v, out.data() + i, 4);
+        uint8_t rgba[4];
+        unpremultiplied(v, rgba);
+        out[i] = rgba[2], out[i + 1] = rgba[1], out[i + 2] = rgba[0], out[i + 3] = 255;
+    }
     return out;
 }
 

@@ -79,6 +79,9 @@ class Image {
     bool rgbaRow(int y, std::span<uint8_t> into) const;
     // The four bytes that rgba() gives for the pixel at (x, y); zeros outside the image.
     std::array<uint8_t, 4> rgbaAt(int x, int y) const;
+    // The whole image as 32-bit BGRA rows without padding, every pixel opaque: a pixel that is not
+    // keeps its unpremultiplied colour, as rgba() gives it, with full alpha.
+    std::vector<uint8_t> opaqueBGRA() const;
 
     // Encoded bytes; empty on failure. JPEG quality from 0 to 1.
     std::string pngData() const;

@@ -223,6 +223,22 @@ TEST_F(ImageTest, RowsAndSinglePixelsReadAsTheWholeCopyGivesThem) {
         EXPECT_EQ(image.rgbaAt(x, y), (std::array<uint8_t, 4>{})) << x << "," << y;
 }
 
+// A camera frame's bytes: the colours rgba() gives, in B G R order, and always opaque.
+TEST_F(ImageTest, OpaqueBGRAKeepsEachPixelsColourWithFullAlpha) {
+    const Image image = fourPixels();
+    const std::vector<uint8_t> rgba = image.rgba();
+    const std::vector<uint8_t> bgra = image.opaqueBGRA();
+    ASSERT_EQ(bgra.size(), rgba.size());
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        const bool clear = rgba[i + 3] == 0;
+        EXPECT_EQ(bgra[i], clear ? 0 : rgba[i + 2]) << i / 4;
+        EXPECT_EQ(bgra[i + 1], clear ? 0 : rgba[i + 1]) << i / 4;
+        EXPECT_EQ(bgra[i + 2], clear ? 0 : rgba[i]) << i / 4;
+        EXPECT_EQ(bgra[i + 3], 255) << i / 4;
+    }
+    EXPECT_TRUE(Image().opaqueBGRA().empty());
+}
+
 TEST_F(ImageTest, BadBytesGiveNoImage) {
     for (const std::string& bytes :
          {std::string(), std::string("hello"), std::string("\x89PNG\r\n\x1a\nbroken"),
