@@ -5,9 +5,10 @@
 // benchmarks inside the runs do their real work (real I/O in the sandbox's folder).
 // Reported: CPU seconds (user and system, all threads) and wall seconds of the run alone, the
 // virtual seconds it covered, the tests passed, and the process's peak resident memory (MB) after
-// the run. Goals: the one-tap run at most 3 s of CPU and 5 s of wall time, the professional run
-// under 10 s of wall time, a peak under 150 MB. On a shared machine the CPU time is the figure to
-// compare; the wall time follows the machine's load.
+// the run, with the share the memory test's own buffers take of it (100 MB a thread, kept to its
+// end, as many threads as the host's copy speed grows with). Goals: the one-tap run at most 3 s of
+// CPU and 5 s of wall time, the professional run under 10 s of wall time, a peak under 150 MB. On a
+// shared machine the CPU time is the figure to compare; the wall time follows the machine's load.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +26,7 @@
 #include "app/AppEnvironment.h"
 #include "app/ScoreTable.h"
 #include "app/ScriptedSession.h"
+#include "core/CustomSetting.h"
 #include "env/PlatformEnvironment.h"
 #include "hw/Device.h"
 #include "net/FakeTransport.h"
@@ -195,14 +198,31 @@ void onFreshApps(benchmark::State& state, const char* name, Run&& run) {
     fs::remove_all(home);
 }
 
+// The memory test keeps a 50 MB source and a 50 MB destination for each thread of each trial
+// until its last trial ends, one trial more for as long as the copy speed grows: its threads are
+// its "MEM SPEED" lines in the app's work log, one a trial.
+int memoryTestThreads() {
+    std::ifstream log(CustomSetting::sharedInstance().workLogPath());
+    int lines = 0;
+    for (std::string line; std::getline(log, line);)
+        if (line.find("MEM SPEED:") != std::string::npos) ++lines;
+    return lines;
+}
+
 void BM_OneTapRun(benchmark::State& state) {
     onFreshApps(state, "onetap-run", [&](BenchApp& app) {
         RunFigures figures;
         const auto result = measured(figures, [&] { return app.session().runOneTap(600); });
         state.PauseTiming();
+        const int threads = memoryTestThreads();
         if (!result.ended) state.SkipWithError("the run did not end");
         report(state, "one-tap run", figures, result.rows,
                "goals: at most 3 s CPU, 5 s wall, a peak under 150 MB");
+        std::printf(
+            "  the memory test alone holds %d MB at its end (%d threads, 2 x 50 MB each); the "
+            "peak besides it: %.0f MB\n",
+            threads * 100, threads, peakResidentMB() - threads * 100);
+        state.counters["memory_test_MB"] = threads * 100;
     });
 }
 
