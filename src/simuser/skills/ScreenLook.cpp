@@ -154,19 +154,25 @@ std::vector<gfx::Point> badDots(const ui::Tester& tester, const gfx::Image& shot
     return places;
 }
 
+CloseLook lookClosely(const ui::Tester& tester) {
+    CloseLook look{tester.screenshot(), {}};
+    look.colour = mainColour(look.shot);
+    return look;
+}
+
 std::optional<ColourWatch::Look> ColourWatch::glance(const ui::Tester& tester, double interval) {
     const double now = os::Clock::shared().now();
     if (glanced_ && now - *glanced_ < interval) return std::nullopt;
     glanced_ = now;
-    Look look{tester.screenshot(), {}, false, since_, 0};
-    if (look.shot.isNull()) return std::nullopt;
-    look.colour = mainColour(look.shot);
+    const gfx::Image coarse = tester.screenshot(1);
+    if (coarse.isNull()) return std::nullopt;
+    Look look{mainColour(coarse), false, since_, 0};
     if (!colour_ || looksDifferent(*colour_, look.colour)) {
         colour_ = look.colour;
         since_ = look.since = now;
         look.changed = true;
     }
-    if (!wholeScreenDark(look.shot)) {
+    if (!wholeScreenDark(coarse) || !wholeScreenDark(tester.screenshot())) {
         darkSince_.reset();
     } else {
         if (!darkSince_) darkSince_ = now;
