@@ -119,17 +119,42 @@ Gradient Gradient::make(const std::vector<Color>& colors, const std::vector<doub
     return g;
 }
 
-Context::Context(Size size, double scale, bool opaque) : impl_(std::make_unique<Impl>()) {
+namespace {
+
+// The surface behind `image` when it alone holds it: no other copy of the image, no pattern or
+// image made from its memory.
+SurfacePtr takeSurface(Image image, int width, int height) {
+    const std::shared_ptr<const Bitmap>& bitmap = image.bitmap();
+    if (image.isAnimated() || !bitmap || bitmap.use_count() != 1 || bitmap->memory) return {};
+    cairo_surface_t* s = bitmap->surface;
+    if (cairo_surface_get_reference_count(s) != 1 ||
+        cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32 ||
+        cairo_image_surface_get_width(s) != width || cairo_image_surface_get_height(s) != height)
+        return {};
+    return SurfacePtr(cairo_surface_reference(s));
+}
+
+}  // namespace
+
+Context::Context(Size size, double scale, bool opaque) : Context(size, scale, opaque, Image()) {}
+
+Context::Context(Size size, double scale, bool opaque, Image spent)
+    : impl_(std::make_unique<Impl>()) {
     impl_->size = size;
     impl_->scale = scale > 0 ? scale : 1;
     int w = std::max(1, static_cast<int>(std::ceil(size.width * impl_->scale - 1e-6)));
     int h = std::max(1, static_cast<int>(std::ceil(size.height * impl_->scale - 1e-6)));
     if (size.width <= 0 || size.height <= 0 || w > 32768 || h > 32768) w = h = 1;
-    impl_->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    impl_->surface = takeSurface(std::move(spent), w, h);
+    const bool reused = impl_->surface != nullptr;
+    if (!reused) impl_->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
     impl_->cr.reset(cairo_create(impl_->surface.get()));
-    if (opaque) {
-        cairo_set_source_rgb(impl_->cr.get(), 0, 0, 0);
+    if (opaque || reused) {
+        // Black, or transparent as a new surface starts.
+        cairo_set_operator(impl_->cr.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(impl_->cr.get(), 0, 0, 0, opaque ? 1 : 0);
         cairo_paint(impl_->cr.get());
+        cairo_set_operator(impl_->cr.get(), CAIRO_OPERATOR_OVER);
     }
     cairo_scale(impl_->cr.get(), impl_->scale, impl_->scale);
 }

@@ -50,6 +50,10 @@ class Context {
   public:
     // A transparent (or opaque white-less black when `opaque`) bitmap of `size` points.
     Context(Size size, double scale = 1, bool opaque = false);
+    // The same, drawn into the pixels of `spent` (cleared first) when nothing else shows them
+    // any more and they are of the size needed: a series of large pictures (a window's
+    // snapshots) then does not allocate, fault in and clear new memory for each one.
+    Context(Size size, double scale, bool opaque, Image spent);
     ~Context();
     Context(Context&&) noexcept;
     Context& operator=(Context&&) noexcept;

@@ -229,6 +229,8 @@ Color Image::pixel(int x, int y) const {
     const unsigned char* data = cairo_image_surface_get_data(b->surface);
     int stride = cairo_image_surface_get_stride(b->surface);
     uint32_t v = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride)[x];
+    if ((v >> 24) == 255)  // opaque: nothing to undo
+        return {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0, 1};
     double a = (v >> 24) / 255.0;
     if (a <= 0) return Color::clear();
     auto un = [a](uint32_t c) { return std::min(1.0, c / 255.0 / a); };
@@ -240,6 +242,11 @@ namespace {
 // One premultiplied ARGB32 pixel (as Cairo keeps it) as unpremultiplied R, G, B, A bytes.
 void unpremultiplied(uint32_t v, uint8_t* p) {
     const uint32_t a = v >> 24;
+    if (a == 255) {  // opaque, as most pictures are: nothing to undo
+        p[0] = static_cast<uint8_t>(v >> 16), p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v), p[3] = 255;
+        return;
+    }
     auto un = [a](uint32_t c) {
         return a ? static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a))
                  : uint8_t(0);

@@ -1,6 +1,7 @@
 #include "ui/Window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "gfx/Context.h"
 #include "os/RunLoop.h"
@@ -195,7 +196,16 @@ Image Window::snapshot(double scale) {
     // The screen is black where nothing covers it; an opaque window background covers it all.
     auto bg = backgroundColor();
     bool coversAll = bg && bg->a >= 1 && alpha() >= 1 && !isHidden() && layer().cornerRadius() == 0;
-    gfx::Context ctx(b.size, s, !coversAll);
+    // Snapshots come at one or two scales over and over (the screen's own, and one point a pixel).
+    constexpr size_t kScalesKept = 2;
+    auto last = std::find_if(lastSnapshots_.begin(), lastSnapshots_.end(),
+                             [s](const Image& shot) { return shot.scale() == s; });
+    Image spent;
+    if (last != lastSnapshots_.end()) {
+        spent = std::move(*last);
+        lastSnapshots_.erase(last);
+    }
+    gfx::Context ctx(b.size, s, !coversAll, std::move(spent));
     ctx.translate(-b.x(), -b.y());
     layer().renderContent(ctx);
     ctx.translate(b.x(), b.y());
@@ -205,7 +215,10 @@ Image Window::snapshot(double scale) {
     ctx.translate(-frame().minX(), -frame().minY());
     TouchPanel::drawDisplayFaults(ctx, frame());
     ctx.restore();
-    return ctx.takeImage();
+    Image shot = ctx.takeImage();
+    if (lastSnapshots_.size() >= kScalesKept) lastSnapshots_.erase(lastSnapshots_.begin());
+    lastSnapshots_.push_back(shot);
+    return shot;
 }
 
 void Window::drawStatusBar(gfx::Context& ctx) const {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "ui/View.h"
 
@@ -96,6 +97,9 @@ class Window : public View {
     Responder* firstResponder_ = nullptr;
     Responder* next_ = nullptr;
     bool layoutScheduled_ = false;
+    // The last snapshot at each scale asked for: its pixels take the next one at that scale
+    // once no one holds it any more.
+    std::vector<Image> lastSnapshots_;
 };
 
 }  // namespace ui

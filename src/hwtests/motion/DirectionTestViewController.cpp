@@ -36,6 +36,7 @@ void DirectionTestViewController::initString() {
 }
 
 void DirectionTestViewController::drawPicture() {
+    view()->setAccessibilityIdentifier("DirectionTest.screen");
     const float w = viewWidth_, h = viewHeight_;
     const float d = w / 8;
     ballView_ = std::make_shared<ui::View>(gfx::Rect{(w - d) / 2, (h - d) / 2, d, d});

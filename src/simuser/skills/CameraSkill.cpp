@@ -21,7 +21,9 @@ std::vector<double> lookAtPreview(const SimulatedUser& person) {
     if (!question || !question->superview() || !tester.window()) return {};
     const ui::View* panel = question->superview();
     const gfx::Rect inWindow = panel->convertRect(panel->bounds(), tester.window());
-    const gfx::Image shot = tester.screenshot();
+    // The person takes in a coarse grid, not single pixels: a picture of a pixel a point shows
+    // them the same.
+    const gfx::Image shot = tester.screenshot(1);
     const double scale = shot.scale() > 0 ? shot.scale() : 1;
     const double top = inWindow.minY() * 0.25, bottom = inWindow.minY() - 4;
     const double left = inWindow.minX(), width = inWindow.width();

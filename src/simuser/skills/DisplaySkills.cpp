@@ -124,8 +124,6 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
         return;
     }
     const double now = os::Clock::shared().now();
-    const gfx::Image& shot = look->shot;
-    const gfx::Color colour = look->colour;
     if (wentOn_) {
         // The colour stayed: the two fingers were not felt there. Once more, elsewhere.
         if (now - *wentOn_ < kRetryGoOn || tries_ >= 4) return;
@@ -137,6 +135,7 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
     // The person reads the hint first, and looks closely once the colour has settled.
     if (now - look->since < kColourSettle || person.showing("LOCALIZE_SCREENDISPLAY_HINT")) return;
 
+    const auto [shot, colour] = lookClosely(tester);
     const std::vector<gfx::Point> dots = badDots(tester, shot, colour);
     bool painted = false;
     for (const gfx::Point& dot : dots) painted = paintOverDot(tester, colour, dot) || painted;

@@ -100,7 +100,9 @@ void CompassSkill::answer(SimulatedUser& person) {
 }
 
 void BallSkill::answer(SimulatedUser& person) {
-    if (!task_.isAsked(person)) {
+    // The test's name stays in the run's list long after its game has gone: the person looks
+    // for the ball only while the game's screen is up.
+    if (!task_.isAsked(person) || !person.showingView("DirectionTest.screen")) {
         lastBall_.reset();
         return;
     }

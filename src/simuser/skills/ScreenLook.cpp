@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "gfx/Image.h"
 #include "os/Clock.h"
@@ -16,11 +18,42 @@ namespace {
 
 // A patch wider and taller than this (points) is a drawn shape, not a bad dot.
 constexpr double kShapeSide = 12;
+// Colours whose components all lie this close look the same.
+constexpr double kSameShade = 0.15;
+
+// Which pixels of a picture look different from one colour, a row at a time: for the opaque
+// pixels (all of a window's picture), a look-up of each byte rather than a colour made for each.
+class UnlikeRows {
+  public:
+    UnlikeRows(const gfx::Image& shot, const gfx::Color& colour)
+        : shot_(shot), colour_(colour), rgba_(static_cast<size_t>(shot.pixelWidth()) * 4) {
+        const double channels[3] = {colour.r, colour.g, colour.b};
+        for (int c = 0; c < 3; ++c)
+            for (int v = 0; v < 256; ++v)
+                unlike_[c][v] = std::abs(v / 255.0 - channels[c]) > kSameShade;
+    }
+    // Row `y`: 1 for each pixel that looks different, into `out` (one byte a pixel).
+    void read(int y, std::span<uint8_t> out) {
+        shot_.rgbaRow(y, rgba_);
+        for (size_t x = 0; x < out.size(); ++x) {
+            const uint8_t* p = &rgba_[x * 4];
+            out[x] = p[3] == 255 ? unlike_[0][p[0]] || unlike_[1][p[1]] || unlike_[2][p[2]]
+                                 : looksDifferent(shot_.pixel(static_cast<int>(x), y), colour_);
+        }
+    }
+
+  private:
+    const gfx::Image& shot_;
+    gfx::Color colour_;
+    std::vector<uint8_t> rgba_;
+    std::array<std::array<bool, 256>, 3> unlike_{};
+};
 
 }  // namespace
 
 bool looksDifferent(const gfx::Color& a, const gfx::Color& b) {
-    return std::abs(a.r - b.r) > 0.15 || std::abs(a.g - b.g) > 0.15 || std::abs(a.b - b.b) > 0.15;
+    return std::abs(a.r - b.r) > kSameShade || std::abs(a.g - b.g) > kSameShade ||
+           std::abs(a.b - b.b) > kSameShade;
 }
 
 gfx::Color mainColour(const gfx::Image& shot) {
@@ -45,10 +78,12 @@ gfx::Color mainColour(const gfx::Image& shot) {
 
 bool wholeScreenDark(const gfx::Image& shot) {
     if (shot.isNull()) return false;
-    const gfx::Color black = gfx::Color::black();
-    for (int y = 0; y < shot.pixelHeight(); ++y)
-        for (int x = 0; x < shot.pixelWidth(); ++x)
-            if (looksDifferent(shot.pixel(x, y), black)) return false;
+    UnlikeRows rows(shot, gfx::Color::black());
+    std::vector<uint8_t> lit(static_cast<size_t>(shot.pixelWidth()));
+    for (int y = 0; y < shot.pixelHeight(); ++y) {
+        rows.read(y, lit);
+        if (std::find(lit.begin(), lit.end(), 1) != lit.end()) return false;
+    }
     return true;
 }
 
@@ -65,14 +100,18 @@ std::vector<gfx::Point> badDots(const ui::Tester& tester, const gfx::Image& shot
     // A dot is a small or thin patch of the wrong colour; a solid shape larger than a fingertip
     // both ways (a word, a bubble, an icon) is something the phone draws.
     const int width = shot.pixelWidth(), height = shot.pixelHeight();
-    std::vector<uint8_t> seen(static_cast<size_t>(width) * height, 0);
+    // 1 where a pixel of the wrong colour has not been taken into a patch yet.
+    std::vector<uint8_t> unseen(static_cast<size_t>(width) * height);
+    UnlikeRows rows(shot, colour);
+    for (int y = 0; y < height; ++y)
+        rows.read(y, std::span(unseen).subspan(static_cast<size_t>(y) * width, width));
     std::vector<std::pair<int, int>> patch, stack;
     std::vector<std::array<int, 4>> shapes;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const size_t at = static_cast<size_t>(y) * width + x;
-            if (seen[at] || !looksDifferent(shot.pixel(x, y), colour)) continue;
-            seen[at] = 1;
+            if (!unseen[at]) continue;
+            unseen[at] = 0;
             patch.clear();
             stack.assign(1, {x, y});
             int minX = x, maxX = x, minY = y, maxY = y;
@@ -87,8 +126,8 @@ std::vector<gfx::Point> badDots(const ui::Tester& tester, const gfx::Image& shot
                 for (const auto& [nx, ny] : next) {
                     if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
                     const size_t n = static_cast<size_t>(ny) * width + nx;
-                    if (seen[n] || !looksDifferent(shot.pixel(nx, ny), colour)) continue;
-                    seen[n] = 1;
+                    if (!unseen[n]) continue;
+                    unseen[n] = 0;
                     stack.push_back({nx, ny});
                 }
             }
@@ -115,19 +154,25 @@ std::vector<gfx::Point> badDots(const ui::Tester& tester, const gfx::Image& shot
     return places;
 }
 
+CloseLook lookClosely(const ui::Tester& tester) {
+    CloseLook look{tester.screenshot(), {}};
+    look.colour = mainColour(look.shot);
+    return look;
+}
+
 std::optional<ColourWatch::Look> ColourWatch::glance(const ui::Tester& tester, double interval) {
     const double now = os::Clock::shared().now();
     if (glanced_ && now - *glanced_ < interval) return std::nullopt;
     glanced_ = now;
-    Look look{tester.screenshot(), {}, false, since_, 0};
-    if (look.shot.isNull()) return std::nullopt;
-    look.colour = mainColour(look.shot);
+    const gfx::Image coarse = tester.screenshot(1);
+    if (coarse.isNull()) return std::nullopt;
+    Look look{mainColour(coarse), false, since_, 0};
     if (!colour_ || looksDifferent(*colour_, look.colour)) {
         colour_ = look.colour;
         since_ = look.since = now;
         look.changed = true;
     }
-    if (!wholeScreenDark(look.shot)) {
+    if (!wholeScreenDark(coarse) || !wholeScreenDark(tester.screenshot())) {
         darkSince_.reset();
     } else {
         if (!darkSince_) darkSince_ = now;

@@ -29,12 +29,21 @@ bool wholeScreenDark(const gfx::Image& shot);
 std::vector<gfx::Point> badDots(const ui::Tester& tester, const gfx::Image& shot,
                                 const gfx::Color& colour);
 
+// A close look at the whole screen, down to single pixels: the picture at the screen's own scale
+// and the colour most of it shows.
+struct CloseLook {
+    gfx::Image shot;
+    gfx::Color colour;
+};
+CloseLook lookClosely(const ui::Tester& tester);
+
 // A person watching a test that fills the screen with one colour after another: they glance at
-// most every `interval` seconds, and note when the colour changes.
+// most every `interval` seconds, and note when the colour changes. A glance takes in the colour
+// from a coarse picture (a pixel a point); a screen that looks wholly dark is looked at closely,
+// where a single lit pixel shows.
 class ColourWatch {
   public:
     struct Look {
-        gfx::Image shot;
         gfx::Color colour;
         bool changed = false;  // a new colour since the last glance (or the first glance)
         double since = 0;      // when the colour showing was first seen

@@ -71,8 +71,7 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
     }
     if (judged_ || os::Clock::shared().now() - look->since < kLookCloselyAfter) return;
     judged_ = true;
-    const gfx::Image& shot = look->shot;
-    const gfx::Color colour = look->colour;
+    const auto [shot, colour] = lookClosely(tester);
 
     const double scale = static_cast<double>(shot.pixelWidth()) / tester.window()->bounds().width();
     const std::vector<gfx::Point> places = badDots(tester, shot, colour);

@@ -179,6 +179,41 @@ TEST_F(ContextTest, TakingTheImageHandsOverThePixels) {
     EXPECT_EQ(ctx.pixelWidth(), 2);
 }
 
+TEST_F(ContextTest, SpentPixelsAreDrawnOverOnlyWhenNothingElseShowsThem) {
+    const auto redPicture = [] {
+        Context ctx({10, 10}, 2);
+        ctx.setFillColor(Color::red());
+        ctx.fillRect({0, 0, 10, 10});
+        return ctx.takeImage();
+    };
+    const auto bluePixelOver = [](Image spent, bool opaque, Size size = {10, 10}) {
+        Context ctx(size, 2, opaque, std::move(spent));
+        ctx.setFillColor(Color::blue());
+        ctx.fillRect({0, 0, 1, 1});
+        return ctx.takeImage();
+    };
+    // Let go: the next picture starts as a new one would, transparent or black.
+    for (const bool opaque : {false, true}) {
+        Image next = bluePixelOver(redPicture(), opaque);
+        EXPECT_EQ(px(next, 0, 0), (Px{0, 0, 255, 255}));
+        EXPECT_EQ(px(next, 5, 5), opaque ? (Px{0, 0, 0, 255}) : (Px{0, 0, 0, 0}));
+    }
+    {
+        // Still held elsewhere: those pixels stay as they were.
+        Image spent = redPicture();
+        Image held = spent;
+        Image next = bluePixelOver(std::move(spent), false);
+        EXPECT_EQ(px(held, 0, 0), (Px{255, 0, 0, 255}));
+        EXPECT_EQ(px(held, 5, 5), (Px{255, 0, 0, 255}));
+        EXPECT_EQ(px(next, 5, 5), (Px{0, 0, 0, 0}));
+    }
+    // Of another size: new pixels of the size asked for.
+    Image larger = bluePixelOver(redPicture(), false, {20, 20});
+    EXPECT_EQ(larger.pixelWidth(), 40);
+    EXPECT_EQ(px(larger, 5, 5), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(px(larger, 30, 30), (Px{0, 0, 0, 0}));
+}
+
 namespace {
 
 // Three box blurs over the rows, then the columns, each output the plain mean (rounded down) of

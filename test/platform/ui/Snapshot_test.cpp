@@ -125,3 +125,27 @@ TEST_F(SnapshotTest, StatusBarShowsOverTheWindow) {
     EXPECT_EQ(pixelAt(without, 40, 25), (Px{255, 255, 255, 255}));
     EXPECT_EQ(w->statusBarHeight(), 0);
 }
+
+TEST_F(SnapshotTest, EachSnapshotShowsTheWindowAsItWasThen) {
+    auto w = makeWindow();
+    w->setBackgroundColor(Color::white());
+    w->statusBar().hidden = true;
+    auto patch = std::make_shared<View>(Rect{10, 10, 20, 20});
+    patch->setBackgroundColor(Color::red());
+    w->addSubview(patch);
+    Image red = w->snapshot(2);
+    Image coarse = w->snapshot(1);
+    patch->setBackgroundColor(Color::green());
+    Image green = w->snapshot(2);
+    // Taken while the first was still held: neither shows the other.
+    EXPECT_EQ(pixelAt(red, 20, 20), (Px{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(coarse, 20, 20), (Px{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(green, 20, 20), (Px{0, 255, 0, 255}));
+    // Once they are let go, later pictures show nothing of them.
+    red = green = coarse = Image();
+    patch->removeFromSuperview();
+    for (const double scale : {2.0, 1.0, 2.0}) {
+        Image later = w->snapshot(scale);
+        EXPECT_EQ(pixelAt(later, 20, 20), (Px{255, 255, 255, 255})) << scale;
+    }
+}
