@@ -99,6 +99,12 @@ double selfNoise(double room, double selfDb, double noiseDb) {
 
 }  // namespace
 
+// Where sample k of a block from clock time `start` falls in an emission's sound.
+double AcousticModel::placeAt(double start, double rate, const Emission& e, size_t k) {
+    const double t = start + static_cast<double>(k) / rate;
+    return (t - e.start) * e.pcm->sampleRate;
+}
+
 std::string_view partName(Output output) {
     switch (output) {
         case Output::Speaker:
@@ -136,6 +142,7 @@ AcousticModel::AcousticModel(hw::Device& device) : device_(device) {}
 void AcousticModel::load(const hw::Profile& profile) {
     std::lock_guard lock(mutex_);
     acoustics_ = profile.acoustics;
+    acousticsRevision_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 AcousticModel::EmissionId AcousticModel::addEmission(std::shared_ptr<const Pcm> pcm, double start,
@@ -228,141 +235,191 @@ double AcousticModel::noiseFloorDb() const {
     return 10 * std::log10(room * room + self * self);
 }
 
-AcousticModel::RouteFaults AcousticModel::routeFaults(std::optional<Output> output,
-                                                      std::optional<Input> input) const {
-    // Read before the faults: a change while they are looked up makes the next block look again.
-    const uint64_t revision = device_.faultsRevision();
-    std::lock_guard lock(faultsMutex_);
-    RouteFaults& kept = routeFaults_;
-    if (kept.known && kept.revision == revision && kept.output == output && kept.input == input)
+AcousticModel::Listening AcousticModel::listening() const {
+    // Read before what they stand for: a change while it is looked up makes the next block look
+    // again.
+    const uint64_t faultsRevision = device_.faultsRevision();
+    const uint64_t routeRevision = device_.audio().revision();
+    const uint64_t acousticsRevision = acousticsRevision_.load(std::memory_order_acquire);
+    std::lock_guard lock(listeningMutex_);
+    Listening& kept = listening_;
+    if (kept.known && kept.faultsRevision == faultsRevision &&
+        kept.routeRevision == routeRevision && kept.acousticsRevision == acousticsRevision)
         return kept;
+    const auto output = currentOutput();
+    const auto input = currentInput();
     const hw::Fault outFault = output ? device_.fault(partName(*output)) : hw::Fault{};
     const hw::Fault inFault = input ? device_.fault(partName(*input)) : hw::Fault{};
-    kept = {.revision = revision,
+    const double outputGain = outFault.gain(), inputGain = inFault.gain();
+    const double path = output && input ? fromDb(pathGainDb(*output, *input)) : 0;
+    double room, self;
+    {
+        std::lock_guard acousticsLock(mutex_);
+        room = input ? fromDb(acoustics_.ambientDb) * inputGain : 0;
+        self = selfNoise(room, acoustics_.selfNoiseDb, inFault.noise);
+    }
+    kept = {.faultsRevision = faultsRevision,
+            .routeRevision = routeRevision,
+            .acousticsRevision = acousticsRevision,
+            .known = true,
             .output = output,
             .input = input,
-            .known = true,
-            .outputGain = outFault.gain(),
+            .volume = device_.audio().outputVolume(),
             .outputDistortion = outFault.distortion,
-            .inputGain = inFault.gain(),
-            .inputNoise = inFault.noise};
+            .gain = output && input ? outputGain * path * inputGain : 0,
+            .room = room,
+            .self = self};
     return kept;
+}
+
+template <class Part, class Done>
+void AcousticModel::renderParts(double start, double rate, size_t size,
+                                std::optional<uint64_t> streamSample, Part&& part,
+                                Done&& done) const {
+    const Listening levels = listening();
+    const double volume = levels.volume;
+    const double room = levels.room;
+    const double self = levels.self;
+    const double gain = levels.gain;
+    // The room and the microphone's own noise, fixed to the sample's place in time or in its
+    // capture.
+    const uint64_t firstSample =
+        streamSample ? *streamSample
+                     : static_cast<uint64_t>(std::llround(std::max(0.0, start) * rate));
+    // The sounds are read under the lock, without a copy per block.
+    std::lock_guard lock(mutex_);
+    const bool sounds = gain > 0 && !emissions_.empty();
+    const SincTable& sinc = sincTable();
+    // Each sample's time in the block, the same for every block of a capture at this rate (the
+    // kernels read up to a run of four past the end). Longer renders work theirs out run by run.
+    const bool kept = size <= kKeptOffsets;
+    if (sounds && kept && (offsetsRate_ != rate || offsets_.size() < size + 4)) {
+        offsetsRate_ = rate;
+        offsets_.resize(std::max(offsets_.size(), size + 4));
+        for (size_t k = 0; k < offsets_.size(); ++k) offsets_[k] = static_cast<double>(k) / rate;
+    }
+    // The samples of the block that hear each sound.
+    std::vector<Source>& sources = sources_;
+    sources.clear();
+    for (const Emission& e : emissions_) {
+        if (!sounds) break;
+        const Pcm& pcm = *e.pcm;
+        const double last = static_cast<double>(pcm.frames()) + SincTable::kHalf;
+        Source source{.emission = &e, .last = last, .begin = 0, .end = size};
+        // The sound's place at sample k never falls as k grows (each step rounds monotonically),
+        // so the samples that hear the sound are one run, found by halving.
+        const auto firstWhere = [&](size_t from, auto&& reached) {
+            size_t lo = from, hi = size;
+            while (lo < hi) {
+                const size_t mid = lo + (hi - lo) / 2;
+                if (reached(placeAt(start, rate, e, mid)))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            return lo;
+        };
+        if (pcm.sampleRate > 0) {
+            source.begin = firstWhere(0, [](double pos) { return pos >= -SincTable::kHalf; });
+            source.end = firstWhere(source.begin, [last](double pos) { return pos >= last; });
+        }
+        sources.push_back(source);
+    }
+
+    std::array<double, kernels::kRun> runOffsets;
+    for (size_t from = 0; from < size; from += kernels::kRun) {
+        const size_t n = std::min(kernels::kRun, size - from);
+        float* out = part(from, n);
+        // One sound at a time over the part: the sums of each sample keep their order.
+        for (const Source& source : sources) {
+            const Emission& e = *source.emission;
+            const Pcm& pcm = *e.pcm;
+            const kernels::Sound sound{
+                .first = pcm.channels[0].data(),
+                .second = pcm.channels.size() == 1 ? nullptr : pcm.channels[1].data(),
+                .size = static_cast<long>(pcm.frames()),
+                .left = std::min(1.0f, 1.0f - e.pan),
+                .right = std::min(1.0f, 1.0f + e.pan),
+                .volume = e.volume};
+            const size_t begin = std::max(source.begin, from);
+            const size_t end = std::min(source.end, from + n);
+            if (begin >= end) continue;
+            if (sound.size >= kLongSound) {
+                for (size_t k = begin; k < end; ++k) {
+                    const double pos = placeAt(start, rate, e, k);
+                    if (pos < -SincTable::kHalf || pos >= source.last) continue;
+                    const long base = SincTable::baseOf(pos);
+                    const long first = base - SincTable::kHalf + 1;
+                    const size_t phase = SincTable::phaseOf(pos, base);
+                    const float firstValue =
+                        kernels::interpolateAt(sinc.rows(), sound.first, sound.size, first, phase);
+                    const float value = sound.second == nullptr
+                                            ? firstValue * (sound.left + sound.right) * 0.5f
+                                            : (firstValue * sound.left +
+                                               kernels::interpolateAt(sinc.rows(), sound.second,
+                                                                      sound.size, first, phase) *
+                                                   sound.right) *
+                                                  0.5f;
+                    out[k - from] += value * sound.volume;
+                }
+                continue;
+            }
+            // The part's samples at once: their places, their taps and their sums. A sample
+            // where the sound is not heard gets a zero, which leaves its sum as it was.
+            kernels::Placing placing{.start = start,
+                                     .offsets = nullptr,
+                                     .soundStart = e.start,
+                                     .soundRate = pcm.sampleRate,
+                                     .last = source.last,
+                                     .half = SincTable::kHalf,
+                                     .phases = SincTable::kPhases};
+            if (kept) {
+                placing.offsets = offsets_.data() + begin;
+            } else {
+                for (size_t i = 0; i < kernels::kRun; ++i)
+                    runOffsets[i] = static_cast<double>(begin + i) / rate;
+                placing.offsets = runOffsets.data();
+            }
+            kernels::best().accumulate(placing, sinc.rows(), sound, end - begin,
+                                       out + (begin - from));
+        }
+        if (sounds) {
+            kernels::best().level(static_cast<float>(volume), levels.outputDistortion > 0,
+                                  static_cast<float>(1.0 - levels.outputDistortion),
+                                  static_cast<float>(gain), n, out);
+        }
+        kernels::best().addNoise(firstSample + from, static_cast<float>(room),
+                                 static_cast<float>(self), n, out);
+        done(from, out, n);
+    }
 }
 
 void AcousticModel::render(double start, double rate, std::span<float> out,
                            std::optional<uint64_t> streamSample) const {
     std::fill(out.begin(), out.end(), 0.0f);
     if (!(rate > 0) || out.empty()) return;
-    const auto output = currentOutput();
-    const auto input = currentInput();
-    const RouteFaults faults = routeFaults(output, input);
-    const double volume = device_.audio().outputVolume();
-    const double path = output && input ? fromDb(pathGainDb(*output, *input)) : 0;
-    // The sounds are read under the lock, without a copy per block.
-    std::lock_guard lock(mutex_);
-    const double room = input ? fromDb(acoustics_.ambientDb) * faults.inputGain : 0;
-    const double self = selfNoise(room, acoustics_.selfNoiseDb, faults.inputNoise);
+    renderParts(
+        start, rate, out.size(), streamSample, [out](size_t from, size_t) { return &out[from]; },
+        [](size_t, const float*, size_t) {});
+}
 
-    // The sound of the players, as the output sends it.
-    const double gain = output && input ? faults.outputGain * path * faults.inputGain : 0;
-    if (gain > 0 && !emissions_.empty()) {
-        const SincTable& sinc = sincTable();
-        // Each sample's time in the block, the same for every block of a capture at this rate
-        // (the kernels read up to a run of four past the end). Longer renders work theirs out
-        // run by run.
-        const bool kept = out.size() <= kKeptOffsets;
-        if (kept && (offsetsRate_ != rate || offsets_.size() < out.size() + 4)) {
-            offsetsRate_ = rate;
-            offsets_.resize(std::max(offsets_.size(), out.size() + 4));
-            for (size_t k = 0; k < offsets_.size(); ++k)
-                offsets_[k] = static_cast<double>(k) / rate;
-        }
-        std::array<double, kernels::kRun> runOffsets;
-        // One sound at a time over the whole block: the sums of each sample keep their order.
-        for (const Emission& e : emissions_) {
-            const Pcm& pcm = *e.pcm;
-            const double last = static_cast<double>(pcm.frames()) + SincTable::kHalf;
-            const bool mono = pcm.channels.size() == 1;
-            const kernels::Sound sound{.first = pcm.channels[0].data(),
-                                       .second = mono ? nullptr : pcm.channels[1].data(),
-                                       .size = static_cast<long>(pcm.frames()),
-                                       .left = std::min(1.0f, 1.0f - e.pan),
-                                       .right = std::min(1.0f, 1.0f + e.pan),
-                                       .volume = e.volume};
-            // The sound's place at sample k; it never falls as k grows (each step rounds
-            // monotonically), so the samples that hear the sound are one run, found by halving.
-            const auto placeAt = [&](size_t k) {
-                const double t = start + static_cast<double>(k) / rate;
-                return (t - e.start) * pcm.sampleRate;
-            };
-            const auto firstWhere = [&](size_t from, auto&& reached) {
-                size_t lo = from, hi = out.size();
-                while (lo < hi) {
-                    const size_t mid = lo + (hi - lo) / 2;
-                    if (reached(placeAt(mid)))
-                        hi = mid;
-                    else
-                        lo = mid + 1;
-                }
-                return lo;
-            };
-            size_t begin = 0, end = out.size();
-            if (pcm.sampleRate > 0) {
-                begin = firstWhere(0, [](double pos) { return pos >= -SincTable::kHalf; });
-                end = firstWhere(begin, [last](double pos) { return pos >= last; });
-            }
-            if (sound.size >= kLongSound) {
-                for (size_t k = begin; k < end; ++k) {
-                    const double pos = placeAt(k);
-                    if (pos < -SincTable::kHalf || pos >= last) continue;
-                    const long base = SincTable::baseOf(pos);
-                    const long from = base - SincTable::kHalf + 1;
-                    const size_t phase = SincTable::phaseOf(pos, base);
-                    const float firstValue =
-                        kernels::interpolateAt(sinc.rows(), sound.first, sound.size, from, phase);
-                    const float value = mono ? firstValue * (sound.left + sound.right) * 0.5f
-                                             : (firstValue * sound.left +
-                                                kernels::interpolateAt(sinc.rows(), sound.second,
-                                                                       sound.size, from, phase) *
-                                                    sound.right) *
-                                                   0.5f;
-                    out[k] += value * sound.volume;
-                }
-                continue;
-            }
-            // A run of samples at a time: their places, their taps and their sums. A sample
-            // where the sound is not heard gets a zero, which leaves its sum as it was.
-            kernels::Placing placing{.start = start,
-                                     .offsets = nullptr,
-                                     .soundStart = e.start,
-                                     .soundRate = pcm.sampleRate,
-                                     .last = last,
-                                     .half = SincTable::kHalf,
-                                     .phases = SincTable::kPhases};
-            for (size_t from = begin; from < end; from += kernels::kRun) {
-                const size_t n = std::min(kernels::kRun, end - from);
-                if (kept) {
-                    placing.offsets = offsets_.data() + from;
-                } else {
-                    for (size_t i = 0; i < kernels::kRun; ++i)
-                        runOffsets[i] = static_cast<double>(from + i) / rate;
-                    placing.offsets = runOffsets.data();
-                }
-                kernels::best().accumulate(placing, sinc.rows(), sound, n, out.data() + from);
-            }
-        }
-        kernels::best().level(static_cast<float>(volume), faults.outputDistortion > 0,
-                              static_cast<float>(1.0 - faults.outputDistortion),
-                              static_cast<float>(gain), out.size(), out.data());
+void AcousticModel::render(double start, double rate, std::span<int16_t> out,
+                           uint64_t streamSample) const {
+    if (!(rate > 0) || out.empty()) {
+        std::fill(out.begin(), out.end(), int16_t{0});
+        return;
     }
-
-    // The room and the microphone's own noise, fixed to the sample's place in time or in its
-    // capture.
-    const uint64_t first = streamSample
-                               ? *streamSample
-                               : static_cast<uint64_t>(std::llround(std::max(0.0, start) * rate));
-    kernels::best().addNoise(first, static_cast<float>(room), static_cast<float>(self), out.size(),
-                             out.data());
+    // Each part's floats, quantised into `out` as soon as they are made.
+    std::array<float, kernels::kRun> floats;
+    renderParts(
+        start, rate, out.size(), streamSample,
+        [&floats](size_t, size_t n) {
+            std::fill_n(floats.begin(), n, 0.0f);
+            return floats.data();
+        },
+        [out](size_t from, const float* part, size_t n) {
+            kernels::best().quantise(part, n, &out[from]);
+        });
 }
 
 }  // namespace audio

@@ -9,6 +9,7 @@
 // A player's level is its volume times the pan law (each channel at min(1, 1 -/+ pan), the two
 // mixed at half each). A rattling output (fault "distortion") clips at (1 - distortion) of full
 // level before its gain. One model per device (hw::Device::service).
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,9 @@ class AcousticModel : public hw::DeviceService {
     // then hears the same noise whenever it runs, so a run does not depend on the date it starts.
     void render(double start, double rate, std::span<float> out,
                 std::optional<uint64_t> streamSample = std::nullopt) const;
+    // The same quantised to 16 bits (clamped, rounded half away from zero), as a capture takes
+    // them: each part is quantised while it is still in the cache.
+    void render(double start, double rate, std::span<int16_t> out, uint64_t streamSample) const;
 
   private:
     struct Emission {
@@ -72,27 +76,46 @@ class AcousticModel : public hw::DeviceService {
         float volume, pan;
     };
 
-    // What the faults of a route's output and input do to a block, looked up again only when the
-    // route or the device's faults change.
-    struct RouteFaults {
-        uint64_t revision = 0;
+    // What a block hears of the route, the device's faults and the profile's acoustics: its
+    // levels, worked out again only when one of the three changes.
+    struct Listening {
+        uint64_t faultsRevision = 0, routeRevision = 0, acousticsRevision = 0;
+        bool known = false;
         std::optional<Output> output;
         std::optional<Input> input;
-        bool known = false;
-        double outputGain = 1, outputDistortion = 0, inputGain = 1, inputNoise = 0;
+        // The output volume; the output's clipping; the sound's gain from the output to the
+        // input; the room's and the microphone's noise levels.
+        double volume = 0, outputDistortion = 0, gain = 0, room = 0, self = 0;
     };
-    RouteFaults routeFaults(std::optional<Output> output, std::optional<Input> input) const;
+    Listening listening() const;
+    static double placeAt(double start, double rate, const Emission& e, size_t k);
+
+    // Renders a block in parts of at most kernels::kRun samples: each part's floats, zeroed by
+    // `part(from, size)`, hear every sound, the output's level and the noise, then go to
+    // `done(from, floats)`.
+    template <class Part, class Done>
+    void renderParts(double start, double rate, size_t size, std::optional<uint64_t> streamSample,
+                     Part&& part, Done&& done) const;
 
     hw::Device& device_;
-    mutable std::mutex faultsMutex_;
-    mutable RouteFaults routeFaults_;  // under faultsMutex_
+    mutable std::mutex listeningMutex_;
+    mutable Listening listening_;  // under listeningMutex_
     mutable std::mutex mutex_;
+    std::atomic<uint64_t> acousticsRevision_{0};  // bumped under mutex_
     std::vector<Emission> emissions_;
     EmissionId next_ = 1;
     hw::Profile::Acoustics acoustics_;
     // k / rate for the samples of a block, kept across blocks (under the mutex).
     mutable std::vector<double> offsets_;
     mutable double offsetsRate_ = 0;
+    // The sounds a block hears and the samples that hear each (a list kept across blocks, under
+    // the mutex).
+    struct Source {
+        const Emission* emission;
+        double last;  // the place from which the sound is no longer heard
+        size_t begin, end;
+    };
+    mutable std::vector<Source> sources_;
 };
 
 }  // namespace audio

@@ -7,7 +7,6 @@
 
 #include "audio/AcousticModel.h"
 #include "audio/AudioSession.h"
-#include "audio/SynthesisKernels.h"
 #include "os/Clock.h"
 #include "os/Queue.h"
 
@@ -33,7 +32,8 @@ struct CaptureUnit::Core {
     bool initialized = false;
     StreamFormat captured;  // output scope of the input element
     StreamFormat played;    // input scope of the output element
-    InputCallback callback;
+    // Shared with the blocks that call it: a block takes a reference, not a copy of the function.
+    std::shared_ptr<const InputCallback> callback;
 
     // Running.
     bool running = false;
@@ -48,7 +48,6 @@ struct CaptureUnit::Core {
     std::weak_ptr<os::Timer> pacer;
 
     // The block being handed over (by the thread that delivers it only).
-    std::vector<float> scratch;
     std::vector<int16_t> block;
     // The thread inside the callback, if any: only it may take the block.
     std::atomic<std::thread::id> inCallback{};
@@ -56,7 +55,7 @@ struct CaptureUnit::Core {
     void run() {
         for (;;) {
             Job job;
-            InputCallback callback;
+            std::shared_ptr<const InputCallback> callback;
             bool current;
             {
                 std::unique_lock lock(mutex);
@@ -68,20 +67,18 @@ struct CaptureUnit::Core {
                 callback = this->callback;
             }
             os::RunLoop::main().backgroundWorkStarted(job.work);
-            if (current && callback) deliver(job, callback);
+            if (current && callback) deliver(job, *callback);
             os::RunLoop::main().endBackgroundWork(job.work);
         }
     }
 
     void deliver(const Job& job, const InputCallback& callback) {
-        // The buffers keep their size across blocks: no allocation per block.
-        scratch.resize(job.frames);
+        // The buffer keeps its size across blocks: no allocation per block.
         block.resize(job.frames);
         // Without permission to record, the microphone gives silence.
         if (AudioSession::sharedInstance().recordPermission() == RecordPermission::Granted) {
-            AcousticModel::current().render(job.clockStart, rate, scratch,
+            AcousticModel::current().render(job.clockStart, rate, block,
                                             static_cast<uint64_t>(job.sampleTime));
-            kernels::best().quantise(scratch.data(), job.frames, block.data());
         } else {
             std::fill(block.begin(), block.end(), int16_t{0});
         }
@@ -151,7 +148,8 @@ StreamFormat CaptureUnit::streamFormat(Scope scope, uint32_t element) const {
 
 int32_t CaptureUnit::setInputCallback(InputCallback callback) {
     std::lock_guard lock(core_->mutex);
-    core_->callback = std::move(callback);
+    core_->callback =
+        callback ? std::make_shared<const InputCallback>(std::move(callback)) : nullptr;
     return kNoErr;
 }
 
@@ -210,7 +208,7 @@ int32_t CaptureUnit::start() {
             if (!core) return timer.invalidate();
             const bool queued = !core->thread.joinable();
             Job job{};
-            InputCallback callback;
+            std::shared_ptr<const InputCallback> callback;
             {
                 std::lock_guard lock(core->mutex);
                 if (!core->running || core->generation != generation) return timer.invalidate();
@@ -230,7 +228,7 @@ int32_t CaptureUnit::start() {
             } else if (callback) {
                 // The client gets the block as from a capture thread.
                 os::RunLoop::BackgroundTurn turn;
-                core->deliver(job, callback);
+                core->deliver(job, *callback);
             }
         });
     });

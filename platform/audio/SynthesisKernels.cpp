@@ -279,40 +279,350 @@ KV_KERNEL void quantiseKernel(const float* in, size_t n, int16_t* out) {
     }
 }
 
+#if defined(__x86_64__)
+// The AVX-512 build's own loops, on whole 512-bit registers: twice the samples of the loops above
+// per instruction, with the same operations in the same order (the loops above take their tails).
+// Their helpers are built for AVX-512 too: the compilers only give full-width comparisons and
+// conversions to code that is.
+#define KV_WIDE_KERNEL                                                                            \
+    __attribute__((target("avx2,avx512f,avx512dq,avx512vl"), no_sanitize("address", "undefined"), \
+                   always_inline)) inline
+
+using F16 = float __attribute__((vector_size(64)));
+using D8 = double __attribute__((vector_size(64)));
+using I8 = int32_t __attribute__((vector_size(32)));
+using I16 = int32_t __attribute__((vector_size(64)));
+using L8 = int64_t __attribute__((vector_size(64)));
+using U8 = uint64_t __attribute__((vector_size(64)));
+using U16 = uint32_t __attribute__((vector_size(64)));
+using S16 = int16_t __attribute__((vector_size(32)));
+
+// Eight places from entry i, as placeKernel works them out; the whole samples in 64-bit lanes,
+// which convert to and from doubles in one instruction each.
+KV_WIDE_KERNEL void placeEight(const Placing& p, double half, size_t i, int32_t* firsts,
+                               int32_t* phases) {
+    D8 offset;
+    loadVector(offset, p.offsets + i);
+    const D8 t = p.start + offset;
+    const D8 pos = (t - p.soundStart) * p.soundRate;
+    const L8 heard = (pos >= -half) & (pos < p.last);
+    const D8 safe = (D8)(heard & (L8)pos);
+    // The floor plus half, by truncation; less half, it is exact in a double.
+    const L8 raised = __builtin_convertvector(safe + half, L8);
+    const D8 fraction = (safe - (__builtin_convertvector(raised, D8) - half)) * p.phases + 0.5;
+    const L8 phase = heard ? __builtin_convertvector(fraction, L8) : -1;
+    storeVector(firsts + i, __builtin_convertvector(raised - (2 * int64_t{p.half} - 1), I8));
+    storeVector(phases + i, __builtin_convertvector(phase, I8));
+}
+
+KV_WIDE_KERNEL void placeWide(const Placing& placing, size_t n, int32_t* firsts, int32_t* phases) {
+    // A copy, which the stores cannot reach: its fields stay in registers.
+    Placing p = placing;
+    const double half = p.half;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) placeEight(p, half, i, firsts, phases);
+    if (i == n) return;
+    p.offsets += i;
+    placeKernel(p, n - i, firsts + i, phases + i);
+}
+
+// The eight running sums of two samples inside the sound, a's in the low half and b's in the
+// high: taps 0-15 of each in one product, the last eight of both in another.
+KV_WIDE_KERNEL void runningSumsOfTwo(F16& sums, const float* wa, const float* sa, const float* wb,
+                                     const float* sb) {
+    F16 weightA, sampleA, weightB, sampleB;
+    F8 lastWeightA, lastSampleA, lastWeightB, lastSampleB;
+    loadVector(weightA, wa);
+    loadVector(sampleA, sa);
+    loadVector(weightB, wb);
+    loadVector(sampleB, sb);
+    loadVector(lastWeightA, wa + 16);
+    loadVector(lastSampleA, sa + 16);
+    loadVector(lastWeightB, wb + 16);
+    loadVector(lastSampleB, sb + 16);
+    const F16 productA = weightA * sampleA;
+    const F16 productB = weightB * sampleB;
+    const F16 lastWeights = __builtin_shufflevector(lastWeightA, lastWeightB, 0, 1, 2, 3, 4, 5, 6,
+                                                    7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const F16 lastSamples = __builtin_shufflevector(lastSampleA, lastSampleB, 0, 1, 2, 3, 4, 5, 6,
+                                                    7, 8, 9, 10, 11, 12, 13, 14, 15);
+    // Each sum adds taps j, j + 8 and j + 16 in that order, as runningSums does.
+    const F16 taps0 = __builtin_shufflevector(productA, productB, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17,
+                                              18, 19, 20, 21, 22, 23);
+    const F16 taps8 = __builtin_shufflevector(productA, productB, 8, 9, 10, 11, 12, 13, 14, 15, 24,
+                                              25, 26, 27, 28, 29, 30, 31);
+    sums = ((F16{} + taps0) + taps8) + lastWeights * lastSamples;
+}
+
+// The pairs (sums 0-3 plus sums 4-7) of a's two samples, then of b's.
+KV_WIDE_KERNEL void addHalvesOfFour(F16& to, const F16& a, const F16& b) {
+    to = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27) +
+         __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
+}
+
+// In each quarter: lanes 0+1 and 2+3 of a's, then of b's.
+KV_WIDE_KERNEL void addNeighboursOfFour(F16& to, const F16& a, const F16& b) {
+    to = __builtin_shufflevector(a, b, 0, 2, 16, 18, 4, 6, 20, 22, 8, 10, 24, 26, 12, 14, 28, 30) +
+         __builtin_shufflevector(a, b, 1, 3, 17, 19, 5, 7, 21, 23, 9, 11, 25, 27, 13, 15, 29, 31);
+}
+
+// Sixteen samples inside the sound, as dotEight sums eight: the taps of sample i start at
+// samples[taps[i] & 0xFFFF] and weights[taps[i] >> 16] (the run's offsets, two samples to a 64-bit
+// word: the addresses come from one load and a few integer operations per sample).
+KV_WIDE_KERNEL void dotSixteen(const float* weights, const float* samples, const uint64_t* taps,
+                               F16& values) {
+    F16 sums[8];
+    for (int j = 0; j < 8; ++j) {
+        const uint64_t two = taps[j];
+        runningSumsOfTwo(sums[j], weights + ((two >> 16) & 0xFFFF), samples + (two & 0xFFFF),
+                         weights + (two >> 48), samples + ((two >> 32) & 0xFFFF));
+    }
+    // A quarter each: the pairs of samples 0-3, 4-7, 8-11, 12-15.
+    F16 pairs0, pairs4, pairs8, pairs12;
+    addHalvesOfFour(pairs0, sums[0], sums[1]);
+    addHalvesOfFour(pairs4, sums[2], sums[3]);
+    addHalvesOfFour(pairs8, sums[4], sums[5]);
+    addHalvesOfFour(pairs12, sums[6], sums[7]);
+    // Each (p0 + p1), (p2 + p3), then their sum: quarter q ends with samples q, q+4, q+8, q+12.
+    F16 low, high, total;
+    addNeighboursOfFour(low, pairs0, pairs4);
+    addNeighboursOfFour(high, pairs8, pairs12);
+    addNeighboursOfFour(total, low, high);
+    values =
+        __builtin_shufflevector(total, total, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+}
+
+// The offsets dotSixteen takes for sixteen samples, when all of them hear the sound with their
+// taps inside it (firsts up to `limit`) and the offsets fit their 16 bits (firsts at most 0xFFFF
+// past the first of the sixteen, phases' rows at most 0xFFFF weights in).
+KV_WIDE_KERNEL bool tapsOfSixteen(const I16& firsts, const I16& phases, int32_t limit,
+                                  uint64_t* taps) {
+    const I16 sample = firsts - firsts[0];
+    const I16 row = phases * kTaps;
+    const I16 outside = (phases < 0) | (phases > 0xFFFF / kTaps) | (firsts < 0) | (firsts > limit) |
+                        (sample < 0) | (sample > 0xFFFF);
+    const I8 eight = __builtin_shufflevector(outside, outside, 0, 1, 2, 3, 4, 5, 6, 7) |
+                     __builtin_shufflevector(outside, outside, 8, 9, 10, 11, 12, 13, 14, 15);
+    const I4 four = __builtin_shufflevector(eight, eight, 0, 1, 2, 3) |
+                    __builtin_shufflevector(eight, eight, 4, 5, 6, 7);
+    storeVector(taps, sample | (row << 16));
+    return ((four[0] | four[1]) | (four[2] | four[3])) == 0;
+}
+
+// A mono sound's sixteen values added to `out`, as mixKernel adds them.
+KV_WIDE_KERNEL void mixMonoSixteen(const Sound& sound, const F16& value, float* out) {
+    F16 sum;
+    loadVector(sum, out);
+    storeVector(out, sum + value * (sound.left + sound.right) * 0.5f * sound.volume);
+}
+
+// The samples the fast sums leave out, as interpolateRun takes them.
+KV_WIDE_KERNEL void interpolateSome(const float* weights, const float* samples, long size,
+                                    const int32_t* firsts, const int32_t* phases, size_t n,
+                                    float* values, const Sound* mono, float* out) {
+    interpolateKernel(weights, samples, size, firsts, phases, n, values);
+    if (mono) mixKernel(*mono, values, values, n, out);
+}
+
+// At most kRun samples, into `values`; or, given a mono sound, added to `out` as mixKernel adds
+// them (`values` then holds only the samples the fast sums leave out).
+KV_WIDE_KERNEL void interpolateRun(const float* weights, const float* samples, long size,
+                                   const int32_t* firsts, const int32_t* phases, size_t n,
+                                   float* values, const Sound* mono, float* out) {
+    const auto limit =
+        static_cast<int32_t>(std::min<long>(size - kTaps, std::numeric_limits<int32_t>::max()));
+    // Which sixteens take the fast sums, and their offsets, worked out before the sums.
+    alignas(64) uint64_t taps[kRun / 16][8];
+    bool inside[kRun / 16];
+    const size_t sixteens = n / 16;
+    for (size_t r = 0; r < sixteens; ++r) {
+        I16 first, phase;
+        loadVector(first, firsts + 16 * r);
+        loadVector(phase, phases + 16 * r);
+        inside[r] = tapsOfSixteen(first, phase, limit, taps[r]);
+    }
+    for (size_t r = 0; r < sixteens; ++r) {
+        const size_t i = 16 * r;
+        if (!inside[r]) {
+            interpolateSome(weights, samples, size, firsts + i, phases + i, 16, values + i, mono,
+                            out + i);
+            continue;
+        }
+        F16 value;
+        dotSixteen(weights, samples + firsts[i], taps[r], value);
+        if (mono) {
+            mixMonoSixteen(*mono, value, out + i);
+        } else {
+            storeVector(values + i, value);
+        }
+    }
+    const size_t i = 16 * sixteens;
+    if (i < n)
+        interpolateSome(weights, samples, size, firsts + i, phases + i, n - i, values + i, mono,
+                        out + i);
+}
+
+KV_WIDE_KERNEL void interpolateWide(const float* weights, const float* samples, long size,
+                                    const int32_t* firsts, const int32_t* phases, size_t n,
+                                    float* values) {
+    for (size_t i = 0; i < n; i += kRun)
+        interpolateRun(weights, samples, size, firsts + i, phases + i, std::min(kRun, n - i),
+                       values + i, nullptr, nullptr);
+}
+
+KV_WIDE_KERNEL void mixWide(const Sound& sound, const float* firstValues, const float* secondValues,
+                            size_t n, float* out) {
+    const float both = sound.left + sound.right;
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        F16 value, secondValue, sum, mixed;
+        loadVector(value, firstValues + i);
+        if (sound.second == nullptr) {
+            mixed = value * both * 0.5f;
+        } else {
+            loadVector(secondValue, secondValues + i);
+            mixed = (value * sound.left + secondValue * sound.right) * 0.5f;
+        }
+        loadVector(sum, out + i);
+        storeVector(out + i, sum + mixed * sound.volume);
+    }
+    if (i < n) mixKernel(sound, firstValues + i, secondValues + i, n - i, out + i);
+}
+
+KV_WIDE_KERNEL void accumulateWide(const Placing& placing, const float* weights, const Sound& sound,
+                                   size_t n, float* out) {
+    alignas(64) int32_t firsts[kRun + 8], phases[kRun + 8];
+    alignas(64) float firstValues[kRun], secondValues[kRun];
+    placeWide(placing, n, firsts, phases);
+    if (sound.second == nullptr) {
+        // Each value straight into its sum.
+        interpolateRun(weights, sound.first, sound.size, firsts, phases, n, firstValues, &sound,
+                       out);
+        return;
+    }
+    interpolateRun(weights, sound.first, sound.size, firsts, phases, n, firstValues, nullptr,
+                   nullptr);
+    interpolateRun(weights, sound.second, sound.size, firsts, phases, n, secondValues, nullptr,
+                   nullptr);
+    mixWide(sound, firstValues, secondValues, n, out);
+}
+
+KV_WIDE_KERNEL void levelWide(float volume, bool clips, float clip, float gain, size_t n,
+                              float* out) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        F16 sample;
+        loadVector(sample, out + i);
+        F16 mixed = sample * volume;
+        if (clips) {
+            const F16 capped = clip < mixed ? clip : mixed;
+            mixed = mixed < -clip ? -clip : capped;
+        }
+        storeVector(out + i, mixed * gain);
+    }
+    if (i < n) levelKernel(volume, clips, clip, gain, n - i, out + i);
+}
+
+// noiseHash, here for eight samples.
+KV_WIDE_KERNEL void noiseHashOfEight(U8& x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+}
+
+// Eight samples' noise at their levels. As 32-bit lanes a hash's low half (the microphone's two
+// parts) comes before its high half (the room's), so that the levels alternate.
+KV_WIDE_KERNEL void noiseOfEight(F16& to, const U8& hashes, const F16& levels) {
+    const U16 halves = (U16)hashes;
+    // (sum * unit - 1) * scale, with the same rounding: the sum less 65536 converts exactly, and
+    // scaling by the unit (a power of two) is exact before and after the one rounded product. The
+    // low part less 65536 is that part with its high 16 bits set.
+    const I16 centred = (I16)(halves >> 16) + (I16)(halves | 0xFFFF0000u);
+    to = __builtin_convertvector(centred, F16) * (kNoiseUnit * kNoiseScale) * levels;
+}
+
+KV_WIDE_KERNEL void addNoiseWide(uint64_t first, float roomLevel, float selfLevel, size_t n,
+                                 float* out) {
+    F16 levels;
+    for (int j = 0; j < 16; j += 2) {
+        levels[j] = selfLevel;
+        levels[j + 1] = roomLevel;
+    }
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        U8 low = (first + i) + U8{0, 1, 2, 3, 4, 5, 6, 7};
+        U8 high = low + 8;
+        noiseHashOfEight(low);
+        noiseHashOfEight(high);
+        F16 lowNoise, highNoise, sum;
+        noiseOfEight(lowNoise, low, levels);
+        noiseOfEight(highNoise, high, levels);
+        const F16 room = __builtin_shufflevector(lowNoise, highNoise, 1, 3, 5, 7, 9, 11, 13, 15, 17,
+                                                 19, 21, 23, 25, 27, 29, 31);
+        const F16 self = __builtin_shufflevector(lowNoise, highNoise, 0, 2, 4, 6, 8, 10, 12, 14, 16,
+                                                 18, 20, 22, 24, 26, 28, 30);
+        loadVector(sum, out + i);
+        storeVector(out + i, sum + (room + self));
+    }
+    if (i < n) addNoiseKernel(first + i, roomLevel, selfLevel, n - i, out + i);
+}
+
+KV_WIDE_KERNEL void quantiseWide(const float* in, size_t n, int16_t* out) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        // In floats: the scaling by a power of two is exact, and so is the fraction a truncation
+        // leaves, which rounds as the half added in doubles does.
+        F16 v;
+        loadVector(v, in + i);
+        v *= 32768.0f;
+        v = v < -32768.0f ? -32768.0f : v;
+        v = v > 32767.0f ? 32767.0f : v;
+        const I16 whole = __builtin_convertvector(v, I16);
+        const F16 fraction = v - __builtin_convertvector(whole, F16);
+        // A true comparison is -1.
+        const I16 rounded = whole - (I16)(fraction >= 0.5f) + (I16)(fraction <= -0.5f);
+        storeVector(out + i, __builtin_convertvector(rounded, S16));
+    }
+    if (i < n) quantiseKernel(in + i, n - i, out + i);
+}
+#endif
+
 // One build of the kernels for each instruction set, the same source in each.
-#define KV_BUILD(suffix, attributes)                                                               \
+#define KV_BUILD(suffix, impl, attributes)                                                         \
     attributes void place##suffix(const Placing& p, size_t n, int32_t* f, int32_t* ph) {           \
-        placeKernel(p, n, f, ph);                                                                  \
+        place##impl(p, n, f, ph);                                                                  \
     }                                                                                              \
     attributes void interpolate##suffix(const float* w, const float* s, long size,                 \
                                         const int32_t* f, const int32_t* ph, size_t n, float* v) { \
-        interpolateKernel(w, s, size, f, ph, n, v);                                                \
+        interpolate##impl(w, s, size, f, ph, n, v);                                                \
     }                                                                                              \
     attributes void accumulate##suffix(const Placing& p, const float* w, const Sound& sound,       \
                                        size_t n, float* out) {                                     \
-        accumulateKernel(p, w, sound, n, out);                                                     \
+        accumulate##impl(p, w, sound, n, out);                                                     \
     }                                                                                              \
     attributes void level##suffix(float volume, bool clips, float clip, float gain, size_t n,      \
                                   float* out) {                                                    \
-        levelKernel(volume, clips, clip, gain, n, out);                                            \
+        level##impl(volume, clips, clip, gain, n, out);                                            \
     }                                                                                              \
     attributes void addNoise##suffix(uint64_t first, float room, float self, size_t n,             \
                                      float* out) {                                                 \
-        addNoiseKernel(first, room, self, n, out);                                                 \
+        addNoise##impl(first, room, self, n, out);                                                 \
     }                                                                                              \
     attributes void quantise##suffix(const float* in, size_t n, int16_t* out) {                    \
-        quantiseKernel(in, n, out);                                                                \
+        quantise##impl(in, n, out);                                                                \
     }                                                                                              \
     constexpr Kernels k##suffix{                                                                   \
         #suffix,       place##suffix,    interpolate##suffix, accumulate##suffix,                  \
         level##suffix, addNoise##suffix, quantise##suffix};
 
-KV_BUILD(Baseline, __attribute__((no_sanitize("address", "undefined"))))
+KV_BUILD(Baseline, Kernel, __attribute__((no_sanitize("address", "undefined"))))
 #if defined(__x86_64__)
-// AVX-512 for its 64-bit multiplies and narrowing moves, on 256-bit vectors.
-KV_BUILD(Avx2, __attribute__((target("avx2"), no_sanitize("address", "undefined"))))
-KV_BUILD(Avx512, __attribute__((target("avx2,avx512f,avx512dq,avx512vl"),
-                                no_sanitize("address", "undefined"))))
+KV_BUILD(Avx2, Kernel, __attribute__((target("avx2"), no_sanitize("address", "undefined"))))
+// AVX-512 for its 64-bit multiplies and narrowing moves, and its wider registers.
+KV_BUILD(Avx512, Wide,
+         __attribute__((target("avx2,avx512f,avx512dq,avx512vl"),
+                        no_sanitize("address", "undefined"))))
 #endif
 
 std::vector<Kernels> supported() {

@@ -3,7 +3,8 @@
 // with vector types so that each runs several samples per instruction. Each does the arithmetic of
 // the scalar code it replaces, operation for operation and in the same order, so that every
 // sample comes out bit for bit the same on every build; where the processor has AVX2 or AVX-512 a
-// copy built for it runs instead (the same operations in wider registers; no fused multiply-adds).
+// copy built for it runs instead (the same operations in wider registers; no fused multiply-adds),
+// the AVX-512 one with loops of its own over whole 512-bit registers.
 #include <cstddef>
 #include <cstdint>
 #include <span>

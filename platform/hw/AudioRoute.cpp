@@ -58,6 +58,7 @@ void AudioRoute::load(const Profile& profile) {
         plugged_ = false;
         policy_ = {};
         volume_ = static_cast<float>(profile.audio.volume);
+        revision_.fetch_add(1, std::memory_order_acq_rel);
     }
     recompute();
 }
@@ -93,6 +94,7 @@ bool AudioRoute::recompute() {
     if (outputs == outputs_ && inputs == inputs_) return false;
     outputs_ = std::move(outputs);
     inputs_ = std::move(inputs);
+    revision_.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 
@@ -118,6 +120,7 @@ void AudioRoute::setRoute(std::vector<AudioPort> outputs, std::vector<AudioPort>
         if (outputs_ == outputs && inputs_ == inputs) return;
         outputs_ = std::move(outputs);
         inputs_ = std::move(inputs);
+        revision_.fetch_add(1, std::memory_order_acq_rel);
     }
     postRouteChange("routeConfigurationChange");
 }
@@ -173,6 +176,7 @@ void AudioRoute::setOutputVolume(float volume) {
         std::lock_guard lock(mutex_);
         if (volume_ == volume) return;
         volume_ = volume;
+        revision_.fetch_add(1, std::memory_order_acq_rel);
         std::erase_if(observers_, [](const auto& w) { return w.expired(); });
         for (const auto& w : observers_) {
             if (auto o = w.lock()) observers.push_back(std::move(o));

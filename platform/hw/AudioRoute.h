@@ -5,6 +5,8 @@
 // The route follows what is plugged in and the audio session's wishes (its Policy): a plugged
 // headset takes the output and, unless the built-in microphone is preferred, the input. The
 // built-in microphone has one data source per microphone the device has, by orientation.
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -80,6 +82,10 @@ class AudioRoute {
     void setOutputVolume(float volume);
     [[nodiscard]] Token addVolumeObserver(VolumeObserver observer);
 
+    // Changes whenever the ports or the output volume may change: a part that reads them at every
+    // block keeps what it found while this stays the same.
+    uint64_t revision() const { return revision_.load(std::memory_order_acquire); }
+
   private:
     // Works out the route from the plugged state and the policy; true when it changed.
     bool recompute();
@@ -94,6 +100,7 @@ class AudioRoute {
     Policy policy_;
     float volume_ = 0.5f;
     std::vector<std::weak_ptr<VolumeObserver>> observers_;
+    std::atomic<uint64_t> revision_{0};  // bumped under mutex_
 };
 
 }  // namespace hw

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <span>
+#include <vector>
 
 #include "AudioTestSupport.h"
 #include "DeviceFixture.h"
 #include "hw/Device.h"
+#include "os/Clock.h"
 #include "os/RunLoop.h"
 
 namespace {
@@ -259,6 +264,72 @@ TEST_F(AcousticModelTest, AFaultThatChangesBetweenBlocksIsHeardAtOnce) {
     device().repairComponent(hw::Component::Speaker);
     device().clearFault("bottomMicrophone");
     EXPECT_NEAR(toDb(playAndListen("Sound_2000s", 2000).amplitude), toDb(healthy), 0.3);
+}
+
+// A capture takes its blocks quantised as they are rendered, part by part: the same samples as
+// the floats rendered whole, clamped and rounded half away from zero, whatever the block's length.
+TEST_F(AcousticModelTest, ACapturesSamplesAreTheRenderedFloatsQuantised) {
+    kvtest::routeAudio(audio::kOptionDefaultToSpeaker, hw::kOrientationBottom);
+    session().setOutputVolume(1.0f);
+    auto player = kvtest::tonePlayer("Sound_2000s");
+    ASSERT_TRUE(player);
+    player->play();
+    const double start = os::Clock::shared().now();
+    struct Case {
+        const char* name;
+        const char* part;
+        hw::Fault fault;
+    };
+    const Case cases[] = {{"healthy", nullptr, {}},
+                          {"rattling speaker", "speaker", {.distortion = 0.8}},
+                          {"hissing microphone", "bottomMicrophone", {.noise = 30}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.part) device().setFault(c.part, c.fault);
+        for (size_t frames : {size_t{2048}, size_t{1000}, size_t{77}}) {
+            for (double into : {0.0, 0.3}) {
+                SCOPED_TRACE(testing::Message() << frames << " frames from " << into << " s");
+                const auto stream = static_cast<uint64_t>(into * kvtest::kCaptureRate) + 5;
+                std::vector<float> floats(frames);
+                model().render(start + into, kvtest::kCaptureRate, floats, stream);
+                std::vector<int16_t> captured(frames, 1234);
+                model().render(start + into, kvtest::kCaptureRate, std::span<int16_t>(captured),
+                               stream);
+                for (size_t i = 0; i < frames; ++i) {
+                    const double v =
+                        std::clamp(static_cast<double>(floats[i]) * 32768.0, -32768.0, 32767.0);
+                    ASSERT_EQ(captured[i], static_cast<int16_t>(v >= 0 ? v + 0.5 : v - 0.5))
+                        << "sample " << i;
+                }
+            }
+        }
+        if (c.part) device().clearFault(c.part);
+    }
+}
+
+// With no sound playing a block is the room's and the microphone's noise alone, which follows
+// each sample's place in its capture: a long block, rendered in parts, is the short blocks that
+// make it up, each from its own place.
+TEST_F(AcousticModelTest, TheNoiseOfALongBlockIsThatOfTheShortBlocksItSpans) {
+    kvtest::routeAudio(audio::kOptionDefaultToSpeaker, hw::kOrientationBottom);
+    const double start = os::Clock::shared().now();
+    const uint64_t stream = 12345;
+    const size_t frames = 1000, split = 300;
+    std::vector<float> whole(frames), head(split), tail(frames - split);
+    model().render(start, kvtest::kCaptureRate, whole, stream);
+    model().render(start, kvtest::kCaptureRate, head, stream);
+    model().render(start, kvtest::kCaptureRate, tail, stream + split);
+    std::vector<int16_t> wholeCaptured(frames), headCaptured(split), tailCaptured(frames - split);
+    model().render(start, kvtest::kCaptureRate, std::span<int16_t>(wholeCaptured), stream);
+    model().render(start, kvtest::kCaptureRate, std::span<int16_t>(headCaptured), stream);
+    model().render(start, kvtest::kCaptureRate, std::span<int16_t>(tailCaptured), stream + split);
+    for (size_t i = 0; i < frames; ++i) {
+        const bool inHead = i < split;
+        ASSERT_EQ(whole[i], inHead ? head[i] : tail[i - split]) << "sample " << i;
+        ASSERT_EQ(wholeCaptured[i], inHead ? headCaptured[i] : tailCaptured[i - split])
+            << "sample " << i;
+    }
+    EXPECT_GT(*std::max_element(wholeCaptured.begin(), wholeCaptured.end()), 0) << "no noise";
 }
 
 }  // namespace

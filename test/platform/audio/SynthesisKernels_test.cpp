@@ -195,6 +195,142 @@ TEST_P(SynthesisKernelsTest, AccumulatesEachSoundAsPlacedInterpolatedAndPanned) 
     }
 }
 
+// What a sample's taps sum to, as the scalar code adds them: eight running sums in tap order,
+// paired low with high, then in a fixed order; at either end of the sound, one sum of the taps
+// inside it; 0 where the sample does not hear the sound.
+float scalarTaps(const std::vector<float>& weights, const std::vector<float>& samples, long first,
+                 int32_t phase) {
+    if (phase < 0) return 0;
+    const float* w = weights.data() + static_cast<size_t>(phase) * kernels::kTaps;
+    const auto size = static_cast<long>(samples.size());
+    float sum = 0;
+    if (first >= 0 && first + kernels::kTaps <= size) {
+        float sums[8] = {};
+        for (int t = 0; t < kernels::kTaps; ++t) sums[t % 8] += w[t] * samples[first + t];
+        float pairs[4];
+        for (int j = 0; j < 4; ++j) pairs[j] = sums[j] + sums[j + 4];
+        return (pairs[0] + pairs[1]) + (pairs[2] + pairs[3]);
+    }
+    for (int t = 0; t < kernels::kTaps; ++t) {
+        const long j = first + t;
+        if (j >= 0 && j < size) sum += w[t] * samples[j];
+    }
+    return sum;
+}
+
+// Long runs inside a long sound, which a build may sum many samples at a time, beside runs it must
+// take sample by sample: each sample still sums as the scalar code does.
+TEST_P(SynthesisKernelsTest, InterpolatesLongRunsAsTheScalarSums) {
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::vector<float> weights((kPhases + 1) * kernels::kTaps);
+    for (float& w : weights) w = uniform(random) * 0.1f;
+    // Longer than 16-bit offsets reach.
+    std::vector<float> samples(70000);
+    for (float& s : samples) s = uniform(random);
+    const auto size = static_cast<int32_t>(samples.size());
+    struct Case {
+        const char* name;
+        int32_t (*first)(int32_t i, int32_t size);
+        int32_t (*phase)(int32_t i);
+    };
+    const Case cases[] = {
+        {"eight times the sound's rate", [](int32_t i, int32_t) { return 1000 + i / 8; },
+         [](int32_t i) { return (i % 8) * 64 + i % 5; }},
+        {"a little over the sound's rate", [](int32_t i, int32_t) { return 2000 + i * 147 / 160; },
+         [](int32_t i) { return i * 37 % (kPhases + 1); }},
+        {"under the sound's rate", [](int32_t i, int32_t) { return 300 + i * 5; },
+         [](int32_t i) { return i * 11 % kPhases; }},
+        {"backwards", [](int32_t i, int32_t) { return 5000 - i; },
+         [](int32_t i) { return kPhases - i; }},
+        {"some samples far from the others",
+         [](int32_t i, int32_t size) { return i % 16 == 9 ? size - 40 : 10 + i; },
+         [](int32_t i) { return i % 7; }},
+        {"across the sound's end", [](int32_t i, int32_t size) { return size - 150 + i; },
+         [](int32_t i) { return 400 - i; }},
+        {"across the sound's start", [](int32_t i, int32_t) { return i - 100; },
+         [](int32_t i) { return i; }},
+        {"with samples that do not hear the sound", [](int32_t i, int32_t) { return 700 + i / 3; },
+         [](int32_t i) { return i % 37 == 3 ? -1 : 3 * i % kPhases; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Past a whole run, ending with a part of one.
+        constexpr int32_t kCount = kernels::kRun + 40;
+        std::vector<int32_t> firsts(kCount), phases(kCount);
+        for (int32_t i = 0; i < kCount; ++i) {
+            firsts[i] = c.first(i, size);
+            phases[i] = c.phase(i);
+        }
+        std::vector<float> values(kCount, 99.0f);
+        GetParam().interpolate(weights.data(), samples.data(), size, firsts.data(), phases.data(),
+                               kCount, values.data());
+        for (int32_t i = 0; i < kCount; ++i) {
+            ASSERT_EQ(bits(values[i]), bits(scalarTaps(weights, samples, firsts[i], phases[i])))
+                << "sample " << i << ", first " << firsts[i] << ", phase " << phases[i];
+        }
+    }
+}
+
+// A capture's run through a long sound it hears throughout, at eight times the sound's rate (the
+// app's): the places, sums and pan law of every sample as the scalar code has them.
+TEST_P(SynthesisKernelsTest, AccumulatesALongSoundAsTheScalarCode) {
+    std::mt19937 random(29);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::vector<float> weights((kPhases + 1) * kernels::kTaps);
+    for (float& w : weights) w = uniform(random) * 0.1f;
+    std::vector<float> left(44100), right(44100);
+    for (float& s : left) s = uniform(random);
+    for (float& s : right) s = uniform(random);
+    const double rate = 352800, soundRate = 44100;
+    std::vector<double> offsets(kernels::kRun + 4);
+    for (size_t k = 0; k < offsets.size(); ++k) offsets[k] = static_cast<double>(k) / rate;
+    struct Case {
+        bool stereo;
+        float pan, volume;
+        double into;  // where the run starts in the sound, in seconds
+    };
+    const Case cases[] = {
+        {false, 0.0f, 0.9f, 0.25}, {false, 0.4f, 0.5f, 0.7123}, {true, -0.2f, 1.0f, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stereo " << c.stereo << ", from " << c.into << " s");
+        const double start = 1.7e9 + 3.0, soundStart = start - c.into;
+        const kernels::Placing placing{.start = start,
+                                       .offsets = offsets.data(),
+                                       .soundStart = soundStart,
+                                       .soundRate = soundRate,
+                                       .last = static_cast<double>(left.size()) + kHalf,
+                                       .half = kHalf,
+                                       .phases = kPhases};
+        const kernels::Sound sound{.first = left.data(),
+                                   .second = c.stereo ? right.data() : nullptr,
+                                   .size = static_cast<long>(left.size()),
+                                   .left = std::min(1.0f, 1.0f - c.pan),
+                                   .right = std::min(1.0f, 1.0f + c.pan),
+                                   .volume = c.volume};
+        std::vector<float> out(kernels::kRun);
+        for (float& s : out) s = uniform(random) * 0.01f;
+        std::vector<float> expected = out;
+        GetParam().accumulate(placing, weights.data(), sound, out.size(), out.data());
+        for (size_t k = 0; k < out.size(); ++k) {
+            const double t = start + static_cast<double>(k) / rate;
+            const double pos = (t - soundStart) * soundRate;
+            const long base = static_cast<long>(pos + kHalf) - kHalf;
+            const long first = base - kHalf + 1;
+            const auto phase =
+                static_cast<int32_t>((pos - static_cast<double>(base)) * kPhases + 0.5);
+            const float value = scalarTaps(weights, left, first, phase);
+            const float mixed = c.stereo
+                                    ? (value * sound.left +
+                                       scalarTaps(weights, right, first, phase) * sound.right) *
+                                          0.5f
+                                    : value * (sound.left + sound.right) * 0.5f;
+            expected[k] += mixed * sound.volume;
+            ASSERT_EQ(bits(out[k]), bits(expected[k])) << "sample " << k;
+        }
+    }
+}
+
 TEST_P(SynthesisKernelsTest, LevelsClipsAndGainsAsTheScalarCode) {
     const std::vector<float> in = {0.0f,  -0.0f, 0.3f,      -0.3f, 0.95f,   -0.95f, 1.2f,
                                    -1.2f, 0.5f,  -0.51f,    1e-7f, 0.7071f, -0.65f, 0.6f,
