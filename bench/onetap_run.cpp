@@ -3,16 +3,19 @@
 // agrees to the terms, opens the check tab (for the professional run, switches to its page and
 // signs in at the member gate) and follows the run to its end. The storage, memory and CPU
 // benchmarks inside the runs do their real work (real I/O in the sandbox's folder).
-// Reported: CPU seconds (user and system, all threads) and wall seconds of the run alone, the
+// Reported: CPU seconds (user and system, all threads, and the app's own thread among them) and
+// wall seconds of the run alone (for the one-tap run, each of three runs and their median), the
 // virtual seconds it covered, the tests passed, and the process's peak resident memory (MB) after
 // the run, with the share the memory test's own buffers take of it (100 MB a thread, kept to its
 // end, as many threads as the host's copy speed grows with). Goals: the one-tap run at most 3 s of
 // CPU and 5 s of wall time, the professional run under 10 s of wall time, a peak under 150 MB. On a
 // shared machine the CPU time is the figure to compare; the wall time follows the machine's load.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -42,16 +45,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The process's peak resident memory (MB) since the last resetPeakResident().
 double peakResidentMB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;  // kB
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// User and system CPU seconds of the whole process so far, every thread included.
-double processCpuSeconds() {
+// Each run's peak is its own: the earlier runs' high-water mark is cleared and the heap they freed
+// goes back to the system. What they left mapped (libraries, fonts, a fragmented heap: some 80 MB)
+// still counts in a later run's peak; the first run's is that of a process of its own.
+void resetPeakResident() {
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// User and system CPU seconds so far of the whole process (every thread) or of the calling thread.
+double cpuSeconds(int who) {
     rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
+    ::getrusage(who, &usage);
     const auto seconds = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
@@ -137,6 +152,7 @@ class BenchApp {
 
 struct RunFigures {
     double cpu = 0;
+    double mainThreadCpu = 0;  // the app's own thread; the rest is mostly the benchmarks' workers
     double wall = 0;
     double virtualSeconds = 0;
 };
@@ -146,9 +162,11 @@ template <typename Run>
 auto measured(RunFigures& figures, Run&& run) {
     const double virtualStart = os::Clock::shared().now();
     const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = processCpuSeconds();
+    const double cpuStart = cpuSeconds(RUSAGE_SELF);
+    const double mainStart = cpuSeconds(RUSAGE_THREAD);
     auto result = run();
-    figures.cpu = processCpuSeconds() - cpuStart;
+    figures.cpu = cpuSeconds(RUSAGE_SELF) - cpuStart;
+    figures.mainThreadCpu = cpuSeconds(RUSAGE_THREAD) - mainStart;
     figures.wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     figures.virtualSeconds = os::Clock::shared().now() - virtualStart;
@@ -189,6 +207,7 @@ void onFreshApps(benchmark::State& state, const char* name, Run&& run) {
     for (auto _ : state) {
         state.PauseTiming();
         {
+            resetPeakResident();
             BenchApp app(home);
             state.ResumeTiming();
             run(app);
@@ -198,32 +217,62 @@ void onFreshApps(benchmark::State& state, const char* name, Run&& run) {
     fs::remove_all(home);
 }
 
-// The memory test keeps a 50 MB source and a 50 MB destination for each thread of each trial
-// until its last trial ends, one trial more for as long as the copy speed grows: its threads are
-// its "MEM SPEED" lines in the app's work log, one a trial.
-int memoryTestThreads() {
+// The trials of the memory and CPU tests: their "MEM SPEED" and "CPU SCORE" lines in the app's
+// work log, one a trial. The memory test keeps a 50 MB source and a 50 MB destination for each
+// thread until its last trial ends, one thread more a trial for as long as the copy speed grows.
+struct BenchmarkTrials {
+    int memory = 0;
+    int cpu = 0;
+};
+
+BenchmarkTrials benchmarkTrials() {
     std::ifstream log(CustomSetting::sharedInstance().workLogPath());
-    int lines = 0;
-    for (std::string line; std::getline(log, line);)
-        if (line.find("MEM SPEED:") != std::string::npos) ++lines;
-    return lines;
+    BenchmarkTrials trials;
+    for (std::string line; std::getline(log, line);) {
+        if (line.find("MEM SPEED:") != std::string::npos) ++trials.memory;
+        if (line.find("CPU SCORE:") != std::string::npos) ++trials.cpu;
+    }
+    return trials;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Several runs, each on a fresh app: how many trials the memory and CPU tests run depends on how
+// their speed grows with threads on this host, which moves a single run's figure by a second.
 void BM_OneTapRun(benchmark::State& state) {
+    std::vector<double> cpu, mainThread, wall, besides;
     onFreshApps(state, "onetap-run", [&](BenchApp& app) {
         RunFigures figures;
         const auto result = measured(figures, [&] { return app.session().runOneTap(600); });
         state.PauseTiming();
-        const int threads = memoryTestThreads();
+        const BenchmarkTrials trials = benchmarkTrials();
         if (!result.ended) state.SkipWithError("the run did not end");
         report(state, "one-tap run", figures, result.rows,
                "goals: at most 3 s CPU, 5 s wall, a peak under 150 MB");
         std::printf(
+            "  the app's thread %.2f s CPU, its other threads %.2f s (memory test %d "
+            "trials, CPU test %d trials)\n"
             "  the memory test alone holds %d MB at its end (%d threads, 2 x 50 MB each); the "
             "peak besides it: %.0f MB\n",
-            threads * 100, threads, peakResidentMB() - threads * 100);
-        state.counters["memory_test_MB"] = threads * 100;
+            figures.mainThreadCpu, figures.cpu - figures.mainThreadCpu, trials.memory, trials.cpu,
+            trials.memory * 100, trials.memory, peakResidentMB() - trials.memory * 100);
+        state.counters["memory_test_MB"] = trials.memory * 100;
+        cpu.push_back(figures.cpu);
+        mainThread.push_back(figures.mainThreadCpu);
+        wall.push_back(figures.wall);
+        besides.push_back(peakResidentMB() - trials.memory * 100);
     });
+    state.counters["cpu_s"] = median(cpu);
+    state.counters["main_thread_cpu_s"] = median(mainThread);
+    state.counters["wall_s"] = median(wall);
+    std::printf(
+        "one-tap run, median of %zu: %.2f s CPU (the app's thread %.2f s), %.2f s wall (goals: at "
+        "most 3 s CPU, 5 s wall); the first run's peak besides the memory test: %.0f MB\n",
+        cpu.size(), median(cpu), median(mainThread), median(wall),
+        besides.empty() ? 0.0 : besides.front());
 }
 
 // The professional run: the person switches to the professional tests, signs in at the member
@@ -246,7 +295,7 @@ void BM_ProfessionalRun(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OneTapRun)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_OneTapRun)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ProfessionalRun)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK_MAIN();

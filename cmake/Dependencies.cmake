@@ -19,6 +19,7 @@ pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 # The build makes the tone files with it.
 pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)
+find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
 

@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev libplist-dev libicu-dev
   libcurl4-openssl-dev libssl-dev openssl libpsl-dev publicsuffix
   libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
-  libjpeg62-turbo-dev libgif-dev libqrencode-dev libzxing-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev libqrencode-dev libzxing-dev
   libfftw3-dev libmpg123-dev libmp3lame-dev libsoundtouch-dev
   libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
 )

@@ -2,6 +2,8 @@
 // Internal to gfx: the Cairo objects behind images and contexts. Not for other modules.
 #include <cairo.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -30,6 +32,22 @@ struct Bitmap {
 std::shared_ptr<Bitmap> makeBitmap(int width, int height);
 // A copy of `surface` as an ARGB32 bitmap.
 std::shared_ptr<Bitmap> copyBitmap(cairo_surface_t* surface);
+
+// One premultiplied ARGB32 pixel (as Cairo keeps it) as unpremultiplied R, G, B, A bytes.
+inline void unpremultiplied(uint32_t v, uint8_t* p) {
+    const uint32_t a = v >> 24;
+    if (a == 255) {  // opaque, as most pictures are: nothing to undo
+        p[0] = static_cast<uint8_t>(v >> 16), p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v), p[3] = 255;
+        return;
+    }
+    auto un = [a](uint32_t c) {
+        return a ? static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a))
+                 : uint8_t(0);
+    };
+    p[0] = un((v >> 16) & 0xff), p[1] = un((v >> 8) & 0xff), p[2] = un(v & 0xff);
+    p[3] = static_cast<uint8_t>(a);
+}
 
 struct CairoDeleter {
     void operator()(cairo_t* cr) const { cairo_destroy(cr); }

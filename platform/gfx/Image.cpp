@@ -104,8 +104,12 @@ Image Image::fromFile(const fs::path& path, double scale) {
 
 namespace {
 
+// Which files a name stands for: the screen's scale variants first ("@3x", "@2x"), or the one file.
+enum class Variants { ByScale, ExactFile };
+
 // Never outside the resource folder: no parent steps, no absolute name.
-Image loadNamed(const fs::path& root, const std::string& name) {
+Image loadNamed(const fs::path& root, const std::string& name,
+                Variants variants = Variants::ByScale) {
     if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return {};
     fs::path requested(name);
     std::string stem = requested.stem().string();
@@ -113,7 +117,7 @@ Image loadNamed(const fs::path& root, const std::string& name) {
     fs::path dir = requested.parent_path();
     std::vector<fs::path> candidates;
     for (const fs::path& base : {root / "images", root}) {
-        if (scaleFromName(stem) > 0) {
+        if (variants == Variants::ExactFile || scaleFromName(stem) > 0) {
             candidates.push_back(base / dir / (stem + ext));
             continue;
         }
@@ -139,7 +143,7 @@ Image Image::named(const std::string& name) {
 }
 
 Image Image::fromBundleFile(const std::string& name) {
-    return loadNamed(os::Sandbox::shared().resourceDir(), name);
+    return loadNamed(os::Sandbox::shared().resourceDir(), name, Variants::ExactFile);
 }
 
 Image Image::withColor(const Color& color, Size size, double scale) {
@@ -237,26 +241,6 @@ Color Image::pixel(int x, int y) const {
     return {un((v >> 16) & 0xff), un((v >> 8) & 0xff), un(v & 0xff), a};
 }
 
-namespace {
-
-// One premultiplied ARGB32 pixel (as Cairo keeps it) as unpremultiplied R, G, B, A bytes.
-void unpremultiplied(uint32_t v, uint8_t* p) {
-    const uint32_t a = v >> 24;
-    if (a == 255) {  // opaque, as most pictures are: nothing to undo
-        p[0] = static_cast<uint8_t>(v >> 16), p[1] = static_cast<uint8_t>(v >> 8);
-        p[2] = static_cast<uint8_t>(v), p[3] = 255;
-        return;
-    }
-    auto un = [a](uint32_t c) {
-        return a ? static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a))
-                 : uint8_t(0);
-    };
-    p[0] = un((v >> 16) & 0xff), p[1] = un((v >> 8) & 0xff), p[2] = un(v & 0xff);
-    p[3] = static_cast<uint8_t>(a);
-}
-
-}  // namespace
-
 std::vector<uint8_t> Image::rgba() const {
     std::vector<uint8_t> out;
     const auto& b = bitmap();
@@ -319,9 +303,9 @@ std::vector<uint8_t> Image::opaqueBGRA() const {
     return out;
 }
 
-std::string Image::pngData() const {
+std::string Image::pngData(PngFilter filter) const {
     const auto& b = bitmap();
-    return b ? codec::encodePNG(*b) : std::string();
+    return b ? codec::encodePNG(*b, filter) : std::string();
 }
 
 std::string Image::jpegData(double quality) const {
@@ -338,8 +322,8 @@ bool writeBytes(const fs::path& path, const std::string& bytes) {
 }
 }  // namespace
 
-bool Image::writePNG(const fs::path& path) const {
-    return writeBytes(path, pngData());
+bool Image::writePNG(const fs::path& path, PngFilter filter) const {
+    return writeBytes(path, pngData(filter));
 }
 bool Image::writeJPEG(const fs::path& path, double quality) const {
     return writeBytes(path, jpegData(quality));

@@ -22,6 +22,11 @@ enum class RenderingMode {
     AlwaysTemplate,  // only its alpha counts; drawn in the tint colour
 };
 
+// How PNG rows are packed: each as the encoder finds best (pictures, screenshots), or as they are,
+// for drawn art of flat colours, which then packs smaller and encodes and decodes about twice as
+// fast.
+enum class PngFilter { Adaptive, None };
+
 class Image {
   public:
     Image() = default;
@@ -50,7 +55,8 @@ class Image {
     // resource folder's images/ and then the resource folder itself, preferring @3x, then @2x.
     // Decoded once and kept while the environment lives (gfx::NamedImages).
     static Image named(const std::string& name);
-    // The same file, read and decoded anew at every call (as loading a bundle file's contents).
+    // The bundle file of exactly that name (no scale variant), read and decoded anew at every
+    // call, as a resource of a name and type is loaded.
     static Image fromBundleFile(const std::string& name);
     // A rectangle filled with `color` (1 x 1 point at scale 1 unless said otherwise).
     static Image withColor(const Color& color, Size size = {1, 1}, double scale = 1);
@@ -84,9 +90,9 @@ class Image {
     std::vector<uint8_t> opaqueBGRA() const;
 
     // Encoded bytes; empty on failure. JPEG quality from 0 to 1.
-    std::string pngData() const;
+    std::string pngData(PngFilter filter = PngFilter::Adaptive) const;
     std::string jpegData(double quality = 0.9) const;
-    bool writePNG(const std::filesystem::path& path) const;
+    bool writePNG(const std::filesystem::path& path, PngFilter filter = PngFilter::Adaptive) const;
     bool writeJPEG(const std::filesystem::path& path, double quality = 0.9) const;
 
     // Internal: the pixels behind the image (the first frame of an animated one).

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <bit>
@@ -28,11 +29,6 @@ cairo_status_t readChunk(void* closure, unsigned char* data, unsigned int length
     if (cur->pos + length > cur->bytes->size()) return CAIRO_STATUS_READ_ERROR;
     std::memcpy(data, cur->bytes->data() + cur->pos, length);
     cur->pos += length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
-cairo_status_t writeChunk(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
 }
 
@@ -231,6 +227,72 @@ bool readRows(GifFileType* gif, std::vector<GifPixelType>& line, Row&& row) {
     return true;
 }
 
+bool isOpaque(const unsigned char* data, size_t stride, int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < width; ++x)
+            if ((row[x] >> 24) != 255) return false;
+    }
+    return true;
+}
+
+void pngWriteChunk(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char*>(data), length);
+}
+
+void pngFlush(png_structp) {}
+
+void pngSilence(png_structp, png_const_charp) {}
+
+[[noreturn]] void pngFail(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+// The pixels to write: premultiplied ARGB32 rows, written as RGB (opaque) or RGBA, 8 bits a
+// channel, through a buffer of one row.
+struct PngSource {
+    const unsigned char* data;
+    size_t stride;
+    int width, height;
+    bool opaque;
+    uint8_t* row;  // room for one row of four bytes a pixel
+};
+
+// Holds nothing that needs destroying: the library's errors jump out of it.
+bool writePNGRows(const PngSource& source, PngFilter filter, std::string* out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngSilence);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, out, pngWriteChunk, pngFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(source.width),
+                 static_cast<png_uint_32>(source.height), 8,
+                 source.opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Drawn art's long runs pack best as they are, and the reader then has no filter to undo.
+    if (filter == PngFilter::None) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    const size_t channels = source.opaque ? 3 : 4;
+    uint8_t rgba[4];
+    for (int y = 0; y < source.height; ++y) {
+        const auto* pixels =
+            reinterpret_cast<const uint32_t*>(source.data + size_t(y) * source.stride);
+        uint8_t* at = source.row;
+        for (int x = 0; x < source.width; ++x, at += channels) {
+            unpremultiplied(pixels[x], rgba);
+            std::memcpy(at, rgba, channels);
+        }
+        png_write_row(png, source.row);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
 // The decoder's own surface as the bitmap, without copying its pixels: an ARGB32 one as it is,
 // an RGB24 one made opaque in place and seen as ARGB32 over the same memory.
 std::shared_ptr<Bitmap> adoptDecoded(SurfacePtr decoded) {
@@ -359,11 +421,17 @@ GifFrames decodeGIF(const std::string& bytes) {
     return result;
 }
 
-std::string encodePNG(const Bitmap& bitmap) {
-    std::string out;
+std::string encodePNG(const Bitmap& bitmap, PngFilter filter) {
     cairo_surface_flush(bitmap.surface);
-    if (cairo_surface_write_to_png_stream(bitmap.surface, writeChunk, &out) != CAIRO_STATUS_SUCCESS)
-        return {};
+    const int width = bitmap.width(), height = bitmap.height();
+    const unsigned char* data = cairo_image_surface_get_data(bitmap.surface);
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(bitmap.surface));
+    if (data == nullptr || width <= 0 || height <= 0) return {};
+    std::vector<uint8_t> row(size_t(width) * 4);
+    const PngSource source{data,      stride, width, height, isOpaque(data, stride, width, height),
+                           row.data()};
+    std::string out;
+    if (!writePNGRows(source, filter, &out)) return {};
     return out;
 }
 

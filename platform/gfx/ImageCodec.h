@@ -26,7 +26,7 @@ struct GifFrames {
 // Every frame composed onto the logical screen; no frames when the file is damaged or too large.
 GifFrames decodeGIF(const std::string& bytes);
 
-std::string encodePNG(const Bitmap& bitmap);
+std::string encodePNG(const Bitmap& bitmap, PngFilter filter);
 std::string encodeJPEG(const Bitmap& bitmap, int quality);
 
 }  // namespace gfx::codec

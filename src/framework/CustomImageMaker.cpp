@@ -95,7 +95,8 @@ bool CustomImageMaker::isImageExist(const std::string& name) const {
 }
 
 bool CustomImageMaker::saveImage_name(const gfx::Image& image, const std::string& name) const {
-    const std::string data = image.pngData();
+    // Pictograms are flat drawn art.
+    const std::string data = image.pngData(gfx::PngFilter::None);
     if (data.empty()) return false;
     {
         std::lock_guard lock(mutex_);

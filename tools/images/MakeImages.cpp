@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
                     image.isAnimation()
                         ? kvtools::writeGIF(out / file, kvtools::drawFrames(image, scale),
                                             image.frameSeconds)
-                        : kvtools::drawImage(image, scale).writePNG(out / file);
+                        : kvtools::drawImage(image, scale)
+                              .writePNG(out / file, gfx::PngFilter::None);
                 if (!ok) throw std::runtime_error("cannot write " + (out / file).string());
                 ++written;
             }

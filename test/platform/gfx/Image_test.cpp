@@ -179,11 +179,29 @@ TEST_F(ImageTest, OnePointColourImages) {
 }
 
 TEST_F(ImageTest, PngRoundTripKeepsPixelsAndJpegKeepsColoursClose) {
-    Image src = fourPixels(2);
-    Image png = Image::fromData(src.pngData(), 2);
-    ASSERT_TRUE(png);
-    EXPECT_EQ(png.size(), (Size{1, 1}));
-    EXPECT_EQ(png.rgba(), src.rgba());
+    Context opaque({40, 30});
+    opaque.setFillColor(Color(0.1, 0.5, 0.9));
+    opaque.fillAll();
+    opaque.setFillColor(Color(0.9, 0.2, 0.3));
+    opaque.fillEllipse({5, 5, 25, 17});
+    // The header's colour type: 2 for RGB (an opaque picture), 6 for RGB with alpha.
+    const struct {
+        Image source;
+        char colourType;
+    } pictures[] = {{fourPixels(2), 6}, {opaque.makeImage(), 2}};
+    for (const auto& [source, colourType] : pictures) {
+        for (const PngFilter filter : {PngFilter::Adaptive, PngFilter::None}) {
+            SCOPED_TRACE(colourType == 2 ? "opaque" : "translucent");
+            SCOPED_TRACE(filter == PngFilter::None ? "unfiltered" : "adaptive");
+            const std::string bytes = source.pngData(filter);
+            ASSERT_GT(bytes.size(), 26u);
+            EXPECT_EQ(bytes[25], colourType);
+            Image png = Image::fromData(bytes, source.scale());
+            ASSERT_TRUE(png);
+            EXPECT_EQ(png.size(), source.size());
+            EXPECT_EQ(png.rgba(), source.rgba());
+        }
+    }
 
     Context ctx({16, 16});
     ctx.setFillColor(Color(0.8, 0.3, 0.1));
@@ -288,6 +306,9 @@ TEST_F(ImageTest, NamedImagesComeFromTheBundleWithTheirScale) {
     EXPECT_TRUE(Image::named("plain.png").sameAs(Image::named("plain.png")));
     EXPECT_FALSE(Image::fromBundleFile("plain.png").sameAs(Image::fromBundleFile("plain.png")));
     EXPECT_EQ(Image::fromBundleFile("plain.png").size(), (Size{4, 4}));
+    // A bundle file is the file of that name, not its scale variant.
+    EXPECT_EQ(Image::fromBundleFile("dot.png").scale(), 1);
+    EXPECT_EQ(Image::fromBundleFile("dot.png").pixel(0, 0), Color::blue());
     EXPECT_FALSE(Image::fromBundleFile("../bundle/plain.png"));
     ASSERT_TRUE(Image::withColor(Color::red(), {1, 1}, 1).writePNG(dir / "missing.png"));
     EXPECT_TRUE(Image::named("missing.png"));
