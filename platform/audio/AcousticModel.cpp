@@ -224,15 +224,8 @@ double AcousticModel::toneGain() const {
 }
 
 double AcousticModel::noiseFloorDb() const {
-    auto input = currentInput();
-    hw::Fault fault = input ? device_.fault(partName(*input)) : hw::Fault{};
-    double room, self;
-    {
-        std::lock_guard lock(mutex_);
-        room = fromDb(acoustics_.ambientDb) * (input ? fault.gain() : 0);
-        self = selfNoise(room, acoustics_.selfNoiseDb, fault.noise);
-    }
-    return 10 * std::log10(room * room + self * self);
+    const Listening levels = listening();
+    return 10 * std::log10(levels.room * levels.room + levels.self * levels.self);
 }
 
 AcousticModel::Listening AcousticModel::listening() const {
@@ -262,8 +255,6 @@ AcousticModel::Listening AcousticModel::listening() const {
             .routeRevision = routeRevision,
             .acousticsRevision = acousticsRevision,
             .known = true,
-            .output = output,
-            .input = input,
             .volume = device_.audio().outputVolume(),
             .outputDistortion = outFault.distortion,
             .gain = output && input ? outputGain * path * inputGain : 0,

@@ -81,8 +81,6 @@ class AcousticModel : public hw::DeviceService {
     struct Listening {
         uint64_t faultsRevision = 0, routeRevision = 0, acousticsRevision = 0;
         bool known = false;
-        std::optional<Output> output;
-        std::optional<Input> input;
         // The output volume; the output's clipping; the sound's gain from the output to the
         // input; the room's and the microphone's noise levels.
         double volume = 0, outputDistortion = 0, gain = 0, room = 0, self = 0;
