@@ -101,8 +101,9 @@ double selfNoise(double room, double selfDb, double noiseDb) {
 
 // Where sample k of a block from clock time `start` falls in an emission's sound.
 double AcousticModel::placeAt(double start, double rate, const Emission& e, size_t k) {
-    const double t = start + static_cast<double>(k) / rate;
-    return (t - e.start) * e.pcm->sampleRate;
+    // The time since the sound's start first: a sample's own time, on a clock far from zero, would
+    // round its place by a tenth of a sample at a capture's rates.
+    return ((start - e.start) + static_cast<double>(k) / rate) * e.pcm->sampleRate;
 }
 
 std::string_view partName(Output output) {

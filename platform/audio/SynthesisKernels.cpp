@@ -43,11 +43,10 @@ KV_KERNEL void storeVector(T* to, const V& v) {
 KV_KERNEL void placeKernel(const Placing& p, size_t n, int32_t* firsts, int32_t* phases) {
     const double half = p.half;
     for (size_t i = 0; i < n; i += 4) {
-        // As the scalar code: t = start + k / rate; place = (t - soundStart) * soundRate.
+        // As the scalar code: place = ((start - soundStart) + k / rate) * soundRate.
         D4 offset;
         loadVector(offset, p.offsets + i);
-        const D4 t = p.start + offset;
-        const D4 pos = (t - p.soundStart) * p.soundRate;
+        const D4 pos = ((p.start - p.soundStart) + offset) * p.soundRate;
         const L4 heard = (pos >= -half) & (pos < p.last);
         // Unheard places become 0, which converts safely.
         const D4 safe = (D4)(heard & (L4)pos);
@@ -303,8 +302,7 @@ KV_WIDE_KERNEL void placeEight(const Placing& p, double half, size_t i, int32_t*
                                int32_t* phases) {
     D8 offset;
     loadVector(offset, p.offsets + i);
-    const D8 t = p.start + offset;
-    const D8 pos = (t - p.soundStart) * p.soundRate;
+    const D8 pos = ((p.start - p.soundStart) + offset) * p.soundRate;
     const L8 heard = (pos >= -half) & (pos < p.last);
     const D8 safe = (D8)(heard & (L8)pos);
     // The floor plus half, by truncation; less half, it is exact in a double.
@@ -392,6 +390,15 @@ KV_WIDE_KERNEL void dotSixteen(const float* weights, const float* samples, const
         __builtin_shufflevector(total, total, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
 }
 
+// Whether any lane of a comparison's result is true, through halves a 128-bit register holds.
+KV_WIDE_KERNEL bool anyLane(const I16& lanes) {
+    const I8 eight = __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3, 4, 5, 6, 7) |
+                     __builtin_shufflevector(lanes, lanes, 8, 9, 10, 11, 12, 13, 14, 15);
+    const I4 four = __builtin_shufflevector(eight, eight, 0, 1, 2, 3) |
+                    __builtin_shufflevector(eight, eight, 4, 5, 6, 7);
+    return ((four[0] | four[1]) | (four[2] | four[3])) != 0;
+}
+
 // The offsets dotSixteen takes for sixteen samples, when all of them hear the sound with their
 // taps inside it (firsts up to `limit`) and the offsets fit their 16 bits (firsts at most 0xFFFF
 // past the first of the sixteen, phases' rows at most 0xFFFF weights in).
@@ -401,12 +408,99 @@ KV_WIDE_KERNEL bool tapsOfSixteen(const I16& firsts, const I16& phases, int32_t 
     const I16 row = phases * kTaps;
     const I16 outside = (phases < 0) | (phases > 0xFFFF / kTaps) | (firsts < 0) | (firsts > limit) |
                         (sample < 0) | (sample > 0xFFFF);
-    const I8 eight = __builtin_shufflevector(outside, outside, 0, 1, 2, 3, 4, 5, 6, 7) |
-                     __builtin_shufflevector(outside, outside, 8, 9, 10, 11, 12, 13, 14, 15);
-    const I4 four = __builtin_shufflevector(eight, eight, 0, 1, 2, 3) |
-                    __builtin_shufflevector(eight, eight, 4, 5, 6, 7);
     storeVector(taps, sample | (row << 16));
-    return ((four[0] | four[1]) | (four[2] | four[3])) == 0;
+    return !anyLane(outside);
+}
+
+// At eight times the sound's rate (the app's captures), samples eight apart share their phase and
+// their taps start one sound sample further on. The samples a stretch of them sums at once.
+inline constexpr size_t kEightApart = 128;
+
+// Whether the kEightApart samples from firsts[0] are such a stretch, all of them with their taps
+// inside the sound (firsts up to `limit`).
+KV_WIDE_KERNEL bool eightApart(const int32_t* firsts, const int32_t* phases, int32_t limit) {
+    static_assert(kEightApart == 128);
+    I16 differs = {};
+    // Each sample against the one eight on, the last sixteen overlapping the ones before.
+    for (const size_t i : {0, 16, 32, 48, 64, 80, 96, 104}) {
+        I16 first, phase, nextFirst, nextPhase;
+        loadVector(first, firsts + i);
+        loadVector(phase, phases + i);
+        loadVector(nextFirst, firsts + i + 8);
+        loadVector(nextPhase, phases + i + 8);
+        differs |= (nextFirst != first + 1) | (nextPhase != phase);
+    }
+    // Then the taps of the first sixteen and the last sixteen bound all the others'.
+    I16 first, phase, last;
+    loadVector(first, firsts);
+    loadVector(phase, phases);
+    loadVector(last, firsts + kEightApart - 16);
+    return !anyLane(differs | (phase < 0) | (first < 0) | (last > limit));
+}
+
+// The sums of sixteen samples that share their weights `w` and take their taps from consecutive
+// places of the sound from `s`: a tap at a time across all sixteen, in dotKernel's order (eight
+// running sums of taps j, j + 8 and j + 16, paired low with high, then in a fixed order).
+KV_WIDE_KERNEL void dotOfSixteenPlaces(const float* w, const float* s, F16& values) {
+    F16 sums[8];
+    for (int j = 0; j < 8; ++j) {
+        F16 first, second, third;
+        loadVector(first, s + j);
+        loadVector(second, s + j + 8);
+        loadVector(third, s + j + 16);
+        sums[j] = ((F16{} + w[j] * first) + w[j + 8] * second) + w[j + 16] * third;
+    }
+    values =
+        ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
+}
+
+// Of two registers of pairs from two phases each, those of the same pairs (quarters 0 and 2 of
+// each, then 1 and 3) side by side: the pairs of four phases.
+KV_WIDE_KERNEL void pairsOfFour(const F16& a, const F16& b, F16& first, F16& second) {
+    first = __builtin_shufflevector(a, b, 0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+    second =
+        __builtin_shufflevector(a, b, 4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
+}
+
+// A stretch of kEightApart samples: each of its eight phases sums its sixteen samples at once;
+// the sums, eight registers of samples eight apart, are then put back in the samples' order into
+// `values` (eight registers of sixteen consecutive samples).
+KV_WIDE_KERNEL void dotEightApart(const float* weights, const float* samples, const int32_t* firsts,
+                                  const int32_t* phases, F16* values) {
+    F16 byPhase[8];
+    for (int r = 0; r < 8; ++r)
+        dotOfSixteenPlaces(weights + static_cast<size_t>(phases[r]) * kTaps, samples + firsts[r],
+                           byPhase[r]);
+    // byPhase[r][m] is sample r + 8m, so values[k] is lane 2k of each phase, then lane 2k + 1 of
+    // each: pair k of every phase. Three rounds of two-register shuffles gather them.
+    // One: for phases 2p and 2p + 1, pairs 0, 2, 4 and 6 (even) or 1, 3, 5 and 7 (odd), each
+    // pair of the first phase beside that of the second.
+    F16 even[4], odd[4];
+    for (int p = 0; p < 4; ++p) {
+        const F16& a = byPhase[2 * p];
+        const F16& b = byPhase[2 * p + 1];
+        even[p] =
+            __builtin_shufflevector(a, b, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+        odd[p] = __builtin_shufflevector(a, b, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15,
+                                         30, 31);
+    }
+    // Two: for phases 0-3 (low) and 4-7 (high), a pair of each of the four phases in each half.
+    F16 low[4], high[4];
+    pairsOfFour(even[0], even[1], low[0], low[1]);
+    pairsOfFour(odd[0], odd[1], low[2], low[3]);
+    pairsOfFour(even[2], even[3], high[0], high[1]);
+    pairsOfFour(odd[2], odd[3], high[2], high[3]);
+    // Three: the pairs' first lanes, low phases then high, then their second lanes. The pairs
+    // the halves of low[q] and high[q] hold:
+    constexpr int kPairs[4][2] = {{0, 4}, {2, 6}, {1, 5}, {3, 7}};
+    for (int q = 0; q < 4; ++q) {
+        const F16& a = low[q];
+        const F16& b = high[q];
+        values[kPairs[q][0]] =
+            __builtin_shufflevector(a, b, 0, 2, 4, 6, 16, 18, 20, 22, 1, 3, 5, 7, 17, 19, 21, 23);
+        values[kPairs[q][1]] = __builtin_shufflevector(a, b, 8, 10, 12, 14, 24, 26, 28, 30, 9, 11,
+                                                       13, 15, 25, 27, 29, 31);
+    }
 }
 
 // A mono sound's sixteen values added to `out`, as mixKernel adds them.
@@ -414,6 +508,15 @@ KV_WIDE_KERNEL void mixMonoSixteen(const Sound& sound, const F16& value, float* 
     F16 sum;
     loadVector(sum, out);
     storeVector(out, sum + value * (sound.left + sound.right) * 0.5f * sound.volume);
+}
+
+// Sixteen values into `values`, or, given a mono sound, added to `out` as mixKernel adds them.
+KV_WIDE_KERNEL void takeSixteen(const F16& value, const Sound* mono, float* values, float* out) {
+    if (mono) {
+        mixMonoSixteen(*mono, value, out);
+    } else {
+        storeVector(values, value);
+    }
 }
 
 // The samples the fast sums leave out, as interpolateRun takes them.
@@ -431,30 +534,49 @@ KV_WIDE_KERNEL void interpolateRun(const float* weights, const float* samples, l
                                    float* values, const Sound* mono, float* out) {
     const auto limit =
         static_cast<int32_t>(std::min<long>(size - kTaps, std::numeric_limits<int32_t>::max()));
-    // Which sixteens take the fast sums, and their offsets, worked out before the sums.
+    // How each sixteen is summed, and the offsets of those dotSixteen takes, worked out before
+    // the sums.
+    enum class Sums : uint8_t { OneByOne, Sixteen, EightApart };
     alignas(64) uint64_t taps[kRun / 16][8];
-    bool inside[kRun / 16];
+    Sums how[kRun / 16];
     const size_t sixteens = n / 16;
-    for (size_t r = 0; r < sixteens; ++r) {
+    constexpr size_t kSixteensEightApart = kEightApart / 16;
+    for (size_t r = 0; r < sixteens;) {
+        if (r + kSixteensEightApart <= sixteens &&
+            eightApart(firsts + 16 * r, phases + 16 * r, limit)) {
+            how[r] = Sums::EightApart;
+            r += kSixteensEightApart;
+            continue;
+        }
         I16 first, phase;
         loadVector(first, firsts + 16 * r);
         loadVector(phase, phases + 16 * r);
-        inside[r] = tapsOfSixteen(first, phase, limit, taps[r]);
+        how[r] = tapsOfSixteen(first, phase, limit, taps[r]) ? Sums::Sixteen : Sums::OneByOne;
+        ++r;
     }
-    for (size_t r = 0; r < sixteens; ++r) {
+    for (size_t r = 0; r < sixteens;) {
         const size_t i = 16 * r;
-        if (!inside[r]) {
-            interpolateSome(weights, samples, size, firsts + i, phases + i, 16, values + i, mono,
-                            out + i);
-            continue;
+        switch (how[r]) {
+            case Sums::EightApart: {
+                F16 stretch[kSixteensEightApart];
+                dotEightApart(weights, samples, firsts + i, phases + i, stretch);
+                for (size_t k = 0; k < kSixteensEightApart; ++k)
+                    takeSixteen(stretch[k], mono, values + i + 16 * k, out + i + 16 * k);
+                r += kSixteensEightApart;
+                continue;
+            }
+            case Sums::Sixteen: {
+                F16 value;
+                dotSixteen(weights, samples + firsts[i], taps[r], value);
+                takeSixteen(value, mono, values + i, out + i);
+                break;
+            }
+            case Sums::OneByOne:
+                interpolateSome(weights, samples, size, firsts + i, phases + i, 16, values + i,
+                                mono, out + i);
+                break;
         }
-        F16 value;
-        dotSixteen(weights, samples + firsts[i], taps[r], value);
-        if (mono) {
-            mixMonoSixteen(*mono, value, out + i);
-        } else {
-            storeVector(values + i, value);
-        }
+        ++r;
     }
     const size_t i = 16 * sixteens;
     if (i < n)

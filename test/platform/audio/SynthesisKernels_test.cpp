@@ -40,8 +40,8 @@ TEST_P(SynthesisKernelsTest, PlacesAsTheScalarArithmetic) {
         size_t from, n;
         double frames;
     };
-    // A clock far from zero (its rounding decides the phases), rates that are and are not whole
-    // multiples, sounds that start and end inside the run.
+    // A clock far from zero, rates that are and are not whole multiples, sounds that start and
+    // end inside the run.
     const Case cases[] = {
         {1.7e9 + 0.123, 352800, 1.7e9, 44100, 0, 256, 44100 * 60},
         {1.7e9 + 0.0001, 352800, 1.7e9 + 0.0003, 44100, 0, 256, 44100},
@@ -65,8 +65,8 @@ TEST_P(SynthesisKernelsTest, PlacesAsTheScalarArithmetic) {
         int heard = 0;
         for (size_t i = 0; i < c.n; ++i) {
             const size_t k = c.from + i;
-            const double t = c.start + static_cast<double>(k) / c.rate;
-            const double pos = (t - c.soundStart) * c.soundRate;
+            const double pos =
+                ((c.start - c.soundStart) + static_cast<double>(k) / c.rate) * c.soundRate;
             SCOPED_TRACE(testing::Message() << "rate " << c.rate << ", sample " << k);
             if (pos < -kHalf || pos >= last) {
                 EXPECT_EQ(phases[i], -1);
@@ -79,6 +79,32 @@ TEST_P(SynthesisKernelsTest, PlacesAsTheScalarArithmetic) {
                       static_cast<int32_t>((pos - static_cast<double>(base)) * kPhases + 0.5));
         }
         EXPECT_GT(heard, 0);
+    }
+}
+
+// On a clock far from zero, at eight times the sound's rate, a sample's place is an eighth of the
+// sound's sample on from the one before: the phases repeat every eight samples, whatever the time.
+TEST_P(SynthesisKernelsTest, PlacesEveryEighthSampleOnePlaceOn) {
+    constexpr double kRate = 352800;
+    std::vector<double> offsets(kernels::kRun + 4);
+    for (size_t k = 0; k < offsets.size(); ++k) offsets[k] = static_cast<double>(k) / kRate;
+    for (const double since : {0.2500123, 3.3e-4, 41.123456789}) {
+        SCOPED_TRACE(testing::Message() << since << " s into the sound");
+        const double start = 1772442000.0 + 123.456;
+        const kernels::Placing placing{.start = start,
+                                       .offsets = offsets.data(),
+                                       .soundStart = start - since,
+                                       .soundRate = 44100,
+                                       .last = 44100.0 * 60 + kHalf,
+                                       .half = kHalf,
+                                       .phases = kPhases};
+        std::vector<int32_t> firsts(kernels::kRun), phases(kernels::kRun);
+        GetParam().place(placing, kernels::kRun, firsts.data(), phases.data());
+        for (size_t i = 0; i + 8 < kernels::kRun; ++i) {
+            ASSERT_EQ(phases[i + 8], phases[i]) << "sample " << i;
+            ASSERT_EQ(firsts[i + 8], firsts[i] + 1) << "sample " << i;
+            ASSERT_EQ(phases[i] % (kPhases / 8), phases[0] % (kPhases / 8)) << "sample " << i;
+        }
     }
 }
 
@@ -237,6 +263,15 @@ TEST_P(SynthesisKernelsTest, InterpolatesLongRunsAsTheScalarSums) {
     const Case cases[] = {
         {"eight times the sound's rate", [](int32_t i, int32_t) { return 1000 + i / 8; },
          [](int32_t i) { return (i % 8) * 64 + i % 5; }},
+        {"eight times the sound's rate, on fixed phases",
+         [](int32_t i, int32_t) { return 1000 + (i + 3) / 8; },
+         [](int32_t i) { return (i + 3) % 8 * 64 + 17; }},
+        {"on fixed phases but for one sample",
+         [](int32_t i, int32_t) { return 1000 + (i + 3) / 8; },
+         [](int32_t i) { return (i + 3) % 8 * 64 + 17 + (i == 77 ? 1 : 0); }},
+        {"on fixed phases up to the sound's end",
+         [](int32_t i, int32_t size) { return size - 54 + i / 8; },
+         [](int32_t i) { return i % 8 * 64; }},
         {"a little over the sound's rate", [](int32_t i, int32_t) { return 2000 + i * 147 / 160; },
          [](int32_t i) { return i * 37 % (kPhases + 1); }},
         {"under the sound's rate", [](int32_t i, int32_t) { return 300 + i * 5; },
@@ -313,8 +348,7 @@ TEST_P(SynthesisKernelsTest, AccumulatesALongSoundAsTheScalarCode) {
         std::vector<float> expected = out;
         GetParam().accumulate(placing, weights.data(), sound, out.size(), out.data());
         for (size_t k = 0; k < out.size(); ++k) {
-            const double t = start + static_cast<double>(k) / rate;
-            const double pos = (t - soundStart) * soundRate;
+            const double pos = ((start - soundStart) + static_cast<double>(k) / rate) * soundRate;
             const long base = static_cast<long>(pos + kHalf) - kHalf;
             const long first = base - kHalf + 1;
             const auto phase =
