@@ -6,6 +6,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>  // the AVX-512 build's narrowing move
+#endif
+
 // A multiply and an add stay two roundings: AVX-512 brings fused multiply-adds, which both
 // compilers would otherwise use for them.
 #if defined(__clang__)
@@ -40,23 +44,44 @@ KV_KERNEL void storeVector(T* to, const V& v) {
     std::memcpy(to, &v, sizeof v);
 }
 
+// Places never fall as the samples go on (the offsets rise and the sound's rate is positive), so
+// where the first and the last of the entries for n samples (n rounded up to a multiple of 4) hear
+// the sound, all of them do.
+KV_KERNEL bool heardThroughout(const Placing& p, size_t n) {
+    if (n == 0 || !(p.soundRate > 0)) return false;
+    const auto heard = [&p](double offset) {
+        const double pos = ((p.start - p.soundStart) + offset) * p.soundRate;
+        return pos >= -p.half && pos < p.last;
+    };
+    return heard(p.offsets[0]) && heard(p.offsets[(n + 3) / 4 * 4 - 1]);
+}
+
+// Samples that all hear the sound skip the tests of each.
+template <bool allHeard>
+KV_KERNEL void placeFour(const Placing& p, double half, size_t i, int32_t* firsts,
+                         int32_t* phases) {
+    // As the scalar code: place = ((start - soundStart) + k / rate) * soundRate.
+    D4 offset;
+    loadVector(offset, p.offsets + i);
+    const D4 pos = ((p.start - p.soundStart) + offset) * p.soundRate;
+    const L4 heard = allHeard ? L4{} - 1 : (pos >= -half) & (pos < p.last);
+    // Unheard places become 0, which converts safely.
+    const D4 safe = (D4)(heard & (L4)pos);
+    // The floor of a place at least -half, by truncation.
+    const I4 base = __builtin_convertvector(safe + half, I4) - p.half;
+    const D4 fraction = (safe - __builtin_convertvector(base, D4)) * p.phases + 0.5;
+    const I4 phase = __builtin_convertvector(fraction, I4);
+    const I4 heard32 = __builtin_convertvector(heard, I4);
+    storeVector(firsts + i, base - p.half + 1);
+    storeVector(phases + i, phase | ~heard32);
+}
+
 KV_KERNEL void placeKernel(const Placing& p, size_t n, int32_t* firsts, int32_t* phases) {
     const double half = p.half;
-    for (size_t i = 0; i < n; i += 4) {
-        // As the scalar code: place = ((start - soundStart) + k / rate) * soundRate.
-        D4 offset;
-        loadVector(offset, p.offsets + i);
-        const D4 pos = ((p.start - p.soundStart) + offset) * p.soundRate;
-        const L4 heard = (pos >= -half) & (pos < p.last);
-        // Unheard places become 0, which converts safely.
-        const D4 safe = (D4)(heard & (L4)pos);
-        // The floor of a place at least -half, by truncation.
-        const I4 base = __builtin_convertvector(safe + half, I4) - p.half;
-        const D4 fraction = (safe - __builtin_convertvector(base, D4)) * p.phases + 0.5;
-        const I4 phase = __builtin_convertvector(fraction, I4);
-        const I4 heard32 = __builtin_convertvector(heard, I4);
-        storeVector(firsts + i, base - p.half + 1);
-        storeVector(phases + i, phase | ~heard32);
+    if (heardThroughout(p, n)) {
+        for (size_t i = 0; i < n; i += 4) placeFour<true>(p, half, i, firsts, phases);
+    } else {
+        for (size_t i = 0; i < n; i += 4) placeFour<false>(p, half, i, firsts, phases);
     }
 }
 
@@ -296,14 +321,15 @@ using U8 = uint64_t __attribute__((vector_size(64)));
 using U16 = uint32_t __attribute__((vector_size(64)));
 using S16 = int16_t __attribute__((vector_size(32)));
 
-// Eight places from entry i, as placeKernel works them out; the whole samples in 64-bit lanes,
+// Eight places from entry i, as placeFour works them out; the whole samples in 64-bit lanes,
 // which convert to and from doubles in one instruction each.
+template <bool allHeard>
 KV_WIDE_KERNEL void placeEight(const Placing& p, double half, size_t i, int32_t* firsts,
                                int32_t* phases) {
     D8 offset;
     loadVector(offset, p.offsets + i);
     const D8 pos = ((p.start - p.soundStart) + offset) * p.soundRate;
-    const L8 heard = (pos >= -half) & (pos < p.last);
+    const L8 heard = allHeard ? L8{} - 1 : (pos >= -half) & (pos < p.last);
     const D8 safe = (D8)(heard & (L8)pos);
     // The floor plus half, by truncation; less half, it is exact in a double.
     const L8 raised = __builtin_convertvector(safe + half, L8);
@@ -318,7 +344,11 @@ KV_WIDE_KERNEL void placeWide(const Placing& placing, size_t n, int32_t* firsts,
     Placing p = placing;
     const double half = p.half;
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) placeEight(p, half, i, firsts, phases);
+    if (heardThroughout(p, n)) {
+        for (; i + 8 <= n; i += 8) placeEight<true>(p, half, i, firsts, phases);
+    } else {
+        for (; i + 8 <= n; i += 8) placeEight<false>(p, half, i, firsts, phases);
+    }
     if (i == n) return;
     p.offsets += i;
     placeKernel(p, n - i, firsts + i, phases + i);
@@ -704,7 +734,8 @@ KV_WIDE_KERNEL void quantiseWide(const float* in, size_t n, int16_t* out) {
         const F16 fraction = v - __builtin_convertvector(whole, F16);
         // A true comparison is -1.
         const I16 rounded = whole - (I16)(fraction >= 0.5f) + (I16)(fraction <= -0.5f);
-        storeVector(out + i, __builtin_convertvector(rounded, S16));
+        // One narrowing move: the compilers narrow a converted vector in six instructions.
+        storeVector(out + i, (S16)_mm512_cvtepi32_epi16((__m512i)rounded));
     }
     if (i < n) quantiseKernel(in + i, n - i, out + i);
 }

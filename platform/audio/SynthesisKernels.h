@@ -18,7 +18,7 @@ inline constexpr size_t kRun = 256;
 // `soundStart` at `soundRate` and is heard while its place is in [-half, last): for each, the
 // first of the sound's samples its taps weigh (place's floor - half + 1) and the nearest of
 // `phases` fractions of the place, or -1 where it is not heard. offsets[i] is sample i's time
-// in the block (its index over the rate, worked out once for all blocks where it can be); a
+// in the block (its index over the rate, rising, worked out once for all blocks where it can be); a
 // place is ((start - soundStart) + offsets[i]) * soundRate. `last` is at most 2^30 (the values
 // are 32-bit). Reads and writes n rounded up to a multiple of 4 entries (at most kRun).
 struct Placing {
