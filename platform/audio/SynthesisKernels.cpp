@@ -540,21 +540,23 @@ KV_WIDE_KERNEL void mixMonoSixteen(const Sound& sound, const F16& value, float* 
     storeVector(out, sum + value * (sound.left + sound.right) * 0.5f * sound.volume);
 }
 
-// Sixteen values into `values`, or, given a mono sound, added to `out` as mixKernel adds them.
-KV_WIDE_KERNEL void takeSixteen(const F16& value, const Sound* mono, float* values, float* out) {
+// Sixteen values from entry i into `values`, or, given a mono sound, added to `out` as mixKernel
+// adds them (`out` is null without one).
+KV_WIDE_KERNEL void takeSixteen(const F16& value, const Sound* mono, size_t i, float* values,
+                                float* out) {
     if (mono) {
-        mixMonoSixteen(*mono, value, out);
+        mixMonoSixteen(*mono, value, out + i);
     } else {
-        storeVector(values, value);
+        storeVector(values + i, value);
     }
 }
 
-// The samples the fast sums leave out, as interpolateRun takes them.
+// The n samples from entry i that the fast sums leave out, as interpolateRun takes them.
 KV_WIDE_KERNEL void interpolateSome(const float* weights, const float* samples, long size,
-                                    const int32_t* firsts, const int32_t* phases, size_t n,
-                                    float* values, const Sound* mono, float* out) {
-    interpolateKernel(weights, samples, size, firsts, phases, n, values);
-    if (mono) mixKernel(*mono, values, values, n, out);
+                                    const int32_t* firsts, const int32_t* phases, size_t i,
+                                    size_t n, float* values, const Sound* mono, float* out) {
+    interpolateKernel(weights, samples, size, firsts + i, phases + i, n, values + i);
+    if (mono) mixKernel(*mono, values + i, values + i, n, out + i);
 }
 
 // At most kRun samples, into `values`; or, given a mono sound, added to `out` as mixKernel adds
@@ -591,27 +593,24 @@ KV_WIDE_KERNEL void interpolateRun(const float* weights, const float* samples, l
                 F16 stretch[kSixteensEightApart];
                 dotEightApart(weights, samples, firsts + i, phases + i, stretch);
                 for (size_t k = 0; k < kSixteensEightApart; ++k)
-                    takeSixteen(stretch[k], mono, values + i + 16 * k, out + i + 16 * k);
+                    takeSixteen(stretch[k], mono, i + 16 * k, values, out);
                 r += kSixteensEightApart;
                 continue;
             }
             case Sums::Sixteen: {
                 F16 value;
                 dotSixteen(weights, samples + firsts[i], taps[r], value);
-                takeSixteen(value, mono, values + i, out + i);
+                takeSixteen(value, mono, i, values, out);
                 break;
             }
             case Sums::OneByOne:
-                interpolateSome(weights, samples, size, firsts + i, phases + i, 16, values + i,
-                                mono, out + i);
+                interpolateSome(weights, samples, size, firsts, phases, i, 16, values, mono, out);
                 break;
         }
         ++r;
     }
     const size_t i = 16 * sixteens;
-    if (i < n)
-        interpolateSome(weights, samples, size, firsts + i, phases + i, n - i, values + i, mono,
-                        out + i);
+    if (i < n) interpolateSome(weights, samples, size, firsts, phases, i, n - i, values, mono, out);
 }
 
 KV_WIDE_KERNEL void interpolateWide(const float* weights, const float* samples, long size,
