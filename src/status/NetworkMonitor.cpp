@@ -32,6 +32,10 @@ constexpr uint64_t kCounterSpan = uint64_t{1} << 32;
 constexpr double kRestartTolerance = 120;
 // Where each interface's counters of the last reading are kept, beside the sums.
 constexpr const char* kInterfaceRecordKey = "NETWORK_INTERFACE_LAST_VALUES";
+// The most a phone's Wi-Fi or cellular link moves, about 2.4 Gbit/s, and the largest packet its
+// counters count (a segment the radio split): the bounds of what a link can have carried.
+constexpr double kMaxLinkBytesPerSecond = 300e6;
+constexpr uint64_t kMaxPacketBytes = 65536;
 
 void netLog(const std::string& line) {
     os::SystemLog::shared().write(line);
@@ -56,7 +60,14 @@ bool configRowExists(const std::string& key) {
 struct LinkCounters {
     std::string name;
     uint64_t sent = 0, received = 0;
+    uint64_t packetsSent = 0, packetsReceived = 0;
     bool up = false;
+};
+
+// One counter of an interface at the last reading, with its packet count when it was kept.
+struct Before {
+    uint64_t bytes = 0;
+    std::optional<uint64_t> packets;
 };
 
 enum Kind { WiFiSent, WiFiReceived, WWANSent, WWANReceived };
@@ -70,7 +81,8 @@ std::optional<std::vector<LinkCounters>> walkInterfaces() {
         if (entry.family != hw::AddressFamily::Link) continue;
         if (!entry.name.starts_with("en") && !entry.name.starts_with("pdp_ip")) continue;
         const bool up = (entry.flags & hw::kIffUp) != 0;
-        out.push_back({entry.name, entry.data.bytesOut, entry.data.bytesIn, up});
+        out.push_back({entry.name, entry.data.bytesOut, entry.data.bytesIn, entry.data.packetsOut,
+                       entry.data.packetsIn, up});
     }
     return out;
 }
@@ -85,15 +97,33 @@ std::array<uint64_t, 4> sumsOf(const std::vector<LinkCounters>& links) {
     return sums;
 }
 
-// Bytes an interface's counter moved since the last reading: a counter that went down on a device
-// that kept running and whose interface is up wrapped at 32 bits; after a restart the counter
-// started again from 0; an interface that went down books nothing.
-uint64_t counterDelta(uint64_t now, std::optional<uint64_t> before, bool restarted, bool up) {
+// The most bytes a link can have carried in `seconds`, and no more than its packets can hold
+// when both readings counted them (a packet count that fell moved none).
+uint64_t carriedAtMost(double seconds, uint64_t packetsNow, const Before& before) {
+    const double byTime = std::max(0.0, seconds) * kMaxLinkBytesPerSecond;
+    uint64_t most = byTime >= 1e19 ? UINT64_MAX : static_cast<uint64_t>(byTime);
+    if (before.packets) {
+        const uint64_t packets = packetsNow >= *before.packets ? packetsNow - *before.packets : 0;
+        most = std::min(most, packets * kMaxPacketBytes);
+    }
+    return most;
+}
+
+// Bytes an interface's counter moved since the last reading. A counter that went down on a device
+// that kept running and whose interface is up wrapped at 32 bits when the link could have carried
+// the wrapped amount; else it started again from 0, as after a restart. An interface that went
+// down books nothing.
+uint64_t counterDelta(uint64_t now, std::optional<Before> before, bool restarted, bool up,
+                      uint64_t carried) {
     if (!before) return now;  // came up since the last reading
-    if (now >= *before) return now - *before;
+    if (now >= before->bytes) return now - before->bytes;
     if (restarted) return now;
-    if (up && *before < kCounterSpan) return now + kCounterSpan - *before;
-    return 0;
+    if (!up) return 0;
+    if (before->bytes < kCounterSpan) {
+        const uint64_t wrapped = now + kCounterSpan - before->bytes;
+        if (wrapped <= carried) return wrapped;
+    }
+    return now;
 }
 
 double bootTime() {
@@ -197,18 +227,29 @@ void NetworkMonitor::updateNetworkUsage() {
                 std::fabs(boot - os::doubleValue(os::valueForKey(record, "boot"))) >
                 kRestartTolerance;
             const os::Value& before = record["interfaces"];
+            const double seconds = now - static_cast<double>(lastUpdate);
+            auto counter = [](const os::Value& values, size_t index) {
+                return static_cast<uint64_t>(std::max<int64_t>(0, os::intValue(values[index])));
+            };
             for (const LinkCounters& link : current) {
-                std::optional<uint64_t> sentBefore, receivedBefore;
-                const os::Value& pair = os::valueForKey(before, link.name);
-                if (pair.is_array() && pair.size() == 2) {
-                    sentBefore = static_cast<uint64_t>(os::intValue(pair[0]));
-                    receivedBefore = static_cast<uint64_t>(os::intValue(pair[1]));
+                std::optional<Before> sentBefore, receivedBefore;
+                const os::Value& kept = os::valueForKey(before, link.name);
+                if (kept.is_array() && (kept.size() == 2 || kept.size() == 4)) {
+                    sentBefore = Before{counter(kept, 0), std::nullopt};
+                    receivedBefore = Before{counter(kept, 1), std::nullopt};
+                    if (kept.size() == 4) {
+                        sentBefore->packets = counter(kept, 2);
+                        receivedBefore->packets = counter(kept, 3);
+                    }
                 }
                 const bool wifi = link.name.starts_with("en");
-                bytes[wifi ? WiFiSent : WWANSent] +=
-                    counterDelta(link.sent, sentBefore, restarted, link.up);
-                bytes[wifi ? WiFiReceived : WWANReceived] +=
-                    counterDelta(link.received, receivedBefore, restarted, link.up);
+                bytes[wifi ? WiFiSent : WWANSent] += counterDelta(
+                    link.sent, sentBefore, restarted, link.up,
+                    sentBefore ? carriedAtMost(seconds, link.packetsSent, *sentBefore) : 0);
+                bytes[wifi ? WiFiReceived : WWANReceived] += counterDelta(
+                    link.received, receivedBefore, restarted, link.up,
+                    receivedBefore ? carriedAtMost(seconds, link.packetsReceived, *receivedBefore)
+                                   : 0);
             }
             const os::Value& carried = os::valueForKey(record, "remainder");
             if (carried.is_array() && carried.size() == 4)
@@ -243,7 +284,8 @@ void NetworkMonitor::updateNetworkUsage() {
                   {os::format("%llu", static_cast<unsigned long long>(sums[i])),
                    std::string(kLastKeys[i])});
     os::Value interfaces = os::Value::object();
-    for (const LinkCounters& link : current) interfaces[link.name] = {link.sent, link.received};
+    for (const LinkCounters& link : current)
+        interfaces[link.name] = {link.sent, link.received, link.packetsSent, link.packetsReceived};
     const os::Value newRecord = {
         {"boot", boot},
         {"interfaces", interfaces},
@@ -346,8 +388,8 @@ void NetworkMonitor::resetCellularSummaryUsage() {
 
 int64_t NetworkMonitor::getQuota() const {
     const int64_t megabytes = configInt("NETWORK_CELLULAR_MONTH_QUOTA", 0);
-    if (megabytes <= 0 || megabytes > INT64_MAX / 1024) return 0;
-    return megabytes * 1024;
+    if (megabytes <= 0) return 0;
+    return std::min(megabytes, kMaxQuotaMB) * 1024;
 }
 
 void NetworkMonitor::setQuota(int megabytes) {
@@ -361,7 +403,7 @@ void NetworkMonitor::setQuota(int megabytes) {
             "> ? AND substr(DATE, 1, 10) <= ?",
             {period.from, period.to});
     }
-    const int64_t stored = megabytes >= 1 ? megabytes : 0;
+    const int64_t stored = std::clamp<int64_t>(megabytes, 0, kMaxQuotaMB);
     dbHelper().exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_MONTH_QUOTA'",
                       {stored});
     if (stored >= 1)

@@ -30,6 +30,9 @@ class NetworkMonitor : public std::enable_shared_from_this<NetworkMonitor> {
     static constexpr const char* kAlarm90 = "NETUSAGE_MONTH_90";
     static constexpr const char* kAlarm100 = "NETUSAGE_MONTH_100";
     static constexpr double kUsageCheckInterval = 3600;
+    // The largest monthly quota, in MB, and the paydays a plan can hold; a stored value outside
+    // them (typed before the limits, or a damaged row) reads as the panel would have saved it.
+    static constexpr int64_t kMaxQuotaMB = 1000000;
 
     // The shared recorder, made on the first call: it runs the alarm check at once and starts the
     // hourly timer when a quota is set and the alarm is on.
@@ -48,8 +51,10 @@ class NetworkMonitor : public std::enable_shared_from_this<NetworkMonitor> {
     // One reading, booked on today's rows and the totals. Besides the launch, the app's moves to
     // and from the background and background fetches, the recorder takes one in the last second
     // of every hour, so a long run books each day's traffic on its day. A counter that went down
-    // while the device kept running wrapped at 32 bits and its traffic is booked; after a restart
-    // the counters count from 0; bytes below a whole KB carry over to the next reading.
+    // on an up interface while the device kept running wrapped at 32 bits, and its traffic is
+    // booked, only when the link could have carried the wrapped amount since the last reading;
+    // otherwise the interface's counters started again from 0, as they do after a restart. Bytes
+    // below a whole KB carry over to the next reading.
     void updateNetworkUsage();
     // {"WiFiSent", "WiFiReceived", "WWANSent", "WWANReceived"}: decimal texts of 64-bit sums of the
     // interfaces' 32-bit counters; all "0" when the interface list cannot be read.
@@ -73,9 +78,9 @@ class NetworkMonitor : public std::enable_shared_from_this<NetworkMonitor> {
     void resetCellularSummaryUsage();
 
     // --- Plan ---
-    int64_t getQuota() const;  // KB; 0 when none
-    void setQuota(int megabytes);
-    int getPayday() const;  // 1-31
+    int64_t getQuota() const;      // KB; 0 when none, at most kMaxQuotaMB MB
+    void setQuota(int megabytes);  // above kMaxQuotaMB stores kMaxQuotaMB
+    int getPayday() const;         // 1-31
     void setPayday(int payday);
     bool hasAlarmEnabled() const;
     void setAlarm(bool on);

@@ -101,8 +101,16 @@ void StatusCircleView::build() {
         stateIcon_->setContentMode(ui::ContentMode::ScaleAspectFit);
         stateIcon_->setTintColor(spec ? status::kTitleBlue : gfx::Color::rgb255(232, 232, 232));
         if (spec) {
-            const double s = 0.8 * card.width();
-            stateIcon_->setFrame({(card.width() - s) / 2, (card.height() - s) / 2, s, s});
+            // The pictogram stands above the tile's name, so that a name in any script reads
+            // on the plain card rather than over the blue drawing.
+            double s = 0.8 * card.width();
+            double y = (card.height() - s) / 2;
+            if (chartName_) {
+                const double nameTop = b.height() - 1.5 * (R / 2) - card.y();
+                y = 0.1 * card.height();
+                s = std::clamp(nameTop - R / 10 - y, 0.0, s);
+            }
+            stateIcon_->setFrame({(card.width() - s) / 2, y, s, s});
         }
         circleLayerView_->addSubview(stateIcon_);
 

@@ -52,6 +52,8 @@ class StatusCircleView : public ui::View {
     // The figure as the label shows it.
     std::string valueText() const;
     const std::shared_ptr<ui::Label>& valueLabel() const { return valueLabel_; }
+    const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
+    const std::shared_ptr<ui::ImageView>& iconView() const { return stateIcon_; }
 
     // Prefix line, then the value in the heading blue and the suffix.
     void setProgressValue_valueString(float percent, const std::string& value);

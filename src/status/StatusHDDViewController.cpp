@@ -397,4 +397,25 @@ void StatusHDDViewController::updateLoadingViewWithPercentage() {
 
 void StatusHDDViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
     StatusGaugeViewController::scrollViewDidEndDecelerating(scrollView);
+    keepPromptOnVisiblePage();
+}
+
+void StatusHDDViewController::scrollViewDidEndScrollingAnimation(ui::ScrollView&) {
+    // A tap on the page control turns the page without a swipe.
+    keepPromptOnVisiblePage();
+}
+
+void StatusHDDViewController::keepPromptOnVisiblePage() {
+    // Without photo access the album page is empty: the prompt to read the albums goes with the
+    // page the person looks at.
+    if (!readAlbumView_ || !detailScroll_ || !detailPageCtrl_) return;
+    const double width = detailScroll_->frame().width();
+    gfx::Rect frame = readAlbumView_->frame();
+    const int page = detailPageCtrl_->currentPage();
+    if (page == 1 && frame.x() < width)
+        frame.origin.x += width;
+    else if (page == 0 && frame.x() > width)
+        frame.origin.x -= width;
+    readAlbumView_->setFrame(frame);
+    detailScroll_->bringSubviewToFront(readAlbumView_.get());
 }

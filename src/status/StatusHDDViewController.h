@@ -48,6 +48,7 @@ class StatusHDDViewController : public StatusGaugeViewController, public ui::Ale
     void hideLoadingView();
     void updateLoadingViewWithPercentage();
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
+    void scrollViewDidEndScrollingAnimation(ui::ScrollView& scrollView) override;
 
     bool isAlbumReadable() const { return isAlbumReadable_; }
     bool isScanning() const { return scanning_; }
@@ -67,6 +68,7 @@ class StatusHDDViewController : public StatusGaugeViewController, public ui::Ale
 
   private:
     void setAlbumBlock();
+    void keepPromptOnVisiblePage();
     // The second pass: one record per group with photos or videos.
     void listGroups(int64_t groupCount);
     void addGroup(photos::AssetsGroup& group);

@@ -77,7 +77,7 @@ void StatusMemoryViewController::setSummaryBlock() {
                                        {"LOCALIZE_STATUSMEMORY_DETAIL_OTHER", kOther}}};
     const double rowHeight = u / 4;
     const gfx::Font font = memoryFont("Helvetica", 0.65 * rowHeight);
-    double y = usageBarView_->frame().maxY() + rowHeight / 2;
+    double y = usageBarView_->frame().maxY();
     for (size_t i = 0; i < legend.size(); ++i) {
         auto name = std::make_shared<ui::Label>(
             gfx::Rect(S / 4 - S / 5.5 + 10, y, 3.5 * S / 5.5, rowHeight));

@@ -25,6 +25,7 @@ class StatusMemoryViewController : public StatusGaugeViewController {
     const std::shared_ptr<ui::Label>& totalSizeLabel() const { return totalSizeLabel_; }
     // Legend percentages in the order wired, active, inactive, free, other.
     const std::array<std::shared_ptr<ui::Label>, 5>& legendValues() const { return values_; }
+    const std::shared_ptr<ui::View>& usageBarView() const { return usageBarView_; }
     bool isRefreshing() const { return updateTimer_.isValid(); }
 
   protected:

@@ -284,10 +284,9 @@ void StatusNetworkManagementViewController::doneTyping() {
             int64_t value = text.empty() ? 0 : digitsValue(text);
             if (value == 0) {
                 quotaField_->setText("");
-            } else if (value > kMaxQuotaMB) {
-                refuse("LOCALIZE_STATUSNETWORK_SETTING_QUOTA_INVALID");
-                value = kMaxQuotaMB;
-                quotaField_->setText(os::format("%d", static_cast<int>(kMaxQuotaMB)));
+            } else if (value > NetworkMonitor::kMaxQuotaMB) {
+                value = NetworkMonitor::kMaxQuotaMB;
+                quotaField_->setText(os::format("%d", static_cast<int>(value)));
             }
             monitor->setQuota(static_cast<int>(value));
             logNetworkEvent("Quota", quotaField_->text());
@@ -303,7 +302,6 @@ void StatusNetworkManagementViewController::doneTyping() {
             if (value == 0) {
                 value = 1;
             } else if (value >= 32) {
-                refuse("LOCALIZE_STATUSNETWORK_SETTING_PAYDAY_INVALID");
                 value = 31;
             }
             paydayField_->setText(os::format("%d", static_cast<int>(value)));

@@ -1,7 +1,8 @@
 #pragma once
 // The cellular plan panel laid over the network status screen: the monthly quota in MB, the
 // payday (1-31) and the quota alarm switch. Typed entries are checked before they reach the
-// recorder; what is not a number is refused with the panel's own message.
+// recorder: a quota above the cap or a payday past 31 is replaced by the limit as it is saved;
+// what is not a number is refused with the panel's own message.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,8 +26,6 @@ class StatusNetworkManagementViewControllerDelegate {
 class StatusNetworkManagementViewController : public ui::ViewController,
                                               public ui::TextFieldDelegate {
   public:
-    static constexpr int64_t kMaxQuotaMB = 1000000;
-
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;

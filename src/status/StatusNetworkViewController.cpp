@@ -69,7 +69,11 @@ void StatusNetworkViewController::viewDidAppear(bool animated) {
                 if (auto self = weak.lock()) self->showNetworkManagement();
             },
             ui::ControlEvent::TouchUpInside);
-        navigationItem().setRightBarButtonItems({ui::BarButtonItem::withCustomView(editButton_)});
+        // A 40-point space keeps the settings button clear of the bar's right edge.
+        auto space = std::make_shared<ui::View>(gfx::Rect(0, 0, 40, 1));
+        space->setUserInteractionEnabled(false);
+        navigationItem().setRightBarButtonItems({ui::BarButtonItem::withCustomView(space),
+                                                 ui::BarButtonItem::withCustomView(editButton_)});
     }
     updateChart();
     showSetupRemider();

@@ -109,7 +109,17 @@ void StatusViewController::viewWillAppear(bool animated) {
             height -= shell->HEIGHT_TAB_BAR();
     }
     screenHeight_ = static_cast<float>(height);
+    setTitleColour();
     setCircleView();
+}
+
+void StatusViewController::setTitleColour() {
+    auto* navigation = navigationController();
+    if (!navigation) return;
+    // Each tab sets its own title colour on the bar the tabs share.
+    gfx::TextAttributes attributes = navigation->navigationBar()->titleTextAttributes();
+    attributes.foregroundColor = status::kTitleBlue;
+    navigation->navigationBar()->setTitleTextAttributes(attributes);
 }
 
 void StatusViewController::viewDidAppear(bool animated) {

@@ -48,6 +48,7 @@ class StatusViewController : public ui::ViewController {
     const std::shared_ptr<StatusCircleView>& tile(size_t index) const { return tiles_.at(index); }
 
   private:
+    void setTitleColour();
     void startTimer();
     void stopTimer();
 

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "StatusTest.h"
 #include "hw/SystemInfo.h"
 #include "notifications/LocalNotifications.h"
+#include "os/Format.h"
 
 namespace {
 
@@ -24,19 +26,28 @@ class NetworkMonitorTest : public StatusTest {
         setInterfaces(0, 0);
     }
 
-    // Wi-Fi and cellular interfaces with their counters since boot.
-    void setInterfaces(uint64_t wifiIn, uint64_t cellOut, uint32_t cellFlags = kUp) {
+    // Wi-Fi and cellular interfaces with their counters since boot; packets of 1500 bytes unless
+    // the cellular packet count is given.
+    void setInterfaces(uint64_t wifiIn, uint64_t cellOut, uint32_t cellFlags = kUp,
+                       std::optional<uint64_t> cellPacketsOut = std::nullopt) {
         hw::InterfaceSpec wifi;
         wifi.name = "en0";
         wifi.flags = kUp;
         wifi.ipv4 = "192.168.1.20";
         wifi.bytesIn = wifiIn;
+        wifi.packetsIn = (wifiIn + 1499) / 1500;
         hw::InterfaceSpec cell;
         cell.name = "pdp_ip0";
         cell.flags = cellFlags;
         cell.ipv4 = "10.20.30.40";
         cell.bytesOut = cellOut;
+        cell.packetsOut = cellPacketsOut.value_or((cellOut + 1499) / 1500);
         device().system().setInterfaces({wifi, cell});
+    }
+
+    static std::string todayBooked() {
+        const os::DateComponents today = os::Calendar::components(os::Clock::shared().now());
+        return os::format("%d-%02d-%02d", today.year, today.month, today.day);
     }
 
     static int64_t booked(const std::string& day, const std::string& type,
@@ -65,6 +76,12 @@ class NetworkMonitorTest : public StatusTest {
                            std::to_string(statement.columnInt(2)) + "/" +
                            std::to_string(statement.columnInt(3)));
         return rows;
+    }
+
+    // The notification texts as an English-speaking user reads them.
+    static constexpr const char* kOverQuota = "You have used up this month's cellular data.";
+    static std::string percentText(int percent) {
+        return os::format("You have used %d%% of this month's cellular data.", percent);
     }
 
     static std::vector<std::string> deliveredTexts() {
@@ -125,26 +142,47 @@ TEST_F(NetworkMonitorTest, BooksTrafficPerLocalDayAcrossACounterWrapAndARelaunch
     EXPECT_EQ(NetworkMonitor::getInstance()->getTodayUsage(), 1024);
 }
 
-TEST_F(NetworkMonitorTest, ACounterThatFallsWithoutAWrapBooksNothing) {
-    setInterfaces(40 * kMB, 10 * kMB);
-    setLocal(2026, 5, 2, 9);
+TEST_F(NetworkMonitorTest, ACounterThatFallsIsAWrapOnlyWhenTheLinkCouldHaveCarriedIt) {
+    constexpr uint64_t kGiB = uint64_t{1} << 30;
+    constexpr uint64_t kSpan = uint64_t{1} << 32;
+    struct Case {
+        const char* name;
+        uint64_t before, after;  // the cellular sent counter, unwrapped; the platform wraps it
+        std::optional<uint64_t> packetsAfter;  // 1500-byte packets when not given
+        double seconds;                        // between the two readings
+        uint32_t flags;
+        int64_t bookedKB;
+    };
+    const Case cases[] = {
+        {"wraps while up", kSpan - kMB, kSpan + 3 * kMB, std::nullopt, 3600, kUp, 4096},
+        // Its packet count started again too: nothing wrapped, 10 MB since the restart.
+        {"counter restarts while up", 3 * kGiB, 10 * kMB, std::nullopt, 3600, kUp, 10240},
+        // A wrap would be 3.5 GiB in 2 s, more than any phone's link moves.
+        {"falls further than the link carries in the time", kGiB, kGiB / 2, 3 * kGiB / 1500, 2, kUp,
+         512 * 1024},
+        {"interface went down", 40 * kMB, 0, 0, 3600, 0, 0},
+    };
+    setLocal(2026, 5, 1, 9);
     auto monitor = NetworkMonitor::getInstance();
-    monitor->updateNetworkUsage();
-    // The cellular interface goes down and reads 0; then comes back with new traffic.
-    setInterfaces(41 * kMB, 0, 0);
-    setLocal(2026, 5, 2, 10);
-    monitor->updateNetworkUsage();
-    EXPECT_EQ(booked("2026-05-02", "CELLULAR", "upload"), 0);
-    EXPECT_EQ(booked("2026-05-02", "WIFI", "download"), 1024);
-    setInterfaces(41 * kMB, kMB);
-    setLocal(2026, 5, 2, 11);
-    monitor->updateNetworkUsage();
-    EXPECT_EQ(booked("2026-05-02", "CELLULAR", "upload"), 1024);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setInterfaces(0, c.before);
+        monitor->updateNetworkUsage();
+        const int64_t start = booked(todayBooked(), "CELLULAR", "upload");
+        setInterfaces(0, c.after, c.flags, c.packetsAfter);
+        runFor(c.seconds);
+        monitor->updateNetworkUsage();
+        EXPECT_EQ(booked(todayBooked(), "CELLULAR", "upload") - start, c.bookedKB);
+        runFor(86400);  // the next case on a day of its own
+    }
     // A failed interface walk books nothing and leaves a zero base.
+    setInterfaces(0, kMB);
+    monitor->updateNetworkUsage();
+    const int64_t before = booked(todayBooked(), "CELLULAR", "upload");
     device().system().setInterfaceListFails(true);
     monitor->updateNetworkUsage();
     EXPECT_EQ(monitor->getNetworkCounter()["WWANSent"], "0");
-    EXPECT_EQ(booked("2026-05-02", "CELLULAR", "upload"), 1024);
+    EXPECT_EQ(booked(todayBooked(), "CELLULAR", "upload"), before);
 }
 
 TEST_F(NetworkMonitorTest, ProfileBackgroundUseIsBookedAsTheDaysPass) {
@@ -260,11 +298,8 @@ TEST_F(NetworkMonitorTest, EachAlarmIsRaisedOncePerPeriodWithItsNotificationAndR
             EXPECT_EQ(history.size(), rows);
         }
     }
-    const auto texts = deliveredTexts();
-    ASSERT_EQ(texts.size(), 3u);
-    EXPECT_NE(texts[0], texts[2]);  // the over-quota text differs from the percentage text
-    EXPECT_NE(texts[0].find("80"), std::string::npos) << texts[0];
-    EXPECT_NE(texts[1].find("90"), std::string::npos) << texts[1];
+    EXPECT_EQ(deliveredTexts(),
+              (std::vector<std::string>{percentText(80), percentText(90), kOverQuota}));
 
     // The payday ends the period; the next day starts a new one with no level raised, and usage of
     // the old period does not count.
@@ -291,9 +326,8 @@ TEST_F(NetworkMonitorTest, UsageFarOverTheQuotaRaisesOneLevelPerCheckLowestFirst
     ASSERT_EQ(alarmRows().size(), 3u);
     EXPECT_NE(alarmRows()[2].find("NETUSAGE_MONTH_100"), std::string::npos);
     // Every notification says the quota is used up (120 %).
-    const auto texts = deliveredTexts();
-    ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[0], texts[2]);
+    const std::string over = kOverQuota;
+    EXPECT_EQ(deliveredTexts(), (std::vector<std::string>{over, over, over}));
 }
 
 TEST_F(NetworkMonitorTest, SettingTheQuotaAgainClearsTheLocalBillingPeriodsAlarms) {
@@ -323,6 +357,39 @@ TEST_F(NetworkMonitorTest, SettingTheQuotaAgainClearsTheLocalBillingPeriodsAlarm
     EXPECT_EQ(monitor->getQuota(), 0);
     monitor->setPayday(32);
     EXPECT_EQ(monitor->getPayday(), 1);
+}
+
+TEST_F(NetworkMonitorTest, StoredPlanValuesAreHeldToThePanelsBounds) {
+    struct Case {
+        const char* quota;
+        const char* payday;
+        int64_t quotaKB;
+        int paydayRead;
+    };
+    const Case cases[] = {
+        {"9007199254740991", "15", 1000000LL * 1024, 15},
+        {"10000000000000", "99", 1000000LL * 1024, 1},
+        {"1000001", "-3", 1000000LL * 1024, 1},
+        {"-5", "31", 0, 31},
+    };
+    setLocal(2024, 6, 3, 9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quota);
+        auto& db = DBHelper::getInstance();  // each launch opens the database anew
+        db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_MONTH_QUOTA'",
+                  {std::string(c.quota)});
+        db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_MONTH_PAYDAY'",
+                  {std::string(c.payday)});
+        db.exeSQL("UPDATE app_config SET value=1 WHERE key='NETWORK_CELLULAR_MONTH_ALERT'");
+        db.exeSQL("DELETE FROM push_history");
+        bookCellular("2024-06-03", 900LL * 1024 * 1024);  // 900 GB
+        // A launch runs the alarm check on the stored plan at once.
+        env.relaunch();
+        auto monitor = NetworkMonitor::getInstance();
+        EXPECT_EQ(monitor->getQuota(), c.quotaKB);
+        EXPECT_EQ(monitor->getPayday(), c.paydayRead);
+        EXPECT_EQ(alarmRows().size(), c.quotaKB > 0 ? 1u : 0u);
+    }
 }
 
 TEST_F(NetworkMonitorTest, DailyUsageOfACalendarMonth) {

@@ -81,7 +81,7 @@ TEST_F(CPUMemoryTest, RefreshStopsWhileCoveredAndRestartsOnReturn) {
     EXPECT_TRUE(screen->isRefreshing());
 }
 
-TEST_F(CPUMemoryTest, MemoryGaugeShowsTheShareNotFree) {
+TEST_F(CPUMemoryTest, MemoryLegendUnderTheTrackShowsEachShare) {
     const uint64_t page = device().system().pageSize();
     const uint64_t pages = 1000;
     device().system().setPhysicalMemory(pages * page);
@@ -92,6 +92,11 @@ TEST_F(CPUMemoryTest, MemoryGaugeShowsTheShareNotFree) {
     ASSERT_EQ(reading.size(), 6u);
     EXPECT_EQ(reading[5], static_cast<int64_t>(100 * page));  // other
     const auto& legend = screen->legendValues();
+    // The legend's first row starts where the track ends; the rows follow one under the other.
+    const gfx::Rect track = screen->usageBarView()->frame();
+    EXPECT_NEAR(legend[0]->frame().y(), track.maxY(), 1e-6);
+    for (size_t i = 1; i < legend.size(); ++i)
+        EXPECT_NEAR(legend[i]->frame().y(), legend[i - 1]->frame().maxY(), 1e-6) << i;
     EXPECT_EQ(legend[0]->text(), "15%");  // wired
     EXPECT_EQ(legend[3]->text(), "25%");  // free
     EXPECT_EQ(legend[4]->text(), "10%");  // other

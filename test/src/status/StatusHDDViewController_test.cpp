@@ -5,6 +5,7 @@
 #include "core/CustomUtil.h"
 #include "photos/PhotoLibrary.h"
 #include "ui/Label.h"
+#include "ui/ScrollView.h"
 
 namespace kvtest {
 namespace {
@@ -27,11 +28,45 @@ class StorageTest : public StatusScreenTest {
     }
 };
 
-TEST_F(StorageTest, FreeShareAndUsedSize) {
+TEST_F(StorageTest, TotalAndUsedSizeUnderTheGauge) {
     device().system().setStorage(128'000'000'000ULL, 32'000'000'000ULL);
     auto screen = open();
     EXPECT_EQ(screen->totalSize(), 128'000'000'000ULL);
     EXPECT_EQ(screen->usedValueLabel()->text(), CustomUtil::getFormattedSize(96'000'000'000ULL));
+    EXPECT_TRUE(tester().isShowing(CustomUtil::getFormattedSize(96'000'000'000ULL)));
+}
+
+TEST_F(StorageTest, TheReadAlbumsPromptGoesWithTheVisiblePage) {
+    auto screen = open();
+    const auto& scroll = *screen->detailScroll();
+    const auto& prompt = *screen->readAlbumView();
+    const double width = scroll.frame().width();
+    ASSERT_TRUE(tester().isVisible(prompt));
+    struct Step {
+        ui::Tester::Direction swipe;
+        double offset;  // of the page shown
+    };
+    for (const Step& step :
+         {Step{ui::Tester::Direction::Left, width}, Step{ui::Tester::Direction::Right, 0},
+          Step{ui::Tester::Direction::Left, width}}) {
+        SCOPED_TRACE(step.offset);
+        // Along the top of the page, above the album list that scrolls on its own.
+        const gfx::Rect shown = scroll.bounds();
+        tester().swipe(
+            scroll.convertPoint({shown.x() + shown.width() / 2, shown.y() + 12}, window.get()),
+            step.swipe);
+        runFor(1);
+        ASSERT_NEAR(scroll.contentOffset().x, step.offset, 0.5);
+        EXPECT_TRUE(tester().isVisible(prompt));
+    }
+    // On the album page the prompt asks for access as it does on the first.
+    tester().tap(prompt);
+    runFor(1);
+    ASSERT_TRUE(tester().isAlertShowing());
+    tester().tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_CONFIRM"));
+    runFor(3);
+    EXPECT_FALSE(screen->albumInfoArray().empty());
+    EXPECT_FALSE(tester().isVisible(prompt));
 }
 
 TEST_F(StorageTest, FirstUseAsksThenListsTheRollFirst) {

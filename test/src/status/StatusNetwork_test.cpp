@@ -2,6 +2,7 @@
 // quota rows and a month of traffic in the history chart.
 #include "StatusScreenTest.h"
 #include "core/CustomUtil.h"
+#include "core/DBHelper.h"
 #include "os/Calendar.h"
 #include "os/Clock.h"
 #include "os/Format.h"
@@ -10,6 +11,7 @@
 #include "status/StatusNetworkManagementViewController.h"
 #include "status/StatusNetworkViewController.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
 #include "ui/Switch.h"
 #include "ui/TextField.h"
 
@@ -54,6 +56,7 @@ TEST_F(NetworkScreenTest, PlanIsTypedCheckedAndSaved) {
     confirm();
     EXPECT_EQ(panel->quotaField()->text(), "1000000");
     EXPECT_EQ(monitor()->getQuota(), 1000000LL * 1024);
+    EXPECT_EQ(panel->refusal(), "");  // replaced without a word
     // What is not a number is refused with the panel's message and not saved.
     typeInto(panel->quotaField(), "12a");
     confirm();
@@ -74,6 +77,14 @@ TEST_F(NetworkScreenTest, PlanIsTypedCheckedAndSaved) {
     EXPECT_EQ(panel->paydayField()->text(), "3");
     confirm();
     EXPECT_EQ(monitor()->getPayday(), 3);
+    // A day past 31 that reaches the field whole (pasted) is saved as 31, without a word.
+    tester().tap(*panel->paydayField());
+    runFor(0.2);
+    panel->paydayField()->setText("45");
+    confirm();
+    EXPECT_EQ(panel->paydayField()->text(), "31");
+    EXPECT_EQ(monitor()->getPayday(), 31);
+    EXPECT_EQ(panel->refusal(), "");
     // An empty payday is stored as 1.
     typeInto(panel->paydayField(), "");
     confirm();
@@ -104,6 +115,67 @@ TEST_F(NetworkScreenTest, EmptyQuotaRemovesThePlan) {
     EXPECT_NE(screen->monthRowText().find(
                   CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA_UNSETTING")),
               std::string::npos);
+}
+
+TEST_F(NetworkScreenTest, DayAllowanceResetAndTheFirstVisitsReminder) {
+    // Payday 15 on the 9th: 6 days to go; 400 MB used earlier in the period and 100 MB today.
+    os::Clock::shared().setTimeZone("Asia/Taipei");
+    os::Clock::shared().setNow(
+        os::Calendar::dateFromComponents({2026, 3, 9, 10, 0, 0, 0}, "Asia/Taipei"));
+    monitor()->setPayday(15);
+    monitor()->setQuota(1000);
+    auto& db = DBHelper::getInstance();
+    db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-05', 'CELLULAR', 0, ?)",
+              {int64_t{400 * 1024}});
+    db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-09', 'CELLULAR', 0, ?)",
+              {int64_t{100 * 1024}});
+    db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_UPLOAD_USAGE'",
+              {int64_t{3 * 1024}});
+    db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_DOWNLOAD_USAGE'",
+              {int64_t{7 * 1024}});
+
+    auto screen = open();
+    // The first visit reminds of the plan once.
+    ASSERT_TRUE(tester().isAlertShowing());
+    EXPECT_EQ(tester().alertTitle(),
+              CustomUtil::langStr("LOCALIZE_STATUSNETWORK_SETTING_ALERT_TITLE"));
+    tester().tapAlertAction(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_SETTING_ALERT_DENY"));
+    runFor(1);
+    EXPECT_FALSE(screen->managementPanel());
+
+    EXPECT_TRUE(tester().isShowing("100 / 100 MB"));
+    EXPECT_TRUE(tester().isShowing("500 / 1000 MB"));
+    EXPECT_TRUE(tester().isShowing("3 MB"));
+    EXPECT_TRUE(tester().isShowing("7 MB"));
+
+    // The settings button sits 40 points in from the bar's right items' edge.
+    const auto& items = navigation->navigationBar()->rightItemViews();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_DOUBLE_EQ(items[0]->frame().width(), 40);
+    EXPECT_LE(items[1]->frame().maxX() + 40, items[0]->frame().maxX());
+    EXPECT_TRUE(tester().isVisible(*items[1]));
+
+    // Reset: the cellular totals go back to 0 once the person agrees.
+    std::shared_ptr<ui::View> reset;
+    for (const auto& view : tester().allViews(true))
+        if (view->accessibilityLabel() ==
+            CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_RESET_ALERT_TITLE"))
+            reset = view;
+    ASSERT_TRUE(reset);
+    tester().tap(*reset);
+    runFor(1);
+    ASSERT_TRUE(tester().isAlertShowing());
+    tester().tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_YES"));
+    runFor(1);
+    EXPECT_EQ(NetworkMonitor::getCellularSummaryUsage(), (std::vector<uint64_t>{0, 0}));
+    EXPECT_EQ(screen->uploadText(), "0 MB");
+    EXPECT_FALSE(tester().isShowing("7 MB"));
+
+    // The next visit does not remind again.
+    navigation->popViewControllerAnimated(false);
+    runFor(1);
+    open();
+    EXPECT_FALSE(tester().isAlertShowing());
 }
 
 TEST_F(NetworkScreenTest, AMonthOfTrafficFillsTheHistoryAndTheTable) {

@@ -41,6 +41,33 @@ TEST_F(StatusSpecTest, CatalogueFactsAndMissingServerSpecification) {
     EXPECT_TRUE(tester().isShowing(screen->mach()));
 }
 
+TEST_F(StatusSpecTest, PartsTheModelLacksReadNo) {
+    struct Case {
+        const char* profile;
+        const char* key;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"iphone-15-pro", "SCREEN_3DTOUCH", "No"},    {"iphone-15-pro", "SENSOR_BAROMETER", "Yes"},
+        {"iphone-15-pro", "SENSOR_PROXIMITY", "Yes"}, {"iphone-8", "SCREEN_3DTOUCH", "Yes"},
+        {"ipod-touch-7", "SENSOR_BAROMETER", "No"},   {"ipod-touch-7", "SENSOR_PROXIMITY", "No"},
+        {"ipod-touch-7", "SENSOR_GSENSOR", "Yes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.profile << " " << c.key);
+        useDevice(c.profile);
+        os::Locale::current().setPreferredLanguages({"en-US"});
+        StatusSpecViewController screen;
+        screen.getSpecInformation();
+        EXPECT_EQ(screen.specValue(c.key), c.shown);
+    }
+    // The page shows the answer beside the part's name.
+    useDevice("iphone-15-pro");
+    os::Locale::current().setPreferredLanguages({"en-US"});
+    open();
+    EXPECT_TRUE(tester().isShowing("No"));
+}
+
 TEST_F(StatusSpecTest, ServerValuesReplaceTheRowsAndTheKeptCopyIsUsed) {
     auto& db = DBHelper::getInstance();
     const std::string mach = CustomUtil::getMachRawName();

@@ -6,14 +6,23 @@
 
 #include "StatusScreenTest.h"
 #include "core/CustomUtil.h"
+#include "core/DBHelper.h"
 #include "hw/Battery.h"
+#include "hw/SystemInfo.h"
+#include "os/Calendar.h"
+#include "os/Clock.h"
+#include "os/Format.h"
+#include "os/Locale.h"
+#include "status/NetworkMonitor.h"
 #include "status/StatusBatteryViewController.h"
 #include "status/StatusCPUViewController.h"
 #include "status/StatusCircleView.h"
 #include "status/StatusHDDViewController.h"
 #include "status/StatusMemoryViewController.h"
 #include "status/StatusNetworkViewController.h"
+#include "status/StatusScreenSupport.h"
 #include "status/StatusSpecViewController.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 
 namespace kvtest {
@@ -26,6 +35,14 @@ class DashboardTest : public StatusScreenTest {
         show(dashboard);
         return dashboard;
     }
+    // Cellular KB on today's row, as the recorder books it.
+    static void bookCellularToday(int64_t kb) {
+        const os::DateComponents today = os::Calendar::components(os::Clock::shared().now());
+        DBHelper::getInstance().exeSQL(
+            "INSERT INTO network_usage VALUES (NULL, ?, 'CELLULAR', 0, ?)",
+            {os::format("%d-%02d-%02d", today.year, today.month, today.day), kb});
+    }
+
     std::shared_ptr<StatusViewController> dashboard;
 };
 
@@ -42,6 +59,10 @@ TEST_F(DashboardTest, SixTilesInTwoColumnsAndThreeRows) {
         EXPECT_NEAR(f.height(), d, 1e-3);
         EXPECT_LE(f.maxY(), screen->view()->bounds().height() + 1e-3) << i;
     }
+    // The title in the tab's blue.
+    const auto colour = navigation->navigationBar()->titleTextAttributes().foregroundColor;
+    ASSERT_TRUE(colour);
+    EXPECT_EQ(*colour, status::kTitleBlue);
     // Coming back to the tab makes no further tiles.
     const auto first = screen->tile(0);
     screen->viewWillAppear(false);
@@ -51,7 +72,20 @@ TEST_F(DashboardTest, SixTilesInTwoColumnsAndThreeRows) {
 TEST_F(DashboardTest, FiguresAreLiveAndTheirFontsHaveASizeBeforeAnyDraw) {
     device().system().setStorage(128'000'000'000ULL, 32'000'000'000ULL);
     device().battery().setLevel(0.5);
+    // A quarter of the memory free.
+    const uint64_t page = device().system().pageSize();
+    device().system().setPhysicalMemory(4000 * page);
+    device().system().setVmStatistics({1000, 1200, 800, 600});
+    // 200 of a 1000 MB plan used.
+    NetworkMonitor::getInstance()->setQuota(1000);
+    bookCellularToday(200 * 1024);
     auto screen = openDashboard();
+    const std::string remaining = CustomUtil::langStr("LOCALIZE_COMMON_REMAINING");
+    EXPECT_FLOAT_EQ(screen->tile(3)->toPercent(), 25.0f);
+    EXPECT_EQ(screen->tile(3)->valueText(),
+              remaining + "\n" + StatusViewController::getFormattedSize(int64_t(1000 * page)));
+    EXPECT_FLOAT_EQ(screen->tile(5)->toPercent(), 80.0f);
+    EXPECT_EQ(screen->tile(5)->valueText(), remaining + "\n800MB");
     // Storage: a quarter free.
     EXPECT_FLOAT_EQ(screen->tile(1)->toPercent(), 25.0f);
     EXPECT_NE(
@@ -68,6 +102,41 @@ TEST_F(DashboardTest, FiguresAreLiveAndTheirFontsHaveASizeBeforeAnyDraw) {
         const auto attributes = label->attributedText()->attributesAt(0);
         ASSERT_TRUE(attributes.font) << i;
         EXPECT_GT(attributes.font->pointSize(), 5.0) << i;
+    }
+}
+
+TEST_F(DashboardTest, AStoredQuotaBeyondThePanelsLimitCountsAsTheLimit) {
+    DBHelper::getInstance().exeSQL(
+        "UPDATE app_config SET value='10000000000000' WHERE key='NETWORK_CELLULAR_MONTH_QUOTA'");
+    auto screen = openDashboard();
+    // 1 000 000 MB left.
+    EXPECT_FLOAT_EQ(screen->tile(5)->toPercent(), 100.0f);
+    EXPECT_NE(screen->tile(5)->valueText().find("976.6GB"), std::string::npos);
+}
+
+TEST_F(DashboardTest, TheSpecificationsNameStandsClearOfItsPictogram) {
+    struct Case {
+        const char* profile;
+        const char* language;
+        const char* picture;
+    };
+    for (const Case& c : {Case{"iphone-8", "ko-KR", "status-dashboard-phone-ko"},
+                          Case{"iphone-15-pro", "zh-Hans-CN", "status-dashboard-phone-hans"},
+                          Case{"ipad-air-wifi", "ko-KR", "status-dashboard-tablet-ko"}}) {
+        SCOPED_TRACE(c.picture);
+        useDevice(c.profile);
+        os::Locale::current().setPreferredLanguages({c.language});
+        auto screen = openDashboard();
+        const auto& tile = *screen->tile(4);
+        const auto& name = *tile.nameLabel();
+        ASSERT_EQ(name.text(), CustomUtil::langStr("LOCALIZE_STATUS_SPEC"));
+        EXPECT_TRUE(tester().isShowing(name.text()));
+        const gfx::Rect icon = tile.iconView()->convertRect(tile.iconView()->bounds(), &tile);
+        const gfx::Rect text = name.convertRect(name.textRectForBounds(name.bounds()), &tile);
+        EXPECT_GT(icon.height(), tile.bounds().height() / 3);  // still a pictogram, not a dot
+        EXPECT_LE(icon.maxY(), text.y()) << "the pictogram runs into the name";
+        EXPECT_LE(text.width(), name.bounds().width());
+        writeScreenshot(c.picture);
     }
 }
 

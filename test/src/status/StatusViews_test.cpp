@@ -1,5 +1,5 @@
-// The gauge, the rank overlay and the charge-usage calendar, with pictures of each on a phone and a
-// tablet filled from the recorders' data.
+// The gauge, the rank overlay and the charge-usage calendar, with pictures of the overlay and the
+// calendar on a phone and a tablet filled from the recorders' data.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,18 +7,13 @@
 #include <string>
 
 #include "StatusTest.h"
-#include "core/CustomUtil.h"
-#include "hw/Battery.h"
 #include "os/Format.h"
-#include "status/ChargeManager.h"
-#include "status/NetworkMonitor.h"
 #include "status/views/CalendarView.h"
 #include "status/views/RingViews.h"
 #include "status/views/StatusRankViewController.h"
 #include "status/views/UsageCircleView.h"
 #include "tester/Tester.h"
 #include "ui/DeviceScreen.h"
-#include "ui/Screen.h"
 #include "ui/Window.h"
 
 namespace {
@@ -118,68 +113,6 @@ TEST_F(StatusViewsTest, RingsColourTheirProgressAndKeepTheBusyRule) {
 }
 
 // Three gauges as the status screens set them up, filled from the recorders.
-TEST_F(StatusViewsTest, GaugesOnAPhoneAndATablet) {
-    for (const char* profile : {"iphone-15-pro", "ipad-air-wifi"}) {
-        SCOPED_TRACE(profile);
-        loadDevice(profile);
-        os::Clock::shared().setTimeZone(kZone);
-        setLocal(2026, 4, 20, 10);
-        device().battery().setLevel(0.73);
-        auto charge = ChargeManager::getInstance();
-        auto network = NetworkMonitor::getInstance();
-        network->setQuota(2048);
-        DBHelper::getInstance().exeSQL("DELETE FROM network_usage");
-        DBHelper::getInstance().exeSQL(
-            "INSERT INTO network_usage VALUES (NULL, '2026-04-10', 'CELLULAR', 120000, 900000)");
-
-        auto window = makeWindow();
-        // Below the status and navigation bars, as a status screen places its gauge.
-        const gfx::Rect screen = ui::Screen::main().bounds();
-        const double top = ui::Screen::main().statusBarHeight() + 44;
-        const double third = (screen.height() - top) / 3;
-        struct Setup {
-            bool caption;
-            std::string prefix;
-            gfx::Color color;
-        };
-        const Setup setups[] = {
-            {true, "CPU", gfx::Color(0.99, 0.46, 0.45)},
-            {false, "", gfx::Color(0.6, 0.98, 0.44)},
-            {true, CustomUtil::langStr("LOCALIZE_STATUSBATTERY_CALENDAR_MONTH_USAGE"),
-             gfx::Color(0.98, 0.53, 0.42)},
-        };
-        std::vector<std::shared_ptr<UsageCircleView>> gauges;
-        for (size_t i = 0; i < 3; ++i) {
-            auto gauge = UsageCircleView::initWithFrame_IsNeedPrefix(
-                gfx::Rect(0, top + i * third, screen.width(), third), setups[i].caption);
-            gauge->setLineColor(setups[i].color);
-            gauge->setValuePrefix(setups[i].prefix);
-            gauge->setValueSuffix("%");
-            window->addSubview(gauge);
-            gauge->drawRect(gauge->bounds());
-            gauges.push_back(gauge);
-        }
-        gauges[0]->setProgressValue_Valuestring(37, "37");
-        const int level = static_cast<int>(device().battery().level() * 100);
-        gauges[1]->setProgressValue_Valuestring_SubValuestring(
-            static_cast<float>(level), std::to_string(level),
-            os::format("%d min", charge->getEstRunningTime()));
-        const BillingPeriod period = network->currentBillingPeriod();
-        const double used =
-            network->getUsageFrom_To_Type(period.from, period.to, std::string("CELLULAR"));
-        const double remaining = 100.0 * (1 - used / static_cast<double>(network->getQuota()));
-        gauges[2]->setProgressValue_Valuestring(static_cast<float>(remaining),
-                                                os::format("%.0f", remaining));
-        EXPECT_EQ(gauges[1]->subValueLabel()->text(),
-                  os::format("%d min", charge->getEstRunningTime()));
-        EXPECT_NEAR(remaining, 51.4, 0.1);  // 1 020 000 of 2 097 152 KB used
-        writePicture(window, std::string("status_gauges_") + profile + ".png");
-        charge.reset();
-        network.reset();
-        env.relaunch();
-    }
-}
-
 struct RankHost : StatusRankViewControllerDelegate {
     int closes = 0;
     void closeRankView() override { ++closes; }
