@@ -106,7 +106,7 @@ void StatusCircleView::build() {
             double s = 0.8 * card.width();
             double y = (card.height() - s) / 2;
             if (chartName_) {
-                const double nameTop = b.height() - 1.5 * (R / 2) - card.y();
+                const double nameTop = card.height() - 1.5 * (R / 2);
                 y = 0.1 * card.height();
                 s = std::clamp(nameTop - R / 10 - y, 0.0, s);
             }
@@ -137,9 +137,10 @@ void StatusCircleView::build() {
         valueLabel_->setAttributedText(text);
 
         if (chartName_) {
+            // On the card's lower part, inside the ring, also where the tile is taller than wide.
             const double n = R / 2;
             nameLabel_ =
-                std::make_shared<ui::Label>(gfx::Rect(0, b.height() - 1.5 * n, b.width(), n));
+                std::make_shared<ui::Label>(gfx::Rect(0, card.maxY() - 1.5 * n, b.width(), n));
             nameLabel_->setText(*chartName_);
             nameLabel_->setTextAlignment(gfx::TextAlignment::Center);
             nameLabel_->setFont(namedFont("Helvetica", 0.2 * R));

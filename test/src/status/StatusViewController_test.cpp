@@ -135,6 +135,15 @@ TEST_F(DashboardTest, TheSpecificationsNameStandsClearOfItsPictogram) {
         const gfx::Rect text = name.convertRect(name.textRectForBounds(name.bounds()), &tile);
         EXPECT_GT(icon.height(), tile.bounds().height() / 3);  // still a pictogram, not a dot
         EXPECT_LE(icon.maxY(), text.y()) << "the pictogram runs into the name";
+        // Every name stands inside its tile's ring.
+        for (size_t i = 0; i < 6; ++i) {
+            const auto& other = *screen->tile(i);
+            const auto& label = *other.nameLabel();
+            const gfx::Rect card = other.iconView()->superview()->frame();
+            EXPECT_LE(label.convertRect(label.textRectForBounds(label.bounds()), &other).maxY(),
+                      card.maxY() - other.lineWidth())
+                << i;
+        }
         EXPECT_LE(text.width(), name.bounds().width());
         writeScreenshot(c.picture);
     }
