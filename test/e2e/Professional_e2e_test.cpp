@@ -173,8 +173,8 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
         "The light the camera measured did not rise with the flashlight at these levels: 60%, "
         "100%."}},
       {CheckTypeBatteryCharge, {"failed", "Charging too slowly"}}}},
-    // The dead pixels show on every colour but black; the strip the panel no longer feels runs
-    // through the middles of the edge ring's blocks on both sides, which never go. The battery
+    // The dead pixels show on every colour but black; the strip the panel no longer feels covers
+    // the edge ring's blocks of one row on both sides, which never go. The battery
     // and charger are sound: plugged in when asked, it charges at the normal pace.
     {"iphone-15-pro-cracked",
      13,
