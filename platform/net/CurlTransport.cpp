@@ -51,19 +51,26 @@ struct Sink {
     Headers* headers = nullptr;
     size_t limit = 0;  // of the body in memory; 0: none
     bool tooLarge = false;
+    // Of the body in a file: what the caller needs without an announced length, the most taken,
+    // the length settled at the first byte (0: none), what is written, and whether it was enough.
+    int64_t fileExpected = 0, fileMax = 0, fileLimit = -1, fileWritten = 0;
+    bool enough = false;
     NetworkStatus path = NetworkStatus::Unknown;  // the link the transfer goes over
     // What the silence watch sees: the counts last heard, when anything last came or went (wall
-    // clock), the clock time the request's time-out falls due, and whether it fell due in silence.
+    // clock), the wall time the server kept the transfer waiting before that, the clock time the
+    // request's time-out falls due, and whether it fell due in silence.
     curl_off_t heardDown = -1, heardUp = -1;
     std::chrono::steady_clock::time_point lastHeard = std::chrono::steady_clock::now();
+    std::chrono::duration<double> waitedBefore{0};
     double deadline = 0;
     bool timedOutInSilence = false;
 };
 
 // On a virtual clock a transfer holds the clock still while it waits for its server. A server that
-// sends nothing for this long on the wall clock is taken as one that never answers: the transfer
-// then waits out its time-out in clock seconds, so the time-outs and cut-offs of the app meet it
-// where a person would, instead of after the same time on the wall clock.
+// keeps it waiting this long on the wall clock, in one silence or in many (a byte now and then),
+// is taken as one that never finishes: the transfer then waits out its time-out in clock seconds,
+// so the time-outs and cut-offs of the app meet it where a person would, instead of after the
+// same time on the wall clock.
 constexpr double kSilentServerWallSeconds = 5;
 
 // Waits `seconds` of clock time on the transfer's thread: with a virtual clock the thread is parked
@@ -75,18 +82,57 @@ void waitOnLink(double seconds) {
     (void)never.wait(seconds);
 }
 
-// The received bytes pass the link's bucket before they count.
-void paceReceived(const Sink& sink, size_t bytes) {
-    if (auto* links = os::EnvironmentSlot<NetworkLinks>::madeIfAny())
+// Something came from the server: the wait since the last thing it sent is its doing.
+void heard(Sink& sink) {
+    const auto now = std::chrono::steady_clock::now();
+    sink.waitedBefore += now - sink.lastHeard;
+    sink.lastHeard = now;
+}
+
+// The received bytes take their time on the link before they count. Time parked here is the
+// link's, not the server's.
+void paceReceived(Sink& sink, size_t bytes) {
+    if (auto* links = os::EnvironmentSlot<NetworkLinks>::madeIfAny()) {
         waitOnLink(links->delayFor(sink.path, bytes));
+        sink.lastHeard = std::chrono::steady_clock::now();
+    }
+}
+
+// The length a download's file takes: the announced one, else what the caller needs, never more
+// than its most (0: no limit).
+int64_t fileLimitOf(const Sink& sink) {
+    int64_t limit = sink.fileExpected;
+    if (auto length = headerValue(*sink.headers, "Content-Length")) {
+        try {
+            limit = std::max<int64_t>(0, std::stoll(*length));
+        } catch (...) {
+        }
+    }
+    if (sink.fileMax > 0 && (limit <= 0 || limit > sink.fileMax)) limit = sink.fileMax;
+    return limit;
 }
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     size_t bytes = size * count;
+    heard(*sink);
     if (sink->file) {
+        if (sink->fileLimit < 0) sink->fileLimit = fileLimitOf(*sink);
+        if (sink->fileLimit > 0 &&
+            sink->fileWritten + static_cast<int64_t>(bytes) >= sink->fileLimit) {
+            // All the file takes: the rest is not fetched.
+            const auto take = static_cast<size_t>(sink->fileLimit - sink->fileWritten);
+            sink->file->write(data, static_cast<std::streamsize>(take));
+            if (!*sink->file) return 0;
+            sink->fileWritten += static_cast<int64_t>(take);
+            paceReceived(*sink, take);
+            if (take == bytes) return bytes;  // curl ends the transfer at its announced length
+            sink->enough = true;
+            return 0;
+        }
         sink->file->write(data, static_cast<std::streamsize>(bytes));
         if (!*sink->file) return 0;  // makes curl fail with a write error
+        sink->fileWritten += static_cast<int64_t>(bytes);
     } else if (sink->memory) {
         if (sink->limit && sink->memory->size() + bytes > sink->limit) {
             sink->tooLarge = true;
@@ -101,7 +147,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
 size_t writeHeader(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     size_t bytes = size * count;
-    sink->lastHeard = std::chrono::steady_clock::now();
+    heard(*sink);
     std::string_view line(data, bytes);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (line.rfind("HTTP/", 0) == 0) {
@@ -120,7 +166,8 @@ size_t writeHeader(char* data, size_t size, size_t count, void* user) {
 bool waitedOutSilence(Sink& sink) {
     auto& clock = os::Clock::shared();
     if (!clock.isVirtual() || os::RunLoop::main().isCurrentThread()) return false;
-    const std::chrono::duration<double> silent = std::chrono::steady_clock::now() - sink.lastHeard;
+    const std::chrono::duration<double> silent =
+        sink.waitedBefore + (std::chrono::steady_clock::now() - sink.lastHeard);
     if (silent.count() < kSilentServerWallSeconds) return false;
     // Each step is parked and ends at a clock time of its own, so whatever the app does meanwhile
     // (a cut-off, a cancel) happens at the same clock time on every run.
@@ -135,10 +182,12 @@ bool waitedOutSilence(Sink& sink) {
 int transferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* sink = static_cast<Sink*>(user);
     if (sink->task && sink->task->isCancelled()) return 1;  // aborts the transfer
+    if (ulnow != sink->heardUp) {
+        heard(*sink);  // the server took what was sent
+    }
     if (dlnow != sink->heardDown || ulnow != sink->heardUp) {
         sink->heardDown = dlnow;
         sink->heardUp = ulnow;
-        sink->lastHeard = std::chrono::steady_clock::now();
     } else if (waitedOutSilence(*sink)) {
         return 1;
     }
@@ -273,6 +322,10 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
     char* effective = nullptr;
     curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
     response.url = effective ? effective : request.url;
+    if (code == CURLE_WRITE_ERROR && sink.enough) {
+        code = CURLE_OK;
+        response.cutShort = true;
+    }
     if (code != CURLE_OK) {
         response.error = (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
                              ? TransportError::TooLarge
@@ -368,6 +421,8 @@ std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress 
             Sink sink;
             sink.task = task.get();
             sink.file = &file;
+            sink.fileExpected = request.expectedBytes;
+            sink.fileMax = request.maxBytes;
             auto lastReport = std::make_shared<std::chrono::steady_clock::time_point>();
             auto lastBytes = std::make_shared<int64_t>(-1);
             if (progress) {

@@ -7,10 +7,6 @@
 
 namespace net {
 
-double linkBurstBytes(const LinkSpec& spec) {
-    return std::max(16384.0, spec.bytesPerSecond * 0.05);
-}
-
 NetworkLinks& NetworkLinks::shared() {
     return os::shared<NetworkLinks>();
 }
@@ -36,17 +32,13 @@ double NetworkLinks::delayFor(NetworkStatus path, size_t bytes) {
     auto it = links_.find(path);
     if (it == links_.end() || it->second.bytesPerSecond <= 0) return 0;
     const double rate = it->second.bytesPerSecond;
-    const double burst = linkBurstBytes(it->second);
     const double now = os::Clock::shared().now();
+    // The link saves nothing up while idle: bytes arrive no sooner than the link carries them from
+    // when they were asked for, so no transfer ever measures more than the link's bandwidth.
     Bucket& bucket = buckets_[path];
-    if (bucket.at < 0) {
-        bucket.tokens = burst;
-    } else if (now > bucket.at) {
-        bucket.tokens = std::min(burst, bucket.tokens + (now - bucket.at) * rate);
-    }
-    bucket.at = std::max(bucket.at, now);
-    bucket.tokens -= static_cast<double>(bytes);
-    return bucket.tokens >= 0 ? 0 : -bucket.tokens / rate;
+    const double from = std::max(bucket.busyUntil, now);
+    bucket.busyUntil = from + static_cast<double>(bytes) / rate;
+    return bucket.busyUntil - now;
 }
 
 void NetworkLinks::reset() {

@@ -1,8 +1,8 @@
 #pragma once
 // How fast the device's links carry data: each path (Wi-Fi, cellular) has a bandwidth and a
-// latency, which the transport honours for every request. A token bucket per path on the clock
-// decides when received bytes may count as arrived, so with a virtual clock a download over a
-// 500 KB/s link takes one virtual second per 500 KB however fast the host moves them. The simulated
+// latency, which the transport honours for every request. Each path is busy on the clock for the
+// time its bytes take, so with a virtual clock a download over a 500 KB/s link takes one virtual
+// second per 500 KB however fast the host moves them, from its first byte on. The simulated
 // device sets the links from its profile; a link without a bandwidth is not limited.
 #include <cstddef>
 #include <map>
@@ -28,22 +28,18 @@ class NetworkLinks {
     // The link of the path the device uses now (no network: unlimited, nothing goes anyway).
     LinkSpec currentLink() const;
     // Counts `bytes` as received over `path` now; returns the clock seconds the receiver waits
-    // before they have arrived (0 while the bucket holds them).
+    // before they have arrived (after those of the bytes already on the link).
     double delayFor(NetworkStatus path, size_t bytes);
     // Unlimited links, empty buckets.
     void reset();
 
   private:
     struct Bucket {
-        double tokens = 0;  // bytes that may arrive at once; negative: owed
-        double at = -1;     // clock time of the last refill; -1: never
+        double busyUntil = 0;  // clock time the bytes counted so far have all arrived
     };
     mutable std::mutex mutex_;
     std::map<NetworkStatus, LinkSpec> links_;
     std::map<NetworkStatus, Bucket> buckets_;
 };
-
-// Burst of a link's bucket: 50 ms of its bandwidth, at least 16 KB (one read of the transport).
-double linkBurstBytes(const LinkSpec& spec);
 
 }  // namespace net

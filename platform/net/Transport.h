@@ -28,6 +28,8 @@ inline constexpr double kDefaultTimeout = 60.0;
 // A reply body is held whole in memory, then decoded and logged: a request without a limit of its
 // own takes no more than this.
 inline constexpr size_t kDefaultMaxBodyBytes = 16 * 1024 * 1024;
+// A download without a limit of its own writes no more than this to its file.
+inline constexpr int64_t kDefaultMaxDownloadBytes = 256 * 1024 * 1024;
 
 struct Request {
     std::string method = "GET";
@@ -61,6 +63,8 @@ struct Response {
     TransportError error = TransportError::None;
     std::string errorText;
     std::string url;  // the final address after redirects
+    // A download ended on purpose once it held all its request takes (see DownloadRequest).
+    bool cutShort = false;
 
     bool transportSucceeded() const { return error == TransportError::None; }
     std::string contentType() const;  // the media type, lower case, without parameters
@@ -82,6 +86,12 @@ struct DownloadRequest {
     // Where the body goes; chosen by the caller, never by the server. Written only when the
     // download succeeds; nothing is left there otherwise.
     std::filesystem::path destination;
+    // What the caller needs of a body whose length the server does not announce (0: all of it).
+    int64_t expectedBytes = 0;
+    // The most the file takes, whatever the server announces or sends (0: no limit). A download
+    // that reaches its length (the announced one, else expectedBytes, never more than this) ends
+    // there as a success with Response::cutShort set when the server had more to send.
+    int64_t maxBytes = kDefaultMaxDownloadBytes;
 };
 
 class Transport {

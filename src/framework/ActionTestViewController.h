@@ -1,29 +1,34 @@
 #pragma once
 // The shape of a screen that waits for one event under a countdown: a button pressed, a plug
-// inserted, the phone turned. It sets itself up when it first appears (base view over its own
-// frame, its texts, the action-test layout with the countdown, its picture), then begins watching;
-// the event ends it with `testPassed`, the countdown's end fails it through the base.
+// inserted, the phone turned. It sets itself up each time it is about to appear while its test
+// runs (base view over its own frame, its texts, the action-test layout with the countdown, its
+// picture), then begins watching; the event ends it with `testPassed`, the countdown's end fails
+// it through the base. A screen with something to do only once guards it itself.
 //
 // A new screen defines `initString` (its texts through `setupString`), may draw in `drawPicture`
 // and starts watching in `beginTest`; `stopTest` (the base's first) ends what it watches.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/TestViewController.h"
 #include "gfx/Geometry.h"
 
 namespace ui {
 class Label;
-}
+class Layer;
+class View;
+}  // namespace ui
 
 class ActionTestViewController : public TestViewController {
   public:
-    // The base's, then the set-up on the first appearance (or on each, when the screen asks so).
+    // The base's, then the set-up.
     void viewWillAppear(bool animated) override;
     // Stops what the screen watches (`stopTest`), then the base's close.
     void closePressed() override;
 
-    // Base view over the view's frame, `initString`, the layout, `drawPicture`, `beginTest`.
+    // Base view over the view's frame, `initString`, the layout, `drawPicture`, `beginTest`; the
+    // views and layers those two added last time are taken away first.
     virtual void setupView();
     bool isSetUp() const { return setUp_; }
 
@@ -43,10 +48,10 @@ class ActionTestViewController : public TestViewController {
     virtual void drawPicture() {}
     // Starts watching for the event.
     virtual void beginTest() {}
-    // Screens whose preparation is asked anew at every appearance answer true.
-    virtual bool setsUpAtEveryAppearance() const { return false; }
 
   private:
     bool setUp_ = false;
     std::shared_ptr<ui::Label> instructionLabel_;
+    std::vector<std::shared_ptr<ui::View>> pictureViews_;
+    std::vector<std::shared_ptr<ui::Layer>> pictureLayers_;
 };

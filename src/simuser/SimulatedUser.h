@@ -94,6 +94,7 @@ class SimulatedUser {
     // A skill closed the single test it could take no further; `why`, in the screen's words, is
     // what the run reports for it.
     void closedTestBecause(std::string why) { closedWhy_ = std::move(why); }
+    const std::string& closedWhy() const { return closedWhy_; }
 
   private:
     // Settles, once, how the user answers the permission prompts, before their first action.

@@ -100,8 +100,8 @@ const ProfileCase kProfiles[] = {
     // (its picture does not change, no face shows) and a dead telephoto camera. The short line
     // of dead pixels lies in the strip the panel no longer feels: the person sees it on the white
     // stage and marks it by tapping just beside it. That strip lies away from the multi-touch
-    // circles, but across the middle of a row of dead-zone blocks, which never go however often
-    // the person wipes them (Touch Dead Zones).
+    // circles, but over a whole row of dead-zone blocks, which never go however often the person
+    // wipes them (Touch Dead Zones).
     {"iphone-15-pro-cracked",
      {CheckTypeDeadPixel, CheckTypeFaceID, CheckTypeLidar, CheckTypeCameraFront, CheckTypeFrontFace,
       CheckTypeCameraBackTelephoto, CheckTypeDeadZone},

@@ -33,8 +33,10 @@ constexpr const char* kProPassword = "pro-s3cret-Pw";
 constexpr const char* kHealthyProfile = "iphone-15-pro";
 constexpr size_t kSpeedFileBytes = 200 * 1024;
 
-// The maker's and the partner's servers as a professional run on `profile` needs them.
-void serveProfessional(LoopbackServer& server, const std::string& profile) {
+// The maker's and the partner's servers as a professional run on `profile` needs them; with a
+// cellular speed standard (KB/s) when `cellStandard` is positive.
+void serveProfessional(LoopbackServer& server, const std::string& profile,
+                       double cellStandard = 0) {
     serveMaker(server);
     // The maker's standards for the strict audio tests and the Wi-Fi speed, as its server sends
     // them for the profile's model (the audio one the app ships): every play of the professional
@@ -45,8 +47,9 @@ void serveProfessional(LoopbackServer& server, const std::string& profile) {
     const auto standard = os::file::read(*os::Sandbox::shared().resourcePath(
         "standards/" + TestSpec::soundStandardsFileName(model.value("modelIdentifier", "")) +
         ".json"));
-    const os::Value deviceConfig = {{"AUDIO_STANDARD", os::parseJSON(standard.value_or("{}"))},
-                                    {"SPEEDWIFI_STANDARD", {{"DOWNLOAD", 42}}}};
+    os::Value deviceConfig = {{"AUDIO_STANDARD", os::parseJSON(standard.value_or("{}"))},
+                              {"SPEEDWIFI_STANDARD", {{"DOWNLOAD", 42}}}};
+    if (cellStandard > 0) deviceConfig["SPEEDCELL_STANDARD"] = {{"DOWNLOAD", cellStandard}};
     server.route("GET", "/api/kvp_device/device_config",
                  LoopbackServer::Reply::with(200, deviceConfig.dump()));
     // One speed-test site, served at 400 KB/s: the Wi-Fi test measures the loopback link.
@@ -144,6 +147,10 @@ struct ProfessionalProfileCase {
     const char* profile;
     size_t tests;  // on the model's professional list
     std::map<CheckType, std::pair<const char*, const char*>> notPassing;
+    // A shipped healthy profile worn further for the case: its `faults` (JSON), and the cellular
+    // speed standard the maker's server sends (KB/s; 0: none).
+    const char* faults = nullptr;
+    double cellStandard = 0;
 };
 
 const ProfessionalProfileCase kProfessionalProfiles[] = {
@@ -173,8 +180,8 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
         "The light the camera measured did not rise with the flashlight at these levels: 60%, "
         "100%."}},
       {CheckTypeBatteryCharge, {"failed", "Charging too slowly"}}}},
-    // The dead pixels show on every colour but black; the strip the panel no longer feels runs
-    // through the middles of the edge ring's blocks on both sides, which never go. The battery
+    // The dead pixels show on every colour but black; the strip the panel no longer feels covers
+    // the edge ring's blocks of one row on both sides, which never go. The battery
     // and charger are sound: plugged in when asked, it charges at the normal pace.
     {"iphone-15-pro-cracked",
      13,
@@ -223,6 +230,20 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
      13,
      {{CheckTypeNFCPro, {"failed", "No tag was read."}},
       {CheckTypeGPSPro, {"failed", "Your location could not be determined."}}}},
+    // A speaker 2 dB weaker is within the loudness standards: every audio row passes. A cellular
+    // link of 16 KB/s measures no more than that from its first byte, under the maker's 17.
+    {"iphone-15-pro",
+     13,
+     {{CheckTypeCellularPro, {"failed", "below the standard of 17.00 KB/s"}}},
+     R"({"speaker": {"gainDb": -2}, "cellular": {"bandwidthKBps": 16}})",
+     17},
+    // An earpiece 8 dB weaker fails its basic check before any volume is judged; the row names it,
+    // and nothing else fails.
+    {"iphone-15-pro",
+     13,
+     {{CheckTypeReceiverPro,
+       {"failed", "The Earpiece failed the basic sound check, so no volume was judged."}}},
+     R"({"receiver": {"gainDb": -8}})"},
 };
 
 // Every profile that ships has its row above, but the healthy one, which has a run of its own.
@@ -233,7 +254,8 @@ TEST_F(ProfessionalCommandTest, EveryShippedProfileHasItsExpectations) {
         if (entry.path().extension() == ".json") shipped.insert(entry.path().stem().string());
     std::set<std::string> covered = {kHealthyProfile};
     for (const auto& c : kProfessionalProfiles)
-        EXPECT_TRUE(covered.insert(c.profile).second) << c.profile << " has two rows";
+        if (!c.faults)
+            EXPECT_TRUE(covered.insert(c.profile).second) << c.profile << " has two rows";
     EXPECT_EQ(shipped, covered);
 }
 
@@ -242,8 +264,17 @@ class ProfessionalProfileTest : public ProfessionalCommandTest,
 
 TEST_P(ProfessionalProfileTest, FailsOnlyWhatItsFaultsTouchAndTheRunGoesOn) {
     const ProfessionalProfileCase& c = GetParam();
-    serveProfessional(server, c.profile);  // the standards for its model
-    const AppRun run = runApp(arguments("data", withAccount(), c.profile), true);
+    serveProfessional(server, c.profile, c.cellStandard);  // the standards for its model
+    std::string device = c.profile;
+    if (c.faults) {
+        os::Value profile = os::parseJSON(*os::file::read(
+            *os::Sandbox::shared().resourcePath(std::string("devices/") + c.profile + ".json")));
+        const os::Value faults = os::parseJSON(c.faults);
+        for (const auto& [part, fault] : faults.items()) profile["faults"][part] = fault;
+        device = (env.home() / "worn.json").string();
+        os::file::writeAtomically(device, profile.dump());
+    }
+    const AppRun run = runApp(arguments("data", withAccount(), "'" + device + "'"), true);
     ASSERT_EQ(run.status, 0) << run.output;
     const auto rows = tableRows(run.output);
     EXPECT_EQ(rows.size(), c.tests) << run.output;
@@ -267,6 +298,7 @@ void PrintTo(const ProfessionalProfileCase& c, std::ostream* os) {
 
 std::string professionalProfileName(const testing::TestParamInfo<ProfessionalProfileCase>& info) {
     std::string name = info.param.profile;
+    if (info.param.faults) name += "_worn_further";
     std::replace(name.begin(), name.end(), '-', '_');
     return name;
 }
@@ -284,6 +316,8 @@ KV_PROFESSIONAL_PROFILE(IpodTouch7Worn, 5);
 KV_PROFESSIONAL_PROFILE(Iphone15ProAged, 6);
 KV_PROFESSIONAL_PROFILE(Iphone15ProWorn, 7);
 KV_PROFESSIONAL_PROFILE(Iphone15ProWaterDamaged, 8);
+KV_PROFESSIONAL_PROFILE(Iphone15ProWeakSpeakerSlowCellular, 9);
+KV_PROFESSIONAL_PROFILE(Iphone15ProWeakEarpiece, 10);
 #undef KV_PROFESSIONAL_PROFILE
 
 }  // namespace

@@ -118,6 +118,13 @@ LoopbackServer::Reply LoopbackServer::Reply::stalled(double clockSeconds) {
     return reply;
 }
 
+LoopbackServer::Reply LoopbackServer::Reply::endlessBody(size_t announcedLength) {
+    Reply reply = with(200, std::string(16384, 'e'), "application/octet-stream");
+    reply.endless = true;
+    reply.announcedLength = announcedLength;
+    return reply;
+}
+
 namespace {
 
 // Moves a virtual clock on by `seconds` of wire time.
@@ -172,6 +179,21 @@ struct LoopbackServer::Impl {
         }
         out.status = reply.status;
         for (const auto& [key, value] : reply.headers) out.set_header(key, value);
+        if (reply.endless) {
+            auto piece = std::make_shared<std::string>(std::move(reply.body));
+            auto provide = [piece](size_t offset, httplib::DataSink& sink) {
+                const size_t at = offset % piece->size();
+                return sink.write(piece->data() + at, piece->size() - at);
+            };
+            if (reply.announcedLength > 0)
+                out.set_content_provider(reply.announcedLength, reply.contentType,
+                                         [provide](size_t offset, size_t, httplib::DataSink& sink) {
+                                             return provide(offset, sink);
+                                         });
+            else
+                out.set_chunked_content_provider(reply.contentType, provide);
+            return;
+        }
         if (reply.bytesPerSecond > 0) {
             auto body = std::make_shared<std::string>(std::move(reply.body));
             const double rate = reply.bytesPerSecond;

@@ -33,6 +33,10 @@ class LoopbackServer {
         double bytesPerSecond = 0;
         // Clock seconds that pass before a silent server (hang) stops moving the clock.
         double stallSeconds = 0;
+        // Sends its body again and again until the client goes: without a length (chunked), or
+        // announcing `announcedLength` bytes when it is positive.
+        bool endless = false;
+        size_t announcedLength = 0;
 
         static Reply with(int status, std::string body,
                           std::string contentType = "application/json");
@@ -41,6 +45,8 @@ class LoopbackServer {
         static Reply throttled(std::string body, double bytesPerSecond);
         // A dead server: answers nothing while `clockSeconds` pass, then hangs.
         static Reply stalled(double clockSeconds);
+        // A body that never ends (see `endless`).
+        static Reply endlessBody(size_t announcedLength = 0);
     };
     using Handler = std::function<Reply(const Request&)>;
     enum class Scheme { Http, Https };

@@ -21,7 +21,44 @@ namespace {
 // The basic check type of each frequency test type.
 constexpr std::array<CheckType, 8> kBasicCheckTypes = {4, 31, 3, 25, 32, 98, 36, 37};
 
+// The name of the part behind a frequency test type, as the lists show it.
+std::string partName(const os::Value& frequencyTestType) {
+    const int64_t type = os::intValue(frequencyTestType);
+    if (type < 0 || type >= static_cast<int64_t>(kBasicCheckTypes.size())) return "?";
+    return TestUtil::getTestName(kBasicCheckTypes[static_cast<size_t>(type)]);
+}
+
 }  // namespace
+
+std::string FrequencyProTestViewController::failedPlaysReason(const os::Value& rawData) {
+    const os::Value records =
+        rawData.is_object() ? rawData.value("RECORDS", os::Value()) : os::Value();
+    if (!records.is_array()) return "";
+    const os::Value* first = nullptr;
+    int failed = 0;
+    for (const os::Value& record : records) {
+        if (!record.is_object() || record.value("RESULT", true)) continue;
+        ++failed;
+        if (!first) first = &record;
+    }
+    // A play without a standard to hold it to has no band to name.
+    if (!first || !first->contains("STD_MEAN") || !first->contains("STD_SD")) return "";
+    const double mean = os::doubleValue((*first)["STD_MEAN"]);
+    const double sd = os::doubleValue((*first)["STD_SD"]);
+    const auto measured =
+        static_cast<int>(os::intValue(first->value("MAIN_DECIBEL", os::Value(0))));
+    const double off = measured < mean - sd ? mean - sd - measured : measured - (mean + sd);
+    return os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_FAILED_PLAY"),
+                      partName(rawData.value("SS", os::Value(-1))),
+                      partName(rawData.value("MIC", os::Value(-1))), os::format("%d", measured),
+                      os::format("%d", os::intValue(first->value("FREQUENCY", os::Value(0)))),
+                      os::format("%.1f", os::doubleValue(first->value("VOLUME", os::Value(0)))),
+                      os::format("%.1f", off), os::format("%.1f", mean - sd),
+                      os::format("%.1f", mean + sd)) +
+           " " +
+           os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_FAILED_PLAYS"), failed,
+                      static_cast<int>(records.size()));
+}
 
 std::shared_ptr<FrequencyProTestViewController>
 FrequencyProTestViewController::initWIthFrequencyTestType(int64_t frequencyTestType) {
@@ -176,6 +213,10 @@ void FrequencyProTestViewController::nextStage() {
 
 void FrequencyProTestViewController::basicCompletion(CheckScore score) {
     if (score != 100) {
+        strDict_[kTestStringFailedMessage] =
+            os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_FAILED_BASIC"),
+                       TestUtil::getTestName(basicCheckType_));
+        setupString(strDict_);
         testFailedDirectly();
         return;
     }
@@ -327,6 +368,13 @@ void FrequencyProTestViewController::strictCompletion(CheckScore score,
         frequencyScores_[i] = static_cast<CheckScore>(os::intValue(scores[i]));
     testScore_ = score;
     comment_ = comment;
+    // Which part, at which volume and by how much: the first play outside its band.
+    if (score != 100) {
+        if (const std::string why = failedPlaysReason(raw); !why.empty()) {
+            strDict_[kTestStringFailedMessage] = why;
+            setupString(strDict_);
+        }
+    }
     while (stage_ < itemNumber_) {
         ++stage_;
         nextStage();

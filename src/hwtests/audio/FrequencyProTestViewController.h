@@ -52,6 +52,9 @@ class FrequencyProTestViewController : public TestProViewController {
     void basicCompletion(CheckScore score);
     void strictCompletion(CheckScore score, const std::string& comment);
     void plotLastRecord(const os::Value& rawData);
+    // What a failed strict run says: the parts, the first play outside the standard (level,
+    // frequency, volume, how far out, the band) and how many plays were; empty without one.
+    static std::string failedPlaysReason(const os::Value& rawData);
 
     // ---- state for tests ----
     int64_t frequencyTestType() const { return frequencyTestType_; }
@@ -65,6 +68,8 @@ class FrequencyProTestViewController : public TestProViewController {
         audioDeviceStates_ = std::move(states);
     }
     int32_t testScore() const { return testScore_; }
+    // The strict operator's raw-data record as last seen.
+    const os::Value& soundRawData() const { return soundRawData_; }
     // The points plotted on each series (for tests and the log).
     const std::array<std::vector<gfx::Point>, 4>& plotted() const { return plotted_; }
 

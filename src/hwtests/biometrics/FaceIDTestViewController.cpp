@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "camera/CaptureDevice.h"
 #include "camera/PixelBuffer.h"
@@ -16,6 +18,7 @@
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Queue.h"
+#include "os/SystemLog.h"
 #include "ui/AlertController.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -96,6 +99,9 @@ void FaceIDTestViewController::initString() {
 }
 
 void FaceIDTestViewController::drawPicture() {
+    // Set up again: the camera starts afresh with the new picture.
+    stopCapture();
+    checksStarted_ = false;
     {
         std::lock_guard lock(barrierForDepthData_);
         depthDataCount_ = countOfValidFaceDepthData_ = 0;
@@ -124,6 +130,7 @@ void FaceIDTestViewController::drawPicture() {
     depthInfoTextView_->setFont(gfx::Font::systemFont(CustomSetting::scaledSizeOf(10)));
     depthInfoTextView_->setNumberOfLines(0);
     const bool admin = CustomSetting::sharedInstance().isAdministrator();
+    showsDepth_ = admin;
     depthImageView_->setHidden(!admin);
     depthInfoTextView_->setHidden(!admin);
     mainContainer_->addSubview(depthImageView_);
@@ -133,6 +140,11 @@ void FaceIDTestViewController::drawPicture() {
     faceSquareView_->layer().setBorderWidth(2);
     faceSquareView_->setHidden(true);
     mainContainer_->addSubview(faceSquareView_);
+    faceSquareViewOnDepth_ = std::make_shared<ui::View>();
+    faceSquareViewOnDepth_->layer().setBorderColor(gfx::Color{1, 0, 0, 1});
+    faceSquareViewOnDepth_->layer().setBorderWidth(1);
+    faceSquareViewOnDepth_->setHidden(true);
+    depthImageView_->addSubview(faceSquareViewOnDepth_);
     bringCloseButtonToFront();
     mainContainerFrame_ = mainContainer_->frame();
     CustomSetting::showInfoOnMonitorWithType_info(0, "setupObjects done");
@@ -284,13 +296,87 @@ void FaceIDTestViewController::depthDataOutput_didOutputDepthData_timestamp_conn
         ++depthDataCount_;
         face = faceBounds_;
     }
-    const DepthStats stats = examineDepth(*depthData.depthDataMap(), face);
+    const camera::PixelBuffer& map = *depthData.depthDataMap();
+    const DepthStats stats = examineDepth(map, face);
+    uint64_t frames = 0, valid = 0;
     {
         std::lock_guard lock(barrierForDepthData_);
         latest_ = stats;
         if (stats.valid()) ++countOfValidFaceDepthData_;
+        frames = depthDataCount_;
+        valid = countOfValidFaceDepthData_;
+    }
+    if (showsDepth_) {
+        const std::string text = statisticsText(map, stats, frames, valid);
+        {
+            std::lock_guard lock(depthImageLock_);
+            depthImage_ = depthPicture(map);
+        }
+        std::weak_ptr<FaceIDTestViewController> weak =
+            std::static_pointer_cast<FaceIDTestViewController>(shared_from_this());
+        os::Queue::main().async([weak, text] {
+            auto self = weak.lock();
+            if (!self || !self->depthImageView_) return;
+            {
+                std::lock_guard lock(self->depthImageLock_);
+                self->depthImageView_->setImage(self->depthImage_);
+            }
+            self->depthInfoTextView_->setText(text);
+        });
     }
     depthBusy_ = false;
+}
+
+void FaceIDTestViewController::depthDataOutput_didDropDepthData_timestamp_connection_reason(
+    camera::DepthDataOutput&, const camera::DepthData&, double, const camera::CaptureConnection&,
+    DropReason reason) {
+    os::SystemLog::shared().write(os::format("%s: %d", __func__, static_cast<int>(reason)));
+}
+
+void FaceIDTestViewController::captureOutput_didOutputSampleBuffer_fromConnection(
+    camera::VideoDataOutput&, const camera::SampleBuffer& sampleBuffer,
+    const camera::CaptureConnection&) {
+    if (pixelFormatLogged_.exchange(true) || !sampleBuffer.imageBuffer()) return;
+    const uint32_t format = sampleBuffer.imageBuffer()->pixelFormatType();
+    const char* name = format == camera::kPixelFormat420YpCbCr8BiPlanarVideoRange ? "NV12"
+                       : format == camera::kPixelFormat422YpCbCr8                 ? "UYUY422"
+                                                                                  : "RGB32";
+    os::SystemLog::shared().write(os::format("Capture pixel format=%s", name));
+}
+
+std::string FaceIDTestViewController::statisticsText(const camera::PixelBuffer& map,
+                                                     const DepthStats& stats, uint64_t frames,
+                                                     uint64_t validFrames) {
+    const int w = map.width(), h = map.height();
+    std::string text;
+    if (w > 0 && h > 0)
+        text =
+            os::format("P1: %.3f\nP2: %.3f\nP3: %.3f\nP4: %.3f\n", depthAt(map, 0, 0),
+                       depthAt(map, h - 1, 0), depthAt(map, 0, w - 1), depthAt(map, h - 1, w - 1));
+    text += os::format(
+        "Nan Depth: %d (%.1f%%)\nNan Depth On Face: %d (%.1f%%)\nCount Of Depth Data: %lu\nCount "
+        "Of Valid Face Depth Data: %lu\n",
+        stats.nan, stats.percentNan, stats.nanOnFace, stats.percentNanOnFace,
+        static_cast<unsigned long>(frames), static_cast<unsigned long>(validFrames));
+    return text;
+}
+
+gfx::Image FaceIDTestViewController::depthPicture(const camera::PixelBuffer& map) {
+    const int w = map.width(), h = map.height();
+    if (w <= 0 || h <= 0) return {};
+    // The map's rows become the picture's columns (the camera's landscape turned to portrait).
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 255);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const float depth = depthAt(map, r, c);
+            const uint8_t grey =
+                std::isnan(depth) ? 0 : static_cast<uint8_t>(std::clamp(depth, 0.0f, 1.0f) * 255);
+            uint8_t* px =
+                &rgba[(static_cast<size_t>(c) * static_cast<size_t>(h) + static_cast<size_t>(r)) *
+                      4];
+            px[0] = px[1] = px[2] = grey;
+        }
+    return gfx::Image::fromRGBA(h, w, rgba.data());
 }
 
 void FaceIDTestViewController::captureOutput_didOutputMetadataObjects_fromConnection(
@@ -303,16 +389,26 @@ void FaceIDTestViewController::captureOutput_didOutputMetadataObjects_fromConnec
     if (face == objects.end()) {
         faceBounds_ = {};
         if (faceSquareView_) faceSquareView_->setHidden(true);
+        if (faceSquareViewOnDepth_) faceSquareViewOnDepth_->setHidden(true);
         return;
     }
     isFaceDetected_ = true;
     faceBounds_ = {face->x, face->y, face->width, face->height};
-    const double cw = mainContainerFrame_.width(), ch = mainContainerFrame_.height();
+    const bool admin = CustomSetting::sharedInstance().isAdministrator();
+    // The camera's landscape axes turned to the portrait screen.
+    const auto turned = [&face](double width, double height) {
+        return gfx::Rect{face->y * width, face->x * height, face->height * width,
+                         face->width * height};
+    };
     if (faceSquareView_) {
-        // The camera's landscape axes turned to the portrait screen.
         faceSquareView_->setFrame(
-            {face->y * cw, face->x * ch, face->height * cw, face->width * ch});
-        faceSquareView_->setHidden(!CustomSetting::sharedInstance().isAdministrator());
+            turned(mainContainerFrame_.width(), mainContainerFrame_.height()));
+        faceSquareView_->setHidden(!admin);
+    }
+    if (faceSquareViewOnDepth_ && depthImageView_) {
+        const gfx::Rect depth = depthImageView_->bounds();
+        faceSquareViewOnDepth_->setFrame(turned(depth.width(), depth.height()));
+        faceSquareViewOnDepth_->setHidden(!admin);
     }
 }
 
@@ -331,12 +427,6 @@ void FaceIDTestViewController::checkDepthData() {
                        static_cast<unsigned long>(frames), static_cast<unsigned long>(valid),
                        std::string(face ? "O" : "X"), latest_.nanOnFace, latest_.pointsOnFace,
                        latest_.percentNanOnFace, latest_.points, latest_.nan, latest_.percentNan));
-        if (depthInfoTextView_ && !depthInfoTextView_->isHidden())
-            depthInfoTextView_->setText(os::format(
-                "Nan Depth: %d (%.1f%%)\nNan Depth On Face: %d (%.1f%%)\nCount Of Depth Data: "
-                "%lu\nCount Of Valid Face Depth Data: %lu\n",
-                latest_.nan, latest_.percentNan, latest_.nanOnFace, latest_.percentNanOnFace,
-                static_cast<unsigned long>(frames), static_cast<unsigned long>(valid)));
     }
     if (valid >= kValidFrames) {
         CustomSetting::showInfoOnMonitorWithType_info(
@@ -376,7 +466,35 @@ void FaceIDTestViewController::failedToCheckDepthData() {
         CustomSetting::showInfoOnMonitorWithType_info(
             5, "Face ID failed. Unable to initialize depth camera.");
     }
-    initializationFailed();
+    if (!CustomSetting::sharedInstance().isAdministrator()) {
+        initializationFailed();
+        return;
+    }
+    offerAdministratorChoice();
+}
+
+void FaceIDTestViewController::offerAdministratorChoice() {
+    stopCountdownTimer();
+    std::weak_ptr<FaceIDTestViewController> weak =
+        std::static_pointer_cast<FaceIDTestViewController>(shared_from_this());
+    CustomSetting::warnWithMessage_withSetup_presentingViewController(
+        "Special treatment for admin.",
+        [weak](ui::AlertController& alert) {
+            alert.addAction(ui::AlertAction::actionWithTitle_style_handler(
+                "Failed As Normal Procedure", ui::AlertActionStyle::Default,
+                [weak](ui::AlertAction&) {
+                    if (auto self = weak.lock(); self && !self->hasEnded())
+                        self->initializationFailed();
+                }));
+            // The administrator stays to look at the camera and depth pictures; no countdown
+            // ends it now, only the close button.
+            alert.addAction(ui::AlertAction::actionWithTitle_style_handler(
+                "Ignore Failure", ui::AlertActionStyle::Default, [weak](ui::AlertAction&) {
+                    if (auto self = weak.lock(); self && self->faceImageView_)
+                        self->faceImageView_->setHidden(true);
+                }));
+        },
+        alertPresenter());
 }
 
 void FaceIDTestViewController::initializationFailed() {

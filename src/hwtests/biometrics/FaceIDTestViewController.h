@@ -8,10 +8,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "camera/CaptureSession.h"
 #include "framework/ActionTestViewController.h"
+#include "gfx/Image.h"
 #include "os/Timer.h"
 
 namespace os {
@@ -54,9 +56,13 @@ class FaceIDTestViewController : public ActionTestViewController,
     void stopCapture();
     void stopTest() override;
 
+    // Video frames are not examined; the first one's pixel format goes to the console.
     void captureOutput_didOutputSampleBuffer_fromConnection(
-        camera::VideoDataOutput&, const camera::SampleBuffer&,
-        const camera::CaptureConnection&) override {}
+        camera::VideoDataOutput& output, const camera::SampleBuffer& sampleBuffer,
+        const camera::CaptureConnection& connection) override;
+    void depthDataOutput_didDropDepthData_timestamp_connection_reason(
+        camera::DepthDataOutput& output, const camera::DepthData& depthData, double timestamp,
+        const camera::CaptureConnection& connection, DropReason reason) override;
     void depthDataOutput_didOutputDepthData_timestamp_connection(
         camera::DepthDataOutput& output, const camera::DepthData& depthData, double timestamp,
         const camera::CaptureConnection& connection) override;
@@ -64,10 +70,25 @@ class FaceIDTestViewController : public ActionTestViewController,
         camera::MetadataOutput& output, const std::vector<camera::MetadataFaceObject>& objects,
         const camera::CaptureConnection& connection) override;
 
+    // The administrator's statistics of one depth frame: its four corner depths, then the
+    // missing depth over the frame and on the face, and the counts so far.
+    static std::string statisticsText(const camera::PixelBuffer& map, const DepthStats& stats,
+                                      uint64_t frames, uint64_t validFrames);
+    // The depth map as a grey picture turned to the portrait screen (nearer is darker; no depth
+    // is black).
+    static gfx::Image depthPicture(const camera::PixelBuffer& map);
+
     uint64_t depthDataCount() const;
     uint64_t validFaceDepthCount() const;
     bool isFaceDetected() const;
     bool isCapturing() const { return avCaptureSession_ != nullptr; }
+    const std::shared_ptr<ui::ImageView>& depthImageView() const { return depthImageView_; }
+    const std::shared_ptr<ui::Label>& depthInfoTextView() const { return depthInfoTextView_; }
+    const std::shared_ptr<ui::View>& faceSquareView() const { return faceSquareView_; }
+    const std::shared_ptr<ui::View>& faceSquareViewOnDepth() const {
+        return faceSquareViewOnDepth_;
+    }
+    const std::shared_ptr<ui::ImageView>& faceImageView() const { return faceImageView_; }
 
   protected:
     void initString() override;
@@ -77,7 +98,10 @@ class FaceIDTestViewController : public ActionTestViewController,
   private:
     void setupCameraPreviewView();
 
-    std::shared_ptr<ui::View> mainContainer_, cameraView_, faceSquareView_;
+    // Administrators choose between the failure and staying on the screen.
+    void offerAdministratorChoice();
+
+    std::shared_ptr<ui::View> mainContainer_, cameraView_, faceSquareView_, faceSquareViewOnDepth_;
     std::shared_ptr<ui::ImageView> faceImageView_, depthImageView_;
     std::shared_ptr<ui::Label> depthInfoTextView_;
     gfx::Rect mainContainerFrame_;
@@ -96,4 +120,9 @@ class FaceIDTestViewController : public ActionTestViewController,
     bool isFaceDetected_ = false;
     gfx::Rect faceBounds_;  // under barrierForDepthData_ too
     std::atomic<bool> depthBusy_{false};
+    // Read on the frame queue: the administrator's depth picture and statistics are shown.
+    std::atomic<bool> showsDepth_{false};
+    std::atomic<bool> pixelFormatLogged_{false};
+    std::mutex depthImageLock_;
+    gfx::Image depthImage_;  // under depthImageLock_
 };

@@ -104,6 +104,7 @@ void HomeBtnTestViewController::beginTest() {
     std::weak_ptr<HomeBtnTestViewController> weak =
         std::static_pointer_cast<HomeBtnTestViewController>(shared_from_this());
     auto& center = os::NotificationCenter::defaultCenter();
+    tokens_.clear();  // those of an earlier appearance
     // Any loss of focus (the notification shade, a call, a system alert) only resigns active;
     // the home button sends the app to the background. Locking does too, but says so first.
     tokens_.push_back(center.addObserver(ui::kApplicationProtectedDataWillBecomeUnavailable,

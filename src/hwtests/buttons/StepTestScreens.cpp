@@ -9,6 +9,7 @@
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Queue.h"
+#include "os/SystemLog.h"
 #include "ui/Application.h"
 #include "ui/ImageView.h"
 
@@ -72,6 +73,7 @@ void VolumeBtnTestViewController::beginTest() {
 }
 
 void VolumeBtnTestViewController::checkVolume(float volume) {
+    os::SystemLog::shared().write(os::format("volume = %f", volume));
     CustomSetting::showInfoOnMonitorWithFormat("Volume = %f", volume);
     if (volume < preVolLV_)
         checkVolumeWithUpDown(-1);
@@ -86,6 +88,7 @@ void VolumeBtnTestViewController::checkVolumeWithUpDown(int direction) {
     resetCounter();
     if (volIinit_) {
         // The first change is the screen's own move to the middle.
+        os::SystemLog::shared().write("volinit is YES.");
         volIinit_ = false;
         return;
     }
@@ -122,6 +125,7 @@ void VolumeBtnTestViewController::checkVolumeWithUpDown(int direction) {
 }
 
 void VolumeBtnTestViewController::updateObjects() {
+    os::SystemLog::shared().write("updateObjects");
     const char* picture = "CustomImageTestVolumeUpButton";
     const char* text = "LOCALIZE_VOLBTN_HINT_UP";
     if (firstPressDate_) {

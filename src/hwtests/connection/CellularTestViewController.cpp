@@ -5,6 +5,7 @@
 #include "core/DBHelper.h"
 #include "hwtests/connection/ConnectionProbe.h"
 #include "hwtests/connection/ConnectionTexts.h"
+#include "os/Format.h"
 
 namespace {
 constexpr const char* kCellularPrefix = "LOCALIZE_CELLULARTEST";
@@ -69,9 +70,17 @@ void CellularTestViewController::runStage(int32_t stage) {
                     self->advance();
             };
             after(kStageDelay, step);
-            ConnectionProbe::lookUpPublicAddress([weak, step](const std::string& address) {
+            ConnectionProbe::lookUpPublicAddress([weak,
+                                                  step](const ConnectionProbe::AddressLookup& l) {
                 if (auto self = std::static_pointer_cast<CellularTestViewController>(weak.lock())) {
-                    self->IP_ = address;
+                    self->IP_ = l.address;
+                    // Asked over a working data path, the services themselves gave nothing.
+                    if (l.address == "-" && !l.offline && !l.unanswered.empty()) {
+                        std::string services;
+                        for (const std::string& service : l.unanswered)
+                            services += (services.empty() ? "" : ", ") + service;
+                        self->unansweredServices_ = services;
+                    }
                     step();
                 }
             });
@@ -103,10 +112,15 @@ bool CellularTestViewController::isPassed() const {
 void CellularTestViewController::endPressed() {
     if (stage() < stageCount() || hasEnded()) return;
     DBHelper::getInstance().exeSQL("UPDATE phone_info SET value=? WHERE key='CELLULAR_IP'", {IP_});
-    if (isPassed())
+    if (isPassed()) {
         testPassed();
-    else
+    } else if (isNetAvail_ && !unansweredServices_.empty()) {
+        // A service that does not answer says nothing of the radio: no score either way.
+        testUnavailableWithReason(os::format(
+            CustomUtil::langStr("LOCALIZE_CELLULARTEST_SERVICES_SILENT"), unansweredServices_));
+    } else {
         testFailed();
+    }
 }
 
 void CellularTestViewController::stopTest() {

@@ -1,7 +1,8 @@
 #pragma once
 // The cellular connection test (check type 20): once the device can use mobile data, three stages
 // look the public address up over it and count the cellular interfaces' new errors; it passes when
-// a public address came back, which it keeps as CELLULAR_IP.
+// a public address came back, which it keeps as CELLULAR_IP. When the address services themselves
+// did not answer over a working data path, it ends without a score and names them.
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,8 @@ class CellularTestViewController : public ItemListTestViewController {
     int32_t stageCountForTests() const { return stageCount(); }
 
     const std::string& IP() const { return IP_; }
+    // The services that gave no address over a working data path, as the notice names them.
+    const std::string& unansweredServices() const { return unansweredServices_; }
 
   protected:
     void initString() override;
@@ -32,5 +35,6 @@ class CellularTestViewController : public ItemListTestViewController {
     bool hasEnabled_ = false;
     bool isNetAvail_ = false;
     std::string IP_ = "-";
+    std::string unansweredServices_;
     uint64_t errPacket_ = 0;
 };

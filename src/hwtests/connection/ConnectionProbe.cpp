@@ -9,6 +9,8 @@
 #include "hw/Device.h"
 #include "hw/SystemInfo.h"
 #include "net/Transport.h"
+#include "net/Url.h"
+#include "os/Format.h"
 
 namespace ConnectionProbe {
 
@@ -72,26 +74,49 @@ std::optional<std::string> addressFromPage(const std::string& html) {
     return std::nullopt;
 }
 
-void lookUpPublicAddress(std::function<void(const std::string& address)> done) {
-    auto finish = std::make_shared<std::function<void(const std::string&)>>(std::move(done));
+void lookUpPublicAddress(std::function<void(const AddressLookup& lookup)> done) {
+    auto finish = std::make_shared<std::function<void(const AddressLookup&)>>(std::move(done));
+    auto lookup = std::make_shared<AddressLookup>();
+    // Why `reply` from the service at `url` gave no address.
+    const auto unanswered = [lookup](const std::string& url, const net::Response& reply,
+                                     const std::string& answered) {
+        const auto parsed = net::Url::parse(url);
+        const std::string host = parsed && !parsed->host.empty() ? parsed->host : url;
+        std::string why = answered;
+        if (!reply.transportSucceeded())
+            why = std::string(net::errorName(reply.error));
+        else if (reply.status / 100 != 2)
+            why = os::format("status %d", reply.status);
+        lookup->unanswered.push_back(os::format("%@ (%@)", host, why));
+        if (reply.error == net::TransportError::NotConnected) lookup->offline = true;
+    };
     net::Request echo;
     echo.url = Deployment::string("publicAddressEchoURL");
     echo.maxBodyBytes = 4096;
-    net::Transport::shared()->send(echo, [finish](const net::Response& reply) {
-        if (reply.transportSucceeded() && reply.status / 100 == 2)
-            if (auto address = addressFromEcho(reply.body)) {
-                (*finish)(*address);
-                return;
-            }
-        net::Request page;
-        page.url = Deployment::string("publicAddressPageURL");
-        page.maxBodyBytes = 256 * 1024;
-        net::Transport::shared()->send(page, [finish](const net::Response& r) {
-            std::optional<std::string> address;
-            if (r.transportSucceeded() && r.status / 100 == 2) address = addressFromPage(r.body);
-            (*finish)(address.value_or("-"));
+    net::Transport::shared()->send(
+        echo, [finish, lookup, unanswered, url = echo.url](const net::Response& reply) {
+            if (reply.transportSucceeded() && reply.status / 100 == 2)
+                if (auto address = addressFromEcho(reply.body)) {
+                    lookup->address = *address;
+                    (*finish)(*lookup);
+                    return;
+                }
+            unanswered(url, reply, "no address in its answer");
+            net::Request page;
+            page.url = Deployment::string("publicAddressPageURL");
+            page.maxBodyBytes = 256 * 1024;
+            net::Transport::shared()->send(
+                page, [finish, lookup, unanswered, url = page.url](const net::Response& r) {
+                    std::optional<std::string> address;
+                    if (r.transportSucceeded() && r.status / 100 == 2)
+                        address = addressFromPage(r.body);
+                    if (address)
+                        lookup->address = *address;
+                    else
+                        unanswered(url, r, "no address on the page");
+                    (*finish)(*lookup);
+                });
         });
-    });
 }
 
 }  // namespace ConnectionProbe

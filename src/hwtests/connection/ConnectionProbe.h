@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ConnectionProbe {
 
@@ -23,8 +24,16 @@ std::optional<std::string> addressFromEcho(const std::string& body);
 // The address on a report page's line "My IP Address: a.b.c.d", or nullopt.
 std::optional<std::string> addressFromPage(const std::string& html);
 
+// What a look-up of the public address found.
+struct AddressLookup {
+    std::string address = "-";
+    // Each service that gave no address: its host and what came back instead.
+    std::vector<std::string> unanswered;
+    bool offline = false;  // the device had no network to ask over
+};
+
 // Looks the public address up without blocking: the echo service, then the report page; "-" when
 // neither answers with an address. `done` runs on the main thread.
-void lookUpPublicAddress(std::function<void(const std::string& address)> done);
+void lookUpPublicAddress(std::function<void(const AddressLookup& lookup)> done);
 
 }  // namespace ConnectionProbe

@@ -80,12 +80,13 @@ void WiFiTestViewController::runStage(int32_t stage) {
                     self->advance();
             };
             after(kStageDelay, step);
-            ConnectionProbe::lookUpPublicAddress([weak, step](const std::string& address) {
-                if (auto self = std::static_pointer_cast<WiFiTestViewController>(weak.lock())) {
-                    self->pubIP_ = address;
-                    step();
-                }
-            });
+            ConnectionProbe::lookUpPublicAddress(
+                [weak, step](const ConnectionProbe::AddressLookup& l) {
+                    if (auto self = std::static_pointer_cast<WiFiTestViewController>(weak.lock())) {
+                        self->pubIP_ = l.address;
+                        step();
+                    }
+                });
             break;
         }
         case 3:

@@ -18,10 +18,6 @@ namespace {
 constexpr double kDeadZoneBlockWidth = 60;
 constexpr double kDeadZoneMinBlock = 15;
 constexpr double kDeadZoneWipeSeconds = 0.5;
-// A block is wiped only where the panel feels the finger in its middle third both ways: a dead
-// patch smaller than two blocks, lying across block edges, would otherwise leave every block a
-// live corner to be wiped by.
-constexpr double kDeadZoneMiddle = 1.0 / 6;
 
 }  // namespace
 
@@ -235,12 +231,10 @@ void DeadZoneTestViewController::hideBlock_PointY(gfx::Point point) {
 }
 
 void DeadZoneTestViewController::hideBlockAtX_y_animated(double x, double y, bool animated) {
+    // Any point of a block the finger is felt on wipes it.
     if (!view()->bounds().contains({x, y})) return;
-    const double across = x / blockSize_, down = y / blockSizeHeight_;
-    if (std::abs(across - std::floor(across) - 0.5) > kDeadZoneMiddle ||
-        std::abs(down - std::floor(down) - 0.5) > kDeadZoneMiddle)
-        return;
-    hideBlockAtColumn_row_animated(static_cast<int>(across), static_cast<int>(down), animated);
+    hideBlockAtColumn_row_animated(static_cast<int>(x / blockSize_),
+                                   static_cast<int>(y / blockSizeHeight_), animated);
 }
 
 void DeadZoneTestViewController::hideBlockAtColumn_row_animated(int column, int row,

@@ -13,8 +13,10 @@
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Queue.h"
+#include "os/SystemLog.h"
 #include "os/Value.h"
 #include "ui/AlertController.h"
+#include "ui/GestureRecognizers.h"
 #include "ui/Label.h"
 
 namespace {
@@ -112,6 +114,7 @@ void LidarTestViewController::viewWillAppear(bool animated) {
 
 void LidarTestViewController::viewDidAppear(bool animated) {
     ActionTestViewController::viewDidAppear(animated);
+    presentDeniedAlert();
     if (!reconstructionMissing_ || missingTold_ || hasEnded()) return;
     missingTold_ = true;
     testFailedAfterAlertViewWithTitle_message(comment_, "");
@@ -137,6 +140,7 @@ void LidarTestViewController::drawPicture() {
         return;
     }
     const double w = viewWidth_, h = viewHeight_;
+    waitingForRemovingAnchors_ = true;
     mainContainer_ = std::make_shared<ui::View>(gfx::Rect{0, h / 8, w, h - h / 8});
     mainContainer_->setBackgroundColor(gfx::Color::black());
     view()->addSubview(mainContainer_);
@@ -166,6 +170,14 @@ void LidarTestViewController::drawPicture() {
     CustomSetting::setLabel_withLines_alignment(*infoLabel_, 1, gfx::TextAlignment::Center);
     infoLabel_->setCenter({100, 25});
     infoView_->addSubview(infoLabel_);
+    if (CustomSetting::sharedInstance().isAdministrator()) {
+        std::weak_ptr<LidarTestViewController> weak =
+            std::static_pointer_cast<LidarTestViewController>(shared_from_this());
+        sceneView_->addGestureRecognizer(
+            std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+                if (auto self = weak.lock()) self->viewDidTapped();
+            }));
+    }
 }
 
 void LidarTestViewController::beginTest() {
@@ -189,9 +201,11 @@ bool LidarTestViewController::checkPermission() {
             alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
                 CustomUtil::langStr("LOCALIZE_COMMON_OK"), ui::AlertActionStyle::Default,
                 [weak](ui::AlertAction&) {
-                    if (auto self = weak.lock()) self->closePressed();
+                    if (auto self = weak.lock()) self->cameraRefused();
                 }));
-            if (auto presenter = alertPresenter()) presenter->presentViewController(alert, true);
+            // A screen still on its way in cannot present it: it comes once the screen is up.
+            deniedAlert_ = alert;
+            if (!isBeingPresented()) presentDeniedAlert();
             return false;
         }
         case AuthorizationStatus::NotDetermined: {
@@ -215,6 +229,30 @@ bool LidarTestViewController::checkPermission() {
     return false;
 }
 
+void LidarTestViewController::presentDeniedAlert() {
+    auto alert = std::move(deniedAlert_);
+    deniedAlert_.reset();
+    if (!alert || hasEnded()) return;
+    if (auto presenter = alertPresenter()) presenter->presentViewController(alert, true);
+}
+
+void LidarTestViewController::cameraRefused() {
+    if (hasEnded()) return;
+    // The screen goes without an outcome of its own. Embedded in a one-tap run there is nothing to
+    // dismiss: its countdown runs on and fails the stage, as it would fail any stage left alone.
+    if (isOneTap_) return;
+    closePressed();
+}
+
+void LidarTestViewController::viewDidTapped() {
+    if (!arSession_) return;
+    if (isRunning_)
+        arSession_->pause();
+    else
+        arSession_->run(arConfig_);
+    isRunning_ = !isRunning_;
+}
+
 void LidarTestViewController::startCheckLidar() {
     if (hasEnded()) return;
     startDate_ = os::Clock::shared().now();
@@ -230,6 +268,8 @@ void LidarTestViewController::checkLidar() {
     const auto frame = arSession_->currentFrame();
     const Counts c = countsOf(frame.get());
     if (infoLabel_) infoLabel_->setText(badgeText(c.vertices, targetNumberOfVertices_));
+    os::SystemLog::shared().write(
+        os::format("Counts (A %d/V %d/F %d/N %d)", c.anchors, c.vertices, c.faces, c.normals));
     CustomSetting::showInfoOnMonitor(
         os::format("Counts (A/V/F/N): %d/%d/%d/%d", c.anchors, c.vertices, c.faces, c.normals));
     const double elapsed = os::Clock::shared().now() - *startDate_;

@@ -12,8 +12,9 @@
 #include "os/Timer.h"
 
 namespace ui {
+class AlertController;
 class Label;
-}
+}  // namespace ui
 
 class LidarTestViewController : public ActionTestViewController, public ar::SessionDelegate {
   public:
@@ -34,6 +35,8 @@ class LidarTestViewController : public ActionTestViewController, public ar::Sess
     bool checkPermission();
     void startCheckLidar();
     void checkLidar();
+    // Administrators pause the session with a tap on the scene, and resume it with another.
+    void viewDidTapped();
     void stopTest() override;
     void session_didUpdateFrame(ar::Session& session, const ar::Frame& frame) override;
 
@@ -47,9 +50,11 @@ class LidarTestViewController : public ActionTestViewController, public ar::Sess
     void initString() override;
     void drawPicture() override;
     void beginTest() override;
-    bool setsUpAtEveryAppearance() const override { return false; }
 
   private:
+    // The OK of the alert that says the camera is not allowed.
+    void cameraRefused();
+    void presentDeniedAlert();
     std::shared_ptr<ui::View> mainContainer_, sceneView_, infoView_;
     std::shared_ptr<ui::Label> infoLabel_;
     std::shared_ptr<ar::Session> arSession_;
@@ -60,6 +65,7 @@ class LidarTestViewController : public ActionTestViewController, public ar::Sess
     bool waitingForRemovingAnchors_ = true;
     int targetNumberOfVertices_;
     double testTimeOut_;
+    std::shared_ptr<ui::AlertController> deniedAlert_;  // until the screen is up
     bool reconstructionMissing_ = false;
     bool missingTold_ = false;
 };

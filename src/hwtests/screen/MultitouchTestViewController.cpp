@@ -2,12 +2,14 @@
 #include "gfx/Context.h"
 #include "gfx/Path.h"
 #include "hwtests/screen/ScreenTestScreens.h"
+#include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 
 namespace {
 
 const gfx::Color kMultitouchColour(0.96, 0.52, 0.42);
+constexpr double kPi = 3.14159265358979323846;
 
 gfx::Image multitouchDisc(double side) {
     gfx::Context c({side, side}, CustomUtil::getScale());
@@ -22,9 +24,8 @@ gfx::Image multitouchRing(double side) {
     c.setStrokeColor(kMultitouchColour);
     c.setLineWidth(3);
     c.setLineCap(gfx::LineCap::Round);
-    const double pi = 3.14159265358979323846;
     // Nine tenths of the circle: the gap shows it turning.
-    c.stroke(gfx::Path::arc({side / 2, side / 2}, side / 2 - 1.5, 0, 0.9 * 2 * pi, true));
+    c.stroke(gfx::Path::arc({side / 2, side / 2}, side / 2 - 1.5, 0, 0.9 * 2 * kPi, true));
     return c.takeImage();
 }
 
@@ -46,6 +47,11 @@ void MultitouchTestViewController::drawPicture() {
         touchRing_[i] = std::make_shared<ui::ImageView>(area);
         touchRing_[i]->setImage(multitouchRing(a));
         touchRing_[i]->setHidden(true);
+        // Once round a second while it shows; the gap makes the turn visible.
+        auto spin = ui::BasicAnimation::make("transform.rotation.z", 0.0, 2 * kPi, 1.0);
+        spin->timing = ui::TimingFunction::Linear;
+        spin->repeatCount = 1000;
+        touchRing_[i]->layer().addAnimation(spin, "spin");
         view()->addSubview(touchRing_[i]);
         touchBtn_[i] = std::make_shared<ui::Button>(area);
         touchBtn_[i]->setImage(multitouchDisc(a));

@@ -56,6 +56,7 @@ class MultitouchTestViewController : public ActionTestViewController {
     void btnPressedUp(int index);
     int touchCnt() const { return touchCnt_; }
     const std::shared_ptr<ui::Button>& button(int index) const { return touchBtn_.at(index); }
+    const std::shared_ptr<ui::ImageView>& ring(int index) const { return touchRing_.at(index); }
 
   protected:
     void initString() override;

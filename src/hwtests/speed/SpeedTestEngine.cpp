@@ -1,5 +1,6 @@
 #include "hwtests/speed/SpeedTestEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -41,12 +42,20 @@ std::filesystem::path downloadPath(size_t index) {
     return os::Sandbox::shared().documents() / "SpeedTest" / os::format("site-%d.download", index);
 }
 
-// Whether the body looks like the file asked for: the length the server announced arrived whole,
-// and not much less than the configured size came.
+// What a site's download takes: its configured size when the server does not say, and never more
+// than the most a speed test needs.
+int64_t neededBytes(int64_t configured) {
+    return std::clamp<int64_t>(configured, 0, SpeedTestEngine::kMaxSiteBytes);
+}
+
+// Whether the body looks like the file asked for: the length the server announced arrived whole
+// (or all a test needs of it), and not much less than the configured size came.
 std::optional<std::string> implausibleBody(const net::Response& response, int64_t received,
                                            int64_t configured) {
     if (received <= 0) return "empty body";
-    if (auto length = net::headerValue(response.headers, "Content-Length")) {
+    configured = neededBytes(configured);
+    if (auto length = net::headerValue(response.headers, "Content-Length");
+        length && !response.cutShort) {
         try {
             if (std::stoll(*length) != received) return "short body";
         } catch (...) {
@@ -63,8 +72,10 @@ std::optional<std::string> implausibleBody(const net::Response& response, int64_
 std::vector<SpeedSiteRecord> SpeedTestEngine::sitesFromConfig(const os::Value& speedConfig) {
     std::vector<SpeedSiteRecord> out;
     if (!speedConfig.is_array()) return out;
+    size_t listed = 0;
     for (const os::Value& entry : speedConfig) {
         if (!entry.is_object()) continue;
+        if (++listed > kMaxSites) continue;
         SpeedSiteRecord site;
         if (auto it = entry.find("NAME"); it != entry.end() && it->is_string())
             site.kSiteName = it->get<std::string>();
@@ -73,6 +84,10 @@ std::vector<SpeedSiteRecord> SpeedTestEngine::sitesFromConfig(const os::Value& s
         if (auto it = entry.find("SIZE"); it != entry.end()) site.kSiteFileSize = sizeOf(*it);
         out.push_back(std::move(site));
     }
+    if (listed > kMaxSites)
+        CustomSetting::showInfoOnMonitorWithType_format(
+            5, "The speed configuration lists %d sites; only the first %d are tested.",
+            static_cast<int64_t>(listed), static_cast<int64_t>(kMaxSites));
     return out;
 }
 
@@ -156,6 +171,8 @@ void SpeedTestEngine::begin(size_t index) {
     request.timeout = kTimeout;
     request.headers = {{"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
     request.destination = downloadPath(index);
+    request.expectedBytes = neededBytes(site.kSiteFileSize);
+    request.maxBytes = kMaxSiteBytes;
     auto onProgress = [weak, index, attempt](int64_t received, int64_t expected) {
         auto self = weak.lock();
         if (!self || attempt != self->attempt_) return;

@@ -2,7 +2,9 @@
 // The speed-test engine of the Wi-Fi and cellular speed screens: the sites of the server's speed
 // configuration, downloaded one after another through the platform's transport, each timed on the
 // clock from the task's start to its end. The speed is the bytes actually received over that time;
-// an attempt counts only with a 2xx status and a body of plausible length. A failed attempt is
+// an attempt counts only with a 2xx status and a body of plausible length. A download takes the
+// site's configured size at most when the server does not announce a length, and never more than
+// kMaxSiteBytes. A failed attempt is
 // tried again up to twice; an attempt still running 60 s after its start is cut off and fails
 // without a retry. Everything runs on the main thread; the transport hands progress and completion
 // there.
@@ -44,6 +46,11 @@ class SpeedTestEngine : public std::enable_shared_from_this<SpeedTestEngine> {
   public:
     static constexpr double kTimeout = 60.0;
     static constexpr int32_t kMaxRetries = 2;
+    // The most one site's download takes, whatever its configured size or its server: more would
+    // not change a speed, only fill the disk.
+    static constexpr int64_t kMaxSiteBytes = 64 * 1024 * 1024;
+    // The most sites a run lists; a longer configuration is cut there.
+    static constexpr size_t kMaxSites = 20;
 
     struct Listener {
         std::function<void(size_t site)> progressed;
@@ -52,7 +59,8 @@ class SpeedTestEngine : public std::enable_shared_from_this<SpeedTestEngine> {
         std::function<void()> runEnded;
     };
 
-    // The sites of a `SPEED_CONFIG` list: entries that are not objects are left out.
+    // The sites of a `SPEED_CONFIG` list: entries that are not objects are left out, and those
+    // after the first kMaxSites, with a line in the log.
     static std::vector<SpeedSiteRecord> sitesFromConfig(const os::Value& speedConfig);
     // "%.2f MB/s" above 1024 KB/s, else "%.2f KB/s".
     static std::string speedText(double kilobytesPerSecond);

@@ -72,6 +72,13 @@ void NetworkTestSkill::readAlert(SimulatedUser& person) {
         if (endsTest) person.tryTestAgain();
         return;
     }
+    // A connection test that could not be judged says why as it closes; that is what they report.
+    const std::string silent = person.words().text("LOCALIZE_CELLULARTEST_SERVICES_SILENT");
+    const std::string said = silent.substr(0, silent.find("%@"));
+    if (!said.empty() && person.tester().alertMessage().rfind(said, 0) == 0) {
+        person.closedTestBecause(person.tester().alertMessage());
+        return;
+    }
     // The notice they switched for, still up, is no new warning.
     if (warningUp_) return;
     // Warned again after switching as asked, or asked for what no switch gives: the radio will

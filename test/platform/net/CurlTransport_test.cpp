@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -218,6 +220,41 @@ TEST_F(CurlTransportTest, DownloadGoesToOurDestinationWithProgress) {
     EXPECT_EQ(gone.status, 404);
     EXPECT_FALSE(os::file::exists(dir / "site2.bin"));
     EXPECT_FALSE(os::file::exists(dir / "site2.bin.part"));
+}
+
+// A download's file takes no more than the request does, however long the body: an endless body
+// ends at what the caller needs, or at the most the request takes; one that announces its length
+// ends there on its own.
+TEST_F(CurlTransportTest, ADownloadStopsAtWhatItsRequestTakes) {
+    LoopbackServer server;
+    server.route("GET", "/endless", LoopbackServer::Reply::endlessBody());
+    server.route("GET", "/huge", LoopbackServer::Reply::endlessBody(size_t{1} << 40));
+    server.route("GET", "/file",
+                 LoopbackServer::Reply::with(200, std::string(300000, 'f'), "text/plain"));
+    const auto dir = os::Sandbox::shared().tmp() / "bounded";
+    struct Case {
+        const char* path;
+        int64_t expected, most;
+        uintmax_t size;
+        bool cutShort;
+    } cases[] = {
+        {"/endless", 100000, 1 << 20, 100000, true},
+        {"/endless", 0, 300000, 300000, true},
+        {"/huge", 5000, 200000, 200000, true},
+        {"/file", 1000, 1 << 20, 300000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.expected));
+        net::DownloadRequest request{server.url(c.path), {}, 30, dir / "body.bin"};
+        request.expectedBytes = c.expected;
+        request.maxBytes = c.most;
+        const auto done =
+            wait([&](auto completion) { transport.download(request, nullptr, completion); });
+        ASSERT_TRUE(done.transportSucceeded()) << done.errorText;
+        EXPECT_EQ(done.status, 200);
+        EXPECT_EQ(done.cutShort, c.cutShort);
+        EXPECT_EQ(std::filesystem::file_size(dir / "body.bin"), c.size);
+    }
 }
 
 TEST_F(CurlTransportTest, CookiesFromTheServerGoBack) {

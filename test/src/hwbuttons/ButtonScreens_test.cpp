@@ -4,17 +4,21 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ButtonScreenTest.h"
+#include "PictureChecks.h"
 #include "hw/Battery.h"
 #include "hw/Device.h"
 #include "hw/Proximity.h"
 #include "os/Clock.h"
+#include "os/SystemLog.h"
 #include "simuser/SimulatedUser.h"
 #include "simuser/Vocabulary.h"
 #include "simuser/skills/ButtonSkills.h"
 #include "tester/Tester.h"
+#include "ui/Button.h"
 #include "ui/ImageView.h"
 
 namespace {
@@ -560,18 +564,90 @@ TEST_F(ButtonScreensTest, TheConnectorAndProximityScreensSayWhatToDo) {
               CustomUtil::langStr("LOCALIZE_APPROACHTEST_I15_HINT"));
 }
 
-TEST_F(ButtonScreensTest, PicturesOfEachScreenMidTestOnAPhoneAndATablet) {
+// A screen covered by another and shown again is built afresh: a new countdown and the same
+// picture, never a second one. The volume screen sets the volume only the first time, so the first
+// step after it is the person's.
+TEST_F(ButtonScreensTest, EachScreenIsSetUpAgainWhenItAppearsAgain) {
     const CheckType types[] = {CheckTypeEarphoneJack, CheckTypeSleepButton, CheckTypeHomeButton,
                                CheckTypeVolumeButton, CheckTypeMuteButton,  CheckTypeConnector,
-                               CheckTypeApproach};
+                               CheckTypeApproach,     CheckTypeMultitouch,  CheckTypeDeadPixel};
+    for (CheckType type : types) {
+        SCOPED_TRACE(type);
+        loadProfile("iphone-8");
+        os::SystemLog::shared().startCapture();
+        auto screen = presentAlone(type);
+        ASSERT_TRUE(screen);
+        ui::Tester tester(window);
+        // What a person sees of it: its pictures, buttons and canvas.
+        const auto drawn = [&tester, &screen] {
+            int n = 0;
+            for (const auto& v : tester.allViews(true))
+                if ((dynamic_cast<ui::ImageView*>(v.get()) || dynamic_cast<ui::Button*>(v.get()) ||
+                     !v->accessibilityIdentifier().empty()) &&
+                    v->isDescendantOf(screen->view().get()))
+                    ++n;
+            return n;
+        };
+        runFor(3);
+        const int before = drawn();
+        ASSERT_GT(before, 0);
+        ASSERT_LT(screen->remainTime(), 10);
+        auto cover = std::make_shared<ui::ViewController>();
+        cover->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+        screen->presentViewController(cover, false);
+        runFor(0.5);
+        cover->dismissViewControllerAnimated(false);
+        runFor(0.5);
+        EXPECT_EQ(screen->remainTime(), 10) << "a new countdown";
+        runFor(3);
+        EXPECT_EQ(drawn(), before);
+        EXPECT_TRUE(flow->reports.empty());
+        if (type == CheckTypeVolumeButton) {
+            tester.pressVolumeUp();
+            runFor(1.2);
+            tester.pressVolumeDown();
+            runFor(0.5);
+            ASSERT_EQ(flow->reports.size(), 1u);
+            EXPECT_EQ(flow->reports[0].score, CheckScorePassed);
+            const auto lines = os::SystemLog::shared().captured();
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "volinit is YES."), 1);
+            EXPECT_GE(std::count(lines.begin(), lines.end(), "volume = 0.500000"), 1);
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "updateObjects"), lines.end());
+        }
+        os::SystemLog::shared().stopCapture();
+        screen->closePressed();
+        runFor(1);
+    }
+}
+
+// Each screen's picture of what to do, its title and its instruction are on screen whole.
+TEST_F(ButtonScreensTest, PicturesOfEachScreenMidTestOnAPhoneAndATablet) {
+    const std::pair<CheckType, const char*> types[] = {
+        {CheckTypeEarphoneJack, "EarphoneJackTest.picture"},
+        {CheckTypeSleepButton, "SleepBtnTest.picture"},
+        {CheckTypeHomeButton, "HomeBtnTest.picture"},
+        {CheckTypeVolumeButton, "VolumeBtnTest.picture"},
+        {CheckTypeMuteButton, "MuteTest.picture"},
+        {CheckTypeConnector, "ConnectorTest.picture"},
+        {CheckTypeApproach, "ApproachTest.picture"}};
     for (const char* profile : {"iphone-8", "ipad-air-wifi"}) {
         loadProfile(profile);
-        for (CheckType type : types) {
+        for (const auto& [type, picture] : types) {
             SCOPED_TRACE(type);
             auto screen = open(type);
             ASSERT_TRUE(screen);
             runFor(0.7);
             ui::Tester tester(window);
+            const auto shown = tester.findByIdentifier(picture);
+            ASSERT_TRUE(shown) << picture;
+            EXPECT_TRUE(kvtest::seenWhole(tester, *shown, picture));
+            if (!screen->titleLabel()->text().empty()) {
+                EXPECT_TRUE(kvtest::seenWhole(tester, *screen->titleLabel(), "the title"));
+            }
+            if (auto step = std::dynamic_pointer_cast<ActionTestViewController>(screen);
+                step && step->instructionLabel()) {
+                EXPECT_TRUE(kvtest::seenWhole(tester, *step->instructionLabel(), "the step"));
+            }
             EXPECT_TRUE(tester.writeScreenshot(
                 shotPath(std::string("buttons_") + profile + "_" + std::to_string(type) + ".png")));
             screen->closePressed();

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "ButtonScreenTest.h"
+#include "PictureChecks.h"
+#include "gfx/Path.h"
 #include "hw/Device.h"
 #include "hwtests/touch/ForceTouchTestScreens.h"
 #include "os/Clock.h"
@@ -13,6 +15,7 @@
 #include "simuser/SimulatedUser.h"
 #include "simuser/skills/ForceTouchSkill.h"
 #include "ui/Label.h"
+#include "ui/Layer.h"
 #include "ui/TouchPanel.h"
 
 namespace {
@@ -323,6 +326,20 @@ TEST_F(ForceTouchScreensTest, PicturesMidTestOnAPhoneAndATablet) {
                 tester.touchMove(fingers.back(), pro->touchPoint(0), 0.75 * kFull);
             }
             runFor(0.6);
+            if (auto basic = std::dynamic_pointer_cast<TouchPressureTestViewController>(screen)) {
+                // The ring to press towards lies wholly in the window, under the title.
+                const gfx::Rect ring =
+                    basic->view()->convertRect(basic->targetForceLayer()->path().bounds(), nullptr);
+                EXPECT_TRUE(window->bounds().contains(ring));
+                EXPECT_TRUE(kvtest::seenWhole(tester, *screen->titleLabel(), "the title"));
+                EXPECT_GE(ring.minY(), screen->titleLabel()
+                                           ->convertRect(screen->titleLabel()->bounds(), nullptr)
+                                           .maxY());
+            } else {
+                auto pro = std::dynamic_pointer_cast<TouchPressureProTestViewController>(screen);
+                EXPECT_TRUE(kvtest::seenWhole(tester, *pro->layerView(), "the points"));
+                EXPECT_TRUE(kvtest::seenWhole(tester, *pro->forceLevelLabel(), "the level"));
+            }
             EXPECT_TRUE(tester.writeScreenshot(shotPath(std::string("forcetouch_") + profile + "_" +
                                                         std::to_string(type) + ".png")));
             for (uint64_t f : fingers) tester.touchUp(f);

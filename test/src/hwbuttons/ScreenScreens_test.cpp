@@ -1,15 +1,19 @@
 // The dead-pixel and multi-touch screens: what the person marks or holds decides, and the
 // display's and panel's faults reach them only through what the person sees and feels.
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <variant>
 
 #include "ButtonScreenTest.h"
+#include "PictureChecks.h"
 #include "hw/Device.h"
 #include "hwtests/screen/ScreenTestScreens.h"
 #include "os/Clock.h"
 #include "simuser/SimulatedUser.h"
 #include "simuser/skills/ScreenSkills.h"
 #include "ui/Button.h"
+#include "ui/ImageView.h"
 
 namespace {
 
@@ -205,6 +209,37 @@ TEST_F(ScreenScreensTest, MultitouchPassesWhenBothCirclesAreHeldAtOnce) {
     }
 }
 
+// A held circle shows its ring, turning once a second; a released one hides it.
+TEST_F(ScreenScreensTest, AHeldCircleShowsItsRingTurningOnceASecond) {
+    loadProfile("iphone-8");
+    auto screen = open<MultitouchTestViewController>(CheckTypeMultitouch);
+    ASSERT_TRUE(screen);
+    ui::Tester tester(window);
+    const auto& ring = *screen->ring(0);
+    const auto turn = [&ring] {
+        const auto angle = ring.layer().presentationValue("transform.rotation.z");
+        const double a = std::holds_alternative<double>(angle) ? std::get<double>(angle) : 0;
+        const double twoPi = 2 * 3.14159265358979323846;
+        return std::fmod(std::fmod(a, twoPi) + twoPi, twoPi) / twoPi;  // share of a full turn
+    };
+    EXPECT_FALSE(tester.isVisible(ring));
+    const uint64_t finger = tester.touchDown(
+        screen->button(0)->convertPoint(screen->button(0)->bounds().center(), nullptr));
+    EXPECT_TRUE(tester.isVisible(ring));
+    EXPECT_FALSE(tester.isVisible(*screen->ring(1)));
+    const double start = turn();
+    for (const double later : {0.25, 0.25, 0.25, 0.25}) {
+        const double before = turn();
+        runFor(later);
+        EXPECT_NEAR(std::fmod(turn() - before + 1, 1.0), 0.25, 0.02);
+    }
+    const double round = std::fmod(turn() - start + 1, 1.0);  // once round in a second
+    EXPECT_LT(std::min(round, 1 - round), 0.02);
+    tester.touchUp(finger);
+    EXPECT_FALSE(tester.isVisible(ring));
+    screen->closePressed();
+}
+
 TEST_F(ScreenScreensTest, ClosingTheMultitouchScreenReportsNothing) {
     loadProfile("iphone-8");
     auto screen = presentAlone(CheckTypeMultitouch);
@@ -222,14 +257,27 @@ TEST_F(ScreenScreensTest, PicturesMidTestOnAPhoneAndATablet) {
             auto screen = open(type);
             ASSERT_TRUE(screen);
             ui::Tester tester(window);
+            auto multitouch = std::dynamic_pointer_cast<MultitouchTestViewController>(screen);
             if (type == CheckTypeDeadPixel) {
                 tester.tapAt({250, 450});
             } else {
-                tester.touchDown(std::dynamic_pointer_cast<MultitouchTestViewController>(screen)
-                                     ->button(0)
-                                     ->convertPoint({40, 40}, nullptr));
+                tester.touchDown(multitouch->button(0)->convertPoint({40, 40}, nullptr));
             }
             runFor(0.6);
+            if (multitouch) {
+                // Both circles, the ring of the one held, and what to do.
+                EXPECT_TRUE(kvtest::seenWhole(tester, *multitouch->button(0), "the left circle"));
+                EXPECT_TRUE(kvtest::seenWhole(tester, *multitouch->button(1), "the right circle"));
+                EXPECT_TRUE(kvtest::seenWhole(tester, *multitouch->ring(0), "the held ring"));
+                EXPECT_TRUE(kvtest::seenWhole(tester, *screen->titleLabel(), "the title"));
+            } else {
+                // The mark the tap left, ringing the place.
+                auto dead = std::dynamic_pointer_cast<DeadPixelViewController>(screen);
+                ASSERT_EQ(dead->markCount(), 1u);
+                const auto& mark = dead->defectView()->subviews().back();
+                EXPECT_TRUE(kvtest::seenWhole(tester, *mark, "the mark"));
+                EXPECT_TRUE(mark->convertRect(mark->bounds(), nullptr).contains({250, 450}));
+            }
             EXPECT_TRUE(tester.writeScreenshot(
                 shotPath(std::string("screen_") + profile + "_" + std::to_string(type) + ".png")));
             screen->closePressed();

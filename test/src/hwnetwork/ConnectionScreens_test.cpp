@@ -16,6 +16,7 @@
 #include "hwtests/connection/WiFiTestViewController.h"
 #include "net/Reachability.h"
 #include "os/Bundle.h"
+#include "os/Format.h"
 #include "os/Locale.h"
 #include "simuser/SimulatedUser.h"
 #include "simuser/Vocabulary.h"
@@ -162,10 +163,11 @@ TEST_F(ConnectionScreenTest, APersonClosesATestWhoseRadioWillNotCome) {
         const char* name;
         CheckType type;
         net::NetworkStatus before;
-        const char* deadPart;       // null: all radios work
-        const char* warningKey;     // null: the test runs to its end and passes
-        const char* switchedLine;   // the person's switch, in the journal
-        bool startedFirst = false;  // Start was pressed before the person first looked
+        const char* deadPart;         // null: all radios work
+        const char* warningKey;       // null: the test runs to its end and passes
+        const char* switchedLine;     // the person's switch, in the journal
+        bool startedFirst = false;    // Start was pressed before the person first looked
+        bool servicesSilent = false;  // the public address services answer nothing useful
     };
     const Case cases[] = {
         {"Wi-Fi test, working radio", CheckTypeWiFi, net::NetworkStatus::ReachableViaWWAN, nullptr,
@@ -186,9 +188,18 @@ TEST_F(ConnectionScreenTest, APersonClosesATestWhoseRadioWillNotCome) {
         {"Wi-Fi test started before a look, dead radio", CheckTypeWiFi,
          net::NetworkStatus::ReachableViaWWAN, "wifi", "LOCALIZE_WIFITEST_WARN",
          "switched Wi-Fi on and joined the network in reach, as the Wi-Fi test asked", true},
+        // Address services that do not answer over working mobile data are no fault of the
+        // radio: the test ends without a score, naming them, and that is the person's reason.
+        {"cellular test, silent address services", CheckTypeCellular,
+         net::NetworkStatus::ReachableViaWiFi, nullptr, nullptr,
+         "switched Wi-Fi off, as the mobile data test asked", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.servicesSilent) {
+            server.route("GET", "/echo", LoopbackServer::Reply::with(503, "busy", "text/plain"));
+            server.route("GET", "/page", LoopbackServer::Reply::with(404, "gone", "text/html"));
+        }
         loadDevice("iphone-8");
         os::Locale::current().setPreferredLanguages({"en"});
         if (c.deadPart) {
@@ -234,6 +245,13 @@ TEST_F(ConnectionScreenTest, APersonClosesATestWhoseRadioWillNotCome) {
         ASSERT_FALSE(flow->presentedViewController()) << "the test is still up";
         const auto& journal = person.journal();
         EXPECT_NE(std::find(journal.begin(), journal.end(), c.switchedLine), journal.end());
+        if (c.servicesSilent) {
+            EXPECT_EQ(flow->reports.size(), reportsBefore) << "closed without a score";
+            EXPECT_EQ(person.closedWhy(),
+                      os::format(CustomUtil::langStr("LOCALIZE_CELLULARTEST_SERVICES_SILENT"),
+                                 "127.0.0.1 (status 503), 127.0.0.1 (status 404)"));
+            continue;
+        }
         if (!c.warningKey) {
             ASSERT_EQ(flow->reports.size(), reportsBefore + 1);
             EXPECT_EQ(flow->reports.back().score, CheckScorePassed);

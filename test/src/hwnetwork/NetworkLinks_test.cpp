@@ -70,4 +70,20 @@ TEST_F(NetworkLinksTest, DownloadsTakeTheLinksTime) {
     EXPECT_NEAR(timeDownload(256 * 1024), 1.2, 0.1);
 }
 
+// No byte beats the link, the first ones neither, nor those after the link sat idle: a speed
+// measured over it is at most its bandwidth.
+TEST_F(NetworkLinksTest, NothingArrivesFasterThanTheLink) {
+    os::Value profile = os::parseJSON(
+        *os::file::read(*os::Sandbox::shared().resourcePath("devices/iphone-15-pro.json")));
+    profile["network"]["links"] = os::parseJSON(R"({"wifi": {"bandwidthKBps": 24}})");
+    device().loadProfile(profile, "slow");
+    for (size_t kb : {200, 8, 200}) {
+        SCOPED_TRACE(kb);
+        const double seconds = timeDownload(kb * 1024);
+        EXPECT_GE(seconds, static_cast<double>(kb) / 24 - 1e-6);
+        EXPECT_LE(seconds, static_cast<double>(kb) / 24 + 0.1);
+        os::RunLoop::main().runFor(30);  // idle: the link saves nothing up
+    }
+}
+
 }  // namespace

@@ -118,6 +118,21 @@ TEST_F(SpeedTestEngineTest, AnEarlierRunsSpeedDoesNotPassALaterOne) {
     EXPECT_FALSE(engine->reached(0.001));
 }
 
+// What a hostile speed configuration or site can cost is bounded: a list of 20 000 sites keeps its
+// first kMaxSites, and a body that never ends is taken up to the configured size only.
+TEST_F(SpeedTestEngineTest, LongListsAndEndlessBodiesAreBounded) {
+    os::Value config = os::Value::array();
+    for (int i = 0; i < 20000; ++i)
+        config.push_back({{"NAME", std::to_string(i)}, {"URL", "http://x/"}, {"SIZE", 1}});
+    const auto sites = SpeedTestEngine::sitesFromConfig(config);
+    ASSERT_EQ(sites.size(), SpeedTestEngine::kMaxSites);
+    EXPECT_EQ(sites.back().kSiteName, std::to_string(SpeedTestEngine::kMaxSites - 1));
+
+    server.route("GET", "/endless", LoopbackServer::Reply::endlessBody());
+    auto engine = run({"/endless"}, 300000);
+    EXPECT_EQ(engine->sites()[0].receivedBytes, 300000);
+}
+
 TEST(SpeedTestEngineConfig, SitesAndSpeedTexts) {
     const os::Value config = os::parseJSON(
         R"([{"NAME": "A", "URL": " \thttp://a/x\t ", "SIZE": "2048"}, 7,

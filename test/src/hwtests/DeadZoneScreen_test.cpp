@@ -1,6 +1,8 @@
 // The touch dead-zone screens: blocks wiped off the whole screen (check type 2) and the edge ring
 // traced in one stroke (502), by hand and by the person; a panel that feels nothing in places can
 // never wipe the blocks there, and the countdown fails the test.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -99,6 +101,20 @@ class DeadZoneScreenTest : public FrameworkTest {
         points.resize(std::min(count, points.size()));
         return points;
     }
+    // A finger through `corners` in 6-point steps, as a hand glides: no block is jumped over.
+    static void glide(ui::Tester& tester, const std::vector<gfx::Point>& corners) {
+        const uint64_t id = tester.touchDown(corners.front());
+        for (size_t i = 1; i < corners.size(); ++i) {
+            const gfx::Point from = corners[i - 1], to = corners[i];
+            const int steps =
+                std::max(1, static_cast<int>(std::hypot(to.x - from.x, to.y - from.y) / 6) + 1);
+            for (int s = 1; s <= steps; ++s) {
+                tester.wait(0.004);
+                tester.touchMove(id, from + (to - from) * (static_cast<double>(s) / steps));
+            }
+        }
+        tester.touchUp(id);
+    }
     static int untouchedAtStart(const DeadZoneTestViewController& s) {
         return (s.blocksPerRow() - 2) * (s.blocksPerColumn() - 2);
     }
@@ -155,24 +171,35 @@ TEST_F(DeadZoneScreenTest, WholeScreenPassesWhenEveryBlockIsWipedAndFailsByItsCo
          {},
          [](DeadZoneScreenTest& t) { t.personFollows(40); },
          "passed"},
-        // A strip across the middle of a row of blocks: the blocks there never go.
+        // A strip over a whole row of blocks: the blocks there never go.
         {"a cracked strip",
          "iphone-15-pro",
-         {{0, 640, 393, 40}},
+         {{0, 620, 393, 66}},
          [](DeadZoneScreenTest& t) { t.personFollows(60); },
          "failed"},
-        // An 80-point dead patch in the middle, across block edges: no block lies wholly in it,
-        // but the middle of one does.
+        // Dead patches off the grid, each over at least one whole block: that block never goes.
         {"a dead patch off the tablet's grid",
          "ipad-air-wifi",
-         {{370, 550, 80, 80}},
+         {{340, 520, 140, 140}},
          [](DeadZoneScreenTest& t) { t.personFollows(60); },
          "failed"},
         {"a dead patch off the small phone's grid",
          "ipod-touch-7",
-         {{120, 244, 80, 80}},
+         {{100, 220, 80, 80}},
          [](DeadZoneScreenTest& t) { t.personFollows(60); },
          "failed"},
+        // 80-point patches across block edges: every block keeps a part the panel feels, and a
+        // finger there wipes it, as it would on a phone with a small crack.
+        {"a small patch across the tablet's block edges",
+         "ipad-air-wifi",
+         {{370, 550, 80, 80}},
+         [](DeadZoneScreenTest& t) { t.personFollows(40); },
+         "passed"},
+        {"a small patch across the small phone's block edges",
+         "ipod-touch-7",
+         {{120, 244, 80, 80}},
+         [](DeadZoneScreenTest& t) { t.personFollows(40); },
+         "passed"},
         {"the person wipes a healthy small phone",
          "ipod-touch-7",
          {},
@@ -379,6 +406,91 @@ TEST_F(DeadZoneScreenTest, TheEdgeRingIsOneClockwiseStrokeFromTheTopRightBlock) 
         runFor(2);
         EXPECT_EQ(outcome(), "failed");
     }
+}
+
+// Fingers rarely pass through the middles of the blocks: a stroke anywhere on a block wipes it. A
+// healthy panel passes each stroke below; a dead patch over whole blocks keeps them whatever the
+// stroke.
+TEST_F(DeadZoneScreenTest, StrokesOffTheBlockMiddlesWipeEveryBlockThePanelFeels) {
+    using Stroke = std::function<std::vector<gfx::Point>(DeadZoneTestViewController&)>;
+    // Back and forth along every row, `below` points under its top.
+    const auto rows = [](double below) -> Stroke {
+        return [below](DeadZoneTestViewController& s) {
+            const double w = s.view()->bounds().width();
+            std::vector<gfx::Point> path;
+            for (int r = 0; r < s.blocksPerColumn(); ++r) {
+                const double y = r * s.blockSizeHeight() + below;
+                path.push_back({r % 2 ? w - 2 : 2, y});
+                path.push_back({r % 2 ? 2 : w - 2, y});
+            }
+            return path;
+        };
+    };
+    // Up and down every column, `right` points right of its left edge.
+    const auto columns = [](double right) -> Stroke {
+        return [right](DeadZoneTestViewController& s) {
+            const double h = s.view()->bounds().height();
+            std::vector<gfx::Point> path;
+            for (int c = 0; c < s.blocksPerRow(); ++c) {
+                const double x = c * s.blockSize() + right;
+                path.push_back({x, c % 2 ? h - 2 : 2});
+                path.push_back({x, c % 2 ? 2 : h - 2});
+            }
+            return path;
+        };
+    };
+    // The ring clockwise from the top-right corner, `inset` points in from the screen's edges,
+    // ending on the block before the corner.
+    const auto ring = [](double inset) -> Stroke {
+        return [inset](DeadZoneTestViewController& s) {
+            const gfx::Rect b = s.view()->bounds();
+            return std::vector<gfx::Point>{{b.maxX() - inset, inset},
+                                           {b.maxX() - inset, b.maxY() - inset},
+                                           {inset, b.maxY() - inset},
+                                           {inset, inset},
+                                           {b.maxX() - s.blockSize() - inset, inset}};
+        };
+    };
+    struct Case {
+        const char* name;
+        CheckType type;
+        Stroke stroke;
+    };
+    const Case cases[] = {
+        {"rows wiped 12 points below their tops", CheckTypeDeadZone, rows(12)},
+        {"rows wiped 4 points above their bottoms", CheckTypeDeadZone, rows(53)},
+        {"columns wiped 5 points from their left edges", CheckTypeDeadZone, columns(5)},
+        {"the ring traced 8 points from the edge", CheckTypeDeadZonePro, ring(8)},
+        {"the ring traced 15 points from the edge", CheckTypeDeadZonePro, ring(15)},
+    };
+    // The bottom-left block of a 393 x 852 view, and a little more.
+    const std::vector<hw::FaultZone> deadCorner = {{0, 790, 60, 62}};
+    for (const bool dead : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (dead ? ", dead corner" : ", healthy"));
+            loadProfile("iphone-15-pro");
+            if (dead) {
+                hw::Fault touch;
+                touch.zones = deadCorner;
+                device().setFault("touch", touch);
+            }
+            flow->reports.clear();
+            auto screen = open(c.type);
+            ASSERT_TRUE(screen);
+            ui::Tester tester(window);
+            runFor(1);
+            glide(tester, c.stroke(*screen));
+            runFor(1);
+            if (!dead) {
+                EXPECT_EQ(outcome(), "passed");
+                continue;
+            }
+            EXPECT_EQ(outcome(), "");
+            EXPECT_FALSE(
+                screen->isTouched((screen->blocksPerColumn() - 1) * screen->blocksPerRow()));
+            runFor(10);
+            EXPECT_EQ(outcome(), "failed");
+        }
 }
 
 TEST_F(DeadZoneScreenTest, ThePersonTracesTheRingAndADeadCornerBreaksIt) {

@@ -57,6 +57,36 @@ class FrequencyProTest : public HwTestsTest {
     }
 };
 
+// A failed run names its parts and the first play outside the standard: its level, frequency and
+// volume, how far out it lay and the band, then how many plays were out; without a band to name
+// (no standard for the play, or no play failed) it says nothing of its own.
+TEST_F(FrequencyProTest, AFailureNamesThePartAndHowFarOutItLay) {
+    struct Case {
+        size_t failing;
+        double mean;
+        const char* reason;
+    } cases[] = {
+        {1, 45,
+         "Speaker heard by the Bottom Microphone: 41 dB at 300 Hz and volume 0.1, 1.0 dB "
+         "outside the standard of 42.0 to 48.0 dB. 1 of 3 plays fell outside the standard."},
+        {2, 36,
+         "Speaker heard by the Bottom Microphone: 42 dB at 300 Hz and volume 0.1, 3.0 dB "
+         "outside the standard of 33.0 to 39.0 dB. 1 of 3 plays fell outside the standard."},
+        {SIZE_MAX, 45, ""},
+    };
+    for (const Case& c : cases) {
+        os::Value raw = rawData(10, 3, c.failing);
+        raw["SS"] = TestUtil::frequencyTestTypeFromCheckType(CheckTypeSpeaker);
+        raw["MIC"] = TestUtil::frequencyTestTypeFromCheckType(CheckTypeMicBottom);
+        for (auto& record : raw["RECORDS"]) {
+            record["STD_MEAN"] = c.mean;
+            record["STD_SD"] = 3.0;
+        }
+        EXPECT_EQ(ProScreen::failedPlaysReason(raw), c.reason);
+    }
+    EXPECT_EQ(ProScreen::failedPlaysReason(rawData(10, 3, 1)), "");
+}
+
 TEST_F(FrequencyProTest, PlotsEachPlayAndAdvancesAtEachSweepsEnd) {
     auto screen = open(CheckTypeSpeakerPro);
     screen->drawChart();
@@ -111,6 +141,18 @@ TEST_P(FrequencyProRuns, MeasuresThePartAgainstTheStandard) {
     if (c.passes) {
         EXPECT_GT(plotted, 0u) << "the plays are on the chart";
     }
+    // A healthy pair sits on the standard: every judged play within 0.5 dB of its MEAN.
+    if (!c.part && c.passes) {
+        size_t judged = 0;
+        for (const auto& record : screen->soundRawData().value("RECORDS", os::Value::array())) {
+            if (!record.contains("STD_MEAN")) continue;
+            ++judged;
+            EXPECT_NEAR(os::doubleValue(record["MAIN_DECIBEL"]),
+                        os::doubleValue(record["STD_MEAN"]), 0.55)
+                << record.dump();
+        }
+        EXPECT_GT(judged, 0u);
+    }
     ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_COMMON_COMPLETE")));
     runFor(1);
     EXPECT_TRUE(screen->hasEnded());
@@ -130,6 +172,23 @@ const StrictCase kStrictCases[] = {
     {"TabletDeadSpeaker", "ipad-air-wifi", CheckTypeSpeakerPro, false, "speaker", {.dead = true}},
     {"IpodDeadSpeaker", "ipod-touch-7", CheckTypeSpeakerPro, false, "speaker", {.dead = true}},
     {"TabletWeakSpeaker", "ipad-air-wifi", CheckTypeSpeakerPro, false, "speaker", {.gainDb = -10}},
+    // The standard's band is 3 dB either side of where a healthy part sits: 2 dB weaker is within
+    // it, a torn membrane's 6 dB is not.
+    {"SpeakerTwoDbWeak", "iphone-15-pro", CheckTypeSpeakerPro, true, "speaker", {.gainDb = -2}},
+    {"OlderSpeakerTwoDbWeak", "iphone-8", CheckTypeSpeakerPro, true, "speaker", {.gainDb = -2}},
+    {"SpeakerSixDbWeak", "iphone-15-pro", CheckTypeSpeakerPro, false, "speaker", {.gainDb = -6}},
+    {"TabletSpeakerSixDbWeak",
+     "ipad-air-wifi",
+     CheckTypeSpeakerPro,
+     false,
+     "speaker",
+     {.gainDb = -6}},
+    {"WeakBottomMicTwoDb",
+     "iphone-15-pro",
+     CheckTypeMicBottomPro,
+     true,
+     "bottomMicrophone",
+     {.gainDb = -2}},
     // A microphone beside a dead, weak or rattling earpiece, which the basic test finds wanting,
     // is measured through the speaker and passes; a weak microphone fails.
     {"FrontMicDeadEarpiece",

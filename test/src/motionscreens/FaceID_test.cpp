@@ -2,6 +2,7 @@
 // depth camera passes alone and in a one-tap run; a dead or noisy one fails with "no valid face
 // depth", a model without one with "no hardware"; nobody before the camera fails; closing stops
 // the camera, and a camera answer that comes after the close starts nothing.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -9,15 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "PictureChecks.h"
 #include "ScreenTest.h"
 #include "camera/CameraSystem.h"
 #include "camera/PixelBuffer.h"
 #include "core/CheckTypes.h"
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "hw/Device.h"
 #include "hw/Faults.h"
 #include "hwtests/biometrics/FaceIDTestViewController.h"
+#include "os/SystemLog.h"
 #include "simuser/skills/MotionSkills.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
 
 namespace {
 
@@ -137,13 +143,114 @@ TEST_F(FaceIDScreenTest, ClosingStopsTheCameraAndALateCameraAnswerStartsNothing)
     EXPECT_TRUE(flow->reports.empty());
 }
 
+// An administrator sees the depth picture with the face framed on it and the frame's figures,
+// refreshed with every depth frame; anyone else sees neither. The first video frame's pixel format
+// goes to the console once.
+TEST_F(FaceIDScreenTest, AnAdministratorSeesEveryDepthFrameAndItsFigures) {
+    for (const bool administrator : {true, false}) {
+        SCOPED_TRACE(administrator ? "administrator" : "user");
+        use("iphone-15-pro");
+        CustomSetting::sharedInstance().setIsAdministrator(administrator);
+        os::SystemLog::shared().startCapture();
+        auto screen = openFaceID();
+        simuser::FaceSkill facing;
+        facing.answer(*person);
+        os::RunLoop::main().runFor(0.5);  // the camera runs; the test passes a second later
+        const auto& depth = *screen->depthImageView();
+        const auto& square = *screen->faceSquareViewOnDepth();
+        EXPECT_EQ(tester->isVisible(depth), administrator);
+        EXPECT_EQ(tester->isVisible(*screen->depthInfoTextView()), administrator);
+        EXPECT_EQ(tester->isVisible(*screen->faceSquareView()), administrator);
+        EXPECT_EQ(tester->isVisible(square), administrator);
+        if (administrator) {
+            // The face's frame lies on the depth picture.
+            EXPECT_TRUE(depth.bounds().contains(square.frame()));
+            EXPECT_GT(square.frame().width(), 0);
+            // A grey picture of the whole map.
+            const gfx::Image picture = depth.image();
+            ASSERT_FALSE(picture.isNull());
+            const gfx::Color middle =
+                picture.pixel(picture.pixelWidth() / 2, picture.pixelHeight() / 2);
+            EXPECT_NEAR(middle.r, middle.g, 0.01);
+            EXPECT_NEAR(middle.g, middle.b, 0.01);
+            // The figures of the latest frame, refreshed at each frame, not each half second.
+            for (int look = 0; look < 4; ++look) {
+                os::RunLoop::main().runFor(0.1);
+                const std::string text = screen->depthInfoTextView()->text();
+                for (const char* line : {"P1: ", "\nP2: ", "\nP3: ", "\nP4: ", "\nNan Depth: "})
+                    EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
+                const std::string count = "Count Of Depth Data: ";
+                const size_t at = text.find(count);
+                ASSERT_NE(at, std::string::npos);
+                const uint64_t shown = std::stoull(text.substr(at + count.size()));
+                EXPECT_LE(screen->depthDataCount() - shown, 2u);
+            }
+        }
+        screen->closePressed();
+        const auto lines = os::SystemLog::shared().stopCapture();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Capture pixel format=RGB32"), 1);
+    }
+}
+
+// When the depth camera gives no valid depth, an administrator is asked: failing as anyone's test
+// would, or staying on the screen, which then waits for the close button with no countdown.
+TEST_F(FaceIDScreenTest, AnAdministratorChoosesWhatAFailureDoes) {
+    for (const char* choice : {"Failed As Normal Procedure", "Ignore Failure"}) {
+        SCOPED_TRACE(choice);
+        use("iphone-15-pro");
+        CustomSetting::sharedInstance().setIsAdministrator(true);
+        hw::Fault dead;
+        dead.dead = true;
+        device().setFault("faceID", dead);
+        auto screen = openFaceID();
+        simuser::FaceSkill facing;
+        for (int i = 0; i < 40 && !tester->isAlertShowing(); ++i) {
+            facing.answer(*person);
+            os::RunLoop::main().runFor(0.25);
+        }
+        ASSERT_TRUE(tester->isAlertShowing());
+        EXPECT_EQ(tester->alertMessage(), "Special treatment for admin.");
+        EXPECT_EQ(tester->alertActionTitles(),
+                  (std::vector<std::string>{"Failed As Normal Procedure", "Ignore Failure"}));
+        EXPECT_FALSE(screen->hasEnded());
+        os::RunLoop::main().runFor(10);  // the countdown stopped when the question came
+        EXPECT_FALSE(screen->hasEnded());
+        ASSERT_TRUE(tester->tapAlertAction(choice));
+        os::RunLoop::main().runFor(1);
+        if (choice == std::string("Ignore Failure")) {
+            EXPECT_FALSE(screen->hasEnded());
+            EXPECT_FALSE(tester->isVisible(*screen->faceImageView()));
+            os::RunLoop::main().runFor(20);
+            EXPECT_FALSE(screen->hasEnded());
+            EXPECT_TRUE(flow->reports.empty());
+            screen->closePressed();
+            os::RunLoop::main().runFor(1);
+            EXPECT_TRUE(flow->reports.empty());
+            continue;
+        }
+        EXPECT_TRUE(screen->isFailed());
+        EXPECT_EQ(failureText(*screen),
+                  CustomUtil::langStr("LOCALIZE_FACEID_FAILED_DEPTH_CAMERA_ERROR"));
+    }
+}
+
 TEST_F(FaceIDScreenTest, ScreenMidTestOnPhoneAndTablet) {
     for (const char* profile : {"iphone-15-pro", "ipad-air-wifi"}) {
         use(profile);
-        openFaceID();
+        auto screen = openFaceID();
         simuser::FaceSkill facing;
         facing.answer(*person);
         os::RunLoop::main().runFor(1.2);
+        if (std::string(profile) == "iphone-15-pro") {
+            // The outline to put the face in, over the camera's picture.
+            EXPECT_TRUE(kvtest::seenWhole(*tester, *screen->faceImageView(), "the face outline"));
+        } else {
+            // A tablet without the depth camera says so.
+            const auto said = tester->findByText(
+                CustomUtil::langStr("LOCALIZE_FACEID_FAILED_NO_HARDWARE_ID"), false);
+            ASSERT_TRUE(said);
+            EXPECT_TRUE(kvtest::seenWhole(*tester, *said, "the failure"));
+        }
         shoot(std::string("faceid_") + profile);
     }
 }

@@ -3,18 +3,25 @@
 // dead or very weak one fails with "too small a mesh", a model without one with its
 // initialisation text; closing pauses the session; a late camera answer starts nothing; only one
 // of the pass, the time-out and the countdown reports.
+#include <algorithm>
 #include <memory>
+#include <regex>
 #include <string>
+#include <vector>
 
+#include "PictureChecks.h"
 #include "ScreenTest.h"
 #include "ar/WorldTracking.h"
 #include "camera/CameraSystem.h"
 #include "core/CheckTypes.h"
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "hw/Device.h"
 #include "hw/Faults.h"
 #include "hw/MotionSensors.h"
 #include "hwtests/depth/LidarTestViewController.h"
+#include "os/Clock.h"
+#include "os/SystemLog.h"
 #include "simuser/skills/MotionSkills.h"
 
 namespace {
@@ -148,11 +155,82 @@ TEST_F(LidarScreenTest, ClosingPausesTheSessionAndALateCameraAnswerStartsNothing
     EXPECT_TRUE(flow->reports.empty());
 }
 
+// Camera access denied earlier: the alert's OK closes the screen with no outcome of its own. Alone
+// nothing is scored; embedded in a one-tap run, the stage's countdown fails it when it runs out.
+TEST_F(LidarScreenTest, TheCameraDeniedAlertsOkLeavesWithoutAnOutcome) {
+    for (const bool oneTap : {false, true}) {
+        SCOPED_TRACE(oneTap ? "one-tap" : "alone");
+        use("iphone-15-pro");
+        camera::CameraSystem::shared().setAuthorizationStatus(camera::AuthorizationStatus::Denied);
+        auto screen = openLidar(oneTap);
+        for (int i = 0; i < 30 && tester->alertTitle().empty(); ++i)
+            os::RunLoop::main().runFor(0.1);
+        ASSERT_EQ(tester->alertTitle(),
+                  CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_TITLE"));
+        const double okAt = os::Clock::shared().now();
+        ASSERT_TRUE(tester->tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_OK")));
+        os::RunLoop::main().runFor(1);
+        EXPECT_TRUE(flow->reports.empty());
+        EXPECT_FALSE(screen->isChecking());
+        if (!oneTap) {
+            EXPECT_FALSE(flow->presentedViewController()) << "the screen is dismissed";
+            EXPECT_FALSE(screen->isSessionRunning());
+            os::RunLoop::main().runFor(20);
+            EXPECT_TRUE(flow->reports.empty());
+            continue;
+        }
+        while (flow->reports.empty() && os::Clock::shared().now() - okAt < 20)
+            os::RunLoop::main().runFor(0.25);
+        EXPECT_EQ(flow->reports, std::vector<std::string>{"failed"});
+        EXPECT_GT(os::Clock::shared().now() - okAt, 10) << "failed by the countdown, not the OK";
+        os::RunLoop::main().runFor(5);
+        EXPECT_EQ(flow->reports.size(), 1u);
+    }
+}
+
+// An administrator's tap on the scene pauses the session and another resumes it; the checks go on
+// meanwhile and log their counts. Anyone else's tap changes nothing.
+TEST_F(LidarScreenTest, AnAdministratorsTapPausesAndResumesTheScan) {
+    for (const bool administrator : {true, false}) {
+        SCOPED_TRACE(administrator ? "administrator" : "user");
+        use("iphone-15-pro");
+        CustomSetting::sharedInstance().setIsAdministrator(administrator);
+        os::SystemLog::shared().startCapture();
+        auto screen = openLidar();
+        os::RunLoop::main().runFor(1);
+        ASSERT_TRUE(screen->isSessionRunning());
+        const gfx::Point scene{window->bounds().midX(), window->bounds().midY()};
+        tester->tapAt(scene);
+        os::RunLoop::main().runFor(0.6);
+        EXPECT_EQ(screen->isSessionRunning(), !administrator);
+        EXPECT_TRUE(screen->isChecking());
+        tester->tapAt(scene);
+        os::RunLoop::main().runFor(0.6);
+        EXPECT_TRUE(screen->isSessionRunning());
+        screen->closePressed();
+        const auto lines = os::SystemLog::shared().stopCapture();
+        const std::regex counts(R"(Counts \(A \d+/V \d+/F \d+/N \d+\))");
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return std::regex_match(line, counts);
+        }));
+    }
+}
+
 TEST_F(LidarScreenTest, ScreenMidTestOnPhoneAndTablet) {
     for (const char* profile : {"iphone-15-pro", "ipad-air-wifi"}) {
         use(profile);
-        openLidar();
+        auto screen = openLidar();
         os::RunLoop::main().runFor(2);
+        if (std::string(profile) == "iphone-15-pro") {
+            // The growing mesh's share, whole and readable, and the title above the scene.
+            ASSERT_TRUE(screen->infoLabel());
+            EXPECT_TRUE(kvtest::seenWhole(*tester, *screen->infoLabel(), "the badge"));
+            EXPECT_TRUE(kvtest::seenWhole(*tester, *screen->titleLabel(), "the title"));
+        } else {
+            // A tablet without the scanner says so.
+            EXPECT_EQ(tester->alertTitle(),
+                      CustomUtil::langStr("LOCALIZE_LIDAR_FAILED_INITIALIZATION"));
+        }
         shoot(std::string("lidar_") + profile);
     }
 }

@@ -1,0 +1,18 @@
+#pragma once
+// What a picture of a screen must show of the element a person needs: the element is on screen,
+// wholly inside the window, not covered by anything drawn in front of it, and its text (a label's,
+// or a button's title) is not cut. Used beside the PNGs the picture tests write.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tester/Tester.h"
+#include "ui/View.h"
+
+namespace kvtest {
+
+// `what` names the element in the failure message.
+::testing::AssertionResult seenWhole(const ui::Tester& tester, const ui::View& view,
+                                     const std::string& what);
+
+}  // namespace kvtest
