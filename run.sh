@@ -1,8 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release preset and runs kestrelvale with the given arguments,
-# in the caller's working directory (where its data folder and screenshots go).
+# in the caller's working directory (where its data folder and screenshots go). What it installs
+# and builds, and the build's progress, go to standard error; the app's report to standard output.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
+case "$0" in
+  */*) here="$(cd "${0%/*}" && pwd)" ;;
+  *) here="$(pwd)" ;;
+esac
+
+# --help needs no build: the program's own help text is kept beside its source (a test keeps the
+# two the same), so it is printed as it is, with nothing installed or built first.
+for argument in "$@"; do
+  if [ "$argument" = "--help" ] || [ "$argument" = "-h" ]; then
+    while IFS= read -r line || [ -n "$line" ]; do
+      printf '%s\n' "$line"
+    done <"$here/src/app/kestrelvale-help.txt"
+    exit 0
+  fi
+done
+
+say() { printf 'run.sh: %s\n' "$*" >&2; }
 (
   cd "$here"
   ./scripts/deps.sh
@@ -11,8 +28,20 @@ here="$(cd "$(dirname "$0")" && pwd)"
   build=build/release
   if [ ! -f "$build/build.ninja" ] || [ ! -f "$build/CMakeCache.txt" ] ||
     [ CMakePresets.json -nt "$build/CMakeCache.txt" ]; then
+    say "configuring $build (CMake, once)"
     cmake --preset release >/dev/null
   fi
-  cmake --build --preset release --target kestrelvale kv_resources >/dev/null
+  # A dry run counts what is left to do, so a build with nothing to do stays silent.
+  steps=$(ninja -C "$build" -n kestrelvale kv_resources |
+    sed -n 's/^\[[0-9]*\/\([0-9]*\)\].*/\1/p' | tail -n 1) || steps="some"
+  if [ -n "$steps" ]; then
+    say "building kestrelvale: $steps steps to do, on ${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)} cores" \
+      "(CMAKE_BUILD_PARALLEL_LEVEL sets how many)"
+    say "a first build is about 1,000 steps and takes 15 to 20 minutes on three or four free cores;" \
+      "later builds redo only what changed"
+    # Ninja's own progress line ([done/total] and the file), on standard error.
+    cmake --build --preset release --target kestrelvale kv_resources >&2
+    say "built; starting kestrelvale"
+  fi
 )
 exec "$here/build/release/src/app/kestrelvale" "$@"
