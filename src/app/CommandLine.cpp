@@ -512,7 +512,7 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
     auto* picturesOption = app.add_option(
         "--screenshots", options.screenshots,
         "Keep a PNG of the window at each step of the user's journal in this folder, named by "
-        "the step's number and words (007-plugged-in-the-headphones-as-asked.png); the folder "
+        "the step's number and words (006-plugged-in-the-headphones-as-asked.png); the folder "
         "must exist");
     picturesOption->type_name("FOLDER");
     app.add_flag("--verbose", options.verbose,
