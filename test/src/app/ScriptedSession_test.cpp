@@ -91,12 +91,14 @@ TEST_F(LaunchTest, AStatusTileOpensByItsNameAndEachStepLeavesAPicture) {
     EXPECT_FALSE(session.openStatusTile("No such tile"));
     ui::Tester tester(app.window());
     ASSERT_TRUE(tester.isShowing("Specifications"));
-    ASSERT_TRUE(session.openStatusTile("bAtTeRy"));
-    // The dashboard has made way for the battery screen.
+    ASSERT_TRUE(session.openStatusTile("nEtWoRk"));
+    // The dashboard has made way for the network screen, whose plan the person set up when asked.
     EXPECT_FALSE(tester.isShowing("Specifications"));
+    EXPECT_TRUE(tester.isShowing("Monthly data"));
     const auto& journal = session.journal();
-    ASSERT_FALSE(journal.empty());
-    EXPECT_EQ(journal.back(), "opened the \"Battery\" tile");
+    ASSERT_GE(journal.size(), 2u);
+    EXPECT_EQ(journal[journal.size() - 2], "opened the \"Network\" tile");
+    EXPECT_EQ(journal.back(), "answered \"Set up\" to \"Cellular plan\"");
 
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -106,7 +108,7 @@ TEST_F(LaunchTest, AStatusTileOpensByItsNameAndEachStepLeavesAPicture) {
     for (size_t i = 0; i < journal.size(); ++i)
         EXPECT_EQ(files[i], ScriptedSession::pictureName(i + 1, journal[i]));
     EXPECT_EQ(session.picturesNotWritten(), 0);
-    // The tile's screen is pictured, not the dashboard before it.
+    // Each step's own screen is pictured: the question over the network screen, then the panel.
     const auto last = os::file::read(folder / files.back());
     const auto before = os::file::read(folder / files[files.size() - 2]);
     ASSERT_TRUE(last && before);
