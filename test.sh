@@ -2,6 +2,8 @@
 # Installs what is missing, checks the formatting, builds with the sanitizers and runs every test.
 #   ./test.sh [ctest arguments]          AddressSanitizer + UBSan, every test
 #   ./test.sh --tsan [ctest arguments]   ThreadSanitizer, the tests that run real threads
+# On a shared machine CMAKE_BUILD_PARALLEL_LEVEL=N and CTEST_PARALLEL_LEVEL=N limit the build's
+# and the tests' parallel jobs (both default to every core this process may use).
 set -euo pipefail
 cd "$(dirname "$0")"
 preset=asan
@@ -18,7 +20,7 @@ cmake --build --preset "$preset"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_release_to_os_interval_ms=-1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-ctest --preset "$preset" -j "$(nproc)" "$@" || status=$?
+ctest --preset "$preset" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@" || status=$?
 # An entry runs a whole test suite: name the cases that failed. A case that ended its process (a
 # sanitizer report, a crash) is the last "[ RUN      ]" line of that entry's output above.
 log=build/$preset/Testing/Temporary/LastTest.log

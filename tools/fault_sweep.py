@@ -18,7 +18,6 @@ loopback interface. Not part of ./test.sh: it takes a long while (a few seconds 
 import argparse
 import concurrent.futures
 import copy
-import http.server
 import json
 import os
 import re
@@ -29,11 +28,10 @@ import tempfile
 import threading
 from pathlib import Path
 
+from loopback_servers import EMAIL, PASSWORD, start_server
+
 ROOT = Path(__file__).resolve().parent.parent
 PROFILES = ["iphone-15-pro", "iphone-8", "ipad-air-wifi", "ipod-touch-7"]
-EMAIL = "sweep@example.com"
-PASSWORD = "sweep-Pw-1"
-SPEED_BYTES = 200 * 1024
 
 # The tests that look at each part: its own tests, by id.
 OWN_TESTS = {
@@ -183,82 +181,6 @@ def tied_tests(part, profile):
     if part == "frontCamera" and "faceID" in comps:
         tied |= {97}
     return tied
-
-
-class Partner(http.server.BaseHTTPRequestHandler):
-    """The maker's and the partner's servers on loopback, as the app's runs need them."""
-
-    routes = {}
-
-    def log_message(self, *args):
-        pass
-
-    def answer(self, method):
-        length = int(self.headers.get("Content-Length") or 0)
-        if length:
-            self.rfile.read(length)
-        path = self.path.split("?", 1)[0]
-        reply = self.server.routes.get((method, path))
-        if reply is None:
-            self.send_response(404)
-            self.send_header("Content-Length", "0")
-            self.end_headers()
-            return
-        body, kind = reply
-        data = body.encode() if isinstance(body, str) else body
-        self.send_response(200)
-        self.send_header("Content-Type", kind)
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
-
-    def do_GET(self):
-        self.answer("GET")
-
-    def do_POST(self):
-        self.answer("POST")
-
-
-def start_server(profile):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Partner)
-    server.daemon_threads = True
-    base = f"http://127.0.0.1:{server.server_address[1]}/"
-    model = profile.get("modelIdentifier", "")
-    if "iPhone" not in model:
-        std = "test_standard_sound_pro_ipad"
-    else:
-        major = int(re.sub(r"\D.*", "", model[len("iPhone"):]) or 0)
-        std = "test_standard_sound_pro_iphone13" if major > 13 else "test_standard_sound_pro_iphone"
-    standard = json.loads((ROOT / "resources/standards" / f"{std}.json").read_text())
-    j = "application/json"
-    ok = ('{"RESULT":0}', j)
-    server.routes = {
-        ("POST", "/api/kvp_device/update"): ok,
-        ("POST", "/api/kvp_device_performance/update"): ok,
-        ("POST", "/api/upload_log"): ok,
-        ("GET", "/api/kvp_device/device_config"): (json.dumps(
-            {"AUDIO_STANDARD": standard, "SPEEDWIFI_STANDARD": {"DOWNLOAD": 42},
-             "SPEEDCELL_STANDARD": {"DOWNLOAD": 42}}), j),
-        ("GET", "/api/kvp_checkup/netspeed_cfg"): (json.dumps(
-            {"IP": "203.0.113.9", "NETWORK_NAME": "Loopback Net",
-             "SPEED_CONFIG": [{"NAME": "Loopback", "URL": base + "speed.bin",
-                               "SIZE": SPEED_BYTES}]}), j),
-        ("GET", "/speed.bin"): (b"s" * SPEED_BYTES, "application/octet-stream"),
-        ("GET", "/api/login/config"): (
-            '{"LOGIN_METHOD":{"APPLE":false,"FACEBOOK":false,"GOOGLE":false}}', j),
-        ("POST", "/partner/app/phone/price"): (
-            "<html><body><h1>Trade in your phone</h1></body></html>", "text/html"),
-        ("POST", "/partner/app/phone/app_login"): (json.dumps(
-            {"result": 0, "token": "tok-member", "member_id": 5, "member_account": EMAIL}), j),
-        ("POST", "/partner/app/phone/check/app/token.json"): ('{"result":0}', j),
-        ("GET", "/ip"): ("203.0.113.9\n", "text/plain"),
-    }
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    config = {"deployment": {"apiServerURL": base, "tarnexURL": base + "partner/",
-                             "publicAddressEchoURL": base + "ip"},
-              "servers": {"generalHosts": {"logger": base, "loggerTest": base,
-                                           "headquarters": base}}}
-    return server, config
 
 
 ROW = re.compile(r"^ +(\d+)  (.+?)  +(-|-?\d+) +(passed|failed|skipped|not built|not run|"

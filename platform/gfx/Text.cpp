@@ -393,10 +393,28 @@ std::vector<LineBox> lineBoxes(PangoLayout* layout) {
     return boxes;
 }
 
+// True when one of the first `lines` lines after the first begins where the text's language
+// allows no line break: the engine had to split a word that did not fit the width.
+bool startsInsideWord(PangoLayout* layout, int lines) {
+    int attrCount = 0;
+    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &attrCount);
+    const char* text = pango_layout_get_text(layout);
+    int index = 0;
+    for (GSList* l = pango_layout_get_lines_readonly(layout); l && index < lines;
+         l = l->next, ++index) {
+        if (index == 0) continue;
+        const auto* line = static_cast<const PangoLayoutLine*>(l->data);
+        const glong at = g_utf8_pointer_to_offset(text, text + line->start_index);
+        if (at > 0 && at < attrCount && !attrs[at].is_line_break) return true;
+    }
+    return false;
+}
+
 struct Prepared {
     text::LayoutPtr layout;
     int shown = 0, total = 0;
     bool truncated = false;
+    bool brokeWord = false;
     double height = 0, width = 0, left = 0;
 };
 
@@ -428,6 +446,7 @@ Prepared prepare(const AttributedString& s, const TextLayoutOptions& o, double w
     }
     p.shown = limit;
     p.truncated = limit < p.total || pango_layout_is_ellipsized(p.layout.get());
+    p.brokeWord = startsInsideWord(p.layout.get(), limit);
     double minX = 0, maxX = 0;
     for (int i = 0; i < limit; ++i) {
         if (i == 0 || boxes[i].x < minX) minX = boxes[i].x;
@@ -452,6 +471,7 @@ TextMetrics measureText(const AttributedString& text, double maxWidth,
     m.lineCount = p.shown;
     m.totalLineCount = p.total;
     m.truncated = p.truncated;
+    m.brokeWord = p.brokeWord;
     m.firstBaseline = pango_layout_get_baseline(p.layout.get()) / double(PANGO_SCALE);
     return m;
 }

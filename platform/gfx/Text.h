@@ -87,6 +87,7 @@ struct TextMetrics {
     int lineCount = 0;         // lines shown
     int totalLineCount = 0;    // lines the text would need without a limit
     bool truncated = false;    // lines or characters were left out
+    bool brokeWord = false;    // a line begins inside a word, where the language allows no break
     double firstBaseline = 0;  // from the top
 };
 

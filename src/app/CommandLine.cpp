@@ -38,8 +38,10 @@ constexpr const char* kExitStatuses =
     "  0  the run ended as asked\n"
     "  1  the app did not launch\n"
     "  2  usage: an unknown option, a missing value, --seconds not a number, a --lang the app\n"
-    "     does not have, --decline-permissions without --one-tap, --test or --professional,\n"
-    "     two of --one-tap, --test and --professional\n"
+    "     does not have, --decline-permissions or --screenshots without --one-tap, --test,\n"
+    "     --professional (or --tab, for --screenshots), two of --one-tap, --test and\n"
+    "     --professional, --seconds with one of them (they run until they end), --open\n"
+    "     without --tab status\n"
     "  3  the data folder is in use by another run of kestrelvale (one run per data folder)\n"
     "  4  a --config or --device file is not valid JSON (the error names its line and column)\n"
     "  5  the --config file is refused: not an object of objects, or a server address that is\n"
@@ -48,12 +50,14 @@ constexpr const char* kExitStatuses =
     "     drawn)\n"
     "  7  the --screenshot or --certificate cannot be written: its folder is missing or\n"
     "     read-only (folders are never created for them), or it names a link, pipe or device\n"
-    "     (only a new or regular file is written)\n"
+    "     (only a new or regular file is written); the --screenshots folder is missing or\n"
+    "     read-only, or a picture in it could not be written\n"
     "  8  the --data folder cannot be made or written\n"
     "  9  --one-tap: the run could not be started or did not end in time; --test: a test did\n"
     "     not end in time\n"
     " 10  the --config file does not exist, is a folder or cannot be read\n"
-    " 11  --test names a test the app does not have\n"
+    " 11  --test names a test the app does not have, or --open a tile the status tab does\n"
+    "     not show\n"
     " 12  --professional, or --test of a professional test: the member gate asked for an\n"
     "     account and none was given, or the sign-in did not go through\n"
     " 13  the --account file or the KESTRELVALE_ACCOUNT variable cannot be read, is not a JSON\n"
@@ -72,6 +76,8 @@ constexpr std::pair<std::string_view, std::string_view> kValueOptions[] = {
     {"--config", "a JSON file"},
     {"--certificate", "the PNG file to write"},
     {"--tab", "web, status, check, share or 0 to 3"},
+    {"--open", "a tile's name as the status tab shows it"},
+    {"--screenshots", "the folder for the pictures"},
     {"--test", "test names or ids, separated by commas"},
     {"--account", "a JSON file with the account's email and password"},
 };
@@ -360,6 +366,20 @@ std::optional<CommandLine::Error> checkPicture(const char* option, const std::st
     return std::nullopt;
 }
 
+// The folder --screenshots keeps its pictures in: one that exists and can be written, never made.
+std::optional<CommandLine::Error> checkPictureFolder(const std::string& folder) {
+    std::error_code ec;
+    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec))
+        return error(ExitStatus::Screenshot, "--screenshots: " + folder + " is not a folder");
+    if (!fs::is_directory(folder, ec)) {
+        return error(ExitStatus::Screenshot, "--screenshots: the folder " + folder +
+                                                 " does not exist (it is not made for it)");
+    }
+    if (::access(folder.c_str(), W_OK) != 0)
+        return error(ExitStatus::Screenshot, "--screenshots: cannot write in the folder " + folder);
+    return std::nullopt;
+}
+
 std::optional<CommandLine::Error> checkDataFolder(const std::string& data) {
     if (data.empty()) return error(ExitStatus::DataFolder, "--data: the folder's path is empty");
     std::error_code ec;
@@ -422,7 +442,8 @@ std::string CommandLine::knownLanguagesText() {
 
 std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, Options& options,
                                              std::ostream& out, std::ostream& err) {
-    CLI::App app{"Kestrelvale: phone and tablet diagnosis, launched on a simulated device"};
+    CLI::App app{"Kestrelvale: phone and tablet diagnosis, launched on a simulated device",
+                 "kestrelvale"};
     std::string seconds = "10";
     app.add_option("--device", options.device,
                    "Device profile: a name under resources/devices or a JSON file")
@@ -447,14 +468,14 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
     app.add_flag("--one-tap", options.oneTap,
                  "Diagnose the device: a simulated user agrees to the terms, opens the check tab, "
                  "starts a one-tap run and does what each screen asks; then the score table is "
-                 "printed (--seconds does not apply)");
+                 "printed (it runs until it ends: not with --seconds)");
     std::string tests;
     auto* testOption = app.add_option("--test", tests,
                                       "Run single tests: the simulated user agrees to the terms, "
                                       "opens the check tab's list of tests and runs each named "
                                       "test in turn (its name as the score table prints it, in "
                                       "any case, or its id; several separated by commas); then "
-                                      "their rows are printed (--seconds does not apply). A "
+                                      "their rows are printed (not with --seconds). A "
                                       "test of the professional list is opened from the "
                                       "professional page, behind the member gate (--account)");
     testOption->type_name("NAMES");
@@ -471,16 +492,29 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
         ->type_name("FILE");
     app.add_flag(
         "--decline-permissions", options.declinePermissions,
-        "With --one-tap or --test only: the user refuses the location and microphone prompts and "
-        "answers the app's alerts with Cancel or No where they offer it");
+        "With --one-tap, --test or --professional only: the user refuses every permission prompt "
+        "(location, microphone, camera, motion, photos) and answers the app's alerts with "
+        "Cancel or No where they offer it");
     app.add_option("--certificate", options.certificate,
                    "Write the certificate of the scores as a PNG to this file at the end; its "
                    "folder must exist (a --one-tap run writes certificate.png in the data folder "
                    "without it)");
     auto* tabOption = app.add_option(
         "--tab", options.tab,
-        "The tab the user opens at the end (after agreeing to the terms): web, status, "
-        "check, share or 0 to 3 (in any case)");
+        "The tab the user opens at the end (after agreeing to the terms): web (Trade-In), "
+        "status, check, share or 0 to 3 (in any case)");
+    auto* openOption = app.add_option(
+        "--open", options.open,
+        "With --tab status: the tile the user then opens, by its name as the tab shows it in the "
+        "run's language, in any case (Battery, Storage, CPU, Memory, Specifications, Network in "
+        "English); with --screenshot it is the screen pictured");
+    openOption->type_name("TILE");
+    auto* picturesOption = app.add_option(
+        "--screenshots", options.screenshots,
+        "Keep a PNG of the window at each step of the user's journal in this folder, named by "
+        "the step's number and words (006-plugged-in-the-headphones-as-asked.png); the folder "
+        "must exist");
+    picturesOption->type_name("FOLDER");
     app.add_flag("--verbose", options.verbose,
                  "List every server request in the report; without it, failed requests are "
                  "counted by host");
@@ -506,6 +540,7 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
         return usage(e.what());
     }
 
+    auto* secondsOption = app.get_option("--seconds");
     const auto parsed = parseSeconds(seconds);
     if (!parsed) return usage("--seconds: " + inQuotes(seconds) + " is not a number");
     if (*parsed < 0 || *parsed > kMaxSeconds)
@@ -514,7 +549,7 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
     // Given but empty is as wrong as a name the bar does not have.
     if (tabOption->count() > 0 && !isKnownTab(options.tab))
         return usage("--tab: " + inQuotes(options.tab) +
-                     " is not a tab: web, status, check, share or 0 to 3");
+                     " is not a tab: web (Trade-In), status, check, share or 0 to 3");
     for (char& c : options.tab) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (!options.lang.empty()) {
         const std::string tag = canonicalLanguage(options.lang);
@@ -531,6 +566,20 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
     }
     if (options.professional && (options.oneTap || !options.tests.empty()))
         return usage("--professional: not with --one-tap or --test; run one or the other");
+    if (secondsOption->count() > 0 &&
+        (options.oneTap || !options.tests.empty() || options.professional))
+        return usage(
+            "--seconds: not with --one-tap, --test or --professional, which run until they end");
+    if (openOption->count() > 0) {
+        if (options.open.empty()) return usage("--open: no tile named; give a tile's name");
+        if (options.tab != "status" && options.tab != "1")
+            return usage("--open: only with --tab status, whose tiles it opens");
+    }
+    if (picturesOption->count() > 0 && !options.oneTap && options.tests.empty() &&
+        !options.professional && options.tab.empty())
+        return usage(
+            "--screenshots: only with --one-tap, --test, --professional or --tab, whose user "
+            "keeps a journal of the steps pictured");
     // Only a run the simulated user follows has someone who answers the prompts.
     if (options.declinePermissions && !options.oneTap && options.tests.empty() &&
         !options.professional)
@@ -640,6 +689,9 @@ std::variant<CommandLine::Checked, CommandLine::Error> CommandLine::check(const 
     if (!options.certificate.empty()) {
         if (auto problem = checkPicture("--certificate", options.certificate, options.data))
             return *problem;
+    }
+    if (!options.screenshots.empty()) {
+        if (auto problem = checkPictureFolder(options.screenshots)) return *problem;
     }
     return checked;
 }

@@ -25,7 +25,7 @@ enum class ExitStatus : int {
     DataFolder = 8,        // the data folder cannot be made or written
     OneTapUnfinished = 9,  // the one-tap run could not start or did not end in its time
     MissingConfig = 10,    // the --config file does not exist, is a folder or cannot be read
-    UnknownTest = 11,      // --test names a test the catalogue does not have
+    UnknownTest = 11,      // --test names a test the catalogue does not have, or --open a tile
     MemberGate = 12,       // --professional: no account to sign in with, or the sign-in failed
     BadAccount = 13,       // the --account file or KESTRELVALE_ACCOUNT cannot be read or is wrong
 };
@@ -52,8 +52,10 @@ class CommandLine {
         std::string account;
         bool declinePermissions = false;  // the user refuses the prompts and holds back in alerts
         std::string certificate;          // the certificate PNG to write at the end
-        std::string tab;       // the tab the user opens at the end: web, status, check, share
-        bool verbose = false;  // the report lists every request, not failures by host
+        std::string tab;          // the tab the user opens at the end: web, status, check, share
+        std::string open;         // the status tile the user then opens, by its name as drawn
+        std::string screenshots;  // the folder that keeps a picture per step of the journal
+        bool verbose = false;     // the report lists every request, not failures by host
     };
 
     struct Error {
@@ -98,7 +100,8 @@ class CommandLine {
     // ("en-US", "zh-Hant"): "_" for "-", the language in lower case, a script capitalised, a
     // region in capitals.
     static std::string canonicalLanguage(std::string_view tag);
-    // The names --tab takes: web, status, check, share, or the index 0 to 3, in any case.
+    // The names --tab takes: web (or trade-in, member), status, check, share, or the index 0 to
+    // 3, in any case.
     static bool isKnownTab(const std::string& name);
     static std::string knownLanguagesText();
     // "a, b,c" as its names: split at commas, spaces trimmed, empty names dropped.

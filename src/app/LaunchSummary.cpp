@@ -65,11 +65,11 @@ std::string replacementText(const DBHelper::Replacement& replacement, bool open)
 std::string networkText(int32_t type) {
     switch (type) {
         case 0:
-            return reportText("LOCALIZE_REPORT_NETWORK_WIFI") + " (0)";
+            return reportText("LOCALIZE_REPORT_NETWORK_WIFI");
         case 2:
-            return reportText("LOCALIZE_REPORT_NETWORK_CELLULAR") + " (2)";
+            return reportText("LOCALIZE_REPORT_NETWORK_CELLULAR");
         default:
-            return reportText("LOCALIZE_REPORT_NETWORK_NONE") + " (-1)";
+            return reportText("LOCALIZE_REPORT_NETWORK_NONE");
     }
 }
 
@@ -358,6 +358,7 @@ std::string LaunchSummary::filesText(const Files& files) {
     const std::pair<const char*, const std::string*> lines[] = {
         {"LOCALIZE_REPORT_FILE_LOG", &files.log},
         {"LOCALIZE_REPORT_FILE_SCREENSHOT", &files.screenshot},
+        {"LOCALIZE_REPORT_FILE_SCREENSHOTS", &files.screenshots},
         {"LOCALIZE_REPORT_FILE_CERTIFICATE", &files.certificate},
     };
     size_t width = 0;

@@ -29,6 +29,7 @@ class LaunchSummary {
     // The files a run leaves; empty ones are not listed.
     struct Files {
         std::string log, screenshot, certificate;
+        std::string screenshots;  // the folder of the pictures of each step
     };
     static std::string filesText(const Files& files);
 };

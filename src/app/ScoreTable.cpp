@@ -89,7 +89,10 @@ ScoreTable::Row scoredRow(CheckType id, bool built, bool ran,
         row.outcome = Outcome::Passed;
     } else if (row.score == CheckScoreNotTested) {
         row.outcome = Outcome::Skipped;
-        row.reason = comment && !comment->empty()
+        // The page writes only its button's word under a test skipped from an alert or panel.
+        const bool bareSkip = comment && *comment == CustomUtil::langStr("LOCALIZE_COMMON_SKIP");
+        row.reason = bareSkip ? CustomUtil::langStr("LOCALIZE_REPORT_REASON_SKIPPED_ON_REQUEST")
+                     : comment && !comment->empty()
                          ? *comment
                          : CustomUtil::langStr("LOCALIZE_REPORT_REASON_SKIPPED");
     } else {
@@ -151,6 +154,44 @@ std::optional<ScoreTable::CatalogueTest> ScoreTable::catalogueTest(const std::st
     return std::nullopt;
 }
 
+namespace {
+
+// Letters to insert, delete or change to turn one text into the other.
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+}  // namespace
+
+std::optional<std::string> ScoreTable::nearestTestName(const std::string& name) {
+    const std::string wanted = lowered(name);
+    // A quarter of the letters wrong at most, and at least one allowed.
+    const size_t allowed = std::max<size_t>(1, wanted.size() / 4);
+    std::optional<std::string> nearest;
+    size_t best = allowed + 1;
+    for (CheckType id : CustomSetting::allAvailableTests()) {
+        if (id == CheckTypeSpec) continue;
+        const std::string candidate = TestUtil::getTestName(id);
+        const size_t distance = editDistance(wanted, lowered(candidate));
+        if (distance < best) {
+            best = distance;
+            nearest = candidate;
+        }
+    }
+    return nearest;
+}
+
 ScoreTable::Row ScoreTable::ofSingleTest(const CatalogueTest& test, const RunCounts& before,
                                          const std::optional<std::string>& comment) {
     if (!test.offered) {
@@ -187,20 +228,23 @@ std::string ScoreTable::outcomeName(Outcome outcome) {
     return "";
 }
 
-std::string ScoreTable::text(const std::vector<Row>& rows) {
+std::string ScoreTable::text(const std::vector<Row>& rows, Run run) {
     std::map<Outcome, int> counts;
     for (const auto& row : rows) ++counts[row.outcome];
-    return os::format(CustomUtil::langStr("LOCALIZE_REPORT_ONETAP_SUMMARY"),
-                      static_cast<unsigned long>(rows.size()), counts[Outcome::Passed],
-                      counts[Outcome::Failed], counts[Outcome::Skipped], counts[Outcome::NotBuilt],
-                      counts[Outcome::NotRun]) +
+    return os::format(
+               CustomUtil::langStr(run == Run::Professional ? "LOCALIZE_REPORT_PROFESSIONAL_SUMMARY"
+                                                            : "LOCALIZE_REPORT_ONETAP_SUMMARY"),
+               static_cast<unsigned long>(rows.size()), counts[Outcome::Passed],
+               counts[Outcome::Failed], counts[Outcome::Skipped], counts[Outcome::NotBuilt],
+               counts[Outcome::NotRun]) +
            "\n" + tableText(rows, false);
 }
 
 std::string ScoreTable::singleTestsText(const std::vector<Row>& rows) {
     std::map<Outcome, int> counts;
     for (const auto& row : rows) ++counts[row.outcome];
-    return os::format(CustomUtil::langStr("LOCALIZE_REPORT_SINGLE_SUMMARY"),
+    return os::format(CustomUtil::langStr(rows.size() == 1 ? "LOCALIZE_REPORT_SINGLE_SUMMARY_ONE"
+                                                           : "LOCALIZE_REPORT_SINGLE_SUMMARY"),
                       static_cast<unsigned long>(rows.size()), counts[Outcome::Passed],
                       counts[Outcome::Failed], counts[Outcome::Skipped], counts[Outcome::NotBuilt],
                       counts[Outcome::NotRun], counts[Outcome::NotAvailable]) +

@@ -47,6 +47,9 @@ class ScoreTable {
         bool professional = false;  // on the professional list, not the general one
     };
     static std::optional<CatalogueTest> catalogueTest(const std::string& nameOrId);
+    // The catalogue's test name nearest to a mistyped `name` (a letter or two off, any case), to
+    // suggest; none when no name is that near.
+    static std::optional<std::string> nearestTestName(const std::string& name);
     // A test opened from the single-test list: its row, from the run counts taken before it.
     // `comment`: what its screen said of a failure.
     static Row ofSingleTest(const CatalogueTest& test, const RunCounts& before,
@@ -54,8 +57,10 @@ class ScoreTable {
 
     // In the run's language, as the table shows it.
     static std::string outcomeName(Outcome outcome);
+    // Which run the table is of, for the line that counts its outcomes.
+    enum class Run { OneTap, Professional };
     // The table as text, with a line counting each outcome first.
-    static std::string text(const std::vector<Row>& rows);
+    static std::string text(const std::vector<Row>& rows, Run run = Run::OneTap);
     // The same table after the single tests' own count line.
     static std::string singleTestsText(const std::vector<Row>& rows);
 

@@ -1,5 +1,6 @@
 #include "app/ScriptedSession.h"
 
+#include <cctype>
 #include <functional>
 
 #include "core/CustomSetting.h"
@@ -7,7 +8,9 @@
 #include "flows/CheckOneTapViewController.h"
 #include "flows/certificate/CertificateTemplateView.h"
 #include "gfx/Image.h"
+#include "os/Format.h"
 #include "os/Sandbox.h"
+#include "ui/Label.h"
 #include "ui/Window.h"
 
 namespace {
@@ -69,6 +72,7 @@ ScriptedSession::ProfessionalResult ScriptedSession::runProfessional(
     const auto before = ScoreTable::runCounts();
     user_.openTab(Tab::Check);
     result.start = user_.startProfessionalRun(account);
+    result.signInAlert = user_.signInAlert();
     if (result.start != simuser::SimulatedUser::Professional::Started) return result;
     result.ended = user_.followOneTapRun(limitSeconds);
     auto* window = tester_.window();
@@ -100,6 +104,75 @@ ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
             test, before, failure.empty() ? std::nullopt : std::optional<std::string>(failure)));
     }
     return result;
+}
+
+std::string ScriptedSession::pictureName(size_t number, const std::string& line) {
+    // The line's words, lower case, joined by "-"; letters outside ASCII are kept whole.
+    std::string words;
+    for (char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || byte >= 0x80)
+            words += static_cast<char>(std::tolower(byte));
+        else if (!words.empty() && words.back() != '-')
+            words += '-';
+    }
+    constexpr size_t kLongest = 60;
+    if (words.size() > kLongest) {
+        // At the end of a whole word when there is one, else between two letters.
+        size_t cut = kLongest;
+        if (words[cut] != '-') {
+            const size_t dash = words.rfind('-', cut);
+            if (dash != std::string::npos && dash >= kLongest / 2) cut = dash;
+        }
+        while (cut > 0 && (static_cast<unsigned char>(words[cut]) & 0xC0) == 0x80) --cut;
+        words.resize(cut);
+    }
+    while (!words.empty() && words.back() == '-') words.pop_back();
+    std::string number3 = std::to_string(number);
+    if (number3.size() < 3) number3.insert(0, 3 - number3.size(), '0');
+    return number3 + (words.empty() ? "" : "-" + words) + ".png";
+}
+
+void ScriptedSession::keepPictures(std::filesystem::path folder) {
+    user_.onNote([this, folder = std::move(folder)](size_t number, const std::string& line) {
+        auto* window = tester_.window();
+        const std::string png = window ? window->snapshot().pngData() : std::string();
+        if (png.empty() || !os::file::writeOverRegularFile(folder / pictureName(number, line), png))
+            ++picturesNotWritten_;
+    });
+}
+
+bool ScriptedSession::openStatusTile(const std::string& name) {
+    const auto lowered = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    // The tile's name as the person reads it; the tap lands on the tile's button above it.
+    const std::string wanted = lowered(name);
+    const auto label = tester_.find<ui::Label>(
+        [&](const ui::Label& shown) { return lowered(shown.text()) == wanted; });
+    if (!label) return false;
+    const std::string drawn = label->text();
+    tester_.tap(*label);
+    tester_.settle(3);
+    user_.note(
+        os::format(user_.say("LOCALIZE_REPORT_USER_OPENED_TILE", "opened the \"%@\" tile"), drawn));
+    // The network screen asks for the cellular plan: a person who goes along sets it up, and the
+    // plan's panel opens; one who holds back answers later.
+    const std::string planTitle = user_.words().text("LOCALIZE_STATUSNETWORK_SETTING_ALERT_TITLE");
+    if (tester_.isAlertShowing() && tester_.alertTitle() == planTitle) {
+        const std::string answer =
+            user_.words().text(user_.permissions() == simuser::SimulatedUser::Permissions::Allow
+                                   ? "LOCALIZE_STATUSNETWORK_SETTING_ALERT_ALLOW"
+                                   : "LOCALIZE_STATUSNETWORK_SETTING_ALERT_DENY");
+        if (tester_.tapAlertAction(answer)) {
+            tester_.settle(3);
+            user_.note(
+                os::format(user_.say("LOCALIZE_REPORT_USER_ANSWERED", "answered \"%@\" to \"%@\""),
+                           answer, planTitle));
+        }
+    }
+    return true;
 }
 
 bool ScriptedSession::writeCertificate(const std::filesystem::path& file) {

@@ -42,6 +42,7 @@ class ScriptedSession {
         simuser::SimulatedUser::Professional start = simuser::SimulatedUser::Professional::NoRun;
         bool ended = false;
         std::vector<ScoreTable::Row> rows;  // empty unless the run started
+        std::string signInAlert;  // what the app's alert said when the sign-in did not go through
     };
     // Opens the check tab, switches it to the professional tests and starts their run, signing in
     // at the member gate with `account` (none: the run stops there); then follows the run for at
@@ -63,6 +64,20 @@ class ScriptedSession {
                                      double limitSeconds);
 
     const std::vector<std::string>& journal() const { return user_.journal(); }
+    // What the app's alert said when a sign-in at the member gate did not go through.
+    const std::string& signInAlert() const { return user_.signInAlert(); }
+
+    // From now on each step of the journal leaves a PNG of the window in `folder`, named by the
+    // step's number and words ("007-plugged-in-the-headphones-as-asked.png").
+    void keepPictures(std::filesystem::path folder);
+    // How many of those pictures could not be written.
+    int picturesNotWritten() const { return picturesNotWritten_; }
+    // The file name of step `number`, whose journal line is `line`.
+    static std::string pictureName(size_t number, const std::string& line);
+
+    // On the status tab: taps the tile whose name is drawn as `name` (in any case) and waits
+    // for its screen; false when no tile shows that name.
+    bool openStatusTile(const std::string& name);
 
     // The certificate of the stored scores as a PNG file; false when it could not be written.
     static bool writeCertificate(const std::filesystem::path& file);
@@ -70,4 +85,5 @@ class ScriptedSession {
   private:
     ui::Tester tester_;
     simuser::SimulatedUser user_;
+    int picturesNotWritten_ = 0;
 };

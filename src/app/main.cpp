@@ -29,6 +29,7 @@
 #include "os/Sandbox.h"
 #include "os/SandboxLock.h"
 #include "os/SystemLog.h"
+#include "partner/TarnexLoginController.h"
 #include "ui/Application.h"
 #include "ui/Window.h"
 
@@ -51,6 +52,23 @@ constexpr double kSingleTestLimitSeconds = 2 * kChargePointLimitSeconds + 60;
 int fail(ExitStatus status, const std::string& message) {
     std::cerr << "kestrelvale: " << message << "\n";
     return static_cast<int>(status);
+}
+
+// The tiles of the status tab, as the run's language names them.
+std::string statusTileNames() {
+    std::string names;
+    for (const char* key :
+         {"LOCALIZE_STATUS_BATTERY", "LOCALIZE_STATUS_HDD", "LOCALIZE_STATUS_CPU",
+          "LOCALIZE_STATUS_MEMORY", "LOCALIZE_STATUS_SPEC", "LOCALIZE_STATUS_NETWORK"})
+        names += (names.empty() ? "" : ", ") + CustomUtil::langStr(key);
+    return names;
+}
+
+// Why the sign-in at the member gate did not go through, as far as the run can tell.
+std::string signInFailure(const std::string& alert) {
+    if (!alert.empty()) return "the sign-in did not go through; the app said \"" + alert + "\"";
+    return "the sign-in did not go through: no answer from the partner server " +
+           TarnexLoginController::partnerServerName() + " in time";
 }
 
 // The system's words for the last failed call.
@@ -160,9 +178,13 @@ int main(int argc, char** argv) {
     int status = 0;
     const auto answer = options.declinePermissions ? simuser::SimulatedUser::Permissions::Decline
                                                    : simuser::SimulatedUser::Permissions::Allow;
+    const auto beginSession = [&] {
+        session.emplace(delegate->window(), answer);
+        if (!options.screenshots.empty()) session->keepPictures(options.screenshots);
+    };
     if (options.oneTap) {
         os::RunLoop::main().runFor(kLaunchSeconds);
-        session.emplace(delegate->window(), answer);
+        beginSession();
         session->agreeToTerms();
         const auto result = session->runOneTap(kOneTapLimitSeconds);
         table = ScoreTable::text(result.rows);
@@ -175,14 +197,14 @@ int main(int argc, char** argv) {
         session->openTab(ScriptedSession::Tab::Web);
     } else if (options.professional) {
         os::RunLoop::main().runFor(kLaunchSeconds);
-        session.emplace(delegate->window(), answer);
+        beginSession();
         session->agreeToTerms();
         std::optional<simuser::SimulatedUser::Account> account;
         if (checked.account) account = {checked.account->email, checked.account->password};
         const auto result = session->runProfessional(account, kProfessionalLimitSeconds);
         using Start = simuser::SimulatedUser::Professional;
         if (result.start == Start::Started) {
-            table = ScoreTable::text(result.rows);
+            table = ScoreTable::text(result.rows, ScoreTable::Run::Professional);
             if (!result.ended) {
                 std::cerr << "kestrelvale: the professional run did not end in time\n";
                 status = static_cast<int>(ExitStatus::OneTapUnfinished);
@@ -195,7 +217,7 @@ int main(int argc, char** argv) {
                       << (result.start == Start::StoppedAtGate
                               ? "no account to sign in with; give one with --account FILE or "
                                 "KESTRELVALE_ACCOUNT"
-                              : "the sign-in did not go through")
+                              : signInFailure(result.signInAlert))
                       << "\n";
             status = static_cast<int>(ExitStatus::MemberGate);
         }
@@ -205,10 +227,13 @@ int main(int argc, char** argv) {
         std::vector<ScoreTable::CatalogueTest> tests;
         std::string unknown;
         for (const auto& name : options.tests) {
-            if (const auto test = ScoreTable::catalogueTest(name))
+            if (const auto test = ScoreTable::catalogueTest(name)) {
                 tests.push_back(*test);
-            else
-                unknown += (unknown.empty() ? "\"" : ", \"") + name + "\"";
+                continue;
+            }
+            unknown += (unknown.empty() ? "\"" : ", \"") + name + "\"";
+            if (const auto near = ScoreTable::nearestTestName(name))
+                unknown += " (did you mean \"" + *near + "\"?)";
         }
         if (!unknown.empty()) {
             std::cerr << "kestrelvale: --test: no test named " << unknown
@@ -217,7 +242,7 @@ int main(int argc, char** argv) {
             delegate.reset();
             return static_cast<int>(ExitStatus::UnknownTest);
         }
-        session.emplace(delegate->window(), answer);
+        beginSession();
         session->agreeToTerms();
         std::optional<simuser::SimulatedUser::Account> account;
         if (checked.account) account = {checked.account->email, checked.account->password};
@@ -225,7 +250,7 @@ int main(int argc, char** argv) {
         table = ScoreTable::singleTestsText(result.rows);
         if (result.stoppedAtGate) {
             std::cerr << "kestrelvale: --test: a professional test stopped at the member gate: "
-                      << (account ? "the sign-in did not go through"
+                      << (account ? signInFailure(session->signInAlert())
                                   : "no account to sign in with; give one with --account FILE or "
                                     "KESTRELVALE_ACCOUNT")
                       << "\n";
@@ -251,12 +276,17 @@ int main(int argc, char** argv) {
     };
     awaitReplies();
     if (!options.tab.empty() || options.oneTap || options.professional || singleTests) {
-        if (!session) session.emplace(delegate->window(), answer);
+        if (!session) beginSession();
         // The terms cover every tab until they are agreed. A one-tap run ends on its results.
         session->agreeToTerms();
         ScriptedSession::Tab tab = ScriptedSession::Tab::Check;
         if (!options.tab.empty()) simuser::SimulatedUser::tabNamed(options.tab, tab);
         session->openTab(tab);
+        if (!options.open.empty() && !session->openStatusTile(options.open)) {
+            std::cerr << "kestrelvale: --open: the status tab shows no tile named \""
+                      << options.open << "\" (its tiles: " << statusTileNames() << ")\n";
+            status = static_cast<int>(ExitStatus::UnknownTest);
+        }
         awaitReplies();
     }
     const double ran = os::Clock::shared().now() - started;
@@ -286,6 +316,11 @@ int main(int argc, char** argv) {
             screenshotWritten = true;
         }
     }
+    if (session && session->picturesNotWritten() > 0) {
+        std::cerr << "kestrelvale: --screenshots: " << session->picturesNotWritten()
+                  << " of the pictures could not be written in " << options.screenshots << "\n";
+        status = static_cast<int>(ExitStatus::Screenshot);
+    }
     std::cout << LaunchSummary::text(*delegate, transport->records(), ran, table, options.verbose);
     if (session && !session->journal().empty())
         std::cout << "\n" << LaunchSummary::journalText(session->journal());
@@ -293,6 +328,7 @@ int main(int argc, char** argv) {
     files.log = logPath.string();
     if (screenshotWritten) files.screenshot = options.screenshot;
     if (certificateWritten) files.certificate = certificate;
+    if (session && !options.screenshots.empty()) files.screenshots = options.screenshots;
     std::cout << "\n" << LaunchSummary::filesText(files);
     application.terminate();
     delegate.reset();

@@ -4,7 +4,9 @@
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "net/Url.h"
 #include "os/EnvironmentSlot.h"
+#include "os/Format.h"
 #include "os/SystemLog.h"
 #include "os/UserDefaults.h"
 #include "partner/PartnerToken.h"
@@ -121,6 +123,14 @@ void TarnexLoginController::showAlert(const std::string& titleKey, const std::st
         titleKey.empty() ? std::string() : CustomUtil::langStr(titleKey), message, {}, std::nullopt,
         {CustomUtil::langStr("LOCALIZE_COMMON_CONFIRM")});
     alert->show();
+}
+
+std::string TarnexLoginController::partnerServerName() {
+    const std::string address = CustomSetting::sharedInstance().tarnexURL();
+    const auto url = net::Url::parse(address);
+    if (!url || url->host.empty()) return address;
+    return url->scheme + "://" + url->host +
+           (url->port >= 0 ? ":" + std::to_string(url->port) : "");
 }
 
 // --- E-mail ---
@@ -416,7 +426,10 @@ void TarnexLoginController::loginFinishOf(const Operation& operation, const os::
     call(operation.finish);
     if (reply.is_null() || reply.is_discarded()) return;
     if (numberEquals(reply, "RESULT", -2)) {
-        showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED", "");
+        // The request itself failed: the person is told which server, not just that it failed.
+        showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED",
+                  os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_NO_ANSWER"),
+                             partnerServerName()));
     } else if (numberEquals(reply, "result", -1)) {
         showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_ACCOUNT_PASSWORD", "");
     } else if (numberEquals(reply, "result", -2)) {

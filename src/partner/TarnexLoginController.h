@@ -112,6 +112,9 @@ class TarnexLoginController : public services::GoogleSignInDelegate,
     static os::Value googleBody(const services::GoogleUser& user);
     static os::Value appleBody(const services::AppleIDCredential& credential);
 
+    // The partner server as the person knows it: "https://host[:port]".
+    static std::string partnerServerName();
+
   private:
     // The blocks of one operation, and whether it is a sign-up.
     struct Operation {

@@ -6,6 +6,7 @@
 
 #include "SimulatedUser.h"
 #include "os/Clock.h"
+#include "os/Format.h"
 #include "tester/Tester.h"
 #include "ui/View.h"
 
@@ -54,6 +55,17 @@ std::optional<bool> SimulatedUser::passMemberGate(const std::optional<Account>& 
             tester_.settle(1);
             return true;
         }
+    }
+    // The app's alert says why; they read it, and close it.
+    if (tester_.isAlertShowing()) {
+        const std::string title = tester_.alertTitle(), message = tester_.alertMessage();
+        signInAlert_ = title.empty() || message.empty() ? title + message : title + ": " + message;
+        note(os::format(say("LOCALIZE_REPORT_USER_SIGN_IN_REFUSED_SAID",
+                            "tried to sign in, but it did not go through; the app said \"%@\""),
+                        signInAlert_));
+        const auto actions = tester_.alertActionTitles();
+        if (!actions.empty()) tester_.tapAlertAction(actions.front());
+        return false;
     }
     note(
         say("LOCALIZE_REPORT_USER_SIGN_IN_REFUSED", "tried to sign in, but it did not go through"));

@@ -50,6 +50,7 @@ std::string SimulatedUser::say(const char* key, const char* english) const {
 
 void SimulatedUser::note(const std::string& line) {
     journal_.push_back(line);
+    if (onNote_) onNote_(journal_.size(), line);
 }
 
 bool SimulatedUser::showing(const std::string& key) const {
@@ -98,9 +99,12 @@ bool SimulatedUser::pressShown(const char* key) {
 }
 
 bool SimulatedUser::tabNamed(const std::string& name, Tab& tab) {
+    // The web tab also as its bar item reads, in a trade-in edition or a member one.
     static constexpr std::pair<const char*, Tab> kNames[] = {
-        {"web", Tab::Web}, {"status", Tab::Status}, {"check", Tab::Check}, {"share", Tab::Share},
-        {"0", Tab::Web},   {"1", Tab::Status},      {"2", Tab::Check},     {"3", Tab::Share}};
+        {"web", Tab::Web},     {"status", Tab::Status}, {"check", Tab::Check},
+        {"share", Tab::Share}, {"0", Tab::Web},         {"1", Tab::Status},
+        {"2", Tab::Check},     {"3", Tab::Share},       {"trade-in", Tab::Web},
+        {"member", Tab::Web}};
     for (const auto& [known, value] : kNames) {
         if (name == known) {
             tab = value;

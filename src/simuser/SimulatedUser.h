@@ -4,6 +4,7 @@
 // never call into the app.
 // They answer what a screen asks truthfully, from what they can see and do: asked to plug in
 // headphones they do; asked to turn on a radio they cannot turn on, they wait for the test to end.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,10 +66,18 @@ class SimulatedUser {
     // not be made or they stopped at the gate.
     bool switchTestPage(bool professional, const std::optional<Account>& account);
 
+    // What the app's alert said when the sign-in at the member gate did not go through.
+    const std::string& signInAlert() const { return signInAlert_; }
+
     // What the user did, a line per action, in order.
     const std::vector<std::string>& journal() const { return journal_; }
 
-    // "web", "status", "check", "share" or the index 0 to 3.
+    // Called with each new line of the journal and its number, from 1, once it is written.
+    void onNote(std::function<void(size_t number, const std::string& line)> observer) {
+        onNote_ = std::move(observer);
+    }
+
+    // "web" ("trade-in", "member"), "status", "check", "share" or the index 0 to 3.
     static bool tabNamed(const std::string& name, Tab& tab);
 
     // What the person's skills use: their hands and eyes, the words they read, their journal.
@@ -122,7 +131,9 @@ class SimulatedUser {
     bool tagHeld_ = false;   // to the NFC sheet that shows
     bool tryAgain_ = false;  // the single test that ends is opened once more
     std::string closedWhy_;  // why a skill closed the single test now open
+    std::string signInAlert_;
     std::vector<std::string> journal_;
+    std::function<void(size_t, const std::string&)> onNote_;
 };
 
 }  // namespace simuser

@@ -130,7 +130,8 @@ const std::set<CheckType> kHostMeasured = {CheckTypeHDD, CheckTypeMemory, CheckT
 // The reasons a test gives when a permission it needs was refused.
 const std::set<std::string> kNoPermissionReasons = {
     "No location permission. Allow location access in Settings.",
-    "No microphone permission. Allow the microphone in Settings.", "No camera access"};
+    "No microphone permission. Allow the microphone in Settings.",
+    "No camera access. Allow the camera in Settings."};
 
 struct ProfileRun {
     AppRun run;
@@ -361,7 +362,7 @@ TEST_F(OneTapCommandTest, DecliningPermissionsFailsTheTestsThatNeedThem) {
         "will refuse every permission prompt (location, microphone, camera, motion, photos)"));
     const std::map<CheckType, std::string> refused = {
         {CheckTypeGPS, "No location permission. Allow location access in Settings."},
-        {CheckTypeFlashlight, "No camera access"},
+        {CheckTypeFlashlight, "No camera access. Allow the camera in Settings."},
         {CheckTypeSpeaker, "No microphone permission. Allow the microphone in Settings."},
         {CheckTypeEarphone, "No microphone permission. Allow the microphone in Settings."}};
     for (const auto& [id, reason] : refused) {

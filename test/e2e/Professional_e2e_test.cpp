@@ -100,7 +100,7 @@ TEST_F(ProfessionalCommandTest, WithoutAnAccountTheRunStopsAtTheGate) {
     EXPECT_EQ(WEXITSTATUS(none.status), 12) << none.output;
     EXPECT_TRUE(contains(none.output, "stopped at the member gate")) << none.output;
     EXPECT_TRUE(contains(none.output, "has no account; stopped")) << none.output;
-    EXPECT_TRUE(tableRows(none.output).empty()) << none.output;
+    EXPECT_TRUE(tableRows(none.output, "Professional run:").empty()) << none.output;
     for (const auto& request : server.requests())
         EXPECT_NE(request.path, "/partner/app/phone/app_login");
 }
@@ -111,7 +111,7 @@ TEST_F(ProfessionalCommandTest, SignsInAtTheGateAndPrintsTheProfessionalTable) {
     // Every test of the professional list has its row, and a healthy phone passes each test that
     // is built; the person follows the run to its end.
     ASSERT_EQ(run.status, 0) << run.output;  // also not ended by a signal
-    const auto rows = tableRows(run.output);
+    const auto rows = tableRows(run.output, "Professional run:");
     EXPECT_EQ(rows.size(), 13u) << run.output;
     ASSERT_TRUE(rows.count(CheckTypeNFCPro)) << run.output;
     for (const auto& [id, row] : rows) {
@@ -276,7 +276,7 @@ TEST_P(ProfessionalProfileTest, FailsOnlyWhatItsFaultsTouchAndTheRunGoesOn) {
     }
     const AppRun run = runApp(arguments("data", withAccount(), "'" + device + "'"), true);
     ASSERT_EQ(run.status, 0) << run.output;
-    const auto rows = tableRows(run.output);
+    const auto rows = tableRows(run.output, "Professional run:");
     EXPECT_EQ(rows.size(), c.tests) << run.output;
     for (const auto& [id, row] : rows) {
         SCOPED_TRACE(id);

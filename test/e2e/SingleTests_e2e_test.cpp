@@ -60,7 +60,7 @@ struct Expected {
 void expectRows(const AppRun& run, const std::map<CheckType, Expected>& expected,
                 const std::vector<std::string>& journal) {
     ASSERT_EQ(run.status, 0) << run.output;
-    const auto rows = tableRows(run.output, "Single tests:");
+    const auto rows = tableRows(run.output, "Single test");
     ASSERT_EQ(rows.size(), expected.size()) << run.output;
     for (const auto& [id, want] : expected) {
         SCOPED_TRACE(id);
@@ -99,7 +99,7 @@ TEST_F(SingleTestsCommandTest, EachNamedTestRunsFromTheListAndPrintsItsRow) {
     EXPECT_EQ(WEXITSTATUS(refused.status), 11) << refused.output;
     EXPECT_TRUE(contains(refused.output, "--test: no test named \"Flux Capacitor\""))
         << refused.output;
-    EXPECT_FALSE(contains(refused.output, "Single tests:")) << refused.output;
+    EXPECT_FALSE(contains(refused.output, "Single test")) << refused.output;
 }
 
 // The location and Bluetooth screens opened alone: a healthy phone passes both (the person switches

@@ -174,7 +174,7 @@ TEST_F(SpeedTestsCommandTest, SpeedAndConnectionTestsJudgeTheLinksTheyMeasure) {
         SCOPED_TRACE(c.name);
         const AppRun run = runs[i].run.get();
         ASSERT_EQ(run.status, 0) << run.output;
-        const auto rows = tableRows(run.output, "Single tests:");
+        const auto rows = tableRows(run.output, "Single test");
         EXPECT_EQ(rows.size(), c.rows.size()) << run.output;
         for (const auto& [id, want] : c.rows) {
             SCOPED_TRACE(id);

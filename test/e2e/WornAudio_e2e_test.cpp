@@ -242,7 +242,7 @@ std::string audioTestIds() {
 // The audio rows of the printed table that the model offers: test id -> outcome.
 std::map<CheckType, std::string> audioOutcomes(const std::string& output, bool oneTap) {
     std::map<CheckType, std::string> rows;
-    for (const auto& [id, row] : tableRows(output, oneTap ? "One-tap run:" : "Single tests:"))
+    for (const auto& [id, row] : tableRows(output, oneTap ? "One-tap run:" : "Single test"))
         if (kAudioChecks.count(id) && row.outcome != "not available") rows[id] = row.outcome;
     return rows;
 }

@@ -8,6 +8,7 @@
 #include "core/DBHelper.h"
 #include "core/TestUtil.h"
 #include "framework/CustomImageMaker.h"
+#include "gfx/Text.h"
 #include "os/Calendar.h"
 #include "os/Clock.h"
 #include "os/Format.h"
@@ -38,6 +39,33 @@ std::shared_ptr<ui::Label> certificateAttributedLabel(const gfx::Rect& frame,
     auto label = std::make_shared<ui::Label>(frame);
     label->setAttributedText(gfx::AttributedString(text, attributes));
     return label;
+}
+
+// The largest size from `font`'s own down to three fifths of it at which `text` fits `width` in
+// at most `lines` lines (0: any number) and `height` points (0: any), without being cut short or
+// having a word split where its language allows no break: names that differ only at their end
+// ("... (Front camera)", "... (Back camera)") stay told apart.
+gfx::Font certificateFittingFont(const std::string& text, const gfx::Font& font, double width,
+                                 int lines, double height = 0) {
+    constexpr double kSmallestShare = 0.6, kStep = 0.5;
+    const double largest = font.pointSize(), smallest = largest * kSmallestShare;
+    gfx::TextLayoutOptions options;
+    options.numberOfLines = lines;
+    for (double size = largest; size >= smallest; size -= kStep) {
+        options.font = font.withSize(size);
+        const gfx::TextMetrics metrics = gfx::measureText(text, width, options);
+        if (!metrics.truncated && !metrics.brokeWord &&
+            (height <= 0 || metrics.size.height <= height + 0.5))
+            return options.font;
+    }
+    return font.withSize(smallest);
+}
+
+gfx::TextAttributes certificateFitted(gfx::TextAttributes attributes, const std::string& text,
+                                      double width, int lines, double height) {
+    attributes.font =
+        certificateFittingFont(text, attributes.font.value_or(gfx::Font()), width, lines, height);
+    return attributes;
 }
 
 }  // namespace
@@ -217,9 +245,11 @@ std::shared_ptr<ui::View> CertificateTemplateView::buildPanel(const Section& sec
         CustomSetting::setLabel_withLines_alignment(*total, 1, gfx::TextAlignment::Left);
         total->setAccessibilityIdentifier(id + ".total");
         holder->addSubview(total);
+        const std::string groupName = getGroupName(static_cast<int64_t>(g));
+        const double nameWidth = columnWidth - 2 * t.name.x();
         auto name = certificateAttributedLabel(
-            {t.name.x(), t.name.y(), columnWidth - 2 * t.name.x(), t.name.height()},
-            getGroupName(static_cast<int64_t>(g)), t.nameAttributes);
+            {t.name.x(), t.name.y(), nameWidth, t.name.height()}, groupName,
+            certificateFitted(t.nameAttributes, groupName, nameWidth, 0, t.name.height()));
         name->setNumberOfLines(0);
         name->setTextAlignment(gfx::TextAlignment::Center);
         holder->addSubview(name);
@@ -232,8 +262,9 @@ std::shared_ptr<ui::View> CertificateTemplateView::buildPanel(const Section& sec
             panel->addSubview(separator);
         }
         auto title = certificateAttributedLabel(
-            {t.listTitle.x(), running + 3, t.listTitle.width(), t.listTitle.height()},
-            getGroupName(static_cast<int64_t>(g)), t.listTitleAttributes);
+            {t.listTitle.x(), running + 3, t.listTitle.width(), t.listTitle.height()}, groupName,
+            certificateFitted(t.listTitleAttributes, groupName, t.listTitle.width(), 0,
+                              t.listTitle.height()));
         title->setNumberOfLines(0);
         title->setTextAlignment(gfx::TextAlignment::Center);
         panel->addSubview(title);
@@ -255,9 +286,11 @@ std::shared_ptr<ui::View> CertificateTemplateView::buildPanel(const Section& sec
             const double iconMidY = icon->frame().midY();
             auto label = std::make_shared<ui::Label>(
                 gfx::Rect{icon->frame().maxX() + 10, iconMidY, 130, 10});
-            label->setFont(gfx::Font::boldSystemFont(15));
+            const std::string itemName = TestUtil::getTestName(item.kItemID);
+            label->setFont(certificateFittingFont(itemName, gfx::Font::boldSystemFont(15),
+                                                  label->frame().width(), 2));
             label->setTextColor(gfx::Color::black());
-            label->setText(TestUtil::getTestName(item.kItemID));
+            label->setText(itemName);
             CustomSetting::setLabel_withLines_alignment(*label, 2, gfx::TextAlignment::Left);
             label->setCenter({label->center().x, iconMidY});
             label->setAccessibilityIdentifier(os::format("item%@.name", item.kItemID));

@@ -174,6 +174,31 @@ TEST_F(TextTest, InvalidUtf8IsDrawnNotRejected) {
     EXPECT_GT(m.size.width, 0);
 }
 
+// A word wider than the line is split where the language allows no break; the metrics say so,
+// so that a caller can shrink the text instead.
+TEST_F(TextTest, ALineThatBeginsInsideAWordIsReported) {
+    auto oneLine = [](const std::string& s) { return measureText(s, 0, opts(1)).size.width; };
+    const std::string word = "Grundfunktionen";
+    struct Case {
+        const char* name;
+        std::string text;
+        double width;
+        int lines;
+        bool brokeWord;
+    };
+    const Case cases[] = {
+        {"words wrapped between them", "wwww wwww wwww", oneLine("wwww") + 2, 0, false},
+        {"a word wider than the line", word, oneLine("Grundfunkt"), 0, true},
+        {"the same word given room", word, oneLine(word) + 1, 0, false},
+        {"a word split after a space", "Die " + word, oneLine("Die Grundf"), 0, true},
+        {"CJK breaks between characters", "一二三四五六七八九十", oneLine("一二三四") + 1, 0,
+         false},
+        {"one line truncated", word, oneLine("Grundfunkt"), 1, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(measureText(c.text, c.width, opts(c.lines)).brokeWord, c.brokeWord) << c.name;
+}
+
 TEST_F(TextTest, AVeryLongWordWrapsAndKeepsItsAttributes) {
     // A word the engine must split is given break opportunities; its look does not change, and
     // ranges after the breaks still cover their own characters.

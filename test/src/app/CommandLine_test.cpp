@@ -102,7 +102,9 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
          ""},
         {{"--tab", "3"}, std::nullopt, ""},
         {{"--tab", "Share"}, std::nullopt, ""},
-        {{"--tab", "Webb"}, ExitStatus::Usage, "--tab: \"Webb\" is not a tab: web, status, check"},
+        {{"--tab", "Webb"},
+         ExitStatus::Usage,
+         "--tab: \"Webb\" is not a tab: web (Trade-In), status, check"},
         {{"--lang", "en_US"}, std::nullopt, ""},
         {{"--lang", "en_XX_"}, ExitStatus::Usage, "--lang: \"en_XX_\" is not one of"},
         {{"--tab", "4"}, ExitStatus::Usage, "is not a tab"},
@@ -112,6 +114,28 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
         {{"--test"}, ExitStatus::Usage, "--test: its value is missing; give test names"},
         {{"--test", " , "}, ExitStatus::Usage, "--test: no test named"},
         {{"--test", "speaker", "--one-tap"}, ExitStatus::Usage, "--test: not with --one-tap"},
+        // The scripted runs end when they end.
+        {{"--one-tap", "--seconds", "30"}, ExitStatus::Usage, "--seconds: not with --one-tap"},
+        {{"--professional", "--seconds", "30"}, ExitStatus::Usage, "--seconds: not with"},
+        {{"--test", "gps", "--seconds=5"}, ExitStatus::Usage, "--seconds: not with"},
+        {{"--seconds", "30", "--tab", "check"}, std::nullopt, ""},
+        // The web tab as the tab bar spells it.
+        {{"--tab", "Trade-In"}, std::nullopt, ""},
+        {{"--tab", "member"}, std::nullopt, ""},
+        // A status tile, on the status tab only.
+        {{"--tab", "status", "--open", "Battery"}, std::nullopt, ""},
+        {{"--tab", "1", "--open", "network"}, std::nullopt, ""},
+        {{"--tab", "check", "--open", "Battery"},
+         ExitStatus::Usage,
+         "--open: only with --tab status"},
+        {{"--open", "Battery"}, ExitStatus::Usage, "--open: only with --tab status"},
+        {{"--tab", "status", "--open", ""}, ExitStatus::Usage, "--open: no tile named"},
+        {{"--tab", "status", "--open"}, ExitStatus::Usage, "--open: its value is missing"},
+        // A picture per step needs someone whose steps they are.
+        {{"--one-tap", "--screenshots", "shots"}, std::nullopt, ""},
+        {{"--tab", "web", "--screenshots", "shots"}, std::nullopt, ""},
+        {{"--screenshots", "shots"}, ExitStatus::Usage, "--screenshots: only with --one-tap"},
+        {{"--one-tap", "--screenshots"}, ExitStatus::Usage, "--screenshots: its value is missing"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -129,6 +153,8 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
     EXPECT_EQ(parse({"--seconds", "1e3"}).options.seconds, 1000);
     // The profile's own spellings are taken in the form the run uses.
     EXPECT_EQ(parse({"--tab", "Share"}).options.tab, "share");
+    EXPECT_EQ(parse({"--tab", "Trade-In"}).options.tab, "trade-in");
+    EXPECT_EQ(parse({"--tab", "status", "--open", "Battery"}).options.open, "Battery");
     EXPECT_EQ(parse({"--lang", "en_US"}).options.lang, "en-US");
     EXPECT_EQ(parse({"--device=--odd-name.json"}).options.device, "--odd-name.json");
     EXPECT_EQ(parse({"--test", "Speaker, 25 ,,gps"}).options.tests,
@@ -148,6 +174,15 @@ TEST_F(CommandLineCheckTest, HelpListsEveryExitStatus) {
     EXPECT_EQ(static_cast<int>(ExitStatus::MalformedJSON), 4);
     EXPECT_EQ(static_cast<int>(ExitStatus::DataFolder), 8);
     EXPECT_EQ(static_cast<int>(ExitStatus::MissingConfig), 10);
+    // ./run.sh prints this copy without building: it must be what the program prints.
+    const auto copy = os::file::read(fs::path(KV_SOURCE_DIR) / "src/app/kestrelvale-help.txt");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(help.out, *copy) << "write the file again from `kestrelvale --help`";
+    // What the README and the run allow, the help says.
+    EXPECT_TRUE(mentions(help.out,
+                         "With --one-tap, --test or --professional only: the user "
+                         "refuses every permission prompt"))
+        << help.out;
 }
 
 // Every tag taken gets its own string table, never the English fallback by accident.
@@ -321,6 +356,12 @@ TEST_F(CommandLineCheckTest, ChecksFindBadFilesBeforeAnythingIsWritten) {
         {"a screenshot onto a link",
          [&](auto& o) { o.screenshot = (env.root() / "shots" / "link.png").string(); },
          ExitStatus::Screenshot, "is not a regular file"},
+        {"pictures kept in a missing folder",
+         [&](auto& o) { o.screenshots = (env.root() / "no-such").string(); },
+         ExitStatus::Screenshot, "--screenshots: the folder"},
+        {"pictures kept in a file",
+         [&](auto& o) { o.screenshots = (env.root() / "shots" / "link.png").string(); },
+         ExitStatus::Screenshot, "is not a folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

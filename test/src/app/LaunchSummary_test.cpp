@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LaunchFixture.h"
@@ -133,6 +134,22 @@ TEST_F(LaunchSummaryTest, FailedRequestsAreCountedByHostAndListedInFullWhenVerbo
     EXPECT_EQ(verbose.find("s3cret"), std::string::npos) << verbose;
 }
 
+// The network line names the network in words; the app's own code for it means nothing to a
+// reader.
+TEST_F(LaunchSummaryTest, NetworkLineNamesTheNetworkWithoutItsCode) {
+    launch();
+    runFor(1);
+    for (const auto& [type, name] : {std::pair{0, "Wi-Fi"}, {2, "cellular"}, {-1, "none"}}) {
+        delegate->setNetworkType(type);
+        const std::string text = LaunchSummary::text(*delegate, recording->records(), 1);
+        const size_t at = text.find("  network:");
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        EXPECT_TRUE(line.ends_with(std::string(" ") + name)) << line;
+        EXPECT_EQ(line.find('('), std::string::npos) << line;
+    }
+}
+
 // The report's own words in every language of the app are that language's: none of the English
 // ones is left in another language's report.
 TEST_F(LaunchSummaryTest, EveryLanguageHasItsOwnWordsForTheReport) {
@@ -148,10 +165,10 @@ TEST_F(LaunchSummaryTest, EveryLanguageHasItsOwnWordsForTheReport) {
          {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
         SCOPED_TRACE(tag);
         os::Locale::current().setPreferredLanguages({tag});
-        const std::string text = LaunchSummary::requestsText(mixedRequests()) +
-                                 ScoreTable::text(rows) +
-                                 LaunchSummary::journalText({"saw the run end"}) +
-                                 LaunchSummary::filesText({"/d/kestrelvale.log", "", "/d/c.png"});
+        const std::string text =
+            LaunchSummary::requestsText(mixedRequests()) + ScoreTable::text(rows) +
+            LaunchSummary::journalText({"saw the run end"}) +
+            LaunchSummary::filesText({"/d/kestrelvale.log", "", "/d/c.png", ""});
         for (const char* word : english) {
             const bool found = text.find(word) != std::string::npos;
             EXPECT_EQ(found, std::string(tag) == "en") << word << "\n" << text;

@@ -5,15 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "LaunchFixture.h"
 #include "core/CheckTypes.h"
+#include "gfx/Image.h"
 #include "os/Locale.h"
+#include "os/Sandbox.h"
+#include "tester/Tester.h"
+#include "ui/Window.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using kvtest::LaunchTest;
 
 TEST_F(LaunchTest, ADeclinedRunKeepsEachRowsReason) {
@@ -30,10 +39,82 @@ TEST_F(LaunchTest, ADeclinedRunKeepsEachRowsReason) {
     std::map<CheckType, std::string> reasons;
     for (const auto& row : result.rows) reasons[row.id] = row.reason;
     // The last stage: its preparation alert answered "Skip".
-    EXPECT_EQ(reasons[CheckTypeNFC], "Skip");
+    EXPECT_EQ(reasons[CheckTypeNFC], "Skip was chosen when the test asked for something.");
     EXPECT_EQ(reasons[CheckTypeGPS], "No location permission. Allow location access in Settings.");
     EXPECT_EQ(reasons[CheckTypeSpeaker],
               "No microphone permission. Allow the microphone in Settings.");
+}
+
+TEST(ScriptedSessionPictureTest, EachStepIsNamedByItsNumberAndWords) {
+    struct Case {
+        size_t number;
+        std::string line;
+        std::string file;  // empty: only the general rules below
+    };
+    const Case cases[] = {
+        {7, "plugged in the headphones, as asked", "007-plugged-in-the-headphones-as-asked.png"},
+        {12, "answered \"Yes\" to \"Wireless charger\"",
+         "012-answered-yes-to-wireless-charger.png"},
+        {1234, "opened the Trade-In tab", "1234-opened-the-trade-in-tab.png"},
+        {3, "タブを開きました", "003-タブを開きました.png"},
+        {4, "...", "004.png"},
+        // Cut at sixty bytes, after a whole word where there is one, never inside a letter.
+        {5, "will allow every permission prompt (location, microphone, camera, motion, photos)",
+         "005-will-allow-every-permission-prompt-location-microphone.png"},
+        {6, std::string(19, 'x') + "ééééééééééééééééééééé", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string file = ScriptedSession::pictureName(c.number, c.line);
+        if (!c.file.empty()) EXPECT_EQ(file, c.file);
+        EXPECT_TRUE(file.ends_with(".png")) << file;
+        EXPECT_LE(file.size(), 4 + 1 + 60 + 4u) << file;
+        // Whole UTF-8 letters only: the cut leaves no first byte of a letter without the rest.
+        const size_t cut = file.size() - 4;
+        if (cut > 0) EXPECT_NE(static_cast<unsigned char>(file[cut - 1]) & 0xC0, 0xC0) << file;
+    }
+}
+
+// A person on the status tab opens a tile by the name it shows, in any case; each step they take
+// leaves a picture of what the screen showed.
+TEST_F(LaunchTest, AStatusTileOpensByItsNameAndEachStepLeavesAPicture) {
+    loadDevice("iphone-15-pro");
+    os::Locale::current().setPreferredLanguages({"en"});
+    ScriptedSession::handOverDevice();
+    auto& app = launch();
+    runFor(3);
+    const fs::path folder = env.root() / "steps";
+    fs::create_directories(folder);
+    ScriptedSession session(app.window(), simuser::SimulatedUser::Permissions::Allow);
+    session.keepPictures(folder);
+    session.agreeToTerms();
+    ASSERT_TRUE(session.openTab(ScriptedSession::Tab::Status));
+    EXPECT_FALSE(session.openStatusTile("No such tile"));
+    ui::Tester tester(app.window());
+    ASSERT_TRUE(tester.isShowing("Specifications"));
+    ASSERT_TRUE(session.openStatusTile("nEtWoRk"));
+    // The dashboard has made way for the network screen, whose plan the person set up when asked.
+    EXPECT_FALSE(tester.isShowing("Specifications"));
+    EXPECT_TRUE(tester.isShowing("Monthly data"));
+    const auto& journal = session.journal();
+    ASSERT_GE(journal.size(), 2u);
+    EXPECT_EQ(journal[journal.size() - 2], "opened the \"Network\" tile");
+    EXPECT_EQ(journal.back(), "answered \"Set up\" to \"Cellular plan\"");
+
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), journal.size());
+    for (size_t i = 0; i < journal.size(); ++i)
+        EXPECT_EQ(files[i], ScriptedSession::pictureName(i + 1, journal[i]));
+    EXPECT_EQ(session.picturesNotWritten(), 0);
+    // Each step's own screen is pictured: the question over the network screen, then the panel.
+    const auto last = os::file::read(folder / files.back());
+    const auto before = os::file::read(folder / files[files.size() - 2]);
+    ASSERT_TRUE(last && before);
+    EXPECT_NE(*last, *before);
+    EXPECT_EQ(gfx::Image::fromFile(folder / files.back()).pixelWidth(),
+              app.window()->snapshot().pixelWidth());
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST_P(SimulatedCameraPromptTest, TheUserAnswersTheCameraPrompt) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].outcome, c.outcome);
     if (c.outcome == Outcome::Failed) {
-        EXPECT_EQ(rows[0].reason, "No camera access");
+        EXPECT_EQ(rows[0].reason, "No camera access. Allow the camera in Settings.");
     }
     const auto& journal = person.journal();
     EXPECT_NE(std::find(journal.begin(), journal.end(), c.decision), journal.end());
@@ -313,6 +313,16 @@ TEST_F(SimulatedUserTest, TheScoreTableNamesEachOutcomeAndItsReason) {
     EXPECT_NE(text.find("6 tests, 1 passed, 2 failed, 1 skipped, 1 not built, 1 not run"),
               std::string::npos)
         << text;
+    EXPECT_TRUE(text.starts_with("One-tap run: ")) << text;
+    EXPECT_TRUE(ScoreTable::text(rows, ScoreTable::Run::Professional)
+                    .starts_with("Professional run: 6 tests, "));
+    // A test skipped from an alert or panel has only the button's word under it on the page.
+    const auto skippedRows = ScoreTable::ofOneTapRun(before, [](CheckType type) {
+        return type == CheckTypeBluetooth ? std::optional<std::string>("Skip") : std::nullopt;
+    });
+    for (const auto& row : skippedRows)
+        if (row.id == CheckTypeBluetooth)
+            EXPECT_EQ(row.reason, "Skip was chosen when the test asked for something.");
     EXPECT_EQ(text.find("not built  its test screen is not built yet"), text.find("not built  "))
         << "a test not built shows no score";
     // Wide letters take two columns: the score column lines up under a name in Chinese too.
@@ -359,6 +369,10 @@ TEST_F(SimulatedUserTest, SingleTestsAreFoundByNameAndAPartTheModelLacksIsNotAva
     EXPECT_FALSE(speaker->professional);
     EXPECT_EQ(ScoreTable::catalogueTest(std::to_string(CheckTypeSpeaker))->name, speaker->name);
     EXPECT_FALSE(ScoreTable::catalogueTest("no such test"));
+    // A mistyped name gets the nearest one as a suggestion; a name far from all gets none.
+    EXPECT_EQ(ScoreTable::nearestTestName("Speakr"), "Speaker");
+    EXPECT_EQ(ScoreTable::nearestTestName("VIBRATON"), "Vibration");
+    EXPECT_EQ(ScoreTable::nearestTestName("no such test"), std::nullopt);
     EXPECT_FALSE(ScoreTable::catalogueTest(std::to_string(CheckTypeSpec)));
     EXPECT_TRUE(ScoreTable::catalogueTest(std::to_string(CheckTypeCellularPro))->professional);
 
@@ -394,6 +408,8 @@ TEST_F(SimulatedUserTest, SingleTestsAreFoundByNameAndAPartTheModelLacksIsNotAva
         << text;
     EXPECT_NE(text.find("-      not available  This model does not have"), std::string::npos)
         << text;
+    EXPECT_TRUE(ScoreTable::singleTestsText({failed}).starts_with(
+        "Single test: 1 test, 0 passed, 1 failed, 0 skipped"));
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 // the group totals and their colours, the header texts, and rows the content cannot place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "CertificateTest.h"
 #include "core/CheckTypes.h"
 #include "core/TestUtil.h"
+#include "gfx/Text.h"
 #include "os/Clock.h"
 #include "ui/ImageView.h"
 
@@ -213,6 +217,47 @@ TEST_F(CertificateContentTest, GroupNamesInTheLanguageOfTheDevice) {
     auto view = CertificateTemplateView::create();
     EXPECT_EQ(view->headerTitleLabel.lock()->text(), "裝置檢測證書");
     EXPECT_EQ(text(label(view->generalPanel(), "item19.name")), "GPS 定位");
+}
+
+// Every test's name and every group's title is drawn whole, in every language of the app: a
+// name too long for its place shrinks rather than being cut short (the two face-detection rows
+// differ only at their end) or split inside a word.
+TEST_F(CertificateContentTest, EveryNameIsDrawnWholeInEveryLanguage) {
+    finishRun();
+    for (const char* language :
+         {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
+        SCOPED_TRACE(language);
+        os::Locale::current().setPreferredLanguages({language});
+        auto view = CertificateTemplateView::create();
+        std::vector<std::string> groupNames;
+        for (int64_t g = 0; g < 4; ++g)
+            groupNames.push_back(CertificateTemplateView::getGroupName(g));
+        size_t names = 0, titles = 0;
+        const std::function<void(const std::shared_ptr<ui::View>&)> walk =
+            [&](const std::shared_ptr<ui::View>& at) {
+                for (const auto& child : at->subviews()) walk(child);
+                auto shown = std::dynamic_pointer_cast<ui::Label>(at);
+                if (!shown) return;
+                const bool item = at->accessibilityIdentifier().ends_with(".name");
+                const bool group = std::find(groupNames.begin(), groupNames.end(), shown->text()) !=
+                                   groupNames.end();
+                if (!item && !group) return;
+                SCOPED_TRACE(shown->text());
+                gfx::TextLayoutOptions options;
+                options.font = shown->font();
+                options.numberOfLines = shown->numberOfLines();
+                const auto metrics = gfx::measureText(
+                    shown->attributedText().value_or(gfx::AttributedString(shown->text())),
+                    shown->frame().width(), options);
+                EXPECT_FALSE(metrics.truncated);
+                EXPECT_FALSE(metrics.brokeWord);
+                EXPECT_LE(metrics.size.height, shown->frame().height() + 0.5);
+                ++(item ? names : titles);
+            };
+        walk(view);
+        EXPECT_GT(names, 40u);
+        EXPECT_GE(titles, 8u);
+    }
 }
 
 }  // namespace

@@ -498,8 +498,9 @@ TEST_F(DeadZoneScreenTest, ThePersonTracesTheRingAndADeadCornerBreaksIt) {
         const char* profile;
         const char* expected;
     };
-    for (const Case& c : {Case{"iphone-15-pro", "passed"}, Case{"ipad-air-wifi", "passed"},
-                          Case{"iphone-8-worn", "failed"}}) {
+    for (const Case& c :
+         {Case{"iphone-15-pro", "passed"}, Case{"ipad-air-wifi", "passed"},
+          Case{"iphone-8-worn", "failed"}, Case{"iphone-15-pro-cracked", "failed"}}) {
         SCOPED_TRACE(c.profile);
         loadProfile(c.profile);
         flow->reports.clear();

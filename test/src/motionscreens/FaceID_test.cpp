@@ -173,6 +173,8 @@ TEST_F(FaceIDScreenTest, AnAdministratorSeesEveryDepthFrameAndItsFigures) {
                 picture.pixel(picture.pixelWidth() / 2, picture.pixelHeight() / 2);
             EXPECT_NEAR(middle.r, middle.g, 0.01);
             EXPECT_NEAR(middle.g, middle.b, 0.01);
+            EXPECT_TRUE(kvtest::seenWhole(*tester, *screen->depthInfoTextView(), "the figures"));
+            shoot("faceid_administrator");
             // The figures of the latest frame, refreshed at each frame, not each half second.
             for (int look = 0; look < 4; ++look) {
                 os::RunLoop::main().runFor(0.1);

@@ -112,7 +112,8 @@ TEST_F(AccountScreensTest, ServerRefusalsShowTheirMessagesAndKeepTheScreen) {
     };
     const Case cases[] = {
         {"/app/phone/app_login", R"({"result":-1})", "Wrong account or password", ""},
-        {"/app/phone/app_login", "500", "Sign-in failed", ""},
+        // A failed request names the server that did not answer usefully (its address below).
+        {"/app/phone/app_login", "500", "Sign-in failed", "The partner server %@ did not answer"},
         {"/app/phone/app_create", R"({"result":-2,"msg":"Taken"})", "Sign-up failed", "Taken"},
         {"/users/reset/mail/json", R"({"result":1,"resaon":"No such member"})", "Confirm",
          "No such member"},
@@ -150,7 +151,15 @@ TEST_F(AccountScreensTest, ServerRefusalsShowTheirMessagesAndKeepTheScreen) {
         }
         tapIdentifier(submit);
         ASSERT_TRUE(waitForAlert(c.title));
-        EXPECT_EQ(tester.alertMessage(), c.message);
+        std::string message = c.message;
+        if (const size_t at = message.find("%@"); at != std::string::npos) {
+            std::string address = server.url("/");
+            address.pop_back();
+            message.replace(at, 2, address);
+            EXPECT_TRUE(tester.alertMessage().starts_with(message)) << tester.alertMessage();
+        } else {
+            EXPECT_EQ(tester.alertMessage(), message);
+        }
         // The cover has gone, the button is usable and the typed text stays.
         auto navigation = flow();
         auto screen = std::dynamic_pointer_cast<TarnAccountViewController>(

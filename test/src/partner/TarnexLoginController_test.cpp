@@ -203,6 +203,10 @@ TEST_F(AccountTest, FailedRequestShowsTheFailureAndRunsOnlyFinish) {
     EXPECT_EQ(blocks.calls, (std::vector<std::string>{"setup", "finish"}));
     ui::Tester tester(window);
     EXPECT_EQ(tester.alertTitle(), "Sign-in failed");
+    // The person learns which server did not answer.
+    EXPECT_EQ(tester.alertMessage(),
+              "The partner server http://127.0.0.1:9 did not answer, or its reply could not be "
+              "used. Check the connection and try again.");
 }
 
 TEST_F(AccountTest, FormChecksStopBeforeAnythingIsSent) {

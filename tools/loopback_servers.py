@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""The maker's and the partner's servers on loopback, as kestrelvale's runs need them.
+
+Usage:
+  tools/loopback_servers.py [--port 8080] [--device iphone-15-pro]
+                            [--config partner.json] [--account account.json]
+
+Serves what the app asks of its servers (device records, the server configuration with the sound
+standard of the device's model, the speed tests' sites, and the partner's sign-in, which takes any
+account) on 127.0.0.1 until interrupted. It writes the --config file that points the app at them
+and an --account file for the member gate, and prints the command of a professional run with
+them. Nothing leaves the loopback interface. tools/fault_sweep.py starts one per run.
+"""
+
+import argparse
+import http.server
+import json
+import re
+import threading
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+EMAIL = "sweep@example.com"
+PASSWORD = "sweep-Pw-1"
+SPEED_BYTES = 200 * 1024
+
+
+class Partner(http.server.BaseHTTPRequestHandler):
+    """The maker's and the partner's servers on loopback, as the app's runs need them."""
+
+    routes = {}
+
+    def log_message(self, *args):
+        pass
+
+    def answer(self, method):
+        length = int(self.headers.get("Content-Length") or 0)
+        if length:
+            self.rfile.read(length)
+        path = self.path.split("?", 1)[0]
+        reply = self.server.routes.get((method, path))
+        if reply is None:
+            self.send_response(404)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        body, kind = reply
+        data = body.encode() if isinstance(body, str) else body
+        self.send_response(200)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        self.answer("GET")
+
+    def do_POST(self):
+        self.answer("POST")
+
+
+def start_server(profile, port=0):
+    """Starts the servers on a thread; returns the server and the app's settings for them."""
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Partner)
+    server.daemon_threads = True
+    base = f"http://127.0.0.1:{server.server_address[1]}/"
+    model = profile.get("modelIdentifier", "")
+    if "iPhone" not in model:
+        std = "test_standard_sound_pro_ipad"
+    else:
+        major = int(re.sub(r"\D.*", "", model[len("iPhone"):]) or 0)
+        std = "test_standard_sound_pro_iphone13" if major > 13 else "test_standard_sound_pro_iphone"
+    standard = json.loads((ROOT / "resources/standards" / f"{std}.json").read_text())
+    j = "application/json"
+    ok = ('{"RESULT":0}', j)
+    server.routes = {
+        ("POST", "/api/kvp_device/update"): ok,
+        ("POST", "/api/kvp_device_performance/update"): ok,
+        ("POST", "/api/upload_log"): ok,
+        ("GET", "/api/kvp_device/device_config"): (json.dumps(
+            {"AUDIO_STANDARD": standard, "SPEEDWIFI_STANDARD": {"DOWNLOAD": 42},
+             "SPEEDCELL_STANDARD": {"DOWNLOAD": 42}}), j),
+        ("GET", "/api/kvp_checkup/netspeed_cfg"): (json.dumps(
+            {"IP": "203.0.113.9", "NETWORK_NAME": "Loopback Net",
+             "SPEED_CONFIG": [{"NAME": "Loopback", "URL": base + "speed.bin",
+                               "SIZE": SPEED_BYTES}]}), j),
+        ("GET", "/speed.bin"): (b"s" * SPEED_BYTES, "application/octet-stream"),
+        ("GET", "/api/login/config"): (
+            '{"LOGIN_METHOD":{"APPLE":false,"FACEBOOK":false,"GOOGLE":false}}', j),
+        ("POST", "/partner/app/phone/price"): (
+            "<html><body><h1>Trade in your phone</h1></body></html>", "text/html"),
+        ("POST", "/partner/app/phone/app_login"): (json.dumps(
+            {"result": 0, "token": "tok-member", "member_id": 5, "member_account": EMAIL}), j),
+        ("POST", "/partner/app/phone/check/app/token.json"): ('{"result":0}', j),
+        ("GET", "/ip"): ("203.0.113.9\n", "text/plain"),
+    }
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    config = {"deployment": {"apiServerURL": base, "tarnexURL": base + "partner/",
+                             "publicAddressEchoURL": base + "ip"},
+              "servers": {"generalHosts": {"logger": base, "loggerTest": base,
+                                           "headquarters": base}}}
+    return server, config
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--port", type=int, default=8080, help="the port to serve on (0: any)")
+    parser.add_argument("--device", default="iphone-15-pro",
+                        help="the shipped profile whose model's sound standard to serve")
+    parser.add_argument("--config", default="partner.json", help="the --config file to write")
+    parser.add_argument("--account", default="account.json", help="the --account file to write")
+    args = parser.parse_args()
+    profile = json.loads((ROOT / "resources/devices" / f"{args.device}.json").read_text())
+    server, config = start_server(profile, args.port)
+    Path(args.config).write_text(json.dumps(config, indent=2) + "\n")
+    Path(args.account).write_text(json.dumps({"email": EMAIL, "password": PASSWORD}) + "\n")
+    print(f"Serving on http://127.0.0.1:{server.server_address[1]}/ until interrupted (Ctrl-C).")
+    print(f"Wrote {args.config} and {args.account}. In another terminal:")
+    print(f"  ./run.sh --professional --config {args.config} --account {args.account} "
+          f"--device {args.device} --lang en", flush=True)
+    try:
+        threading.Event().wait()
+    except KeyboardInterrupt:
+        print("Stopped.")  # the server's thread ends with the process
+
+
+if __name__ == "__main__":
+    main()
