@@ -47,11 +47,6 @@ void MultitouchTestViewController::drawPicture() {
         touchRing_[i] = std::make_shared<ui::ImageView>(area);
         touchRing_[i]->setImage(multitouchRing(a));
         touchRing_[i]->setHidden(true);
-        // Once round a second while it shows; the gap makes the turn visible.
-        auto spin = ui::BasicAnimation::make("transform.rotation.z", 0.0, 2 * kPi, 1.0);
-        spin->timing = ui::TimingFunction::Linear;
-        spin->repeatCount = 1000;
-        touchRing_[i]->layer().addAnimation(spin, "spin");
         view()->addSubview(touchRing_[i]);
         touchBtn_[i] = std::make_shared<ui::Button>(area);
         touchBtn_[i]->setImage(multitouchDisc(a));
@@ -76,11 +71,18 @@ void MultitouchTestViewController::drawPicture() {
 void MultitouchTestViewController::btnPressedDown(int index) {
     touchState_.at(index) = true;
     touchRing_.at(index)->setHidden(false);
+    // Once round a second while held; the gap makes the turn visible. Only while held, so a
+    // finished screen leaves no endless animation on the run loop.
+    auto spin = ui::BasicAnimation::make("transform.rotation.z", 0.0, 2 * kPi, 1.0);
+    spin->timing = ui::TimingFunction::Linear;
+    spin->repeatCount = 1000;
+    touchRing_.at(index)->layer().addAnimation(spin, "spin");
     refreshLabel();
 }
 
 void MultitouchTestViewController::btnPressedUp(int index) {
     touchRing_.at(index)->setHidden(true);
+    touchRing_.at(index)->layer().removeAnimation("spin");
     touchState_.at(index) = false;
     refreshLabel();
 }
@@ -96,4 +98,6 @@ void MultitouchTestViewController::stopTest() {
     TestViewController::stopTest();
     for (auto& b : touchBtn_)
         if (b) b->setEnabled(false);
+    for (auto& r : touchRing_)
+        if (r) r->layer().removeAnimation("spin");
 }

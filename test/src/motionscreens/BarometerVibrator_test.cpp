@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "PictureChecks.h"
 #include "ScreenTest.h"
 #include "core/CheckTypes.h"
 #include "core/CustomUtil.h"
@@ -248,6 +249,8 @@ TEST_F(VibratorScreenTest, ScreensMidTestOnPhoneAndTablet) {
         vibrator->startPressed();
         os::RunLoop::main().runFor(2.2);
         shoot("vibrator_" + p);
+        EXPECT_TRUE(kvtest::seenWhole(*tester, *vibrator->titleLabel(), "the vibration title"));
+        EXPECT_TRUE(kvtest::seenWhole(*tester, *vibrator->itemListView(), "the result list"));
 
         prepare(p);
         auto barometer = std::make_shared<PressureTestViewController>();
@@ -255,6 +258,8 @@ TEST_F(VibratorScreenTest, ScreensMidTestOnPhoneAndTablet) {
         os::RunLoop::main().runFor(2.2);
         EXPECT_NE(barometer->pressureLabel()->text(), "-- kPa");
         shoot("barometer_" + p);
+        EXPECT_TRUE(kvtest::seenWhole(*tester, *barometer->pressureLabel(), "the pressure"));
+        EXPECT_TRUE(kvtest::seenWhole(*tester, *barometer->titleLabel(), "the barometer title"));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "PictureChecks.h"
 #include "ScreenTest.h"
 #include "core/CheckTypes.h"
 #include "hw/Faults.h"
@@ -166,6 +167,8 @@ TEST_F(MotionScreenTest, ScreensMidTestOnPhoneAndTablet) {
         follow(*compass, &turning, 2.5);
         EXPECT_GT(compass->hitCount(), 0);
         shoot("compass_" + p);
+        EXPECT_TRUE(kvtest::seenWhole(*tester, *compass->titleLabel(), "the compass title"));
+        EXPECT_TRUE(kvtest::seenWhole(*tester, *compass->instructionLabel(), "the turn step"));
 
         prepare(p);
         auto ball = std::make_shared<DirectionTestViewController>();
@@ -173,12 +176,18 @@ TEST_F(MotionScreenTest, ScreensMidTestOnPhoneAndTablet) {
         simuser::BallSkill rolling;
         follow(*ball, &rolling, 1.5);
         shoot("direction_" + p);
+        EXPECT_TRUE(kvtest::seenWhole(*tester, *ball->instructionLabel(), "the tilt step"));
+        EXPECT_TRUE(kvtest::seenWhole(*tester, *ball->ballView(), "the ball"));
+        for (size_t i = 0; i < size_t{DirectionTestViewController::kRings}; ++i)
+            EXPECT_TRUE(kvtest::seenWhole(*tester, *ball->ringView(i), "a ring"));
 
         prepare(p);
         auto gyro = std::make_shared<GyroTestViewController>();
         open(gyro, CheckTypeGyroscope, false);
         follow(*gyro, nullptr, 1);
         shoot("gyroscope_" + p);
+        EXPECT_TRUE(kvtest::seenWhole(*tester, *gyro->instructionLabel(), "the twist step"));
+        EXPECT_TRUE(kvtest::seenWhole(*tester, *gyro->shakeImage(), "the twist picture"));
     }
 }
 
