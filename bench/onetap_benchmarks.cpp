@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "PlainCounterparts.h"
-#include "flows/BenchmarkBuffer.h"
-#include "flows/BenchmarkWork.h"
+#include "framework/benchmarks/BenchmarkBuffer.h"
+#include "framework/benchmarks/BenchmarkWork.h"
 
 namespace {
 

@@ -241,9 +241,6 @@ std::string LaunchSummary::text(const AppDelegate& delegate,
 }
 
 std::string LaunchSummary::catalogueText() {
-    DBStatement rows = DBHelper::getInstance().rawQuery(
-        "SELECT id, name, isSupported, score, times FROM checkup WHERE isEnabled=1 "
-        "ORDER BY group_id, item_order, id");
     struct Row {
         int64_t id;
         std::string name, support, score;
@@ -258,14 +255,13 @@ std::string LaunchSummary::catalogueText() {
     const size_t supportWidth = std::max({TerminalText::columns(supportTitle),
                                           TerminalText::columns(yes), TerminalText::columns(no)}) +
                                 2;
-    while (rows.next()) {
+    for (const auto& test : CustomSetting::enabledCatalogueRows()) {
         ++total;
-        const bool isSupported = rows.columnInt(2) != 0;
-        const int64_t score = rows.columnInt(3);
+        const bool isSupported = test.supported;
+        const int64_t score = test.score;
         if (isSupported) ++supported;
         if (score >= 0) ++tested;
-        Row row{rows.columnInt(0), rows.columnText(1).value_or(""), isSupported ? yes : no,
-                scoreText(score)};
+        Row row{test.type, test.name, isSupported ? yes : no, scoreText(score)};
         nameWidth = std::max(nameWidth, TerminalText::columns(row.name));
         list.push_back(std::move(row));
     }

@@ -6,7 +6,6 @@
 #include "app/TerminalText.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/DBHelper.h"
 #include "core/TestUtil.h"
 #include "flows/CheckFlowHooks.h"
 #include "flows/SubCheckOneTapViewController.h"
@@ -27,10 +26,7 @@ std::string lowered(std::string text) {
 // not the device-facts check.
 std::vector<CheckType> runList(bool professionalRun = false) {
     std::vector<CheckType> offered;
-    auto statement = DBHelper::getInstance().rawQuery(
-        "SELECT id FROM checkup WHERE isEnabled=1 AND isSupported=1");
-    while (statement.next()) offered.push_back(static_cast<CheckType>(statement.columnInt(0)));
-    statement.finalize();
+    for (const auto& test : CustomSetting::supportedTestScores()) offered.push_back(test.type);
     const auto professional = CustomSetting::allProfessionalTests();
     std::vector<CheckType> run;
     for (CheckType id : CustomSetting::allAvailableTests())
@@ -44,10 +40,7 @@ std::vector<CheckType> runList(bool professionalRun = false) {
 
 ScoreTable::RunCounts ScoreTable::runCounts() {
     RunCounts counts;
-    auto statement = DBHelper::getInstance().rawQuery("SELECT id, times FROM checkup");
-    while (statement.next())
-        counts[static_cast<CheckType>(statement.columnInt(0))] = statement.columnInt(1);
-    statement.finalize();
+    for (const auto& [id, times] : CustomSetting::testRunCounts()) counts[id] = times;
     return counts;
 }
 
@@ -63,12 +56,7 @@ std::optional<CheckType> ScoreTable::testNamed(const std::string& nameOrId) {
 namespace {
 
 int64_t storedScore(CheckType id) {
-    int64_t score = CheckScoreNotTested;
-    auto statement =
-        DBHelper::getInstance().rawQuery("SELECT score FROM checkup WHERE id=?", {int64_t{id}});
-    if (statement.next()) score = statement.columnInt(0);
-    statement.finalize();
-    return score;
+    return CustomSetting::storedScore(id);
 }
 
 // A test's row from its score, whether it ran, and what its screen said about it.
@@ -140,10 +128,7 @@ std::vector<ScoreTable::Row> ScoreTable::ofProfessionalRun(
 std::optional<ScoreTable::CatalogueTest> ScoreTable::catalogueTest(const std::string& nameOrId) {
     const std::string wanted = lowered(nameOrId);
     std::vector<CheckType> offered;
-    auto statement = DBHelper::getInstance().rawQuery(
-        "SELECT id FROM checkup WHERE isEnabled=1 AND isSupported=1");
-    while (statement.next()) offered.push_back(static_cast<CheckType>(statement.columnInt(0)));
-    statement.finalize();
+    for (const auto& test : CustomSetting::supportedTestScores()) offered.push_back(test.type);
     const auto professional = CustomSetting::allProfessionalTests();
     for (CheckType id : CustomSetting::allAvailableTests()) {
         if (id == CheckTypeSpec) continue;

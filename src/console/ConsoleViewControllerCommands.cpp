@@ -7,7 +7,6 @@
 #include "console/ConsoleViewController.h"
 #include "console/ConsoleViewControllerAlerts.h"
 #include "core/CustomSetting.h"
-#include "core/DBHelper.h"
 #include "core/TestUtil.h"
 #include "os/Format.h"
 #include "os/Queue.h"
@@ -327,24 +326,13 @@ void ConsoleViewController::cleanCrashLog() {
 
 void ConsoleViewController::showScoreArray() {
     std::string text = "\nTest Items :\n";
-    DBStatement rows = DBHelper::getInstance().rawQuery(
-        "SELECT id, score FROM checkup WHERE isEnabled=1 AND isSupported=1 ORDER BY group_id, "
-        "item_order ASC");
-    while (rows.next()) {
-        const int64_t id = rows.columnInt(0);
-        text += os::format("ID:%02d, Score:%03d, Name:%@\n", id, rows.columnInt(1),
-                           TestUtil::getTestName(static_cast<CheckType>(id)));
-    }
+    for (const auto& [id, score] : CustomSetting::supportedTestScores())
+        text += os::format("ID:%02d, Score:%03d, Name:%@\n", id, score, TestUtil::getTestName(id));
     CustomSetting::showInfoForciblyOnMonitor(os::format("//%@", text));
 }
 
 void ConsoleViewController::setScoreOfEnabledTests(int64_t score) {
-    auto& database = DBHelper::getInstance();
-    DBStatement rows =
-        database.rawQuery("SELECT id FROM checkup WHERE isEnabled=1 AND isSupported=1");
-    while (rows.next()) {
-        database.exeSQL("UPDATE checkup SET score=? WHERE id=?", {score, rows.columnInt(0)});
-    }
+    CustomSetting::setScoreOfSupportedTests(static_cast<CheckScore>(score));
     CustomSetting::sharedInstance().setNeedToRefreshCheckList(true);
 }
 

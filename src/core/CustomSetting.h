@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -89,6 +90,9 @@ class CustomSetting {
     // Refills mach_spec with the rows this version carries.
     static void updateMachSpec();
     static void getDeviceInfoToDatabase();
+    // Updates the existing phone_info row `key` (a device fact or a benchmark figure).
+    static void setPhoneInfo(const std::string& key, const std::string& value);
+    static void setPhoneInfo(const std::string& key, int64_t value);
     // [device record, performance record].
     static os::Value advancedDeviceInfo();
 
@@ -109,6 +113,32 @@ class CustomSetting {
     static os::Value getScoreArray();
     // {"pass", "exams", "undone"}: lists of check types as text.
     static os::Value getScoreDict();
+
+    // --- Scores: the checkup rows' score, date and run count are written only here ---
+    struct TestScore {
+        CheckType type;
+        CheckScore score;
+    };
+    // A finished test's score, dated now, counting one more run.
+    static void saveScore(CheckType type, CheckScore score);
+    // Every row back to untested.
+    static void resetAllScores();
+    // The score of every enabled test this model can run; date and count stay (console tools).
+    static void setScoreOfSupportedTests(CheckScore score);
+    // The enabled tests this model can run, with their scores, in catalogue order.
+    static std::vector<TestScore> supportedTestScores();
+    // Every enabled row of the catalogue, supported or not, in catalogue order.
+    struct CatalogueRow {
+        CheckType type;
+        std::string name;
+        bool supported;
+        CheckScore score;
+    };
+    static std::vector<CatalogueRow> enabledCatalogueRows();
+    // A test's stored score; untested when the catalogue has no such row.
+    static CheckScore storedScore(CheckType type);
+    // How often each test of the catalogue has run.
+    static std::map<CheckType, int64_t> testRunCounts();
 
     // --- Palette and images ---
     // Palette entry 0...30; black above.

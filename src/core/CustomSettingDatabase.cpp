@@ -97,6 +97,14 @@ void CustomSetting::getDeviceInfoToDatabase() {
     transaction.commit();
 }
 
+void CustomSetting::setPhoneInfo(const std::string& key, const std::string& value) {
+    DBHelper::getInstance().exeSQL("UPDATE phone_info SET value=? WHERE key=?", {value, key});
+}
+
+void CustomSetting::setPhoneInfo(const std::string& key, int64_t value) {
+    DBHelper::getInstance().exeSQL("UPDATE phone_info SET value=? WHERE key=?", {value, key});
+}
+
 os::Value CustomSetting::advancedDeviceInfo() {
     std::map<std::string, std::string> values = {{"MACHINE", "-"},         {"MODEL", "-"},
                                                  {"CASE_COLOR", "-"},      {"DISK_SIZE", "-"},

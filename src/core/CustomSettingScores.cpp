@@ -172,6 +172,57 @@ bool forEachEnabledRow(const std::function<bool(CheckType, int64_t, bool, int64_
 
 }  // namespace
 
+void CustomSetting::saveScore(CheckType type, CheckScore score) {
+    DBHelper::getInstance().exeSQL(
+        "UPDATE checkup SET score=?, date=datetime(CURRENT_TIMESTAMP,'localtime'), "
+        "times=times+1 WHERE id=?",
+        {int64_t{score}, int64_t{type}});
+}
+
+void CustomSetting::resetAllScores() {
+    DBHelper::getInstance().exeSQL("UPDATE checkup SET score=-1");
+}
+
+void CustomSetting::setScoreOfSupportedTests(CheckScore score) {
+    DBHelper::getInstance().exeSQL("UPDATE checkup SET score=? WHERE isEnabled=1 AND isSupported=1",
+                                   {int64_t{score}});
+}
+
+std::vector<CustomSetting::TestScore> CustomSetting::supportedTestScores() {
+    std::vector<TestScore> scores;
+    forEachEnabledRow([&scores](CheckType type, int64_t score, bool supported, int64_t) {
+        if (supported) scores.push_back({type, static_cast<CheckScore>(score)});
+        return false;
+    });
+    return scores;
+}
+
+std::vector<CustomSetting::CatalogueRow> CustomSetting::enabledCatalogueRows() {
+    std::vector<CatalogueRow> list;
+    DBStatement statement = DBHelper::getInstance().rawQuery(
+        "SELECT id, name, isSupported, score FROM checkup WHERE isEnabled=1 "
+        "ORDER BY group_id, item_order, id");
+    while (statement.next())
+        list.push_back({static_cast<CheckType>(statement.columnInt(0)),
+                        statement.columnText(1).value_or(""), statement.columnInt(2) != 0,
+                        static_cast<CheckScore>(statement.columnInt(3))});
+    return list;
+}
+
+CheckScore CustomSetting::storedScore(CheckType type) {
+    DBStatement statement =
+        DBHelper::getInstance().rawQuery("SELECT score FROM checkup WHERE id=?", {int64_t{type}});
+    return statement.next() ? static_cast<CheckScore>(statement.columnInt(0)) : CheckScoreNotTested;
+}
+
+std::map<CheckType, int64_t> CustomSetting::testRunCounts() {
+    std::map<CheckType, int64_t> counts;
+    DBStatement statement = DBHelper::getInstance().rawQuery("SELECT id, times FROM checkup");
+    while (statement.next())
+        counts[static_cast<CheckType>(statement.columnInt(0))] = statement.columnInt(1);
+    return counts;
+}
+
 bool CustomSetting::testStatement(const RowPredicate& predicate) {
     if (!predicate) return false;
     return forEachEnabledRow(predicate);

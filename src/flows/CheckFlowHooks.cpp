@@ -2,8 +2,8 @@
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "flows/Stopwatch.h"
 #include "framework/TestViewController.h"
+#include "framework/benchmarks/Stopwatch.h"
 #include "os/EnvironmentSlot.h"
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/DBHelper.h"
 #include "core/TestUtil.h"
 #include "flows/CheckFlowHooks.h"
 #include "flows/RatingPrompt.h"
@@ -25,13 +24,6 @@
 #include "ui/Screen.h"
 
 namespace {
-
-constexpr const char* kTileQuery =
-    "SELECT id, score FROM checkup WHERE isEnabled=1 AND isSupported=1 ORDER BY group_id, "
-    "item_order ASC";
-constexpr const char* kScoreUpdate =
-    "UPDATE checkup SET score=?, date=datetime(CURRENT_TIMESTAMP,'localtime'), times=times+1 "
-    "WHERE id=?";
 
 bool contains(const std::vector<CheckType>& list, CheckType type) {
     return std::find(list.begin(), list.end(), type) != list.end();
@@ -178,10 +170,7 @@ void CheckListViewController::setupItemList() {
     const auto professional = CustomSetting::allProfessionalTests();
     std::weak_ptr<CheckListViewController> weak =
         std::static_pointer_cast<CheckListViewController>(shared_from_this());
-    auto statement = DBHelper::getInstance().rawQuery(kTileQuery);
-    while (statement.next()) {
-        const auto id = static_cast<CheckType>(statement.columnInt(0));
-        const auto score = static_cast<CheckScore>(statement.columnInt(1));
+    for (const auto& [id, score] : CustomSetting::supportedTestScores()) {
         if (!passesKioskFilter(id) || !contains(available, id)) continue;
         const bool isPro = contains(professional, id);
         auto& list = isPro ? proItemIdArray_ : genItemIdArray_;
@@ -209,7 +198,6 @@ void CheckListViewController::setupItemList() {
         tile->addGestureRecognizer(tap);
         itemViewDict_[id] = tile;
     }
-    statement.finalize();
     updateTestStatusFromCounts();
 }
 
@@ -373,7 +361,7 @@ void CheckListViewController::finishTest_updatedScore(CheckType type, CheckScore
     if (auto delegate = delegate_.lock()) delegate->singleTestFinished(testStatus_);
 
     if (selectedItemView_) selectedItemView_->setScore(score);
-    DBHelper::getInstance().exeSQL(kScoreUpdate, {int64_t{score}, int64_t{type}});
+    CustomSetting::saveScore(type, score);
     CustomAPI::postCheckupScore_toMethod_target(
         {{"uuid", CustomUtil::getOpenUUID()},
          {"scores", os::Value::array({{{"item_id", os::format("%d", type)},
@@ -404,24 +392,19 @@ void CheckListViewController::mailComposeController_didFinishWithResult_error(
 }
 
 void CheckListViewController::resetItem() {
-    DBHelper::getInstance().exeSQL("UPDATE checkup SET score=-1");
+    CustomSetting::resetAllScores();
     for (auto& [id, tile] : itemViewDict_) tile->setScore(CheckScoreNotTested);
     if (auto* shell = TabShell::rootOfApplication()) shell->loadHomeRequestOnWebView();
 }
 
 void CheckListViewController::refreshItemScore() {
-    auto statement = DBHelper::getInstance().rawQuery(
-        "SELECT id, score FROM checkup WHERE isEnabled=1 AND isSupported=1 ORDER BY item_order "
-        "ASC");
-    while (statement.next()) {
-        const auto id = static_cast<CheckType>(statement.columnInt(0));
+    for (const auto& [id, score] : CustomSetting::supportedTestScores()) {
         for (auto& tile : itemViews_)
             if (tile->tag() == id) {
-                tile->setScore(static_cast<CheckScore>(statement.columnInt(1)));
+                tile->setScore(score);
                 break;
             }
     }
-    statement.finalize();
 }
 
 void CheckListViewController::getTestStatusForATM() {
@@ -430,18 +413,14 @@ void CheckListViewController::getTestStatusForATM() {
     int32_t failed = 0, total = 0;
     const auto available = CustomSetting::allAvailableTests();
     const auto professional = CustomSetting::allProfessionalTests();
-    auto statement = DBHelper::getInstance().rawQuery(kTileQuery);
-    while (statement.next()) {
-        const auto id = static_cast<CheckType>(statement.columnInt(0));
+    for (const auto& [id, score] : CustomSetting::supportedTestScores()) {
         if (!passesKioskFilter(id) || !contains(available, id) || contains(professional, id))
             continue;
-        const auto score = statement.columnInt(1);
         if (score == CheckScorePassed) ++checkPassCntForATM_;
         if (score == CheckScoreFailed) ++failed;
         if (score == CheckScoreNotTested) ++checkCntForATM_;
         ++total;
     }
-    statement.finalize();
     testStatus_ = kioskStatusOfCounts(total, checkCntForATM_, checkPassCntForATM_, failed);
 }
 

@@ -4,7 +4,6 @@
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/DBHelper.h"
 #include "core/TestUtil.h"
 #include "flows/CheckFlowHooks.h"
 #include "flows/OneTapCircleView.h"
@@ -60,15 +59,11 @@ void CheckOneTapViewController::getTestItem() {
     itemScoreDict_.clear();
     itemCommentDict_.clear();
     std::vector<CheckType> collected;
-    auto statement = DBHelper::getInstance().rawQuery(
-        "SELECT id FROM checkup WHERE isEnabled=1 AND isSupported=1");
-    while (statement.next()) {
-        const auto id = static_cast<CheckType>(statement.columnInt(0));
+    for (const auto& [id, score] : CustomSetting::supportedTestScores()) {
         if (id == CheckTypeSpec) continue;
         if (isATM_ && (id == CheckTypeNFC || id == CheckTypeWirelessCharge)) continue;
         collected.push_back(id);
     }
-    statement.finalize();
     // The run follows the catalogue's order, whatever the rows' order.
     const auto professional = CustomSetting::allProfessionalTests();
     for (CheckType id : CustomSetting::allAvailableTests()) {
@@ -306,10 +301,7 @@ void CheckOneTapViewController::endTestViewController_Comment(
     const CheckType type = itemIdArray_[static_cast<size_t>(nextStage_)];
     const bool professional = CustomSetting::sharedInstance().examMode() == ExamModeProfessional;
     CustomSetting::showInfoOnMonitorWithFormat("Test: %d / Score: %d", type, score);
-    DBHelper::getInstance().exeSQL(
-        "UPDATE checkup SET score=?, date=datetime(CURRENT_TIMESTAMP,'localtime'), "
-        "times=times+1 WHERE id=?",
-        {int64_t{score}, int64_t{type}});
+    CustomSetting::saveScore(type, score);
     itemScoreDict_[type] = score;
     if (comment)
         itemCommentDict_[type] = *comment;

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "core/CheckTypes.h"
-#include "flows/BenchmarkBuffer.h"
 #include "flows/onetap/OneTapCheckHost.h"
 #include "framework/TestViewControllerDelegate.h"
+#include "framework/benchmarks/BenchmarkBuffer.h"
 #include "os/NotificationCenter.h"
 #include "os/Timer.h"
 #include "ui/ViewController.h"

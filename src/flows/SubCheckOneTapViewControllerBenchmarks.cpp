@@ -9,17 +9,18 @@
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/DBHelper.h"
-#include "flows/BenchmarkRun.h"
-#include "flows/BenchmarkWork.h"
-#include "flows/Stopwatch.h"
-#include "flows/StorageBenchmark.h"
 #include "flows/SubCheckOneTapViewController.h"
+#include "framework/benchmarks/BenchmarkRecord.h"
+#include "framework/benchmarks/BenchmarkRun.h"
+#include "framework/benchmarks/BenchmarkWork.h"
+#include "framework/benchmarks/Stopwatch.h"
+#include "framework/benchmarks/StorageBenchmark.h"
 #include "hw/Device.h"
 #include "hw/MemoryPressure.h"
 #include "hw/SystemInfo.h"
 #include "os/Format.h"
 #include "os/Queue.h"
+#include "os/Random.h"
 #include "os/Sandbox.h"
 
 namespace {
@@ -65,8 +66,7 @@ int32_t wholeSpeed(double value) {
 }
 
 void storeScore(const char* key, int64_t value) {
-    DBHelper::getInstance().exeSQL("UPDATE phone_info SET value=? WHERE key=?",
-                                   {value, std::string(key)});
+    BenchmarkRecord::store(key, value);
 }
 
 }  // namespace
@@ -165,7 +165,7 @@ void SubCheckOneTapViewController::freeMemoryBuffers(int32_t below) {
 void SubCheckOneTapViewController::testMemory(int32_t threads) {
     joinWorkers();
     const size_t length = isLargeMemory() ? 6'553'600 : 1'966'080;
-    std::mt19937 random(std::random_device{}());
+    std::mt19937 random(os::Random::shared().next32());
     for (int32_t i = threadCnt_; i < threads && !isMemWarning_.load(); ++i) {
         if (srcArray_.size() <= static_cast<size_t>(i)) {
             srcArray_.resize(static_cast<size_t>(i) + 1);

@@ -1,8 +1,8 @@
 #pragma once
 // This subsystem's part of the application environment (AppEnvironment): the test framework's
-// shared objects: image maker, FFT set-up and audio controller. Each is made on first use and
-// destroyed with the fragment, in reverse order. The app's environment and a test program's hold
-// the fragments of the subsystems they link, lowest first.
+// shared objects: image maker, FFT set-up, audio controller and the torch preview's setting. Each
+// is made on first use and destroyed with the fragment, in reverse order. The app's environment and
+// a test program's hold the fragments of the subsystems they link, lowest first.
 #include <memory>
 
 class FrameworkEnvironment {

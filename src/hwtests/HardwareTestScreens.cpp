@@ -1,7 +1,7 @@
 #include "hwtests/HardwareTestScreens.h"
 
-#include "hwtests/CameraAndRadioScreens.h"
-#include "hwtests/GpsAndBluetoothScreens.h"
+#include "hwtests/CameraAndRadioTestScreens.h"
+#include "hwtests/GpsAndBluetoothTestScreens.h"
 #include "hwtests/NetworkTestScreens.h"
 #include "hwtests/SystemTestScreens.h"
 #include "hwtests/audio/AudioTestScreens.h"
@@ -13,11 +13,8 @@
 #include "hwtests/touch/ForceTouchTestScreens.h"
 
 void registerHardwareTestScreens() {
-    [[maybe_unused]] auto& hooks = CheckFlowHooks::shared();
+    // One call per family; each family's file has one line per screen.
     registerSystemTestScreens();
-    // One line per screen, for example:
-    //   hooks.registerScreen({CheckTypeGyroscope}, OneTapStage::embedded(true),
-    //                        plainInitScreen<GyroTestViewController>());
     registerAudioTestScreens();
     registerBatteryTestScreens();
     registerMotionTestScreens();

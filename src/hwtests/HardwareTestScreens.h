@@ -1,7 +1,8 @@
 #pragma once
 // The hardware-test screens: each is a file (or a close family of files) in this folder and one
-// line of `registerHardwareTestScreens`, which names its check types, how it is made and where a
-// one-tap run places it. The app registers them at launch.
+// line of its family's `register<Family>TestScreens` (in `<Family>TestScreens.cpp`), which names
+// its check types, how it is made and where a one-tap run places it. The app registers them all at
+// launch through `registerHardwareTestScreens`.
 #include <memory>
 
 #include "flows/CheckFlowHooks.h"

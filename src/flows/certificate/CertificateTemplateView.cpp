@@ -5,7 +5,6 @@
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/DBHelper.h"
 #include "core/TestUtil.h"
 #include "framework/CustomImageMaker.h"
 #include "gfx/Text.h"
@@ -16,10 +15,6 @@
 #include "ui/Label.h"
 
 namespace {
-
-constexpr const char* kCertificateRowsQuery =
-    "SELECT id, score, isSupported, group_id FROM checkup WHERE isEnabled=1 ORDER BY group_id, "
-    "item_order ASC";
 
 // The first character's attributes of a template label.
 gfx::TextAttributes certificateFirstAttributes(const std::weak_ptr<ui::Label>& weak) {
@@ -95,25 +90,24 @@ std::string CertificateTemplateView::dateText(double secondsSince1970) {
 
 void CertificateTemplateView::readRows() {
     const std::vector<CheckType> professional = CustomSetting::allProfessionalTests();
-    DBStatement rows = DBHelper::getInstance().rawQuery(kCertificateRowsQuery);
-    while (rows.next()) {
+    CustomSetting::testStatement([&](CheckType type, int64_t score, bool supported, int64_t group) {
         Item item;
-        item.kItemID = static_cast<CheckType>(rows.columnInt(0));
-        item.kItemScore = rows.columnInt(1);
-        item.kItemSupport = rows.columnInt(2);
-        item.kItemGroupID = rows.columnInt(3);
+        item.kItemID = type;
+        item.kItemScore = score;
+        item.kItemSupport = supported ? 1 : 0;
+        item.kItemGroupID = group;
         // The catalogue writes groups 0 to 3 only; another group has no list to go to.
         if (item.kItemGroupID < 0 || item.kItemGroupID >= static_cast<int64_t>(kGroupCount)) {
             ++skippedRows_;
             CustomSetting::showInfoOnMonitorWithFormat(
                 "Certificate: test %@ has no group %@, left out", item.kItemID, item.kItemGroupID);
-            continue;
+            return false;
         }
         const bool isPro =
             std::find(professional.begin(), professional.end(), item.kItemID) != professional.end();
         (isPro ? professional_ : general_)[static_cast<size_t>(item.kItemGroupID)].push_back(item);
-    }
-    rows.finalize();
+        return false;
+    });
 }
 
 std::shared_ptr<ui::Label> CertificateTemplateView::sectionTitle(const std::string& key,

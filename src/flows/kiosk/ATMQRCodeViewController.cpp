@@ -6,7 +6,6 @@
 #include "core/CheckTypes.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/DBHelper.h"
 #include "core/NSStringAES.h"
 #include "flows/kiosk/KioskFlow.h"
 #include "gfx/Font.h"
@@ -25,11 +24,6 @@
 
 namespace {
 
-// The kiosk leaves out the device facts, NFC and wireless charging; the types are bound.
-constexpr const char* kExamQuery =
-    "SELECT id, score FROM checkup WHERE isEnabled=1 AND isSupported=1 AND id NOT IN (?, ?, ?) "
-    "ORDER BY group_id, item_order ASC";
-
 void qrLog(const std::string& line) {
     CustomSetting::showInfoOnMonitor(line);
 }
@@ -39,15 +33,12 @@ void qrLog(const std::string& line) {
 // --- Results and the post ---
 
 os::Value ATMQRCodeViewController::examResults() {
+    // The kiosk leaves out the device facts, NFC and wireless charging.
     os::Value exams = os::Value::object();
-    auto statement = DBHelper::getInstance().rawQuery(
-        kExamQuery,
-        {int64_t{CheckTypeSpec}, int64_t{CheckTypeNFC}, int64_t{CheckTypeWirelessCharge}});
-    while (statement.next()) {
-        const auto id = statement.columnInt(0);
-        exams[os::format("%d", static_cast<int>(id))] = statement.columnInt(1) == CheckScorePassed;
+    for (const auto& [id, score] : CustomSetting::supportedTestScores()) {
+        if (id == CheckTypeSpec || id == CheckTypeNFC || id == CheckTypeWirelessCharge) continue;
+        exams[os::format("%d", static_cast<int>(id))] = score == CheckScorePassed;
     }
-    statement.finalize();
     return {{"exams", exams.dump()}, {"token", CustomSetting::sharedInstance().atmToken()}};
 }
 

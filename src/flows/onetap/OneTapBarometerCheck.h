@@ -2,19 +2,16 @@
 // The one-tap barometer check (47): five air-pressure samples from the altimeter must stay within
 // a spread of 0.2 kPa, each between 30 and 110 kPa, and not all exactly equal. No altimeter, no
 // motion access, an altimeter error or fewer than five samples within the first 5 s fail it.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "flows/onetap/OneTapCheckHost.h"
 #include "flows/onetap/OneTapInlineCheck.h"
-#include "motion/Altimeter.h"
-#include "os/Timer.h"
-
-namespace os {
-class OperationQueue;
-}
+#include "framework/sampling/PressureSampler.h"
 
 class OneTapBarometerCheck : public OneTapInlineCheck,
                              public std::enable_shared_from_this<OneTapBarometerCheck> {
@@ -33,28 +30,33 @@ class OneTapBarometerCheck : public OneTapInlineCheck,
     OneTapBarometerCheck(const OneTapBarometerCheck&) = delete;
     OneTapBarometerCheck& operator=(const OneTapBarometerCheck&) = delete;
 
+    // The score and the reason's text key (none for a pass or an impossible reading).
+    struct Verdict {
+        int32_t score;
+        const char* reason;
+    };
+
     void start(CheckType type) override;
     void testBarometer();
     void checkBarometerStatus();
     // Stops the altimeter and the fallback; the stage is left as it is.
     void stop();
 
-    // Whether every reading is exactly the same: a working sensor's own noise always moves the
-    // last digits, so a reading that never changes comes from a frozen part.
-    static bool frozen(const std::vector<double>& values);
-    // Population standard deviation, accumulated in double (Welford) and never negative, so
-    // steady readings give 0 rather than the square root of a rounding error below 0.
-    static double populationDeviation(const std::vector<double>& values);
+    static bool frozen(const std::vector<double>& values) {
+        return PressureSampler::frozen(values);
+    }
+    static double populationDeviation(const std::vector<double>& values) {
+        return PressureSampler::populationDeviation(values);
+    }
     std::vector<double> pressureArray() const;
+    static Verdict judge(const std::vector<double>& samples);
 
   private:
     void received(std::optional<motion::AltitudeData> data, int error);
     void stopUpdates();
 
     OneTapCheckHost& host_;
-    std::unique_ptr<motion::Altimeter> altimeter_;
-    std::shared_ptr<os::OperationQueue> altimeterQueue_;
-    os::TimerSlot altimeterTimer_;
+    std::shared_ptr<PressureSampler> sampler_ = std::make_shared<PressureSampler>();
     mutable std::mutex mutex_;
     std::vector<double> pressureArray_;
     bool running_ = false;  // main thread

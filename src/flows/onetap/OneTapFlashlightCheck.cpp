@@ -5,6 +5,7 @@
 #include "camera/PreviewLayer.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "framework/sampling/TorchCamera.h"
 #include "os/Format.h"
 #include "os/Queue.h"
 #include "ui/View.h"
@@ -65,15 +66,11 @@ void OneTapFlashlightCheck::startCaptureWithTick(double tick) {
 }
 
 bool OneTapFlashlightCheck::hasTorch() {
-    for (const auto& device : camera::CaptureDevice::devicesWithMediaType(camera::MediaType::Video))
-        if (device->hasTorch()) return true;
-    return false;
+    return torchcamera::hasTorch();
 }
 
 std::shared_ptr<camera::CaptureDevice> OneTapFlashlightCheck::getCamera() {
-    for (const auto& device : camera::CaptureDevice::devicesWithMediaType(camera::MediaType::Video))
-        if (device->position() == camera::Position::Back) return device;
-    return camera::CaptureDevice::defaultDeviceWithMediaType(camera::MediaType::Video);
+    return torchcamera::backCamera();
 }
 
 bool OneTapFlashlightCheck::startVideoCapture() {
@@ -145,15 +142,7 @@ void OneTapFlashlightCheck::setTorchOnOff() {
     const bool on = !isFlashOn_;
     isFlashOn_ = on;
     flashLog(os::format("%s: %@", "setTorchOnOff", std::string(on ? "ON" : "OFF")));
-    auto device = camera::CaptureDevice::defaultDeviceWithMediaType(camera::MediaType::Video);
-    if (device && device->isTorchModeSupported(camera::TorchMode::On) &&
-        device->isTorchModeSupported(camera::TorchMode::Off)) {
-        if (device->lockForConfiguration()) {
-            device->setTorchMode(on ? camera::TorchMode::On : camera::TorchMode::Off);
-            device->unlockForConfiguration();
-        }
-        return;
-    }
+    if (torchcamera::switchTorch(on)) return;
     // The torch went away while measuring: nothing more to measure, so the camera stops with the
     // stage.
     flashTimer_.reset();
@@ -163,12 +152,7 @@ void OneTapFlashlightCheck::setTorchOnOff() {
 }
 
 void OneTapFlashlightCheck::setTorchOff() {
-    auto device = camera::CaptureDevice::defaultDeviceWithMediaType(camera::MediaType::Video);
-    if (!device || !device->isTorchModeSupported(camera::TorchMode::Off)) return;
-    if (device->lockForConfiguration()) {
-        device->setTorchMode(camera::TorchMode::Off);
-        device->unlockForConfiguration();
-    }
+    torchcamera::setTorchOff();
 }
 
 void OneTapFlashlightCheck::stopCapture() {
@@ -188,23 +172,7 @@ void OneTapFlashlightCheck::stop() {
 }
 
 int32_t OneTapFlashlightCheck::calculateBrightness(const camera::PixelBuffer& buffer) {
-    const int64_t width = buffer.width(), height = buffer.height();
-    const size_t bytesPerRow = buffer.bytesPerRow();
-    if (width <= 0 || height <= 0) return 0;
-    const size_t pixelBytes = bytesPerRow / static_cast<size_t>(width);
-    const uint8_t* base = buffer.baseAddress();
-    int64_t sum = 0;
-    for (int64_t row = 0; row < height; row += 5) {
-        for (int64_t column = 0; column < width; column += 5) {
-            const size_t at =
-                static_cast<size_t>(row) * bytesPerRow + static_cast<size_t>(column) * pixelBytes;
-            if (pixelBytes < 3 || at + 2 >= buffer.dataSize()) continue;
-            const double luma = 0.299 * base[at + 2] + 0.587 * base[at + 1] + 0.114 * base[at];
-            sum = static_cast<int64_t>(static_cast<double>(sum) + luma);
-        }
-    }
-    const int64_t samples = width * height / 25;
-    return static_cast<int32_t>(samples > 0 ? sum / samples : sum);
+    return torchcamera::frameBrightness(buffer);
 }
 
 void OneTapFlashlightCheck::captureOutput_didOutputSampleBuffer_fromConnection(
@@ -218,7 +186,7 @@ void OneTapFlashlightCheck::captureOutput_didOutputSampleBuffer_fromConnection(
     const bool on = isFlashOn_.load();
     flashLog(os::format("Flash:%@\tOld Bright:%d\tNew Bright:%d\tPass:%d",
                         std::string(on ? "ON" : "OFF"), old, bright, flashPassCnt_.load()));
-    if (old >= 0 && ((on && bright > old) || (!on && bright < old))) ++flashPassCnt_;
+    if (torchcamera::brightnessFollowsTorch(on, old, bright)) ++flashPassCnt_;
     brightValue_ = bright;
     if (firstFrame_.exchange(false)) {
         const uint32_t format = pixels->pixelFormatType();

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/DBHelper.h"
 #include "os/Format.h"
 
 OneTapGPSCheck::OneTapGPSCheck(OneTapCheckHost& host) : host_(host) {}
@@ -99,9 +99,8 @@ void OneTapGPSCheck::locationManager_didUpdateLocations(
     if (locations.empty() || !locationManager_) return;
     const hw::Location& location = locations.back();
     if (!isAcceptedFix(location)) return;
-    DBHelper::getInstance().exeSQL(
-        "UPDATE phone_info SET value=? WHERE key='GPS'",
-        {os::format("%f,%f", location.coordinate.latitude, location.coordinate.longitude)});
+    CustomSetting::setPhoneInfo(
+        "GPS", os::format("%f,%f", location.coordinate.latitude, location.coordinate.longitude));
     release();
     if (host_.stage() == CheckTypeGPS) host_.completeStage(CheckScorePassed, std::nullopt);
 }

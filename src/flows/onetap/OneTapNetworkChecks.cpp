@@ -6,6 +6,7 @@
 #include "hw/SystemInfo.h"
 #include "hw/Telephony.h"
 #include "os/Format.h"
+#include "os/Queue.h"
 #include "os/RunLoop.h"
 #include "shell/HUDView.h"
 
@@ -13,7 +14,6 @@ OneTapNetworkChecks::OneTapNetworkChecks(OneTapCheckHost& host) : host_(host) {}
 
 OneTapNetworkChecks::~OneTapNetworkChecks() {
     examEnd();
-    if (carrierThread_.joinable()) carrierThread_.join();
 }
 
 // ---- carrier ----
@@ -28,20 +28,26 @@ void OneTapNetworkChecks::start(CheckType type) {
 }
 
 void OneTapNetworkChecks::startCarrierCheck() {
-    if (carrierThread_.joinable()) carrierThread_.join();
-    // Counted as work in flight, so a virtual clock cannot run past the stage's polls meanwhile.
-    const auto work = os::RunLoop::main().beginBackgroundWork("carrier check");
     // Looked up here: the string tables belong to the main thread.
     carrierFailure_ = CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_CARRIER");
-    carrierThread_ = std::jthread([this, work] {
-        testCarrier();
-        os::RunLoop::main().endBackgroundWork(work);
+    // The lookup may wait on the radio, so it runs off the main thread; the pool counts it as
+    // work in flight, so a virtual clock cannot run past the stage's polls meanwhile. The check
+    // is reached only from main, where it may also go away.
+    std::weak_ptr<OneTapNetworkChecks> weak = weak_from_this();
+    os::Queue::global().async([weak] {
+        const bool passed = hasCarrier();
+        os::Queue::main().async([weak, passed] {
+            if (auto check = weak.lock()) check->testCarrier(passed);
+        });
     });
 }
 
-void OneTapNetworkChecks::testCarrier() {
+bool OneTapNetworkChecks::hasCarrier() {
     const auto carrier = hw::Device::current().telephony().subscriberCellularProvider();
-    const bool passed = carrier && !carrier->mobileCountryCode.empty();
+    return carrier && !carrier->mobileCountryCode.empty();
+}
+
+void OneTapNetworkChecks::testCarrier(bool passed) {
     if (passed)
         host_.completeStage(CheckScorePassed, std::nullopt);
     else

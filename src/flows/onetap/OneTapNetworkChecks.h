@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "flows/onetap/OneTapCheckHost.h"
 #include "flows/onetap/OneTapInlineCheck.h"
@@ -27,9 +26,10 @@ class OneTapNetworkChecks : public OneTapInlineCheck,
     OneTapNetworkChecks& operator=(const OneTapNetworkChecks&) = delete;
 
     void start(CheckType type) override;
-    // Runs on a thread of its own, which the object joins when it goes.
+    // Asks for the carrier on the global queue and reports on main.
     void startCarrierCheck();
-    void testCarrier();
+    static bool hasCarrier();
+    void testCarrier(bool passed);
 
     void testWWAN();
     void chkWWANEnabled();
@@ -53,6 +53,5 @@ class OneTapNetworkChecks : public OneTapInlineCheck,
     os::TimerSlot wwanTimer_, wifiTimer_;
     int64_t wwanPkts_ = 0;
     int64_t wifiPkts_ = 0;
-    std::jthread carrierThread_;
-    std::string carrierFailure_;  // the localised reason, ready before the thread starts
+    std::string carrierFailure_;  // the localised reason, ready before the lookup starts
 };

@@ -1,10 +1,8 @@
 #include "flows/onetap/OneTapVibratorCheck.h"
 
-#include <cmath>
+#include <algorithm>
 
-#include "audio/SystemSound.h"
 #include "core/CustomUtil.h"
-#include "motion/MotionManager.h"
 
 OneTapVibratorCheck::OneTapVibratorCheck(OneTapCheckHost& host) : host_(host) {}
 
@@ -18,80 +16,19 @@ void OneTapVibratorCheck::start(CheckType) {
 
 void OneTapVibratorCheck::testVibrator() {
     stop();
-    if (!initVibSensor()) {
+    if (!VibrationSampler::hasMotor()) {
         // Only a phone has the motor: a missing part is not a fault.
         host_.completeStage(CheckScoreNotTested,
                             CustomUtil::langStr("LOCALIZE_ONETAP_NO_VIBRATOR"));
         return;
     }
-    vibIinit_ = true;
-    vibCnt_ = 0;
-    vibDataCnt_ = 0;
-    vibData_.assign(kRecordCount, Record{});
-    startVibrating();
+    sampler_ = std::make_shared<VibrationSampler>(kVibrations, kRecordCount, true);
+    // The sampler belongs to this check, which outlives its callbacks.
+    sampler_->start([this](const std::vector<Record>& records) { calcVibrateResult(records); });
 }
 
-bool OneTapVibratorCheck::initVibSensor() {
-    if (!CustomUtil::getMachRawName().starts_with("iPhone")) return false;
-    cmManager_ = std::make_unique<motion::MotionManager>();
-    cmManager_->setAccelerometerUpdateInterval(0.01);
-    return true;
-}
-
-void OneTapVibratorCheck::startVibrating() {
-    cmManager_->startAccelerometerUpdates();
-    std::weak_ptr<OneTapVibratorCheck> weak = weak_from_this();
-    vibTimer_ = os::Timer::repeating(1.0, [weak](os::Timer&) {
-        if (auto check = weak.lock()) check->ToVibrate();
-    });
-    cmTimer_ = os::Timer::repeating(0.01, [weak](os::Timer&) {
-        if (auto check = weak.lock()) check->getVibrateData();
-    });
-}
-
-void OneTapVibratorCheck::ToVibrate() {
-    const int32_t n = vibCnt_++;
-    if (n < 2) {
-        audio::playSystemSound(audio::kSystemSoundVibrate);
-        return;
-    }
-    vibTimer_.reset();
-    cmTimer_.reset();
-    calcVibrateResult();
-}
-
-void OneTapVibratorCheck::getVibrateData() {
-    if (!cmManager_) return;
-    const auto data = cmManager_->accelerometerData();
-    if (!data) return;
-    const double m = std::abs(data->value.x) + std::abs(data->value.y) + std::abs(data->value.z);
-    if (vibIinit_ || lastTick_ > vibCnt_) {
-        lastMagnitude_ = m;
-        lastTick_ = vibCnt_;
-        vibDataCnt_ = 0;
-        vibIinit_ = false;
-        return;
-    }
-    // The records end the sampling; a run three seconds long fills a sixth of them.
-    if (static_cast<size_t>(vibDataCnt_) >= vibData_.size()) return;
-    Record& record = vibData_[static_cast<size_t>(vibDataCnt_)];
-    record.marker = 0;
-    if (vibCnt_ != lastTick_) {
-        record.marker = 1.0f;
-        lastTick_ = vibCnt_;
-    }
-    record.change = static_cast<float>(std::abs(lastMagnitude_ - m));
-    lastMagnitude_ = m;
-    ++vibDataCnt_;
-}
-
-void OneTapVibratorCheck::calcVibrateResult() {
-    const bool passed = hasVibrationRise(vibData_, static_cast<size_t>(vibDataCnt_));
-    if (cmManager_) cmManager_->stopAccelerometerUpdates();
-    cmManager_.reset();
-    vibData_.clear();
-    vibData_.shrink_to_fit();
-    if (passed)
+void OneTapVibratorCheck::calcVibrateResult(const std::vector<Record>& records) {
+    if (hasVibrationRise(records, records.size()))
         host_.completeStage(CheckScorePassed, std::nullopt);
     else
         host_.completeStage(CheckScoreFailed,
@@ -119,8 +56,5 @@ bool OneTapVibratorCheck::hasVibrationRise(const std::vector<Record>& records, s
 }
 
 void OneTapVibratorCheck::stop() {
-    vibTimer_.reset();
-    cmTimer_.reset();
-    if (cmManager_) cmManager_->stopAccelerometerUpdates();
-    cmManager_.reset();
+    if (sampler_) sampler_->stop();
 }

@@ -6,17 +6,12 @@
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "flows/onetap/OneTapBarometerCheck.h"
 #include "gfx/Context.h"
 #include "gfx/Font.h"
 #include "gfx/Path.h"
-#include "hw/Device.h"
 #include "motion/MotionAccess.h"
 #include "motion/SensorRecorder.h"
 #include "os/Format.h"
-#include "os/OperationQueue.h"
-#include "os/Queue.h"
-#include "os/Value.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Screen.h"
@@ -66,14 +61,13 @@ PressureTestViewController::~PressureTestViewController() {
 }
 
 bool PressureTestViewController::asksMotionAccess() const {
-    const std::string version = hw::Device::current().systemVersion();
-    return os::intValueOf(version.substr(0, version.find('.'))) >= 17;
+    return PressureSampler::asksMotionAccess();
 }
 
 void PressureTestViewController::viewDidLoad() {
     TestViewController::viewDidLoad();
     // Recording the accelerometer briefly raises the motion-access request.
-    if (asksMotionAccess()) motion::SensorRecorder().recordAccelerometerForDuration(0.1);
+    if (asksMotionAccess()) PressureSampler::askMotionAccess();
 }
 
 void PressureTestViewController::viewWillAppear(bool animated) {
@@ -105,7 +99,7 @@ void PressureTestViewController::setupView() {
         if (status != MotionAuthorization::Authorized) {
             // Asked again; the set-up goes on once the person has answered, unless the screen
             // has stopped by then.
-            motion::SensorRecorder().recordAccelerometerForDuration(0.1);
+            PressureSampler::askMotionAccess();
             std::weak_ptr<PressureTestViewController> weak =
                 std::static_pointer_cast<PressureTestViewController>(shared_from_this());
             permissionPoll_ = os::Timer::repeating(0.25, [weak](os::Timer& timer) {
@@ -158,42 +152,35 @@ void PressureTestViewController::objectInitialze() {
 }
 
 void PressureTestViewController::setAltimeter() {
-    if (!motion::Altimeter::isRelativeAltitudeAvailable()) {
+    if (!PressureSampler::isAvailable()) {
         closePressed();
         return;
     }
-    altimeter_ = std::make_unique<motion::Altimeter>();
-    altimeterQueue_ = std::make_shared<os::OperationQueue>("altimeterQueue");
     std::weak_ptr<PressureTestViewController> weak =
         std::static_pointer_cast<PressureTestViewController>(shared_from_this());
-    altimeterTimer_ = os::Timer::once(kTimeOut, [weak](os::Timer&) {
-        if (auto self = weak.lock()) self->testPressureTimeOut();
-    });
-    altimeter_->startRelativeAltitudeUpdatesToQueue(
-        altimeterQueue_, [weak](std::optional<motion::AltitudeData> data, int error) {
-            // Every sample is judged on main, one at a time, so none can queue a second verdict.
-            os::Queue::main().async([weak, data, error] {
-                if (auto self = weak.lock()) self->received(data, error);
-            });
+    sampler_->start(
+        kTimeOut,
+        [weak](std::optional<motion::AltitudeData> data, int error) {
+            if (auto self = weak.lock()) self->received(data, error);
+        },
+        [weak] {
+            if (auto self = weak.lock()) self->testPressureTimeOut();
         });
 }
 
 void PressureTestViewController::received(std::optional<motion::AltitudeData> data, int error) {
-    if (judged_ || hasEnded() || !altimeter_) return;
+    if (judged_ || hasEnded() || !sampler_->isRunning()) return;
     if (error == motion::kMotionErrorNotAuthorized) {
         failWithReason("LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION");
         return;
     }
     if (!data) return;
-    if (altimeterTimer_.isValid()) {
-        // The countdown runs from the first sample.
-        altimeterTimer_.reset();
-        resetCounter();
-    }
+    // The countdown runs from the first sample.
+    if (sampler_->cancelTimeOut()) resetCounter();
     pressureArray_.push_back(data->pressure);
     setPressureGuageWithPressure(static_cast<float>(data->pressure));
     if (pressureLabel_) pressureLabel_->setText(os::format("%.1f kPa", data->pressure));
-    if (pressureArray_.size() >= kSamples) {
+    if (judge(pressureArray_) != Reading::NeedMore) {
         judged_ = true;
         stopUpdates();
         pressureJudgement();
@@ -209,26 +196,38 @@ void PressureTestViewController::setPressureGuageWithPressure(float kPa) {
                       [pointer, to] { pointer->setTransform(to); });
 }
 
+PressureTestViewController::Reading PressureTestViewController::judge(
+    const std::vector<double>& samples) {
+    if (samples.size() < kSamples) return Reading::NeedMore;
+    if (PressureSampler::frozen(samples))
+        return samples.size() < kFrozenSamples ? Reading::NeedMore : Reading::Frozen;
+    const bool finite =
+        std::all_of(samples.begin(), samples.end(), [](double kPa) { return std::isfinite(kPa); });
+    if (finite && PressureSampler::populationDeviation(samples) < kMaxDeviation)
+        return Reading::Passed;
+    return Reading::Spread;
+}
+
 void PressureTestViewController::pressureJudgement() {
-    const bool finite = std::all_of(pressureArray_.begin(), pressureArray_.end(),
-                                    [](double kPa) { return std::isfinite(kPa); });
-    if (OneTapBarometerCheck::frozen(pressureArray_)) {
-        failWithReason("LOCALIZE_BAROMETER_FROZEN");
-        return;
+    switch (judge(pressureArray_)) {
+        case Reading::Passed:
+            testPassed();
+            return;
+        case Reading::Frozen:
+            failWithReason("LOCALIZE_BAROMETER_FROZEN");
+            return;
+        case Reading::NeedMore:
+        case Reading::Spread:
+            failWithReason("LOCALIZE_PRESSURETEST_FAILED_HIGH_VARIATION");
+            return;
     }
-    const double deviation = OneTapBarometerCheck::populationDeviation(pressureArray_);
-    if (finite && deviation < kMaxDeviation) {
-        testPassed();
-        return;
-    }
-    failWithReason("LOCALIZE_PRESSURETEST_FAILED_HIGH_VARIATION");
 }
 
 void PressureTestViewController::testPressureTimeOut() {
     if (judged_ || hasEnded()) return;
     judged_ = true;
     stopUpdates();
-    failWithReason("LOCALIZE_ONETAP_FAIL_BAROMETER_READINGS");
+    failWithReason("LOCALIZE_BAROMETERTEST_NO_READING");
 }
 
 void PressureTestViewController::failWithReason(const char* key) {
@@ -237,10 +236,7 @@ void PressureTestViewController::failWithReason(const char* key) {
 }
 
 void PressureTestViewController::stopUpdates() {
-    altimeterTimer_.reset();
-    if (altimeter_) altimeter_->stopRelativeAltitudeUpdates();
-    if (altimeterQueue_) altimeterQueue_->cancelAllOperations();
-    altimeter_.reset();
+    sampler_->stop();
 }
 
 void PressureTestViewController::stopTest() {

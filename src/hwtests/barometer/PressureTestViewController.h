@@ -1,20 +1,18 @@
 #pragma once
 // The barometer test: the person keeps the phone still while the altimeter reports the air
 // pressure once a second; three samples within a spread of 0.2 kPa pass. No sample within 5 s,
-// a wider spread or refused motion access fail, each with its own reason. The first three samples
-// are judged once; samples still on their way after that, or after the screen stopped, are
-// dropped.
+// a wider spread or refused motion access fail, each with its own reason. Three equal samples may
+// be a healthy sensor repeating a rounded value, so a frozen sensor is called only on as many
+// equal samples as the one-tap check takes. Samples still on their way after the verdict, or
+// after the screen stopped, are dropped.
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "framework/TestViewController.h"
-#include "motion/Altimeter.h"
+#include "framework/sampling/PressureSampler.h"
 #include "os/Timer.h"
 
-namespace os {
-class OperationQueue;
-}
 namespace ui {
 class ImageView;
 class Label;
@@ -25,6 +23,11 @@ class PressureTestViewController : public TestViewController {
     static constexpr double kTimeOut = 5.0;
     static constexpr double kMaxDeviation = 0.2;  // kPa
     static constexpr size_t kSamples = 3;
+    static constexpr size_t kFrozenSamples = 5;
+
+    enum class Reading { NeedMore, Passed, Frozen, Spread };
+    // The verdict on the samples so far.
+    static Reading judge(const std::vector<double>& samples);
 
     PressureTestViewController();
     ~PressureTestViewController() override;
@@ -42,7 +45,7 @@ class PressureTestViewController : public TestViewController {
     const std::vector<double>& pressureArray() const { return pressureArray_; }
     const std::shared_ptr<ui::Label>& pressureLabel() const { return pressureLabel_; }
     bool isWaitingForPermission() const { return permissionPoll_.isValid(); }
-    bool isSampling() const { return altimeter_ != nullptr; }
+    bool isSampling() const { return sampler_->isRunning(); }
 
   private:
     void initString();
@@ -57,9 +60,7 @@ class PressureTestViewController : public TestViewController {
     std::shared_ptr<ui::ImageView> gaugeView_, altimeterPointer_;
     std::shared_ptr<ui::Label> pressureLabel_;
     gfx::AffineTransform originalTransform_;
-    std::unique_ptr<motion::Altimeter> altimeter_;
-    std::shared_ptr<os::OperationQueue> altimeterQueue_;
-    os::TimerSlot altimeterTimer_;
+    std::shared_ptr<PressureSampler> sampler_ = std::make_shared<PressureSampler>();
     os::TimerSlot permissionPoll_;
     std::vector<double> pressureArray_;
     bool built_ = false;

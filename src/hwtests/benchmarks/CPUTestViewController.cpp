@@ -5,12 +5,12 @@
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "flows/BenchmarkRun.h"
-#include "flows/BenchmarkWork.h"
 #include "flows/CheckFlowHooks.h"
-#include "flows/Stopwatch.h"
+#include "framework/benchmarks/BenchmarkRecord.h"
+#include "framework/benchmarks/BenchmarkRun.h"
+#include "framework/benchmarks/BenchmarkWork.h"
+#include "framework/benchmarks/Stopwatch.h"
 #include "hw/SystemInfo.h"
-#include "hwtests/benchmarks/BenchmarkRecord.h"
 #include "os/Format.h"
 #include "os/Queue.h"
 

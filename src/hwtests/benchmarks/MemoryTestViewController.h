@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "flows/BenchmarkBuffer.h"
 #include "framework/ItemListTestViewController.h"
+#include "framework/benchmarks/BenchmarkBuffer.h"
 #include "os/NotificationCenter.h"
 
 class Stopwatch;

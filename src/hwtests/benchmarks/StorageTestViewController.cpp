@@ -5,11 +5,11 @@
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "flows/BenchmarkWork.h"
 #include "flows/CheckFlowHooks.h"
-#include "flows/Stopwatch.h"
-#include "flows/StorageBenchmark.h"
-#include "hwtests/benchmarks/BenchmarkRecord.h"
+#include "framework/benchmarks/BenchmarkRecord.h"
+#include "framework/benchmarks/BenchmarkWork.h"
+#include "framework/benchmarks/Stopwatch.h"
+#include "framework/benchmarks/StorageBenchmark.h"
 #include "os/Format.h"
 #include "os/Sandbox.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "flows/BenchmarkBuffer.h"
 #include "framework/ItemListTestViewController.h"
+#include "framework/benchmarks/BenchmarkBuffer.h"
 
 class Stopwatch;
 

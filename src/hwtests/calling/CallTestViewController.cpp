@@ -1,5 +1,6 @@
 #include "hwtests/calling/CallTestViewController.h"
 
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "hw/Device.h"
@@ -19,8 +20,7 @@ std::string callItemText(int32_t stage) {
 }
 
 void storeSimFact(const char* key, const std::string& value) {
-    DBHelper::getInstance().exeSQL("UPDATE phone_info SET value=? WHERE key=?",
-                                   {value, std::string(key)});
+    CustomSetting::setPhoneInfo(key, value);
 }
 
 }  // namespace

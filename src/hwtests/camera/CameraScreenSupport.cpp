@@ -5,7 +5,7 @@
 #include "camera/CaptureDevice.h"
 #include "camera/CaptureSession.h"
 #include "camera/PixelBuffer.h"
-#include "flows/onetap/OneTapFlashlightCheck.h"
+#include "framework/sampling/TorchCamera.h"
 #include "hw/Device.h"
 #include "hwtests/SettingsAlert.h"
 #include "os/Queue.h"
@@ -120,7 +120,7 @@ std::shared_ptr<camera::CaptureSession> makeVideoCapture(
 }
 
 int32_t frameBrightness(const camera::PixelBuffer& buffer) {
-    return OneTapFlashlightCheck::calculateBrightness(buffer);
+    return torchcamera::frameBrightness(buffer);
 }
 
 std::string pixelFormatName(uint32_t format) {

@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "camera/CaptureDevice.h"
+#include "camera/PreviewLayer.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "framework/sampling/TorchCamera.h"
 #include "hwtests/camera/CameraScreenSupport.h"
 #include "os/Format.h"
 #include "os/Queue.h"
 #include "server/CustomAPI.h"
+#include "ui/GestureRecognizers.h"
 #include "ui/ImageView.h"
 #include "ui/View.h"
 
@@ -39,16 +42,30 @@ void FlashlightProTestViewController::setupView() {
     lightColorOff_ = gfx::Color(237 / 255.0, 232 / 255.0, 202 / 255.0);
     lightLayers_.clear();
     initializeObjects();
+    if (CustomSetting::sharedInstance().isAdministrator()) {
+        std::weak_ptr<FlashlightProTestViewController> weak =
+            std::static_pointer_cast<FlashlightProTestViewController>(shared_from_this());
+        auto doubleTap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+            if (auto self = weak.lock()) self->switchPreviewLayer();
+        });
+        doubleTap->setNumberOfTapsRequired(2);
+        doubleTap->setNumberOfTouchesRequired(1);
+        view()->addGestureRecognizer(doubleTap);
+    }
+}
+
+void FlashlightProTestViewController::switchPreviewLayer() {
+    if (!previewLayer_) return;
+    const bool shown = previewLayer_->isHidden();
+    previewLayer_->setHidden(!shown);
+    torchcamera::setPreviewShown(shown);
 }
 
 void FlashlightProTestViewController::viewDidAppear(bool animated) {
     TestProViewController::viewDidAppear(animated);
     if (asked_ || !setUp_ || hasEnded()) return;
     asked_ = true;
-    bool torch = false;
-    for (const auto& device : camera::CaptureDevice::devicesWithMediaType(camera::MediaType::Video))
-        torch = torch || device->hasTorch();
-    if (!torch) {
+    if (!torchcamera::hasTorch()) {
         testUnavailableWithReason(CustomUtil::langStr("LOCALIZE_ONETAP_NO_FLASHLIGHT"));
         return;
     }
@@ -112,9 +129,7 @@ void FlashlightProTestViewController::showPermissionAlert() {
 }
 
 std::shared_ptr<camera::CaptureDevice> FlashlightProTestViewController::getCamera() {
-    for (const auto& device : camera::CaptureDevice::devicesWithMediaType(camera::MediaType::Video))
-        if (device->position() == camera::Position::Back) return device;
-    return camera::CaptureDevice::defaultDeviceWithMediaType(camera::MediaType::Video);
+    return torchcamera::backCamera();
 }
 
 bool FlashlightProTestViewController::startVideoCapture() {
@@ -134,6 +149,18 @@ bool FlashlightProTestViewController::startVideoCapture() {
         device, camera::SessionPreset::Medium,
         std::static_pointer_cast<FlashlightProTestViewController>(shared_from_this()));
     if (!session) return false;
+    if (CustomSetting::sharedInstance().isAdministrator()) {
+        // Lower left, its longer side 100 pt, shaped as the camera's frames turned upright.
+        const camera::Format format = device->activeFormat();
+        const double longer = std::max(format.width, format.height);
+        const double scale = longer > 0 ? 100 / longer : 0;
+        const double w = format.height * scale, h = format.width * scale;
+        previewLayer_ = camera::VideoPreviewLayer::layerWithSession(session);
+        previewLayer_->setVideoGravity(camera::VideoGravity::ResizeAspectFill);
+        previewLayer_->setFrame({20, viewHeight_ - 20 - h, w, h});
+        previewLayer_->setHidden(!torchcamera::previewShown());
+        view()->layer().addSublayer(previewLayer_);
+    }
     avCaptureDevice_ = device;
     avCaptureSession_ = session;
     session->startRunning();
@@ -227,12 +254,7 @@ void FlashlightProTestViewController::checkTorch() {
 }
 
 void FlashlightProTestViewController::setTorchOff() {
-    auto device = avCaptureDevice_ ? avCaptureDevice_ : getCamera();
-    if (!device || !device->isTorchModeSupported(camera::TorchMode::Off)) return;
-    if (device->lockForConfiguration()) {
-        device->setTorchMode(camera::TorchMode::Off);
-        device->unlockForConfiguration();
-    }
+    torchcamera::setTorchOff(avCaptureDevice_ ? avCaptureDevice_ : getCamera());
 }
 
 void FlashlightProTestViewController::captureOutput_didOutputSampleBuffer_fromConnection(
@@ -241,7 +263,7 @@ void FlashlightProTestViewController::captureOutput_didOutputSampleBuffer_fromCo
     if (!isNeedCapture_.load()) return;
     const auto& pixels = sampleBuffer.imageBuffer();
     if (!pixels || pixels->lockBaseAddress() != 0) return;
-    brightValue_ = camerascreens::frameBrightness(*pixels);
+    brightValue_ = torchcamera::frameBrightness(*pixels);
     pixels->unlockBaseAddress();
     // Cleared after the value is stored: the main thread reads a finished measurement.
     isNeedCapture_ = false;
@@ -251,9 +273,14 @@ void FlashlightProTestViewController::showExamDetails() {
     setTorchOff();
     stopCapture();
     stopCountdownTimer();
-    for (const auto& ring : lightLayers_) ring->layer().setBorderColor(gfx::Color::clear());
-    if (flashIV_) flashIV_->setAlpha(0);
-    view()->setBackgroundColor(gfx::Color::white());
+    auto rings = lightLayers_;
+    auto pictogram = flashIV_;
+    auto screen = view();
+    ui::View::animate(0.25, [rings, pictogram, screen] {
+        for (const auto& ring : rings) ring->layer().setBorderColor(gfx::Color::clear());
+        if (pictogram) pictogram->setAlpha(0);
+        screen->setBackgroundColor(gfx::Color::white());
+    });
     showResultTitle(CustomUtil::langStr("LOCALIZE_FLASH_PRO_TITLE"));
     std::vector<std::string> titles;
     std::vector<int64_t> results;
@@ -312,6 +339,8 @@ void FlashlightProTestViewController::initializationFailed() {
 }
 
 void FlashlightProTestViewController::stopCapture() {
+    if (previewLayer_) previewLayer_->removeFromSuperlayer();
+    previewLayer_.reset();
     if (avCaptureSession_) avCaptureSession_->stopRunning();
     avCaptureSession_.reset();
     avCaptureDevice_.reset();

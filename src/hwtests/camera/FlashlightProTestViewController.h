@@ -18,7 +18,8 @@
 
 namespace camera {
 class CaptureDevice;
-}
+class VideoPreviewLayer;
+}  // namespace camera
 namespace ui {
 class ImageView;
 }
@@ -53,6 +54,9 @@ class FlashlightProTestViewController : public TestProViewController,
     void sendExamLog();
     void initializationFailed();
     void stopCapture();
+    // The administrator's preview: a double tap with one finger shows or hides it.
+    void switchPreviewLayer();
+    const std::shared_ptr<camera::VideoPreviewLayer>& previewLayer() const { return previewLayer_; }
     void stopTest() override;
     void closePressed() override;
 
@@ -81,6 +85,7 @@ class FlashlightProTestViewController : public TestProViewController,
     bool stopped_ = false;
     std::shared_ptr<camera::CaptureDevice> avCaptureDevice_;
     std::shared_ptr<camera::CaptureSession> avCaptureSession_;
+    std::shared_ptr<camera::VideoPreviewLayer> previewLayer_;
     std::array<bool, kLevels> levelResults_{};
     std::array<int32_t, kLevels> levelBrightnesses_{};
     std::array<int32_t, kLevels> toleranceBrightnesses_{};

@@ -4,7 +4,7 @@
 #include "camera/PreviewLayer.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "flows/onetap/OneTapFlashlightCheck.h"
+#include "framework/sampling/TorchCamera.h"
 #include "hwtests/camera/CameraScreenSupport.h"
 #include "os/Format.h"
 #include "ui/Screen.h"
@@ -32,14 +32,14 @@ void FlashlightTestViewController::viewDidLoad() {
         &FlashlightTestViewController::startPressed, self);
     // Asked as the screen loads: the system's prompt covers START until it is answered, so the
     // capture never starts without the camera.
-    if (OneTapFlashlightCheck::hasTorch()) checkPermission();
+    if (torchcamera::hasTorch()) checkPermission();
 }
 
 void FlashlightTestViewController::viewDidAppear(bool animated) {
     TestViewController::viewDidAppear(animated);
     appeared_ = true;
     if (stage_ != -1 || hasEnded()) return;
-    if (!OneTapFlashlightCheck::hasTorch()) {
+    if (!torchcamera::hasTorch()) {
         testUnavailableWithReason(CustomUtil::langStr("LOCALIZE_ONETAP_NO_FLASHLIGHT"));
         return;
     }
@@ -74,6 +74,8 @@ bool FlashlightTestViewController::checkPermission() {
 }
 
 void FlashlightTestViewController::showPermissionAlert() {
+    if (permissionAlertShown_) return;
+    permissionAlertShown_ = true;
     std::weak_ptr<FlashlightTestViewController> weak =
         std::static_pointer_cast<FlashlightTestViewController>(shared_from_this());
     camerascreens::showCameraPermissionAlert(alertPresenter(), [weak] {
@@ -83,6 +85,15 @@ void FlashlightTestViewController::showPermissionAlert() {
 
 void FlashlightTestViewController::startPressed() {
     if (stage_ != -1 || stopped_) return;
+    // Without the camera nothing can be measured: the settings alert tells why and closes the
+    // screen, which reports no score.
+    const auto access =
+        camera::CaptureDevice::authorizationStatusForMediaType(camera::MediaType::Video);
+    if (access == camera::AuthorizationStatus::Denied ||
+        access == camera::AuthorizationStatus::Restricted) {
+        showPermissionAlert();
+        return;
+    }
     setNextBtnText_isEnabled_toMethod_target(
         CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_PROCESSING"), false, Block{});
     stage_ = 0;
@@ -104,14 +115,15 @@ void FlashlightTestViewController::nextStage() {
         setNextBtnText_isEnabled_toMethod_target(
             CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_DONE"), true,
             &FlashlightTestViewController::endPressed, self);
-        showItemResultImgWithScore_ItemNo(passCnt_ >= 2 ? CheckScorePassed : CheckScoreFailed, 0);
+        showItemResultImgWithScore_ItemNo(passes(passCnt_) ? CheckScorePassed : CheckScoreFailed,
+                                          0);
         flashTimer_.reset();
     }
 }
 
 void FlashlightTestViewController::endPressed() {
     if (stage_ != 1) return;
-    if (passCnt_ >= 2)
+    if (passes(passCnt_))
         testPassed();
     else
         testFailed();
@@ -127,9 +139,7 @@ void FlashlightTestViewController::startCapture() {
 }
 
 std::shared_ptr<camera::CaptureDevice> FlashlightTestViewController::getFrontCamera() {
-    for (const auto& device : camera::CaptureDevice::devicesWithMediaType(camera::MediaType::Video))
-        if (device->position() == camera::Position::Back) return device;
-    return camera::CaptureDevice::defaultDeviceWithMediaType(camera::MediaType::Video);
+    return torchcamera::backCamera();
 }
 
 bool FlashlightTestViewController::startVideoCapture() {
@@ -174,27 +184,14 @@ void FlashlightTestViewController::setTorchOnOff() {
         return;
     }
     isFlashOn_ = stage_ == 0 ? !isFlashOn_.load() : false;
-    auto device = camera::CaptureDevice::defaultDeviceWithMediaType(camera::MediaType::Video);
-    if (device && device->isTorchModeSupported(camera::TorchMode::On) &&
-        device->isTorchModeSupported(camera::TorchMode::Off)) {
-        if (device->lockForConfiguration()) {
-            device->setTorchMode(isFlashOn_ ? camera::TorchMode::On : camera::TorchMode::Off);
-            device->unlockForConfiguration();
-        }
-        return;
-    }
+    if (torchcamera::switchTorch(isFlashOn_)) return;
     flashTimer_.reset();
     stopCapture();
     testFailed();
 }
 
 void FlashlightTestViewController::setTorchOff() {
-    auto device = avCaptureDevice_ ? avCaptureDevice_ : getFrontCamera();
-    if (!device || !device->isTorchModeSupported(camera::TorchMode::Off)) return;
-    if (device->lockForConfiguration()) {
-        device->setTorchMode(camera::TorchMode::Off);
-        device->unlockForConfiguration();
-    }
+    torchcamera::setTorchOff(avCaptureDevice_ ? avCaptureDevice_ : getFrontCamera());
 }
 
 void FlashlightTestViewController::captureOutput_didOutputSampleBuffer_fromConnection(
@@ -204,11 +201,11 @@ void FlashlightTestViewController::captureOutput_didOutputSampleBuffer_fromConne
     if (!isNeedCapture_.exchange(false)) return;
     const auto& pixels = sampleBuffer.imageBuffer();
     if (!pixels || pixels->lockBaseAddress() != 0) return;
-    const int32_t v = camerascreens::frameBrightness(*pixels);
+    const int32_t v = torchcamera::frameBrightness(*pixels);
     pixels->unlockBaseAddress();
     const int32_t p = brightValue_.load();
     const bool on = isFlashOn_.load();
-    if (p >= 0 && ((on && v > p) || (!on && v < p))) passCnt_.fetch_add(1);
+    if (torchcamera::brightnessFollowsTorch(on, p, v)) passCnt_.fetch_add(1);
     brightValue_ = v;
     CustomSetting::showInfoOnMonitor(os::format("Flash:%@\tOld Bright:%d\tNew Bright:%d\tPass:%d",
                                                 std::string(on ? "ON" : "OFF"), p, v,

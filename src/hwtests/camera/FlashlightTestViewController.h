@@ -22,6 +22,10 @@ class View;
 class FlashlightTestViewController : public TestViewController,
                                      public camera::VideoDataOutputSampleBufferDelegate {
   public:
+    // Brightness changes that followed the torch needed to pass: two of the three comparisons.
+    static constexpr int32_t kNeededPasses = 2;
+    static constexpr bool passes(int32_t passCount) { return passCount >= kNeededPasses; }
+
     FlashlightTestViewController() = default;
     ~FlashlightTestViewController() override;
 
@@ -59,6 +63,7 @@ class FlashlightTestViewController : public TestViewController,
     bool stopped_ = false;  // a stopped test switches and films nothing more
     bool appeared_ = false;
     bool refusalPending_ = false;  // the camera was refused before the screen showed
+    bool permissionAlertShown_ = false;
     std::shared_ptr<ui::View> localView_;
     std::shared_ptr<camera::CaptureDevice> avCaptureDevice_;
     std::shared_ptr<camera::CaptureSession> avCaptureSession_;

@@ -2,7 +2,6 @@
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/DBHelper.h"
 #include "hwtests/connection/ConnectionProbe.h"
 #include "hwtests/connection/ConnectionTexts.h"
 #include "os/Format.h"
@@ -111,7 +110,7 @@ bool CellularTestViewController::isPassed() const {
 
 void CellularTestViewController::endPressed() {
     if (stage() < stageCount() || hasEnded()) return;
-    DBHelper::getInstance().exeSQL("UPDATE phone_info SET value=? WHERE key='CELLULAR_IP'", {IP_});
+    CustomSetting::setPhoneInfo("CELLULAR_IP", IP_);
     if (isPassed()) {
         testPassed();
     } else if (isNetAvail_ && !unansweredServices_.empty()) {

@@ -2,7 +2,6 @@
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/DBHelper.h"
 #include "hwtests/connection/ConnectionProbe.h"
 #include "hwtests/connection/ConnectionTexts.h"
 #include "net/Reachability.h"
@@ -119,7 +118,7 @@ void WiFiTestViewController::endPressed() {
         testPassed();
     else
         testFailed();
-    DBHelper::getInstance().exeSQL("UPDATE phone_info SET value=? WHERE key='WIFI_IP'", {wifiIP_});
+    CustomSetting::setPhoneInfo("WIFI_IP", wifiIP_);
 }
 
 void WiFiTestViewController::stopTest() {

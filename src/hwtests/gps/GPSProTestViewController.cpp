@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/CustomUtil.h"
+#include "hwtests/gps/GpsLocationAlert.h"
 #include "maps/MapView.h"
 #include "os/Format.h"
 #include "ui/Label.h"

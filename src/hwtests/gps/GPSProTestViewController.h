@@ -7,7 +7,7 @@
 #include <string>
 
 #include "framework/TestProViewController.h"
-#include "hwtests/gps/GpsTracker.h"
+#include "framework/sampling/GpsTracker.h"
 #include "os/Timer.h"
 
 namespace maps {

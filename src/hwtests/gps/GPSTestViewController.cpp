@@ -3,8 +3,8 @@
 #include "core/CheckTypes.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/DBHelper.h"
 #include "hwtests/AnswerBar.h"
+#include "hwtests/gps/GpsLocationAlert.h"
 #include "maps/MapView.h"
 #include "os/Format.h"
 #include "ui/Button.h"
@@ -148,14 +148,11 @@ void GPSTestViewController::newAddress(const std::string& address) {
 void GPSTestViewController::storeFixAndAddress() {
     if (mapView_) mapView_->setHidden(true);
     if (!tracker_) return;
-    auto& db = DBHelper::getInstance();
     if (tracker_->hasFix()) {
         const hw::Coordinate c = tracker_->coordinate();
-        db.exeSQL("UPDATE phone_info SET value=? WHERE key='GPS'",
-                  {os::format("%f,%f", c.latitude, c.longitude)});
+        CustomSetting::setPhoneInfo("GPS", os::format("%f,%f", c.latitude, c.longitude));
     }
-    if (!tracker_->address().empty())
-        db.exeSQL("UPDATE phone_info SET value=? WHERE key='ADDRESS'", {tracker_->address()});
+    if (!tracker_->address().empty()) CustomSetting::setPhoneInfo("ADDRESS", tracker_->address());
 }
 
 void GPSTestViewController::yesPressed() {

@@ -8,7 +8,7 @@
 
 #include "core/CheckTypes.h"
 #include "framework/TestViewController.h"
-#include "hwtests/gps/GpsTracker.h"
+#include "framework/sampling/GpsTracker.h"
 
 namespace maps {
 class MapView;

@@ -5,23 +5,26 @@
 // rose by over 300 % or more than three by over 10 %. A rise counts only when the motion grew by
 // a clear amount too: on a still phone with a dead motor, the ratio of two sums of sensor jitter
 // alone would count by chance.
-#include <array>
 #include <memory>
+#include <vector>
 
 #include "framework/ItemListTestViewController.h"
-#include "os/Timer.h"
-
-namespace motion {
-class MotionManager;
-}
+#include "framework/sampling/VibrationSampler.h"
 
 class VibratorTestViewController : public ItemListTestViewController {
   public:
     static constexpr int kVibrations = 5;
-    static constexpr size_t kStore = 2000, kUsed = 1000;
+    static constexpr size_t kUsed = 1000;
     static constexpr int kWindow = 20;
     // The least mean rise per sample (g) that a running motor gives.
     static constexpr double kMinRise = 0.02;
+
+    using Record = VibrationSampler::Record;
+    // Vibrations whose motion rose by more than 300 % and by more than 10 %.
+    struct Counts {
+        int over300 = 0;
+        int over10 = 0;
+    };
 
     VibratorTestViewController();
     ~VibratorTestViewController() override;
@@ -29,14 +32,15 @@ class VibratorTestViewController : public ItemListTestViewController {
     void viewDidLoad() override;
     void stopTest() override;
 
-    void ToVibrate();
-    void getVibData();
-    void calcResult();
+    void calcResult(const std::vector<Record>& records);
 
     int passCount1() const { return passCnt1_; }
     int passCount2() const { return passCnt2_; }
-    int vibrationTicks() const { return vibCnt_; }
-    int samples() const { return vibDataCnt_; }
+    int vibrationTicks() const { return sampler_ ? sampler_->ticks() : 0; }
+    int samples() const { return sampler_ ? static_cast<int>(sampler_->count()) : 0; }
+    // Judges each onset by the motion of the 20 records from it against the 20 before (fewer at
+    // the start); the 20 records after an onset are not searched for another.
+    static Counts countRises(const std::vector<Record>& records);
     // The score the result row shows for the counts: 100, 60 or 0.
     static CheckScore rowScore(int passCount1, int passCount2);
     static bool passes(int passCount1, int passCount2) { return passCount1 > 2 || passCount2 > 3; }
@@ -48,18 +52,6 @@ class VibratorTestViewController : public ItemListTestViewController {
     bool isPassed() const override { return passes(passCnt1_, passCnt2_); }
 
   private:
-    void initSensor();
-    void startVibrating();
-
-    std::shared_ptr<motion::MotionManager> cmManager_;
-    bool vibInit_ = true;
-    int vibCnt_ = 0;
-    os::TimerSlot cmTimer_, vibTimer_;
-    // The change of the motion's magnitude and the onset flag of each sample.
-    std::array<std::array<float, 2>, kStore> vibData_{};
-    int vibDataCnt_ = 0;
+    std::shared_ptr<VibrationSampler> sampler_;
     int passCnt1_ = 0, passCnt2_ = 0;
-    // The previous sample's magnitude and the vibration count it saw (per screen).
-    float previousMagnitude_ = 0;
-    int previousVibCnt_ = 0;
 };

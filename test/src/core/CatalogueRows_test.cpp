@@ -352,6 +352,50 @@ TEST_F(CatalogueRowsTest, FailedRowPredicatesAndTheirNames) {
         {"kTestID":55,"kTestScore":0,"kTestSupported":1,"kTestGroupID":2}])"));
 }
 
+// The scores are written through the settings object only: a finished test's score is dated and
+// counts a run; the console's tools set every enabled, supported row and leave the rest; a reset
+// makes every row untested; the readers see the enabled, supported rows in catalogue order.
+TEST_F(CatalogueRowsTest, ScoresAreWrittenAndReadThroughOneOwner) {
+    const os::Value found = launch([] {
+        DBHelper::getInstance().exeSQL("DELETE FROM checkup");
+        insertRow(31, 1, 0, -1);
+        insertRow(4, 0, 1, -1);
+        insertRow(9, 0, 0, 0, 0);      // unsupported
+        insertRow(10, 0, 2, 0, 1, 0);  // disabled
+        os::Value out = os::Value::object();
+        const auto before = CustomSetting::testRunCounts();
+        CustomSetting::saveScore(4, CheckScorePassed);
+        CustomSetting::saveScore(4, CheckScoreFailed);
+        const auto after = CustomSetting::testRunCounts();
+        out["runs4"] = after.at(4) - before.at(4);
+        out["runs31"] = after.at(31) - before.at(31);
+        out["stored4"] = CustomSetting::storedScore(4);
+        out["storedMissing"] = CustomSetting::storedScore(77);
+        out["dated"] = rows("SELECT date FROM checkup WHERE id=4")[0][0] != "2024-01-01 00:00:00";
+        const auto list = [] {
+            os::Value scores = os::Value::array();
+            for (const auto& [type, score] : CustomSetting::supportedTestScores())
+                scores.push_back(os::Value::array({type, score}));
+            return scores;
+        };
+        out["supported"] = list();
+        CustomSetting::setScoreOfSupportedTests(CheckScorePassed);
+        out["allPassed"] = rows("SELECT id, score, times FROM checkup ORDER BY id");
+        CustomSetting::resetAllScores();
+        out["reset"] = rows("SELECT DISTINCT score FROM checkup");
+        return out;
+    });
+    EXPECT_EQ(found["runs4"], 2);
+    EXPECT_EQ(found["runs31"], 0);
+    EXPECT_EQ(found["stored4"], CheckScoreFailed);
+    EXPECT_EQ(found["storedMissing"], CheckScoreNotTested);
+    EXPECT_EQ(found["dated"], true);
+    EXPECT_EQ(found["supported"], os::Value::parse("[[4, 0], [31, -1]]"));
+    EXPECT_EQ(found["allPassed"], os::Value::parse(R"([["4","100","3"],["9","0","1"],
+        ["10","0","1"],["31","100","1"]])"));
+    EXPECT_EQ(found["reset"], os::Value::parse(R"([["-1"]])"));
+}
+
 TEST_F(CatalogueRowsTest, DeviceAndPerformanceRecords) {
     const os::Value found = launch([] {
         hw::Device::current().load("iphone-8");

@@ -1,7 +1,7 @@
 // The benchmarks' memory and files: buffers that are aligned, zeroed and moved rather than copied;
 // the scratch text; files written through and read back whole, from and into aligned memory or
 // not.
-#include "flows/BenchmarkWork.h"
+#include "framework/benchmarks/BenchmarkWork.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "TestEnvironment.h"
-#include "flows/BenchmarkBuffer.h"
+#include "framework/benchmarks/BenchmarkBuffer.h"
 #include "os/Sandbox.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "FlowsTest.h"
 #include "core/CustomUtil.h"
-#include "flows/BenchmarkWork.h"
 #include "flows/SubCheckOneTapViewController.h"
+#include "framework/benchmarks/BenchmarkWork.h"
 #include "hw/Device.h"
 #include "hw/Faults.h"
 #include "hw/MemoryPressure.h"

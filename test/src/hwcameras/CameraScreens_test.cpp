@@ -6,9 +6,11 @@
 #include "HwCamerasTest.h"
 #include "camera/CameraSystem.h"
 #include "camera/CaptureDevice.h"
+#include "camera/PreviewLayer.h"
 #include "core/CheckTypes.h"
 #include "core/CustomUtil.h"
 #include "core/TestUtil.h"
+#include "framework/sampling/TorchCamera.h"
 #include "hw/Device.h"
 #include "hw/Faults.h"
 #include "hwtests/camera/CameraTestViewController.h"
@@ -175,6 +177,22 @@ TEST_P(FlashlightTest, TheBasicTestSeesTheTorch) {
     }
 }
 
+// Two of the three comparisons must follow the torch; one is not enough.
+TEST(FlashlightVerdict, TwoMatchingChangesPass) {
+    const struct {
+        int32_t matches;
+        bool passes;
+    } cases[] = {{0, false}, {1, false}, {2, true}, {3, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FlashlightTestViewController::passes(c.matches), c.passes) << c.matches;
+    // A change counts only when it follows the torch, and the first frame only sets the reference.
+    EXPECT_TRUE(torchcamera::brightnessFollowsTorch(true, 40, 41));
+    EXPECT_FALSE(torchcamera::brightnessFollowsTorch(true, 40, 40));
+    EXPECT_TRUE(torchcamera::brightnessFollowsTorch(false, 40, 39));
+    EXPECT_FALSE(torchcamera::brightnessFollowsTorch(false, 40, 41));
+    EXPECT_FALSE(torchcamera::brightnessFollowsTorch(true, -1, 200));
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, FlashlightTest,
                          testing::Values(FlashCase{"iphone-8", true},
                                          FlashCase{"iphone-8-worn", false}),
@@ -208,11 +226,19 @@ TEST_F(HwCamerasTest, TheFlashlightTestAsksForTheCameraBeforeStart) {
             EXPECT_TRUE(tester.isCameraPromptShowing()) << "asked before the screen is up";
             tester.answerCameraPrompt(c.allows);
         }
+        // A person quick to tap START after refusing starts nothing.
+        if (!c.allows) screen->startPressed();
         tester.wait(1.0);
         if (!c.passes) {
             EXPECT_EQ(tester.alertTitle(),
                       CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_TITLE"));
             EXPECT_FALSE(screen->isCapturing());
+            EXPECT_EQ(screen->stage(), -1);
+            // Either button closes the screen without a score.
+            tester.tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_REJECT"));
+            tester.wait(1.0);
+            EXPECT_TRUE(flow->scores.empty());
+            EXPECT_FALSE(screen->isFailed());
             continue;
         }
         auto user = person(tester);
@@ -332,6 +358,11 @@ TEST_P(FlashlightProTest, TheLevelsFollowTheTorch) {
     EXPECT_EQ(log["DATA"][0]["RESULT"], true);
     EXPECT_EQ(log["DATA"][0]["TOLERANCE"], 0);
     EXPECT_DOUBLE_EQ(log["DATA"][5]["LEVEL"].get<double>(), 1.0);
+    // The log is sent once, when the last level is judged, whatever the result.
+    const auto posts = transport->requestsTo("https://api.test.example/api/kvp_device/log/upload");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].method, "POST");
+    EXPECT_NE(posts[0].body.find("flashlight"), std::string::npos) << posts[0].body;
     EXPECT_EQ(camera::CameraSystem::shared().torchMode(), camera::TorchMode::Off);
     auto user = person(tester);
     follow(user, tester, 2);  // Complete
@@ -347,6 +378,44 @@ TEST_P(FlashlightProTest, TheLevelsFollowTheTorch) {
                   std::string::npos)
             << message->second;
     }
+}
+
+// An administrator sees the camera's picture in a small preview at the lower left, hidden until a
+// one-finger double tap shows it; the choice holds for later screens, and the results take it away.
+TEST_F(HwCamerasTest, TheAdministratorsPreviewFollowsTheDoubleTapForTheRestOfTheRun) {
+    const auto open = [this] {
+        auto screen =
+            presentSingle("iphone-15-pro", std::make_shared<FlashlightProTestViewController>(),
+                          CheckTypeFlashlightPro);
+        ui::Tester tester(window);
+        tester.tapAlertAction("Yes");
+        tester.wait(2.0);
+        return screen;
+    };
+    CustomSetting::sharedInstance().setIsAdministrator(true);
+    auto screen = open();
+    ASSERT_TRUE(screen->previewLayer());
+    const gfx::Rect frame = screen->previewLayer()->frame();
+    EXPECT_DOUBLE_EQ(frame.minX(), 20);
+    EXPECT_DOUBLE_EQ(frame.maxY(), screen->view()->bounds().height() - 20);
+    EXPECT_DOUBLE_EQ(std::max(frame.width(), frame.height()), 100);
+    EXPECT_GT(frame.height(), frame.width()) << "the camera's frames turned upright";
+    EXPECT_TRUE(screen->previewLayer()->isHidden());
+    ui::Tester(window).doubleTap(*screen->view());
+    EXPECT_FALSE(screen->previewLayer()->isHidden());
+    EXPECT_TRUE(torchcamera::previewShown());
+    ui::Tester(window).wait(6.0);
+    EXPECT_FALSE(screen->previewLayer()) << "the results take the preview away";
+    screen->closePressed();
+
+    auto again = open();
+    ASSERT_TRUE(again->previewLayer());
+    EXPECT_FALSE(again->previewLayer()->isHidden()) << "shown, as the last double tap left it";
+    again->closePressed();
+
+    CustomSetting::sharedInstance().setIsAdministrator(false);
+    auto plain = open();
+    EXPECT_FALSE(plain->previewLayer());
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FlashlightProTest,

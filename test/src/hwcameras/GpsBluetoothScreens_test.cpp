@@ -6,12 +6,12 @@
 
 #include "HwCamerasTest.h"
 #include "core/CheckTypes.h"
+#include "framework/sampling/GpsTracker.h"
 #include "hw/Device.h"
 #include "hw/Location.h"
 #include "hwtests/bluetooth/BluetoothTestViewController.h"
 #include "hwtests/gps/GPSProTestViewController.h"
 #include "hwtests/gps/GPSTestViewController.h"
-#include "hwtests/gps/GpsTracker.h"
 #include "net/Reachability.h"
 #include "os/Format.h"
 #include "radios/Bluetooth.h"

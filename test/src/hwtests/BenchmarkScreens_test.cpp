@@ -3,6 +3,9 @@
 // free-space guard and file errors.
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "SystemScreensTest.h"
 #include "hw/Device.h"
@@ -12,6 +15,7 @@
 #include "hwtests/benchmarks/CPUTestViewController.h"
 #include "hwtests/benchmarks/MemoryTestViewController.h"
 #include "hwtests/benchmarks/StorageTestViewController.h"
+#include "net/FakeTransport.h"
 #include "os/NotificationCenter.h"
 #include "os/Sandbox.h"
 
@@ -23,7 +27,24 @@ class BenchmarkScreensTest : public SystemScreensTest {
         SystemScreensTest::SetUp();
         // 15 MiB buffers: the copies stay quick under the sanitizers.
         device().system().setPhysicalMemory(512ULL << 20);
+        net::Transport::setShared(transport);
+        CustomSetting::sharedInstance().setApiServerURL("https://api.test.example/");
     }
+    // The benchmark records posted to the maker's server since the last call: one body each.
+    std::vector<std::string> postedRecords() {
+        std::vector<std::string> bodies;
+        for (const auto& request :
+             transport->requestsTo("https://api.test.example/api/kvp_device_performance/update"))
+            bodies.push_back(request.body);
+        transport->clearRequests();
+        return bodies;
+    }
+    static bool holds(const std::string& body, const std::vector<std::string>& texts) {
+        for (const auto& text : texts)
+            if (body.find(text) == std::string::npos) return false;
+        return true;
+    }
+    std::shared_ptr<net::FakeTransport> transport = std::make_shared<net::FakeTransport>();
 };
 
 TEST_F(BenchmarkScreensTest, MemoryClimbsWhileTheSpeedImprovesAndTriesAFlatRunOnce) {
@@ -56,6 +77,9 @@ TEST_F(BenchmarkScreensTest, MemoryClimbsWhileTheSpeedImprovesAndTriesAFlatRunOn
             os::format("%@ : %d MB/sec", CustomUtil::langStr("LOCALIZE_MEMTEST_ITEM02"), c.speed)));
         EXPECT_EQ(finish(*screen), c.score);
         EXPECT_EQ(phoneInfo("MEM_SCORE"), std::to_string(c.speed));
+        const auto posted = postedRecords();
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_TRUE(holds(posted[0], {"perfs", "Memory", std::to_string(c.speed)})) << posted[0];
     }
 }
 
@@ -145,6 +169,9 @@ TEST_F(BenchmarkScreensTest, TheCpuMarkAndVerdictAgreeAt500) {
         EXPECT_EQ(finish(*screen), c.score);
         EXPECT_EQ(phoneInfo("CPU_MULTI_SCORE"), c.shown);
         EXPECT_EQ(phoneInfo("CPU_SINGLE_SCORE"), c.shown);
+        const auto posted = postedRecords();
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_TRUE(holds(posted[0], {"perfs", "CPU_SINGLE", "CPU_MULTI", c.shown})) << posted[0];
     }
 }
 
@@ -181,6 +208,9 @@ TEST_F(BenchmarkScreensTest, StorageMeasuresWritesAndReadsAndLeavesNoScratchFile
     EXPECT_EQ(finish(*screen), CheckScorePassed);
     EXPECT_EQ(phoneInfo("DISK_WRITE_SCORE"), "30");
     EXPECT_EQ(phoneInfo("DISK_READ_SCORE"), "40");
+    const auto posted = postedRecords();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_TRUE(holds(posted[0], {"perfs", "HDD_READ", "40", "HDD_WRITE", "30"})) << posted[0];
     for (const char* name : {"tmpFile", "tmpFile0", "tmpFile1", "tmpFile2"})
         EXPECT_FALSE(std::filesystem::exists(os::Sandbox::shared().documents() / name)) << name;
 }

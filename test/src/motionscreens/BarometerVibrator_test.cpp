@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "PictureChecks.h"
 #include "ScreenTest.h"
@@ -78,7 +79,7 @@ TEST_F(BarometerScreenTest, EachFailureNamesItsOwnReason) {
              f.dead = true;
              d.setFault("barometer", f);
          },
-         "LOCALIZE_ONETAP_FAIL_BAROMETER_READINGS"},
+         "LOCALIZE_BAROMETERTEST_NO_READING"},
         {"noisy barometer",
          [](hw::Device& d) {
              hw::Fault f;
@@ -107,6 +108,33 @@ TEST_F(BarometerScreenTest, EachFailureNamesItsOwnReason) {
         EXPECT_EQ(failureText(*screen), CustomUtil::langStr(c.reason));
         EXPECT_TRUE(tester->isShowing(CustomUtil::langStr(c.reason)));
         EXPECT_FALSE(screen->isSampling());
+    }
+}
+
+// Three samples decide unless they are all equal: a healthy sensor may repeat a rounded value,
+// so a frozen one is called only on five equal samples.
+TEST(BarometerVerdict, JudgesTheSamplesSoFar) {
+    using Reading = PressureTestViewController::Reading;
+    struct Case {
+        const char* name;
+        std::vector<double> samples;
+        Reading expected;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"two samples", {101.2, 101.3}, Reading::NeedMore},
+        {"three steady samples", {101.2, 101.25, 101.22}, Reading::Passed},
+        {"three equal samples", {101.2, 101.2, 101.2}, Reading::NeedMore},
+        {"four equal samples", {101.2, 101.2, 101.2, 101.2}, Reading::NeedMore},
+        {"equal samples, then one that moves", {101.2, 101.2, 101.2, 101.3}, Reading::Passed},
+        {"five equal samples", {101.2, 101.2, 101.2, 101.2, 101.2}, Reading::Frozen},
+        {"a spread just over 0.2 kPa", {100.0, 100.5, 100.0}, Reading::Spread},
+        {"a wide spread", {100.0, 101.0, 102.0}, Reading::Spread},
+        {"a reading that is not a number", {101.2, nan, 101.2}, Reading::Spread},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PressureTestViewController::judge(c.samples), c.expected);
     }
 }
 
@@ -226,6 +254,53 @@ TEST_F(VibratorScreenTest, TheRowScoresTheCounts) {
     EXPECT_EQ(VibratorTestViewController::rowScore(2, 4), 100);
     EXPECT_EQ(VibratorTestViewController::rowScore(3, 0), 100);
     EXPECT_EQ(VibratorTestViewController::rowScore(1, 3), 0);
+}
+
+// Each onset is judged by the 20 records from it against the 20 before: a rise above 300 %
+// counts in both counts, above 10 % in the second; a still baseline (before-sum 0) gives an
+// infinite ratio when the motion rises and nothing when it stays still; the 20 records after an
+// onset are not searched for another.
+TEST(VibratorScoring, CountsEachOnsetByItsRise) {
+    using Record = VibratorTestViewController::Record;
+    struct Step {
+        size_t from, to;
+        float change;
+    };
+    struct Case {
+        const char* name;
+        std::vector<size_t> onsets;
+        std::vector<Step> steps;
+        int over300, over10;
+    };
+    const Case cases[] = {
+        {"four times the motion", {30}, {{10, 30, 0.01f}, {30, 50, 0.05f}}, 1, 1},
+        {"two and a half times", {30}, {{10, 30, 0.01f}, {30, 50, 0.035f}}, 0, 1},
+        {"a rise of 15 %", {30}, {{10, 30, 0.2f}, {30, 50, 0.23f}}, 0, 1},
+        {"a rise of 8 %", {30}, {{10, 30, 0.5f}, {30, 50, 0.54f}}, 0, 0},
+        {"still before, shaking after", {30}, {{30, 50, 0.05f}}, 1, 1},
+        {"still before and after", {30}, {}, 0, 0},
+        {"an onset within the 20 after another", {30, 45}, {{45, 65, 0.1f}}, 1, 1},
+        {"an onset just past the 20 after another",
+         {30, 51},
+         {{30, 35, 0.1f}, {51, 71, 0.1f}},
+         2,
+         2},
+        {"a rise of jitter too small to be the motor",
+         {30},
+         {{10, 30, 0.001f}, {30, 50, 0.01f}},
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Record> records(100);
+        for (const Step& step : c.steps)
+            for (size_t i = step.from; i < step.to; ++i) records[i].change = step.change;
+        for (size_t onset : c.onsets) records[onset].marker = 1.0f;
+        const auto counts = VibratorTestViewController::countRises(records);
+        EXPECT_EQ(counts.over300, c.over300);
+        EXPECT_EQ(counts.over10, c.over10);
+    }
 }
 
 TEST_F(VibratorScreenTest, ClosingMidTestStopsTheMotorAndReportsNothing) {

@@ -5,11 +5,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PictureChecks.h"
 #include "ScreenTest.h"
 #include "core/CheckTypes.h"
 #include "hw/Faults.h"
+#include "hw/Location.h"
 #include "hw/SensorSignal.h"
 #include "hwtests/motion/CompassTestViewController.h"
 #include "hwtests/motion/DirectionTestViewController.h"
@@ -154,6 +156,47 @@ TEST_F(MotionScreenTest, CompassSegmentsFollowTheHeadingAndAJumpClearsTheRing) {
     compass->touchBorder(9);  // no lit neighbour: the turn was not continuous
     EXPECT_EQ(compass->hitCount(), 0);
     EXPECT_FALSE(compass->isHit(9));
+}
+
+// Ten true headings in a row that repeat the one before (as -1 does without a known position)
+// switch the screen to magnetic north for the rest of the run; a different one starts the count
+// again.
+TEST_F(MotionScreenTest, CompassFallsBackToMagneticHeadingAfterTenRepeats) {
+    struct Case {
+        const char* name;
+        std::vector<double> trueHeadings;
+        bool magnetic;
+    };
+    const auto repeated = [](int times, double value) { return std::vector<double>(times, value); };
+    const auto joined = [](std::vector<double> a, const std::vector<double>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"a first heading and nine repeats", repeated(10, -1), false},
+        {"a first heading and ten repeats", repeated(11, -1), true},
+        {"nine repeats, another heading, nine repeats",
+         joined(joined(repeated(10, -1), {42}), repeated(9, 42)), false},
+        {"headings that move", {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto compass = std::make_shared<CompassTestViewController>();
+        open(compass, CheckTypeCompass, false);
+        auto manager = hw::LocationManager::create();
+        // A heading of its own first, so whatever the sensor reported before counts for nothing.
+        ASSERT_FALSE(compass->usesMagneticHeading());
+        std::vector<double> sequence{123.4};
+        sequence.insert(sequence.end(), c.trueHeadings.begin(), c.trueHeadings.end());
+        for (double trueHeading : sequence) {
+            hw::Heading heading;
+            heading.trueHeading = trueHeading;
+            heading.magneticHeading = 200;
+            compass->locationManager_didUpdateHeading(*manager, heading);
+        }
+        EXPECT_EQ(compass->usesMagneticHeading(), c.magnetic);
+        compass->closePressed();
+    }
 }
 
 // A look at each screen mid-test on a phone and a tablet.

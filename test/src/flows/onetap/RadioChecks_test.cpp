@@ -38,13 +38,20 @@ TEST_F(InlineCheckTest, CarrierNeedsASubscriberWithACountryCode) {
         host.completions = 0;
         auto checks = std::make_shared<OneTapNetworkChecks>(host);
         checks->startCarrierCheck();
-        checks.reset();  // joins the carrier thread
+        // The lookup runs on the global queue and reports on main.
+        ASSERT_TRUE(runUntilCompleted(10)) << profile;
         ASSERT_EQ(host.completions.load(), 1) << profile;
         EXPECT_EQ(host.scoreNow(), score) << profile;
         if (score == 0) {
             EXPECT_EQ(host.commentNow(), CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_CARRIER"));
         }
     }
+    // A check let go before the answer (the stage moved on) reports nothing.
+    loadDevice("iphone-8");
+    host.completions = 0;
+    std::make_shared<OneTapNetworkChecks>(host)->startCarrierCheck();
+    EXPECT_FALSE(runUntilCompleted(1));
+    EXPECT_EQ(host.completions.load(), 0);
 }
 
 TEST_F(InlineCheckTest, ConnectedRadiosPassAtOnceWithoutATimeOutLeft) {
@@ -159,7 +166,6 @@ TEST_F(InlineCheckTest, DeadRadiosFailTheirOwnChecks) {
             auto checks = std::make_shared<OneTapNetworkChecks>(host);
             if (c.type == CheckTypeCalling) {
                 checks->startCarrierCheck();
-                checks.reset();  // joins the carrier thread
             } else {
                 c.type == CheckTypeWiFi ? checks->testWiFi() : checks->testWWAN();
                 // The user's traffic goes nowhere on a dead radio.

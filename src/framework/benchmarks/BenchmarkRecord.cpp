@@ -1,16 +1,16 @@
-#include "hwtests/benchmarks/BenchmarkRecord.h"
+#include "framework/benchmarks/BenchmarkRecord.h"
 
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/DBHelper.h"
 #include "os/Value.h"
 #include "server/CustomAPI.h"
 
 void BenchmarkRecord::store(const std::string& key, const std::string& value) {
-    DBHelper::getInstance().exeSQL("UPDATE phone_info SET value=? WHERE key=?", {value, key});
+    CustomSetting::setPhoneInfo(key, value);
 }
 
 void BenchmarkRecord::store(const std::string& key, int64_t value) {
-    DBHelper::getInstance().exeSQL("UPDATE phone_info SET value=? WHERE key=?", {value, key});
+    CustomSetting::setPhoneInfo(key, value);
 }
 
 void BenchmarkRecord::post(const std::vector<std::pair<std::string, std::string>>& perfs) {

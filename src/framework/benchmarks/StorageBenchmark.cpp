@@ -1,13 +1,13 @@
-#include "flows/StorageBenchmark.h"
+#include "framework/benchmarks/StorageBenchmark.h"
 
 #include <algorithm>
 #include <atomic>
 #include <limits>
 #include <system_error>
 
-#include "flows/BenchmarkRun.h"
-#include "flows/BenchmarkWork.h"
-#include "flows/Stopwatch.h"
+#include "framework/benchmarks/BenchmarkRun.h"
+#include "framework/benchmarks/BenchmarkWork.h"
+#include "framework/benchmarks/Stopwatch.h"
 #include "hw/StorageMedium.h"
 #include "os/Queue.h"
 

@@ -1,4 +1,4 @@
-#include "hwtests/CameraAndRadioScreens.h"
+#include "hwtests/CameraAndRadioTestScreens.h"
 
 #include "core/TestUtil.h"
 #include "hwtests/HardwareTestScreens.h"

@@ -1,4 +1,4 @@
-#include "flows/BenchmarkBuffer.h"
+#include "framework/benchmarks/BenchmarkBuffer.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

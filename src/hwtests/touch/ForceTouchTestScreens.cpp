@@ -1,5 +1,6 @@
-#include "hwtests/HardwareTestScreens.h"
 #include "hwtests/touch/ForceTouchTestScreens.h"
+
+#include "hwtests/HardwareTestScreens.h"
 
 void registerForceTouchTestScreens() {
     auto& hooks = CheckFlowHooks::shared();

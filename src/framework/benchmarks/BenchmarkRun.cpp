@@ -1,9 +1,9 @@
-#include "flows/BenchmarkRun.h"
+#include "framework/benchmarks/BenchmarkRun.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "flows/Stopwatch.h"
+#include "framework/benchmarks/Stopwatch.h"
 #include "os/RunLoop.h"
 
 std::jthread BenchmarkRun::startWorker(std::function<void()> work, const char* what) {

@@ -1,4 +1,4 @@
-#include "flows/BenchmarkWork.h"
+#include "framework/benchmarks/BenchmarkWork.h"
 
 #include <fcntl.h>
 #include <unistd.h>

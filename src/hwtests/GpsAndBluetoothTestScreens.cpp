@@ -1,4 +1,4 @@
-#include "hwtests/GpsAndBluetoothScreens.h"
+#include "hwtests/GpsAndBluetoothTestScreens.h"
 
 #include "hwtests/HardwareTestScreens.h"
 #include "hwtests/bluetooth/BluetoothTestViewController.h"

@@ -1,9 +1,9 @@
 #pragma once
-// What both GPS screens share: the location manager and the reverse geocoder, and the figures of
-// the newest fix. A fix whose horizontal accuracy is negative is no fix and is ignored; the first
-// usable one sets the "has fix" flag, so a position on the equator or the prime meridian counts.
-// One geocoding request is in flight at a time: fixes that arrive meanwhile wait, and only the
-// newest of them is geocoded when the request ends.
+// The location measurement the GPS screens share: the location manager and the reverse geocoder,
+// and the figures of the newest fix. A fix whose horizontal accuracy is negative is no fix and is
+// ignored; the first usable one sets the "has fix" flag, so a position on the equator or the prime
+// meridian counts. One geocoding request is in flight at a time: fixes that arrive meanwhile wait,
+// and only the newest of them is geocoded when the request ends.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,10 +11,6 @@
 #include <vector>
 
 #include "hw/Location.h"
-
-namespace ui {
-class ViewController;
-}
 
 namespace gpsscreens {
 
@@ -28,13 +24,6 @@ bool isUsableFix(const hw::Location& location);
 std::string formattedAddress(const hw::Placemark& placemark);
 // "%.1f unit", a negative (unknown) speed shown as 0.
 std::string speedText(double speed, const std::string& unit);
-
-// Whether location may be used: services on and the permission not refused (an undecided one is
-// asked when the updates start). Otherwise, outside a one-tap run, the matching alert is shown
-// on `presenter`; each of its buttons runs `close` (the settings one after opening the app's
-// settings page).
-bool checkLocationUsable(const std::shared_ptr<ui::ViewController>& presenter, bool oneTap,
-                         const std::function<void()>& close);
 
 class GpsTracker : public hw::LocationManagerDelegate,
                    public std::enable_shared_from_this<GpsTracker> {

@@ -1,5 +1,6 @@
-#include "hwtests/HardwareTestScreens.h"
 #include "hwtests/buttons/ButtonTestScreens.h"
+
+#include "hwtests/HardwareTestScreens.h"
 #include "hwtests/screen/ScreenTestScreens.h"
 
 void registerButtonTestScreens() {

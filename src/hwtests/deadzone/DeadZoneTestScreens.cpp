@@ -1,6 +1,7 @@
+#include "hwtests/deadzone/DeadZoneTestScreens.h"
+
 #include "core/CheckTypes.h"
 #include "flows/CheckFlowHooks.h"
-#include "hwtests/deadzone/DeadZoneTestScreens.h"
 #include "hwtests/deadzone/DeadZoneTestViewController.h"
 
 void registerDeadZoneTestScreens() {

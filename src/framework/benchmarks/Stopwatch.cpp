@@ -1,4 +1,4 @@
-#include "flows/Stopwatch.h"
+#include "framework/benchmarks/Stopwatch.h"
 
 #include <chrono>
 
