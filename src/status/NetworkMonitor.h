@@ -30,8 +30,8 @@ class NetworkMonitor : public std::enable_shared_from_this<NetworkMonitor> {
     static constexpr const char* kAlarm90 = "NETUSAGE_MONTH_90";
     static constexpr const char* kAlarm100 = "NETUSAGE_MONTH_100";
     static constexpr double kUsageCheckInterval = 3600;
-    // The largest monthly quota, in MB, and the paydays a plan can hold; a stored value outside
-    // them (typed before the limits, or a damaged row) reads as the panel would have saved it.
+    // The largest monthly quota in MB, as the plan panel caps a typed one; a larger stored value
+    // (a damaged row) reads as this cap, as a payday outside 1-31 reads as 1.
     static constexpr int64_t kMaxQuotaMB = 1000000;
 
     // The shared recorder, made on the first call: it runs the alarm check at once and starts the

@@ -173,7 +173,6 @@ TEST_F(NetworkMonitorTest, ACounterThatFallsIsAWrapOnlyWhenTheLinkCouldHaveCarri
         runFor(c.seconds);
         monitor->updateNetworkUsage();
         EXPECT_EQ(booked(todayBooked(), "CELLULAR", "upload") - start, c.bookedKB);
-        runFor(86400);  // the next case on a day of its own
     }
     // A failed interface walk books nothing and leaves a zero base.
     setInterfaces(0, kMB);
