@@ -1,6 +1,7 @@
 // What the network tests take from outside: the speed configuration's site list and the public
 // address services' answers. Besides not crashing: every site's address has no blank at either
-// end, and an address taken from an answer is four numbers of 0 to 255.
+// end, a run keeps no more sites than it tests, and an address taken from an answer is four
+// numbers of 0 to 255.
 #include <string>
 
 #include "FuzzSupport.h"
@@ -32,7 +33,11 @@ int speedConfig(const uint8_t* data, size_t size) {
     }
     const os::Value list =
         reply.is_object() && reply.contains("SPEED_CONFIG") ? reply["SPEED_CONFIG"] : reply;
-    for (const SpeedSiteRecord& site : SpeedTestEngine::sitesFromConfig(list)) {
+    size_t listed = 0;
+    const auto sites = SpeedTestEngine::sitesFromConfig(list, &listed);
+    check(sites.size() <= SpeedTestEngine::kMaxSites && sites.size() <= listed,
+          "no more sites are kept than the list has, nor than a run tests");
+    for (const SpeedSiteRecord& site : sites) {
         const std::string& url = site.kSiteURL;
         check(url.empty() || (url.front() != ' ' && url.front() != '\t' && url.back() != ' ' &&
                               url.back() != '\t'),

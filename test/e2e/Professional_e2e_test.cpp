@@ -156,13 +156,14 @@ struct ProfessionalProfileCase {
 const ProfessionalProfileCase kProfessionalProfiles[] = {
     // Deaf NFC reader, weak GPS (no fix), a panel that senses no pressure, bad pixels (marked on
     // every colour), a touch corner that keeps its edge blocks, a rattling speaker and a weak
-    // bottom microphone below the maker's standard, a burnt-out torch. Plugged in when the
+    // bottom microphone (too quiet for its basic check), a burnt-out torch. Plugged in when the
     // charge-rate test asks, the worn battery on the slow charger gains a point every 247 s: two
     // points take 494 s, too slow, and the run goes on to the speed tests. The phone is on mobile
     // data; asked for Wi-Fi, the person joins the network in reach and the Wi-Fi test passes. The
     // front and rear microphones are measured through the speaker, the source their basic test
     // heard, so its rattle fails them too (the hissing front microphone alone would meet the
-    // standard).
+    // standard); the speaker's own test, with the bottom microphone found wanting, listens on the
+    // front one. Each row names the pair and the first play outside the standard.
     {"iphone-8-worn",
      14,
      {{CheckTypeNFCPro, {"failed", "No tag was read."}},
@@ -171,10 +172,11 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
       {CheckTypeScreenDisplay,
        {"failed", "Faults were marked on the screen on these colours: White, Black, Grey"}},
       {CheckTypeDeadZonePro, {"failed", "Some blocks could not be wiped"}},
-      {CheckTypeSpeakerPro, {"failed", "The sound did not meet the standard at every volume."}},
-      {CheckTypeMicBottomPro, {"failed", "The sound did not meet the standard at every volume."}},
-      {CheckTypeMicFrontPro, {"failed", "The sound did not meet the standard at every volume."}},
-      {CheckTypeMicBackPro, {"failed", "The sound did not meet the standard at every volume."}},
+      {CheckTypeSpeakerPro, {"failed", "Speaker heard by the Front Microphone: "}},
+      {CheckTypeMicBottomPro,
+       {"failed", "The Bottom Microphone failed the basic sound check, so no volume was judged."}},
+      {CheckTypeMicFrontPro, {"failed", "Speaker heard by the Front Microphone: "}},
+      {CheckTypeMicBackPro, {"failed", "Speaker heard by the Rear Microphone: "}},
       {CheckTypeFlashlightPro,
        {"failed",
         "The light the camera measured did not rise with the flashlight at these levels: 60%, "
@@ -213,8 +215,10 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
     // torch with. The dead barometer has no professional test.
     {"iphone-15-pro-aged",
      13,
-     {{CheckTypeReceiverPro, {"failed", "The sound did not meet the standard at every volume."}},
-      {CheckTypeMicBackPro, {"failed", "The sound did not meet the standard at every volume."}},
+     {{CheckTypeReceiverPro,
+       {"failed", "The Earpiece failed the basic sound check, so no volume was judged."}},
+      {CheckTypeMicBackPro,
+       {"failed", "The Rear Microphone failed the basic sound check, so no volume was judged."}},
       {CheckTypeFlashlightPro, {"failed", "did not rise with the flashlight at these levels"}}}},
     // The torch 30 dB weaker does not reach the flashlight test's levels; the Wi-Fi radio crawls
     // at 24 KB/s, below the maker's standard. The other faults (compass, accelerometer, cameras,

@@ -69,13 +69,16 @@ std::optional<std::string> implausibleBody(const net::Response& response, int64_
 
 }  // namespace
 
-std::vector<SpeedSiteRecord> SpeedTestEngine::sitesFromConfig(const os::Value& speedConfig) {
+std::vector<SpeedSiteRecord> SpeedTestEngine::sitesFromConfig(const os::Value& speedConfig,
+                                                              size_t* listed) {
     std::vector<SpeedSiteRecord> out;
+    size_t entries = 0;
+    if (listed) *listed = 0;
     if (!speedConfig.is_array()) return out;
-    size_t listed = 0;
     for (const os::Value& entry : speedConfig) {
         if (!entry.is_object()) continue;
-        if (++listed > kMaxSites) continue;
+        if (listed) ++*listed;
+        if (++entries > kMaxSites) continue;
         SpeedSiteRecord site;
         if (auto it = entry.find("NAME"); it != entry.end() && it->is_string())
             site.kSiteName = it->get<std::string>();
@@ -84,10 +87,6 @@ std::vector<SpeedSiteRecord> SpeedTestEngine::sitesFromConfig(const os::Value& s
         if (auto it = entry.find("SIZE"); it != entry.end()) site.kSiteFileSize = sizeOf(*it);
         out.push_back(std::move(site));
     }
-    if (listed > kMaxSites)
-        CustomSetting::showInfoOnMonitorWithType_format(
-            5, "The speed configuration lists %d sites; only the first %d are tested.",
-            static_cast<int64_t>(listed), static_cast<int64_t>(kMaxSites));
     return out;
 }
 

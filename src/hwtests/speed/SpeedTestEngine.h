@@ -60,8 +60,9 @@ class SpeedTestEngine : public std::enable_shared_from_this<SpeedTestEngine> {
     };
 
     // The sites of a `SPEED_CONFIG` list: entries that are not objects are left out, and those
-    // after the first kMaxSites, with a line in the log.
-    static std::vector<SpeedSiteRecord> sitesFromConfig(const os::Value& speedConfig);
+    // after the first kMaxSites. `listed`: how many site entries the list had.
+    static std::vector<SpeedSiteRecord> sitesFromConfig(const os::Value& speedConfig,
+                                                        size_t* listed = nullptr);
     // "%.2f MB/s" above 1024 KB/s, else "%.2f KB/s".
     static std::string speedText(double kilobytesPerSecond);
 

@@ -182,7 +182,12 @@ void WiFiProTestViewController::getTestInformationFromServerReplied(const os::Va
         if (providerLabel_) providerLabel_->setText(networkName_);
         return;
     }
-    engine_->setSites(SpeedTestEngine::sitesFromConfig(reply.at("SPEED_CONFIG")));
+    size_t listed = 0;
+    engine_->setSites(SpeedTestEngine::sitesFromConfig(reply.at("SPEED_CONFIG"), &listed));
+    if (listed > SpeedTestEngine::kMaxSites)
+        CustomSetting::showInfoOnMonitorWithType_format(
+            5, "The speed configuration lists %d sites; only the first %d are tested.",
+            static_cast<int64_t>(listed), static_cast<int64_t>(SpeedTestEngine::kMaxSites));
     if (*infoAPIFinishingDate_ - infoAPICallingDate_.value_or(0) > kPageDelay) initializeObjects();
 }
 

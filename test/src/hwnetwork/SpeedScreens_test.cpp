@@ -192,6 +192,26 @@ TEST_F(SpeedScreenTest, AStandardAboveEverySiteFails) {
     EXPECT_TRUE(hit && (hit == close || hit->isDescendantOf(close.get()))) << text;
 }
 
+// A configuration listing more sites than a run tests keeps the first ones, one row each, and the
+// work log says how many it listed.
+TEST_F(SpeedScreenTest, ALongSiteListIsCutWithALineInTheLog) {
+    os::Value sites = os::Value::array();
+    for (int i = 0; i < 25; ++i)
+        sites.push_back({{"NAME", "Site " + std::to_string(i)},
+                         {"URL", server.url("/missing.bin")},
+                         {"SIZE", kScreenFileBytes}});
+    server.route("GET", "/api/kvp_checkup/netspeed_cfg",
+                 LoopbackServer::Reply::with(200, os::Value({{"SPEED_CONFIG", sites}}).dump()));
+    auto screen = open<WiFiProTestViewController>(CheckTypeWiFiPro);
+    complete(screen);
+    EXPECT_EQ(screen->engine().sites().size(), SpeedTestEngine::kMaxSites);
+    EXPECT_EQ(screen->siteStatusLabels().size(), SpeedTestEngine::kMaxSites);
+    const auto log = os::file::read(CustomSetting::sharedInstance().workLogPath());
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->find("The speed configuration lists 25 sites; only the first 20 are tested."),
+              std::string::npos);
+}
+
 // The same sites through a slow Wi-Fi radio: no site reaches the standard. The failure view's
 // close posts nothing more.
 TEST_F(SpeedScreenTest, SlowWiFiRadioFailsTheSpeedTest) {

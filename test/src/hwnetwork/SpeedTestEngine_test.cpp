@@ -124,7 +124,9 @@ TEST_F(SpeedTestEngineTest, LongListsAndEndlessBodiesAreBounded) {
     os::Value config = os::Value::array();
     for (int i = 0; i < 20000; ++i)
         config.push_back({{"NAME", std::to_string(i)}, {"URL", "http://x/"}, {"SIZE", 1}});
-    const auto sites = SpeedTestEngine::sitesFromConfig(config);
+    size_t listed = 0;
+    const auto sites = SpeedTestEngine::sitesFromConfig(config, &listed);
+    EXPECT_EQ(listed, 20000u);
     ASSERT_EQ(sites.size(), SpeedTestEngine::kMaxSites);
     EXPECT_EQ(sites.back().kSiteName, std::to_string(SpeedTestEngine::kMaxSites - 1));
 
