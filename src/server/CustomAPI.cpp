@@ -65,14 +65,19 @@ os::Value CustomAPI::defaultFailureObject() {
 
 namespace {
 
+// Shorter texts under a secret's name are more likely flags ("pass": "true") than secrets.
+constexpr size_t kMinHeldSecretBytes = 8;
+
 // The texts that members named as secrets hold, held as secrets for every later log text.
 void holdSecrets(const os::Value& value) {
     if (value.is_object()) {
         for (const auto& [key, member] : value.items()) {
-            if (os::isSecretName(key) && member.is_string())
-                os::LogSecrets::shared().add(member.get_ref<const std::string&>());
-            else
+            if (os::isSecretName(key) && member.is_string()) {
+                const auto& text = member.get_ref<const std::string&>();
+                if (text.size() >= kMinHeldSecretBytes) os::LogSecrets::shared().add(text);
+            } else {
                 holdSecrets(member);
+            }
         }
     } else if (value.is_array()) {
         for (const auto& member : value) holdSecrets(member);
