@@ -14,7 +14,14 @@ int accountFile(const uint8_t* data, size_t size) {
     const auto read = CommandLine::readAccount(text, "account");
     if (const auto* error = std::get_if<CommandLine::Error>(&read)) {
         check(error->status == ExitStatus::BadAccount, "a refused account has its status");
-        check(text.size() < 8 || error->message.find(text) == std::string::npos,
+        // The input is looked for only outside the fixed refusal text, which a piece of the input
+        // may well match.
+        const std::string fixed =
+            std::get<CommandLine::Error>(CommandLine::readAccount("", "account")).message;
+        std::string rest = error->message;
+        if (const size_t at = rest.find(fixed); at != std::string::npos)
+            rest.erase(at, fixed.size());
+        check(text.empty() || rest.find(text) == std::string::npos,
               "a refusal never quotes the account");
         return 0;
     }

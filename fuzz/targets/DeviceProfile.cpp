@@ -40,9 +40,12 @@ int deviceProfile(const uint8_t* data, size_t size) {
     reading->begin();
     auto central = radios::CentralManager::create({});
     central->scanForPeripheralsWithServices({});
-    auto browser =
-        radios::NearbyServiceBrowser::create(radios::PeerID::create("fuzz"), "kestrelvale");
+    const radios::PeerRef me = radios::PeerID::create("fuzz");
+    auto browser = radios::NearbyServiceBrowser::create(me, "kestrelvale");
     browser->startBrowsingForPeers();
+    // Found in turn by the phones that browse, which invite it.
+    auto advertiser = radios::NearbyServiceAdvertiser::create(me, {}, "kestrelvale");
+    advertiser->startAdvertisingPeer();
     photos::PhotoLibrary::current().requestAuthorization({});
     os::RunLoop::main().runFor(3600);
     (void)hw::describeDevice();

@@ -1,11 +1,11 @@
 #include "hw/Profile.h"
 
-#include <fstream>
-#include <sstream>
+#include <string>
 #include <vector>
 
 #include "hw/profile/ProfileReader.h"
 #include "hw/profile/ProfileSections.h"
+#include "os/Sandbox.h"
 
 namespace hw {
 
@@ -131,13 +131,24 @@ Profile Profile::parse(const os::Value& json, const std::string& name) {
 }
 
 Profile Profile::parseFile(const std::string& path, const std::string& name) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ProfileError("", "cannot be read", path);
-    std::stringstream text;
-    text << in.rdbuf();
-    os::Value json = os::parseJSON(text.str());
+    const os::file::BoundedRead read = os::file::readRegularFile(path, kMaxProfileBytes);
+    using Problem = os::file::BoundedRead::Problem;
+    switch (read.problem) {
+        case Problem::None:
+            break;
+        case Problem::Folder:
+        case Problem::NotRegular:
+            throw ProfileError("", "is not a regular file", path);
+        case Problem::TooLarge:
+            throw ProfileError("", "is larger than " + std::to_string(kMaxProfileBytes) + " bytes",
+                               path);
+        case Problem::Missing:
+        case Problem::Unreadable:
+            throw ProfileError("", "cannot be read", path);
+    }
+    os::Value json = os::parseJSON(read.text);
     if (json.is_discarded()) {
-        const auto error = os::findJSONError(text.str());
+        const auto error = os::findJSONError(read.text);
         throw ProfileError("", "not valid JSON" + (error ? ": " + error->describe() : ""), path);
     }
     try {

@@ -1,6 +1,7 @@
 #pragma once
 // A device profile: one model's facts, read from JSON (resources/devices/<name>.json) and checked
 // as a whole. A bad profile gives a ProfileError that names the field ("screen.scale: ...").
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -29,6 +30,10 @@ class ProfileError : public std::runtime_error {
 
 // The longest side of a screen, in pixels, that the device can be drawn at.
 inline constexpr double kMaxScreenPixels = 8192;
+// A profile file is read only up to this size (the shipped ones are a few kilobytes).
+inline constexpr size_t kMaxProfileBytes = 1024 * 1024;
+// The phones nearby a profile may list: a room full, each found by the device's own peers.
+inline constexpr size_t kMaxNearbyPeers = 100;
 
 enum class Idiom { Phone, Pad };
 enum class InterfaceStyle { Light, Dark };
@@ -379,7 +384,8 @@ struct Profile {
 
     // Checks and reads a profile; throws ProfileError naming the first bad field.
     static Profile parse(const os::Value& json, const std::string& name);
-    // Reads "<file>" as JSON and parses it; errors name the file.
+    // Reads "<file>" (a regular file of at most kMaxProfileBytes) as JSON and parses it; errors
+    // name the file.
     static Profile parseFile(const std::string& path, const std::string& name);
 };
 

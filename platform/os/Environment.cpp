@@ -9,6 +9,7 @@
 #include "os/Bundle.h"
 #include "os/Clock.h"
 #include "os/Locale.h"
+#include "os/LogSecrets.h"
 #include "os/MemoryReuse.h"
 #include "os/NotificationCenter.h"
 #include "os/Queue.h"

@@ -10,6 +10,7 @@ namespace os {
 class Bundle;
 class Clock;
 class Locale;
+class LogSecrets;
 class NotificationCenter;
 class Queues;
 class Random;
@@ -26,6 +27,8 @@ class Environment {
     Environment& operator=(const Environment&) = delete;
 
   private:
+    // Every log path consults the secrets while it lives.
+    EnvironmentSlot<LogSecrets> secrets_;
     EnvironmentSlot<SystemLog> log_;
     EnvironmentSlot<Clock> clock_;
     EnvironmentSlot<Random> random_;

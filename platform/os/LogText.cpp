@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 
+#include "os/EnvironmentSlot.h"
 #include "os/Format.h"
+#include "os/LogSecrets.h"
 #include "os/Value.h"
 
 namespace os {
@@ -381,9 +383,8 @@ bool mayHoldSecret(std::string_view text) {
     return false;
 }
 
-}  // namespace
-
-std::string redactSecrets(std::string_view text) {
+// The secrets marked by a name: members, assignments, headers, bearer tokens, URL passwords.
+std::string redactNamedSecrets(std::string_view text) {
     if (!mayHoldSecret(text)) return std::string(text);
     std::string out;
     bool changed = false;
@@ -416,6 +417,14 @@ std::string redactSecrets(std::string_view text) {
     if (!changed) return std::string(text);
     out.append(text.substr(copied));
     return out;
+}
+
+}  // namespace
+
+std::string redactSecrets(std::string_view text) {
+    if (const LogSecrets* secrets = EnvironmentSlot<LogSecrets>::madeIfAny())
+        return redactNamedSecrets(secrets->scrub(text, kRedacted));
+    return redactNamedSecrets(text);
 }
 
 bool isSecretName(std::string_view name) {

@@ -13,7 +13,8 @@ namespace os {
 // name marks a secret (passwords, tokens, keys, sessions, cookies, credentials, PINs, one-time
 // codes), written plainly ("pin=1234", "token: x"), as JSON, as JSON inside a JSON string, or
 // URL-encoded ("password%3Dx"); the values of Authorization and Cookie headers; bearer tokens; the
-// password in "https://user:password@host".
+// password in "https://user:password@host"; and the values the app holds as secrets (LogSecrets)
+// wherever they stand.
 // Takes time linear in the length of the text.
 std::string redactSecrets(std::string_view text);
 

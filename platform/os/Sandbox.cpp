@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -245,6 +246,58 @@ std::optional<std::string> read(const fs::path& path) {
     buffer << in.rdbuf();
     if (in.bad()) return std::nullopt;
     return buffer.str();
+}
+
+namespace {
+
+std::optional<BoundedRead::Problem> kindProblem(const struct stat& info, size_t maxBytes) {
+    if (S_ISDIR(info.st_mode)) return BoundedRead::Problem::Folder;
+    if (!S_ISREG(info.st_mode)) return BoundedRead::Problem::NotRegular;
+    if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > maxBytes)
+        return BoundedRead::Problem::TooLarge;
+    return std::nullopt;
+}
+
+BoundedRead failedRead(BoundedRead::Problem problem, int error = 0) {
+    BoundedRead out;
+    out.problem = problem;
+    out.error = error;
+    return out;
+}
+
+}  // namespace
+
+BoundedRead readRegularFile(const fs::path& path, size_t maxBytes) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        return failedRead(error == ENOENT || error == ENOTDIR ? BoundedRead::Problem::Missing
+                                                              : BoundedRead::Problem::Unreadable,
+                          error);
+    }
+    if (auto problem = kindProblem(info, maxBytes)) return failedRead(*problem);
+    // Not blocking: a pipe put in the file's place meanwhile cannot hold the open.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) return failedRead(BoundedRead::Problem::Unreadable, errno);
+    if (::fstat(fd.get(), &info) != 0) return failedRead(BoundedRead::Problem::Unreadable, errno);
+    if (auto problem = kindProblem(info, maxBytes)) return failedRead(*problem);
+    BoundedRead out;
+    out.text.resize(static_cast<size_t>(info.st_size) + 1);
+    size_t used = 0;
+    while (true) {
+        if (used == out.text.size()) {
+            if (used > maxBytes) return failedRead(BoundedRead::Problem::TooLarge);
+            out.text.resize(std::min(maxBytes + 1, used * 2 + 4096));
+        }
+        const ssize_t got = ::read(fd.get(), out.text.data() + used, out.text.size() - used);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return failedRead(BoundedRead::Problem::Unreadable, errno);
+        if (got == 0) break;
+        used += static_cast<size_t>(got);
+    }
+    if (used > maxBytes) return failedRead(BoundedRead::Problem::TooLarge);
+    out.text.resize(used);
+    return out;
 }
 
 bool remove(const fs::path& path) {

@@ -61,6 +61,16 @@ bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesy
 std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path,
                                                const std::string& tag);
 std::optional<std::string> read(const std::filesystem::path& path);
+// A file named from outside (a command-line option): only a regular file of at most `maxBytes`
+// is read. A folder, pipe, device or socket is refused without being waited on, and a larger
+// file (or one that grows past the bound while it is read) before more than the bound is held.
+struct BoundedRead {
+    enum class Problem { None, Missing, Folder, NotRegular, TooLarge, Unreadable };
+    Problem problem = Problem::None;
+    int error = 0;  // the system's error number of a missing or unreadable file
+    std::string text;
+};
+BoundedRead readRegularFile(const std::filesystem::path& path, size_t maxBytes);
 bool remove(const std::filesystem::path& path);
 bool exists(const std::filesystem::path& path);
 struct Attributes {

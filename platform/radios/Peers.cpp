@@ -232,6 +232,20 @@ std::vector<PeerAir::Delivery> PeerAir::deliveries() const {
     return deliveries_;
 }
 
+void PeerAir::addNearby(uint64_t peer) {
+    std::lock_guard lock(mutex_);
+    nearby_.insert(peer);
+}
+
+void PeerAir::removeNearby(uint64_t peer) {
+    std::lock_guard lock(mutex_);
+    nearby_.erase(peer);
+}
+
+bool PeerAir::bothNearby(const PeerID& a, const PeerID& b) const {
+    return nearby_.contains(a.identifier()) && nearby_.contains(b.identifier());
+}
+
 bool PeerAir::radioWorks() const {
     const hw::Device& device = hw::Device::current();
     const bool bluetooth =
@@ -266,7 +280,9 @@ void PeerAir::advertise(const std::shared_ptr<NearbyServiceAdvertiser>& advertis
         std::erase_if(advertisers_, [](const auto& weak) { return weak.expired(); });
         advertisers_.push_back(advertiser);
         for (const auto& weak : browsers_) {
-            if (auto b = weak.lock()) browsers.push_back(std::move(b));
+            auto b = weak.lock();
+            if (b && !bothNearby(*b->myPeerID(), *advertiser->myPeerID()))
+                browsers.push_back(std::move(b));
         }
     }
     for (const auto& browser : browsers) find(browser, advertiser);
@@ -327,7 +343,9 @@ void PeerAir::browse(const std::shared_ptr<NearbyServiceBrowser>& browser) {
         std::erase_if(browsers_, [](const auto& weak) { return weak.expired(); });
         browsers_.push_back(browser);
         for (const auto& weak : advertisers_) {
-            if (auto a = weak.lock()) advertisers.push_back(std::move(a));
+            auto a = weak.lock();
+            if (a && !bothNearby(*browser->myPeerID(), *a->myPeerID()))
+                advertisers.push_back(std::move(a));
         }
     }
     for (const auto& advertiser : advertisers) find(browser, advertiser);
@@ -525,6 +543,7 @@ class NearbyPeers::Phone : public PeerSessionDelegate,
         session_->disconnect();
     }
     const std::string& name() const { return spec_.displayName; }
+    const PeerRef& peer() const { return me_; }
 
     void session_peer_didChangeState(PeerSession& session, const PeerRef& peer,
                                      SessionState state) override {
@@ -570,6 +589,7 @@ void NearbyPeers::load(const hw::Profile& profile) {
 
 void NearbyPeers::arrive(const hw::Profile::NearbyPeer& peer) {
     auto phone = std::make_shared<Phone>(peer);
+    PeerAir::shared().addNearby(phone->peer()->identifier());
     phone->start();
     std::lock_guard lock(mutex_);
     phones_.push_back(std::move(phone));
@@ -581,7 +601,10 @@ void NearbyPeers::leaveAll() {
         std::lock_guard lock(mutex_);
         phones.swap(phones_);
     }
-    for (const auto& phone : phones) phone->stop();
+    for (const auto& phone : phones) {
+        phone->stop();
+        PeerAir::shared().removeNearby(phone->peer()->identifier());
+    }
 }
 
 std::vector<std::string> NearbyPeers::inRange() const {

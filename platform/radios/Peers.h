@@ -3,7 +3,9 @@
 // and session of the process shares one medium (PeerAir, a shared instance of the environment), so
 // two simulated devices in one test find each other: a browser finds the advertisers of its
 // service type that belong to other peers, invites one into a session, and connected sessions
-// exchange data. The profile's `peers` are phones nearby that run the app (NearbyPeers). Delegates
+// exchange data. The profile's `peers` are phones nearby that run the app (NearbyPeers); they find
+// the device's own peers and are found by them, never each other, so a room of them costs
+// discoveries in proportion to its size, not to its pairs. Delegates
 // hear on the medium's serial queue, never on main. The device needs a working Bluetooth or Wi-Fi
 // radio to advertise or browse.
 #include <cstdint>
@@ -218,7 +220,13 @@ class PeerAir {
     friend class NearbyServiceAdvertiser;
     friend class NearbyServiceBrowser;
     friend class PeerSession;
+    friend class NearbyPeers;
     struct Invitation;
+
+    // The peers of the profile's phones nearby, which do not find one another.
+    void addNearby(uint64_t peer);
+    void removeNearby(uint64_t peer);
+    bool bothNearby(const PeerID& a, const PeerID& b) const;  // under mutex_
 
     bool radioWorks() const;
     void advertise(const std::shared_ptr<NearbyServiceAdvertiser>& advertiser);
@@ -243,6 +251,7 @@ class PeerAir {
     std::vector<std::weak_ptr<NearbyServiceBrowser>> browsers_;
     // Which peers each browser has found: browser, peer identifier.
     std::set<std::pair<const NearbyServiceBrowser*, uint64_t>> found_;
+    std::set<uint64_t> nearby_;
     std::vector<Delivery> deliveries_;
 };
 

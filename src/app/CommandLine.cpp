@@ -46,8 +46,8 @@ constexpr const char* kExitStatuses =
     "  4  a --config or --device file is not valid JSON (the error names its line and column)\n"
     "  5  the --config file is refused: not an object of objects, or a server address that is\n"
     "     not an http:// or https:// address (one without its trailing slash gets one)\n"
-    "  6  no such --device profile, or the profile is refused (such as a screen that cannot be\n"
-    "     drawn)\n"
+    "  6  no such --device profile, a profile that is not a regular file or is larger than\n"
+    "     1 MB, or the profile is refused (such as a screen that cannot be drawn)\n"
     "  7  the --screenshot or --certificate cannot be written: its folder is missing or\n"
     "     read-only (folders are never created for them), or it names a link, pipe or device\n"
     "     (only a new or regular file is written); the --screenshots folder is missing or\n"
@@ -55,14 +55,15 @@ constexpr const char* kExitStatuses =
     "  8  the --data folder cannot be made or written\n"
     "  9  --one-tap: the run could not be started or did not end in time; --test: a test did\n"
     "     not end in time\n"
-    " 10  the --config file does not exist, is a folder or cannot be read\n"
+    " 10  the --config file does not exist, is a folder or not a regular file (a pipe or\n"
+    "     device), is larger than 1 MB or cannot be read\n"
     " 11  --test names a test the app does not have, or --open a tile the status tab does\n"
     "     not show\n"
     " 12  --professional, or --test of a professional test: the member gate asked for an\n"
     "     account and none was given, or the sign-in did not go through\n"
-    " 13  the --account file or the KESTRELVALE_ACCOUNT variable cannot be read, is not a JSON\n"
-    "     object with \"email\" and \"password\" strings, or --account without --professional\n"
-    "     or --test\n"
+    " 13  the --account file or the KESTRELVALE_ACCOUNT variable cannot be read (the file is\n"
+    "     not a regular file or is larger than 64 KB), is not a JSON object with \"email\" and\n"
+    "     \"password\" strings, or --account without --professional or --test\n"
     "2, 4 to 7, 10 and 13 are found before the app runs or its data folder is made.\n"
     "Unknown --config keys are named on standard error and the run goes on.";
 
@@ -102,6 +103,35 @@ std::optional<std::string> missingValue(int argc, const char* const* argv) {
 
 CommandLine::Error error(ExitStatus status, std::string message) {
     return {status, std::move(message)};
+}
+
+// The files the options name are read whole: only regular files, and none larger than these.
+constexpr size_t kMaxConfigBytes = 1024 * 1024;
+constexpr size_t kMaxAccountBytes = 64 * 1024;
+
+// Why a file named by `option` was not read, or nullopt when it was.
+std::optional<std::string> fileProblem(const char* option, const std::string& file,
+                                       const os::file::BoundedRead& read, size_t maxBytes) {
+    using Problem = os::file::BoundedRead::Problem;
+    const std::string name = std::string(option) + ": " + file;
+    switch (read.problem) {
+        case Problem::None:
+            return std::nullopt;
+        case Problem::Missing:
+            return std::string(option) + ": no such file " + file;
+        case Problem::Folder:
+            return name + " is a folder";
+        case Problem::NotRegular:
+            return name + " is not a regular file (a pipe, device or socket is never read)";
+        case Problem::TooLarge:
+            return name + " is larger than " +
+                   (maxBytes % (1024 * 1024) == 0 ? std::to_string(maxBytes >> 20) + " MB"
+                                                  : std::to_string(maxBytes >> 10) + " KB");
+        case Problem::Unreadable:
+            break;
+    }
+    return std::string(option) + ": cannot read " + file + ": " +
+           std::error_code(read.error ? read.error : EIO, std::generic_category()).message();
 }
 
 std::string inQuotes(std::string_view text) {
@@ -168,7 +198,9 @@ std::optional<CommandLine::Error> checkDevice(const std::string& device, fs::pat
         file = device;
     } else if (device.find('/') != std::string::npos) {
         if (fs::is_directory(device, ec)) return folder();
-        return error(ExitStatus::BadDevice, "--device: no such file " + device);
+        if (!fs::exists(device, ec))
+            return error(ExitStatus::BadDevice, "--device: no such file " + device);
+        file = device;  // a pipe or a device: refused below, unread
     } else {
         std::string name = device;
         if (name.ends_with(".json")) name.resize(name.size() - 5);
@@ -183,14 +215,15 @@ std::optional<CommandLine::Error> checkDevice(const std::string& device, fs::pat
         }
         file = *path;
     }
-    const auto text = os::file::read(file);
-    if (!text) return error(ExitStatus::BadDevice, "--device: cannot read " + file.string());
-    if (const auto problem = os::findJSONError(*text)) {
+    const auto read = os::file::readRegularFile(file, hw::kMaxProfileBytes);
+    if (auto problem = fileProblem("--device", file.string(), read, hw::kMaxProfileBytes))
+        return error(ExitStatus::BadDevice, *problem);
+    if (const auto problem = os::findJSONError(read.text)) {
         return error(ExitStatus::MalformedJSON,
                      "--device: " + file.string() + " is not valid JSON: " + problem->describe());
     }
     try {
-        hw::Profile::parse(os::parseJSON(*text), file.stem().string());
+        hw::Profile::parse(os::parseJSON(read.text), file.stem().string());
     } catch (const hw::ProfileError& e) {
         return error(ExitStatus::BadDevice,
                      "--device: the profile " + file.string() + " is refused: " + e.what());
@@ -287,20 +320,14 @@ std::optional<CommandLine::Error> checkConfiguration(const std::string& file,
         return error(ExitStatus::MissingConfig,
                      "--config: " + file + " is a folder; give the JSON file of settings");
     }
-    if (!fs::exists(file, ec))
-        return error(ExitStatus::MissingConfig, "--config: no such file " + file);
-    const auto text = os::file::read(file);
-    if (!text) {
-        // The system's reason, asked again where the read gave none.
-        const int code = ::access(file.c_str(), R_OK) != 0 ? errno : EIO;
-        const std::string reason = std::error_code(code, std::generic_category()).message();
-        return error(ExitStatus::MissingConfig, "--config: cannot read " + file + ": " + reason);
-    }
-    if (const auto problem = os::findJSONError(*text)) {
+    const auto read = os::file::readRegularFile(file, kMaxConfigBytes);
+    if (auto problem = fileProblem("--config", file, read, kMaxConfigBytes))
+        return error(ExitStatus::MissingConfig, *problem);
+    if (const auto problem = os::findJSONError(read.text)) {
         return error(ExitStatus::MalformedJSON,
                      "--config: " + file + " is not valid JSON: " + problem->describe());
     }
-    const os::Value given = os::parseJSON(*text);
+    const os::Value given = os::parseJSON(read.text);
     if (!given.is_object()) {
         return error(ExitStatus::BadConfiguration,
                      "--config: " + file +
@@ -640,14 +667,10 @@ std::optional<CommandLine::Error> checkAccount(const CommandLine::Options& optio
     if (!options.account.empty()) {
         if (!options.professional && options.tests.empty())
             return error(ExitStatus::BadAccount, "--account: only with --professional or --test");
-        std::error_code ec;
-        if (!fs::is_regular_file(options.account, ec))
-            return error(ExitStatus::BadAccount,
-                         "--account: no such file " + options.account + " (or not a file)");
-        const auto text = os::file::read(options.account);
-        if (!text)
-            return error(ExitStatus::BadAccount, "--account: cannot read " + options.account);
-        return takeAccount(*text, "--account: " + options.account, checked);
+        const auto read = os::file::readRegularFile(options.account, kMaxAccountBytes);
+        if (auto problem = fileProblem("--account", options.account, read, kMaxAccountBytes))
+            return error(ExitStatus::BadAccount, *problem);
+        return takeAccount(read.text, "--account: " + options.account, checked);
     }
     if (!options.professional && options.tests.empty()) return std::nullopt;
     const char* variable = std::getenv("KESTRELVALE_ACCOUNT");

@@ -22,9 +22,10 @@ namespace {
 
 constexpr size_t kMaxRecentMessages = 50;
 
-// What every destination of a monitor line gets: cut to a bounded length, then without secrets.
+// What every destination of a monitor line gets: without secrets, then cut to a bounded length
+// (a cut first could leave part of a secret that no longer reads as one).
 std::string logLine(const std::string& message) {
-    return os::redactSecrets(os::clipForLog(message, CustomSetting::kMaxLogLineBytes));
+    return os::clipForLog(os::redactSecrets(message), CustomSetting::kMaxLogLineBytes);
 }
 
 }  // namespace

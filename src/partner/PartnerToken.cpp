@@ -1,5 +1,6 @@
 #include "partner/PartnerToken.h"
 
+#include "os/LogSecrets.h"
 #include "os/UserDefaults.h"
 #include "os/Value.h"
 #include "services/SecureStore.h"
@@ -23,6 +24,8 @@ std::optional<std::string> PartnerToken::get() {
     movePlainToken();
     auto token = services::SecureStore::shared().get(kKey);
     if (token && token->empty()) return std::nullopt;
+    // A reply may echo the token in free text: no log line or upload shows it.
+    if (token) os::LogSecrets::shared().add(*token);
     return token;
 }
 
@@ -31,6 +34,7 @@ void PartnerToken::set(const std::optional<std::string>& token) {
         remove();
         return;
     }
+    os::LogSecrets::shared().add(*token);
     services::SecureStore::shared().set(kKey, *token);
     // Never also in the clear.
     os::UserDefaults::standard().removeObjectForKey(kKey);

@@ -7,6 +7,7 @@
 #include "net/Url.h"
 #include "os/EnvironmentSlot.h"
 #include "os/Format.h"
+#include "os/LogSecrets.h"
 #include "os/SystemLog.h"
 #include "os/UserDefaults.h"
 #include "partner/PartnerToken.h"
@@ -46,13 +47,20 @@ bool isText(const os::Value& value, size_t maxBytes) {
     return !text.empty() && text.size() <= maxBytes;
 }
 
+// A member the partner numbers from 1: a whole number, or its text, above 0; other text as it is.
+bool isMemberID(const os::Value& value) {
+    if (value.is_number_unsigned()) return value.get<uint64_t>() > 0;
+    if (value.is_number_integer()) return value.get<int64_t>() > 0;
+    if (!isText(value, kMaxMemberIDBytes)) return false;
+    const auto& text = value.get_ref<const std::string&>();
+    return text.front() != '-' && text.find_first_not_of('0') != std::string::npos;
+}
+
+// A sign-in names its token and its member: a success without either signs no one in.
 bool isStorableRecord(const os::Value& reply) {
-    const os::Value& token = os::valueForKey(reply, "token");
-    const os::Value& memberID = os::valueForKey(reply, "member_id");
     const os::Value& account = os::valueForKey(reply, "member_account");
-    return (token.is_null() || isText(token, kMaxTokenBytes)) &&
-           (memberID.is_null() || memberID.is_number_integer() ||
-            isText(memberID, kMaxMemberIDBytes)) &&
+    return isText(os::valueForKey(reply, "token"), kMaxTokenBytes) &&
+           isMemberID(os::valueForKey(reply, "member_id")) &&
            (account.is_null() || isText(account, kMaxAccountBytes));
 }
 
@@ -140,6 +148,8 @@ void TarnexLoginController::
         const std::string& email, const std::string& password,
         const std::shared_ptr<ui::Control>& sender, Block setup, Block finish, Block success,
         Block validate) {
+    // A reply may echo the password in free text: no log line or upload shows it.
+    os::LogSecrets::shared().add(password);
     showConnectInfoWithProvider_isRegister("Tarnex", false);
     if (sender) sender->setEnabled(false);
     auto operation =
@@ -158,6 +168,7 @@ void TarnexLoginController::
         const std::string& email, const std::string& password, const std::string& confirmation,
         const std::optional<std::string>& name, const std::shared_ptr<ui::Control>& sender,
         Block setup, Block finish, Block success) {
+    os::LogSecrets::shared().add(password);
     showConnectInfoWithProvider_isRegister("Tarnex", true);
     auto operation =
         begin(std::move(setup), std::move(finish), std::move(success), std::nullopt, true);

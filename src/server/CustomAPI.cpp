@@ -3,6 +3,7 @@
 
 #include "core/CustomSetting.h"
 #include "os/Format.h"
+#include "os/LogSecrets.h"
 #include "os/LogText.h"
 #include "os/RunLoop.h"
 #include "os/SystemLog.h"
@@ -62,21 +63,51 @@ os::Value CustomAPI::defaultFailureObject() {
     return {{"RESULT", "FALSE"}};
 }
 
-os::Value CustomAPI::redactedValue(const os::Value& value) {
+namespace {
+
+// Shorter texts under a secret's name are more likely flags ("pass": "true") than secrets.
+constexpr size_t kMinHeldSecretBytes = 8;
+
+// The texts that members named as secrets hold, held as secrets for every later log text.
+void holdSecrets(const os::Value& value) {
+    if (value.is_object()) {
+        for (const auto& [key, member] : value.items()) {
+            if (os::isSecretName(key) && member.is_string()) {
+                const auto& text = member.get_ref<const std::string&>();
+                if (text.size() >= kMinHeldSecretBytes) os::LogSecrets::shared().add(text);
+            } else {
+                holdSecrets(member);
+            }
+        }
+    } else if (value.is_array()) {
+        for (const auto& member : value) holdSecrets(member);
+    }
+}
+
+os::Value redactedCopy(const os::Value& value) {
     if (value.is_object()) {
         os::Value out = os::Value::object();
         for (const auto& [key, member] : value.items()) {
-            out[key] = os::isSecretName(key) ? os::Value("<redacted>") : redactedValue(member);
+            out[key] = os::isSecretName(key) ? os::Value("<redacted>") : redactedCopy(member);
         }
         return out;
     }
     if (value.is_array()) {
         os::Value out = os::Value::array();
-        for (const auto& member : value) out.push_back(redactedValue(member));
+        for (const auto& member : value) out.push_back(redactedCopy(member));
         return out;
     }
     if (value.is_string()) return os::redactSecrets(value.get_ref<const std::string&>());
     return value;
+}
+
+}  // namespace
+
+os::Value CustomAPI::redactedValue(const os::Value& value) {
+    // A secret a member names may stand in other members' free text too ("your token is ..."):
+    // it is held before any of them is written.
+    holdSecrets(value);
+    return redactedCopy(value);
 }
 
 // --- The request function ---

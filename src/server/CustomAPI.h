@@ -133,7 +133,8 @@ class CustomAPI {
 
     // Values whose key names a secret (password, token, key) replaced, at any depth, and secrets
     // in text values (JSON text inside a string) redacted; what the call records and the echo
-    // keep of parameters and replies.
+    // keep of parameters and replies. The texts those keys hold are held as secrets
+    // (os::LogSecrets), so the same text elsewhere, now or in a later line, is redacted too.
     static os::Value redactedValue(const os::Value& value);
     // The echo of parameters and replies on the monitor shows this much of their JSON text.
     static constexpr size_t kMaxLoggedValueBytes = 16 * 1024;

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "hw/profile/ProfileReader.h"
 #include "hw/profile/ProfileSections.h"
 
@@ -66,6 +68,9 @@ void readBluetoothSection(const ProfileReader& r, Profile& p) {
 
 void readPeersSection(const ProfileReader& r, Profile& p) {
     if (!r.has("peers")) return;
+    if (const os::Value& list = r.need("peers"); list.is_array() && list.size() > kMaxNearbyPeers)
+        throw ProfileError("peers", "at most " + std::to_string(kMaxNearbyPeers) +
+                                        " phones nearby, not " + std::to_string(list.size()));
     r.objects("peers", [&](const ProfileReader& e, size_t) {
         e.onlyKeys({"displayName", "serviceType", "after", "advertises", "browses", "invites",
                     "acceptsInvitations", "discoveryInfo", "reply"});

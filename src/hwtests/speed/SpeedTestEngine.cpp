@@ -172,6 +172,12 @@ void SpeedTestEngine::begin(size_t index) {
     request.destination = downloadPath(index);
     request.expectedBytes = neededBytes(site.kSiteFileSize);
     request.maxBytes = kMaxSiteBytes;
+    // Private from the start: the folder, and the partial file the transport fills in place.
+    os::file::createDirectories(request.destination.parent_path());
+    os::file::makePrivate(request.destination.parent_path());
+    std::filesystem::path partial = request.destination;
+    partial += ".part";
+    os::file::createEmpty(partial);
     auto onProgress = [weak, index, attempt](int64_t received, int64_t expected) {
         auto self = weak.lock();
         if (!self || attempt != self->attempt_) return;
@@ -186,6 +192,8 @@ void SpeedTestEngine::begin(size_t index) {
         const auto size = std::filesystem::file_size(path, ec);
         const int64_t received = ec ? 0 : static_cast<int64_t>(size);
         std::filesystem::remove(path, ec);  // nothing reads the file: it is only timed
+        std::filesystem::path partial = path;
+        std::filesystem::remove(partial += ".part", ec);
         auto self = weak.lock();
         if (!self || attempt != self->attempt_) return;
         if (!r.transportSucceeded()) {

@@ -1,8 +1,11 @@
 #include "hw/Profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "DeviceFixture.h"
 #include "hw/AudioRoute.h"
@@ -282,6 +285,42 @@ TEST_F(ProfileLoading, NamesAndFilesAreChecked) {
     std::ofstream(bad, std::ios::trunc) << shippedProfile("iphone-8").dump();
     device().loadFile(bad);
     EXPECT_EQ(device().profileName(), "phone");
+}
+
+// A profile file is read only when it is a regular file of a profile's size: a device or a pipe
+// is never read or waited on, a larger file never held whole.
+TEST_F(ProfileLoading, OnlyARegularFileOfAProfilesSizeIsRead) {
+    loadDevice("iphone-8");
+    const auto pipe = env.root() / "pipe.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // A shipped profile padded past the bound: valid JSON, refused by its size alone.
+    std::string padded = shippedProfile("iphone-15-pro").dump();
+    padded.insert(1, hw::kMaxProfileBytes + 1 - padded.size(), ' ');
+    const auto large = env.root() / "large.json";
+    std::ofstream(large) << padded;
+    struct Case {
+        std::filesystem::path file;
+        const char* why;
+    } cases[] = {
+        {"/dev/null", "is not a regular file"},
+        {pipe, "is not a regular file"},
+        {large, "is larger than 1048576 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            device().loadFile(c.file);
+            FAIL() << "read";
+        } catch (const hw::ProfileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(device().profileName(), "iphone-8");
+    // One byte less is read.
+    padded.erase(1, 1);
+    std::ofstream(large, std::ios::trunc) << padded;
+    device().loadFile(large);
+    EXPECT_EQ(device().profileName(), "large");
 }
 
 TEST_F(ProfileLoading, ADeeplyNestedProfileFileIsRefusedAsMalformed) {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <string>
 
 #include "DeviceFixture.h"
 #include "hw/Device.h"
@@ -113,6 +114,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "bluetooth.peripherals[0].rssi", "between"},
         BadSection{"peers not a list", [](os::Value& j) { j["peers"] = os::Value::object(); },
                    "peers", "list"},
+        BadSection{"more phones than a room holds",
+                   [](os::Value& j) {
+                       j["peers"] = os::Value::array();
+                       for (size_t i = 0; i <= hw::kMaxNearbyPeers; ++i)
+                           j["peers"].push_back(
+                               {{"displayName", "P" + std::to_string(i)}, {"serviceType", "s"}});
+                   },
+                   "peers", "at most 100 phones nearby, not 101"},
         BadSection{"peer without type",
                    [](os::Value& j) {
                        j["peers"] = {{{"displayName", "P"}}};

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <string>
 
 #include "DeviceFixture.h"
 #include "hw/Device.h"
+#include "hw/Profile.h"
 #include "os/Queue.h"
 #include "os/RunLoop.h"
 
@@ -268,6 +270,35 @@ TEST_F(PeersTest, ProfilePhoneNearbyIsFoundAnswersAndInvites) {
     run(1);
     EXPECT_TRUE(radios::NearbyPeers::current().inRange().empty());
     EXPECT_EQ(a->read(&Phone::lost), std::vector<std::string>{"Kiosk iPhone"});
+}
+
+}  // namespace
+
+namespace {
+
+// A room as full as a profile may make it: every phone advertises, browses, invites what it finds
+// and answers. The device finds each phone and each invites it once; the run loop's work grows with
+// the number of phones, not with the number of pairs (a pair of phones finding each other would
+// be 100 times 99 more discoveries and invitations).
+TEST_F(PeersTest, AFullRoomCostsWorkInProportionToItsPhones) {
+    os::Value json = device().profile().json;
+    json["peers"] = os::Value::array();
+    for (size_t i = 0; i < hw::kMaxNearbyPeers; ++i) {
+        json["peers"].push_back({{"displayName", "Phone " + std::to_string(i)},
+                                 {"serviceType", "kestrelvale"},
+                                 {"after", 1 + static_cast<double>(i % 10) / 10},
+                                 {"invites", true},
+                                 {"reply", "hello"}});
+    }
+    device().loadProfile(json);
+    const uint64_t before = os::RunLoop::main().entriesRun();
+    auto a = phone("Device");
+    run(40);
+    EXPECT_EQ(a->read(&Phone::found).size(), hw::kMaxNearbyPeers);
+    EXPECT_EQ(a->read(&Phone::invitations).size(), hw::kMaxNearbyPeers);
+    EXPECT_EQ(a->read(&Phone::received).size(), hw::kMaxNearbyPeers);
+    const uint64_t work = os::RunLoop::main().entriesRun() - before;
+    EXPECT_LE(work, 50 * hw::kMaxNearbyPeers) << work << " entries run";
 }
 
 }  // namespace

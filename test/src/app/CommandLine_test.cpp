@@ -17,6 +17,7 @@
 
 #include "TestEnvironment.h"
 #include "core/CustomUtil.h"
+#include "hw/Profile.h"
 #include "os/Bundle.h"
 #include "os/Sandbox.h"
 #include "os/Value.h"
@@ -374,6 +375,78 @@ TEST_F(CommandLineCheckTest, ChecksFindBadFilesBeforeAnythingIsWritten) {
         EXPECT_TRUE(mentions(error->message, c.error)) << error->message;
         EXPECT_FALSE(fs::exists(env.root() / "data"));
         EXPECT_FALSE(fs::exists(env.root() / "no-such"));
+    }
+}
+
+// The files the options name are read only when they are regular files of a sane size: a pipe
+// or a device is never read or waited on, a larger file never held whole.
+TEST_F(CommandLineCheckTest, OptionFilesAreReadOnlyWhenRegularAndSmall) {
+    const fs::path pipe = env.root() / "pipe.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Valid JSON padded with blanks to `bytes`.
+    const auto padded = [&](const std::string& name, std::string json, size_t bytes) {
+        json.insert(1, bytes - json.size(), ' ');
+        return write(name, json).string();
+    };
+    const std::string profile =
+        *os::file::read(os::Sandbox::shared().resourceDir() / "devices" / "ipad-air-wifi.json");
+    const std::string account = R"({"email":"a@example.com","password":"pw-123456"})";
+    struct Case {
+        const char* name;
+        std::function<void(CommandLine::Options&)> change;
+        std::optional<ExitStatus> status;  // nullopt: taken
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a device as the configuration", [](auto& o) { o.config = "/dev/null"; },
+         ExitStatus::MissingConfig, "/dev/null is not a regular file"},
+        {"a pipe as the configuration", [&](auto& o) { o.config = pipe.string(); },
+         ExitStatus::MissingConfig, "pipe.json is not a regular file"},
+        {"a configuration over 1 MB",
+         [&](auto& o) { o.config = padded("config.json", "{}", (1 << 20) + 1); },
+         ExitStatus::MissingConfig, "config.json is larger than 1 MB"},
+        {"a configuration of 1 MB",
+         [&](auto& o) { o.config = padded("config.json", "{}", 1 << 20); }, std::nullopt, ""},
+        {"a device as the profile", [](auto& o) { o.device = "/dev/null"; }, ExitStatus::BadDevice,
+         "/dev/null is not a regular file"},
+        {"a pipe as the profile", [&](auto& o) { o.device = pipe.string(); }, ExitStatus::BadDevice,
+         "pipe.json is not a regular file"},
+        {"a profile over 1 MB",
+         [&](auto& o) { o.device = padded("phone.json", profile, hw::kMaxProfileBytes + 1); },
+         ExitStatus::BadDevice, "phone.json is larger than 1 MB"},
+        {"a device as the account",
+         [](auto& o) {
+             o.professional = true;
+             o.account = "/dev/null";
+         },
+         ExitStatus::BadAccount, "/dev/null is not a regular file"},
+        {"an account over 64 KB",
+         [&](auto& o) {
+             o.professional = true;
+             o.account = padded("account.json", account, (64 << 10) + 1);
+         },
+         ExitStatus::BadAccount, "account.json is larger than 64 KB"},
+        {"an account of 64 KB",
+         [&](auto& o) {
+             o.professional = true;
+             o.account = padded("account.json", account, 64 << 10);
+         },
+         std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandLine::Options o = options();
+        c.change(o);
+        const auto checked = CommandLine::check(o);
+        const auto* error = std::get_if<CommandLine::Error>(&checked);
+        if (!c.status) {
+            EXPECT_FALSE(error) << error->message;
+            continue;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->status, *c.status) << error->message;
+        EXPECT_TRUE(mentions(error->message, c.error)) << error->message;
+        EXPECT_FALSE(fs::exists(env.root() / "data"));
     }
 }
 

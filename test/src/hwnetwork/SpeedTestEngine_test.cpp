@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,40 @@ TEST(SpeedTestEngineConfig, SitesAndSpeedTexts) {
     EXPECT_EQ(SpeedTestEngine::speedText(1024), "1024.00 KB/s");
     EXPECT_EQ(SpeedTestEngine::speedText(1024.5), "1.00 MB/s");
     EXPECT_TRUE(SpeedTestEngine::sitesFromConfig(os::Value("x")).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// What a run writes is private while it is written: its folder and the partial download, as the
+// server sees them mid-transfer (an older run's open folder included).
+TEST_F(SpeedTestEngineTest, TheDownloadFolderAndFileArePrivateWhileWritten) {
+    namespace fs = std::filesystem;
+    const fs::path folder = os::Sandbox::shared().documents() / "SpeedTest";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    std::mutex mutex;
+    std::vector<std::string> seen;  // on the server's thread, read after the run
+    server.route("GET", "/file", [&](const LoopbackServer::Request&) {
+        std::lock_guard lock(mutex);
+        const auto open = fs::perms::group_all | fs::perms::others_all;
+        std::error_code ec;
+        seen.push_back((fs::status(folder, ec).permissions() & open) == fs::perms::none
+                           ? "folder private"
+                           : "folder open");
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            const bool shut = (entry.status().permissions() & open) == fs::perms::none;
+            seen.push_back(entry.path().filename().string() + (shut ? " private" : " open"));
+        }
+        return LoopbackServer::Reply::throttled(std::string(kEngineFileBytes, 'x'), 4096 * 1024);
+    });
+    auto engine = run({"/file"}, kEngineFileBytes);
+    EXPECT_EQ(engine->sites().at(0).kSiteDownloadStatus, SiteDownloadStatusFinished);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seen, (std::vector<std::string>{"folder private", "site-0.download.part private"}));
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 }  // namespace

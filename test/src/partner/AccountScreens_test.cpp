@@ -239,7 +239,8 @@ TEST_F(AccountScreensTest, SignInRefusedAsNotVerifiedGoesOnToTheValidation) {
 }
 
 TEST_F(AccountScreensTest, ReturnOnThePasswordFieldSignsInAndHoldsTheFieldUntilTheReply) {
-    setReply("/app/phone/app_login", R"({"result":0,"token":"t-5","member_account":"a@b.co"})");
+    setReply("/app/phone/app_login",
+             R"({"result":0,"token":"t-5","member_id":12,"member_account":"a@b.co"})");
     std::vector<bool> reports;
     CustomUtil::showTarnLogin_withCompletionBlock(root, [&](bool ok) { reports.push_back(ok); });
     auto login = waitForScreen<TarnLoginViewController>();

@@ -13,9 +13,11 @@
 #include "PartnerTest.h"
 #include "core/CustomUtil.h"
 #include "os/Locale.h"
+#include "os/Sandbox.h"
 #include "os/SystemLog.h"
 #include "os/UserDefaults.h"
 #include "partner/PartnerToken.h"
+#include "server/MCLogSender.h"
 #include "services/AppleSignIn.h"
 #include "services/FacebookLogin.h"
 #include "services/GoogleSignIn.h"
@@ -133,6 +135,48 @@ TEST_F(AccountTest, EmailSignInSendsTheBodyAndStoresTheRecord) {
     }
 }
 
+// Keeps the batches a log sender hands over for upload.
+class KeepingLogDelegate : public MCLogSenderDelegate {
+  public:
+    void mcLogSender_callAPIWithParam_method(MCLogSender&, const os::Value& batch,
+                                             const ReplyMethod&) override {
+        batches.push_back(batch);
+    }
+    std::vector<os::Value> batches;
+};
+
+// A reply that repeats the password the app sent, or its token, in free text, where no field name
+// marks them: no log line, console capture or log upload shows either.
+TEST_F(AccountTest, APasswordOrTokenEchoedInFreeTextReachesNoLogOrUpload) {
+    settings().setIsMonitoringServer(true);
+    auto sender = MCLogSender::create();
+    auto delegate = std::make_shared<KeepingLogDelegate>();
+    sender->setDelegate(delegate);
+    settings().setLogSenderLink(sender);
+    replies["/app/phone/app_login"] =
+        R"({"result":0,"token":"tok-77aa","member_id":42,)"
+        R"("msg":"password pw-\"9f8e7d accepted; your token is tok-77aa","note":"pw-%229f8e7d"})";
+    os::SystemLog::shared().startCapture();
+    Blocks blocks;
+    signIn(blocks, "kai@example.com", "pw-\"9f8e7d");
+    waitFor(blocks, "success");
+    sender->checkLogs();
+    std::vector<std::string> outputs = os::SystemLog::shared().stopCapture();
+    for (const auto& m : settings().customMessages()) outputs.push_back(m);
+    const auto workLog = os::file::read(settings().workLogPath());
+    ASSERT_TRUE(workLog);
+    outputs.push_back(*workLog);
+    ASSERT_FALSE(delegate->batches.empty());
+    for (const auto& batch : delegate->batches) outputs.push_back(batch.dump());
+    // The reply itself was logged, its secrets replaced.
+    EXPECT_NE(workLog->find("accepted; your token is <redacted>"), std::string::npos) << *workLog;
+    for (const auto& output : outputs) {
+        for (const char* secret : {"9f8e7d", "tok-77aa"})
+            EXPECT_EQ(output.find(secret), std::string::npos) << secret << " in " << output;
+    }
+    settings().setLogSenderLink(nullptr);
+}
+
 TEST_F(AccountTest, SignInRepliesTable) {
     struct Case {
         const char* reply;
@@ -148,31 +192,64 @@ TEST_F(AccountTest, SignInRepliesTable) {
          {"setup", "finish"},
          "The service is busy. Please try again later.",
          false},
-        {R"({"result":"0","token":"t"})", {"setup", "finish"}, nullptr, false},  // text: no match
+        {R"({"result":"0","token":"t","member_id":1})",
+         {"setup", "finish"},
+         nullptr,
+         false},  // text: no match
         {R"({"result":7})", {"setup", "finish"}, nullptr, false},
-        {R"({"result":0.5,"token":"t"})", {"setup", "finish"}, nullptr, false},  // not a whole 0
-        {R"({"result":0,"token":"tok-2"})", {"setup", "finish", "success"}, nullptr, true},
-        {R"({"result":0.0,"token":"tok-3"})", {"setup", "finish", "success"}, nullptr, true},
+        {R"({"result":0.5,"token":"t","member_id":1})",
+         {"setup", "finish"},
+         nullptr,
+         false},  // not a whole 0
+        {R"({"result":0,"token":"tok-2","member_id":2})",
+         {"setup", "finish", "success"},
+         nullptr,
+         true},
+        {R"({"result":0.0,"token":"tok-3","member_id":"M-3"})",
+         {"setup", "finish", "success"},
+         nullptr,
+         true},
         // A success whose record cannot be kept as it is: a failure, nothing stored.
-        {R"({"result":0,"token":{"a":"b"}})", {"setup", "finish"}, "Sign-in failed", false},
-        {R"({"result":0,"token":""})", {"setup", "finish"}, "Sign-in failed", false},
+        {R"({"result":0,"token":{"a":"b"},"member_id":1})",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false},
+        {R"({"result":0,"token":"","member_id":1})", {"setup", "finish"}, "Sign-in failed", false},
         {R"({"result":0,"token":"t","member_id":[1]})",
          {"setup", "finish"},
          "Sign-in failed",
          false},
-        {R"({"result":0,"token":"t","member_account":7})",
+        {R"({"result":0,"token":"t","member_id":1,"member_account":7})",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false},
+        // Without a token or a member it names, a success is no sign-in.
+        {R"({"result":0})", {"setup", "finish"}, "Sign-in failed", false},
+        {R"({"result":0,"member_id":5})", {"setup", "finish"}, "Sign-in failed", false},
+        {R"({"result":0,"token":"t"})", {"setup", "finish"}, "Sign-in failed", false},
+        {R"({"result":0,"token":"t","member_id":-1})",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false},
+        {R"({"result":0,"token":"t","member_id":0})", {"setup", "finish"}, "Sign-in failed", false},
+        {R"({"result":0,"token":"t","member_id":"-1"})",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false},
+        {R"({"result":0,"token":"t","member_id":""})",
          {"setup", "finish"},
          "Sign-in failed",
          false},
     };
     const std::string hugeToken =
-        R"({"result":0,"token":")" + std::string(2 * 1024 * 1024, 't') + R"("})";
+        R"({"result":0,"member_id":1,"token":")" + std::string(2 * 1024 * 1024, 't') + R"("})";
     std::vector<Case> all(std::begin(cases), std::end(cases));
     all.push_back({hugeToken.c_str(), {"setup", "finish"}, "Sign-in failed", false});
     os::Locale::current().setPreferredLanguages({"en-US"});
     for (const auto& c : all) {
         SCOPED_TRACE(std::string(c.reply).substr(0, 80));
         PartnerToken::remove();
+        os::UserDefaults::standard().removeObjectForKey(kUserDefaultTarnexMemberLoginStatus);
         os::UserDefaults::standard().setString(kUserDefaultTarnexMemberID, "old");
         replies["/app/phone/app_login"] = c.reply;
         Blocks blocks;
@@ -188,9 +265,12 @@ TEST_F(AccountTest, SignInRepliesTable) {
             tester.settle(5);
         }
         EXPECT_EQ(PartnerToken::get().has_value(), c.stored);
-        // A success without "member_id" removes the kept one; a refusal leaves it.
-        EXPECT_EQ(os::UserDefaults::standard().objectForKey(kUserDefaultTarnexMemberID).is_null(),
+        // The member gate opens only with a stored record; a refusal leaves the kept member.
+        EXPECT_EQ(os::UserDefaults::standard().boolForKey(kUserDefaultTarnexMemberLoginStatus),
                   c.stored);
+        EXPECT_EQ(os::stringValue(os::UserDefaults::standard().objectForKey(
+                      kUserDefaultTarnexMemberID)) == "old",
+                  !c.stored);
     }
 }
 
@@ -287,7 +367,7 @@ TEST_F(AccountTest, TwoOverlappingOperationsEachGetTheirOwnReply) {
     server.route("POST", "/app/phone/app_login", [](const LoopbackServer::Request& r) {
         const bool first = os::parseJSON(r.body)["email"] == "first@example.com";
         return LoopbackServer::Reply::with(
-            200, first ? R"({"result":-1})" : R"({"result":0,"token":"tok-second"})");
+            200, first ? R"({"result":-1})" : R"({"result":0,"token":"tok-second","member_id":3})");
     });
     Blocks first, second;
     signIn(first, "first@example.com");
