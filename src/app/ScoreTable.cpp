@@ -143,7 +143,6 @@ std::optional<ScoreTable::CatalogueTest> ScoreTable::catalogueTest(const std::st
     statement.finalize();
     const auto professional = CustomSetting::allProfessionalTests();
     for (CheckType id : CustomSetting::allAvailableTests()) {
-        if (id == CheckTypeSpec) continue;
         const std::string name = TestUtil::getTestName(id);
         if (std::to_string(id) != nameOrId && lowered(name) != wanted) continue;
         return CatalogueTest{id, name, listed(offered, id), listed(professional, id)};
