@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "../framework/FrameworkTest.h"
@@ -161,6 +162,13 @@ TEST_F(ConnectionScreenTest, ADeadRadioNeverPassesItsOwnTest) {
         runFor(1);
         ASSERT_EQ(flow->reports.size(), 1u);
         EXPECT_EQ(flow->reports.back().score, CheckScorePassed);
+        // The healthy radio's address is stored: the public one over mobile data.
+        if (c.healthy == CheckTypeCellular) {
+            EXPECT_EQ(phoneInfo("CELLULAR_IP"), "203.0.113.7");
+        } else {
+            EXPECT_TRUE(std::regex_match(phoneInfo("WIFI_IP"), std::regex(R"(\d+\.\d+\.\d+\.\d+)")))
+                << phoneInfo("WIFI_IP");
+        }
     }
 }
 

@@ -21,6 +21,7 @@
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Value.h"
+#include "server/ServerLinks.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ class FrequencyTest : public HwTestsTest {
         HwTestsTest::SetUp();
         net::Transport::setShared(transport);
         CustomSetting::sharedInstance().setApiServerURL(kAPI);
+        // As the app links them at launch: exam logs go out through the request layer.
+        CustomSetting::sharedInstance().setServerLink(std::make_shared<CustomAPIServerLink>());
         audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
     }
     std::shared_ptr<FrequencyTestViewController> open(CheckType type) {
