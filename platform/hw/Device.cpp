@@ -227,6 +227,12 @@ std::string Device::systemVersion() const {
     return systemVersion_;
 }
 
+std::string Device::operatingSystemVersionString() const {
+    std::lock_guard lock(mutex_);
+    if (profile_.systemBuild.empty()) return "Version " + systemVersion_;
+    return "Version " + systemVersion_ + " (Build " + profile_.systemBuild + ")";
+}
+
 void Device::setSystemVersion(const std::string& version) {
     std::lock_guard lock(mutex_);
     systemVersion_ = version;

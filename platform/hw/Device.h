@@ -70,6 +70,8 @@ class Device {
     std::string systemName() const;
     std::string systemVersion() const;
     void setSystemVersion(const std::string& version);
+    // The process's text of the system: "Version 17.5.1 (Build 21F90)".
+    std::string operatingSystemVersionString() const;
     Idiom userInterfaceIdiom() const;
     InterfaceStyle interfaceStyle() const;
     std::string identifier() const;  // the stable device identifier

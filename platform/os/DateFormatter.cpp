@@ -1,9 +1,16 @@
 #include "os/DateFormatter.h"
 
+#include <unicode/datefmt.h>
 #include <unicode/locid.h>
+#include <unicode/measfmt.h>
+#include <unicode/measunit.h>
+#include <unicode/measure.h>
 #include <unicode/smpdtfmt.h>
 
+#include <array>
+#include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "os/IcuTime.h"
 #include "os/Locale.h"
@@ -39,6 +46,71 @@ struct DateFormatter::Impl {
         return format.get();
     }
 };
+
+namespace {
+
+icu::DateFormat::EStyle icuStyle(DateFormatter::Style style) {
+    switch (style) {
+        case DateFormatter::Style::Short:
+            return icu::DateFormat::kShort;
+        case DateFormatter::Style::Medium:
+            return icu::DateFormat::kMedium;
+        case DateFormatter::Style::Long:
+            return icu::DateFormat::kLong;
+        case DateFormatter::Style::Full:
+            return icu::DateFormat::kFull;
+        case DateFormatter::Style::None:
+            break;
+    }
+    return icu::DateFormat::kNone;
+}
+
+std::string localeOr(const std::string& locale) {
+    return locale.empty() ? Locale::current().identifier() : locale;
+}
+
+}  // namespace
+
+std::string DateFormatter::patternForStyles(Style date, Style time, const std::string& locale) {
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icuStyle(date), icuStyle(time), icu::Locale(localeOr(locale).c_str())));
+    auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
+    if (!simple) return {};
+    icu::UnicodeString pattern;
+    simple->toPattern(pattern);
+    std::string out;
+    pattern.toUTF8String(out);
+    return out;
+}
+
+std::string DateFormatter::abbreviatedDuration(double seconds, const std::string& locale) {
+    auto whole = static_cast<int64_t>(std::isfinite(seconds) && seconds > 0 ? seconds : 0);
+    const std::array<int64_t, 4> parts = {whole / 86400, whole / 3600 % 24, whole / 60 % 60,
+                                          whole % 60};
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::MeasureFormat format(icu::Locale(localeOr(locale).c_str()), UMEASFMT_WIDTH_NARROW,
+                                    status);
+    if (U_FAILURE(status)) return {};
+    std::vector<icu::Measure> measures;
+    measures.reserve(parts.size());
+    icu::MeasureUnit* (*const units[])(UErrorCode&) = {
+        &icu::MeasureUnit::createDay, &icu::MeasureUnit::createHour,
+        &icu::MeasureUnit::createMinute, &icu::MeasureUnit::createSecond};
+    size_t first = 0;
+    while (first + 1 < parts.size() && parts[first] == 0) ++first;
+    for (size_t i = first; i < parts.size(); ++i)
+        measures.emplace_back(icu::Formattable(static_cast<int32_t>(parts[i])), units[i](status),
+                              status);
+    if (U_FAILURE(status)) return {};
+    icu::UnicodeString text;
+    icu::FieldPosition position;
+    format.formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), text, position,
+                          status);
+    if (U_FAILURE(status)) return {};
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
 
 DateFormatter::DateFormatter(std::string dateFormat)
     : pattern_(std::move(dateFormat)), impl_(std::make_unique<Impl>()) {}

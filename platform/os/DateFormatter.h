@@ -11,6 +11,15 @@ namespace os {
 
 class DateFormatter {
   public:
+    enum class Style { None, Short, Medium, Long, Full };
+
+    // The locale's own pattern for a date and a time of these styles (empty locale: the device's
+    // current one), to hand to a formatter.
+    static std::string patternForStyles(Style date, Style time, const std::string& locale = {});
+    // A time span in the locale's abbreviated units of days, hours, minutes and seconds
+    // ("2d 3h 0m 1s" in English), from the largest unit that is not zero.
+    static std::string abbreviatedDuration(double seconds, const std::string& locale = {});
+
     explicit DateFormatter(std::string dateFormat = {});
     ~DateFormatter();
     DateFormatter(DateFormatter&&) noexcept;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <random>
+#include <string>
 
 namespace os {
 
@@ -20,6 +21,8 @@ class Random {
     double uniformDouble();
     // A uniform 32-bit unsigned number.
     std::uint32_t next32();
+    // A new random (version 4) UUID in its 36-character upper-case form.
+    std::string uuidString();
 
   private:
     std::mutex mutex_;

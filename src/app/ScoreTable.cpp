@@ -131,7 +131,6 @@ std::optional<ScoreTable::CatalogueTest> ScoreTable::catalogueTest(const std::st
     for (const auto& test : CustomSetting::supportedTestScores()) offered.push_back(test.type);
     const auto professional = CustomSetting::allProfessionalTests();
     for (CheckType id : CustomSetting::allAvailableTests()) {
-        if (id == CheckTypeSpec) continue;
         const std::string name = TestUtil::getTestName(id);
         if (std::to_string(id) != nameOrId && lowered(name) != wanted) continue;
         return CatalogueTest{id, name, listed(offered, id), listed(professional, id)};

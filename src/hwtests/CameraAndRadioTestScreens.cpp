@@ -27,6 +27,7 @@ void registerCameraAndRadioTestScreens() {
                          plainInitScreen<FlashlightProTestViewController>());
     hooks.registerScreen({CheckTypeNFC}, OneTapStage::embedded(false),
                          plainInitScreen<NFCTestViewController>());
-    hooks.registerScreen({CheckTypeNFCPro}, OneTapStage::embedded(false),
+    // Like the other professional tests, the professional NFC test opens over the window.
+    hooks.registerScreen({CheckTypeNFCPro}, OneTapStage::fullScreen(),
                          plainInitScreen<NFCProTestViewController>());
 }

@@ -99,4 +99,16 @@ std::string cutText(const ui::Label& label) {
     return ::testing::AssertionSuccess();
 }
 
+std::string unseenReason(const ui::Tester& tester, const ui::View& view) {
+    const ::testing::AssertionResult seen = seenWhole(tester, view, "the view");
+    return seen ? std::string() : std::string(seen.message());
+}
+
+std::string unseenTextReason(const ui::Tester& tester, const std::string& text) {
+    const auto view = tester.findByText(text);
+    if (!view) return "nothing on screen shows \"" + text + "\"";
+    const std::string why = unseenReason(tester, *view);
+    return why.empty() ? why : "\"" + text + "\": " + why;
+}
+
 }  // namespace kvtest

@@ -15,4 +15,9 @@ namespace kvtest {
 ::testing::AssertionResult seenWhole(const ui::Tester& tester, const ui::View& view,
                                      const std::string& what);
 
+// The same as a text: why a person would not see all of `view`; empty when they would.
+std::string unseenReason(const ui::Tester& tester, const ui::View& view);
+// The same for the visible view showing `text` (exactly); says so when there is none.
+std::string unseenTextReason(const ui::Tester& tester, const std::string& text);
+
 }  // namespace kvtest

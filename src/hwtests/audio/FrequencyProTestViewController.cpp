@@ -9,6 +9,7 @@
 #include "framework/CheckOperator.h"
 #include "os/Format.h"
 #include "os/Queue.h"
+#include "os/Sandbox.h"
 #include "os/SystemLog.h"
 #include "shell/MCChart2DData.h"
 #include "shell/MCChart2DView.h"
@@ -194,7 +195,10 @@ void FrequencyProTestViewController::nextStage() {
     if (stage_ == 0) {
         if (!CustomUtil::isiPad()) moveResultDetailObjectsToTopWithAnimation(true);
         drawChart();
-        if (useFakeData_) CustomSetting::showInfoOnMonitor("No demo data in this build.");
+        if (useFakeData_) {
+            createFakeData();
+            return;
+        }
         if (checkOperator_)
             checkOperator_->run();
         else
@@ -446,6 +450,66 @@ void FrequencyProTestViewController::drawChart() {
     }
     view()->addSubview(chartView_);
     chartView_->draw();
+}
+
+void FrequencyProTestViewController::createFakeData() {
+    std::optional<std::string> text;
+    if (const auto path = os::Sandbox::shared().resourcePath("test_data_sound_pro.json"))
+        text = os::file::read(*path);
+    const os::Value data = text ? os::parseJSON(*text) : os::Value();
+    if (!data.is_object()) {
+        CustomSetting::showInfoOnMonitorWithType_info(5, "The demo data could not be read.");
+        testFailedDirectly();
+        return;
+    }
+    soundRawData_ = data;
+    testScore_ = 100;
+    comment_.clear();
+    checkSoundRawData();
+}
+
+void FrequencyProTestViewController::checkSoundRawData() {
+    const os::Value scores = soundRawData_.value("FREQUENCY_SCORES", os::Value());
+    for (size_t i = 0; i < frequencyScores_.size(); ++i)
+        frequencyScores_[i] = scores.is_array() && i < scores.size()
+                                  ? static_cast<CheckScore>(os::intValue(scores[i]))
+                                  : CheckScore{0};
+    const os::Value frequencies = soundRawData_.value("FREQUENCIES", os::Value::array());
+    const os::Value records = soundRawData_.value("RECORDS", os::Value::array());
+    std::array<std::vector<gfx::Point>, 4> lists;
+    for (const os::Value& record : records.is_array() ? records : os::Value::array()) {
+        if (!record.is_object()) continue;
+        const int64_t channel = os::intValue(record.value("CHANNEL", os::Value(-1)));
+        if (channel != 0 && channel != 2) continue;  // the right channel is not drawn
+        const os::Value frequency = record.value("FREQUENCY", os::Value());
+        const auto at = std::find(frequencies.begin(), frequencies.end(), frequency);
+        const auto index = static_cast<size_t>(std::distance(frequencies.begin(), at));
+        if (at == frequencies.end() || index >= lists.size()) continue;
+        lists[index].push_back({os::doubleValue(record.value("VOLUME", os::Value(0))) * 100,
+                                os::doubleValue(record.value("MAIN_DECIBEL", os::Value(0)))});
+    }
+    // Played back a point every quarter of a second, as a run would draw them.
+    std::weak_ptr<FrequencyProTestViewController> weak =
+        std::static_pointer_cast<FrequencyProTestViewController>(shared_from_this());
+    double at = 0;
+    for (size_t i = 0; i < lists.size(); ++i) {
+        for (const gfx::Point& point : lists[i]) {
+            os::Queue::main().after(at, [weak, i, point] {
+                auto self = weak.lock();
+                if (!self || self->hasEnded() || !self->chartView_ || i >= self->dataArray_.size())
+                    return;
+                self->chartView_->addPoints_toData({point}, self->dataArray_[i]);
+                self->plotted_[i].push_back(point);
+            });
+            at += kDemoPointInterval;
+        }
+        os::Queue::main().after(at, [weak, i] {
+            auto self = weak.lock();
+            if (!self || self->hasEnded()) return;
+            self->stage_ = static_cast<int32_t>(i) + 1;
+            self->nextStage();
+        });
+    }
 }
 
 void FrequencyProTestViewController::monitorExamSetting(const std::string& setting) {

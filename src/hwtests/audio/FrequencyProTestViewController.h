@@ -47,6 +47,10 @@ class FrequencyProTestViewController : public TestProViewController {
         CheckType basicTestID, bool soundSource) const;
     void drawChart();
     void testFailedDirectly();
+    // The console's demo run: the bundle's recorded run drawn without the operators.
+    void createFakeData();
+    void checkSoundRawData();
+    static constexpr double kDemoPointInterval = 0.25;
 
     // What the operators call back with.
     void basicCompletion(CheckScore score);

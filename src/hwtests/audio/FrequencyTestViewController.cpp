@@ -372,7 +372,9 @@ void FrequencyTestViewController::toneEnded() {
     os::Value detected = os::Value::array();
     for (float f : frequencyData_) detected.push_back(static_cast<double>(f));
     record["FREQUENCY"] = detected;
-    record["PASS_VALUE"] = passVaule_;
+    // The window that decided: a tone counts only when held within the narrow window, whatever
+    // wider one the model's rule allows.
+    record["PASS_VALUE"] = kHoldWindow;
     record["targetFrequency"] = frequencies_[static_cast<size_t>(stage_)];
     examLogData_.push_back(record);
     frequencyData_.clear();

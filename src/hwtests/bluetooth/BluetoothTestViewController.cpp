@@ -5,6 +5,7 @@
 #include "hwtests/connection/ConnectionTexts.h"
 #include "os/Format.h"
 #include "os/Queue.h"
+#include "os/Random.h"
 
 namespace {
 constexpr const char* kBluetoothPrefix = "LOCALIZE_BLUETOOTHTEST";
@@ -35,7 +36,7 @@ void BluetoothTestViewController::initString() {
 }
 
 void BluetoothTestViewController::initBluetooth() {
-    myPeerID_ = radios::PeerID::create(os::format("kv-%p", static_cast<const void*>(this)));
+    myPeerID_ = radios::PeerID::create(os::Random::shared().uuidString());
     nearbyServiceBrowser_ = radios::NearbyServiceBrowser::create(myPeerID_, kServiceType);
     nearbyServiceBrowser_->setDelegate(
         std::static_pointer_cast<radios::NearbyServiceBrowserDelegate>(selfPointer()));

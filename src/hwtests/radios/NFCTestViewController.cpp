@@ -252,7 +252,7 @@ void NFCProTestViewController::checkResult() {
     addInfoMarginAtOriginY(&y);
     addInfoAtOriginY_title_description_alignment_lines(
         &y, CustomUtil::langStr("LOCALIZE_TEST_NFC_PRO_SIZE"),
-        os::format("%ld Btyes", static_cast<long>(nfcContentBytes_)), gfx::TextAlignment::Right, 1);
+        os::format("%ld Btyes", static_cast<long>(nfcContentBytes_)), gfx::TextAlignment::Left, 1);
     addInfoMarginAtOriginY(&y);
     addInfoAtOriginY_title_alignment_lines(&y, CustomUtil::langStr("LOCALIZE_TEST_NFC_PRO_MESSAGE"),
                                            gfx::TextAlignment::Left, 0);

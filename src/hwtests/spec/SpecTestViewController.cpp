@@ -12,7 +12,6 @@
 #include "os/Clock.h"
 #include "os/DateFormatter.h"
 #include "os/Format.h"
-#include "os/Locale.h"
 #include "os/Random.h"
 #include "ui/AlertController.h"
 
@@ -179,7 +178,7 @@ void SpecTestViewController::getSpecInfo() {
     specSize_ = CustomUtil::getSpaceSize();
     specModel_ = CustomUtil::getModelName().value_or("");
     const auto& device = hw::Device::current();
-    specOs_ = device.systemVersion();
+    specOs_ = device.operatingSystemVersionString();
     specBoot_ = getBootTime();
     specWakeup_ = getWakeUpTime();
     specResoluation_.clear();
@@ -192,20 +191,13 @@ void SpecTestViewController::getSpecInfo() {
 std::string SpecTestViewController::getBootTime() const {
     const double uptime = hw::Device::current().system().systemUptime();
     if (!(uptime >= 0)) return "-";
-    os::DateFormatter formatter("MMM d, y, HH:mm:ss");
-    formatter.setLocale(os::Locale::current().identifier());
+    const os::DateFormatter formatter(os::DateFormatter::patternForStyles(
+        os::DateFormatter::Style::Medium, os::DateFormatter::Style::Medium));
     return formatter.stringFromDate(os::Clock::shared().now() - uptime);
 }
 
 std::string SpecTestViewController::getWakeUpTime() const {
-    auto seconds =
-        static_cast<long long>(std::max(0.0, hw::Device::current().system().systemUptime()));
-    const long long days = seconds / 86400, hours = seconds / 3600 % 24,
-                    minutes = seconds / 60 % 60;
-    seconds %= 60;
-    if (days > 0) return os::format("%lldd %lldh %lldm %llds", days, hours, minutes, seconds);
-    if (hours > 0) return os::format("%lldh %lldm %llds", hours, minutes, seconds);
-    return os::format("%lldm %llds", minutes, seconds);
+    return os::DateFormatter::abbreviatedDuration(hw::Device::current().system().systemUptime());
 }
 
 void SpecTestViewController::runStage(int32_t stage) {

@@ -35,6 +35,15 @@ void CellularProTestViewController::initGPS() {
 
 bool CellularProTestViewController::checkGPSEnabled() {
     if (hw::LocationManager::locationServicesEnabled()) return true;
+    // Told once the screen is up: an alert cannot come while the screen itself arrives.
+    locationOffAlertPending_ = true;
+    return false;
+}
+
+void CellularProTestViewController::viewDidAppear(bool animated) {
+    WiFiProTestViewController::viewDidAppear(animated);
+    if (!locationOffAlertPending_ || hasEnded()) return;
+    locationOffAlertPending_ = false;
     auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
         CustomUtil::langStr("LOCALIZE_GPSTEST_NOT_ENABLED_ALERT_TITLE"),
         CustomUtil::langStr("LOCALIZE_GPSTEST_NOT_ENABLED_ALERT_CONTENT"),
@@ -42,7 +51,6 @@ bool CellularProTestViewController::checkGPSEnabled() {
     alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
         CustomUtil::langStr("LOCALIZE_COMMON_OK"), ui::AlertActionStyle::Default));
     if (auto presenter = alertPresenter()) presenter->presentViewController(alert, true);
-    return false;
 }
 
 bool CellularProTestViewController::checkPermission() {

@@ -12,6 +12,7 @@ class CellularProTestViewController : public WiFiProTestViewController,
                                       public hw::LocationManagerDelegate {
   public:
     void setupView() override;
+    void viewDidAppear(bool animated) override;
     void refreshDeviceInfoWithAPI(bool withAPI) override;
 
     void initGPS();
@@ -52,5 +53,6 @@ class CellularProTestViewController : public WiFiProTestViewController,
     std::unique_ptr<hw::Geocoder> geocoder_;
     bool gpsChecked_ = false;
     bool askedPermission_ = false;
+    bool locationOffAlertPending_ = false;
     std::shared_ptr<ui::Label> carrierNameLabel_, radioTechLabel_, locationNameLabel_;
 };

@@ -401,7 +401,7 @@ void WiFiProTestViewController::siteFinished(size_t index) {
     os::Value entry = {{"NAME", site.kSiteName}, {"URL", site.kSiteURL}, {"SPEED", speed}};
     {
         std::lock_guard lock(dataAccessBarrier());
-        entry["NETWORK_NAME"] = networkName_ == "-" ? std::string() : networkName_;
+        entry["NETWORK_NAME"] = networkName_;
         addSuccessFacts(entry);
     }
     appendEntry(std::move(entry));
@@ -415,7 +415,7 @@ void WiFiProTestViewController::siteFailed(size_t index, const std::string& why)
     os::Value entry = {{"NAME", site.kSiteName}, {"URL", site.kSiteURL}, {"SPEED", "NA"}};
     {
         std::lock_guard lock(dataAccessBarrier());
-        entry["NETWORK_NAME"] = networkName_ == "-" ? std::string() : networkName_;
+        entry["NETWORK_NAME"] = networkName_;
     }
     appendEntry(std::move(entry));
 }

@@ -354,8 +354,9 @@ TEST_F(SimulatedUserTest, TheScoreTableNamesEachOutcomeAndItsReason) {
     }
 }
 
-// Single tests are found by name or id over the whole catalogue: one the model lacks is not on
-// its list and reads "not available" with the reason, never failed; a professional one is marked.
+// Single tests are found by name or id over the whole catalogue, the model quiz too: one the model
+// lacks is not on its list and reads "not available" with the reason, never failed; a
+// professional one is marked.
 TEST_F(SimulatedUserTest, SingleTestsAreFoundByNameAndAPartTheModelLacksIsNotAvailable) {
     loadDevice("ipad-air-wifi");
     os::Locale::current().setPreferredLanguages({"en"});
@@ -373,7 +374,11 @@ TEST_F(SimulatedUserTest, SingleTestsAreFoundByNameAndAPartTheModelLacksIsNotAva
     EXPECT_EQ(ScoreTable::nearestTestName("Speakr"), "Speaker");
     EXPECT_EQ(ScoreTable::nearestTestName("VIBRATON"), "Vibration");
     EXPECT_EQ(ScoreTable::nearestTestName("no such test"), std::nullopt);
-    EXPECT_FALSE(ScoreTable::catalogueTest(std::to_string(CheckTypeSpec)));
+    // The model quiz opens like any other test on the list.
+    const auto quiz = ScoreTable::catalogueTest(std::to_string(CheckTypeSpec));
+    ASSERT_TRUE(quiz);
+    EXPECT_EQ(quiz->id, CheckTypeSpec);
+    EXPECT_TRUE(quiz->offered);
     EXPECT_TRUE(ScoreTable::catalogueTest(std::to_string(CheckTypeCellularPro))->professional);
 
     // A Wi-Fi tablet has no cellular radio.

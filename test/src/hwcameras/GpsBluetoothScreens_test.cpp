@@ -2,7 +2,9 @@
 // one geocoding request at a time, the professional screen's countdown, and the Bluetooth test's
 // stages, marks and single outcome, each operated by the simulated person where a person acts.
 #include <optional>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "HwCamerasTest.h"
 #include "core/CheckTypes.h"
@@ -334,8 +336,18 @@ TEST_F(BluetoothScreenTest, ADeadRadioFails) {
     EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScoreFailed});
 }
 
+// What the other phone's browser finds.
+struct FoundPeers : radios::NearbyServiceBrowserDelegate {
+    void browser_foundPeer_withDiscoveryInfo(radios::NearbyServiceBrowser&,
+                                             const radios::PeerRef& peer,
+                                             const radios::DiscoveryInfo&) override {
+        names.push_back(peer->displayName());
+    }
+    std::vector<std::string> names;
+};
+
 // Another phone running the test: both are found during the first wait, and neither joins the
-// other's session.
+// other's session. The other phone sees this one under a random UUID, a new one for each screen.
 TEST_F(BluetoothScreenTest, APhoneNearbyIsFoundNotJoined) {
     auto screen = present("iphone-15-pro");
     ui::Tester tester(window);
@@ -346,11 +358,25 @@ TEST_F(BluetoothScreenTest, APhoneNearbyIsFoundNotJoined) {
     advertiser->startAdvertisingPeer();
     auto session = radios::PeerSession::create(other);
     auto browser = radios::NearbyServiceBrowser::create(other, "kestrelvale");
+    auto found = std::make_shared<FoundPeers>();
+    browser->setDelegate(found);
+    browser->startBrowsingForPeers();
     screen->startPressed();
     tester.wait(1.0);
     EXPECT_EQ(screen->stage(), BluetoothTestViewController::kBetweenChecks);
     EXPECT_TRUE(screen->isFinded());
     EXPECT_TRUE(session->connectedPeers().empty());
+    const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    ASSERT_EQ(found->names.size(), 1u);
+    EXPECT_TRUE(std::regex_match(found->names[0], uuid)) << found->names[0];
+    auto second = std::make_shared<BluetoothTestViewController>();
+    second->loadViewIfNeeded();
+    second->startPressed();
+    tester.wait(1.0);
+    ASSERT_EQ(found->names.size(), 2u);
+    EXPECT_TRUE(std::regex_match(found->names[1], uuid)) << found->names[1];
+    EXPECT_NE(found->names[1], found->names[0]);
+    second->closePressed();
     screen->closePressed();
     tester.wait(1.0);
     EXPECT_TRUE(flow->scores.empty());

@@ -2,10 +2,14 @@
 // bytes and lists its texts, and each test ends with one outcome whatever the session reports
 // after it.
 #include "HwCamerasTest.h"
+#include "PictureChecks.h"
 #include "core/CheckTypes.h"
+#include "flows/CheckFlowHooks.h"
 #include "hwtests/radios/NFCTestViewController.h"
 #include "hwtests/radios/NfcReport.h"
+#include "os/UserDefaults.h"
 #include "radios/Nfc.h"
+#include "ui/Label.h"
 
 namespace {
 
@@ -66,11 +70,13 @@ struct EndCase {
     const char* what;
     const char* profile;
     std::function<void(ui::Tester&)> act;
+    double failsWithin;  // seconds after the act
 };
 
 class NfcFailureTest : public HwCamerasTest, public testing::WithParamInterface<EndCase> {};
 
-// Cancelling the sheet, or a deaf reader: the test fails once, when the countdown ends.
+// Cancelling the sheet fails the test at once, long before the countdown would; a deaf reader
+// fails when the countdown ends. Either way the test fails once.
 TEST_P(NfcFailureTest, TheTestFailsOnce) {
     const EndCase& c = GetParam();
     auto screen = presentSingle(c.profile, std::make_shared<NFCTestViewController>(), CheckTypeNFC);
@@ -79,9 +85,16 @@ TEST_P(NfcFailureTest, TheTestFailsOnce) {
     tester.tapAlertAction("Yes");
     tester.wait(2.0);
     c.act(tester);
-    tester.wait(12.0);
+    if (c.failsWithin > 1) {
+        tester.wait(c.failsWithin - 1);
+        EXPECT_FALSE(screen->isFailed()) << "not before its time";
+        tester.wait(2.0);
+    } else {
+        tester.wait(c.failsWithin);
+    }
     EXPECT_TRUE(screen->isFailed());
     EXPECT_FALSE(screen->isValid());
+    tester.wait(12.0);
     tester.tap(*screen->failedCloseBtn());
     tester.wait(1.0);
     EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScoreFailed});
@@ -89,9 +102,11 @@ TEST_P(NfcFailureTest, TheTestFailsOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, NfcFailureTest,
-    testing::Values(EndCase{"Cancel", "iphone-15-pro", [](ui::Tester& t) { t.cancelNfcSheet(); }},
-                    EndCase{"DeafReader", "iphone-15-pro-water-damaged",
-                            [](ui::Tester& t) { t.holdNfcTag(); }}),
+    testing::Values(
+        EndCase{"Cancel", "iphone-15-pro", [](ui::Tester& t) { t.cancelNfcSheet(); }, 0.5},
+        // 10 s from the confirmation, one taken as the sheet opened: 8 s after this act.
+        EndCase{"DeafReader", "iphone-15-pro-water-damaged", [](ui::Tester& t) { t.holdNfcTag(); },
+                8.0}),
     [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.what); });
 
 // The professional screen counts the message's bytes and lists each record's text (an empty line
@@ -112,12 +127,53 @@ TEST_F(HwCamerasTest, TheProfessionalScreenShowsWhatItRead) {
               static_cast<int64_t>(radios::NdefMessage{records}.length()));
     ASSERT_EQ(screen->nfcMessages().size(), 2u);
     EXPECT_EQ(screen->nfcMessages()[1], "");
-    EXPECT_TRUE(tester.isShowing(std::to_string(radios::NdefMessage{records}.length()) + " Btyes"));
+    // The size stands left-aligned after its title, whole and in view.
+    const std::string size = std::to_string(radios::NdefMessage{records}.length()) + " Btyes";
+    const auto sizeLabel = std::dynamic_pointer_cast<ui::Label>(tester.findByText(size));
+    ASSERT_TRUE(sizeLabel);
+    EXPECT_EQ(sizeLabel->textAlignment(), gfx::TextAlignment::Left);
+    EXPECT_EQ(kvtest::unseenReason(tester, *sizeLabel), "");
     writeShot(tester, "nfc-pro-result.png");
     auto user = person(tester);
     follow(user, tester, 2);
     tester.wait(1.0);
     EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
+}
+
+// In a one-tap run the professional screen opens over the whole window, not in the run's panel,
+// and passes there on the tag the person holds.
+TEST_F(HwCamerasTest, TheProfessionalScreenOpensOverTheWindowInAOneTapRun) {
+    // A member already signed in.
+    struct Member : ProfessionalMemberGate {
+        bool checkMemberForProfessionalTestInViewController_alertViewCompletion(
+            const std::shared_ptr<ui::ViewController>&, std::function<void(bool)>) override {
+            return true;
+        }
+    };
+    CheckFlowHooks::shared().setMemberGate(std::make_shared<Member>());
+    auto page = showRun("iphone-15-pro", {CheckTypeNFCPro});
+    ui::Tester tester(window);
+    CustomSetting::sharedInstance().setExamMode(ExamModeProfessional);
+    page->changeExamMode(ExamModeProfessional);
+    tester.wait(1.0);
+    const auto before = ScoreTable::runCounts();
+    auto user = person(tester);
+    // They asked before not to see the professional run's notice again.
+    os::UserDefaults::standard().setBool("UserDefaultSkipProfessionalOnetapNotice", true);
+    ASSERT_TRUE(user.startOneTapRun());
+    const std::string instruction = CustomUtil::langStr("LOCALIZE_NFCTEST_REASON");
+    for (int look = 0; look < 40 && !tester.isShowing(instruction); ++look) follow(user, tester, 1);
+    const auto shown = tester.findByText(instruction);
+    ASSERT_TRUE(shown) << tester.screenText();
+    ui::View* top = shown.get();
+    while (top->superview() && top->superview() != window.get()) top = top->superview();
+    EXPECT_EQ(top->superview(), window.get());
+    EXPECT_FALSE(top->isDescendantOf(page->view().get()));
+    EXPECT_EQ(gfx::toString(top->frame()), gfx::toString(window->bounds()));
+    ASSERT_TRUE(user.followOneTapRun(400));
+    const auto rows = ScoreTable::ofProfessionalRun(before);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].outcome, ScoreTable::Outcome::Passed) << rows[0].reason;
 }
 
 // Closing during the delay before reading: no session ever begins.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "../framework/FrameworkTest.h"
@@ -91,32 +92,85 @@ TEST_F(ConnectionScreenTest, WiFiTestPassesWithAnAddress) {
     EXPECT_EQ(phoneInfo("WIFI_IP"), screen->wifiIP());
 }
 
-// A dead Wi-Fi radio: the test cannot start; a dead cellular radio fails the cellular test.
-TEST_F(ConnectionScreenTest, DeadRadiosFailTheirOwnTests) {
-    hw::Fault dead;
-    dead.dead = true;
-    device().setFault("wifi", dead);
-    runFor(0.2);
-    auto cellular = runScreen<CellularTestViewController>(CheckTypeCellular);
-    EXPECT_EQ(cellular->IP(), "203.0.113.7");  // over mobile data, which still works
-    cellular->endPressed();
-    runFor(1);
-    EXPECT_FALSE(cellular->isFailed());
-    EXPECT_EQ(phoneInfo("CELLULAR_IP"), "203.0.113.7");
-    flow->dismissViewControllerAnimated(false);
-    runFor(1);
+// A dead radio never passes its own test: START warns with what is missing and the test does not
+// start, and closing it gives no score. The other radio's test on the same phone passes.
+TEST_F(ConnectionScreenTest, ADeadRadioNeverPassesItsOwnTest) {
+    struct Case {
+        const char* radio;
+        bool wifiSwitchedOff;  // by the person, as the cellular test asks
+        CheckType dead, healthy;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"wifi", false, CheckTypeWiFi, CheckTypeCellular, "LOCALIZE_WIFITEST_WARN"},
+        {"cellular", true, CheckTypeCellular, CheckTypeWiFi,
+         "LOCALIZE_CELLULARTEST_CELLULAR_DISABLED"},
+    };
+    // The screen, and the stage at which its DONE button shows.
+    const auto open = [&](CheckType type) {
+        std::shared_ptr<ItemListTestViewController> screen;
+        int32_t last = 0;
+        if (type == CheckTypeWiFi) {
+            auto wifi = std::make_shared<WiFiTestViewController>();
+            last = wifi->stageCountForTests();
+            screen = wifi;
+        } else {
+            auto cellular = std::make_shared<CellularTestViewController>();
+            last = cellular->stageCountForTests();
+            screen = cellular;
+        }
+        screen->setTestId(type);
+        screen->setTestViewControllerDelegate(flow);
+        screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+        CustomSetting::sharedInstance().setTestingID(type);
+        flow->presentViewController(screen, true);
+        runFor(0.6);
+        return std::make_pair(screen, last);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radio);
+        loadDevice("iphone-8");
+        os::Locale::current().setPreferredLanguages({"en"});
+        makeWindow();
+        hw::Fault dead;
+        dead.dead = true;
+        device().setFault(c.radio, dead);
+        ui::Tester tester(window);
+        if (c.wifiSwitchedOff) tester.switchWiFi(false);
+        runFor(0.2);
+        auto screen = open(c.dead).first;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            ASSERT_TRUE(tester.tap(*screen->nextBtnView()));
+            runFor(0.5);
+            EXPECT_EQ(tester.alertMessage(), CustomUtil::langStr(c.warning));
+            ASSERT_TRUE(tester.tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_UNDERSTAND")));
+            runFor(0.5);
+            EXPECT_EQ(screen->stage(), ItemListTestViewController::kNotStarted);
+        }
+        screen->closePressed();
+        runFor(1);
+        EXPECT_FALSE(screen->isFailed());
+        EXPECT_TRUE(flow->reports.empty()) << "closed without a score";
 
-    device().setFault("cellular", dead);
-    runFor(0.2);
-    ASSERT_EQ(net::Reachability::shared().currentStatus(), net::NetworkStatus::NotReachable);
-    auto screen = std::make_shared<CellularTestViewController>();
-    screen->setTestId(CheckTypeCellular);
-    screen->setTestViewControllerDelegate(flow);
-    flow->presentViewController(screen, true);
-    runFor(0.6);
-    screen->startPressed();
-    runFor(1);
-    EXPECT_EQ(screen->stage(), ItemListTestViewController::kNotStarted);  // warned, not started
+        if (c.wifiSwitchedOff) tester.switchWiFi(true);
+        runFor(0.2);
+        const auto opened = open(c.healthy);
+        const auto healthy = opened.first;
+        const int32_t last = opened.second;
+        ASSERT_TRUE(tester.tap(*healthy->nextBtnView()));
+        ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return healthy->stage() == last; }, 60));
+        ASSERT_TRUE(tester.tap(*healthy->nextBtnView()));
+        runFor(1);
+        ASSERT_EQ(flow->reports.size(), 1u);
+        EXPECT_EQ(flow->reports.back().score, CheckScorePassed);
+        // The healthy radio's address is stored: the public one over mobile data.
+        if (c.healthy == CheckTypeCellular) {
+            EXPECT_EQ(phoneInfo("CELLULAR_IP"), "203.0.113.7");
+        } else {
+            EXPECT_TRUE(std::regex_match(phoneInfo("WIFI_IP"), std::regex(R"(\d+\.\d+\.\d+\.\d+)")))
+                << phoneInfo("WIFI_IP");
+        }
+    }
 }
 
 // Start pressed as soon as the screen is up: the Wi-Fi test off Wi-Fi warns and does not run;

@@ -2,13 +2,19 @@
 // maker server whose download sites serve at a set pace.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "../framework/FrameworkTest.h"
 #include "LoopbackServer.h"
+#include "PictureChecks.h"
 #include "core/TestSpec.h"
+#include "hw/Device.h"
 #include "hw/Faults.h"
+#include "hw/Location.h"
+#include "hw/Telephony.h"
 #include "hwtests/speed/CellularProTestViewController.h"
 #include "hwtests/speed/WiFiProTestViewController.h"
 #include "net/Reachability.h"
@@ -136,6 +142,47 @@ class SpeedScreenTest : public FrameworkTest {
         for (const auto& r : server.requests())
             if (r.path == "/api/kvp_device/log/upload") out.push_back(os::parseJSON(r.body));
         return out;
+    }
+
+    // The configuration reply: the server's facts (a null one left out) and `sites` as
+    // {name, path} on this server.
+    void serveConfig(const std::vector<std::pair<std::string, std::string>>& sites,
+                     const char* provider = "Loopback Net") {
+        os::Value list = os::Value::array();
+        for (const auto& [name, path] : sites)
+            list.push_back({{"NAME", name}, {"URL", server.url(path)}, {"SIZE", kScreenFileBytes}});
+        os::Value config = {{"IP", "203.0.113.9"}, {"SPEED_CONFIG", list}};
+        if (provider) config["NETWORK_NAME"] = provider;
+        server.route("GET", "/api/kvp_checkup/netspeed_cfg",
+                     LoopbackServer::Reply::with(200, config.dump()));
+    }
+
+    // A site that fails its first `failures` requests, then serves at 400 KB/s.
+    void serveFlaky(const std::string& path, int failures) {
+        auto served = std::make_shared<std::atomic<int>>(0);
+        server.route("GET", path, [served, failures](const LoopbackServer::Request&) {
+            if ((*served)++ < failures)
+                return LoopbackServer::Reply::with(500, "busy", "text/plain");
+            return LoopbackServer::Reply::throttled(std::string(kScreenFileBytes, 'f'), 400 * 1024);
+        });
+    }
+
+    // Waits until a download run has ended and its buttons show.
+    void waitForRunEnd(const std::shared_ptr<WiFiProTestViewController>& screen) {
+        ui::Tester tester(window);
+        ASSERT_TRUE(os::RunLoop::main().runUntil(
+            [&] {
+                return screen->isMainObjectsInitialized() && !screen->engine().isDownloading() &&
+                       tester.isVisible(*screen->bottomButton2());
+            },
+            300));
+    }
+
+    size_t configRequests() const {
+        size_t n = 0;
+        for (const auto& r : server.requests())
+            if (r.path == "/api/kvp_checkup/netspeed_cfg") ++n;
+        return n;
     }
 
     LoopbackServer server;
@@ -393,6 +440,166 @@ TEST_F(SpeedScreenTest, APersonAskedForMobileDataSwitchesWiFiOff) {
     }
 }
 
+// The cellular test's device page and exam log: a success carries the carrier, the codes, the
+// radio without its prefix and the place (empty while none is known); a failure only the four
+// common keys; a provider the reply lacks is "-" on the page and in every entry.
+TEST_F(SpeedScreenTest, CellularEntriesCarryTheCarrierRadioAndPlace) {
+    struct Case {
+        const char* what;
+        const char* provider;  // null: the reply has none
+        bool placeFound;
+        const char* place;   // the location row at the end
+        const char* logged;  // the entries' LOCATION
+        const char* gps;
+    };
+    const Case cases[] = {
+        {"a place and a provider", "Loopback Net", true, "Hsinchu", "Hsinchu",
+         "24.800000,120.970000"},
+        {"no place, no provider", nullptr, false, "-", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadPhone(nullptr);
+        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+        device().telephony().setCarrier(hw::Carrier{"Kestrel Mobile", "466", "92", "tw"});
+        // Reported as CTRadioAccessTechnologyLTE.
+        device().telephony().setRadio(std::string("LTE"));
+        auto& location = device().location();
+        location.setServicesEnabled(true);
+        location.setAuthorizationStatus(hw::AuthorizationStatus::AuthorizedWhenInUse);
+        hw::Placemark place;
+        place.coordinate = {24.8, 120.97};
+        place.locality = "Hsinchu";
+        location.setPlacemarks({place});
+        location.setGeocoderFails(!c.placeFound);
+        server.route("GET", "/gone.bin", LoopbackServer::Reply::with(404, "gone", "text/plain"));
+        serveConfig({{"Fast", "/fast.bin"}, {"Gone", "/gone.bin"}}, c.provider);
+        const size_t postsBefore = examLogsPosted().size();
+        auto screen = open<CellularProTestViewController>(CheckTypeCellularPro);
+        hw::Location fix;
+        fix.coordinate = {24.8, 120.97};
+        fix.horizontalAccuracy = 5;
+        location.arriveAt(fix);
+        waitForRunEnd(screen);
+        EXPECT_EQ(screen->carrierNameLabel()->text(), "Kestrel Mobile");
+        EXPECT_EQ(screen->radioTechLabel()->text(), "LTE");
+        EXPECT_EQ(screen->locationNameLabel()->text(), c.place);
+        EXPECT_EQ(screen->providerLabel()->text(), c.provider ? c.provider : "-");
+        screen->closePressed();
+        runFor(1);
+        const auto logs = examLogsPosted();
+        ASSERT_EQ(logs.size(), postsBefore + 1);
+        const os::Value& log = logs.back();
+        EXPECT_EQ(log["EXAM"], "speedcell");
+        ASSERT_EQ(log["DATA"].size(), 2u);
+        const os::Value& fast = log["DATA"][0];
+        std::set<std::string> keys;
+        for (const auto& [key, value] : fast.items()) keys.insert(key);
+        EXPECT_EQ(keys, (std::set<std::string>{"NAME", "URL", "SPEED", "NETWORK_NAME", "MCCMNC",
+                                               "CARRIER", "NETWORK_TYPE", "LOCATION", "GPS"}));
+        EXPECT_EQ(fast["NAME"], "Fast");
+        EXPECT_EQ(fast["URL"], server.url("/fast.bin"));
+        EXPECT_TRUE(fast["SPEED"].is_number());
+        EXPECT_EQ(fast["NETWORK_NAME"], c.provider ? c.provider : "-");
+        EXPECT_EQ(fast["MCCMNC"], "46692");
+        EXPECT_EQ(fast["CARRIER"], "Kestrel Mobile");
+        EXPECT_EQ(fast["NETWORK_TYPE"], "LTE");
+        EXPECT_EQ(fast["LOCATION"], c.logged);
+        EXPECT_EQ(fast["GPS"], c.gps);
+        EXPECT_EQ(log["DATA"][1], (os::Value{{"NAME", "Gone"},
+                                             {"URL", server.url("/gone.bin")},
+                                             {"SPEED", "NA"},
+                                             {"NETWORK_NAME", c.provider ? c.provider : "-"}}));
+    }
+}
+
+// A site that fails twice is started a third time and measured; a third failure shows "N/A"
+// and logs "NA"; either way one entry per site.
+TEST_F(SpeedScreenTest, ASiteFailsOnlyAfterItsThirdAttempt) {
+    struct Case {
+        int failures;
+        bool measured;
+    };
+    for (const Case& c : {Case{2, true}, Case{3, false}}) {
+        SCOPED_TRACE(c.failures);
+        serveFlaky("/flaky.bin", c.failures);
+        serveConfig({{"Flaky", "/flaky.bin"}});
+        const size_t postsBefore = examLogsPosted().size();
+        size_t attemptsBefore = 0;
+        for (const auto& r : server.requests()) attemptsBefore += r.path == "/flaky.bin";
+        auto screen = open<WiFiProTestViewController>(CheckTypeWiFiPro);
+        waitForRunEnd(screen);
+        ASSERT_EQ(screen->siteStatusLabels().size(), 1u);
+        const std::string row = screen->siteStatusLabels()[0]->text();
+        if (c.measured)
+            EXPECT_NE(row.find("KB/s"), std::string::npos) << row;
+        else
+            EXPECT_EQ(row, "N/A");
+        screen->closePressed();
+        runFor(1);
+        const auto logs = examLogsPosted();
+        ASSERT_EQ(logs.size(), postsBefore + 1);
+        ASSERT_EQ(logs.back()["DATA"].size(), 1u);
+        EXPECT_EQ(logs.back()["DATA"][0]["SPEED"].is_number(), c.measured);
+        size_t attempts = 0;
+        for (const auto& r : server.requests()) attempts += r.path == "/flaky.bin";
+        EXPECT_EQ(attempts - attemptsBefore, 3u);
+    }
+}
+
+// Test again hides the buttons, clears the rows, asks the server for the device page again and
+// downloads every site once more; the exam log then holds both runs.
+TEST_F(SpeedScreenTest, TestAgainRunsEverySiteAgain) {
+    auto screen = open<WiFiProTestViewController>(CheckTypeWiFiPro);
+    waitForRunEnd(screen);
+    ui::Tester tester(window);
+    const size_t configsBefore = configRequests();
+    ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_COMMON_TEST_AGAIN")));
+    runFor(0.05);
+    EXPECT_FALSE(tester.isVisible(*screen->bottomButton2()));
+    EXPECT_TRUE(screen->engine().isDownloading());
+    for (const auto& label : screen->siteStatusLabels())
+        EXPECT_EQ(label->text().find("KB/s"), std::string::npos) << label->text();
+    waitForRunEnd(screen);
+    EXPECT_EQ(configRequests(), configsBefore + 1);
+    EXPECT_EQ(screen->ipLabel()->text(), "203.0.113.9");
+    EXPECT_EQ(screen->providerLabel()->text(), "Loopback Net");
+    for (const auto& label : screen->siteStatusLabels())
+        EXPECT_NE(label->text().find("KB/s"), std::string::npos) << label->text();
+    complete(screen);
+    const auto logs = examLogsPosted();
+    ASSERT_EQ(logs.size(), 1u);
+    ASSERT_EQ(logs[0]["DATA"].size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(logs[0]["DATA"][i]["NAME"], i % 2 == 0 ? "Fast" : "Slow");
+        EXPECT_TRUE(logs[0]["DATA"][i]["SPEED"].is_number());
+    }
+}
+
+// With location services off the single cellular test says so once it is on screen, and runs on
+// when the person acknowledges it.
+TEST_F(SpeedScreenTest, LocationServicesOffAreToldAndTheTestRunsOn) {
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    device().location().setServicesEnabled(false);
+    auto screen = open<CellularProTestViewController>(CheckTypeCellularPro);
+    runFor(0.5);
+    ui::Tester tester(window);
+    ASSERT_TRUE(tester.isAlertShowing()) << tester.screenText();
+    EXPECT_EQ(tester.alertTitle(), CustomUtil::langStr("LOCALIZE_GPSTEST_NOT_ENABLED_ALERT_TITLE"));
+    EXPECT_EQ(tester.alertMessage(),
+              CustomUtil::langStr("LOCALIZE_GPSTEST_NOT_ENABLED_ALERT_CONTENT"));
+    ASSERT_TRUE(tester.tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_OK")));
+    runFor(0.5);
+    EXPECT_FALSE(tester.isAlertShowing());
+    EXPECT_FALSE(screen->hasEnded());
+    waitForRunEnd(screen);
+    EXPECT_EQ(screen->locationNameLabel()->text(), "-");
+    complete(screen);
+    ASSERT_FALSE(flow->reports.empty());
+    EXPECT_EQ(flow->reports.back().score, CheckScorePassed);
+}
+
 // The tablet's page, mid-run.
 TEST_F(SpeedScreenTest, TabletPage) {
     loadDevice("ipad-air-wifi");
@@ -408,6 +615,22 @@ TEST_F(SpeedScreenTest, TabletPage) {
         60));
     ASSERT_TRUE(window->snapshot().writePNG(kvtest::Environment::outputDir() /
                                             "speedtest-wifi-tablet.png"));
+    // Each site's name and progress, and the tabs, whole and in view.
+    ui::Tester tester(window);
+    EXPECT_EQ(kvtest::unseenTextReason(tester, "Fast"), "");
+    EXPECT_EQ(kvtest::unseenTextReason(tester, "Slow"), "");
+    EXPECT_EQ(kvtest::unseenReason(tester, *screen->siteStatusLabels()[0]), "");
+    EXPECT_EQ(kvtest::unseenReason(tester, *screen->pageIndicator()), "");
+    EXPECT_EQ(kvtest::unseenTextReason(
+                  tester, CustomUtil::langStr("LOCALIZE_WIFI_PRO_PAGE_TITLE_DEVICE_INFO")),
+              "");
+    waitForRunEnd(screen);
+    // Then the speeds and both buttons.
+    for (const auto& label : screen->siteStatusLabels())
+        EXPECT_EQ(kvtest::unseenReason(tester, *label), "");
+    EXPECT_EQ(kvtest::unseenTextReason(tester, CustomUtil::langStr("LOCALIZE_COMMON_TEST_AGAIN")),
+              "");
+    EXPECT_EQ(kvtest::unseenReason(tester, *screen->bottomButton2()), "");
     complete(screen);
     EXPECT_FALSE(screen->isFailed());
 }

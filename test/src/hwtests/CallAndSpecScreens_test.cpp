@@ -12,7 +12,9 @@
 #include "hw/Telephony.h"
 #include "hwtests/calling/CallTestViewController.h"
 #include "hwtests/spec/SpecTestViewController.h"
+#include "os/Clock.h"
 #include "os/Format.h"
+#include "os/Locale.h"
 #include "os/Sandbox.h"
 #include "os/Value.h"
 
@@ -48,7 +50,8 @@ TEST_F(CallAndSpecScreensTest, TheCallingTestPassesOnCompleteCarrierFactsAndStor
         SCOPED_TRACE(c.what);
         host->scores.clear();
         ASSERT_TRUE(DBHelper::getInstance().exeSQL(
-            "UPDATE phone_info SET value='unset' WHERE key IN ('SIM_NAME', 'SIM_MNC', 'SIM_ISO')"));
+            "UPDATE phone_info SET value='unset' WHERE key IN ('SIM_NAME', 'SIM_MCC', 'SIM_MNC', "
+            "'SIM_ISO')"));
         device().telephony().setCarrier(c.carrier);
         device().telephony().setRadio(c.radio);
         auto screen = open<CallTestViewController>(CheckTypeCalling);
@@ -63,13 +66,13 @@ TEST_F(CallAndSpecScreensTest, TheCallingTestPassesOnCompleteCarrierFactsAndStor
                   !c.carrier || c.carrier->isoCountryCode.empty());
         if (c.carrier && c.passes) shoot("hwtests_calling_phone.png");
         EXPECT_EQ(finish(*screen), c.passes ? CheckScorePassed : CheckScoreFailed);
-        if (c.passes) {
-            EXPECT_EQ(phoneInfo("SIM_NAME"), c.carrier->carrierName);
-            EXPECT_EQ(phoneInfo("SIM_MNC"), c.carrier->mobileNetworkCode);
-            EXPECT_EQ(phoneInfo("SIM_ISO"), c.carrier->isoCountryCode);
-        } else {
-            EXPECT_EQ(phoneInfo("SIM_NAME"), "unset") << "a failed test writes nothing";
-        }
+        // A pass stores the SIM's four facts as they are; a failed test writes nothing.
+        const std::pair<const char*, std::string> stored[] = {
+            {"SIM_NAME", c.passes ? c.carrier->carrierName : "unset"},
+            {"SIM_MCC", c.passes ? c.carrier->mobileCountryCode : "unset"},
+            {"SIM_MNC", c.passes ? c.carrier->mobileNetworkCode : "unset"},
+            {"SIM_ISO", c.passes ? c.carrier->isoCountryCode : "unset"}};
+        for (const auto& [key, value] : stored) EXPECT_EQ(phoneInfo(key), value) << key;
     }
 }
 
@@ -170,6 +173,55 @@ TEST_F(CallAndSpecScreensTest, TheQuizPassesRightAnswersAndFailsAWrongOne) {
         runToDone(*screen);
         if (c.score == CheckScorePassed) shoot("hwtests_spec_phone.png");
         EXPECT_EQ(finish(*screen), c.score);
+    }
+}
+
+// The facts after the answers, in the person's language: the boot time in the locale's medium
+// date and time, the time since boot in its abbreviated units, and the system with its build.
+TEST_F(CallAndSpecScreensTest, TheQuizShowsItsFactsInTheLocale) {
+    struct Case {
+        const char* language;
+        const char* locale;
+        const char* boot;
+        const char* uptime;
+    };
+    const Case cases[] = {
+        {"en", "en_US", "Mar 2, 2026, 10:00:00\u202fPM", "2d 3h 0m 1s"},
+        {"de", "de_DE", "02.03.2026, 22:00:00", "2 T, 3 Std., 0 Min. und 1 Sek."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        host->scores.clear();
+        // Booted at 2026-03-02 22:00:00 UTC, 2 days, 3 hours and 1 second ago.
+        os::Clock::shared().setNow(1772488800.0 + 183601);
+        os::Value json = os::parseJSON(
+            *os::file::read(*os::Sandbox::shared().resourcePath("devices/iphone-8.json")));
+        json["uptime"] = 183601;
+        json["timeZone"] = "UTC";
+        json["locale"] = c.locale;
+        device().loadProfile(json, "iphone-8");
+        os::Locale::current().setPreferredLanguages({c.language});
+        auto screen = open<SpecTestViewController>(CheckTypeSpec);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->getWakeUpTime(), c.uptime);
+        ui::Tester tester(window);
+        const auto& strings = screen->stringDict();
+        for (int q = 0; q < 2; ++q) {
+            const int32_t right = screen->ansArray()[static_cast<size_t>(q)];
+            ASSERT_TRUE(tester.tap(strings.at(os::format("OPTION_%d_%d", q, right))));
+            runFor(0.3);
+        }
+        runToDone(*screen);
+        const auto line = [](int item, const std::string& value) {
+            return os::format("%@ : %@",
+                              CustomUtil::langStr(os::format("LOCALIZE_SPECTEST_ITEM%02d", item)),
+                              value);
+        };
+        EXPECT_TRUE(tester.isShowing(line(3, "Version 16.7.8 (Build 20H343)")))
+            << tester.screenText();
+        EXPECT_TRUE(tester.isShowing(line(4, c.boot))) << tester.screenText();
+        if (std::string(c.language) == "de") shoot("hwtests_spec_facts_de.png");
+        EXPECT_EQ(finish(*screen), CheckScorePassed);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "HwTestsFixture.h"
+#include "PictureChecks.h"
 #include "audio/AudioSession.h"
 #include "core/CheckTypes.h"
 #include "core/CustomSetting.h"
@@ -15,8 +16,11 @@
 #include "hw/Faults.h"
 #include "hwtests/audio/FrequencyProTestViewController.h"
 #include "os/Clock.h"
+#include "os/Format.h"
 #include "os/Value.h"
+#include "shell/MCChart2DData.h"
 #include "shell/MCChart2DView.h"
+#include "ui/Layer.h"
 
 namespace {
 
@@ -90,7 +94,20 @@ TEST_F(FrequencyProTest, AFailureNamesThePartAndHowFarOutItLay) {
 TEST_F(FrequencyProTest, PlotsEachPlayAndAdvancesAtEachSweepsEnd) {
     auto screen = open(CheckTypeSpeakerPro);
     screen->drawChart();
-    for (size_t r = 1; r <= 10; ++r) screen->plotLastRecord(rawData(10, r, 3));
+    for (size_t r = 1; r <= 10; ++r) {
+        screen->plotLastRecord(rawData(10, r, 3));
+        if (r != 5) continue;
+        // The failed fourth play is filled with the warning colour, the others with their line's.
+        const auto& line = *screen->dataArray()[0];
+        ASSERT_EQ(line.pointLayers().size(), 5u);
+        EXPECT_NE(CustomSetting::customColor(27), line.lineColor());
+        for (size_t i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            const auto fill = line.pointLayers()[i]->fillColor();
+            ASSERT_TRUE(fill);
+            EXPECT_EQ(*fill, i == 3 ? CustomSetting::customColor(27) : line.lineColor());
+        }
+    }
     EXPECT_EQ(screen->stage(), 0) << "stage stays -1 + the sweep; START was not pressed";
     ASSERT_EQ(screen->plotted()[0].size(), 10u);
     EXPECT_EQ(screen->plotted()[0].back().x, 100);  // the tenth step
@@ -250,10 +267,48 @@ TEST_F(FrequencyProTest, PictureOnATablet) {
     ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
     runFor(3);
     ASSERT_TRUE(screen->chartView());
-    EXPECT_TRUE(tester->isVisible(*screen->chartView()));
     snapshot("frequency-pro-speaker-ipad-air-wifi");
+    // The chart, the four frequencies and the busy button, whole and uncovered.
+    EXPECT_EQ(kvtest::unseenReason(*tester, *screen->chartView()), "");
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(kvtest::unseenTextReason(*tester, CustomUtil::langStr(os::format(
+                                                        "LOCALIZE_FREQUENCY_PRO_ITEM%02d", i))),
+                  "");
+    EXPECT_EQ(kvtest::unseenTextReason(
+                  *tester, CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_PROCESSING")),
+              "");
     screen->closePressed();
     runFor(1);
+}
+
+// The console's "fd" (or anything it begins) turns on the demo run: START draws the bundle's
+// recorded run, a line of its left or dual channel plays per frequency at a quarter of a second a
+// point, marks each frequency as its line ends, and COMPLETE passes.
+TEST_F(FrequencyProTest, TheConsoleDemoDrawsTheBundledRun) {
+    auto screen = open(CheckTypeSpeakerPro);
+    screen->monitorExamSetting("fd2");
+    const auto lines = CustomSetting::sharedInstance().customMessages();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("Use fake data. Please start test."), std::string::npos);
+    ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
+    runFor(0.9);
+    EXPECT_EQ(screen->stage(), 0) << "the first line is still being drawn";
+    EXPECT_EQ(screen->plotted()[0].size(), 4u);  // at 0, 0.25, 0.5 and 0.75 s
+    runFor(10.1);
+    ASSERT_EQ(screen->stage(), 4);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(screen->plotted()[i].size(), 10u) << "the right channel is not drawn";
+        EXPECT_EQ(screen->plotted()[i].front().x, 10);
+        EXPECT_EQ(screen->plotted()[i].back().x, 100);
+        EXPECT_EQ(screen->dataArray()[i]->points().size(), 10u);
+        EXPECT_EQ(screen->frequencyScores()[i], 100);
+    }
+    EXPECT_EQ(screen->testScore(), 100);
+    ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_COMMON_COMPLETE")));
+    runFor(1);
+    ASSERT_EQ(flow->reports.size(), 1u);
+    EXPECT_EQ(flow->reports[0].score, CheckScorePassed);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // tones through the check's output, heard (or not) on its microphone by the pitch detector.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "HwTestsFixture.h"
+#include "PictureChecks.h"
 #include "audio/AudioSession.h"
 #include "core/CheckTypes.h"
 #include "core/CustomSetting.h"
@@ -16,7 +19,9 @@
 #include "net/FakeTransport.h"
 #include "net/Transport.h"
 #include "os/Clock.h"
+#include "os/Format.h"
 #include "os/Value.h"
+#include "server/ServerLinks.h"
 
 namespace {
 
@@ -26,6 +31,8 @@ class FrequencyTest : public HwTestsTest {
         HwTestsTest::SetUp();
         net::Transport::setShared(transport);
         CustomSetting::sharedInstance().setApiServerURL(kAPI);
+        // As the app links them at launch: exam logs go out through the request layer.
+        CustomSetting::sharedInstance().setServerLink(std::make_shared<CustomAPIServerLink>());
         audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
     }
     std::shared_ptr<FrequencyTestViewController> open(CheckType type) {
@@ -39,6 +46,20 @@ class FrequencyTest : public HwTestsTest {
         const double until = os::Clock::shared().now() + 60;
         while (os::Clock::shared().now() < until && screen->stage() < 4 && !screen->hasEnded())
             runFor(0.5);
+    }
+    // The exam logs posted to the maker's server.
+    std::vector<os::Value> examLogs() const {
+        std::vector<os::Value> logs;
+        for (const auto& r : transport->requestsTo(std::string(kAPI) + "api/kvp_device/log/upload"))
+            logs.push_back(os::parseJSON(r.body));
+        return logs;
+    }
+    // Monitor lines of pitches the screen took in.
+    static size_t pitchLines() {
+        const auto lines = CustomSetting::sharedInstance().customMessages();
+        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const auto& line) {
+            return line.find("Get different freq.") != std::string::npos;
+        }));
     }
     std::shared_ptr<net::FakeTransport> transport = std::make_shared<net::FakeTransport>();
 };
@@ -96,16 +117,39 @@ TEST_P(FrequencyTones, HearsTheTonesOfAWorkingPart) {
         EXPECT_EQ(screen->hits(), 0);
     }
 
-    // One tone record per tone, in playing order, for the exam log.
-    const auto& log = screen->examLogData();
-    ASSERT_EQ(log.size(), 4u);
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(log[i]["targetFrequency"], FrequencyTestViewController::kFrequencies[i]);
+    // One exam log, sent as the last tone ends: the check's name, the outcome the person gets,
+    // one tone record per tone in playing order with the window that judged it, and the model.
+    const std::map<CheckType, const char*> names = {
+        {CheckTypeSpeaker, "speaker"},     {CheckTypeReceiver, "receiver"},
+        {CheckTypeMicBottom, "bottommic"}, {CheckTypeMicBack, "backmic"},
+        {CheckTypeMicTop, "topmic"},       {CheckTypeEarphone, "earphone"}};
+    const auto logs = examLogs();
+    ASSERT_EQ(logs.size(), 1u);
+    const os::Value& log = logs[0];
+    EXPECT_EQ(log["EXAM"], names.at(c.type));
+    EXPECT_EQ(log["RESULT"], c.passes ? 1 : 0);
+    EXPECT_EQ(log["MODEL_NAME"], device().modelIdentifier());
+    ASSERT_EQ(log["DATA"].size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const os::Value& tone = log["DATA"][i];
+        EXPECT_EQ(tone["targetFrequency"], FrequencyTestViewController::kFrequencies[i]);
+        EXPECT_EQ(tone["PASS_VALUE"], FrequencyTestViewController::kHoldWindow);
+        ASSERT_TRUE(tone["FREQUENCY"].is_array());
+        // A heard tone was reported near its pitch.
+        if (c.passes && i == 0)
+            EXPECT_TRUE(std::any_of(
+                tone["FREQUENCY"].begin(), tone["FREQUENCY"].end(),
+                [](const os::Value& f) { return std::abs(f.get<double>() - 300) <= 200; }))
+                << tone.dump();
+    }
+    EXPECT_EQ(log["DATA"], screen->examLogData());
 
     ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_DONE")));
     runFor(1);
     EXPECT_TRUE(screen->hasEnded());
     EXPECT_EQ(screen->isFailed(), !c.passes);
+    EXPECT_EQ(examLogs().size(), 1u) << "sent once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrequencyTones, ::testing::ValuesIn(kToneCases),
@@ -128,19 +172,43 @@ TEST_F(FrequencyTest, NewerModelsByTheirNumbers) {
             << c.numbers.dump();
 }
 
+// A pitch reported when no tone plays (before the start, after the last tone, after a stop in
+// the middle) is neither heard nor listed: even held close to a tone it counts for nothing.
 TEST_F(FrequencyTest, LateDetectorResultsAreDropped) {
-    auto screen = open(CheckTypeSpeaker);
-    screen->updatedPitch(300);  // before the start
-    EXPECT_EQ(screen->hits(), 0);
-    run(screen);
-    ASSERT_EQ(screen->stage(), 4);
-    const auto log = screen->examLogData();
-    for (int i = 0; i < 10; ++i) screen->updatedPitch(12000);  // past the last tone
-    EXPECT_EQ(screen->examLogData(), log);
-    screen->closePressed();
-    runFor(1);
-    for (int i = 0; i < 10; ++i) screen->updatedPitch(300);  // after the stop
-    EXPECT_EQ(screen->stage(), 4);
+    struct Case {
+        const char* when;
+        int stage;  // the tone reached first (-1: not started; 4: all played)
+        bool close;
+        float pitch;
+    };
+    const Case cases[] = {{"before the start", -1, false, 300.5f},
+                          {"past the last tone", 4, false, 12000.5f},
+                          {"after a stop mid-test", 1, true, 2000.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        openWindow();
+        auto screen = open(CheckTypeSpeaker);
+        if (c.stage >= 0) {
+            ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
+            os::RunLoop::main().runUntil(
+                [&] { return screen->stage() >= c.stage || screen->hasEnded(); }, 60);
+            ASSERT_EQ(screen->stage(), c.stage);
+        }
+        if (c.close) {
+            screen->closePressed();
+            runFor(1);
+        }
+        const int32_t hits = screen->hits();
+        const os::Value log = screen->examLogData();
+        const size_t lines = pitchLines();
+        for (int i = 0; i < 10; ++i) screen->updatedPitch(c.pitch + static_cast<float>(i % 2));
+        EXPECT_EQ(screen->hits(), hits);
+        EXPECT_EQ(screen->examLogData(), log);
+        EXPECT_EQ(pitchLines(), lines);
+        EXPECT_EQ(screen->stage(), c.stage);
+        if (!screen->hasEnded()) screen->closePressed();
+        runFor(1);
+    }
 }
 
 TEST_F(FrequencyTest, HeadsetStateGuardsTheStart) {
@@ -188,6 +256,14 @@ TEST_F(FrequencyTest, PictureMidTestOnPhoneAndTablet) {
         ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
         while (screen->stage() < 2 && !screen->hasEnded()) runFor(0.25);
         snapshot(std::string("frequency-speaker-") + profile);
+        // What the person follows: the test's name, the four tones and the busy button.
+        std::vector<std::string> texts = {
+            CustomUtil::langStr("LOCALIZE_SPEAKERTEST_TITLE"),
+            CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_PROCESSING")};
+        for (int i = 1; i <= 4; ++i)
+            texts.push_back(CustomUtil::langStr(os::format("LOCALIZE_SPEAKERTEST_ITEM%02d", i)));
+        for (const auto& text : texts)
+            EXPECT_EQ(kvtest::unseenTextReason(*tester, text), "") << profile;
         screen->closePressed();
         runFor(1);
     }
