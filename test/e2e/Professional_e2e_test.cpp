@@ -257,9 +257,11 @@ TEST_F(ProfessionalCommandTest, EveryShippedProfileHasItsExpectations) {
          fs::directory_iterator(os::Sandbox::shared().resourceDir() / "devices"))
         if (entry.path().extension() == ".json") shipped.insert(entry.path().stem().string());
     std::set<std::string> covered = {kHealthyProfile};
-    for (const auto& c : kProfessionalProfiles)
-        if (!c.faults)
+    for (const auto& c : kProfessionalProfiles) {
+        if (!c.faults) {
             EXPECT_TRUE(covered.insert(c.profile).second) << c.profile << " has two rows";
+        }
+    }
     EXPECT_EQ(shipped, covered);
 }
 

@@ -14,6 +14,12 @@
 #include "ui/ScrollView.h"
 #include "ui/View.h"
 
+namespace {
+
+constexpr double kSizeValueGap = 8;  // points between the size's title and its value
+
+}  // namespace
+
 template <typename Base>
 NFCTestScreen<Base>::~NFCTestScreen() {
     if (session_) session_->invalidate();
@@ -250,9 +256,15 @@ void NFCProTestViewController::checkResult() {
     double y = viewHeight_ / 2;
     addInfoSeparatorAtOriginY(&y);
     addInfoMarginAtOriginY(&y);
-    addInfoAtOriginY_title_description_alignment_lines(
+    const auto sizeRow = addInfoAtOriginY_title_description_alignment_lines(
         &y, CustomUtil::langStr("LOCALIZE_TEST_NFC_PRO_SIZE"),
         os::format("%ld Btyes", static_cast<long>(nfcContentBytes_)), gfx::TextAlignment::Left, 1);
+    // Left-aligned, the size would touch its title: a word's space between them.
+    if (sizeRow.size() == 2) {
+        const gfx::Rect frame = sizeRow[1]->frame();
+        sizeRow[1]->setFrame({frame.x() + kSizeValueGap, frame.y(),
+                              std::max(frame.width() - kSizeValueGap, 1.0), frame.height()});
+    }
     addInfoMarginAtOriginY(&y);
     addInfoAtOriginY_title_alignment_lines(&y, CustomUtil::langStr("LOCALIZE_TEST_NFC_PRO_MESSAGE"),
                                            gfx::TextAlignment::Left, 0);

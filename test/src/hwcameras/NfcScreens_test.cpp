@@ -133,6 +133,12 @@ TEST_F(HwCamerasTest, TheProfessionalScreenShowsWhatItRead) {
     ASSERT_TRUE(sizeLabel);
     EXPECT_EQ(sizeLabel->textAlignment(), gfx::TextAlignment::Left);
     EXPECT_EQ(kvtest::unseenReason(tester, *sizeLabel), "");
+    const auto title = tester.findByText(CustomUtil::langStr("LOCALIZE_TEST_NFC_PRO_SIZE"));
+    ASSERT_TRUE(title);
+    const double gap = sizeLabel->convertRect(sizeLabel->bounds(), window.get()).minX() -
+                       title->convertRect(title->bounds(), window.get()).maxX();
+    EXPECT_GE(gap, 6) << "the size stands clear of its title";
+    EXPECT_LT(gap, 40) << "and right after it";
     writeShot(tester, "nfc-pro-result.png");
     auto user = person(tester);
     follow(user, tester, 2);

@@ -137,11 +137,12 @@ TEST_P(FrequencyTones, HearsTheTonesOfAWorkingPart) {
         EXPECT_EQ(tone["PASS_VALUE"], FrequencyTestViewController::kHoldWindow);
         ASSERT_TRUE(tone["FREQUENCY"].is_array());
         // A heard tone was reported near its pitch.
-        if (c.passes && i == 0)
+        if (c.passes && i == 0) {
             EXPECT_TRUE(std::any_of(
                 tone["FREQUENCY"].begin(), tone["FREQUENCY"].end(),
                 [](const os::Value& f) { return std::abs(f.get<double>() - 300) <= 200; }))
                 << tone.dump();
+        }
     }
     EXPECT_EQ(log["DATA"], screen->examLogData());
 
