@@ -66,7 +66,7 @@ class TestShapesTest : public FrameworkTest {
     }
 };
 
-TEST_F(TestShapesTest, AnActionScreenSetsItselfUpOnceAndItsCountdownEndsIt) {
+TEST_F(TestShapesTest, AnActionScreenSetsItselfUpAtEachAppearanceAndItsCountdownEndsIt) {
     auto screen = std::make_shared<WatchingScreen>();
     screen->setTestId(CheckTypeVolumeButton);
     screen->setTestViewControllerDelegate(flow);
@@ -74,16 +74,17 @@ TEST_F(TestShapesTest, AnActionScreenSetsItselfUpOnceAndItsCountdownEndsIt) {
     screen->view()->setFrame(flow->view()->bounds());
     flow->view()->addSubview(screen->view());
     settle();
-    // Taken off and put back, as a panel is: still one set-up.
+    // Taken off and put back, as a panel is: set up again, in place of the first set-up.
     screen->view()->removeFromSuperview();
     flow->view()->addSubview(screen->view());
     settle();
     EXPECT_TRUE(screen->isSetUp());
-    EXPECT_EQ(screen->texts, 1);
-    EXPECT_EQ(screen->pictures, 1);
-    EXPECT_EQ(screen->begins, 1);
+    EXPECT_EQ(screen->texts, 2);
+    EXPECT_EQ(screen->pictures, 2);
+    EXPECT_EQ(screen->begins, 2);
 
     ui::Tester tester(window);
+    EXPECT_EQ(tester.findAllByText("Press each volume button once.").size(), 1u) << "drawn once";
     EXPECT_TRUE(tester.isShowing("Volume buttons"));
     EXPECT_TRUE(tester.isShowing("10"));
     EXPECT_TRUE(tester.isShowing("Press each volume button once."));

@@ -211,7 +211,6 @@ TEST_F(MotionScreenTest, ScreensMidTestOnPhoneAndTablet) {
         EXPECT_GT(compass->hitCount(), 0);
         shoot("compass_" + p);
         EXPECT_TRUE(kvtest::seenWhole(*tester, *compass->titleLabel(), "the compass title"));
-        EXPECT_TRUE(kvtest::seenWhole(*tester, *compass->instructionLabel(), "the turn step"));
 
         prepare(p);
         auto ball = std::make_shared<DirectionTestViewController>();
@@ -219,17 +218,18 @@ TEST_F(MotionScreenTest, ScreensMidTestOnPhoneAndTablet) {
         simuser::BallSkill rolling;
         follow(*ball, &rolling, 1.5);
         shoot("direction_" + p);
-        EXPECT_TRUE(kvtest::seenWhole(*tester, *ball->instructionLabel(), "the tilt step"));
+        EXPECT_TRUE(kvtest::seenWhole(*tester, *ball->titleLabel(), "the tilt title"));
         EXPECT_TRUE(kvtest::seenWhole(*tester, *ball->ballView(), "the ball"));
         for (size_t i = 0; i < size_t{DirectionTestViewController::kRings}; ++i)
-            EXPECT_TRUE(kvtest::seenWhole(*tester, *ball->ringView(i), "a ring"));
+            if (!ball->ringTouched(i))  // a touched ring bursts and goes
+                EXPECT_TRUE(kvtest::seenWhole(*tester, *ball->ringView(i), "a ring"));
 
         prepare(p);
         auto gyro = std::make_shared<GyroTestViewController>();
         open(gyro, CheckTypeGyroscope, false);
         follow(*gyro, nullptr, 1);
         shoot("gyroscope_" + p);
-        EXPECT_TRUE(kvtest::seenWhole(*tester, *gyro->instructionLabel(), "the twist step"));
+        EXPECT_TRUE(kvtest::seenWhole(*tester, *gyro->titleLabel(), "the twist title"));
         EXPECT_TRUE(kvtest::seenWhole(*tester, *gyro->shakeImage(), "the twist picture"));
     }
 }

@@ -108,8 +108,7 @@ TEST_F(KioskHandOverTest, TheQRCodeCarriesTheTokenAndTimeOfThePostedResults) {
     EXPECT_EQ(*scanned, qr->shownCode());
     const auto plain = decrypt(*scanned);
     ASSERT_TRUE(plain);
-    EXPECT_EQ(*plain,
-              ATMQRCodeViewController::qrContentAt("KIOSK-7f3a", os::Clock::shared().now()));
+    EXPECT_TRUE(isFreshCode(*plain, "KIOSK-7f3a"));
     EXPECT_EQ(plain->rfind('T'), plain->find('T')) << "one T, between token and date";
     EXPECT_EQ(plain->size(), std::string("KIOSK-7f3aT2026-01-01 00:00:00").size());
 

@@ -117,8 +117,7 @@ TEST_F(KioskSessionTest, FromTheAdvertisementToTheQRCode) {
     ASSERT_TRUE(scanned);
     const auto plain = decrypt(*scanned);
     ASSERT_TRUE(plain);
-    EXPECT_EQ(*plain, ATMQRCodeViewController::qrContentAt(body["token"].get<std::string>(),
-                                                           os::Clock::shared().now()));
+    EXPECT_TRUE(isFreshCode(*plain, body["token"].get<std::string>()));
 
     // Closing ends the session with the professional mode back.
     ASSERT_TRUE(tester.tap(*tester.findByIdentifier("kioskQRClose")));

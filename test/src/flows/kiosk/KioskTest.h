@@ -22,6 +22,7 @@
 #include "flows/kiosk/SimCheckViewController.h"
 #include "framework/CheckItemView.h"
 #include "net/Transport.h"
+#include "os/Clock.h"
 #include "os/Locale.h"
 #include "os/Value.h"
 #include "partner/MCWebViewController.h"
@@ -127,6 +128,18 @@ class KioskTest : public FlowsTest {
         const auto result = ZXing::ReadBarcode(view, hints);
         if (!result.isValid()) return std::nullopt;
         return result.text();
+    }
+    // A code made now or at the last refresh (one falling due now may not have fired yet): the
+    // token and a time within the refresh interval.
+    static ::testing::AssertionResult isFreshCode(const std::string& plain,
+                                                  const std::string& token) {
+        const double now = os::Clock::shared().now();
+        for (double age = 0; age <= ATMQRCodeViewController::kRefreshInterval; ++age)
+            if (plain == ATMQRCodeViewController::qrContentAt(token, now - age))
+                return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << plain << " is not " << ATMQRCodeViewController::qrContentAt(token, now)
+               << " nor a time within the last refresh interval";
     }
     // The kiosk's side: Base64, then AES with the shared key and IV texts, then UTF-16LE.
     static std::optional<std::string> decrypt(const std::string& base64) {
