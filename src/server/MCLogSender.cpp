@@ -1,38 +1,11 @@
 #include "server/MCLogSender.h"
 
-#include <array>
-#include <cstdio>
-
 #include "os/Clock.h"
 #include "os/EnvironmentSlot.h"
 #include "os/Format.h"
 #include "os/LogText.h"
 #include "os/Random.h"
 #include "os/Timer.h"
-
-namespace {
-
-// A random (version 4) UUID in its 36-character upper-case form.
-std::string makeUUID() {
-    std::array<uint8_t, 16> bytes{};
-    auto& random = os::Random::shared();
-    for (size_t i = 0; i < bytes.size(); i += 4) {
-        const uint32_t word = random.next32();
-        for (size_t j = 0; j < 4; ++j) bytes[i + j] = static_cast<uint8_t>(word >> (8 * j));
-    }
-    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
-    std::string text;
-    char hex[3];
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-        std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
-        text += hex;
-    }
-    return text;
-}
-
-}  // namespace
 
 std::shared_ptr<MCLogSender> MCLogSender::sharedInstance() {
     return os::EnvironmentSlot<MCLogSender>::current().shared();
@@ -121,7 +94,7 @@ void MCLogSender::checkLogs() {
     if (isSending_) return;
     isSending_ = true;
     std::lock_guard lock(mutex_);
-    if (!uuid_) uuid_ = makeUUID();
+    if (!uuid_) uuid_ = os::Random::shared().uuidString();
     if (logs_.empty() && sendingData_.empty()) {
         isSending_ = false;
         return;
