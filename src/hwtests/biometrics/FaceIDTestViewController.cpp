@@ -364,19 +364,22 @@ std::string FaceIDTestViewController::statisticsText(const camera::PixelBuffer& 
 gfx::Image FaceIDTestViewController::depthPicture(const camera::PixelBuffer& map) {
     const int w = map.width(), h = map.height();
     if (w <= 0 || h <= 0) return {};
+    // Every other sample both ways: the picture is a small inset, and one is made for each frame.
+    constexpr int kStep = 2;
+    const int pw = (h + kStep - 1) / kStep, ph = (w + kStep - 1) / kStep;
     // The map's rows become the picture's columns (the camera's landscape turned to portrait).
-    std::vector<uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 255);
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4, 255);
+    for (int r = 0; r < h; r += kStep)
+        for (int c = 0; c < w; c += kStep) {
             const float depth = depthAt(map, r, c);
             const uint8_t grey =
                 std::isnan(depth) ? 0 : static_cast<uint8_t>(std::clamp(depth, 0.0f, 1.0f) * 255);
-            uint8_t* px =
-                &rgba[(static_cast<size_t>(c) * static_cast<size_t>(h) + static_cast<size_t>(r)) *
-                      4];
+            uint8_t* px = &rgba[(static_cast<size_t>(c / kStep) * static_cast<size_t>(pw) +
+                                 static_cast<size_t>(r / kStep)) *
+                                4];
             px[0] = px[1] = px[2] = grey;
         }
-    return gfx::Image::fromRGBA(h, w, rgba.data());
+    return gfx::Image::fromRGBA(pw, ph, rgba.data());
 }
 
 void FaceIDTestViewController::captureOutput_didOutputMetadataObjects_fromConnection(
