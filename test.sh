@@ -16,8 +16,11 @@ fi
 cmake --preset "$preset"
 cmake --build --preset "$preset"
 # Memory the allocator has freed stays mapped: handing it back to the system every few seconds
-# made the end-to-end runs fault it in again, a twentieth of their time. Detection is the same.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_release_to_os_interval_ms=-1
+# made the end-to-end runs fault it in again, a twentieth of their time. New blocks are not
+# painted (every large block of the database and the pictures was faulted in to be painted) and a
+# report keeps eight frames of where a block was made: a sixth off the heaviest tests, while
+# every overflow, use after free and leak is found as before.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_release_to_os_interval_ms=-1:max_malloc_fill_size=0:malloc_context_size=8
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 ctest --preset "$preset" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@" || status=$?

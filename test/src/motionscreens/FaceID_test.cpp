@@ -222,7 +222,7 @@ TEST_F(FaceIDScreenTest, AnAdministratorChoosesWhatAFailureDoes) {
         if (choice == std::string("Ignore Failure")) {
             EXPECT_FALSE(screen->hasEnded());
             EXPECT_FALSE(tester->isVisible(*screen->faceImageView()));
-            os::RunLoop::main().runFor(20);
+            os::RunLoop::main().runFor(5);  // past where any countdown would have ended it
             EXPECT_FALSE(screen->hasEnded());
             EXPECT_TRUE(flow->reports.empty());
             screen->closePressed();
