@@ -346,7 +346,14 @@ std::string LaunchSummary::requestsText(
 
 std::string LaunchSummary::journalText(const std::vector<std::string>& journal) {
     std::string out = reportText("LOCALIZE_REPORT_USER_DID") + ":\n";
-    for (const auto& line : journal) out += "  " + line + "\n";
+    // A line said again and again in a row is said once, with how often.
+    for (size_t i = 0; i < journal.size();) {
+        size_t same = 1;
+        while (i + same < journal.size() && journal[i + same] == journal[i]) ++same;
+        out += "  " + journal[i] +
+               (same > 1 ? os::format(" (\xc3\x97%d)", static_cast<int>(same)) : "") + "\n";
+        i += same;
+    }
     return out;
 }
 

@@ -177,7 +177,8 @@ std::optional<std::string> ScoreTable::nearestTestName(const std::string& name) 
 }
 
 ScoreTable::Row ScoreTable::ofSingleTest(const CatalogueTest& test, const RunCounts& before,
-                                         const std::optional<std::string>& comment) {
+                                         const std::optional<std::string>& comment,
+                                         bool closedOnFault) {
     if (!test.offered) {
         Row row;
         row.id = test.id;
@@ -191,6 +192,11 @@ ScoreTable::Row ScoreTable::ofSingleTest(const CatalogueTest& test, const RunCou
                         ranSince(before, runCounts(), test.id), comment);
     // A test closed before it could start says why, in the screen's words.
     if (row.outcome == Outcome::NotRun && comment && !comment->empty()) row.reason = *comment;
+    if (row.outcome == Outcome::NotRun && closedOnFault) {
+        row.outcome = Outcome::Failed;
+        if (row.reason == CustomUtil::langStr("LOCALIZE_REPORT_REASON_NOT_REACHED"))
+            row.reason = CustomUtil::langStr("LOCALIZE_REPORT_REASON_FAULT");
+    }
     return row;
 }
 

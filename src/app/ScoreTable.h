@@ -51,9 +51,12 @@ class ScoreTable {
     // suggest; none when no name is that near.
     static std::optional<std::string> nearestTestName(const std::string& name);
     // A test opened from the single-test list: its row, from the run counts taken before it.
-    // `comment`: what its screen said of a failure.
+    // `comment`: what its screen said of a failure. `closedOnFault`: the person closed it on
+    // seeing its part not work (a jack that never feels the plug), which `comment` says; the
+    // screen scores nothing on a close, so the row fails on their word.
     static Row ofSingleTest(const CatalogueTest& test, const RunCounts& before,
-                            const std::optional<std::string>& comment = std::nullopt);
+                            const std::optional<std::string>& comment = std::nullopt,
+                            bool closedOnFault = false);
 
     // In the run's language, as the table shows it.
     static std::string outcomeName(Outcome outcome);

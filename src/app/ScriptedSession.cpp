@@ -97,11 +97,14 @@ ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
         }
         const auto before = ScoreTable::runCounts();
         std::string failure;
-        if (test.offered && user_.runSingleTest(test.name, limitSeconds, &failure) ==
-                                simuser::SimulatedUser::SingleTest::TimedOut)
-            result.allEnded = false;
+        using SingleTest = simuser::SimulatedUser::SingleTest;
+        const SingleTest ended = test.offered
+                                     ? user_.runSingleTest(test.name, limitSeconds, &failure)
+                                     : SingleTest::NotListed;
+        if (ended == SingleTest::TimedOut) result.allEnded = false;
         result.rows.push_back(ScoreTable::ofSingleTest(
-            test, before, failure.empty() ? std::nullopt : std::optional<std::string>(failure)));
+            test, before, failure.empty() ? std::nullopt : std::optional<std::string>(failure),
+            ended == SingleTest::ClosedOnFault));
     }
     return result;
 }

@@ -42,8 +42,9 @@ class SimulatedUser {
     // `limitSeconds` of clock time pass; true when the run ended.
     bool followOneTapRun(double limitSeconds);
 
-    // How a test opened from the check tab's single-test list went.
-    enum class SingleTest { Ended, NotListed, DidNotOpen, TimedOut };
+    // How a test opened from the check tab's single-test list went. ClosedOnFault: the person
+    // closed it on seeing its part not work (what they saw is the failure).
+    enum class SingleTest { Ended, NotListed, DidNotOpen, TimedOut, ClosedOnFault };
     // Brings the check tab's list of tests forward, finds the tile that shows `name`, taps it and
     // does what the test asks until its screen closes or `limitSeconds` of clock time pass. A
     // test that shows its failure page is closed with its button, once its message is read into
@@ -101,8 +102,11 @@ class SimulatedUser {
     // A skill did what the test asked before it ended, so the single test is opened once more.
     void tryTestAgain() { tryAgain_ = true; }
     // A skill closed the single test it could take no further; `why`, in the screen's words, is
-    // what the run reports for it.
-    void closedTestBecause(std::string why) { closedWhy_ = std::move(why); }
+    // what the run reports for it; `partFailed` when what they saw is the part not working.
+    void closedTestBecause(std::string why, bool partFailed = false) {
+        closedWhy_ = std::move(why);
+        closedOnFault_ = partFailed;
+    }
     const std::string& closedWhy() const { return closedWhy_; }
 
   private:
@@ -128,9 +132,10 @@ class SimulatedUser {
     Permissions permissions_;
     std::vector<std::unique_ptr<Skill>> skills_;
     bool decided_ = false;
-    bool tagHeld_ = false;   // to the NFC sheet that shows
-    bool tryAgain_ = false;  // the single test that ends is opened once more
-    std::string closedWhy_;  // why a skill closed the single test now open
+    bool tagHeld_ = false;        // to the NFC sheet that shows
+    bool tryAgain_ = false;       // the single test that ends is opened once more
+    std::string closedWhy_;       // why a skill closed the single test now open
+    bool closedOnFault_ = false;  // having seen its part not work
     std::string signInAlert_;
     std::vector<std::string> journal_;
     std::function<void(size_t, const std::string&)> onNote_;

@@ -145,6 +145,7 @@ SimulatedUser::SingleTest SimulatedUser::followSingleTest(const ui::View& tile,
                                                           double limitSeconds,
                                                           std::string* failure) {
     closedWhy_.clear();
+    closedOnFault_ = false;
     press(tile);
     note(os::format(say("LOCALIZE_REPORT_USER_OPENED_TEST", "opened the test \"%@\""), name));
     auto& clock = os::Clock::shared();
@@ -167,7 +168,7 @@ SimulatedUser::SingleTest SimulatedUser::followSingleTest(const ui::View& tile,
             if (failure && !closedWhy_.empty()) *failure = closedWhy_;
             note(os::format(say("LOCALIZE_REPORT_USER_SAW_TEST_END", "saw the test \"%@\" end"),
                             name));
-            return SingleTest::Ended;
+            return closedOnFault_ ? SingleTest::ClosedOnFault : SingleTest::Ended;
         }
     }
     note(os::format(

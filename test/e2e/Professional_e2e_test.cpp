@@ -151,6 +151,8 @@ struct ProfessionalProfileCase {
     // speed standard the maker's server sends (KB/s; 0: none).
     const char* faults = nullptr;
     double cellStandard = 0;
+    // Run twice on the same data folder: the relaunch must show the same.
+    bool relaunch = false;
 };
 
 const ProfessionalProfileCase kProfessionalProfiles[] = {
@@ -191,8 +193,10 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
        {"failed", "Faults were marked on the screen on these colours: White, Grey, Red, Green."}},
       {CheckTypeDeadZonePro, {"failed", "Some blocks could not be wiped"}}}},
     // Sound, on mobile data: the mobile data test runs on the link it has, and asked for Wi-Fi the
-    // person joins the network in reach, so the Wi-Fi test passes too.
-    {"iphone-8", 14, {}},
+    // person joins the network in reach, so the Wi-Fi test passes too. Launched again on the same
+    // data, the charge-rate test opens on the first run's report: the person tests again, and the
+    // charger passes again.
+    {"iphone-8", 14, {}, nullptr, 0, true},
     // Sound; a Wi-Fi iPad lists neither NFC, 3D Touch, earpiece, torch nor mobile data, and has
     // no GPS receiver (the catalogue still offers that test), which the test says.
     {"ipad-air-wifi", 8, {{CheckTypeGPSPro, {"skipped", "This device has no GPS receiver."}}}},
@@ -280,22 +284,31 @@ TEST_P(ProfessionalProfileTest, FailsOnlyWhatItsFaultsTouchAndTheRunGoesOn) {
         device = (env.home() / "worn.json").string();
         os::file::writeAtomically(device, profile.dump());
     }
-    const AppRun run = runApp(arguments("data", withAccount(), "'" + device + "'"), true);
-    ASSERT_EQ(run.status, 0) << run.output;
-    const auto rows = tableRows(run.output, "Professional run:");
-    EXPECT_EQ(rows.size(), c.tests) << run.output;
-    for (const auto& [id, row] : rows) {
-        SCOPED_TRACE(id);
-        const auto expected = c.notPassing.find(id);
-        if (expected == c.notPassing.end()) {
-            EXPECT_EQ(row.outcome, "passed") << run.output;
-            continue;
+    for (const bool relaunched : {false, true}) {
+        if (relaunched && !c.relaunch) break;
+        SCOPED_TRACE(relaunched ? "relaunched" : "first launch");
+        const AppRun run = runApp(arguments("data", withAccount(), "'" + device + "'"), true);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const auto rows = tableRows(run.output, "Professional run:");
+        EXPECT_EQ(rows.size(), c.tests) << run.output;
+        for (const auto& [id, row] : rows) {
+            SCOPED_TRACE(id);
+            const auto expected = c.notPassing.find(id);
+            if (expected == c.notPassing.end()) {
+                EXPECT_EQ(row.outcome, "passed") << run.output;
+                continue;
+            }
+            EXPECT_EQ(row.outcome, expected->second.first) << run.output;
+            EXPECT_TRUE(contains(row.reason, expected->second.second)) << row.reason;
         }
-        EXPECT_EQ(row.outcome, expected->second.first) << run.output;
-        EXPECT_TRUE(contains(row.reason, expected->second.second)) << row.reason;
+        for (const auto& [id, outcome] : c.notPassing) EXPECT_TRUE(rows.count(id)) << id;
+        EXPECT_TRUE(contains(run.output, "saw the run end")) << run.output;
+        // The relaunch finds the kept charging report first; a technician measures anew.
+        EXPECT_EQ(
+            contains(run.output, "saw the report of an earlier test and tapped \"Test Again\""),
+            relaunched)
+            << run.output;
     }
-    for (const auto& [id, outcome] : c.notPassing) EXPECT_TRUE(rows.count(id)) << id;
-    EXPECT_TRUE(contains(run.output, "saw the run end")) << run.output;
 }
 
 void PrintTo(const ProfessionalProfileCase& c, std::ostream* os) {
@@ -305,6 +318,7 @@ void PrintTo(const ProfessionalProfileCase& c, std::ostream* os) {
 std::string professionalProfileName(const testing::TestParamInfo<ProfessionalProfileCase>& info) {
     std::string name = info.param.profile;
     if (info.param.faults) name += "_worn_further";
+    if (info.param.relaunch) name += "_relaunched";
     std::replace(name.begin(), name.end(), '-', '_');
     return name;
 }
@@ -315,7 +329,7 @@ std::string professionalProfileName(const testing::TestParamInfo<ProfessionalPro
                              professionalProfileName)
 KV_PROFESSIONAL_PROFILE(Iphone8Worn, 0);
 KV_PROFESSIONAL_PROFILE(Iphone15ProCracked, 1);
-KV_PROFESSIONAL_PROFILE(Iphone8, 2);
+KV_PROFESSIONAL_PROFILE(Iphone8Relaunched, 2);
 KV_PROFESSIONAL_PROFILE(IpadAirWifi, 3);
 KV_PROFESSIONAL_PROFILE(IpodTouch7, 4);
 KV_PROFESSIONAL_PROFILE(IpodTouch7Worn, 5);

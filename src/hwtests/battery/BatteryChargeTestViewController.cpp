@@ -328,6 +328,13 @@ void BatteryChargeTestViewController::stopTest() {
 }
 
 void BatteryChargeTestViewController::closePressed() {
+    // The last run's report, opened again and closed, measured nothing in this run: no fault.
+    if (isOneTap() && historyView_ && batteryData_.empty() && !isTestRunning_) {
+        stopTest();
+        testUnavailableWithReason(
+            CustomUtil::langStr("LOCALIZE_TEST_BATTERY_CHARGE_REPORT_ONLY_READ"));
+        return;
+    }
     if (isTestRunning_ && !callingClosePressedAutomatically_) {
         std::weak_ptr<BatteryChargeTestViewController> weak =
             std::static_pointer_cast<BatteryChargeTestViewController>(shared_from_this());

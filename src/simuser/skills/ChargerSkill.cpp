@@ -28,16 +28,28 @@ void ChargerSkill::answer(SimulatedUser& person) {
     }
     padAsked_ = padAsked;
 
-    const bool report = person.showing("LOCALIZE_TEST_BATTERY_CHARGE_REPORT_TITLE");
+    // The report's date line shows at once; its title fades in.
+    const bool report = person.showing("LOCALIZE_TEST_BATTERY_CHARGE_REPORT_TITLE") ||
+                        person.showing("LOCALIZE_TEST_BATTERY_CHARGE_REPORT_LAST_DATE");
+    // The check asked for the charger, or measured on the one in, before any report came.
+    if (!report && (cableAsked || person.showing("LOCALIZE_TEST_BATTERY_CHARGE_TITLE")))
+        sawRun_ = true;
     if (report && !reportRead_) {
-        const std::string complete = person.words().text("LOCALIZE_COMMON_COMPLETE");
-        if (auto button = person.tester().findByText(complete)) {
-            if (person.press(*button)) {
-                reportRead_ = true;
-                person.note(os::format(person.say("LOCALIZE_REPORT_USER_READ_REPORT",
-                                                  "read the report and tapped \"%@\""),
-                                       complete));
-            }
+        // A report that came without a run they saw is the last one kept: a technician measures
+        // anew.
+        const bool earlier = !sawRun_;
+        const std::string button = person.words().text(earlier ? "LOCALIZE_COMMON_TEST_AGAIN"
+                                                               : "LOCALIZE_COMMON_COMPLETE");
+        auto view = button.empty() ? nullptr : person.tester().findByText(button);
+        if (view && person.inFront(*view) && person.press(*view)) {
+            reportRead_ = true;
+            sawRun_ = false;
+            person.note(os::format(
+                earlier ? person.say("LOCALIZE_REPORT_USER_READ_EARLIER_REPORT",
+                                     "saw the report of an earlier test and tapped \"%@\"")
+                        : person.say("LOCALIZE_REPORT_USER_READ_REPORT",
+                                     "read the report and tapped \"%@\""),
+                button));
         }
     }
     if (!report) reportRead_ = false;

@@ -5,6 +5,8 @@ namespace simuser {
 
 // Plugs in the charger's cable when a screen asks for it, lays the phone on the wireless charger
 // when one asks for that (taking it off the cable), and completes a charging report once read.
+// A report that shows before they saw the check ask for the charger or measure is an earlier
+// run's: they test again.
 class ChargerSkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;
@@ -13,6 +15,7 @@ class ChargerSkill : public Skill {
     bool cableAsked_ = false;
     bool padAsked_ = false;
     bool reportRead_ = false;
+    bool sawRun_ = false;  // the report to come is of a run they saw
 };
 
 }  // namespace simuser

@@ -150,6 +150,23 @@ TEST_F(LaunchSummaryTest, NetworkLineNamesTheNetworkWithoutItsCode) {
     }
 }
 
+// The journal says a line repeated in a row once, with how often; the same line later on, after
+// another, is said again.
+TEST_F(LaunchSummaryTest, TheJournalMergesALineRepeatedInARow) {
+    os::Locale::current().setPreferredLanguages({"en"});
+    const std::string text = LaunchSummary::journalText(
+        {"tapped START", "answered \"Got it\"", "answered \"Got it\"", "answered \"Got it\"",
+         "tapped START", "tapped START", "saw the run end"});
+    EXPECT_EQ(text,
+              "What the user did:\n"
+              "  tapped START\n"
+              "  answered \"Got it\" (\xc3\x97"
+              "3)\n"
+              "  tapped START (\xc3\x97"
+              "2)\n"
+              "  saw the run end\n");
+}
+
 // The report's own words in every language of the app are that language's: none of the English
 // ones is left in another language's report.
 TEST_F(LaunchSummaryTest, EveryLanguageHasItsOwnWordsForTheReport) {

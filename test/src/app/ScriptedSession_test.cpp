@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "LaunchFixture.h"
+#include "app/ScoreTable.h"
 #include "core/CheckTypes.h"
 #include "gfx/Image.h"
 #include "os/Locale.h"
@@ -72,6 +74,40 @@ TEST(ScriptedSessionPictureTest, EachStepIsNamedByItsNumberAndWords) {
         const size_t cut = file.size() - 4;
         if (cut > 0) EXPECT_NE(static_cast<unsigned char>(file[cut - 1]) & 0xC0, 0xC0) << file;
     }
+}
+
+// The earphone test on a jack that senses no plug asks for the headphones at every START. The
+// person plugs them in, pushes the plug in again when asked once more, then gives up and closes
+// the test: its row fails with the reason they saw, and the next test runs.
+TEST_F(LaunchTest, APersonGivesUpOnAJackThatSensesNoPlugAndGoesOn) {
+    loadDevice("ipod-touch-7-worn");
+    os::Locale::current().setPreferredLanguages({"en"});
+    ScriptedSession::handOverDevice();
+    auto& app = launch();
+    runFor(3);
+    ScriptedSession session(app.window(), simuser::SimulatedUser::Permissions::Allow);
+    session.agreeToTerms();
+    const auto earphones = ScoreTable::catalogueTest(std::to_string(CheckTypeEarphone));
+    const auto speaker = ScoreTable::catalogueTest(std::to_string(CheckTypeSpeaker));
+    ASSERT_TRUE(earphones && speaker);
+    const auto result = session.runSingleTests({*earphones, *speaker}, std::nullopt, 300);
+    EXPECT_TRUE(result.allEnded);
+    ASSERT_EQ(result.rows.size(), 2u);
+    EXPECT_EQ(result.rows[0].outcome, ScoreTable::Outcome::Failed);
+    EXPECT_EQ(result.rows[0].reason,
+              "The headphones were plugged in, but the headphone jack did not sense them.");
+    EXPECT_EQ(result.rows[1].outcome, ScoreTable::Outcome::Passed) << result.rows[1].reason;
+    const auto& journal = session.journal();
+    const auto said = [&](const std::string& line) {
+        return std::count(journal.begin(), journal.end(), line);
+    };
+    EXPECT_EQ(said("answered \"Got it\" to \"Notice\""), 3);
+    EXPECT_EQ(said("was asked for the headphones that were in; pulled the plug out and pushed it "
+                   "in again"),
+              1);
+    EXPECT_EQ(said("was still asked for the headphones that were in; took them out and closed "
+                   "the test"),
+              1);
 }
 
 // A person on the status tab opens a tile by the name it shows, in any case; each step they take

@@ -403,6 +403,11 @@ TEST_F(SimulatedUserTest, SingleTestsAreFoundByNameAndAPartTheModelLacksIsNotAva
                                                  std::string("Wi-Fi is not connected."));
     EXPECT_EQ(closed.outcome, Outcome::NotRun);
     EXPECT_EQ(closed.reason, "Wi-Fi is not connected.");
+    // Closed by the person on seeing the part not work: their words, as a failure.
+    const auto closedOnFault = ScoreTable::ofSingleTest(
+        *speaker, ScoreTable::runCounts(), std::string("The jack did not sense them."), true);
+    EXPECT_EQ(closedOnFault.outcome, Outcome::Failed);
+    EXPECT_EQ(closedOnFault.reason, "The jack did not sense them.");
     CheckFlowHooks::shared().removeScreen(CheckTypeSpeaker);
     EXPECT_EQ(ScoreTable::ofSingleTest(*speaker, before).outcome, Outcome::NotBuilt);
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "HwTestsFixture.h"
 #include "core/CheckTypes.h"
@@ -21,6 +22,8 @@
 #include "os/Clock.h"
 #include "os/NotificationCenter.h"
 #include "os/Value.h"
+#include "simuser/SimulatedUser.h"
+#include "simuser/Skill.h"
 #include "ui/Application.h"
 #include "ui/Label.h"
 
@@ -318,6 +321,70 @@ TEST_F(BatteryChargeTest, OpeningAgainShowsTheLastReportAndCompleteOnlyCloses) {
     EXPECT_TRUE(third->isTestRunning());
     EXPECT_FALSE(third->historyView());
     third->stopTest();
+}
+
+// In a run, the last run's report opened again measures nothing now: closing it, by Complete or
+// by the close button, leaves the test not taken, with the reason, and is no fault.
+TEST_F(BatteryChargeTest, InARunTheLastReportClosedIsNoFault) {
+    prepareBattery(0.505, 0.0001);
+    auto first = open();
+    tester->connectCharger(hw::Charger::Cable);
+    runUntilEnded(first, 3600);
+    ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_COMMON_COMPLETE")));
+    runFor(1);
+    for (const bool byComplete : {true, false}) {
+        SCOPED_TRACE(byComplete ? "Complete" : "close button");
+        flow->reports.clear();
+        auto screen = std::make_shared<Screen>();
+        embedOneTap(screen, CheckTypeBatteryCharge);
+        runFor(1);
+        ASSERT_TRUE(screen->historyView());
+        if (byComplete) {
+            ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_COMMON_COMPLETE")));
+        } else {
+            auto close = tester->findByIdentifier("TestViewController.close");
+            ASSERT_TRUE(close);
+            ASSERT_TRUE(tester->tap(*close));
+        }
+        runFor(1);
+        ASSERT_EQ(flow->reports.size(), 1u);
+        EXPECT_EQ(flow->reports[0].kind, "skipped");
+        EXPECT_EQ(flow->reports[0].reason,
+                  CustomUtil::langStr("LOCALIZE_TEST_BATTERY_CHARGE_REPORT_ONLY_READ"));
+    }
+    EXPECT_EQ(CustomSetting::sharedInstance().historyOfTest(CheckTypeBatteryCharge).size(), 1u);
+}
+
+// A person who opens the check and finds last time's report tests again: they plug in when asked
+// and complete the new report, which the healthy charger passes.
+TEST_F(BatteryChargeTest, APersonTestsAgainFromAnEarlierReport) {
+    prepareBattery(0.505, 0.0001);
+    auto first = open();
+    tester->connectCharger(hw::Charger::Cable);
+    runUntilEnded(first, 3600);
+    ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_COMMON_COMPLETE")));
+    runFor(1);
+    flow->reports.clear();
+    prepareBattery(0.505, 0.0001);
+
+    auto screen = open();
+    simuser::SimulatedUser person(*tester, *simuser::Vocabulary::forLanguage("en"));
+    // Every skill looks, as in a run: none may take the old report's Complete.
+    const auto skills = simuser::everySkill();
+    for (int look = 0; look < 600 && !screen->hasEnded(); ++look) {
+        for (const auto& skill : skills) skill->answer(person);
+        runFor(1);
+    }
+    ASSERT_TRUE(screen->hasEnded());
+    const auto& journal = person.journal();
+    const std::vector<std::string> expected = {
+        "saw the report of an earlier test and tapped \"Test Again\"",
+        "plugged in the charger, as asked", "read the report and tapped \"Complete\""};
+    EXPECT_EQ(journal, expected);
+    ASSERT_EQ(flow->reports.size(), 1u);
+    EXPECT_EQ(flow->reports[0].kind, "single");
+    EXPECT_EQ(flow->reports[0].score, CheckScorePassed);
+    EXPECT_EQ(CustomSetting::sharedInstance().historyOfTest(CheckTypeBatteryCharge).size(), 2u);
 }
 
 TEST_F(BatteryChargeTest, TheEstimateNeverDividesByNothing) {

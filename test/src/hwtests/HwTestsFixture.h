@@ -26,13 +26,17 @@ class ReportingFlow : public ui::ViewController, public TestViewControllerDelega
         std::string kind;  // "single", "passed", "failed", "skipped"
         CheckType type = 0;
         CheckScore score = 0;
+        std::string reason;  // why a one-tap test was not taken
     };
     void finishTest_updatedScore(CheckType type, CheckScore score) override {
-        reports.push_back({"single", type, score});
+        reports.push_back({"single", type, score, ""});
     }
-    void OneTapPassed(CheckType type) override { reports.push_back({"passed", type, 0}); }
-    void OneTapFailed(CheckType type) override { reports.push_back({"failed", type, 0}); }
-    void oneTapSkipped(CheckType type) override { reports.push_back({"skipped", type, 0}); }
+    void OneTapPassed(CheckType type) override { reports.push_back({"passed", type, 0, ""}); }
+    void OneTapFailed(CheckType type) override { reports.push_back({"failed", type, 0, ""}); }
+    void oneTapSkipped(CheckType type) override { reports.push_back({"skipped", type, 0, ""}); }
+    void oneTapUnavailable(CheckType type, const std::string& reason) override {
+        reports.push_back({"skipped", type, 0, reason});
+    }
 
     std::vector<Report> reports;
 };
