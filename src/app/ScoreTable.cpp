@@ -9,6 +9,7 @@
 #include "core/TestUtil.h"
 #include "flows/CheckFlowHooks.h"
 #include "flows/SubCheckOneTapViewController.h"
+#include "framework/TestViewController.h"
 #include "os/Format.h"
 
 namespace {
@@ -178,6 +179,7 @@ std::optional<std::string> ScoreTable::nearestTestName(const std::string& name) 
 
 ScoreTable::Row ScoreTable::ofSingleTest(const CatalogueTest& test, const RunCounts& before,
                                          const std::optional<std::string>& comment,
+                                         const TestViewController* screen,
                                          bool closedOnFault) {
     if (!test.offered) {
         Row row;
@@ -187,12 +189,20 @@ ScoreTable::Row ScoreTable::ofSingleTest(const CatalogueTest& test, const RunCou
         row.reason = CustomUtil::langStr("LOCALIZE_REPORT_REASON_NOT_ON_MODEL");
         return row;
     }
+    const std::optional<std::string> screenSaid = screen ? screen->failureReason() : std::nullopt;
+    const std::optional<std::string>& said = screenSaid ? screenSaid : comment;
     // The list opens any test with a screen, also one a one-tap run checks inline.
     Row row = scoredRow(test.id, CheckFlowHooks::shared().hasScreen(test.id),
-                        ranSince(before, runCounts(), test.id), comment);
-    // A test closed before it could start says why, in the screen's words.
-    if (row.outcome == Outcome::NotRun && comment && !comment->empty()) row.reason = *comment;
-    if (row.outcome == Outcome::NotRun && closedOnFault) {
+                        ranSince(before, runCounts(), test.id), said);
+    if (row.outcome != Outcome::NotRun) return row;
+    if (screen && !screen->unavailableReason().empty()) {
+        row.outcome = Outcome::NotAvailable;
+        row.reason = screen->unavailableReason();
+        return row;
+    }
+    // A test closed before it could start says why.
+    if (said && !said->empty()) row.reason = *said;
+    if (closedOnFault) {
         row.outcome = Outcome::Failed;
         if (row.reason == CustomUtil::langStr("LOCALIZE_REPORT_REASON_NOT_REACHED"))
             row.reason = CustomUtil::langStr("LOCALIZE_REPORT_REASON_FAULT");

@@ -1,7 +1,8 @@
 #pragma once
 // The score table a one-tap run ends with: a row per test of the run, in run order, with its score
 // from the checkup table and what became of it. A test whose screen is not built yet reads "not
-// built", never passed or failed; a test this run did not reach reads "not run".
+// built", never passed or failed; a test this run did not reach, or a single test that could not
+// start, reads "not run".
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "core/CheckTypes.h"
+
+class TestViewController;
 
 class ScoreTable {
   public:
@@ -51,11 +54,15 @@ class ScoreTable {
     // suggest; none when no name is that near.
     static std::optional<std::string> nearestTestName(const std::string& name);
     // A test opened from the single-test list: its row, from the run counts taken before it.
-    // `comment`: what its screen said of a failure. `closedOnFault`: the person closed it on
-    // seeing its part not work (a jack that never feels the plug), which `comment` says; the
-    // screen scores nothing on a close, so the row fails on their word.
+    // `comment`: what the person read of a failure; `screen`: the screen the test opened, whose
+    // own record of why it ended comes first. A screen that found its part missing reads "not
+    // available" with the screen's words (those a one-tap run gives too); one that could not
+    // start says why (a permission refused). `closedOnFault`: the person closed it on seeing its
+    // part not work (a jack that never feels the plug); the screen scores nothing on a close, so
+    // the row fails on their word.
     static Row ofSingleTest(const CatalogueTest& test, const RunCounts& before,
                             const std::optional<std::string>& comment = std::nullopt,
+                            const TestViewController* screen = nullptr,
                             bool closedOnFault = false);
 
     // In the run's language, as the table shows it.

@@ -5,8 +5,10 @@
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "flows/CheckListViewController.h"
 #include "flows/CheckOneTapViewController.h"
 #include "flows/certificate/CertificateTemplateView.h"
+#include "framework/TestViewController.h"
 #include "gfx/Image.h"
 #include "os/Format.h"
 #include "os/Sandbox.h"
@@ -21,23 +23,25 @@ simuser::Vocabulary wordsOfTheApp() {
     return simuser::Vocabulary::forLanguage("en").value_or(simuser::Vocabulary());
 }
 
-// The one-tap page among the controllers the window shows, or null.
-std::shared_ptr<CheckOneTapViewController> findOneTapPage(
-    const std::shared_ptr<ui::ViewController>& controller, int depth = 0) {
+// The page of type `Page` among the controllers the window shows, or null.
+template <typename Page>
+std::shared_ptr<Page> findPage(const std::shared_ptr<ui::ViewController>& controller,
+                               int depth = 0) {
     if (!controller || depth > 32) return nullptr;
-    if (auto page = std::dynamic_pointer_cast<CheckOneTapViewController>(controller)) return page;
+    if (auto page = std::dynamic_pointer_cast<Page>(controller)) return page;
     for (const auto& child : controller->childViewControllers())
-        if (auto page = findOneTapPage(child, depth + 1)) return page;
-    return findOneTapPage(controller->presentedViewController(), depth + 1);
+        if (auto page = findPage<Page>(child, depth + 1)) return page;
+    return findPage<Page>(controller->presentedViewController(), depth + 1);
 }
 
-// A row's reason: the comment the run gave the test, else the failure message of its screen.
+// A row's reason: why its screen failed, which names what was missing, else the comment the run
+// gave the test (the page keeps showing its own).
 std::function<std::optional<std::string>(CheckType)> reasonOf(
     const std::shared_ptr<CheckOneTapViewController>& page) {
     return [page](CheckType type) -> std::optional<std::string> {
         if (!page) return std::nullopt;
-        if (auto comment = page->commentOf(type)) return comment;
-        return page->failureMessageOf(type);
+        if (auto reason = page->failureMessageOf(type)) return reason;
+        return page->commentOf(type);
     };
 }
 
@@ -60,7 +64,8 @@ ScriptedSession::OneTapResult ScriptedSession::runOneTap(double limitSeconds) {
     // the app brings the list forward, and the page may have left the hierarchy by the time the
     // person sees the end.
     auto* window = tester_.window();
-    const auto page = window ? findOneTapPage(window->rootViewController()) : nullptr;
+    const auto page =
+        window ? findPage<CheckOneTapViewController>(window->rootViewController()) : nullptr;
     if (result.started) result.ended = user_.followOneTapRun(limitSeconds);
     result.rows = ScoreTable::ofOneTapRun(before, reasonOf(page));
     return result;
@@ -76,7 +81,8 @@ ScriptedSession::ProfessionalResult ScriptedSession::runProfessional(
     if (result.start != simuser::SimulatedUser::Professional::Started) return result;
     result.ended = user_.followOneTapRun(limitSeconds);
     auto* window = tester_.window();
-    const auto page = window ? findOneTapPage(window->rootViewController()) : nullptr;
+    const auto page =
+        window ? findPage<CheckOneTapViewController>(window->rootViewController()) : nullptr;
     result.rows = ScoreTable::ofProfessionalRun(before, reasonOf(page));
     return result;
 }
@@ -96,17 +102,28 @@ ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
             onProfessionalPage = test.professional;
         }
         const auto before = ScoreTable::runCounts();
+        const auto screenBefore = openedScreen();
         std::string failure;
         using SingleTest = simuser::SimulatedUser::SingleTest;
         const SingleTest ended = test.offered
                                      ? user_.runSingleTest(test.name, limitSeconds, &failure)
                                      : SingleTest::NotListed;
         if (ended == SingleTest::TimedOut) result.allEnded = false;
+        // The screen this test opened, which keeps why it ended.
+        auto screen = openedScreen();
+        if (screen == screenBefore || (screen && screen->testId() != test.id)) screen.reset();
         result.rows.push_back(ScoreTable::ofSingleTest(
             test, before, failure.empty() ? std::nullopt : std::optional<std::string>(failure),
-            ended == SingleTest::ClosedOnFault));
+            screen.get(), ended == SingleTest::ClosedOnFault));
     }
     return result;
+}
+
+std::shared_ptr<TestViewController> ScriptedSession::openedScreen() const {
+    auto* window = tester_.window();
+    const auto list =
+        window ? findPage<CheckListViewController>(window->rootViewController()) : nullptr;
+    return list ? list->testViewController() : nullptr;
 }
 
 std::string ScriptedSession::pictureName(size_t number, const std::string& line) {

@@ -13,6 +13,8 @@
 #include "simuser/SimulatedUser.h"
 #include "tester/Tester.h"
 
+class TestViewController;
+
 namespace ui {
 class Window;
 }
@@ -83,6 +85,9 @@ class ScriptedSession {
     static bool writeCertificate(const std::filesystem::path& file);
 
   private:
+    // The screen the check list opened last, kept by the list after it closed; null when none.
+    std::shared_ptr<TestViewController> openedScreen() const;
+
     ui::Tester tester_;
     simuser::SimulatedUser user_;
     int picturesNotWritten_ = 0;

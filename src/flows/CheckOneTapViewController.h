@@ -83,7 +83,7 @@ class CheckOneTapViewController : public ui::ViewController,
     bool isFinishOneTap() const { return isFinishOneTap_; }
     int32_t nextStage() const { return nextStage_; }
     std::optional<std::string> commentOf(CheckType type) const;
-    // The failure message of a test screen that failed in the latest run (see the runner's).
+    // Why a test screen failed in the latest run (see the runner's).
     std::optional<std::string> failureMessageOf(CheckType type) const;
 
   private:

@@ -258,18 +258,8 @@ void SubCheckOneTapViewController::OneTapFailed(CheckType type) {
     os::Queue::main().async([weak, type] {
         auto runner = weak.lock();
         if (!runner || type != runner->stage_ || runner->isCompleted()) return;
-        if (const auto& test = runner->testVC_; test && test->isFailed()) {
-            const auto& strings = test->stringDict();
-            const auto message = strings.find(kTestStringFailedMessage);
-            if (message != strings.end() && !message->second.empty())
-                runner->failureMessages_[type] = message->second;
-            else if (test->countdownRanOut())
-                runner->failureMessages_[type] =
-                    CustomUtil::langStr("LOCALIZE_REPORT_REASON_TIME_RAN_OUT");
-        } else if (test && !test->startFailureMessage().empty()) {
-            // Closed from the alert that told why it could not start (a battery too low).
-            runner->failureMessages_[type] = test->startFailureMessage();
-        }
+        if (const auto& test = runner->testVC_)
+            if (auto reason = test->failureReason()) runner->failureMessages_[type] = *reason;
         runner->completeStage(
             CheckScoreFailed,
             type == CheckTypeCompass

@@ -112,8 +112,8 @@ class SubCheckOneTapViewController : public ui::ViewController,
     CheckType stage() const override { return stage_; }
     int32_t score() const { return score_.load(std::memory_order_acquire); }
     std::optional<std::string> comment() const;
-    // The failure message of a test screen that failed in this run (its page's text; a one-tap
-    // run shows no failure page): what the run's report gives as the reason.
+    // Why a test screen failed in this run (`TestViewController::failureReason`; a one-tap run
+    // shows no failure page): what the run's report gives as the reason.
     const std::map<CheckType, std::string>& failureMessages() const { return failureMessages_; }
     bool isCompleted() const { return isCompleted_.load(std::memory_order_acquire); }
     const std::shared_ptr<TestViewController>& testVC() const { return testVC_; }

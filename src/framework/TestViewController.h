@@ -166,6 +166,20 @@ class TestViewController : public ui::ViewController,
     void confirmClosePressedWithCompletion(Block completion);
     void repairPressed(ui::Control& sender);
 
+    // ---- why it ended, for the run's score table (the screen keeps its own texts) ----
+    enum class Permission { Camera, Microphone, Location };
+    // The screen tells the person that `permission`, which it needs, was refused; it then closes
+    // without a score.
+    void permissionRefused(Permission permission);
+    // Why the test could not start for a refused permission; empty when none was refused.
+    const std::string& refusalReason() const { return refusalReason_; }
+    // The part the device lacks, as `testUnavailableWithReason` told it; empty when it has it.
+    const std::string& unavailableReason() const { return unavailableReason_; }
+    // Why the screen failed or closed unfinished: its failure message, its comment, the permission
+    // it was refused, what it still waited for when its countdown ran out, or why it could not
+    // start; none when it has nothing to say. Read on the main thread once the test has ended.
+    std::optional<std::string> failureReason() const;
+
     // ---- hooks a screen may define ----
     // The last question of the questionnaire was answered.
     virtual void questionDone() {}
@@ -258,6 +272,10 @@ class TestViewController : public ui::ViewController,
     // Where alerts of this screen are presented from: itself, or in a one-tap run the key
     // window's root.
     std::shared_ptr<ui::ViewController> alertPresenter();
+    // What the screen still waited for, from its own state, as a sentence for the score table:
+    // read on the main thread when its countdown runs out (before the test stops) and when it
+    // failed without a message. None: nothing it can name.
+    virtual std::optional<std::string> whatWasMissing() const { return std::nullopt; }
 
   private:
     enum class Ending { Running, FailureShown, Ended };
@@ -284,6 +302,9 @@ class TestViewController : public ui::ViewController,
     bool isFailed_ = false;
     bool countdownRanOut_ = false;
     std::string startFailureMessage_;
+    std::string refusalReason_;
+    std::string unavailableReason_;
+    std::optional<std::string> missingWhenTimeRanOut_;
     std::atomic<Ending> ending_{Ending::Running};
     TestStrings stringDict_;
     os::TimerSlot countdownTimer_;

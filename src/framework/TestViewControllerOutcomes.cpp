@@ -56,6 +56,8 @@ void TestViewController::countdownTick() {
     --remainTime_;
     if (remainTime_ <= 0) {
         countdownRanOut_ = true;
+        // Taken before the end stops what the screen watched.
+        missingWhenTimeRanOut_ = whatWasMissing();
         countdownTimerReachZero();
     }
     updateCountdownLabel();
@@ -196,11 +198,15 @@ void TestViewController::testSkipped() {
 
 void TestViewController::testUnavailableWithReason(const std::string& reason) {
     if (!isOneTap_) {
+        // Told once, however often the screen finds the part missing.
+        if (!unavailableReason_.empty()) return;
+        unavailableReason_ = reason;
         stopTest();
         testCancelledWithTitle_message(CustomUtil::langStr("LOCALIZE_COMMON_NOTICE"), reason);
         return;
     }
     if (!claimEnding(Ending::Ended, "testUnavailableWithReason")) return;
+    unavailableReason_ = reason;
     stopTest();
     if (auto delegate = testViewControllerDelegate()) delegate->oneTapUnavailable(testId_, reason);
 }
@@ -220,6 +226,41 @@ void TestViewController::testInitialized() {
                 delegate->finishTest_updatedScore(self->testId_, CheckScoreNotTested);
         });
     });
+}
+
+// ---- why it ended ---------------------------------------------------------------------------
+
+void TestViewController::permissionRefused(Permission permission) {
+    switch (permission) {
+        case Permission::Camera:
+            refusalReason_ = CustomUtil::langStr("LOCALIZE_REPORT_REASON_REFUSED_CAMERA");
+            break;
+        case Permission::Microphone:
+            refusalReason_ = CustomUtil::langStr("LOCALIZE_REPORT_REASON_REFUSED_MICROPHONE");
+            break;
+        case Permission::Location:
+            refusalReason_ = CustomUtil::langStr("LOCALIZE_REPORT_REASON_REFUSED_LOCATION");
+            break;
+    }
+}
+
+std::optional<std::string> TestViewController::failureReason() const {
+    if (isFailed_) {
+        if (auto message = stringFor(kTestStringFailedMessage); message && !message->empty())
+            return message;
+        if (!comment_.empty()) return comment_;
+        if (!refusalReason_.empty()) return refusalReason_;
+        if (countdownRanOut_)
+            return missingWhenTimeRanOut_
+                       ? missingWhenTimeRanOut_
+                       : CustomUtil::langStr("LOCALIZE_REPORT_REASON_TIME_RAN_OUT");
+        if (!startFailureMessage_.empty()) return startFailureMessage_;
+        return whatWasMissing();
+    }
+    // Closed unfinished: from the alert that told why it could not start.
+    if (!startFailureMessage_.empty()) return startFailureMessage_;
+    if (!refusalReason_.empty()) return refusalReason_;
+    return std::nullopt;
 }
 
 // ---- start-up failures and the close confirmation -------------------------------------------

@@ -75,14 +75,18 @@ const ProfileCase kProfiles[] = {
     {"iphone-8-worn",
      {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer, CheckTypeGPS,
       CheckTypeGyroscope, CheckTypeTouchID, CheckTypeNFC, CheckTypeVolumeButton, CheckTypeDeadPixel,
-      CheckTypeDeadZone, CheckType3DTouch, CheckTypeHDD}},
+      CheckTypeDeadZone, CheckType3DTouch, CheckTypeHDD},
+     {},
+     {{CheckTypeGyroscope, "Time ran out before the gyroscope sensed 3 sharp twists: it sensed 0."},
+      {CheckTypeVolumeButton, "Time ran out before volume down was pressed, after volume up."}}},
     // Dead earpiece, blocked rear microphone, dead barometer; a dead back wide camera fails its
     // camera and face tests and the flashlight check, which films through it.
     {"iphone-15-pro-aged",
      {CheckTypeReceiver, CheckTypeMicBack, CheckTypeBarometer, CheckTypeCameraBack,
       CheckTypeBackFace, CheckTypeFlashlight},
      {},
-     {{CheckTypeCameraBack, kStayedBlack}}},
+     {{CheckTypeCameraBack, kStayedBlack},
+      {CheckTypeBackFace, "Time ran out before the rear camera saw a face."}}},
     // A dead compass (no heading), a noisy accelerometer (its samples jump far beyond a hand's
     // tremor; the vibration check still sees the motor), a dead depth camera (no depth on the
     // face), a dead wireless charging coil, a dead front camera (its camera and face tests), a
@@ -95,7 +99,12 @@ const ProfileCase kProfiles[] = {
      {CheckTypeCompass, CheckTypeDirection, CheckTypeFaceID, CheckTypeWirelessCharge,
       CheckTypeCameraFront, CheckTypeFrontFace, CheckTypeSleepButton, CheckTypeApproach},
      {},
-     {{CheckTypeCameraFront, kStayedBlack}}},
+     {{CheckTypeCameraFront, kStayedBlack},
+      {CheckTypeCompass, "The compass gave no heading."},
+      {CheckTypeApproach, "Time ran out before the proximity sensor sensed a hand over it."},
+      {CheckTypeSleepButton, "the side and volume up buttons, pressed together, took a screenshot"},
+      {CheckTypeWirelessCharge, "Time ran out before the phone charged on the wireless charger"},
+      {CheckTypeFrontFace, "Time ran out before the front camera saw a face."}}},
     // A depth camera with holes in its map, a dead depth scanner (no mesh), a frozen front camera
     // (its picture does not change, no face shows) and a dead telephoto camera. The short line
     // of dead pixels lies in the strip the panel no longer feels: the person sees it on the white
@@ -106,7 +115,10 @@ const ProfileCase kProfiles[] = {
      {CheckTypeDeadPixel, CheckTypeFaceID, CheckTypeLidar, CheckTypeCameraFront, CheckTypeFrontFace,
       CheckTypeCameraBackTelephoto, CheckTypeDeadZone},
      {},
-     {{CheckTypeCameraFront, kDidNotChange}, {CheckTypeCameraBackTelephoto, kStayedBlack}}},
+     {{CheckTypeCameraFront, kDidNotChange},
+      {CheckTypeCameraBackTelephoto, kStayedBlack},
+      {CheckTypeFrontFace, "Time ran out before the front camera saw a face."},
+      {CheckTypeLidar, "Time ran out before the depth scanner mapped enough of the room"}}},
     // A dead ultra-wide camera, a deaf NFC reader and a dead GPS receiver (no fix); the weak
     // Bluetooth radio is still powered on, which is what the one-tap's Bluetooth check looks at.
     {"iphone-15-pro-water-damaged",
@@ -119,7 +131,11 @@ const ProfileCase kProfiles[] = {
     {"ipod-touch-7-worn",
      {CheckTypeEarphone, CheckTypeEarphoneJack, CheckTypeHomeButton, CheckTypeSleepButton,
       CheckTypeConnector},
-     {CheckTypeFlashlight, CheckTypeGPS}},
+     {CheckTypeFlashlight, CheckTypeGPS},
+     {{CheckTypeEarphoneJack, "Time ran out before the headphone jack sensed a plug going in."},
+      {CheckTypeHomeButton, "Time ran out before the home button was pressed."},
+      {CheckTypeSleepButton, "the top and home buttons, pressed together, took a screenshot"},
+      {CheckTypeConnector, "Time ran out before the charging port sensed the cable going in"}}},
 };
 
 // The storage, memory and CPU benchmarks measure the host, which these tests share with others
@@ -238,11 +254,15 @@ void expectRunShows(const ProfileCase& c, const ProfileRun& run) {
         EXPECT_EQ(row.score, row.outcome == "passed" ? "100" : "0");
         (row.outcome == "passed" ? passedIds : failedIds).insert(std::to_string(id));
     }
-    // Every failed row says why, in words of its own test.
+    // Every failed row says why, in words of its own test: what was missing, never only that
+    // time ran out.
     for (const auto& [id, row] : rows) {
         if (row.outcome != "failed") continue;
         EXPECT_FALSE(row.reason.empty()) << "test " << id;
-        EXPECT_NE(row.reason, "the check found a fault") << "test " << id;
+        for (const char* bare :
+             {"the check found a fault", "time ran out before the test saw the part work",
+              "Please try this test again"})
+            EXPECT_NE(row.reason, bare) << "test " << id;
     }
     for (const auto& [id, reason] : c.reasons) {
         ASSERT_TRUE(rows.count(id)) << "test " << id;

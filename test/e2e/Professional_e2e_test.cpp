@@ -170,7 +170,7 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
      14,
      {{CheckTypeNFCPro, {"failed", "No tag was read."}},
       {CheckTypeGPSPro, {"failed", "Your location could not be determined."}},
-      {CheckType3DTouchPro, {"failed", "time ran out before the test saw the part work"}},
+      {CheckType3DTouchPro, {"failed", "No pressure was sensed."}},
       {CheckTypeScreenDisplay,
        {"failed", "Faults were marked on the screen on these colours: White, Black, Grey"}},
       {CheckTypeDeadZonePro, {"failed", "Some blocks could not be wiped"}},

@@ -75,22 +75,26 @@ void expectRows(const AppRun& run, const std::map<CheckType, Expected>& expected
 TEST_F(SingleTestsCommandTest, EachNamedTestRunsFromTheListAndPrintsItsRow) {
     // Names in any case or ids; the three runs go side by side.
     auto healthy =
-        start("ipad-air-wifi", "compass, GYROSCOPE," + std::to_string(CheckTypeCellular));
+        start("ipad-air-wifi", "compass, GYROSCOPE," + std::to_string(CheckTypeCellular) + ",GPS");
     auto worn = start("iphone-8-worn", "Vibration,8,Compass");
     auto unknown = start("iphone-8", "Compass,Flux Capacitor");
 
-    // A Wi-Fi tablet has no cellular radio: not on its list, so not available, never failed.
+    // A Wi-Fi tablet has no cellular radio: not on its list, so not available, never failed. It
+    // lists GPS but has no receiver, which the test's screen says (as a one-tap run does).
     expectRows(healthy.run.get(),
                {{CheckTypeCompass, {"passed", "100", ""}},
                 {CheckTypeGyroscope, {"passed", "100", ""}},
                 {CheckTypeCellular,
-                 {"not available", "-", "This model does not have the part this test checks."}}},
+                 {"not available", "-", "This model does not have the part this test checks."}},
+                {CheckTypeGPS, {"not available", "-", "This device has no GPS receiver."}}},
                {"opened the list of tests", "opened the test \"Compass\"",
-                "saw the test \"Gyroscope\" end"});
-    // A dead motor and a stuck gyroscope fail their own tests; the compass is not touched.
+                "saw the test \"Gyroscope\" end", "answered \"Got it\" to \"Notice\""});
+    // A dead motor and a stuck gyroscope fail their own tests, the gyroscope's row saying what it
+    // waited for; the compass is not touched.
     expectRows(worn.run.get(),
                {{CheckTypeVibrator, {"failed", "0", ""}},
-                {CheckTypeGyroscope, {"failed", "0", ""}},
+                {CheckTypeGyroscope,
+                 {"failed", "0", "Time ran out before the gyroscope sensed 3 sharp twists"}},
                 {CheckTypeCompass, {"passed", "100", ""}}},
                {"opened the test \"Vibration\"", "saw the test \"Vibration\" end"});
 

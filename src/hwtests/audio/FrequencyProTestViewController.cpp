@@ -137,6 +137,7 @@ void FrequencyProTestViewController::initString() {
 }
 
 void FrequencyProTestViewController::showRefusalAlert() {
+    permissionRefused(Permission::Microphone);
     std::weak_ptr<FrequencyProTestViewController> weak =
         std::static_pointer_cast<FrequencyProTestViewController>(shared_from_this());
     CustomUtil::runBlockInMainThread([weak] {

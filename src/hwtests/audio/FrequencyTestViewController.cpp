@@ -170,6 +170,7 @@ bool FrequencyTestViewController::checkPermission() {
 }
 
 void FrequencyTestViewController::showPermissionAlert() {
+    permissionRefused(Permission::Microphone);
     std::weak_ptr<FrequencyTestViewController> weak =
         std::static_pointer_cast<FrequencyTestViewController>(shared_from_this());
     os::Queue::main().async([weak] {

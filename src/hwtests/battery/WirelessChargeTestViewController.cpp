@@ -101,8 +101,16 @@ void WirelessChargeTestViewController::checkPlugged() {
     const hw::BatteryState state = battery.state();
     if (state != hw::BatteryState::Charging && state != hw::BatteryState::Full) return;
     // Power through the cable says nothing of the coil: wait for the pad.
-    if (battery.powerSource() != hw::Charger::Wireless) return;
+    if (battery.powerSource() != hw::Charger::Wireless) {
+        chargedByCable_ = true;
+        return;
+    }
     testPassed();
+}
+
+std::optional<std::string> WirelessChargeTestViewController::whatWasMissing() const {
+    return CustomUtil::langStr(chargedByCable_ ? "LOCALIZE_REPORT_MISSING_PAD_POWER_CABLE"
+                                               : "LOCALIZE_REPORT_MISSING_PAD_POWER");
 }
 
 void WirelessChargeTestViewController::stopTest() {

@@ -3,6 +3,8 @@
 // watches the power source every 0.1 s and passes when the battery charges (or is full) from a pad;
 // power through the cable does not count. The countdown of the base ends it otherwise.
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "framework/TestViewController.h"
 #include "os/Timer.h"
@@ -32,9 +34,14 @@ class WirelessChargeTestViewController : public TestViewController {
     const std::shared_ptr<ui::ImageView>& phoneImg() const { return phoneImg_; }
     bool isWatching() const { return jackTimer_.isValid(); }
 
+  protected:
+    // Power through the pad, and whether it came through the cable instead.
+    std::optional<std::string> whatWasMissing() const override;
+
   private:
     TestStrings strDict_;
     std::shared_ptr<ui::ImageView> phoneImg_;
     os::TimerSlot jackTimer_;
     bool monitoring_ = false;
+    bool chargedByCable_ = false;
 };

@@ -167,6 +167,7 @@ bool FaceIDTestViewController::checkPermission() {
             return true;
         case AuthorizationStatus::Restricted:
         case AuthorizationStatus::Denied: {
+            permissionRefused(Permission::Camera);
             auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
                 CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_TITLE"),
                 CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_CONTENT"),
@@ -185,10 +186,12 @@ bool FaceIDTestViewController::checkPermission() {
                         // An answer after the screen stopped starts nothing.
                         auto self = weak.lock();
                         if (!self || self->hasEnded()) return;
-                        if (granted)
+                        if (granted) {
                             self->checkFaceIDByTrueDepthCamera();
-                        else
-                            self->closePressed();
+                            return;
+                        }
+                        self->permissionRefused(Permission::Camera);
+                        self->closePressed();
                     });
                 });
             return false;

@@ -82,7 +82,9 @@ void ApproachTestViewController::startAnimation() {
 void ApproachTestViewController::initSensor() {
     hw::Proximity& sensor = hw::Device::current().proximity();
     sensor.setMonitoringEnabled(true);
-    if (!sensor.isMonitoringEnabled()) return;
+    sensorOn_ = sensor.isMonitoringEnabled();
+    if (!sensorOn_) return;
+    startedNear_ = sensor.state();
     std::weak_ptr<ApproachTestViewController> weak =
         std::static_pointer_cast<ApproachTestViewController>(shared_from_this());
     proximityToken_ = os::NotificationCenter::defaultCenter().addObserver(
@@ -93,6 +95,12 @@ void ApproachTestViewController::initSensor() {
 
 void ApproachTestViewController::changeProximity() {
     testPassed();
+}
+
+std::optional<std::string> ApproachTestViewController::whatWasMissing() const {
+    if (!sensorOn_) return CustomUtil::langStr("LOCALIZE_REPORT_MISSING_PROXIMITY_SENSOR");
+    return CustomUtil::langStr(startedNear_ ? "LOCALIZE_REPORT_MISSING_PROXIMITY_UNCOVERED"
+                                            : "LOCALIZE_REPORT_MISSING_PROXIMITY_COVERED");
 }
 
 void ApproachTestViewController::stopTest() {

@@ -26,6 +26,8 @@ class EarphoneJackTestViewController : public ActionTestViewController {
     void initString() override;
     void drawPicture() override;
     void beginTest() override;
+    // The plug going in, or coming out when one was in.
+    std::optional<std::string> whatWasMissing() const override;
 
   private:
     std::shared_ptr<ui::ImageView> phoneImg_;
@@ -45,6 +47,8 @@ class SleepBtnTestViewController : public ActionTestViewController {
     void initString() override;
     void drawPicture() override;
     void beginTest() override;
+    // The screenshot of the model's button pair.
+    std::optional<std::string> whatWasMissing() const override;
 
   private:
     std::shared_ptr<ui::ImageView> phoneImage_;
@@ -60,6 +64,7 @@ class HomeBtnTestViewController : public ActionTestViewController {
     void initString() override;
     void drawPicture() override;
     void beginTest() override;
+    std::optional<std::string> whatWasMissing() const override;
 
   private:
     std::shared_ptr<ui::ImageView> phoneImage_;
@@ -83,6 +88,8 @@ class VolumeBtnTestViewController : public ActionTestViewController {
     void initString() override;
     void drawPicture() override;
     void beginTest() override;
+    // The button of the step not yet seen: up, or down after it.
+    std::optional<std::string> whatWasMissing() const override;
 
   private:
     std::shared_ptr<ui::ImageView> phoneImage_;
@@ -107,6 +114,8 @@ class MuteTestViewController : public ActionTestViewController {
     void initString() override;
     void drawPicture() override;
     void beginTest() override;
+    // The first change, or the change back.
+    std::optional<std::string> whatWasMissing() const override;
 
   private:
     std::shared_ptr<ui::ImageView> phoneImage_;
@@ -127,6 +136,8 @@ class ConnectorTestViewController : public ActionTestViewController {
     void initString() override;
     void drawPicture() override;
     void beginTest() override;
+    // The cable going in, or coming out when the battery charged at set-up.
+    std::optional<std::string> whatWasMissing() const override;
 
   private:
     // Plugged: the battery charges or is full.
@@ -148,6 +159,8 @@ class ApproachTestViewController : public ActionTestViewController {
     void initString() override;
     void drawPicture() override;
     void beginTest() override;
+    // The sensor's other state than the one it read at the start, or the sensor itself.
+    std::optional<std::string> whatWasMissing() const override;
 
   private:
     void startAnimation();
@@ -156,6 +169,8 @@ class ApproachTestViewController : public ActionTestViewController {
     std::shared_ptr<ui::ImageView> handImage_;
     gfx::Rect handHome_;
     bool earAnimation_ = false;
+    bool sensorOn_ = false;
+    bool startedNear_ = false;  // what the sensor read when the screen began watching
     os::NotificationCenter::Token proximityToken_;
 };
 

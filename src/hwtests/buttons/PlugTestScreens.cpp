@@ -46,6 +46,11 @@ void EarphoneJackTestViewController::checkPlugged() {
     testPassed();
 }
 
+std::optional<std::string> EarphoneJackTestViewController::whatWasMissing() const {
+    return CustomUtil::langStr(isPlugged_ ? "LOCALIZE_REPORT_MISSING_JACK_OUT"
+                                          : "LOCALIZE_REPORT_MISSING_JACK_IN");
+}
+
 void EarphoneJackTestViewController::stopTest() {
     TestViewController::stopTest();
     jackTimer_.reset();
@@ -107,6 +112,11 @@ void ConnectorTestViewController::checkPlugged() {
     if (isPlugged_ == checkFlag_) return;
     stopTest();
     testPassed();
+}
+
+std::optional<std::string> ConnectorTestViewController::whatWasMissing() const {
+    return CustomUtil::langStr(checkFlag_ ? "LOCALIZE_REPORT_MISSING_CABLE_OUT"
+                                          : "LOCALIZE_REPORT_MISSING_CABLE_IN");
 }
 
 void ConnectorTestViewController::stopTest() {

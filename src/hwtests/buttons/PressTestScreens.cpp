@@ -1,5 +1,7 @@
 // The sleep (side) button, through the screenshot its button pair takes, and the home button,
 // through the app going to the background.
+#include <algorithm>
+
 #include "catalogue/iDeviceUtil.h"
 #include "core/CustomUtil.h"
 #include "framework/CustomImageMaker.h"
@@ -65,6 +67,13 @@ void SleepBtnTestViewController::beginTest() {
         });
 }
 
+std::optional<std::string> SleepBtnTestViewController::whatWasMissing() const {
+    static constexpr const char* kPairs[3] = {"LOCALIZE_REPORT_MISSING_SCREENSHOT_TOP_HOME",
+                                              "LOCALIZE_REPORT_MISSING_SCREENSHOT_SIDE_HOME",
+                                              "LOCALIZE_REPORT_MISSING_SCREENSHOT_SIDE_VOLUME"};
+    return CustomUtil::langStr(kPairs[std::min<uint64_t>(sleepButtonTestType_, 2)]);
+}
+
 void SleepBtnTestViewController::stopTest() {
     TestViewController::stopTest();
     if (phoneImage_) {
@@ -121,6 +130,10 @@ void HomeBtnTestViewController::beginTest() {
                                              if (!self || self->locking_) return;
                                              self->testPassed();
                                          }));
+}
+
+std::optional<std::string> HomeBtnTestViewController::whatWasMissing() const {
+    return CustomUtil::langStr("LOCALIZE_REPORT_MISSING_HOME");
 }
 
 void HomeBtnTestViewController::stopTest() {

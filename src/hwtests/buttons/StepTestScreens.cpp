@@ -141,6 +141,11 @@ void VolumeBtnTestViewController::updateObjects() {
     setInstructionText(CustomUtil::langStr(text));
 }
 
+std::optional<std::string> VolumeBtnTestViewController::whatWasMissing() const {
+    return CustomUtil::langStr(isVolUpPass_ ? "LOCALIZE_REPORT_MISSING_VOLUME_DOWN"
+                                            : "LOCALIZE_REPORT_MISSING_VOLUME_UP");
+}
+
 void VolumeBtnTestViewController::stopTest() {
     TestViewController::stopTest();
     startTest_ = false;
@@ -199,6 +204,11 @@ void MuteTestViewController::updateObjects() {
             waiting ? "CustomImageTestAudioController" : "CustomImageTestMuteButton"));
     setInstructionText(CustomUtil::langStr(waiting ? "LOCALIZE_COMMON_TEST_PLEASE_WAIT"
                                                    : "LOCALIZE_MUTE_STEP_SWITCH"));
+}
+
+std::optional<std::string> MuteTestViewController::whatWasMissing() const {
+    return CustomUtil::langStr(firstSwitchDate_ ? "LOCALIZE_REPORT_MISSING_SWITCH_BACK"
+                                                : "LOCALIZE_REPORT_MISSING_SWITCH");
 }
 
 void MuteTestViewController::stopTest() {

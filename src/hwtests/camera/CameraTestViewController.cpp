@@ -89,6 +89,7 @@ bool CameraTestViewController::checkPermission() {
 }
 
 void CameraTestViewController::showPermissionAlert() {
+    permissionRefused(Permission::Camera);
     std::weak_ptr<CameraTestViewController> weak =
         std::static_pointer_cast<CameraTestViewController>(shared_from_this());
     camerascreens::showCameraPermissionAlert(alertPresenter(), [weak] {

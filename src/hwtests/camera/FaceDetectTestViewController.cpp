@@ -70,11 +70,18 @@ bool FaceDetectTestViewController::checkPermission() {
 }
 
 void FaceDetectTestViewController::showPermissionAlert() {
+    permissionRefused(Permission::Camera);
     std::weak_ptr<FaceDetectTestViewController> weak =
         std::static_pointer_cast<FaceDetectTestViewController>(shared_from_this());
     camerascreens::showCameraPermissionAlert(alertPresenter(), [weak] {
         if (auto self = weak.lock()) self->closePressed();
     });
+}
+
+std::optional<std::string> FaceDetectTestViewController::whatWasMissing() const {
+    return CustomUtil::langStr(testId() == CheckTypeBackFace
+                                   ? "LOCALIZE_REPORT_MISSING_FACE_REAR"
+                                   : "LOCALIZE_REPORT_MISSING_FACE_FRONT");
 }
 
 void FaceDetectTestViewController::drawCamera() {

@@ -4,6 +4,7 @@
 // 10 s after the capture, fails it. A device without that camera has nothing to test.
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ class FaceDetectTestViewController : public TestViewController,
     const std::shared_ptr<ui::View>& cameraView() const { return cameraView_; }
     bool isWaiting() const { return isWaiting_; }
     bool isCapturing() const { return avCaptureSession_ != nullptr; }
+
+  protected:
+    // A face before the camera of its side.
+    std::optional<std::string> whatWasMissing() const override;
 
   private:
     void cameraMissing();

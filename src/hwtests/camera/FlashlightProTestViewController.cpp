@@ -121,6 +121,7 @@ bool FlashlightProTestViewController::checkPermission() {
 }
 
 void FlashlightProTestViewController::showPermissionAlert() {
+    permissionRefused(Permission::Camera);
     std::weak_ptr<FlashlightProTestViewController> weak =
         std::static_pointer_cast<FlashlightProTestViewController>(shared_from_this());
     camerascreens::showCameraPermissionAlert(alertPresenter(), [weak] {

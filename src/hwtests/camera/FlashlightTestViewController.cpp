@@ -76,6 +76,7 @@ bool FlashlightTestViewController::checkPermission() {
 void FlashlightTestViewController::showPermissionAlert() {
     if (permissionAlertShown_) return;
     permissionAlertShown_ = true;
+    permissionRefused(Permission::Camera);
     std::weak_ptr<FlashlightTestViewController> weak =
         std::static_pointer_cast<FlashlightTestViewController>(shared_from_this());
     camerascreens::showCameraPermissionAlert(alertPresenter(), [weak] {
@@ -85,6 +86,11 @@ void FlashlightTestViewController::showPermissionAlert() {
 
 void FlashlightTestViewController::startPressed() {
     if (stage_ != -1 || stopped_) return;
+    // Pressed before the screen had finished appearing: the missing torch is told now.
+    if (!torchcamera::hasTorch()) {
+        testUnavailableWithReason(CustomUtil::langStr("LOCALIZE_ONETAP_NO_FLASHLIGHT"));
+        return;
+    }
     // Without the camera nothing can be measured: the settings alert tells why and closes the
     // screen, which reports no score.
     const auto access =

@@ -192,6 +192,7 @@ bool LidarTestViewController::checkPermission() {
             return true;
         case AuthorizationStatus::Restricted:
         case AuthorizationStatus::Denied: {
+            permissionRefused(Permission::Camera);
             auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
                 CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_TITLE"),
                 CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_CONTENT"),
@@ -217,10 +218,12 @@ bool LidarTestViewController::checkPermission() {
                         // An answer after the screen stopped starts nothing.
                         auto self = weak.lock();
                         if (!self || self->hasEnded()) return;
-                        if (granted)
+                        if (granted) {
                             self->startCheckLidar();
-                        else
-                            self->closePressed();
+                            return;
+                        }
+                        self->permissionRefused(Permission::Camera);
+                        self->closePressed();
                     });
                 });
             return false;
@@ -267,6 +270,7 @@ void LidarTestViewController::checkLidar() {
     if (hasEnded() || !startDate_) return;
     const auto frame = arSession_->currentFrame();
     const Counts c = countsOf(frame.get());
+    verticesSeen_ = c.vertices;
     if (infoLabel_) infoLabel_->setText(badgeText(c.vertices, targetNumberOfVertices_));
     os::SystemLog::shared().write(
         os::format("Counts (A %d/V %d/F %d/N %d)", c.anchors, c.vertices, c.faces, c.normals));
@@ -289,6 +293,11 @@ void LidarTestViewController::checkLidar() {
         comment_ = CustomUtil::langStr("LOCALIZE_LIDAR_FAILED_NO_DATA");
         testFailedWithFailureMessage(comment_);
     }
+}
+
+std::optional<std::string> LidarTestViewController::whatWasMissing() const {
+    return os::format(CustomUtil::langStr("LOCALIZE_REPORT_MISSING_MESH"),
+                      std::min(verticesSeen_, targetNumberOfVertices_), targetNumberOfVertices_);
 }
 
 void LidarTestViewController::session_didUpdateFrame(ar::Session&, const ar::Frame&) {

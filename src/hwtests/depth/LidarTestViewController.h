@@ -6,6 +6,7 @@
 // is the only one that reports.
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "ar/WorldTracking.h"
 #include "framework/ActionTestViewController.h"
@@ -50,6 +51,8 @@ class LidarTestViewController : public ActionTestViewController, public ar::Sess
     void initString() override;
     void drawPicture() override;
     void beginTest() override;
+    // The points of the room's mesh not yet mapped.
+    std::optional<std::string> whatWasMissing() const override;
 
   private:
     // The OK of the alert that says the camera is not allowed.
@@ -62,6 +65,7 @@ class LidarTestViewController : public ActionTestViewController, public ar::Sess
     bool isRunning_ = false;
     os::TimerSlot checkTimer_, passTimer_;
     std::optional<double> startDate_;
+    int verticesSeen_ = 0;  // at the latest look
     bool waitingForRemovingAnchors_ = true;
     int targetNumberOfVertices_;
     double testTimeOut_;

@@ -114,7 +114,10 @@ void GPSTestViewController::initGPS() {
     const bool usable = gpsscreens::checkLocationUsable(alertPresenter(), isOneTap(), [weak] {
         if (auto self = weak.lock()) self->closePressed();
     });
-    if (!usable) return;
+    if (!usable) {
+        if (gpsscreens::locationRefused()) permissionRefused(Permission::Location);
+        return;
+    }
     tracker_ = gpsscreens::GpsTracker::create({[weak](const hw::Location& location) {
                                                    if (auto self = weak.lock())
                                                        self->newFix(location);

@@ -10,11 +10,8 @@ namespace gpsscreens {
 
 bool checkLocationUsable(const std::shared_ptr<ui::ViewController>& presenter, bool oneTap,
                          const std::function<void()>& close) {
-    using hw::AuthorizationStatus;
     const bool enabled = hw::LocationManager::locationServicesEnabled();
-    const AuthorizationStatus status = hw::LocationManager::authorizationStatus();
-    const bool refused =
-        status == AuthorizationStatus::Denied || status == AuthorizationStatus::Restricted;
+    const bool refused = locationRefused();
     if (enabled && !refused) return true;
     if (oneTap || !presenter) return false;
     const char* title = enabled ? "LOCALIZE_GPSTEST_NOT_AUTHORIZED_ALERT_TITLE"
@@ -32,6 +29,12 @@ bool checkLocationUsable(const std::shared_ptr<ui::ViewController>& presenter, b
         [close](ui::AlertAction&) { close(); }));
     presenter->presentViewController(alert, true);
     return false;
+}
+
+bool locationRefused() {
+    using hw::AuthorizationStatus;
+    const AuthorizationStatus status = hw::LocationManager::authorizationStatus();
+    return status == AuthorizationStatus::Denied || status == AuthorizationStatus::Restricted;
 }
 
 }  // namespace gpsscreens

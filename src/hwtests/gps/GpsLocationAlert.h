@@ -15,5 +15,7 @@ namespace gpsscreens {
 // settings page).
 bool checkLocationUsable(const std::shared_ptr<ui::ViewController>& presenter, bool oneTap,
                          const std::function<void()>& close);
+// The location permission was refused (or is restricted).
+bool locationRefused();
 
 }  // namespace gpsscreens

@@ -8,6 +8,7 @@
 #include "framework/CustomImageMaker.h"
 #include "gfx/Path.h"
 #include "motion/MotionManager.h"
+#include "os/Format.h"
 #include "os/Queue.h"
 #include "ui/Animation.h"
 #include "ui/ImageView.h"
@@ -170,6 +171,7 @@ void CompassTestViewController::animatePointerHeading() {
 void CompassTestViewController::locationManager_didUpdateHeading(hw::LocationManager&,
                                                                  const hw::Heading& heading) {
     if (hasEnded()) return;
+    headingSeen_ = true;
     double h = 0;
     if (useMagneticHeading_) {
         h = heading.magneticHeading;
@@ -237,6 +239,11 @@ void CompassTestViewController::resetCompass() {
         animateLayerKey(*compassBorderLayer_[i], "strokeStart", 0.25);
         animateLayerKey(*compassBorderLayer_[i], "strokeEnd", 0.75);
     }
+}
+
+std::optional<std::string> CompassTestViewController::whatWasMissing() const {
+    if (!headingSeen_) return CustomUtil::langStr("LOCALIZE_REPORT_MISSING_HEADING");
+    return os::format(CustomUtil::langStr("LOCALIZE_REPORT_MISSING_TURN"), hitCnt_, kSegments);
 }
 
 void CompassTestViewController::stopTest() {

@@ -4,6 +4,8 @@
 // headings clears the ring, so only one continuous turn lights all sixteen.
 #include <array>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "framework/ActionTestViewController.h"
 #include "hw/Location.h"
@@ -53,6 +55,8 @@ class CompassTestViewController : public ActionTestViewController,
     void setupLayout() override;
     void drawPicture() override {}
     void beginTest() override;
+    // A heading at all, or the directions of the turn not yet seen.
+    std::optional<std::string> whatWasMissing() const override;
 
   private:
     void drawCompass();
@@ -64,6 +68,7 @@ class CompassTestViewController : public ActionTestViewController,
     double compassRadius_ = 0;
     std::array<bool, kSegments> isHit_{};
     int hitCnt_ = 0;
+    bool headingSeen_ = false;
     bool isStart_ = false;
     std::shared_ptr<hw::LocationManager> locationManager_;
     std::shared_ptr<motion::MotionManager> motionManager_;

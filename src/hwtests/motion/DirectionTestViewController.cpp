@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <string>
 
 #include "core/CustomUtil.h"
 #include "gfx/Path.h"
 #include "motion/MotionManager.h"
+#include "os/Format.h"
 #include "ui/Layer.h"
 
 namespace {
@@ -72,6 +75,7 @@ void DirectionTestViewController::initSensor() {
     cmManager_ = std::make_shared<motion::MotionManager>();
     if (!cmManager_->isAccelerometerAvailable()) {
         // Nothing to sample: the countdown ends the test.
+        noSensor_ = true;
         cmManager_.reset();
         return;
     }
@@ -179,6 +183,18 @@ void DirectionTestViewController::finishWhenAllTouched() {
         return;
     }
     testPassed();
+}
+
+std::optional<std::string> DirectionTestViewController::whatWasMissing() const {
+    if (noSensor_) return CustomUtil::langStr("LOCALIZE_REPORT_MISSING_ACCELEROMETER");
+    // In the order of the rings: top, lower left, lower right.
+    static constexpr const char* kRingKeys[kRings] = {"LOCALIZE_REPORT_MISSING_RING_TOP",
+                                                      "LOCALIZE_REPORT_MISSING_RING_LEFT",
+                                                      "LOCALIZE_REPORT_MISSING_RING_RIGHT"};
+    const auto reached = static_cast<int>(std::count(chkResult_.begin(), chkResult_.end(), true));
+    for (size_t i = 0; i < chkResult_.size(); ++i)
+        if (!chkResult_[i]) return os::format(CustomUtil::langStr(kRingKeys[i]), reached, kRings);
+    return std::nullopt;
 }
 
 namespace {

@@ -6,6 +6,8 @@
 // rolls the ball).
 #include <array>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "framework/ActionTestViewController.h"
@@ -48,6 +50,8 @@ class DirectionTestViewController : public ActionTestViewController {
     void initString() override;
     void drawPicture() override;
     void beginTest() override;
+    // The first ring the ball has not reached, or readings at all.
+    std::optional<std::string> whatWasMissing() const override;
 
   private:
     void initSensor();
@@ -57,6 +61,7 @@ class DirectionTestViewController : public ActionTestViewController {
     std::array<std::shared_ptr<ui::View>, kRings> ringView_;
     std::shared_ptr<ui::View> ballView_;
     std::shared_ptr<motion::MotionManager> cmManager_;
+    bool noSensor_ = false;
     os::TimerSlot cmTimer_;
     float xSpeed_ = 0, ySpeed_ = 0;
     std::array<bool, kRings> chkResult_{};

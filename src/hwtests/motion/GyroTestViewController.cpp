@@ -10,6 +10,7 @@
 #include "framework/CustomImageMaker.h"
 #include "gfx/Context.h"
 #include "motion/MotionManager.h"
+#include "os/Format.h"
 #include "ui/ImageView.h"
 
 namespace {
@@ -73,6 +74,7 @@ void GyroTestViewController::initSensor() {
     cmManager_ = std::make_shared<motion::MotionManager>();
     if (!cmManager_->isGyroAvailable()) {
         // Nothing to sample: the countdown ends the test.
+        noSensor_ = true;
         cmManager_.reset();
         return;
     }
@@ -101,13 +103,19 @@ void GyroTestViewController::shackAction() {
         steps_.push_back(step);
     }
     previous_ = now;
-    if (!jump || shakeCnt_++ < 2) return;
+    if (!jump || ++shakeCnt_ < kTwists) return;
     if (typicalStep() > kNoisyStep) {
         stopTest();
         testFailedWithFailureMessage(CustomUtil::langStr("LOCALIZE_GYROTEST_NOISY"));
         return;
     }
     testPassed();
+}
+
+std::optional<std::string> GyroTestViewController::whatWasMissing() const {
+    if (noSensor_) return CustomUtil::langStr("LOCALIZE_REPORT_MISSING_GYROSCOPE");
+    return os::format(CustomUtil::langStr("LOCALIZE_REPORT_MISSING_TWISTS"), kTwists,
+                      std::min(shakeCnt_, kTwists));
 }
 
 double GyroTestViewController::typicalStep() const {

@@ -5,6 +5,8 @@
 // fails at the third.
 #include <array>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "framework/ActionTestViewController.h"
@@ -20,6 +22,7 @@ class ImageView;
 class GyroTestViewController : public ActionTestViewController {
   public:
     static constexpr double kJump = 4;  // rad/s between two samples
+    static constexpr int kTwists = 3;   // jumps that pass the test
     // Above this typical change between successive samples that are not jumps (rad/s) the
     // gyroscope is too noisy.
     static constexpr double kNoisyStep = 0.2;
@@ -38,11 +41,14 @@ class GyroTestViewController : public ActionTestViewController {
     void initString() override;
     void drawPicture() override;
     void beginTest() override;
+    // The twists not yet sensed, or readings at all.
+    std::optional<std::string> whatWasMissing() const override;
 
   private:
     void initSensor();
 
     std::shared_ptr<motion::MotionManager> cmManager_;
+    bool noSensor_ = false;
     os::TimerSlot cmTimer_;
     std::shared_ptr<ui::ImageView> shakeImage_;
     int shakeCnt_ = 0;

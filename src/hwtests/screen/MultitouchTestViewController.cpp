@@ -70,6 +70,7 @@ void MultitouchTestViewController::drawPicture() {
 
 void MultitouchTestViewController::btnPressedDown(int index) {
     touchState_.at(index) = true;
+    everTouched_.at(index) = true;
     touchRing_.at(index)->setHidden(false);
     // Once round a second while held; the gap makes the turn visible. Only while held, so a
     // finished screen leaves no endless animation on the run loop.
@@ -92,6 +93,14 @@ void MultitouchTestViewController::refreshLabel() {
     if (touchCnt_ < 2 || hasEnded()) return;
     for (auto& b : touchBtn_) b->setEnabled(false);
     testPassed();
+}
+
+std::optional<std::string> MultitouchTestViewController::whatWasMissing() const {
+    const auto [left, right] = everTouched_;
+    if (left && right) return CustomUtil::langStr("LOCALIZE_REPORT_MISSING_CIRCLES_TOGETHER");
+    if (left) return CustomUtil::langStr("LOCALIZE_REPORT_MISSING_CIRCLE_RIGHT");
+    if (right) return CustomUtil::langStr("LOCALIZE_REPORT_MISSING_CIRCLE_LEFT");
+    return CustomUtil::langStr("LOCALIZE_REPORT_MISSING_CIRCLES");
 }
 
 void MultitouchTestViewController::stopTest() {

@@ -4,6 +4,8 @@
 // test passes when two buttons are held at once.
 #include <array>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "framework/ActionTestViewController.h"
@@ -61,11 +63,14 @@ class MultitouchTestViewController : public ActionTestViewController {
   protected:
     void initString() override;
     void drawPicture() override;
+    // The circle that never sensed a touch, or both held at once.
+    std::optional<std::string> whatWasMissing() const override;
 
   private:
     void refreshLabel();
     std::array<std::shared_ptr<ui::Button>, 2> touchBtn_;
     std::array<std::shared_ptr<ui::ImageView>, 2> touchRing_;
     std::array<bool, 2> touchState_{false, false};
+    std::array<bool, 2> everTouched_{false, false};
     int touchCnt_ = 0;
 };

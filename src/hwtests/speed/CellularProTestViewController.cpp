@@ -85,6 +85,7 @@ void CellularProTestViewController::locationManager_didChangeAuthorizationStatus
 }
 
 void CellularProTestViewController::showPermissionAlert() {
+    permissionRefused(Permission::Location);
     std::weak_ptr<CellularProTestViewController> weak =
         std::static_pointer_cast<CellularProTestViewController>(shared_from_this());
     os::Queue::main().async([weak] {

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "framework/ActionTestViewController.h"
@@ -96,9 +98,14 @@ class TouchPressureProTestViewController : public TestProViewController {
     const std::shared_ptr<ui::Label>& forceLevelLabel() const { return forceLevelLabel_; }
     const std::shared_ptr<ui::View>& layerView() const { return layerView_; }
 
+  protected:
+    // The first circle not yet pressed through its levels, or any force at all.
+    std::optional<std::string> whatWasMissing() const override;
+
   private:
     TestStrings strDict_;
     bool setUp_ = false;
+    bool forceSensed_ = false;
     std::shared_ptr<ui::View> layerView_;
     int targetPointCount_ = 5;
     std::array<gfx::Point, kMaxPoints> touchPoint_{};

@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
+#include <string>
 
 #include "catalogue/iDeviceUtil.h"
 #include "core/CustomSetting.h"
@@ -113,6 +116,7 @@ void TouchPressureProTestViewController::checkTouches_withEvent(const ui::Event&
         for (int p = 0; p < targetPointCount_; ++p) {
             if (std::hypot(at.x - touchPoint_[p].x, at.y - touchPoint_[p].y) <= kPointReach) {
                 touchForce_[p] = touch.force;
+                if (touch.force > 0) forceSensed_ = true;
                 break;
             }
         }
@@ -233,6 +237,22 @@ void TouchPressureProTestViewController::checkTouchForce() {
     bool allDone = true;
     for (int p = 0; p < targetPointCount_; ++p) allDone = allDone && pointStage_[p] == kDone;
     if (allDone) testPassed();
+}
+
+std::optional<std::string> TouchPressureProTestViewController::whatWasMissing() const {
+    if (!forceSensed_) return CustomUtil::langStr("LOCALIZE_3DTOUCHTEST_FAILED");
+    // In the order of the points: the centre, then the corners.
+    static constexpr const char* kPointKeys[] = {
+        "LOCALIZE_REPORT_MISSING_FORCE_CENTRE", "LOCALIZE_REPORT_MISSING_FORCE_TOP_LEFT",
+        "LOCALIZE_REPORT_MISSING_FORCE_BOTTOM_LEFT", "LOCALIZE_REPORT_MISSING_FORCE_TOP_RIGHT",
+        "LOCALIZE_REPORT_MISSING_FORCE_BOTTOM_RIGHT"};
+    constexpr int kNamed = static_cast<int>(std::size(kPointKeys));
+    int done = 0;
+    for (int p = 0; p < targetPointCount_; ++p) done += pointStage_[p] == kDone;
+    for (int p = 0; p < std::min(targetPointCount_, kNamed); ++p)
+        if (pointStage_[p] != kDone)
+            return os::format(CustomUtil::langStr(kPointKeys[p]), done, targetPointCount_);
+    return std::nullopt;
 }
 
 void TouchPressureProTestViewController::closePressed() {

@@ -13,6 +13,7 @@
 #include "hw/Device.h"
 #include "hw/Proximity.h"
 #include "os/Clock.h"
+#include "os/Locale.h"
 #include "os/SystemLog.h"
 #include "simuser/SimulatedUser.h"
 #include "simuser/Vocabulary.h"
@@ -34,7 +35,8 @@ struct EventCase {
     std::function<void(ui::Tester&)> act;     // what the person does once it is up
     const char* expected;                     // "passed", "failed" or "" (nothing reported)
     double reportedBy;                        // seconds after the screen opened
-    const char* commentKey = nullptr;         // the failure's reason, when the screen gives one
+    // A failure's reason, as the score table gives it: what the screen still waited for.
+    const char* reason = "";
 };
 
 void nothing(ui::Tester&) {}
@@ -79,7 +81,8 @@ const std::vector<EventCase>& eventCases() {
          "passed",
          0.3},
         {"dead jack", "ipod-touch-7", CheckTypeEarphoneJack, "headphoneJack", dead(), nothing,
-         [](T& t) { t.plugHeadphones(true); }, "failed", 10.5},
+         [](T& t) { t.plugHeadphones(true); }, "failed", 10.5,
+         "Time ran out before the headphone jack sensed a plug going in."},
         {"no headset",
          "ipod-touch-7",
          CheckTypeEarphoneJack,
@@ -88,8 +91,19 @@ const std::vector<EventCase>& eventCases() {
          nothing,
          nothing,
          "failed",
-         10.5},
+         10.5,
+         "Time ran out before the headphone jack sensed a plug going in."},
         // Screenshot pair: side and volume up, or top/side and home.
+        {"headset left in",
+         "ipod-touch-7",
+         CheckTypeEarphoneJack,
+         "",
+         {},
+         [](T& t) { t.plugHeadphones(true); },
+         nothing,
+         "failed",
+         10.5,
+         "Time ran out before the headphone jack sensed the plug coming out."},
         {"side and volume up",
          "iphone-15-pro",
          CheckTypeSleepButton,
@@ -109,18 +123,24 @@ const std::vector<EventCase>& eventCases() {
          "passed",
          0.1},
         {"dead side button", "iphone-15-pro", CheckTypeSleepButton, "sleepButton", dead(), nothing,
-         [](T& t) { t.pressScreenshotButtons(); }, "failed", 10.5},
+         [](T& t) { t.pressScreenshotButtons(); }, "failed", 10.5,
+         "Time ran out before the side and volume up buttons, pressed together, took a "
+         "screenshot."},
         {"stuck side button", "iphone-8", CheckTypeSleepButton, "sleepButton", stuck(), nothing,
-         [](T& t) { t.pressScreenshotButtons(); }, "failed", 10.5},
+         [](T& t) { t.pressScreenshotButtons(); }, "failed", 10.5,
+         "Time ran out before the side and home buttons, pressed together, took a screenshot."},
         // The pair's other button is part of the screenshot: volume up on a model without a
         // home button, home on one with it. The button of the other kind does not matter.
         {"dead volume up in the pair", "iphone-15-pro", CheckTypeSleepButton, "volumeUpButton",
-         dead(), nothing, [](T& t) { t.pressScreenshotButtons(); }, "failed", 10.5},
+         dead(), nothing, [](T& t) { t.pressScreenshotButtons(); }, "failed", 10.5,
+         "Time ran out before the side and volume up buttons, pressed together, took a "
+         "screenshot."},
         {"dead volume down beside the pair", "iphone-15-pro", CheckTypeSleepButton,
          "volumeDownButton", dead(), nothing, [](T& t) { t.pressScreenshotButtons(); }, "passed",
          0.1},
         {"stuck home in the pair", "iphone-8", CheckTypeSleepButton, "homeButton", stuck(), nothing,
-         [](T& t) { t.pressScreenshotButtons(); }, "failed", 10.5},
+         [](T& t) { t.pressScreenshotButtons(); }, "failed", 10.5,
+         "Time ran out before the side and home buttons, pressed together, took a screenshot."},
         {"dead volume buttons beside the pair", "iphone-8", CheckTypeSleepButton, "volumeButtons",
          dead(), nothing, [](T& t) { t.pressScreenshotButtons(); }, "passed", 0.1},
         {"side button alone",
@@ -131,7 +151,9 @@ const std::vector<EventCase>& eventCases() {
          nothing,
          [](T& t) { t.pressSideButton(); },
          "failed",
-         10.5},
+         10.5,
+         "Time ran out before the side and volume up buttons, pressed together, took a "
+         "screenshot."},
         // Home button: only the button, not the shade, a call or the lock.
         {"home",
          "iphone-8",
@@ -156,7 +178,8 @@ const std::vector<EventCase>& eventCases() {
              ui::Application::shared().becomeActive();
          },
          "failed",
-         10.5},
+         10.5,
+         "Time ran out before the home button was pressed."},
         {"lock",
          "iphone-8",
          CheckTypeHomeButton,
@@ -168,9 +191,11 @@ const std::vector<EventCase>& eventCases() {
              t.returnToApp();
          },
          "failed",
-         10.5},
+         10.5,
+         "Time ran out before the home button was pressed."},
         {"dead home button", "iphone-8", CheckTypeHomeButton, "homeButton", dead(), nothing,
-         [](T& t) { t.pressHomeButton(); }, "failed", 10.5},
+         [](T& t) { t.pressHomeButton(); }, "failed", 10.5,
+         "Time ran out before the home button was pressed."},
         // Volume: up, then down more than a second later.
         {"up then down",
          "iphone-8",
@@ -196,7 +221,7 @@ const std::vector<EventCase>& eventCases() {
          },
          "failed",
          0.1,
-         "LOCALIZE_VOLBTN_FAILED_CHANGE_TOO_FAST"},
+         "Volume down came too soon after volume up: wait a second between them."},
         {"down first",
          "iphone-8",
          CheckTypeVolumeButton,
@@ -206,7 +231,7 @@ const std::vector<EventCase>& eventCases() {
          [](T& t) { t.pressVolumeDown(); },
          "failed",
          0.1,
-         "LOCALIZE_VOLBTN_FAILED_VOLUME_DOWN"},
+         "Volume down was pressed first: press volume up first."},
         {"up twice",
          "iphone-8",
          CheckTypeVolumeButton,
@@ -219,13 +244,23 @@ const std::vector<EventCase>& eventCases() {
          },
          "failed",
          0.1,
-         "LOCALIZE_VOLBTN_FAIL_VOLUME_UP"},
+         "Volume up was pressed twice: press volume down after volume up."},
         {"dead volume down", "iphone-8", CheckTypeVolumeButton, "volumeDownButton", dead(), nothing,
          [](T& t) {
              t.pressVolumeUp();
              waitThen(t, 1.2, &T::pressVolumeDown);
          },
-         "failed", 10.5},
+         "failed", 10.5, "Time ran out before volume down was pressed, after volume up."},
+        {"no volume button pressed",
+         "iphone-8",
+         CheckTypeVolumeButton,
+         "",
+         {},
+         nothing,
+         nothing,
+         "failed",
+         10.5,
+         "Time ran out before volume up was pressed."},
         {"volume already in the middle",
          "iphone-8",
          CheckTypeVolumeButton,
@@ -263,7 +298,7 @@ const std::vector<EventCase>& eventCases() {
          },
          "failed",
          0.1,
-         "LOCALIZE_MUTE_FAILED_CHANGE_TOO_FAST"},
+         "The switch was flipped back too soon: wait a second in between."},
         {"switch once",
          "iphone-8",
          CheckTypeMuteButton,
@@ -275,19 +310,20 @@ const std::vector<EventCase>& eventCases() {
              t.toggleSilentSwitch();
          },
          "failed",
-         15.5},
+         15.5,
+         "Time ran out before the ring/silent switch was flipped back."},
         {"dead switch", "iphone-8", CheckTypeMuteButton, "muteSwitch", dead(), nothing,
          [](T& t) {
              t.toggleSilentSwitch();
              waitThen(t, 1.5, &T::toggleSilentSwitch);
          },
-         "failed", 10.5},
+         "failed", 10.5, "Time ran out before the ring/silent switch was flipped."},
         {"stuck switch", "iphone-8", CheckTypeMuteButton, "muteSwitch", stuck(), nothing,
          [](T& t) {
              t.toggleSilentSwitch();
              waitThen(t, 1.5, &T::toggleSilentSwitch);
          },
-         "failed", 10.5},
+         "failed", 10.5, "Time ran out before the ring/silent switch was flipped."},
         // Connector: the cable in, or out when it was in.
         {"cable in",
          "iphone-8",
@@ -323,8 +359,21 @@ const std::vector<EventCase>& eventCases() {
          0.3},
         {"dead connector", "iphone-8", CheckTypeConnector, "connector", dead(),
          [](T& t) { t.connectCharger(hw::Charger::None); },
-         [](T& t) { t.connectCharger(hw::Charger::Cable); }, "failed", 10.5},
+         [](T& t) { t.connectCharger(hw::Charger::Cable); }, "failed", 10.5,
+         "Time ran out before the charging port sensed the cable going in: the battery did not "
+         "start charging."},
         // Proximity.
+        {"cable left in",
+         "iphone-8",
+         CheckTypeConnector,
+         "",
+         {},
+         [](T& t) { t.connectCharger(hw::Charger::Cable); },
+         nothing,
+         "failed",
+         10.5,
+         "Time ran out before the charging port sensed the cable coming out: the battery went on "
+         "charging."},
         {"covered",
          "iphone-8",
          CheckTypeApproach,
@@ -344,9 +393,21 @@ const std::vector<EventCase>& eventCases() {
          "passed",
          0.1},
         {"dead sensor", "iphone-8", CheckTypeApproach, "proximity", dead(), nothing,
-         [](T& t) { t.coverProximitySensor(true); }, "failed", 10.5},
+         [](T& t) { t.coverProximitySensor(true); }, "failed", 10.5,
+         "Time ran out before the proximity sensor sensed a hand over it."},
         {"stuck sensor", "iphone-15-pro", CheckTypeApproach, "proximity", stuck(), nothing,
-         [](T& t) { t.coverProximitySensor(true); }, "failed", 10.5},
+         [](T& t) { t.coverProximitySensor(true); }, "failed", 10.5,
+         "Time ran out before the proximity sensor sensed a hand over it."},
+        {"hand left over the sensor",
+         "iphone-8",
+         CheckTypeApproach,
+         "",
+         {},
+         [](T& t) { t.coverProximitySensor(true); },
+         nothing,
+         "failed",
+         10.5,
+         "Time ran out before the proximity sensor sensed the hand taken away."},
         {"no sensor",
          "ipad-air-wifi",
          CheckTypeApproach,
@@ -355,7 +416,8 @@ const std::vector<EventCase>& eventCases() {
          nothing,
          [](T& t) { t.coverProximitySensor(true); },
          "failed",
-         10.5},
+         10.5,
+         "The proximity sensor could not be switched on."},
     };
     return cases;
 }
@@ -366,6 +428,7 @@ TEST_F(ButtonScreensTest, EachScreenPassesOnItsEventAndFailsWhenThePartCannotGiv
     for (const EventCase& c : eventCases()) {
         SCOPED_TRACE(c.name);
         loadProfile(c.profile);
+        os::Locale::current().setPreferredLanguages({"en"});
         if (*c.part) device().setFault(c.part, c.fault);
         ui::Tester tester(window);
         c.before(tester);
@@ -387,13 +450,8 @@ TEST_F(ButtonScreensTest, EachScreenPassesOnItsEventAndFailsWhenThePartCannotGiv
         ASSERT_EQ(flow->reports.size(), 1u) << "one outcome";
         EXPECT_EQ(flow->reports[0].kind, c.expected);
         EXPECT_EQ(flow->reports[0].type, c.type);
-        if (c.commentKey) {
-            auto* volume = dynamic_cast<VolumeBtnTestViewController*>(screen.get());
-            auto* mute = dynamic_cast<MuteTestViewController*>(screen.get());
-            const std::string comment =
-                volume ? volume->comment() : (mute ? mute->comment() : std::string());
-            EXPECT_EQ(comment, CustomUtil::langStr(c.commentKey));
-        }
+        // A failure names what was missing; a pass has nothing to say.
+        EXPECT_EQ(screen->failureReason().value_or(""), c.reason);
         runFor(12);
         EXPECT_EQ(flow->reports.size(), 1u) << "nothing after the outcome";
         screen->view()->removeFromSuperview();

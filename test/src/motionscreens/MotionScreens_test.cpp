@@ -222,9 +222,11 @@ TEST_F(MotionScreenTest, ScreensMidTestOnPhoneAndTablet) {
         shoot("direction_" + p);
         EXPECT_TRUE(kvtest::seenWhole(*tester, *ball->titleLabel(), "the tilt title"));
         EXPECT_TRUE(kvtest::seenWhole(*tester, *ball->ballView(), "the ball"));
-        for (size_t i = 0; i < size_t{DirectionTestViewController::kRings}; ++i)
-            if (!ball->ringTouched(i))  // a touched ring bursts and goes
+        for (size_t i = 0; i < size_t{DirectionTestViewController::kRings}; ++i) {
+            if (!ball->ringTouched(i)) {  // a touched ring bursts and goes
                 EXPECT_TRUE(kvtest::seenWhole(*tester, *ball->ringView(i), "a ring"));
+            }
+        }
 
         prepare(p);
         auto gyro = std::make_shared<GyroTestViewController>();
