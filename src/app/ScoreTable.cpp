@@ -179,8 +179,7 @@ std::optional<std::string> ScoreTable::nearestTestName(const std::string& name) 
 
 ScoreTable::Row ScoreTable::ofSingleTest(const CatalogueTest& test, const RunCounts& before,
                                          const std::optional<std::string>& comment,
-                                         const TestViewController* screen,
-                                         bool closedOnFault) {
+                                         const TestViewController* screen, bool closedOnFault) {
     if (!test.offered) {
         Row row;
         row.id = test.id;

@@ -62,8 +62,7 @@ class ScoreTable {
     // the row fails on their word.
     static Row ofSingleTest(const CatalogueTest& test, const RunCounts& before,
                             const std::optional<std::string>& comment = std::nullopt,
-                            const TestViewController* screen = nullptr,
-                            bool closedOnFault = false);
+                            const TestViewController* screen = nullptr, bool closedOnFault = false);
 
     // In the run's language, as the table shows it.
     static std::string outcomeName(Outcome outcome);

@@ -404,8 +404,9 @@ TEST_F(SimulatedUserTest, SingleTestsAreFoundByNameAndAPartTheModelLacksIsNotAva
     EXPECT_EQ(closed.outcome, Outcome::NotRun);
     EXPECT_EQ(closed.reason, "Wi-Fi is not connected.");
     // Closed by the person on seeing the part not work: their words, as a failure.
-    const auto closedOnFault = ScoreTable::ofSingleTest(
-        *speaker, ScoreTable::runCounts(), std::string("The jack did not sense them."), nullptr, true);
+    const auto closedOnFault =
+        ScoreTable::ofSingleTest(*speaker, ScoreTable::runCounts(),
+                                 std::string("The jack did not sense them."), nullptr, true);
     EXPECT_EQ(closedOnFault.outcome, Outcome::Failed);
     EXPECT_EQ(closedOnFault.reason, "The jack did not sense them.");
     CheckFlowHooks::shared().removeScreen(CheckTypeSpeaker);
