@@ -21,6 +21,8 @@
 #include "ui/TouchPanel.h"
 
 namespace {
+// Named, so that its helpers keep to themselves when test files are compiled in batches.
+namespace timeout_reasons {
 
 class TimeoutReasonsTest : public ButtonScreenTest {
   protected:
@@ -159,4 +161,5 @@ TEST_F(TimeoutReasonsTest, AScreenThatGivesUpNamesWhatItStillWaitedFor) {
     }
 }
 
+}  // namespace timeout_reasons
 }  // namespace
