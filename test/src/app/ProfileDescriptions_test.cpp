@@ -92,10 +92,12 @@ TEST_F(ProfileDescriptionTest, AWornProfileNamesEachOfItsFaultsAndNoOther) {
             ASSERT_TRUE(kPartWords.count(part)) << "no words for " << part;
             EXPECT_TRUE(namesPart(description, part)) << part << " is not named: " << description;
         }
-        for (const auto& [part, words] : kPartWords)
-            if (!faults.contains(part))
+        for (const auto& [part, words] : kPartWords) {
+            if (!faults.contains(part)) {
                 EXPECT_FALSE(namesPart(description, part))
                     << part << " is named but has no fault: " << description;
+            }
+        }
     }
     EXPECT_GE(worn, 6u);
 }

@@ -67,12 +67,16 @@ TEST(ScriptedSessionPictureTest, EachStepIsNamedByItsNumberAndWords) {
     };
     for (const auto& c : cases) {
         const std::string file = ScriptedSession::pictureName(c.number, c.line);
-        if (!c.file.empty()) EXPECT_EQ(file, c.file);
+        if (!c.file.empty()) {
+            EXPECT_EQ(file, c.file);
+        }
         EXPECT_TRUE(file.ends_with(".png")) << file;
         EXPECT_LE(file.size(), 4 + 1 + 60 + 4u) << file;
         // Whole UTF-8 letters only: the cut leaves no first byte of a letter without the rest.
         const size_t cut = file.size() - 4;
-        if (cut > 0) EXPECT_NE(static_cast<unsigned char>(file[cut - 1]) & 0xC0, 0xC0) << file;
+        if (cut > 0) {
+            EXPECT_NE(static_cast<unsigned char>(file[cut - 1]) & 0xC0, 0xC0) << file;
+        }
     }
 }
 

@@ -320,9 +320,11 @@ TEST_F(SimulatedUserTest, TheScoreTableNamesEachOutcomeAndItsReason) {
     const auto skippedRows = ScoreTable::ofOneTapRun(before, [](CheckType type) {
         return type == CheckTypeBluetooth ? std::optional<std::string>("Skip") : std::nullopt;
     });
-    for (const auto& row : skippedRows)
-        if (row.id == CheckTypeBluetooth)
+    for (const auto& row : skippedRows) {
+        if (row.id == CheckTypeBluetooth) {
             EXPECT_EQ(row.reason, "Skip was chosen when the test asked for something.");
+        }
+    }
     EXPECT_EQ(text.find("not built  its test screen is not built yet"), text.find("not built  "))
         << "a test not built shows no score";
     // Wide letters take two columns: the score column lines up under a name in Chinese too.
