@@ -129,7 +129,7 @@ class ConnectorTestViewController : public ActionTestViewController {
     void beginTest() override;
 
   private:
-    // Plugged: the battery charges or is full.
+    // Plugged: the battery charges or is full through the cable.
     static bool pluggedNow();
     std::shared_ptr<ui::ImageView> phoneImg_;
     os::TimerSlot jackTimer_;
