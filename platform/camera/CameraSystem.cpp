@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "camera/CaptureDevice.h"
+#include "hw/Battery.h"
+#include "hw/Device.h"
 #include "os/Queue.h"
 
 namespace camera {
@@ -231,9 +233,13 @@ float CameraSystem::torchLevel() const {
 }
 
 void CameraSystem::setTorch(TorchMode mode, float level) {
-    std::lock_guard lock(mutex_);
-    torchMode_ = mode;
-    torchLevel_ = mode == TorchMode::Off ? 0.0f : level;
+    {
+        std::lock_guard lock(mutex_);
+        torchMode_ = mode;
+        torchLevel_ = mode == TorchMode::Off ? 0.0f : level;
+    }
+    // A phone's LED flash takes about a watt at full light.
+    device_.battery().setLoad("torch", torchOutput());
 }
 
 double CameraSystem::torchOutput() const {

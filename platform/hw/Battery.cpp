@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hw/Component.h"
 #include "hw/Device.h"
+#include "hw/ScreenInfo.h"
+#include "os/Clock.h"
 #include "os/NotificationCenter.h"
 #include "os/Queue.h"
 #include "os/Timer.h"
@@ -23,6 +26,20 @@ std::optional<BatteryState> stateNamed(const std::string& name) {
     return std::nullopt;
 }
 
+// What a device draws with its screen lit: the system awake with its radios idle, and the panel,
+// which at full brightness takes 0.8 W on a 6.1-inch phone (393 x 852 points) and
+// proportionally more on a larger screen.
+constexpr double kSystemWatts = 0.15;
+constexpr double kPanelWattsPerSquarePoint = 0.8 / (393.0 * 852.0);
+
+// A profile without its battery's size: a typical one of its kind.
+constexpr double kPhoneMilliampHours = 3000;
+constexpr double kPadMilliampHours = 7600;
+
+double now() {
+    return os::Clock::shared().now();
+}
+
 }  // namespace
 
 Battery::Battery(Device& device) : device_(device) {}
@@ -33,15 +50,27 @@ void Battery::load(const Profile& profile) {
     {
         std::lock_guard lock(mutex_);
         users_.clear();
+        loads_.clear();
+        stepTimer_.reset();
         level_ = profile.battery.level;
+        spent_ = 0;
+        announced_ = percentOf(level_);
+        settledAt_ = now();
+        drain_ = 0;
         state_ = profile.battery.state;
         rate_ = profile.battery.chargeRate;
         taperFrom_ = profile.battery.taperFrom;
         charger_ = initial = profile.battery.charger;
-        scheduleChargingLocked();
+        cable_ = initial == Charger::Cable;
+        pad_ = initial == Charger::Wireless;
+        double mAh = profile.battery.capacity;
+        if (mAh <= 0) mAh = profile.idiom == Idiom::Pad ? kPadMilliampHours : kPhoneMilliampHours;
+        capacityWh_ = mAh / 1000.0 * kNominalVolts;
+        scheduleStepLocked();
     }
     // A charger the device cannot take from (a dead connector) leaves it unplugged.
-    if (initial != Charger::None) connectCharger(initial);
+    if (initial != Charger::None) applyPower();
+    powerDrawChanged();
     for (const Change& step : profile.battery.timeline) {
         os::Value values = step.values;
         timeline_.add(step.at, [this, values] {
@@ -50,7 +79,8 @@ void Battery::load(const Profile& profile) {
                     chargerFromName(values["charger"].get<std::string>()).value_or(Charger::None));
             }
             if (!values.contains("level") && !values.contains("state")) return;
-            double level = values.contains("level") ? values["level"].get<double>() : trueLevel();
+            std::optional<double> level;
+            if (values.contains("level")) level = values["level"].get<double>();
             BatteryState state = trueState();
             if (values.contains("state"))
                 state = stateNamed(values["state"].get<std::string>()).value_or(state);
@@ -66,6 +96,8 @@ void Battery::setMonitoringEnabled(bool enabled, const std::string& user) {
     } else {
         users_.erase(user);
     }
+    settleLocked();
+    scheduleStepLocked();
 }
 
 bool Battery::isMonitoringEnabled() const {
@@ -81,6 +113,7 @@ std::vector<std::string> Battery::monitoringUsers() const {
 float Battery::level() const {
     std::lock_guard lock(mutex_);
     if (users_.empty()) return -1.0f;
+    settleLocked();
     return static_cast<float>(percentOf(level_) / 100.0);
 }
 
@@ -96,7 +129,8 @@ Charger Battery::powerSource() const {
 
 double Battery::trueLevel() const {
     std::lock_guard lock(mutex_);
-    return level_;
+    settleLocked();
+    return level_ - spent_;
 }
 
 BatteryState Battery::trueState() const {
@@ -113,38 +147,73 @@ void Battery::setState(BatteryState state) {
         return;  // the hardware always knows; Unknown is the switch's
     {
         std::lock_guard lock(mutex_);
-        if (state == BatteryState::Unplugged)
+        if (state == BatteryState::Unplugged) {
+            cable_ = pad_ = false;
             charger_ = Charger::None;
-        else if (charger_ == Charger::None)
+        } else if (charger_ == Charger::None) {
+            cable_ = true;
             charger_ = Charger::Cable;
+        }
     }
-    change(trueLevel(), state);
+    change(std::nullopt, state);
 }
 
 void Battery::setTaperFrom(double level) {
     std::lock_guard lock(mutex_);
     taperFrom_ = std::clamp(level, 0.0, 1.0);
-    scheduleChargingLocked();
+    scheduleStepLocked();
+}
+
+void Battery::plugCable(bool plugged) {
+    {
+        std::lock_guard lock(mutex_);
+        cable_ = plugged;
+    }
+    applyPower();
+}
+
+void Battery::placeOnPad(bool placed) {
+    {
+        std::lock_guard lock(mutex_);
+        pad_ = placed;
+    }
+    applyPower();
+}
+
+bool Battery::isCablePlugged() const {
+    std::lock_guard lock(mutex_);
+    return cable_;
+}
+
+bool Battery::isOnPad() const {
+    std::lock_guard lock(mutex_);
+    return pad_;
 }
 
 void Battery::connectCharger(Charger charger) {
-    bool powered = false;
-    if (charger == Charger::Cable) powered = device_.isWorking(Component::Connector);
-    if (charger == Charger::Wireless) {
-        powered = device_.isWorking(Component::WirelessCharging) &&
-                  !device_.fault("wirelessCharging").dead;
-    }
-    if (powered && device_.fault("connector").dead && charger == Charger::Cable) powered = false;
-    double level;
     {
         std::lock_guard lock(mutex_);
-        charger_ = powered ? charger : Charger::None;
+        cable_ = charger == Charger::Cable;
+        pad_ = charger == Charger::Wireless;
+    }
+    applyPower();
+}
+
+void Battery::applyPower() {
+    const bool port = device_.partWorks(Component::Connector);
+    const bool coil = device_.partWorks(Component::WirelessCharging);
+    double level;
+    Charger source;
+    {
+        std::lock_guard lock(mutex_);
+        settleLocked();
+        source = cable_ && port ? Charger::Cable : pad_ && coil ? Charger::Wireless : Charger::None;
+        charger_ = source;
         level = level_;
     }
-    BatteryState state = !powered       ? BatteryState::Unplugged
-                         : level >= 1.0 ? BatteryState::Full
-                                        : BatteryState::Charging;
-    change(level, state);
+    change(std::nullopt, source == Charger::None ? BatteryState::Unplugged
+                         : level >= 1.0          ? BatteryState::Full
+                                                 : BatteryState::Charging);
 }
 
 Charger Battery::charger() const {
@@ -163,6 +232,37 @@ double Battery::health() const {
     return std::min(1.0, fault.gain());
 }
 
+double Battery::drawWatts() const {
+    const ScreenInfo& screen = device_.screen();
+    const Size size = screen.bounds();
+    double watts =
+        kSystemWatts + kPanelWattsPerSquarePoint * size.width * size.height * screen.emittedLight();
+    std::lock_guard lock(mutex_);
+    for (const auto& [consumer, load] : loads_) watts += load;
+    return watts;
+}
+
+void Battery::setLoad(const std::string& consumer, double watts) {
+    {
+        std::lock_guard lock(mutex_);
+        if (watts > 0 && std::isfinite(watts))
+            loads_[consumer] = watts;
+        else if (!loads_.erase(consumer))
+            return;
+    }
+    powerDrawChanged();
+}
+
+void Battery::powerDrawChanged() {
+    const double watts = drawWatts();
+    const double share = health();
+    std::lock_guard lock(mutex_);
+    settleLocked();
+    const double joules = capacityWh_ * 3600.0 * share;
+    drain_ = joules > 0 ? watts / joules : 0;
+    scheduleStepLocked();
+}
+
 double Battery::rateLocked() const {
     const Fault battery = device_.fault("battery");
     if (battery.dead) return 0;
@@ -178,28 +278,68 @@ double Battery::rateLocked() const {
 void Battery::setChargeRate(double levelPerSecond) {
     std::lock_guard lock(mutex_);
     rate_ = std::max(0.0, levelPerSecond);
-    scheduleChargingLocked();
+    scheduleStepLocked();
 }
 
-void Battery::change(double level, BatteryState state) {
-    level = std::clamp(level, 0.0, 1.0);
+double Battery::stepBelow(double level) {
+    const int percent = percentOf(level);
+    const double step = percent / 100.0;
+    return level - step < 1e-9 ? (percent - 1) / 100.0 : step;
+}
+
+void Battery::settleLocked() const {
+    const double t = now();
+    if (state_ == BatteryState::Unplugged && drain_ > 0 && t > settledAt_) {
+        spent_ += drain_ * (t - settledAt_);
+        while (level_ > 0) {
+            const double next = std::max(0.0, stepBelow(level_));
+            // A millisecond short of the step counts: the clock's own rounding, at the step's
+            // timer.
+            if (spent_ < level_ - next - drain_ * 1e-3) break;
+            spent_ = std::max(0.0, spent_ - (level_ - next));
+            level_ = next;
+        }
+        if (level_ <= 0) level_ = spent_ = 0;
+    }
+    settledAt_ = t;
+}
+
+void Battery::change(std::optional<double> level, BatteryState state) {
     bool levelChanged, stateChanged, monitoring;
     {
         std::lock_guard lock(mutex_);
-        levelChanged = percentOf(level) != percentOf(level_);
+        settleLocked();
+        if (level) {
+            level_ = std::clamp(*level, 0.0, 1.0);
+            spent_ = 0;
+        } else if (state != state_) {
+            // Charging goes on from the gauge's reading: what was used of its last percent is
+            // too little to show.
+            spent_ = 0;
+        }
+        levelChanged = percentOf(level_) != announced_;
+        announced_ = percentOf(level_);
         stateChanged = state != state_;
-        level_ = level;
         state_ = state;
         monitoring = !users_.empty();
-        scheduleChargingLocked();
+        scheduleStepLocked();
     }
     if (!monitoring) return;
     if (levelChanged) post(kBatteryLevelDidChangeNotification);
     if (stateChanged) post(kBatteryStateDidChangeNotification);
 }
 
-void Battery::scheduleChargingLocked() {
-    chargeTimer_.reset();
+void Battery::scheduleStepLocked() {
+    stepTimer_.reset();
+    if (state_ == BatteryState::Unplugged) {
+        // Draining is read off the clock whenever the level is asked for; the step to the next
+        // lower percent is a timer only while someone watches for its notification.
+        if (users_.empty() || drain_ <= 0 || level_ <= 0) return;
+        const double left = std::max(0.0, level_ - std::max(0.0, stepBelow(level_)) - spent_);
+        stepTimer_ = os::Timer::once(
+            left / drain_, [this](os::Timer&) { change(std::nullopt, BatteryState::Unplugged); });
+        return;
+    }
     const double rate = rateLocked();
     if (state_ != BatteryState::Charging || rate <= 0) return;
     if (level_ >= 1.0) return;
@@ -207,7 +347,7 @@ void Battery::scheduleChargingLocked() {
     // The step that crosses into the slower part of the curve ends there.
     if (level_ < taperFrom_ && next > taperFrom_) next = taperFrom_;
     double delay = (next - level_) / rate;
-    chargeTimer_ = os::Timer::once(delay, [this, next](os::Timer&) {
+    stepTimer_ = os::Timer::once(delay, [this, next](os::Timer&) {
         change(next, next >= 1.0 ? BatteryState::Full : BatteryState::Charging);
     });
 }

@@ -275,6 +275,7 @@ void Device::breakComponent(Component component) {
         faultsRevision_.fetch_add(1, std::memory_order_acq_rel);
     }
     radiosChanged();
+    battery_->powerDrawChanged();
 }
 
 void Device::repairComponent(Component component) {
@@ -284,6 +285,7 @@ void Device::repairComponent(Component component) {
         faultsRevision_.fetch_add(1, std::memory_order_acq_rel);
     }
     radiosChanged();
+    battery_->powerDrawChanged();
 }
 
 void Device::radiosChanged() {
@@ -325,6 +327,7 @@ void Device::setComponentPresent(Component component, bool present) {
         faultsRevision_.fetch_add(1, std::memory_order_acq_rel);
     }
     radiosChanged();
+    battery_->powerDrawChanged();
 }
 
 bool Device::partWorks(Component component) const {
@@ -346,6 +349,7 @@ void Device::setFault(const std::string& part, const Fault& fault) {
         faultsRevision_.fetch_add(1, std::memory_order_acq_rel);
     }
     radiosChanged();
+    battery_->powerDrawChanged();
 }
 
 void Device::clearFault(const std::string& part) {
@@ -355,6 +359,7 @@ void Device::clearFault(const std::string& part) {
         faultsRevision_.fetch_add(1, std::memory_order_acq_rel);
     }
     radiosChanged();
+    battery_->powerDrawChanged();
 }
 
 SystemInfo& Device::system() {

@@ -241,6 +241,7 @@ struct Profile {
         Charger charger =
             Charger::None;     // Cable when the state is charging or full and none is named
         double taperFrom = 1;  // above this level charging goes at half the rate
+        double capacity = 0;   // mAh of a new battery; 0: a typical one of the idiom
     } battery;
 
     struct Proximity {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hw/Battery.h"
 #include "hw/Device.h"
 #include "os/NotificationCenter.h"
 #include "os/Queue.h"
@@ -12,9 +13,13 @@ namespace hw {
 ScreenInfo::ScreenInfo(Device& device) : device_(device) {}
 
 void ScreenInfo::load(const Profile& profile) {
-    std::lock_guard lock(mutex_);
-    facts_ = profile.screen;
-    loadedBrightness_ = facts_.brightness;
+    {
+        std::lock_guard lock(mutex_);
+        facts_ = profile.screen;
+        loadedBrightness_ = facts_.brightness;
+    }
+    // The lit panel is most of what the device draws.
+    device_.battery().powerDrawChanged();
 }
 
 Size ScreenInfo::bounds() const {
@@ -55,6 +60,7 @@ void ScreenInfo::setBrightness(double brightness) {
         if (facts_.brightness == brightness) return;
         facts_.brightness = brightness;
     }
+    device_.battery().powerDrawChanged();
     const void* sender = this;
     os::runOnMain([sender] {
         os::NotificationCenter::defaultCenter().post(kScreenBrightnessDidChangeNotification,
@@ -70,9 +76,12 @@ double ScreenInfo::emittedLight() const {
 }
 
 void ScreenInfo::setBounds(Size bounds, double scale) {
-    std::lock_guard lock(mutex_);
-    facts_.bounds = bounds;
-    facts_.scale = scale;
+    {
+        std::lock_guard lock(mutex_);
+        facts_.bounds = bounds;
+        facts_.scale = scale;
+    }
+    device_.battery().powerDrawChanged();
 }
 
 void ScreenInfo::setSafeAreaInsets(Insets insets, double statusBarHeight) {

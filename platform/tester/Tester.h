@@ -179,7 +179,11 @@ class Tester {
     void tiltDevice(const hw::Vector3& gravity, double seconds = 0);
     // A sharp back-and-forth twist of `peak` rad/s for `seconds`.
     void twistDevice(double peak = 8, double seconds = 0.2);
-    // Plugs in a cable, lays the device on a wireless pad, or takes it off the charger.
+    // The charging cable into the port or out of it; the device laid on a wireless charger or
+    // lifted off it. Each leaves the other as it was (a device on a pad may have a cable in too).
+    void plugChargingCable(bool plugged);
+    void placeOnWirelessCharger(bool placed);
+    // Only this charger: the cable alone, the pad alone, or neither.
     void connectCharger(hw::Charger charger);
     // Plugs a wired headset (headphones with a microphone) in, or pulls it out.
     void plugHeadphones(bool plugged);

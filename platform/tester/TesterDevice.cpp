@@ -110,6 +110,16 @@ void Tester::twistDevice(double peak, double seconds) {
     hw::Device::current().service<hw::Gyroscope>().twist(peak, seconds);
 }
 
+void Tester::plugChargingCable(bool plugged) {
+    acted();
+    hw::Device::current().battery().plugCable(plugged);
+}
+
+void Tester::placeOnWirelessCharger(bool placed) {
+    acted();
+    hw::Device::current().battery().placeOnPad(placed);
+}
+
 void Tester::connectCharger(hw::Charger charger) {
     acted();
     hw::Device::current().battery().connectCharger(charger);

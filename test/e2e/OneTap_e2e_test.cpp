@@ -47,6 +47,8 @@ struct ProfileCase {
     std::set<CheckType> absent = {};
     // Failing tests whose reason is checked here, by a part of it.
     std::map<CheckType, const char*> reasons = {};
+    // A shipped healthy profile worn further for the case: its `faults` (JSON).
+    const char* faults = nullptr;
 };
 
 // What the camera tests measured when the person answered No.
@@ -136,6 +138,10 @@ const ProfileCase kProfiles[] = {
       {CheckTypeHomeButton, "Time ran out before the home button was pressed."},
       {CheckTypeSleepButton, "the top and home buttons, pressed together, took a screenshot"},
       {CheckTypeConnector, "Time ran out before the charging port sensed the cable going in"}}},
+    // A dead charging port on a phone with a working coil: the person lays it on the wireless
+    // charger, which passes Wireless Charging, and picks it up when that test ends; the cable the
+    // Charging Port test then asks for brings no power.
+    {"iphone-8", {CheckTypeConnector}, {}, {}, R"({"connector": {"dead": true}})"},
 };
 
 // The storage, memory and CPU benchmarks measure the host, which these tests share with others
@@ -171,13 +177,22 @@ class OneTapCommandTest : public kvtest::EnvironmentTest {
         run.data = folder / "data";
         run.certificate = folder / "certificate.png";
         run.shot = folder / "check.png";
+        std::string device = c.profile;
+        if (c.faults) {
+            os::Value profile = os::parseJSON(*os::file::read(*os::Sandbox::shared().resourcePath(
+                std::string("devices/") + c.profile + ".json")));
+            const os::Value faults = os::parseJSON(c.faults);
+            for (const auto& [part, fault] : faults.items()) profile["faults"][part] = fault;
+            device = (folder / "worn.json").string();
+            os::file::writeAtomically(device, profile.dump());
+        }
         const fs::path config = folder / "config.json";
         os::file::writeAtomically(config, loopbackConfig(*run.server).dump());
         const std::string arguments = os::format(
-            "--one-tap --device %@ --data '%@' --config '%@' --lang en --certificate '%@' "
+            "--one-tap --device '%@' --data '%@' --config '%@' --lang en --certificate '%@' "
             "--screenshot '%@' %@",
-            c.profile, run.data.string(), config.string(), run.certificate.string(),
-            run.shot.string(), extra);
+            device, run.data.string(), config.string(), run.certificate.string(), run.shot.string(),
+            extra);
         return std::async(std::launch::async, [arguments] { return runApp(arguments, true); });
     }
 };
@@ -275,6 +290,10 @@ void expectRunShows(const ProfileCase& c, const ProfileRun& run) {
     for (const auto& [id, row] : rows)
         EXPECT_FALSE(kNoPermissionReasons.count(row.reason)) << "test " << id << ": " << row.reason;
     EXPECT_TRUE(contains(run.run.output, "plugged in the headphones, as asked"));
+    // Laid on the wireless charger, the phone is picked up again when that test ends.
+    EXPECT_EQ(contains(run.run.output, "laid the phone on the wireless charger, as asked"),
+              contains(run.run.output, "took the phone off the wireless charger after the test"))
+        << run.run.output;
 
     // The app reported the scores with its home page's request.
     std::vector<LoopbackServer::Request> posts;
@@ -313,7 +332,8 @@ TEST_F(OneTapCommandTest, EveryShippedProfileHasItsExpectations) {
          fs::directory_iterator(os::Sandbox::shared().resourceDir() / "devices"))
         if (entry.path().extension() == ".json") shipped.insert(entry.path().stem().string());
     std::set<std::string> covered;
-    for (const auto& c : kProfiles) covered.insert(c.profile);
+    for (const auto& c : kProfiles)
+        if (!c.faults) covered.insert(c.profile);
     EXPECT_EQ(shipped, covered);
 }
 
@@ -348,6 +368,7 @@ void PrintTo(const ProfileCase& c, std::ostream* os) {
 std::string profileName(const testing::TestParamInfo<ProfileCase>& info) {
     std::string name = info.param.profile;
     std::replace(name.begin(), name.end(), '-', '_');
+    if (info.param.faults) name += "_worn_further";
     return name;
 }
 
@@ -364,6 +385,7 @@ KV_ONE_TAP_PROFILE(Iphone15ProWorn, 6);
 KV_ONE_TAP_PROFILE(Iphone15ProCracked, 7);
 KV_ONE_TAP_PROFILE(Iphone15ProWaterDamaged, 8);
 KV_ONE_TAP_PROFILE(IpodTouch7Worn, 9);
+KV_ONE_TAP_PROFILE(Iphone8DeadPort, 10);
 #undef KV_ONE_TAP_PROFILE
 
 // The user refuses every permission prompt, the location prompt too, which the app raises at

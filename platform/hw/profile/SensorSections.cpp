@@ -40,7 +40,7 @@ AuthorizationStatus locationAuthorization(const ProfileReader& r, const std::str
 
 void readBatterySection(const ProfileReader& r, Profile& p) {
     ProfileReader b = r.object("battery");
-    b.onlyKeys({"level", "state", "chargeRate", "timeline", "charger", "taperFrom"});
+    b.onlyKeys({"level", "state", "chargeRate", "timeline", "charger", "taperFrom", "capacity"});
     p.battery.level = b.number("level", 0, 1);
     auto state = batteryStateFromName(b.string("state", std::string("unplugged")));
     if (!state || *state == BatteryState::Unknown) {
@@ -49,6 +49,7 @@ void readBatterySection(const ProfileReader& r, Profile& p) {
     p.battery.state = *state;
     p.battery.chargeRate = b.number("chargeRate", 0, 1, 0);
     p.battery.taperFrom = b.number("taperFrom", 0, 1, 1);
+    p.battery.capacity = b.number("capacity", 100, 100000, 0);
     p.battery.charger = p.battery.state == BatteryState::Unplugged ? Charger::None : Charger::Cable;
     if (b.has("charger")) {
         auto charger = chargerFromName(b.string("charger"));

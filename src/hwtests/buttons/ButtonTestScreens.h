@@ -140,7 +140,7 @@ class ConnectorTestViewController : public ActionTestViewController {
     std::optional<std::string> whatWasMissing() const override;
 
   private:
-    // Plugged: the battery charges or is full.
+    // Plugged: the battery charges or is full through the cable.
     static bool pluggedNow();
     std::shared_ptr<ui::ImageView> phoneImg_;
     os::TimerSlot jackTimer_;

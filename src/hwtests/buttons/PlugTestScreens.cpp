@@ -72,8 +72,11 @@ ConnectorTestViewController::~ConnectorTestViewController() {
 }
 
 bool ConnectorTestViewController::pluggedNow() {
-    const hw::BatteryState state = hw::Device::current().battery().state();
-    return state == hw::BatteryState::Charging || state == hw::BatteryState::Full;
+    const hw::Battery& battery = hw::Device::current().battery();
+    const hw::BatteryState state = battery.state();
+    // Power from a wireless pad says nothing of the port: only the cable's counts.
+    return (state == hw::BatteryState::Charging || state == hw::BatteryState::Full) &&
+           battery.powerSource() == hw::Charger::Cable;
 }
 
 void ConnectorTestViewController::setFirstTimeFlag() {

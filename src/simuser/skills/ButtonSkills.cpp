@@ -2,7 +2,6 @@
 
 #include "hw/AudioRoute.h"
 #include "hw/Device.h"
-#include "hw/Profile.h"
 #include "os/Clock.h"
 #include "simuser/SimulatedUser.h"
 #include "tester/Tester.h"
@@ -52,23 +51,23 @@ void PlugSkill::answer(SimulatedUser& person) {
     const bool cable = pictureShows(person, "ConnectorTest.picture");
     if (cable && !cableIn_ && !cableOut_) {
         if (person.showing("LOCALIZE_CONNECTORTEST_HINT_PLUG")) {
-            tester.connectCharger(hw::Charger::Cable);
+            tester.plugChargingCable(true);
             cableIn_ = true;
             person.note(person.say("LOCALIZE_REPORT_USER_PLUGGED_CABLE",
                                    "plugged in the charging cable, as asked"));
         } else if (person.showing("LOCALIZE_CONNECTORTEST_HINT_UNPLUG")) {
-            tester.connectCharger(hw::Charger::None);
+            tester.plugChargingCable(false);
             cableOut_ = true;
             person.note(person.say("LOCALIZE_REPORT_USER_UNPLUGGED_CABLE",
                                    "pulled out the charging cable, as asked"));
         }
     } else if (!cable && cableScreen_) {
         if (cableIn_) {
-            tester.connectCharger(hw::Charger::None);
+            tester.plugChargingCable(false);
             person.note(person.say("LOCALIZE_REPORT_USER_UNPLUGGED_CABLE_AFTER",
                                    "pulled the charging cable out again after the test"));
         } else if (cableOut_) {
-            tester.connectCharger(hw::Charger::Cable);
+            tester.plugChargingCable(true);
             person.note(person.say("LOCALIZE_REPORT_USER_PLUGGED_CABLE_AFTER",
                                    "plugged the charging cable back in after the test"));
         }

@@ -4,9 +4,9 @@
 namespace simuser {
 
 // Plugs in the charger's cable when a screen asks for it, lays the phone on the wireless charger
-// when one asks for that (taking it off the cable), and completes a charging report once read.
-// A report that shows before they saw the check ask for the charger or measure is an earlier
-// run's: they test again.
+// when one asks for that (taking the cable out first, as the screen says) and picks it up again
+// once that screen has gone, and completes a charging report once read. A report that shows
+// before they saw the check ask for the charger or measure is an earlier run's: they test again.
 class ChargerSkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;
@@ -14,6 +14,7 @@ class ChargerSkill : public Skill {
   private:
     bool cableAsked_ = false;
     bool padAsked_ = false;
+    bool laidOnPad_ = false;
     bool reportRead_ = false;
     bool sawRun_ = false;  // the report to come is of a run they saw
 };

@@ -9,6 +9,7 @@
 #include "camera/CaptureSession.h"
 #include "camera/PreviewLayer.h"
 #include "gfx/Context.h"
+#include "hw/Battery.h"
 #include "hw/Device.h"
 #include "os/Clock.h"
 #include "os/RunLoop.h"
@@ -333,6 +334,8 @@ TEST_P(TorchLight, TurningTheTorchOnRaisesFrameBrightness) {
     os::RunLoop::main().runFor(0.5);
     const int dark = frames->lastLuma();
     EXPECT_NEAR(dark, 0.25 * 255, 4) << "the room's own light";
+    const hw::Battery& battery = hw::Device::current().battery();
+    const double unlit = battery.drawWatts();
     std::vector<int> lumas;
     for (float level : {0.2f, 0.4f, 0.6f, 0.8f, 1.0f}) {
         ASSERT_TRUE(back->lockForConfiguration());
@@ -343,6 +346,8 @@ TEST_P(TorchLight, TurningTheTorchOnRaisesFrameBrightness) {
         os::RunLoop::main().runFor(0.2);
         lumas.push_back(frames->lastLuma());
     }
+    EXPECT_NEAR(battery.drawWatts() - unlit, c.rises ? 1.0 : 0.0, 1e-9)
+        << "a lit torch takes about a watt from the battery";
     for (size_t i = 0; i < lumas.size(); ++i) {
         if (c.rises) {
             EXPECT_GT(lumas[i], i == 0 ? dark + 10 : lumas[i - 1] + 10) << "level " << i + 1;
@@ -355,6 +360,7 @@ TEST_P(TorchLight, TurningTheTorchOnRaisesFrameBrightness) {
     back->unlockForConfiguration();
     os::RunLoop::main().runFor(0.2);
     EXPECT_EQ(frames->lastLuma(), dark) << "off again";
+    EXPECT_DOUBLE_EQ(battery.drawWatts(), unlit);
     EXPECT_FALSE(back->isTorchActive());
 }
 

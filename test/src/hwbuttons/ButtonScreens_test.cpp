@@ -9,15 +9,19 @@
 
 #include "ButtonScreenTest.h"
 #include "PictureChecks.h"
+#include "core/CustomUtil.h"
 #include "hw/Battery.h"
+#include "hw/Component.h"
 #include "hw/Device.h"
 #include "hw/Proximity.h"
+#include "hwtests/battery/BatteryTestScreens.h"
 #include "os/Clock.h"
 #include "os/Locale.h"
 #include "os/SystemLog.h"
 #include "simuser/SimulatedUser.h"
 #include "simuser/Vocabulary.h"
 #include "simuser/skills/ButtonSkills.h"
+#include "simuser/skills/ChargerSkill.h"
 #include "tester/Tester.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -362,7 +366,28 @@ const std::vector<EventCase>& eventCases() {
          [](T& t) { t.connectCharger(hw::Charger::Cable); }, "failed", 10.5,
          "Time ran out before the charging port sensed the cable going in: the battery did not "
          "start charging."},
-        // Proximity.
+        // On a wireless pad: only the cable's power is the port's.
+        {"cable in on the pad",
+         "iphone-8",
+         CheckTypeConnector,
+         "",
+         {},
+         [](T& t) { t.connectCharger(hw::Charger::Wireless); },
+         [](T& t) { t.plugChargingCable(true); },
+         "passed",
+         0.3},
+        {"dead connector on the pad", "iphone-8", CheckTypeConnector, "connector", dead(),
+         [](T& t) { t.connectCharger(hw::Charger::Wireless); },
+         [](T& t) { t.plugChargingCable(true); }, "failed", 10.5},
+        {"lifted off the pad",
+         "iphone-8",
+         CheckTypeConnector,
+         "",
+         {},
+         [](T& t) { t.connectCharger(hw::Charger::Wireless); },
+         [](T& t) { t.placeOnWirelessCharger(false); },
+         "failed",
+         10.5},
         {"cable left in",
          "iphone-8",
          CheckTypeConnector,
@@ -374,6 +399,7 @@ const std::vector<EventCase>& eventCases() {
          10.5,
          "Time ran out before the charging port sensed the cable coming out: the battery went on "
          "charging."},
+        // Proximity.
         {"covered",
          "iphone-8",
          CheckTypeApproach,
@@ -500,6 +526,68 @@ TEST_F(ButtonScreensTest, AClosedScreenReportsNothingWhateverHappensAfter) {
     }
     EXPECT_TRUE(device().battery().monitoringUsers().empty()) << "the connector let go";
     EXPECT_FALSE(device().proximity().isMonitoringEnabled());
+}
+
+// The one-tap run's person on every model with a charging port: laid on the wireless charger for
+// Wireless Charging (where the model has a coil), they pick the phone up once that test has gone.
+// The Charging Port test, which follows at once, fails exactly when the port is dead, and Wireless
+// Charging exactly when the coil is.
+TEST_F(ButtonScreensTest, ADeadPortFailsAfterThePadOnEveryModel) {
+    struct PortCase {
+        const char* profile;
+        const char* deadPart;  // or none
+    };
+    const PortCase cases[] = {
+        {"iphone-8", ""},
+        {"iphone-8", "connector"},
+        {"iphone-15-pro", ""},
+        {"iphone-15-pro", "connector"},
+        {"iphone-15-pro", "wirelessCharging"},
+        {"ipad-air-wifi", ""},
+        {"ipad-air-wifi", "connector"},
+        {"ipod-touch-7", ""},
+        {"ipod-touch-7", "connector"},
+    };
+    const std::string lifted = "took the phone off the wireless charger after the test";
+    registerBatteryTestScreens();
+    for (const PortCase& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " " + c.deadPart);
+        loadProfile(c.profile);
+        os::Locale::current().setPreferredLanguages({"en"});  // the person reads English
+        if (*c.deadPart) device().setFault(c.deadPart, dead());
+        ui::Tester tester(window);
+        simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("en"));
+        simuser::ChargerSkill charger;
+        simuser::PlugSkill plug;
+        const auto follow = [&] {
+            for (double t = 0; t < 15 && flow->reports.empty(); t += 0.25) {
+                charger.answer(person);
+                plug.answer(person);
+                runFor(0.25);
+            }
+            return outcome();
+        };
+        const bool coil = device().hasComponent(hw::Component::WirelessCharging);
+        if (coil) {
+            flow->reports.clear();
+            auto pad = open(CheckTypeWirelessCharge);
+            ASSERT_TRUE(pad);
+            runFor(1);
+            ASSERT_TRUE(tester.tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_YES")));
+            EXPECT_EQ(follow(),
+                      std::string(c.deadPart) == "wirelessCharging" ? "failed" : "passed");
+            pad->view()->removeFromSuperview();
+        }
+        flow->reports.clear();
+        auto port = open(CheckTypeConnector);
+        ASSERT_TRUE(port);
+        EXPECT_EQ(follow(), std::string(c.deadPart) == "connector" ? "failed" : "passed");
+        const auto& journal = person.journal();
+        EXPECT_EQ(std::count(journal.begin(), journal.end(), lifted), coil ? 1 : 0);
+        EXPECT_FALSE(device().battery().isOnPad());
+        port->view()->removeFromSuperview();
+        settle();
+    }
 }
 
 // When the pair's other button does nothing, the side button alone locks the phone: the person
