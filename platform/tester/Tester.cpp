@@ -9,6 +9,7 @@
 #include "ui/Layer.h"
 #include "ui/Screen.h"
 #include "ui/TouchPanel.h"
+#include "ui/ViewController.h"
 
 namespace ui {
 
@@ -35,58 +36,161 @@ const Tester::Look* Tester::glancedLook() const {
     if (look_ && look_->actions == actions_ && look_->loopEntries == entries && look_->now == now)
         return &*look_;
     look_.reset();
-    Look look{actions_, entries, now, {}, {}};
-    look.views = walkViews(true);
-    look.texts.reserve(look.views.size());
-    for (const auto& v : look.views) look.texts.push_back(v->displayedText());
+    Look look = walkShown();
+    look.actions = actions_;
+    look.loopEntries = entries;
+    look.now = now;
     look_ = std::move(look);
     return &*look_;
 }
 
-std::vector<std::shared_ptr<View>> Tester::allViews(bool visibleOnly) const {
-    if (visibleOnly) {
-        if (const Look* look = glancedLook()) return look->views;
-        return walkViews(true);
-    }
-    return walkViews(false);
+const Tester::Look& Tester::look(Look& scratch) const {
+    if (const Look* glanced = glancedLook()) return *glanced;
+    scratch = walkShown();
+    return scratch;
 }
 
-std::vector<std::shared_ptr<View>> Tester::walkViews(bool visibleOnly) const {
+std::vector<std::shared_ptr<View>> Tester::allViews(bool visibleOnly) const {
+    if (!visibleOnly) return walkAll();
+    if (const Look* glanced = glancedLook()) return glanced->views;
+    return walkShown().views;
+}
+
+std::vector<std::shared_ptr<View>> Tester::walkAll() const {
     std::vector<std::shared_ptr<View>> out;
     Window* w = window();
     if (!w) return out;
     w->layoutIfNeeded();
-    // Reverse painting order: front-most first. Each view's place in the window and the clip of
-    // its ancestors are carried down the walk, so a look at the screen costs one pass (the
+    std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& v) {
+        const auto& subs = v->subviews();
+        for (auto it = subs.rbegin(); it != subs.rend(); ++it) walk(*it);
+        out.push_back(v);
+    };
+    walk(w->shared_from_this());
+    return out;
+}
+
+namespace {
+
+// Whether `a` is drawn over `b`: later in painting order, as a descendant is over its ancestors.
+bool drawnOver(const View& a, const View& b) {
+    std::vector<const View*> fromA, fromB;  // each one's ancestors, the root first
+    for (const View* v = &a; v; v = v->superview()) fromA.push_back(v);
+    for (const View* v = &b; v; v = v->superview()) fromB.push_back(v);
+    std::reverse(fromA.begin(), fromA.end());
+    std::reverse(fromB.begin(), fromB.end());
+    size_t i = 0;
+    while (i < fromA.size() && i < fromB.size() && fromA[i] == fromB[i]) ++i;
+    if (i == 0 || i == fromA.size()) return false;  // other trees, or `a` holds `b`
+    if (i == fromB.size()) return true;             // `a` lies on `b`
+    const auto& subs = fromA[i - 1]->subviews();
+    const auto at = [&](const View* v) {
+        return std::find_if(subs.begin(), subs.end(), [v](const auto& s) { return s.get() == v; });
+    };
+    return at(fromA[i]) > at(fromB[i]);
+}
+
+// Whether what lies between `front` and `back` draws anything there: `front` or one of its
+// ancestors that is not also one of `back`'s has a colour. A clear control laid over a row to take
+// its touches hides nothing.
+bool drawsOver(const View& front, const View& back) {
+    for (const View* v = &front; v && !back.isDescendantOf(v); v = v->superview())
+        if (const auto bg = v->backgroundColor(); bg && bg->a >= 0.01) return true;
+    return false;
+}
+
+// Whether `view` is a controller's view that is still appearing or already leaving: its
+// presentation, push or container's transition is under way.
+bool inScreenTransition(const View& view) {
+    const auto controller = std::dynamic_pointer_cast<ViewController>(view.owner());
+    if (!controller) return false;
+    const auto appearance = controller->appearance();
+    return appearance == ViewController::Appearance::Appearing ||
+           appearance == ViewController::Appearance::Disappearing;
+}
+
+// A view drawn opaque over an area of the window.
+struct OpaqueArea {
+    const View* view;
+    Rect area;
+};
+
+// Where on `view`'s visible part a finger reaches it: its centre, else the middle of a quarter.
+std::optional<Point> uncoveredSpot(Window& window, const View& view, const Rect& visible,
+                                   const std::vector<OpaqueArea>& inFront) {
+    const Point spots[] = {
+        visible.center(),
+        {visible.x() + 0.25 * visible.width(), visible.y() + 0.25 * visible.height()},
+        {visible.x() + 0.75 * visible.width(), visible.y() + 0.25 * visible.height()},
+        {visible.x() + 0.25 * visible.width(), visible.y() + 0.75 * visible.height()},
+        {visible.x() + 0.75 * visible.width(), visible.y() + 0.75 * visible.height()}};
+    for (const Point& p : spots) {
+        const bool hidden = std::any_of(inFront.begin(), inFront.end(), [&](const OpaqueArea& o) {
+            return o.area.contains(p) && !o.view->isDescendantOf(&view);
+        });
+        if (hidden) continue;
+        // A touch there reaches the view, what lies on it or what it lies on, or a clear view in
+        // front that takes touches for it; not one drawn in front, such as an alert's backdrop.
+        const auto hit = window.hitTest(p, nullptr);
+        if (!hit || hit->isDescendantOf(&view) || !drawnOver(*hit, view) || !drawsOver(*hit, view))
+            return p;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Tester::Look Tester::walkShown() const {
+    Look look;
+    Window* w = window();
+    if (!w || w->isHidden()) return look;
+    w->layoutIfNeeded();
+    // Reverse painting order: front-most first. Each view's place in the window, the clip of its
+    // ancestors, their opacity (as set, and as drawn while a fade runs) and whether one is in a
+    // screen's transition are carried down the walk, so a look at the screen costs one pass (the
     // simulated user looks several times a second).
-    std::function<void(const std::shared_ptr<View>&, const gfx::AffineTransform&, const Rect&)>
+    std::vector<OpaqueArea> opaque;  // what the walk has passed, so in front of what comes next
+    std::function<void(const std::shared_ptr<View>&, const gfx::AffineTransform&, const Rect&,
+                       double, double, bool)>
         walk = [&](const std::shared_ptr<View>& v, const gfx::AffineTransform& toWindow,
-                   const Rect& clip) {
-            if (visibleOnly && (v->isHidden() || v->alpha() < 0.01)) return;
+                   const Rect& clip, double alpha, double drawn, bool unsettled) {
+            if (v->isHidden() || v->alpha() < 0.01) return;
+            alpha *= v->alpha();
+            drawn *= v->layer().presentationOpacity();
+            const bool changing = inScreenTransition(*v);
+            look.changing = look.changing || changing;
+            unsettled = unsettled || drawn < 0.01 || changing;
             const Rect inWindow = toWindow.apply(v->bounds());
             const Rect inner =
                 v->clipsToBounds() || v.get() == w ? clip.intersection(inWindow) : clip;
             const auto& subs = v->subviews();
             for (auto it = subs.rbegin(); it != subs.rend(); ++it)
-                walk(*it, (*it)->layer().transformToSuperlayer().concat(toWindow), inner);
-            if (!visibleOnly || !inWindow.intersection(inner).isEmpty()) out.push_back(v);
+                walk(*it, (*it)->layer().transformToSuperlayer().concat(toWindow), inner, alpha,
+                     drawn, unsettled);
+            const Rect visible = inWindow.intersection(inner);
+            if (visible.isEmpty()) return;
+            if (!unsettled) {
+                if (const auto aim = uncoveredSpot(*w, *v, visible, opaque)) {
+                    look.views.push_back(v);
+                    look.aims.push_back(*aim);
+                    look.texts.push_back(v->displayedText());
+                }
+            }
+            if (const auto bg = v->backgroundColor(); bg && bg->a * alpha >= 0.99)
+                opaque.push_back({v.get(), visible});
         };
-    walk(w->shared_from_this(), gfx::AffineTransform{}, w->bounds());
-    return out;
+    walk(w->shared_from_this(), gfx::AffineTransform{}, w->bounds(), 1.0, 1.0, false);
+    return look;
 }
 
 std::vector<std::shared_ptr<View>> Tester::findText(const std::string& text, bool exact,
                                                     bool firstOnly) const {
     std::vector<std::shared_ptr<View>> out;
-    const Look* look = glancedLook();
-    const std::vector<std::shared_ptr<View>> views =
-        look ? std::vector<std::shared_ptr<View>>{} : walkViews(true);
-    const auto& seen = look ? look->views : views;
-    std::string walked;  // a view's text when there is no look to read it from
-    for (size_t i = 0; i < seen.size(); ++i) {
-        const auto& v = seen[i];
-        if (!look) walked = v->displayedText();
-        const std::string& shown = look ? look->texts[i] : walked;
+    Look scratch;
+    const Look& seen = look(scratch);
+    for (size_t i = 0; i < seen.views.size(); ++i) {
+        const auto& v = seen.views[i];
+        const std::string& shown = seen.texts[i];
         const std::string& label = v->accessibilityLabel();
         if (shown.empty() && label.empty()) continue;
         bool match = exact ? (shown == text || (!label.empty() && label == text))
@@ -122,19 +226,23 @@ std::shared_ptr<View> Tester::findByIdentifier(const std::string& identifier) co
 
 // ---- seeing -------------------------------------------------------------------------------------
 
-bool Tester::isVisible(const View& view) const {
+std::optional<Point> Tester::aimAt(const View& view) const {
     Window* w = window();
-    if (!w || view.window() != w || w->isHidden()) return false;
-    Rect visible = view.bounds();
-    for (const View* v = &view; v; v = v->superview()) {
-        if (v->isHidden() || v->alpha() < 0.01) return false;
-        if (v->clipsToBounds() || v == w) {
-            Rect clip = view.convertRectFrom(v->bounds(), v);
-            visible = visible.intersection(clip);
-            if (visible.isEmpty()) return false;
-        }
-    }
-    return !visible.isEmpty();
+    if (!w || view.window() != w) return std::nullopt;
+    Look scratch;
+    const Look& seen = look(scratch);
+    for (size_t i = 0; i < seen.views.size(); ++i)
+        if (seen.views[i].get() == &view) return seen.aims[i];
+    return std::nullopt;
+}
+
+bool Tester::isVisible(const View& view) const {
+    return aimAt(view).has_value();
+}
+
+bool Tester::isScreenChanging() const {
+    Look scratch;
+    return look(scratch).changing;
 }
 
 std::vector<std::string> Tester::visibleTexts() const {
@@ -188,18 +296,6 @@ std::shared_ptr<View> Tester::hitAt(Point p) const {
     if (!w) return nullptr;
     w->layoutIfNeeded();
     return w->hitTest(p, nullptr);
-}
-
-Point Tester::visibleCenter(const View& view) const {
-    Window* w = window();
-    Rect r = view.convertRect(view.bounds(), w);
-    if (w) {
-        Rect clipped = r.intersection(w->bounds());
-        for (const View* v = view.superview(); v && v != w; v = v->superview())
-            if (v->clipsToBounds()) clipped = clipped.intersection(v->convertRect(v->bounds(), w));
-        if (!clipped.isEmpty()) r = clipped;
-    }
-    return r.center();
 }
 
 void Tester::send(uint64_t id, TouchPhase phase, Point p, double force) {
@@ -306,9 +402,9 @@ std::shared_ptr<View> Tester::tapAt(Point p) {
 }
 
 std::shared_ptr<View> Tester::tap(const View& view) {
+    const auto aim = aimAt(view);
     acted();
-    if (Window* w = window()) w->layoutIfNeeded();
-    return tapAt(visibleCenter(view));
+    return aim ? tapAt(*aim) : nullptr;
 }
 
 std::shared_ptr<View> Tester::tap(const std::string& text, bool exact) {
@@ -324,9 +420,10 @@ std::shared_ptr<View> Tester::tapTag(int tag) {
 }
 
 std::shared_ptr<View> Tester::pressAndHold(const View& view, double seconds) {
+    const auto aim = aimAt(view);
     acted();
-    if (Window* w = window()) w->layoutIfNeeded();
-    uint64_t id = touchDown(visibleCenter(view));
+    if (!aim) return nullptr;
+    uint64_t id = touchDown(*aim);
     wait(seconds);
     touchUp(id);
     return touchedView(id);
@@ -355,6 +452,25 @@ void Tester::wait(double seconds) {
 void Tester::settle(double limitSeconds) {
     acted();
     os::RunLoop::main().runUntilIdle(limitSeconds);
+}
+
+bool Tester::waitUntil(const std::function<bool()>& shown, double limitSeconds) {
+    acted();
+    return shown() || os::RunLoop::main().runUntil(shown, limitSeconds);
+}
+
+std::shared_ptr<View> Tester::waitForText(const std::string& text, bool exact,
+                                          double limitSeconds) {
+    std::shared_ptr<View> found;
+    waitUntil([&] { return (found = findByText(text, exact)) != nullptr; }, limitSeconds);
+    return found;
+}
+
+std::shared_ptr<View> Tester::waitForIdentifier(const std::string& identifier,
+                                                double limitSeconds) {
+    std::shared_ptr<View> found;
+    waitUntil([&] { return (found = findByIdentifier(identifier)) != nullptr; }, limitSeconds);
+    return found;
 }
 
 }  // namespace ui

@@ -3,6 +3,9 @@
 // them through real hit-testing, and reads what is on screen; handles the device (buttons, plugs,
 // motion, sensors) and answers the system's prompts and sheets. Tests, the end-to-end suite and
 // scripted runs use it.
+// A person is offered only what is on show (see isVisible): a screen still sliding or fading in,
+// or one under an alert, offers nothing until it has appeared in front. Code that acts as soon as
+// it has presented something waits for it (waitUntil, waitForText, waitForIdentifier).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,7 +46,7 @@ class Tester {
         Tester& tester_;
     };
 
-    // ---- finding (visible views only, front-most first unless said otherwise) ----
+    // ---- finding (views on show only, front-most first unless said otherwise) ----
     std::shared_ptr<View> findByText(const std::string& text, bool exact = true) const;
     std::vector<std::shared_ptr<View>> findAllByText(const std::string& text,
                                                      bool exact = true) const;
@@ -62,13 +65,20 @@ class Tester {
             if (auto t = std::dynamic_pointer_cast<T>(v)) out.push_back(t);
         return out;
     }
-    // Every view of the window, front-most first (`visibleOnly`: only what a person could see).
+    // Every view of the window, front-most first (`visibleOnly`: only those on show).
     std::vector<std::shared_ptr<View>> allViews(bool visibleOnly) const;
 
     // ---- seeing ----
-    // In the window, not hidden (nor any ancestor), not transparent, on screen and not clipped
-    // away.
+    // On show: in the window; neither it nor an ancestor hidden or transparent (as set, or as
+    // drawn while a fade-in has not begun); not on a screen that is still appearing or already
+    // leaving (its presentation, push or container's transition under way); inside the window
+    // and its clipping ancestors; and not covered: somewhere on it a touch would reach it (or
+    // what it lies on, or a clear view in front that takes touches for it) rather than a view
+    // drawn in front, such as an alert's backdrop, and no opaque view in front hides that spot.
     bool isVisible(const View& view) const;
+    // A screen is appearing or leaving (its presentation, push or container's transition under
+    // way): what shows is about to change, and what does not show may only be passing behind it.
+    bool isScreenChanging() const;
     // The texts on screen in reading order: top to bottom, then left to right.
     std::vector<std::string> visibleTexts() const;
     std::string screenText() const;  // visibleTexts() joined by new lines
@@ -83,10 +93,13 @@ class Tester {
     double screenLight() const;
 
     // ---- touching (window coordinates); each returns the view the touch landed on ----
+    // Low level: a touch at a point, whatever is there.
     std::shared_ptr<View> tapAt(Point point);
-    // Taps the centre of the view's visible part; what is in front of it gets the tap.
+    // Taps the view where it shows: its centre, or a spot of it that nothing covers. A view not
+    // on show is not touched (null), as a person cannot aim at it; so for the others that take a
+    // view.
     std::shared_ptr<View> tap(const View& view);
-    // Finds a visible view showing `text` and taps it; null when there is none.
+    // Finds a view on show showing `text` and taps it; null when there is none.
     std::shared_ptr<View> tap(const std::string& text, bool exact = true);
     std::shared_ptr<View> tapTag(int tag);
     // Holds the touch for `seconds` of clock time (the run loop runs meanwhile).
@@ -110,7 +123,7 @@ class Tester {
     // A quick straight stroke from `start` in `direction`.
     std::shared_ptr<View> swipe(Point start, Direction direction, double distance = 200,
                                 double seconds = 0.15);
-    // The same from the centre of the view's visible part.
+    // The same from where the view shows.
     std::shared_ptr<View> swipe(const View& view, Direction direction, double distance = 200);
     // A finger through `points` in order, over `seconds` in all.
     std::shared_ptr<View> drawStroke(const std::vector<Point>& points, double seconds = 0.5);
@@ -232,6 +245,14 @@ class Tester {
     void wait(double seconds);
     // Runs the run loop until nothing is pending (bounded).
     void settle(double limitSeconds = 60);
+    // A person waits for what they mean to use: runs the run loop until `shown` holds, for at
+    // most `limitSeconds` of clock time; true when it held.
+    bool waitUntil(const std::function<bool()>& shown, double limitSeconds = 5);
+    // The view showing `text` (with that identifier) once it is on show; null when it is not
+    // within `limitSeconds`.
+    std::shared_ptr<View> waitForText(const std::string& text, bool exact = true,
+                                      double limitSeconds = 5);
+    std::shared_ptr<View> waitForIdentifier(const std::string& identifier, double limitSeconds = 5);
 
   private:
     struct Active {
@@ -243,19 +264,26 @@ class Tester {
     };
     void send(uint64_t id, TouchPhase phase, Point p, double force);
     std::shared_ptr<View> hitAt(Point p) const;
-    // The centre of the part of `view` that the window shows.
-    Point visibleCenter(const View& view) const;
+    // Where a finger aims at `view`: a spot of it on show; none when it is not on show.
+    std::optional<Point> aimAt(const View& view) const;
 
-    // What one walk saw: the visible views, front-most first, and the text each shows.
+    // What one walk saw: the views on show, front-most first, where a finger aims at each and the
+    // text each shows.
     struct Look {
         uint64_t actions = 0, loopEntries = 0;
         double now = -1;
         std::vector<std::shared_ptr<View>> views;
+        std::vector<Point> aims;
         std::vector<std::string> texts;
+        bool changing = false;  // a screen of the window is appearing or leaving
     };
     // The look of the open glance, walked anew when the app may have changed; null outside one.
     const Look* glancedLook() const;
-    std::vector<std::shared_ptr<View>> walkViews(bool visibleOnly) const;
+    // The views on show and their aims: the look of the open glance, or a walk of its own kept in
+    // `scratch`.
+    const Look& look(Look& scratch) const;
+    Look walkShown() const;
+    std::vector<std::shared_ptr<View>> walkAll() const;
     // The views showing `text`, front-most first; only the first when `firstOnly`.
     std::vector<std::shared_ptr<View>> findText(const std::string& text, bool exact,
                                                 bool firstOnly) const;

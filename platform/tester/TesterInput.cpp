@@ -34,9 +34,9 @@ std::shared_ptr<View> Tester::swipe(Point start, Direction direction, double dis
 }
 
 std::shared_ptr<View> Tester::swipe(const View& view, Direction direction, double distance) {
+    const auto aim = aimAt(view);
     acted();
-    if (Window* w = window()) w->layoutIfNeeded();
-    return swipe(visibleCenter(view), direction, distance);
+    return aim ? swipe(*aim, direction, distance) : nullptr;
 }
 
 std::shared_ptr<View> Tester::drawStroke(const std::vector<Point>& points, double seconds) {
@@ -108,9 +108,9 @@ std::shared_ptr<View> Tester::tapWithFingers(Point point, int fingers, int taps)
 }
 
 std::shared_ptr<View> Tester::doubleTap(const View& view) {
+    const auto aim = aimAt(view);
     acted();
-    if (Window* w = window()) w->layoutIfNeeded();
-    return tapWithFingers(visibleCenter(view), 1, 2);
+    return aim ? tapWithFingers(*aim, 1, 2) : nullptr;
 }
 
 // ---- typing -------------------------------------------------------------------------------------
@@ -138,7 +138,7 @@ bool Tester::typeText(const std::string& text) {
 
 bool Tester::enterText(const View& field, const std::string& text) {
     acted();
-    tap(field);
+    if (!tap(field)) return false;
     Window* w = window();
     if (!w || !dynamic_cast<TextInput*>(w->firstResponder())) return false;
     return typeText(text);

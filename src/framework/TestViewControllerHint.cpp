@@ -36,8 +36,12 @@ void TestViewController::showHintAboveOriginY_withWidthRatio_maxWidth(double y, 
         os::SystemLog::shared().write(
             "Warning: Hint view exists. Hiding it before assigning the new hint view.");
         auto old = hintView_;
+        std::weak_ptr<ui::View> fading = old;
         ui::View::animate(
-            0.5, [old] { old->setAlpha(0); }, [old](bool) { old->removeFromSuperview(); });
+            0.5, [old] { old->setAlpha(0); },
+            [fading](bool) {
+                if (auto gone = fading.lock()) gone->removeFromSuperview();
+            });
         hintView_.reset();
     }
     const double W = viewWidth_;
@@ -90,10 +94,15 @@ void TestViewController::hideHintWithDelay(double seconds) {
         self->hintHiding_ = true;
         os::SystemLog::shared().write(os::format("hintView.tag (animateWithDuration) = %ld",
                                                  static_cast<long>(bubble->tag())));
+        // The bubble's layer holds the fade, so the fade holds the bubble only weakly: a run that
+        // ends mid-fade lets both go.
+        std::weak_ptr<ui::View> fading = bubble;
         ui::View::animate(
             0.5, 0, ui::AnimationOptions::BeginFromCurrentState, [bubble] { bubble->setAlpha(0); },
-            [weak, bubble](bool) {
-                CustomUtil::runBlockInMainThread([weak, bubble] {
+            [weak, fading](bool) {
+                CustomUtil::runBlockInMainThread([weak, fading] {
+                    auto bubble = fading.lock();
+                    if (!bubble) return;
                     bubble->removeFromSuperview();
                     auto screen = weak.lock();
                     if (screen && screen->hintView_ == bubble) {

@@ -15,12 +15,13 @@ namespace simuser {
 namespace {
 
 constexpr const char* kProStartButton = "OneTap.start";
-constexpr const char* kProPauseButton = "OneTap.pause";
 // The sign-in screen builds once the partner's login configuration answers; a sign-in request
 // ends within its time-out.
 constexpr double kSignInScreenSeconds = 30;
 constexpr double kSignInSeconds = 60;
 constexpr double kProLookInterval = 0.25;
+// A started run shows its pause button once its notices are answered.
+constexpr double kStartSeconds = 5;
 
 }  // namespace
 
@@ -102,13 +103,18 @@ SimulatedUser::Professional SimulatedUser::startProfessionalRun(
         press(*start);
         tester_.settle(1);
     }
-    // The run's notice comes first; having read it, they go on.
-    if (showing("LOCALIZE_CHECKVIEW_ALERT_PROFESSIONAL_ONETAP_NOTICE")) {
-        pressShown("LOCALIZE_COMMON_UNDERSTAND");
-        tester_.settle(1);
+    // The run's notices come first (its own, a tag to have ready); having read each, they go on,
+    // until the run shows its pause button.
+    auto& clock = os::Clock::shared();
+    bool started = false;
+    for (const double until = clock.now() + kStartSeconds; !started && clock.now() < until;) {
+        if (showing("LOCALIZE_CHECKVIEW_ALERT_PROFESSIONAL_ONETAP_NOTICE") &&
+            pressShown("LOCALIZE_COMMON_UNDERSTAND"))
+            tester_.settle(1);
+        else if (!answerAlert())
+            tester_.wait(kProLookInterval);
+        started = runGoing();
     }
-    answerAlert();
-    const bool started = tester_.findByIdentifier(kProPauseButton) != nullptr;
     note(started ? say("LOCALIZE_REPORT_USER_STARTED", "started the one-tap run")
                  : say("LOCALIZE_REPORT_USER_NO_RUN", "tapped start, but no run began"));
     return started ? Professional::Started : Professional::NoRun;

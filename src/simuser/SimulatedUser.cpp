@@ -172,20 +172,36 @@ bool SimulatedUser::startOneTapRun() {
     auto start = tester_.findByIdentifier(kStartButton);
     if (!start) return false;
     press(*start);
-    tester_.wait(0.1);
-    // A notice may come first (such as the professional run's); going on starts the run.
-    answerAlert();
-    const bool started = tester_.findByIdentifier(kPauseButton) != nullptr;
+    // The start button gives way to the pause button, or at once to the run's first test over
+    // the page. A question may come first (the professional run's notice, the first test's own),
+    // on show once its transition has ended; going on starts the run.
+    tester_.waitUntil(
+        [&] { return tester_.isAlertShowing() || tester_.findByIdentifier(kPauseButton); }, 1);
+    if (answerAlert()) tester_.waitUntil([&] { return runGoing(); }, 2);
+    const bool started = runGoing();
     note(started ? journalWords(words_, "LOCALIZE_REPORT_USER_STARTED", "started the one-tap run")
                  : journalWords(words_, "LOCALIZE_REPORT_USER_NO_RUN",
                                 "tapped start, but no run began"));
     return started;
 }
 
+bool SimulatedUser::runGoing() const {
+    // The start button has given way to the pause button, or to the run's first test over the
+    // page; not merely to a question.
+    if (tester_.isAlertShowing()) return false;
+    return tester_.findByIdentifier(kPauseButton) || !tester_.findByIdentifier(kStartButton);
+}
+
 bool SimulatedUser::runEnded() const {
-    // The pause button shows for as long as the run lasts; at its end the start button comes
-    // back, or the check tab brings its list of results forward.
-    return !tester_.findByIdentifier(kPauseButton);
+    // The pause button shows for as long as the run lasts, unless a test or a question stands
+    // over it. At its end the start button comes back, or the check tab brings its list of
+    // results forward with the bar below, which hides while a run goes.
+    if (tester_.findByIdentifier(kPauseButton)) return false;
+    if (tester_.findByIdentifier(kStartButton)) return true;
+    for (const char* bar : {"LOCALIZE_PAGETITLE_CHECK_LIST", "LOCALIZE_PAGETITLE_CHECK_ONETAP"})
+        if (const std::string title = words_.text(bar); !title.empty() && tester_.isShowing(title))
+            return true;
+    return false;
 }
 
 bool SimulatedUser::answerAlert() {
@@ -213,6 +229,8 @@ bool SimulatedUser::answerAlert() {
 }
 
 void SimulatedUser::answerScreen() {
+    // A screen coming or going: they wait for it to settle before they act on what shows.
+    if (tester_.isScreenChanging()) return;
     answerAlert();
     if (tester_.isCameraPromptShowing()) {
         const bool allow = permissions_ == Permissions::Allow;

@@ -115,6 +115,8 @@ class SimulatedUser {
     // One look at the screen and the answer to what it asks.
     void answerScreen();
     bool answerAlert();
+    // After the start button's tap: the run shows it has begun.
+    bool runGoing() const;
     bool runEnded() const;
     // The list's tile showing `name`, scrolled into view; null when the list has none.
     std::shared_ptr<ui::View> findTestTile(const std::string& name);

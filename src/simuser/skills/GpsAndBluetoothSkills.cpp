@@ -44,9 +44,36 @@ void GpsSkill::answer(SimulatedUser& person) {
     person.press(good ? *yes : *no);
 }
 
+bool BluetoothSkill::followNotice(SimulatedUser& person) {
+    auto& tester = person.tester();
+    const std::string notice = person.words().text("LOCALIZE_BLUETOOTHTEST_WIFIENABLED");
+    if (notice.empty() || !tester.isAlertShowing() || tester.alertMessage() != notice) return false;
+    if (!switchedOff_) {
+        tester.switchWiFi(false);
+        switchedOff_ = true;
+        person.note(person.say("LOCALIZE_REPORT_USER_WIFI_OFF",
+                               "switched Wi-Fi off, as the Bluetooth test asked"));
+    }
+    startAgain_ = true;
+    return true;
+}
+
+void BluetoothSkill::readAlert(SimulatedUser& person) {
+    // Read before its button is tapped: they switch Wi-Fi off as it asks.
+    followNotice(person);
+}
+
 void BluetoothSkill::answer(SimulatedUser& person) {
     auto& tester = person.tester();
+    // The test's notice stands over its screen: read first, as the screen is behind it.
+    if (followNotice(person)) {
+        tester.tapAlertAction(person.words().text("LOCALIZE_COMMON_UNDERSTAND"));
+        return;
+    }
     const bool onScreen = person.showing("LOCALIZE_BLUETOOTHTEST_HEADER");
+    // Another question over the screen, or one coming or going, hides it for a while; the test
+    // goes on behind it.
+    if (!onScreen && (tester.isAlertShowing() || tester.isScreenChanging())) return;
     if (!onScreen) {
         startAgain_ = false;
         if (switchedOff_) {
@@ -69,18 +96,7 @@ void BluetoothSkill::answer(SimulatedUser& person) {
         startAgain_ = false;
         person.press(*start);
         person.note(person.say("LOCALIZE_REPORT_USER_TAPPED_START", "tapped START"));
-        return;
     }
-    const std::string notice = person.words().text("LOCALIZE_BLUETOOTHTEST_WIFIENABLED");
-    if (notice.empty() || !tester.isAlertShowing() || tester.alertMessage() != notice) return;
-    tester.tapAlertAction(person.words().text("LOCALIZE_COMMON_UNDERSTAND"));
-    if (!switchedOff_) {
-        tester.switchWiFi(false);
-        switchedOff_ = true;
-        person.note(person.say("LOCALIZE_REPORT_USER_WIFI_OFF",
-                               "switched Wi-Fi off, as the Bluetooth test asked"));
-    }
-    startAgain_ = true;
 }
 
 }  // namespace simuser

@@ -20,8 +20,12 @@ class GpsSkill : public Skill {
 class BluetoothSkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;
+    void readAlert(SimulatedUser& person) override;
 
   private:
+    // The notice is up: true when it is this test's, and Wi-Fi is off as it asks.
+    bool followNotice(SimulatedUser& person);
+
     bool switchedOff_ = false;
     bool startAgain_ = false;
 };

@@ -94,8 +94,11 @@ void NetworkTestSkill::readAlert(SimulatedUser& person) {
 void NetworkTestSkill::answer(SimulatedUser& person) {
     if (!person.tester().isAlertShowing()) warningUp_ = false;
     if (switchAsAsked(person)) return;
-    // A new Wi-Fi test may ask again once this one has gone.
-    if (joinedForTest_ && !person.showing("LOCALIZE_WIFITEST_HEADER") &&
+    // A new Wi-Fi test may ask again once this one has gone: not merely behind a question, or
+    // behind one coming or going.
+    const auto& tester = person.tester();
+    if (joinedForTest_ && !tester.isAlertShowing() && !tester.isScreenChanging() &&
+        !person.showing("LOCALIZE_WIFITEST_HEADER") &&
         !person.showing("LOCALIZE_WIFI_PRO_WARN_TURN_WIFI_ON") &&
         !person.showing("LOCALIZE_COMMON_ABOVE_DATA_ONLY_FOR_REFERENCE"))
         joinedForTest_ = false;

@@ -1,10 +1,17 @@
 #include "tester/Tester.h"
 
+#include <functional>
+#include <memory>
+
 #include "UITest.h"
 #include "os/Clock.h"
 #include "os/RunLoop.h"
+#include "ui/AlertController.h"
+#include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/ViewController.h"
 
 using namespace ui;
 
@@ -119,4 +126,169 @@ TEST_F(TesterTest, WithoutAGlanceEveryQuestionLooksAgain) {
     }
     title->setHidden(true);
     EXPECT_FALSE(t.isShowing("Charging"));
+}
+
+namespace {
+
+// A button on a screen, put where a case says, with the taps it has felt.
+struct Scene {
+    std::shared_ptr<Window> window;
+    std::shared_ptr<ViewController> root;
+    std::shared_ptr<Button> button;
+    int taps = 0;
+};
+
+// The button on a screen of its own, presented over the root (not waited for).
+std::shared_ptr<ViewController> presentButton(Scene& s, ModalTransitionStyle transition) {
+    auto screen = std::make_shared<ViewController>();
+    screen->view()->setBackgroundColor(Color::white());
+    screen->view()->addSubview(s.button);
+    screen->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+    screen->setModalTransitionStyle(transition);
+    s.root->presentViewController(screen, true);
+    return screen;
+}
+
+// An opaque view laid over `area` of the root's view.
+void cover(Scene& s, const Rect& area) {
+    auto over = std::make_shared<View>(area);
+    over->setBackgroundColor(Color::black());
+    over->setUserInteractionEnabled(false);
+    s.root->view()->addSubview(over);
+}
+
+}  // namespace
+
+// What a person is offered: a view drawn, inside the window, on a screen that has appeared and
+// not covered; then it is found and a tap reaches it. Anything else is neither found nor touched.
+TEST_F(TesterTest, OffersOnlyWhatIsOnShow) {
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> arrange;
+        bool offered;
+    };
+    const Rect place{20, 300, 150, 44};
+    const Case cases[] = {
+        {"on its screen", [](Scene&) {}, true},
+        {"hidden", [](Scene& s) { s.button->setHidden(true); }, false},
+        {"transparent", [](Scene& s) { s.button->setAlpha(0); }, false},
+        {"its screen hidden", [](Scene& s) { s.root->view()->setHidden(true); }, false},
+        {"off the window",
+         [](Scene& s) {
+             s.button->setFrame({500, 300, 150, 44});
+         },
+         false},
+        {"under an opaque view", [&](Scene& s) { cover(s, place.insetBy(-5, -5)); }, false},
+        // A person aims where it still shows.
+        {"half under an opaque view",
+         [&](Scene& s) {
+             cover(s, {0, 290, 100, 100});
+         },
+         true},
+        {"under a clear control that takes its touches",
+         [&](Scene& s) {
+             auto clear = std::make_shared<Button>(place);
+             s.root->view()->addSubview(clear);
+             clear->addAction([&s](Control&, const Event*) { ++s.taps; },
+                              ControlEvent::TouchUpInside);
+         },
+         true},
+        {"under a presented alert",
+         [](Scene& s) {
+             auto alert = AlertController::alertControllerWithTitle_message_preferredStyle(
+                 "Notice", "Something to read", AlertControllerStyle::Alert);
+             alert->addAction(AlertAction::actionWithTitle_style_handler(
+                 "OK", AlertActionStyle::Default, nullptr));
+             s.root->presentViewController(alert, true);
+             Tester t(s.window);
+             ASSERT_TRUE(t.waitUntil([&] { return t.isAlertShowing(); }));
+         },
+         false},
+        {"fading in, its fade not begun",
+         [](Scene& s) {
+             s.button->setAlpha(0);
+             auto button = s.button;
+             View::animate(
+                 0.5, 0.5, AnimationOptions::None, [button] { button->setAlpha(1); }, nullptr);
+         },
+         false},
+        {"on a screen mid-presentation, sliding in",
+         [](Scene& s) {
+             s.button->removeFromSuperview();
+             presentButton(s, ModalTransitionStyle::CoverVertical);
+         },
+         false},
+        {"on a screen mid-presentation, fading in",
+         [](Scene& s) {
+             s.button->removeFromSuperview();
+             presentButton(s, ModalTransitionStyle::CrossDissolve);
+         },
+         false},
+        {"on a screen whose presentation has ended",
+         [](Scene& s) {
+             s.button->removeFromSuperview();
+             auto screen = presentButton(s, ModalTransitionStyle::CrossDissolve);
+             os::RunLoop::main().runUntil(
+                 [&] { return screen->appearance() == ViewController::Appearance::Appeared; }, 2);
+         },
+         true},
+        {"on a screen mid-push",
+         [](Scene& s) {
+             s.button->removeFromSuperview();
+             auto first = std::make_shared<ViewController>();
+             auto navigation = NavigationController::make(first);
+             s.window->setRootViewController(navigation);
+             os::RunLoop::main().runFor(0.01);
+             auto second = std::make_shared<ViewController>();
+             second->view()->addSubview(s.button);
+             navigation->pushViewController(second, true);
+         },
+         false},
+        {"on the screen a presentation covers",
+         [](Scene& s) { presentButton(s, ModalTransitionStyle::CoverVertical); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        s.window = makeWindow();
+        s.root = std::make_shared<ViewController>();
+        s.window->setRootViewController(s.root);
+        s.button = std::make_shared<Button>(place);
+        s.button->setTitle("Go on");
+        s.button->addAction([&s](Control&, const Event*) { ++s.taps; },
+                            ControlEvent::TouchUpInside);
+        s.root->view()->addSubview(s.button);
+        os::RunLoop::main().runFor(0.01);
+        c.arrange(s);
+        if (HasFatalFailure()) return;
+        Tester t(s.window);
+        EXPECT_EQ(t.isVisible(*s.button), c.offered);
+        EXPECT_EQ(t.findByText("Go on") != nullptr, c.offered);
+        EXPECT_EQ(t.tap(*s.button) != nullptr, c.offered);
+        EXPECT_EQ(s.taps, c.offered ? 1 : 0);
+        EXPECT_EQ(t.tap("Go on") != nullptr, c.offered);
+        os::RunLoop::main().runUntilIdle(5);
+    }
+}
+
+// Code that has just presented a screen waits for it, as a person does: the wait ends once the
+// screen's transition has, not at its limit.
+TEST_F(TesterTest, APersonWaitsForTheScreenTheyMean) {
+    Scene s;
+    s.window = makeWindow();
+    s.root = std::make_shared<ViewController>();
+    s.window->setRootViewController(s.root);
+    s.button = std::make_shared<Button>(Rect{20, 300, 150, 44});
+    s.button->setTitle("Go on");
+    os::RunLoop::main().runFor(0.01);
+    auto screen = presentButton(s, ModalTransitionStyle::CrossDissolve);
+    Tester t(s.window);
+    const double start = os::Clock::shared().now();
+    EXPECT_FALSE(t.findByText("Go on"));
+    const auto shown = t.waitForText("Go on");
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isDescendantOf(s.button.get()));
+    EXPECT_EQ(screen->appearance(), ViewController::Appearance::Appeared);
+    EXPECT_LT(os::Clock::shared().now() - start, 1);
+    EXPECT_FALSE(t.waitForText("Nothing like this", true, 2));
 }

@@ -201,7 +201,10 @@ TEST_F(CertificateScreenTest, AdvertisementActionAndWhenThereIsNone) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].url, "https://shop.test.example/");
     EXPECT_FALSE(screen->advertisementView()->isHidden());  // the overlay stays
-    tapId("certificate.close");
+    // It covers the screen's own close button until it is closed.
+    EXPECT_FALSE(byId("certificate.close"));
+    ASSERT_TRUE(tapId("certificate.ad.close"));
+    ASSERT_TRUE(tapId("certificate.close"));
 
     struct Case {
         const char* what;

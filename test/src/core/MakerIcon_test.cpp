@@ -281,7 +281,8 @@ TEST_F(MakerIconTest, RepairPressHidesTheHintAndAsksForThePromotionPage) {
             hint = image;
     ASSERT_TRUE(hint);
     EXPECT_FALSE(hint->isHidden());
-    EXPECT_TRUE(tester.isShowing("Repair"));
+    // It fades in and bounces now and then; a person waits for it to stand still.
+    EXPECT_TRUE(tester.waitForText("Repair"));
 
     settings().setRepairConfig({{"HTML", "<p>##FAILED_COUNT## failed</p>"}});
     auto link2 = std::make_shared<RecordingWebLink>();

@@ -766,6 +766,67 @@ TEST_F(ButtonScreensTest, EachScreenIsSetUpAgainWhenItAppearsAgain) {
     }
 }
 
+// Opened from the list of tests, a screen fades in over it; the person, looking every twentieth of
+// a second from the tap on, presses the buttons and covers the sensor only once the screen has
+// appeared in front, as its pictures show.
+TEST_F(ButtonScreensTest, ThePersonActsOnlyOnceTheScreenIsOnShow) {
+    struct ShowCase {
+        const char* profile;
+        CheckType type;
+        std::vector<std::string> actions;  // what the screen asks, as the journal says it
+    };
+    const ShowCase cases[] = {
+        {"iphone-15-pro",
+         CheckTypeVolumeButton,
+         {"pressed volume up, as asked", "pressed volume down, as asked"}},
+        {"iphone-15-pro", CheckTypeSleepButton, {"pressed the two buttons together, as shown"}},
+        {"iphone-15-pro",
+         CheckTypeApproach,
+         {"covered the top of the phone with a hand, as shown"}},
+        {"iphone-8", CheckTypeHomeButton, {"pressed the home button and came back to the app"}},
+    };
+    for (const ShowCase& c : cases) {
+        SCOPED_TRACE(c.actions.front());
+        loadProfile(c.profile);
+        flow->reports.clear();
+        auto screen = CheckFlowHooks::shared().makeScreen(c.type);
+        ASSERT_TRUE(screen);
+        screen->setTestId(c.type);
+        screen->setTestViewControllerDelegate(flow);
+        screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+        screen->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
+        ui::Tester tester(window);
+        simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("en"));
+        // Whether the screen was in front, its transition over, as the person acted for each
+        // step of the journal (a look takes no time; an action may end the screen at once).
+        bool inFront = false;
+        std::vector<std::pair<std::string, bool>> steps;
+        person.onNote([&](size_t, const std::string& line) { steps.emplace_back(line, inFront); });
+        flow->presentViewController(screen, true);
+        simuser::ButtonPressSkill buttons;
+        simuser::ProximitySkill hand;
+        for (double t = 0; t < 3 && flow->reports.empty(); t += 0.05) {
+            for (simuser::Skill* skill :
+                 {static_cast<simuser::Skill*>(&buttons), static_cast<simuser::Skill*>(&hand)}) {
+                inFront = flow->presentedViewController() == screen &&
+                          screen->appearance() == ui::ViewController::Appearance::Appeared;
+                skill->answer(person);
+            }
+            runFor(0.05);
+        }
+        for (const std::string& action : c.actions) {
+            const auto step = std::find_if(steps.begin(), steps.end(),
+                                           [&](const auto& s) { return s.first == action; });
+            ASSERT_NE(step, steps.end()) << action;
+            EXPECT_TRUE(step->second) << action;
+        }
+        ASSERT_FALSE(flow->reports.empty());
+        EXPECT_EQ(flow->reports.back().score, CheckScorePassed);
+        flow->dismissViewControllerAnimated(false);
+        settle();
+    }
+}
+
 // Each screen's picture of what to do, its title and its instruction are on screen whole.
 TEST_F(ButtonScreensTest, PicturesOfEachScreenMidTestOnAPhoneAndATablet) {
     const std::pair<CheckType, const char*> types[] = {

@@ -123,10 +123,10 @@ TEST_P(BatteryChargePaces, ClassifiesThePaceOfTheCharger) {
         EXPECT_EQ(os::doubleValue(times.back()), 600) << "the stall sample carries the limit";
     }
 
-    // The report page is up; COMPLETE gives the outcome.
+    // The report page is up once it has faded in; COMPLETE gives the outcome.
     ASSERT_TRUE(screen->historyView());
     EXPECT_TRUE(
-        tester->isShowing(CustomUtil::langStr("LOCALIZE_TEST_BATTERY_CHARGE_REPORT_TITLE")));
+        tester->waitForText(CustomUtil::langStr("LOCALIZE_TEST_BATTERY_CHARGE_REPORT_TITLE")));
     EXPECT_TRUE(tester->isShowing(Screen::localizedChargeResult(c.result)));
 
     // The battery-health post, with one entry per further sample.
@@ -300,7 +300,7 @@ TEST_F(BatteryChargeTest, OpeningAgainShowsTheLastReportAndCompleteOnlyCloses) {
     auto again = open();
     EXPECT_FALSE(again->isTestRunning());
     ASSERT_TRUE(again->historyView());
-    EXPECT_TRUE(tester->isShowing("50% - 52%"));
+    EXPECT_TRUE(tester->waitForText("50% - 52%"));
     // The first, partial point left out: the second point's time, 120 times over, in minutes.
     const auto times = CustomSetting::sharedInstance().historyOfTest(
         CheckTypeBatteryCharge)[0]["kTestHistoryBatteryChargeElapsedTimes"];

@@ -25,9 +25,9 @@ class WirelessChargeTest : public HwTestsTest {
             presentSingle(screen, CheckTypeWirelessCharge);
         return screen;
     }
-    // The person confirms the preparation alert.
+    // The person confirms the preparation alert, once it has come up.
     void confirm() {
-        ASSERT_TRUE(tester->isAlertShowing());
+        ASSERT_TRUE(tester->waitUntil([&] { return tester->isAlertShowing(); }));
         EXPECT_EQ(tester->alertMessage(),
                   CustomUtil::langStr("LOCALIZE_WIRELESSCHARGE_PREPARATION_CHECK_MESSAGE"));
         ASSERT_TRUE(tester->tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_YES")));
@@ -121,6 +121,7 @@ TEST_F(WirelessChargeTest, WatchesWhateverOtherUsersOfMonitoringDo) {
 
 TEST_F(WirelessChargeTest, SkipEndsWithoutWatching) {
     auto screen = open(true);
+    ASSERT_TRUE(tester->waitUntil([&] { return tester->isAlertShowing(); }));
     ASSERT_TRUE(tester->tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_SKIP")));
     runFor(1.5);
     EXPECT_FALSE(screen->isWatching());

@@ -217,16 +217,15 @@ TEST_F(MotionScreenTest, ScreensMidTestOnPhoneAndTablet) {
         prepare(p);
         auto ball = std::make_shared<DirectionTestViewController>();
         open(ball, CheckTypeDirection, false);
+        // The game as it starts: once played, the ball may roll under the hint at the bottom.
+        EXPECT_TRUE(kvtest::seenWhole(*tester, *ball->titleLabel(), "the tilt title"));
+        EXPECT_TRUE(kvtest::seenWhole(*tester, *ball->ballView(), "the ball"));
+        for (size_t i = 0; i < size_t{DirectionTestViewController::kRings}; ++i)
+            EXPECT_TRUE(kvtest::seenWhole(*tester, *ball->ringView(i), "a ring"));
         simuser::BallSkill rolling;
         follow(*ball, &rolling, 1.5);
         shoot("direction_" + p);
         EXPECT_TRUE(kvtest::seenWhole(*tester, *ball->titleLabel(), "the tilt title"));
-        EXPECT_TRUE(kvtest::seenWhole(*tester, *ball->ballView(), "the ball"));
-        for (size_t i = 0; i < size_t{DirectionTestViewController::kRings}; ++i) {
-            if (!ball->ringTouched(i)) {  // a touched ring bursts and goes
-                EXPECT_TRUE(kvtest::seenWhole(*tester, *ball->ringView(i), "a ring"));
-            }
-        }
 
         prepare(p);
         auto gyro = std::make_shared<GyroTestViewController>();

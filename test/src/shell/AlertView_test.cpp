@@ -177,7 +177,12 @@ TEST_F(AlertViewTest, ClosesWithoutActions) {
     std::weak_ptr<MCAlertView> weak = card;
     card->show();
     card.reset();
-    ui::Tester(window).tap("Go");
+    {
+        // The card fades in; the person taps once they see it.
+        ui::Tester tester(window);
+        ASSERT_TRUE(tester.waitForText("Go"));
+        tester.tap("Go");
+    }
     runFor(0.3);
     EXPECT_FALSE(coverShowing());
     EXPECT_TRUE(weak.expired());
