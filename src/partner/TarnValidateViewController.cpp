@@ -4,6 +4,7 @@
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "os/RunLoop.h"
 #include "server/CustomAPI.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"

@@ -4,6 +4,7 @@
 #include "HwCamerasTest.h"
 #include "PictureChecks.h"
 #include "core/CheckTypes.h"
+#include "core/CustomUtil.h"
 #include "flows/CheckFlowHooks.h"
 #include "hwtests/radios/NFCTestViewController.h"
 #include "hwtests/radios/NfcReport.h"

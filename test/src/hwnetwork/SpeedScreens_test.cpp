@@ -19,6 +19,7 @@
 #include "hwtests/speed/WiFiProTestViewController.h"
 #include "net/Reachability.h"
 #include "os/Locale.h"
+#include "os/Sandbox.h"
 #include "simuser/SimulatedUser.h"
 #include "simuser/Vocabulary.h"
 #include "simuser/skills/NetworkTestSkill.h"

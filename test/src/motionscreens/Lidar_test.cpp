@@ -23,6 +23,7 @@
 #include "os/Clock.h"
 #include "os/SystemLog.h"
 #include "simuser/skills/MotionSkills.h"
+#include "ui/Label.h"
 
 namespace {
 

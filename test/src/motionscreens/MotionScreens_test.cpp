@@ -17,6 +17,8 @@
 #include "hwtests/motion/DirectionTestViewController.h"
 #include "hwtests/motion/GyroTestViewController.h"
 #include "simuser/skills/MotionSkills.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "StatusScreenTest.h"
 #include "core/CustomUtil.h"
+#include "hw/SystemInfo.h"
 #include "photos/PhotoLibrary.h"
 #include "ui/Label.h"
 #include "ui/ScrollView.h"

@@ -3,6 +3,7 @@
 #include "StatusScreenTest.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
+#include "hw/SystemInfo.h"
 #include "os/Calendar.h"
 #include "os/Clock.h"
 #include "os/Format.h"
