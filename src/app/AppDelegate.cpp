@@ -141,8 +141,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
             CustomSetting::updateDatabase();
             databaseMigration_ = DatabaseMigration::VersionChange;
         }
-        DBHelper::getInstance().exeSQL(
-            "UPDATE app_config SET value=CURRENT_TIMESTAMP WHERE key='APP_LAST_LAUNCH_TIMESTAMP'");
+        CustomSetting::storeLaunchTime();
         setUp.commit();
     }
 
@@ -247,8 +246,7 @@ void AppDelegate::applicationDidBecomeActive(ui::Application&) {
 }
 
 void AppDelegate::applicationWillTerminate(ui::Application&) {
-    DBHelper::getInstance().exeSQL(
-        "UPDATE app_config SET value=CURRENT_TIMESTAMP WHERE key='APP_LAST_TERMINATION_TIMESTAMP'");
+    CustomSetting::storeTerminationTime();
     DBHelper::getInstance().closeDatabase();
     ConsoleViewController::sharedInstance()->actionBeforeTermination();
 }
@@ -256,9 +254,7 @@ void AppDelegate::applicationWillTerminate(ui::Application&) {
 void AppDelegate::application_performFetchWithCompletionHandler(
     ui::Application&, std::function<void(ui::BackgroundFetchResult)> completion) {
     log("Background fetch started...");
-    DBHelper::getInstance().exeSQL(
-        "UPDATE app_config SET VALUE=? WHERE KEY='APP_LAST_BACKFETCH_TIMESTAMP'",
-        {os::format("%.0f", os::Clock::shared().now())});
+    CustomSetting::storeBackgroundFetchTime(os::Clock::shared().now());
     if (networkManager_) {
         networkManager_->updateNetworkUsage();
         networkManager_->checkNetworkUsage();

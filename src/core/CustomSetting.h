@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CheckTypes.h"
@@ -93,8 +94,49 @@ class CustomSetting {
     // Updates the existing phone_info row `key` (a device fact or a benchmark figure).
     static void setPhoneInfo(const std::string& key, const std::string& value);
     static void setPhoneInfo(const std::string& key, int64_t value);
+    // The present, not empty phone_info values of `keys`.
+    static std::map<std::string, std::string> phoneInfoValues(const std::vector<std::string>& keys);
     // [device record, performance record].
     static os::Value advancedDeviceInfo();
+    // The mach_spec rows (key, value) of one model identifier.
+    static std::vector<std::pair<std::string, std::string>> machSpecRows(const std::string& mach);
+
+    // --- Key rows of app_config, written and read only here ---
+    static void storeLaunchTime();
+    static void storeTerminationTime();
+    static void storeBackgroundFetchTime(double secondsSince1970);
+    // APP_ISRATED: 1 rated, -1 declined, -2 disliked, 0 not asked yet.
+    static void storeRatingState(int64_t state);
+    // APP_PUSH_MESSAGE_ID as stored (text, or null); nullopt when its row was missing, which is
+    // then made with 0.
+    static std::optional<os::Value> pushMessageID();
+    static void storePushMessageID(int64_t id);
+    static bool isCellularSetupReminderShown();
+    static void setCellularSetupReminderShown();
+    // The cellular plan as stored: the monthly quota in MB (0 when missing), the payday (1 when
+    // missing) and the alarm switch; the traffic recorder bounds them.
+    static int64_t cellularMonthQuota();
+    static void setCellularMonthQuota(int64_t megabytes);
+    static int64_t cellularMonthPayday();
+    static void setCellularMonthPayday(int64_t day);
+    static bool isCellularMonthAlertOn();
+    static void setCellularMonthAlert(bool on);
+    // The traffic recorder's last reading: the interfaces' summed counters (Wi-Fi sent, received,
+    // cellular sent, received), its time (0: none yet) and its record of each interface (JSON
+    // text, "" when none).
+    struct NetworkReading {
+        std::array<uint64_t, 4> counters{};
+        int64_t time = 0;
+        std::string interfaces;
+    };
+    static NetworkReading lastNetworkReading();
+    static void storeNetworkReading(const std::array<uint64_t, 4>& counters, double time,
+                                    const std::string& interfaces);
+    // Adds KB (the counters' order) to the running totals since their reset.
+    static void addNetworkTotals(const std::array<int64_t, 4>& kilobytes);
+    // [cellular KB sent, cellular KB received] since the last reset.
+    static std::array<uint64_t, 2> cellularTotals();
+    static void resetCellularTotals();
 
     // --- Test catalogue rows and score queries ---
     // One enabled checkup row: (check type, score, supported, group).

@@ -1,7 +1,10 @@
 // The database at launch: first launch and version change, the device's facts in phone_info, and
-// the device and performance records posted at launch.
+// the device and performance records posted at launch; the readers of phone_info and mach_spec.
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
@@ -103,6 +106,38 @@ void CustomSetting::setPhoneInfo(const std::string& key, const std::string& valu
 
 void CustomSetting::setPhoneInfo(const std::string& key, int64_t value) {
     DBHelper::getInstance().exeSQL("UPDATE phone_info SET value=? WHERE key=?", {value, key});
+}
+
+std::map<std::string, std::string> CustomSetting::phoneInfoValues(
+    const std::vector<std::string>& keys) {
+    std::map<std::string, std::string> values;
+    if (keys.empty()) return values;
+    // One placeholder a key: the keys are bound, never spelled into the statement.
+    std::string marks;
+    std::vector<SQLValue> bound;
+    for (const auto& key : keys) {
+        marks += marks.empty() ? "?" : ", ?";
+        bound.emplace_back(key);
+    }
+    DBStatement rows = DBHelper::getInstance().rawQuery(
+        "SELECT key, value FROM phone_info WHERE key IN (" + marks + ") AND value!=''", bound);
+    while (rows.next()) {
+        const auto key = rows.columnText(0);
+        const auto value = rows.columnText(1);
+        if (key && value) values[*key] = *value;
+    }
+    return values;
+}
+
+std::vector<std::pair<std::string, std::string>> CustomSetting::machSpecRows(
+    const std::string& mach) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    DBStatement statement =
+        DBHelper::getInstance().rawQuery("SELECT key, value FROM mach_spec WHERE mach=?", {mach});
+    while (statement.next())
+        rows.emplace_back(statement.columnText(0).value_or(""),
+                          statement.columnText(1).value_or(""));
+    return rows;
 }
 
 os::Value CustomSetting::advancedDeviceInfo() {

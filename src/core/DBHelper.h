@@ -3,13 +3,16 @@
 // shipped file. Raw statements for program constants; bound-parameter forms for every outside
 // value. A damaged working file (SQLite's own errors, a failed quick check, a table the app needs
 // missing) is kept aside and replaced by the shipped copy, with the scores that can still be read.
-// The file is in write-ahead-log mode (beside it: "-wal" and "-shm" while open).
+// The file is in write-ahead-log mode (beside it: "-wal" and "-shm" while open). The helper also
+// owns the tables of the traffic and battery recorders and the carrier list: their statements are
+// here, and other modules call the functions named for what they do.
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -101,6 +104,36 @@ class DBHelper {
     // Write transactions committed on this connection since it opened (each is one sync of the
     // log); what the launch's grouping of writes keeps small.
     uint64_t commitCount() const { return commits_.load(std::memory_order_relaxed); }
+
+    // --- The recorders' tables and the carrier list, read and written only here ---
+    // network_usage: today's two rows (Wi-Fi, cellular), made when missing, and KB added to them.
+    void addTodayNetworkUsageRows();
+    void addTodayNetworkUsage(int64_t wifiSent, int64_t wifiReceived, int64_t cellularSent,
+                              int64_t cellularReceived);
+    // Upload plus download (KB) of the days from < date <= to ("YYYY-MM-DD"), of one type
+    // ("WIFI", "CELLULAR") or of both; 0 when none.
+    int64_t networkUsageBetween(const std::string& from, const std::string& to,
+                                const std::optional<std::string>& type);
+    // The cellular upload plus download of one day; 0 without its row.
+    int64_t cellularUsageOn(const std::string& day);
+    // (day of the month "01" ... "31", KB) of each cellular row of a month, in date order.
+    std::vector<std::pair<std::string, int64_t>> cellularUsageOfMonth(int month, int year);
+    // push_history: the quota alarms raised (level "NETUSAGE_MONTH_80", "_90" or "_100"), by day
+    // from < day <= to; one is recorded now with the usage and quota (KB) it was raised at.
+    bool hasNetworkAlarm(const std::string& level, const std::string& from, const std::string& to);
+    void forgetNetworkAlarms(const std::string& from, const std::string& to);
+    void addNetworkAlarm(const std::string& level, int64_t usage, int64_t quota);
+    // charge_history: one battery sample now (level in per cent, state text); the newest positive
+    // level of the times from <= time < bound.
+    void addChargeSample(int level, const std::string& status);
+    std::optional<int64_t> lastChargeLevel(const std::string& from, const std::string& bound);
+    // charge_usage: percentage points added to the row of `today` ("YYYY-MM-DD"), made when
+    // missing; the sum over all days (0 when none); (day "01" ... "31", points) of a month.
+    void addChargeUsage(const std::string& today, int64_t points);
+    int64_t chargeTotalUsage();
+    std::vector<std::pair<std::string, int64_t>> chargeUsageOfMonth(int month, int year);
+    // carrier_info: the network name of a carrier; nullopt without a row (or a null name).
+    std::optional<std::string> carrierNetworkName(const std::string& mcc, const std::string& mnc);
 
     // "SQLite.log" in Documents.
     void writeSQLToLog(const std::string& sql);

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/DBHelper.h"
 #include "core/Deployment.h"
 #include "os/Format.h"
 #include "os/SystemLog.h"
@@ -16,8 +16,7 @@ void ratingLog(const char* format, long tag) {
 }
 
 void storeRating(int value) {
-    DBHelper::getInstance().exeSQL("UPDATE APP_CONFIG SET VALUE=? WHERE KEY='APP_ISRATED'",
-                                   {static_cast<int64_t>(value)});
+    CustomSetting::storeRatingState(value);
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/DBHelper.h"
 #include "os/Format.h"
 #include "os/SystemLog.h"
 #include "server/CustomAPI.h"
@@ -17,14 +17,6 @@
 
 namespace {
 
-constexpr const char* kSelectPushMessageId =
-    "SELECT value FROM app_config WHERE key='APP_PUSH_MESSAGE_ID'";
-constexpr const char* kInsertPushMessageId =
-    "INSERT INTO app_config VALUES (NULL, 'APP_PUSH_MESSAGE_ID', 0)";
-// The stored text stays the id as decimal text; the id itself is bound.
-constexpr const char* kUpdatePushMessageId =
-    "UPDATE app_config SET value=? WHERE key='APP_PUSH_MESSAGE_ID'";
-
 os::Value event(int64_t msgId, const std::string& label) {
     return {{"Action", os::format("%lld", msgId)}, {"Label", label}, {"Value", 0}};
 }
@@ -32,15 +24,8 @@ os::Value event(int64_t msgId, const std::string& label) {
 }  // namespace
 
 int64_t PushMessageExchange::storedMessageId(int64_t current) {
-    auto& db = DBHelper::getInstance();
-    DBStatement statement = db.rawQuery(kSelectPushMessageId);
-    if (statement.next()) {
-        // Read as text: SQLite would turn a damaged value into the nearest 64-bit number.
-        const auto text = statement.columnText(0);
-        return messageIdOf(text ? os::Value(*text) : os::Value()).value_or(0);
-    }
-    statement.finalize();
-    db.exeSQL(kInsertPushMessageId);
+    if (const std::optional<os::Value> stored = CustomSetting::pushMessageID())
+        return messageIdOf(*stored).value_or(0);
     return current;
 }
 
@@ -95,9 +80,9 @@ std::optional<PushMessageExchange::Message> PushMessageExchange::messageOfReply(
 }
 
 void PushMessageExchange::recordShown(const Message& message) {
-    const std::string id = os::format("%lld", message.msgId);
-    CustomSetting::showInfoOnMonitorWithFormat("show this msgId :%@", id);
-    DBHelper::getInstance().exeSQL(kUpdatePushMessageId, {id});
+    CustomSetting::showInfoOnMonitorWithFormat("show this msgId :%@",
+                                               os::format("%lld", message.msgId));
+    CustomSetting::storePushMessageID(message.msgId);
     services::Analytics::shared().logEvent("PushMessage", event(message.msgId, "SHOW"));
 }
 

@@ -169,11 +169,7 @@ void ChargeManager::updateChargeRecord() {
     // The sample's row and the day's usage are one write, left for the next synced commit.
     RelaxedSync relaxed(dbHelper().database());
     DBTransaction sample(dbHelper());
-    if (!text.empty())
-        dbHelper().exeSQL(
-            "INSERT INTO charge_history VALUES (NULL, datetime(CURRENT_TIMESTAMP,'localtime'), ?, "
-            "?, '0')",
-            {os::format("%d", lv), text});
+    if (!text.empty()) dbHelper().addChargeSample(lv, text);
     if (last >= 1 && lv - last > 0) addChargeUsage(lv - last);
     sample.commit();
 
@@ -196,45 +192,23 @@ void ChargeManager::updateChargeRecord() {
 
 int ChargeManager::getLastLV() const {
     const auto [today, bound] = todayAndBound();
-    DBStatement statement = dbHelper().rawQuery(
-        "SELECT lv FROM charge_history WHERE time >= ? AND time < ? AND lv > 0 ORDER BY id DESC "
-        "LIMIT 1",
-        {today, bound});
-    if (!statement.next()) return -1;
-    return static_cast<int>(statement.columnInt(0));
+    const std::optional<int64_t> level = dbHelper().lastChargeLevel(today, bound);
+    return level ? static_cast<int>(*level) : -1;
 }
 
 void ChargeManager::addChargeUsage(int points) {
-    const std::string today = todayAndBound().first;
-    DBStatement existing =
-        dbHelper().rawQuery("SELECT usage FROM charge_usage WHERE date = ?", {today});
-    const bool found = existing.next();
-    existing.finalize();
-    if (found)
-        dbHelper().exeSQL("UPDATE charge_usage SET usage=usage+? WHERE date=?",
-                          {int64_t{points}, today});
-    else
-        dbHelper().exeSQL("INSERT INTO charge_usage VALUES (NULL, date('now', 'localtime'), ?)",
-                          {int64_t{points}});
+    dbHelper().addChargeUsage(todayAndBound().first, points);
 }
 
 int ChargeManager::getChargeTotalUsage() {
-    DBStatement statement = DBHelper::getInstance().rawQuery("SELECT SUM(usage) FROM charge_usage");
-    if (!statement.next() || statement.columnIsNull(0)) return 0;
-    return static_cast<int>(std::clamp<int64_t>(statement.columnInt(0), INT_MIN, INT_MAX));
+    return static_cast<int>(
+        std::clamp<int64_t>(DBHelper::getInstance().chargeTotalUsage(), INT_MIN, INT_MAX));
 }
 
 std::map<std::string, int> ChargeManager::getChargeUsageWithMonth_Year(int month, int year) {
     std::map<std::string, int> days;
-    DBStatement statement = DBHelper::getInstance().rawQuery(
-        "SELECT strftime('%d', date), usage FROM charge_usage WHERE strftime('%Y%m', date) = ?",
-        {os::format("%04d%02d", year, month)});
-    while (statement.next()) {
-        const auto day = statement.columnText(0);
-        if (!day) continue;
-        days[*day] =
-            static_cast<int>(std::clamp<int64_t>(statement.columnInt(1), INT_MIN, INT_MAX));
-    }
+    for (const auto& [day, points] : DBHelper::getInstance().chargeUsageOfMonth(month, year))
+        days[day] = static_cast<int>(std::clamp<int64_t>(points, INT_MIN, INT_MAX));
     return days;
 }
 

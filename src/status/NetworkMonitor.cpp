@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "hw/Device.h"
@@ -30,8 +31,6 @@ namespace {
 constexpr uint64_t kCounterSpan = uint64_t{1} << 32;
 // A boot time that moved by more than this between readings is a restart of the device.
 constexpr double kRestartTolerance = 120;
-// Where each interface's counters of the last reading are kept, beside the sums.
-constexpr const char* kInterfaceRecordKey = "NETWORK_INTERFACE_LAST_VALUES";
 // The most a phone's Wi-Fi or cellular link moves, about 2.4 Gbit/s, and the largest packet its
 // counters count (a segment the radio split): the bounds of what a link can have carried.
 constexpr double kMaxLinkBytesPerSecond = 300e6;
@@ -39,21 +38,6 @@ constexpr uint64_t kMaxPacketBytes = 65536;
 
 void netLog(const std::string& line) {
     os::SystemLog::shared().write(line);
-}
-
-int64_t queryInt(const std::string& sql, const std::vector<SQLValue>& parameters,
-                 int64_t fallback) {
-    DBStatement statement = DBHelper::getInstance().rawQuery(sql, parameters);
-    if (!statement.next() || statement.columnIsNull(0)) return fallback;
-    return statement.columnInt(0);
-}
-
-int64_t configInt(const std::string& key, int64_t fallback) {
-    return queryInt("SELECT value FROM app_config WHERE key=?", {key}, fallback);
-}
-
-bool configRowExists(const std::string& key) {
-    return queryInt("SELECT COUNT(*) FROM app_config WHERE key=?", {key}, 0) > 0;
 }
 
 // One interface's link counters as the walk found them.
@@ -190,32 +174,15 @@ void NetworkMonitor::updateNetworkUsage() {
     const double boot = bootTime();
 
     DBTransaction reading(db);
-    if (queryInt("SELECT COUNT() FROM network_usage WHERE date=date('now', 'localtime')", {}, 0) ==
-        0) {
-        db.exeSQL(
-            "INSERT INTO network_usage VALUES (NULL, date('now', 'localtime'), 'WIFI' ,0 , 0)");
-        db.exeSQL(
-            "INSERT INTO network_usage VALUES (NULL, date('now', 'localtime'), 'CELLULAR' ,0 , 0)");
-    }
+    db.addTodayNetworkUsageRows();
 
-    static constexpr std::array<const char*, 4> kLastKeys = {
-        "NETWORK_WIFI_UPLOAD_LAST_VALUE", "NETWORK_WIFI_DOWNLOAD_LAST_VALUE",
-        "NETWORK_CELLULAR_UPLOAD_LAST_VALUE", "NETWORK_CELLULAR_DOWNLOAD_LAST_VALUE"};
-    static constexpr std::array<const char*, 4> kTotalKeys = {
-        "NETWORK_WIFI_UPLOAD_USAGE", "NETWORK_WIFI_DOWNLOAD_USAGE", "NETWORK_CELLULAR_UPLOAD_USAGE",
-        "NETWORK_CELLULAR_DOWNLOAD_USAGE"};
-    std::array<uint64_t, 4> stored{};
-    for (size_t i = 0; i < kLastKeys.size(); ++i)
-        stored[i] = static_cast<uint64_t>(configInt(kLastKeys[i], 0));
-    const int64_t lastUpdate = configInt("NETWORK_LAST_UPDATE_TIMESTAMP", 0);
-
+    const CustomSetting::NetworkReading last = CustomSetting::lastNetworkReading();
+    const std::array<uint64_t, 4>& stored = last.counters;
+    const int64_t lastUpdate = last.time;
     // Each interface's counters of the last reading, with the bytes below a whole KB not yet
     // booked; without them (a reading an older version took) the sums are compared.
     const os::Value record = [&] {
-        DBStatement statement = db.rawQuery("SELECT value FROM app_config WHERE key=?",
-                                            {std::string(kInterfaceRecordKey)});
-        if (!statement.next()) return os::Value();
-        const os::Value parsed = os::parseJSON(statement.columnText(0).value_or(""));
+        const os::Value parsed = os::parseJSON(last.interfaces);
         return parsed.is_object() ? parsed : os::Value();
     }();
 
@@ -264,25 +231,10 @@ void NetworkMonitor::updateNetworkUsage() {
             kb[i] = static_cast<int64_t>(bytes[i] >> 10);
             remainder[i] = bytes[i] & 1023;
         }
-        db.exeSQL(
-            "UPDATE network_usage SET upload=upload+?, download=download+? WHERE date=date('now', "
-            "'localtime') AND type='WIFI'",
-            {kb[WiFiSent], kb[WiFiReceived]});
-        db.exeSQL(
-            "UPDATE network_usage SET upload=upload+?, download=download+? WHERE date=date('now', "
-            "'localtime') AND type='CELLULAR'",
-            {kb[WWANSent], kb[WWANReceived]});
-        for (size_t i = 0; i < kTotalKeys.size(); ++i)
-            db.exeSQL("UPDATE app_config SET value=value+? WHERE key=?",
-                      {kb[i], std::string(kTotalKeys[i])});
+        db.addTodayNetworkUsage(kb[WiFiSent], kb[WiFiReceived], kb[WWANSent], kb[WWANReceived]);
+        CustomSetting::addNetworkTotals(kb);
     }
 
-    db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_LAST_UPDATE_TIMESTAMP'",
-              {os::format("%.0f", now)});
-    for (size_t i = 0; i < kLastKeys.size(); ++i)
-        db.exeSQL("UPDATE app_config SET value=? WHERE key=?",
-                  {os::format("%llu", static_cast<unsigned long long>(sums[i])),
-                   std::string(kLastKeys[i])});
     os::Value interfaces = os::Value::object();
     for (const LinkCounters& link : current)
         interfaces[link.name] = {link.sent, link.received, link.packetsSent, link.packetsReceived};
@@ -290,12 +242,7 @@ void NetworkMonitor::updateNetworkUsage() {
         {"boot", boot},
         {"interfaces", interfaces},
         {"remainder", {remainder[0], remainder[1], remainder[2], remainder[3]}}};
-    if (!configRowExists(kInterfaceRecordKey))
-        db.exeSQL("INSERT INTO app_config (key, value) VALUES (?, ?)",
-                  {std::string(kInterfaceRecordKey), newRecord.dump()});
-    else
-        db.exeSQL("UPDATE app_config SET value=? WHERE key=?",
-                  {newRecord.dump(), std::string(kInterfaceRecordKey)});
+    CustomSetting::storeNetworkReading(sums, now, newRecord.dump());
     reading.commit();
 }
 
@@ -317,21 +264,12 @@ void NetworkMonitor::scheduleHourlyReading() {
 
 int32_t NetworkMonitor::getUsageFrom_To_Type(const std::string& from, const std::string& to,
                                              const std::optional<std::string>& type) const {
-    const int64_t sum =
-        type ? queryInt(
-                   "SELECT SUM(UPLOAD+DOWNLOAD) FROM network_usage WHERE type=? AND date > ? "
-                   "AND date <= ?",
-                   {*type, from, to}, 0)
-             : queryInt(
-                   "SELECT SUM(UPLOAD+DOWNLOAD) FROM network_usage WHERE date > ? AND date <= ?",
-                   {from, to}, 0);
+    const int64_t sum = dbHelper().networkUsageBetween(from, to, type);
     return static_cast<int32_t>(std::clamp<int64_t>(sum, 0, INT32_MAX));
 }
 
 int NetworkMonitor::getTodayUsage() const {
-    const int64_t usage =
-        queryInt("SELECT upload+download FROM network_usage WHERE date=? AND type='CELLULAR'",
-                 {todayText()}, 0);
+    const int64_t usage = dbHelper().cellularUsageOn(todayText());
     return static_cast<int>(std::clamp<int64_t>(usage, 0, INT32_MAX));
 }
 
@@ -348,15 +286,8 @@ int NetworkMonitor::getRemainDaysToPay() const {
 os::Value NetworkMonitor::getDailyUsageWithMonth_Year(int month, int year) {
     os::Value days = os::Value::object();
     int64_t largest = 1;
-    DBStatement statement = DBHelper::getInstance().rawQuery(
-        "SELECT strftime('%d', date), upload+download FROM network_usage WHERE type='CELLULAR' AND "
-        "strftime('%Y%m', date) = ? ORDER BY date ASC",
-        {os::format("%04d%02d", year, month)});
-    while (statement.next()) {
-        const auto day = statement.columnText(0);
-        if (!day) continue;
-        const int64_t usage = statement.columnInt(1);
-        days[*day] =
+    for (const auto& [day, usage] : DBHelper::getInstance().cellularUsageOfMonth(month, year)) {
+        days[day] =
             os::format("%d", static_cast<int>(std::clamp<int64_t>(usage, INT32_MIN, INT32_MAX)));
         largest = std::max(largest, usage);
     }
@@ -365,29 +296,18 @@ os::Value NetworkMonitor::getDailyUsageWithMonth_Year(int month, int year) {
 }
 
 std::vector<uint64_t> NetworkMonitor::getCellularSummaryUsage() {
-    uint64_t upload = 0, download = 0;
-    DBStatement statement = DBHelper::getInstance().rawQuery(
-        "SELECT key, value FROM app_config WHERE key IN ('NETWORK_CELLULAR_UPLOAD_USAGE', "
-        "'NETWORK_CELLULAR_DOWNLOAD_USAGE')");
-    while (statement.next()) {
-        const std::string key = statement.columnText(0).value_or("");
-        const auto value = static_cast<uint64_t>(std::max<int64_t>(0, statement.columnInt(1)));
-        if (key == "NETWORK_CELLULAR_UPLOAD_USAGE") upload = value;
-        if (key == "NETWORK_CELLULAR_DOWNLOAD_USAGE") download = value;
-    }
-    return {upload, download};
+    const std::array<uint64_t, 2> totals = CustomSetting::cellularTotals();
+    return {totals[0], totals[1]};
 }
 
 void NetworkMonitor::resetCellularSummaryUsage() {
-    dbHelper().exeSQL(
-        "UPDATE app_config SET value=0 WHERE key IN ('NETWORK_CELLULAR_UPLOAD_USAGE', "
-        "'NETWORK_CELLULAR_DOWNLOAD_USAGE')");
+    CustomSetting::resetCellularTotals();
 }
 
 // --- Plan ---
 
 int64_t NetworkMonitor::getQuota() const {
-    const int64_t megabytes = configInt("NETWORK_CELLULAR_MONTH_QUOTA", 0);
+    const int64_t megabytes = CustomSetting::cellularMonthQuota();
     if (megabytes <= 0) return 0;
     return std::min(megabytes, kMaxQuotaMB) * 1024;
 }
@@ -398,14 +318,10 @@ void NetworkMonitor::setQuota(int megabytes) {
         // The levels of the current billing period (in local time) can be raised again.
         netLog("DELETE push_history");
         const BillingPeriod period = currentBillingPeriod();
-        dbHelper().exeSQL(
-            "DELETE FROM push_history WHERE type LIKE 'NETUSAGE_MONTH_%' AND substr(DATE, 1, 10) "
-            "> ? AND substr(DATE, 1, 10) <= ?",
-            {period.from, period.to});
+        dbHelper().forgetNetworkAlarms(period.from, period.to);
     }
     const int64_t stored = std::clamp<int64_t>(megabytes, 0, kMaxQuotaMB);
-    dbHelper().exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_MONTH_QUOTA'",
-                      {stored});
+    CustomSetting::setCellularMonthQuota(stored);
     if (stored >= 1)
         startUsageTimer();
     else
@@ -413,23 +329,21 @@ void NetworkMonitor::setQuota(int megabytes) {
 }
 
 int NetworkMonitor::getPayday() const {
-    const int64_t payday = configInt("NETWORK_CELLULAR_MONTH_PAYDAY", 1);
+    const int64_t payday = CustomSetting::cellularMonthPayday();
     return payday >= 1 && payday <= 31 ? static_cast<int>(payday) : 1;
 }
 
 void NetworkMonitor::setPayday(int payday) {
     const int64_t stored = payday >= 1 && payday <= 31 ? payday : 1;
-    dbHelper().exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_MONTH_PAYDAY'",
-                      {stored});
+    CustomSetting::setCellularMonthPayday(stored);
 }
 
 bool NetworkMonitor::hasAlarmEnabled() const {
-    return configInt("NETWORK_CELLULAR_MONTH_ALERT", 0) > 0;
+    return CustomSetting::isCellularMonthAlertOn();
 }
 
 void NetworkMonitor::setAlarm(bool on) {
-    dbHelper().exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_MONTH_ALERT'",
-                      {int64_t{on ? 1 : 0}});
+    CustomSetting::setCellularMonthAlert(on);
     if (on)
         startUsageTimer();
     else
@@ -455,10 +369,7 @@ void NetworkMonitor::stopUsageTimer() {
 
 bool NetworkMonitor::hasCalledAlarm_From_To(const std::string& type, const std::string& from,
                                             const std::string& to) const {
-    return queryInt(
-               "SELECT COUNT(*) FROM push_history WHERE type=? AND substr(DATE, 1, 10) > ? "
-               "AND substr(DATE, 1, 10) <= ?",
-               {type, from, to}, 0) > 0;
+    return dbHelper().hasNetworkAlarm(type, from, to);
 }
 
 void NetworkMonitor::checkNetworkUsage() {
@@ -485,10 +396,7 @@ void NetworkMonitor::checkNetworkUsage() {
     }
     if (!level) return;
     callAlarmWithUsage_Quota(usage, quota);
-    dbHelper().exeSQL(
-        "INSERT INTO push_history VALUES (null, datetime('now', 'localtime'), ?, ?, ?)",
-        {std::string(level), os::format("%lld", static_cast<long long>(usage)),
-         os::format("%lld", static_cast<long long>(quota))});
+    dbHelper().addNetworkAlarm(level, usage, quota);
 }
 
 void NetworkMonitor::callAlarmWithUsage_Quota(int64_t usage, int64_t quota) {

@@ -2,11 +2,11 @@
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/DBHelper.h"
 #include "gfx/Font.h"
 #include "os/Calendar.h"
 #include "os/Clock.h"
 #include "os/Format.h"
+#include "os/Value.h"
 #include "status/BillingPeriod.h"
 #include "status/HistogramView.h"
 #include "status/NetworkMonitor.h"
@@ -396,13 +396,8 @@ void StatusNetworkViewController::scrollViewDidEndDecelerating(ui::ScrollView& s
 }
 
 void StatusNetworkViewController::showSetupRemider() {
-    auto& db = DBHelper::getInstance();
-    DBStatement shown = db.rawQuery(
-        "SELECT value FROM app_config WHERE key='NETWORK_CELLULAR_SETUP_REMIDER_ISSHOWED' AND "
-        "value!=''");
-    if (shown.next() && os::intValueOf(shown.columnText(0).value_or("0")) != 0) return;
-    shown.finalize();
-    db.exeSQL("UPDATE app_config SET value=1 WHERE key='NETWORK_CELLULAR_SETUP_REMIDER_ISSHOWED'");
+    if (CustomSetting::isCellularSetupReminderShown()) return;
+    CustomSetting::setCellularSetupReminderShown();
     alert_ = ui::AlertView::make(
         CustomUtil::langStr("LOCALIZE_STATUSNETWORK_SETTING_ALERT_TITLE"),
         CustomUtil::langStr("LOCALIZE_STATUSNETWORK_SETTING_ALERT_CONTENT"),

@@ -5,7 +5,6 @@
 #include "catalogue/iDeviceUtil.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
-#include "core/DBHelper.h"
 #include "gfx/Font.h"
 #include "hw/Device.h"
 #include "os/Format.h"
@@ -68,15 +67,11 @@ void StatusSpecViewController::getSpecInformation() {
     mach_ = CustomUtil::getMachRawName();
     specDict_.clear();
 
-    DBStatement rows =
-        DBHelper::getInstance().rawQuery("SELECT key, value FROM mach_spec WHERE mach=?", {mach_});
-    while (rows.next()) {
-        const std::string key = rows.columnText(0).value_or("");
-        std::string value = withLineBreaks(rows.columnText(1).value_or(""));
+    for (const auto& [key, text] : CustomSetting::machSpecRows(mach_)) {
+        std::string value = withLineBreaks(text);
         if (key == "SCREEN_DIMENSION") value = os::format("%@ Inch", value);
         specDict_[key] = value;
     }
-    rows.finalize();
 
     auto supported = [&](DeviceHardware kind) {
         return iDeviceUtil::isHardware_supported(kind, mach_) ? sup : unsup;

@@ -26,9 +26,20 @@ void OneTapGPSCheck::testGPS() {
     }
     if (!hw::LocationManager::locationServicesEnabled() && host_.stage() == CheckTypeGPS)
         host_.completeStage(CheckScoreFailed, CustomUtil::langStr("LOCALIZE_ONETAP_GPS_DISABLED"));
-    locationManager_ = hw::LocationManager::create();
-    locationManager_->setDelegate(
-        std::static_pointer_cast<hw::LocationManagerDelegate>(shared_from_this()));
+    std::weak_ptr<OneTapGPSCheck> weak = weak_from_this();
+    tracker_ = gpsscreens::GpsTracker::create({.fix =
+                                                   [weak](const hw::Location& location) {
+                                                       if (auto check = weak.lock())
+                                                           check->fixArrived(location);
+                                                   },
+                                               // The check stores no address: none is looked up.
+                                               .address = {},
+                                               .authorization =
+                                                   [weak](hw::AuthorizationStatus status) {
+                                                       if (auto check = weak.lock())
+                                                           check->authorizationChanged(status);
+                                                   }});
+    tracker_->attach();
     if (hasGPSPermission()) {
         initGPS();
         armTimeout();
@@ -43,7 +54,7 @@ bool OneTapGPSCheck::hasGPSPermission() {
             refused();
             return false;
         case AuthorizationStatus::NotDetermined:
-            if (locationManager_) locationManager_->requestWhenInUseAuthorization();
+            if (tracker_) tracker_->requestPermission();
             return false;
         case AuthorizationStatus::AuthorizedAlways:
         case AuthorizationStatus::AuthorizedWhenInUse:
@@ -53,9 +64,7 @@ bool OneTapGPSCheck::hasGPSPermission() {
 }
 
 void OneTapGPSCheck::initGPS() {
-    if (!locationManager_) return;
-    locationManager_->setDesiredAccuracy(-1);  // the best there is
-    locationManager_->startUpdatingLocation();
+    if (tracker_) tracker_->startUpdates();
 }
 
 void OneTapGPSCheck::armTimeout() {
@@ -73,15 +82,16 @@ void OneTapGPSCheck::gpsFailed() {
 }
 
 void OneTapGPSCheck::appDidBecomeActive() {
-    if (host_.stage() != CheckTypeGPS || !locationManager_) return;
-    if (hasGPSPermission() && !locationManager_->isUpdating()) {
+    if (host_.stage() != CheckTypeGPS || !tracker_) return;
+    if (hasGPSPermission() && !tracker_->isUpdating()) {
         initGPS();
         armTimeout();
     }
 }
 
 void OneTapGPSCheck::refused() {
-    if (locationManager_) locationManager_->setDelegate({});
+    // Nothing more is heard from the tracker.
+    if (tracker_) tracker_->stop();
     host_.completeStage(CheckScoreFailed, CustomUtil::langStr("LOCALIZE_ONETAP_GPS_NO_PERMISSION"));
 }
 
@@ -94,19 +104,15 @@ bool OneTapGPSCheck::isAcceptedFix(const hw::Location& location) {
            (location.coordinate.latitude != 0 && location.coordinate.longitude != 0);
 }
 
-void OneTapGPSCheck::locationManager_didUpdateLocations(
-    hw::LocationManager&, const std::vector<hw::Location>& locations) {
-    if (locations.empty() || !locationManager_) return;
-    const hw::Location& location = locations.back();
-    if (!isAcceptedFix(location)) return;
+void OneTapGPSCheck::fixArrived(const hw::Location& location) {
+    if (!tracker_ || !isAcceptedFix(location)) return;
     CustomSetting::setPhoneInfo(
         "GPS", os::format("%f,%f", location.coordinate.latitude, location.coordinate.longitude));
     release();
     if (host_.stage() == CheckTypeGPS) host_.completeStage(CheckScorePassed, std::nullopt);
 }
 
-void OneTapGPSCheck::locationManager_didChangeAuthorizationStatus(hw::LocationManager&,
-                                                                  hw::AuthorizationStatus status) {
+void OneTapGPSCheck::authorizationChanged(hw::AuthorizationStatus status) {
     using hw::AuthorizationStatus;
     switch (status) {
         case AuthorizationStatus::AuthorizedAlways:
@@ -129,9 +135,6 @@ void OneTapGPSCheck::stop() {
 
 void OneTapGPSCheck::release() {
     gpsTimer_.reset();
-    if (locationManager_) {
-        locationManager_->stopUpdatingLocation();
-        locationManager_->setDelegate({});
-    }
-    locationManager_.reset();
+    if (tracker_) tracker_->stop();
+    tracker_.reset();
 }

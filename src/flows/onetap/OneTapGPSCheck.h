@@ -1,17 +1,17 @@
 #pragma once
 // The one-tap GPS check (19): a position fix within 10 s of starting the location updates passes
 // and is stored as the device's "GPS" figure. Location services off, a refused permission or no fix
-// fail it.
+// fail it. The fixes come from the tracker the GPS screens use; the verdict on a fix is this
+// check's own.
 #include <memory>
-#include <vector>
 
 #include "flows/onetap/OneTapCheckHost.h"
 #include "flows/onetap/OneTapInlineCheck.h"
+#include "framework/sampling/GpsTracker.h"
 #include "hw/Location.h"
 #include "os/Timer.h"
 
 class OneTapGPSCheck : public OneTapInlineCheck,
-                       public hw::LocationManagerDelegate,
                        public std::enable_shared_from_this<OneTapGPSCheck> {
   public:
     static constexpr double kFixTimeout = 10.0;
@@ -34,17 +34,14 @@ class OneTapGPSCheck : public OneTapInlineCheck,
     // other than 0 or a position away from 0, 0.
     static bool isAcceptedFix(const hw::Location& location);
 
-    void locationManager_didUpdateLocations(hw::LocationManager& manager,
-                                            const std::vector<hw::Location>& locations) override;
-    void locationManager_didChangeAuthorizationStatus(hw::LocationManager& manager,
-                                                      hw::AuthorizationStatus status) override;
-
   private:
+    void fixArrived(const hw::Location& location);
+    void authorizationChanged(hw::AuthorizationStatus status);
     void armTimeout();
     void refused();
     void release();
 
     OneTapCheckHost& host_;
-    std::shared_ptr<hw::LocationManager> locationManager_;
+    std::shared_ptr<gpsscreens::GpsTracker> tracker_;
     os::TimerSlot gpsTimer_;
 };

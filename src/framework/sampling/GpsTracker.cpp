@@ -50,11 +50,24 @@ GpsTracker::~GpsTracker() {
 
 void GpsTracker::start() {
     if (stopped_ || manager_) return;
-    geocoder_ = std::make_unique<hw::Geocoder>();
+    attach();
+    requestPermission();
+    startUpdates();
+}
+
+void GpsTracker::attach() {
+    if (stopped_ || manager_) return;
     manager_ = hw::LocationManager::create();
-    manager_->requestWhenInUseAuthorization();
     manager_->setDelegate(
         std::static_pointer_cast<hw::LocationManagerDelegate>(shared_from_this()));
+}
+
+void GpsTracker::requestPermission() {
+    if (!stopped_ && manager_) manager_->requestWhenInUseAuthorization();
+}
+
+void GpsTracker::startUpdates() {
+    if (stopped_ || !manager_) return;
     manager_->setDesiredAccuracy(-1);  // the best there is
     manager_->startUpdatingLocation();
 }
@@ -88,11 +101,12 @@ void GpsTracker::locationManager_didUpdateLocations(hw::LocationManager&,
 
 void GpsTracker::locationManager_didChangeAuthorizationStatus(hw::LocationManager&,
                                                               hw::AuthorizationStatus status) {
-    // The updates started before the answer; a granted permission lets them run.
+    // A granted permission lets the updates run.
     if (stopped_ || !manager_) return;
     if (status == hw::AuthorizationStatus::AuthorizedWhenInUse ||
         status == hw::AuthorizationStatus::AuthorizedAlways)
         if (!manager_->isUpdating()) manager_->startUpdatingLocation();
+    if (listener_.authorization) listener_.authorization(status);
 }
 
 void GpsTracker::takeFix(const hw::Location& location) {
@@ -109,7 +123,7 @@ void GpsTracker::takeFix(const hw::Location& location) {
     accuracyV_ = static_cast<float>(location.verticalAccuracy);
     accuracy_ = combinedAccuracy(location.horizontalAccuracy, location.verticalAccuracy);
     if (listener_.fix) listener_.fix(location);
-    if (stopped_) return;
+    if (stopped_ || !listener_.address) return;
     geocode(location);
 }
 

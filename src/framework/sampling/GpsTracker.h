@@ -1,9 +1,10 @@
 #pragma once
-// The location measurement the GPS screens share: the location manager and the reverse geocoder,
-// and the figures of the newest fix. A fix whose horizontal accuracy is negative is no fix and is
-// ignored; the first usable one sets the "has fix" flag, so a position on the equator or the prime
-// meridian counts. One geocoding request is in flight at a time: fixes that arrive meanwhile wait,
-// and only the newest of them is geocoded when the request ends.
+// The location measurement the GPS screens and the one-tap GPS check share: the location manager
+// and the reverse geocoder, and the figures of the newest fix. A fix whose horizontal accuracy is
+// negative is no fix and is ignored; the first usable one sets the "has fix" flag, so a position on
+// the equator or the prime meridian counts. Each user judges the fixes by its own rule. Addresses
+// are looked up only for a listener that wants them: one geocoding request is in flight at a time,
+// fixes that arrive meanwhile wait, and only the newest of them is geocoded when the request ends.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,7 +31,10 @@ class GpsTracker : public hw::LocationManagerDelegate,
   public:
     struct Listener {
         std::function<void(const hw::Location&)> fix;
+        // Without it no address is looked up.
         std::function<void(const std::string&)> address;
+        // A change of the permission, after the tracker has started the updates it grants.
+        std::function<void(hw::AuthorizationStatus)> authorization;
     };
     static std::shared_ptr<GpsTracker> create(Listener listener);
     explicit GpsTracker(Listener listener);
@@ -39,8 +43,15 @@ class GpsTracker : public hw::LocationManagerDelegate,
     GpsTracker& operator=(const GpsTracker&) = delete;
 
     // Asks for when-in-use permission (a no-op once decided) and starts the updates at the best
-    // accuracy.
+    // accuracy: attach(), requestPermission(), startUpdates().
     void start();
+    // Makes the location manager and listens to it, asking nothing and starting nothing: for a
+    // user that asks for the permission only while it is not determined and starts the updates
+    // once it is granted.
+    void attach();
+    void requestPermission();
+    // Starts the updates at the best accuracy (after attach(); a no-op while they run).
+    void startUpdates();
     // Stops the updates and the geocoding; nothing is reported after it.
     void stop();
     // Stops the updates only: a geocoding request under way still reports its address.

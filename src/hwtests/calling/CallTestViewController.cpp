@@ -39,11 +39,7 @@ void CallTestViewController::initString() {
 }
 
 std::string CallTestViewController::networkNameOf(const std::string& mcc, const std::string& mnc) {
-    auto statement = DBHelper::getInstance().rawQuery(
-        "SELECT NETWORK_NAME, BRAND_NAME, STATUS FROM carrier_info WHERE MCC=? AND MNC=?",
-        {mcc, mnc});
-    if (!statement.next()) return "-";
-    return statement.columnText(0).value_or("-");
+    return DBHelper::getInstance().carrierNetworkName(mcc, mnc).value_or("-");
 }
 
 std::string CallTestViewController::radioTechnologyName(const std::string& value) {

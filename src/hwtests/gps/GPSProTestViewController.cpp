@@ -130,14 +130,16 @@ void GPSProTestViewController::initGPS() {
         if (gpsscreens::locationRefused()) permissionRefused(Permission::Location);
         return;
     }
-    tracker_ = gpsscreens::GpsTracker::create({[weak](const hw::Location& location) {
-                                                   if (auto self = weak.lock())
-                                                       self->newFix(location);
-                                               },
-                                               [weak](const std::string& address) {
-                                                   if (auto self = weak.lock())
-                                                       self->newAddress(address);
-                                               }});
+    tracker_ = gpsscreens::GpsTracker::create({.fix =
+                                                   [weak](const hw::Location& location) {
+                                                       if (auto self = weak.lock())
+                                                           self->newFix(location);
+                                                   },
+                                               .address =
+                                                   [weak](const std::string& address) {
+                                                       if (auto self = weak.lock())
+                                                           self->newAddress(address);
+                                                   }});
     tracker_->start();
 }
 

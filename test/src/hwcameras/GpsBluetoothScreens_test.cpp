@@ -165,18 +165,28 @@ TEST_F(HwCamerasTest, TheEquatorIsAFixAndTheAddressIsBound) {
     EXPECT_EQ(phoneInfo("ADDRESS"), place.name);
 }
 
-// Fixes that arrive while an address is being resolved wait; the newest is resolved next.
-TEST_F(HwCamerasTest, OneGeocodingRequestAtATime) {
+// Fixes that arrive while an address is being resolved wait; the newest is resolved next. A user
+// that wants no address (the one-tap check) gets the fixes and no lookup.
+TEST_F(HwCamerasTest, OneGeocodingRequestAtATimeAndOnlyForAnAddress) {
     load("iphone-15-pro");
     std::vector<std::string> addresses;
     auto tracker = gpsscreens::GpsTracker::create(
-        {{}, [&addresses](const std::string& a) { addresses.push_back(a); }});
+        {.address = [&addresses](const std::string& a) { addresses.push_back(a); }});
     for (int i = 0; i < 4; ++i) tracker->takeFix(fixAt(45.5229 + i * 1e-4, -122.677));
     EXPECT_EQ(tracker->geocodeRequests(), 1);
     os::RunLoop::main().runFor(2.0);
     EXPECT_EQ(tracker->geocodeRequests(), 2);
     EXPECT_EQ(addresses.size(), 2u);
     tracker->stop();
+
+    int fixes = 0;
+    auto quiet =
+        gpsscreens::GpsTracker::create({.fix = [&fixes](const hw::Location&) { ++fixes; }});
+    quiet->takeFix(fixAt(45.5229, -122.677));
+    os::RunLoop::main().runFor(2.0);
+    EXPECT_EQ(fixes, 1);
+    EXPECT_EQ(quiet->geocodeRequests(), 0);
+    quiet->stop();
 }
 
 // The professional screen: an address within the countdown passes; none (a dead receiver) fails
