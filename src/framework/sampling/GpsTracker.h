@@ -30,11 +30,11 @@ class GpsTracker : public hw::LocationManagerDelegate,
                    public std::enable_shared_from_this<GpsTracker> {
   public:
     struct Listener {
-        std::function<void(const hw::Location&)> fix;
+        std::function<void(const hw::Location&)> fix = {};
         // Without it no address is looked up.
-        std::function<void(const std::string&)> address;
+        std::function<void(const std::string&)> address = {};
         // A change of the permission, after the tracker has started the updates it grants.
-        std::function<void(hw::AuthorizationStatus)> authorization;
+        std::function<void(hw::AuthorizationStatus)> authorization = {};
     };
     static std::shared_ptr<GpsTracker> create(Listener listener);
     explicit GpsTracker(Listener listener);

@@ -378,7 +378,9 @@ const std::vector<EventCase>& eventCases() {
          0.3},
         {"dead connector on the pad", "iphone-8", CheckTypeConnector, "connector", dead(),
          [](T& t) { t.connectCharger(hw::Charger::Wireless); },
-         [](T& t) { t.plugChargingCable(true); }, "failed", 10.5},
+         [](T& t) { t.plugChargingCable(true); }, "failed", 10.5,
+         "Time ran out before the charging port sensed the cable going in: the battery did not "
+         "start charging."},
         {"lifted off the pad",
          "iphone-8",
          CheckTypeConnector,
@@ -387,7 +389,9 @@ const std::vector<EventCase>& eventCases() {
          [](T& t) { t.connectCharger(hw::Charger::Wireless); },
          [](T& t) { t.placeOnWirelessCharger(false); },
          "failed",
-         10.5},
+         10.5,
+         "Time ran out before the charging port sensed the cable going in: the battery did not "
+         "start charging."},
         {"cable left in",
          "iphone-8",
          CheckTypeConnector,
