@@ -250,7 +250,6 @@ void SimulatedUser::answerScreen() {
     if (tester_.isFingerprintPromptShowing() && tester_.touchFingerprintSensor())
         note(journalWords(words_, "LOCALIZE_REPORT_USER_TOUCHED_SENSOR",
                           "put a finger on the sensor, as asked"));
-    // Every skill asks what shows; one walk of the window serves them until someone acts.
     const ui::Tester::Glance glance(tester_);
     for (auto& skill : skills_) skill->answer(*this);
 }
@@ -259,11 +258,15 @@ bool SimulatedUser::followOneTapRun(double limitSeconds) {
     auto& clock = os::Clock::shared();
     const double until = clock.now() + limitSeconds;
     while (clock.now() < until) {
-        if (runEnded()) {
-            note(journalWords(words_, "LOCALIZE_REPORT_USER_SAW_END", "saw the run end"));
-            return true;
+        {
+            // One walk of the window serves every question of this look until someone acts.
+            const ui::Tester::Glance glance(tester_);
+            if (runEnded()) {
+                note(journalWords(words_, "LOCALIZE_REPORT_USER_SAW_END", "saw the run end"));
+                return true;
+            }
+            answerScreen();
         }
-        answerScreen();
         tester_.wait(kLookInterval);
     }
     note(
