@@ -33,6 +33,9 @@ set(KV_TEST_PCH_HEADERS ${KV_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 # Test programs' own sources are mostly assertions, whose inline expansion made up half of an
 # optimised build; the sanitizer presets compile them (and the test support library, which shares
 # their precompiled header) with -O0 through KV_TEST_CXX_FLAGS. The code under test keeps its level.
+# The asan preset also leaves out their line tables (a quarter of their compile time): a failed
+# expectation names its own file and line, and a sanitizer report still names the test's functions
+# and gives the lines of the code under test.
 set(KV_TEST_CXX_FLAGS "" CACHE STRING "Options added after the others for test programs' sources")
 separate_arguments(KV_TEST_COMPILE_OPTIONS UNIX_COMMAND "${KV_TEST_CXX_FLAGS}")
 # ctest runs each test suite of a program in one process (an entry "<suite>.*"); a process per case
