@@ -55,6 +55,16 @@ class BatteryChargeTest : public HwTestsTest {
         const double until = os::Clock::shared().now() + limit;
         while (os::Clock::shared().now() < until && screen->isTestRunning()) runFor(5);
     }
+    // Measures a first charge at 50 % and completes its report, which is kept for the next opening.
+    std::shared_ptr<Screen> storeAFirstReport() {
+        prepareBattery(0.505, 0.0001);
+        auto first = open();
+        tester->connectCharger(hw::Charger::Cable);
+        runUntilEnded(first, 3600);
+        EXPECT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_COMMON_COMPLETE")));
+        runFor(1);
+        return first;
+    }
     std::vector<net::Request> posts() const {
         return transport->requestsTo(std::string(kAPI) + "api/kvp_battery_health/charge");
     }
@@ -290,12 +300,7 @@ TEST_F(BatteryChargeTest, MonitoringIsOnlyThisScreensToTurnOff) {
 }
 
 TEST_F(BatteryChargeTest, OpeningAgainShowsTheLastReportAndCompleteOnlyCloses) {
-    prepareBattery(0.505, 0.0001);
-    auto screen = open();
-    tester->connectCharger(hw::Charger::Cable);
-    runUntilEnded(screen, 3600);
-    ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_COMMON_COMPLETE")));
-    runFor(1);
+    const auto first = storeAFirstReport();
     flow->reports.clear();
     auto again = open();
     EXPECT_FALSE(again->isTestRunning());
@@ -326,12 +331,7 @@ TEST_F(BatteryChargeTest, OpeningAgainShowsTheLastReportAndCompleteOnlyCloses) {
 // In a run, the last run's report opened again measures nothing now: closing it, by Complete or
 // by the close button, leaves the test not taken, with the reason, and is no fault.
 TEST_F(BatteryChargeTest, InARunTheLastReportClosedIsNoFault) {
-    prepareBattery(0.505, 0.0001);
-    auto first = open();
-    tester->connectCharger(hw::Charger::Cable);
-    runUntilEnded(first, 3600);
-    ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_COMMON_COMPLETE")));
-    runFor(1);
+    const auto first = storeAFirstReport();
     for (const bool byComplete : {true, false}) {
         SCOPED_TRACE(byComplete ? "Complete" : "close button");
         flow->reports.clear();
@@ -358,12 +358,7 @@ TEST_F(BatteryChargeTest, InARunTheLastReportClosedIsNoFault) {
 // A person who opens the check and finds last time's report tests again: they plug in when asked
 // and complete the new report, which the healthy charger passes.
 TEST_F(BatteryChargeTest, APersonTestsAgainFromAnEarlierReport) {
-    prepareBattery(0.505, 0.0001);
-    auto first = open();
-    tester->connectCharger(hw::Charger::Cable);
-    runUntilEnded(first, 3600);
-    ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_COMMON_COMPLETE")));
-    runFor(1);
+    const auto first = storeAFirstReport();
     flow->reports.clear();
     prepareBattery(0.505, 0.0001);
 
