@@ -186,44 +186,42 @@ TEST_F(CommandLineCheckTest, HelpListsEveryExitStatus) {
         << help.out;
 }
 
-// Every tag taken gets its own string table, never the English fallback by accident.
+// Every tag taken gets its own string table, never the English fallback by accident. A profile's
+// locale ("en_US") and loose case are taken once written as tags, and reach their table; as given
+// they are refused.
 TEST_F(CommandLineCheckTest, TheTwelveLanguagesAndNoOthers) {
     struct Case {
-        const char* tag;
-        const char* table;  // what the app makes of it; null: refused
-    };
-    const Case cases[] = {
-        {"en", "en"},        {"en-GB", "en"},
-        {"de", "de"},        {"de-AT", "de"},
-        {"es", "es"},        {"fr-CA", "fr"},
-        {"it", "it"},        {"ja-JP", "ja"},
-        {"ko", "ko"},        {"ru", "ru"},
-        {"tr", "tr"},        {"vi", "vi"},
-        {"zh-Hans", "hans"}, {"zh-CN", "hans"},
-        {"zh-Hant", "hant"}, {"zh-Hant-TW", "hant"},
-        {"zh-TW", "hant"},   {"zh-HK", "hant"},
-        {"zh", nullptr},     {"zh-hant", nullptr},
-        {"pt", nullptr},     {"english", nullptr},
-        {"EN", nullptr},     {"en-", nullptr},
-        {"en_US", nullptr},  {"en-toolongsubtag", nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.tag);
-        EXPECT_EQ(CommandLine::isKnownLanguage(c.tag), c.table != nullptr);
-        if (c.table) {
-            EXPECT_EQ(CustomUtil::languageCodeForPreferredLanguages({c.tag}), c.table);
-        }
-    }
-}
-
-// A profile's locale ("en_US") and loose case are read as the tags above, and reach their table.
-TEST_F(CommandLineCheckTest, LanguagesAsProfilesSpellThemReachTheirTables) {
-    struct Case {
         const char* given;
-        const char* tag;    // the canonical form
-        const char* table;  // null: still refused
+        const char* tag;    // its canonical form
+        const char* table;  // what the app makes of the tag; null: refused
     };
     const Case cases[] = {
+        {"en", "en", "en"},
+        {"en-GB", "en-GB", "en"},
+        {"de", "de", "de"},
+        {"de-AT", "de-AT", "de"},
+        {"es", "es", "es"},
+        {"es-419", "es-419", "es"},
+        {"fr-CA", "fr-CA", "fr"},
+        {"it", "it", "it"},
+        {"ja", "ja", "ja"},
+        {"ja-JP", "ja-JP", "ja"},
+        {"ko", "ko", "ko"},
+        {"ru", "ru", "ru"},
+        {"tr", "tr", "tr"},
+        {"vi", "vi", "vi"},
+        {"zh-Hans", "zh-Hans", "hans"},
+        {"zh-CN", "zh-CN", "hans"},
+        {"zh-Hant", "zh-Hant", "hant"},
+        {"zh-Hant-TW", "zh-Hant-TW", "hant"},
+        {"zh-TW", "zh-TW", "hant"},
+        {"zh-HK", "zh-HK", "hant"},
+        {"zh", "zh", nullptr},
+        {"pt", "pt", nullptr},
+        {"english", "english", nullptr},
+        {"en-", "en-", nullptr},
+        {"en-toolongsubtag", "en-toolongsubtag", nullptr},
+        // As profiles spell them.
         {"en_US", "en-US", "en"},
         {"EN", "en", "en"},
         {"zh-hant", "zh-Hant", "hant"},
@@ -231,9 +229,6 @@ TEST_F(CommandLineCheckTest, LanguagesAsProfilesSpellThemReachTheirTables) {
         {"ZH-HANS-cn", "zh-Hans-CN", "hans"},
         {"zh_tw", "zh-TW", "hant"},
         {"de_at", "de-AT", "de"},
-        {"ja", "ja", "ja"},
-        {"es-419", "es-419", "es"},
-        {"zh", "zh", nullptr},
         {"en__US", "en--US", nullptr},
         {"pt_BR", "pt-BR", nullptr},
     };
@@ -241,6 +236,7 @@ TEST_F(CommandLineCheckTest, LanguagesAsProfilesSpellThemReachTheirTables) {
         SCOPED_TRACE(c.given);
         const std::string tag = CommandLine::canonicalLanguage(c.given);
         EXPECT_EQ(tag, c.tag);
+        EXPECT_EQ(CommandLine::isKnownLanguage(c.given), c.table != nullptr && tag == c.given);
         EXPECT_EQ(CommandLine::isKnownLanguage(tag), c.table != nullptr);
         if (c.table) {
             EXPECT_EQ(CustomUtil::languageCodeForPreferredLanguages({tag}), c.table);
