@@ -37,6 +37,19 @@ class GpsTracker : public hw::LocationManagerDelegate,
         std::function<void(hw::AuthorizationStatus)> authorization = {};
     };
     static std::shared_ptr<GpsTracker> create(Listener listener);
+    // A tracker that hands each fix and each address to a screen's newFix and newAddress for as
+    // long as the screen lives.
+    template <typename Screen>
+    static std::shared_ptr<GpsTracker> forScreen(const std::weak_ptr<Screen>& screen) {
+        return create({.fix =
+                           [screen](const hw::Location& location) {
+                               if (auto self = screen.lock()) self->newFix(location);
+                           },
+                       .address =
+                           [screen](const std::string& address) {
+                               if (auto self = screen.lock()) self->newAddress(address);
+                           }});
+    }
     explicit GpsTracker(Listener listener);
     ~GpsTracker() override;
     GpsTracker(const GpsTracker&) = delete;

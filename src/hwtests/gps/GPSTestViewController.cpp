@@ -118,16 +118,7 @@ void GPSTestViewController::initGPS() {
         if (gpsscreens::locationRefused()) permissionRefused(Permission::Location);
         return;
     }
-    tracker_ = gpsscreens::GpsTracker::create({.fix =
-                                                   [weak](const hw::Location& location) {
-                                                       if (auto self = weak.lock())
-                                                           self->newFix(location);
-                                                   },
-                                               .address =
-                                                   [weak](const std::string& address) {
-                                                       if (auto self = weak.lock())
-                                                           self->newAddress(address);
-                                                   }});
+    tracker_ = gpsscreens::GpsTracker::forScreen(weak);
     tracker_->start();
 }
 
