@@ -485,6 +485,16 @@ DBStatement DBHelper::rawQuery(const std::string& sql, const std::vector<SQLValu
     return prepare(sql, &parameters, "Raw query: %@");
 }
 
+std::vector<std::pair<std::string, int64_t>> DBHelper::dayValuesOfMonth(const std::string& sql,
+                                                                        int month, int year) {
+    std::vector<std::pair<std::string, int64_t>> days;
+    DBStatement statement = rawQuery(sql, {os::format("%04d%02d", year, month)});
+    while (statement.next())
+        if (const auto day = statement.columnText(0))
+            days.emplace_back(*day, statement.columnInt(1));
+    return days;
+}
+
 bool DBHelper::exeSQL(const std::string& sql) {
     DBStatement statement = prepare(sql, nullptr, "Execute SQL: %@");
     if (!statement) return false;

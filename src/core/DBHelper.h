@@ -142,6 +142,9 @@ class DBHelper {
 
   private:
     friend class DBTransaction;
+    // (day of the month, value) of each row `sql` gives, its one "?" bound to the month "YYYYMM".
+    std::vector<std::pair<std::string, int64_t>> dayValuesOfMonth(const std::string& sql, int month,
+                                                                  int year);
     DBStatement prepare(const std::string& sql, const std::vector<SQLValue>* parameters,
                         const char* echoFormat);
     // A statement of the program's own (transaction control), not echoed to the monitor.

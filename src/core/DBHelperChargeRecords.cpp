@@ -42,12 +42,7 @@ int64_t DBHelper::chargeTotalUsage() {
 }
 
 std::vector<std::pair<std::string, int64_t>> DBHelper::chargeUsageOfMonth(int month, int year) {
-    std::vector<std::pair<std::string, int64_t>> days;
-    DBStatement statement = rawQuery(
+    return dayValuesOfMonth(
         "SELECT strftime('%d', date), usage FROM charge_usage WHERE strftime('%Y%m', date) = ?",
-        {os::format("%04d%02d", year, month)});
-    while (statement.next())
-        if (const auto day = statement.columnText(0))
-            days.emplace_back(*day, statement.columnInt(1));
-    return days;
+        month, year);
 }

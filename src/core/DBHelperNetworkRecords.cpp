@@ -61,15 +61,10 @@ int64_t DBHelper::cellularUsageOn(const std::string& day) {
 }
 
 std::vector<std::pair<std::string, int64_t>> DBHelper::cellularUsageOfMonth(int month, int year) {
-    std::vector<std::pair<std::string, int64_t>> days;
-    DBStatement statement = rawQuery(
+    return dayValuesOfMonth(
         "SELECT strftime('%d', date), upload+download FROM network_usage WHERE type='CELLULAR' AND "
         "strftime('%Y%m', date) = ? ORDER BY date ASC",
-        {os::format("%04d%02d", year, month)});
-    while (statement.next())
-        if (const auto day = statement.columnText(0))
-            days.emplace_back(*day, statement.columnInt(1));
-    return days;
+        month, year);
 }
 
 bool DBHelper::hasNetworkAlarm(const std::string& level, const std::string& from,
