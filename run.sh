@@ -31,20 +31,8 @@ say() { printf 'run.sh: %s\n' "$*" >&2; }
     say "configuring $build (CMake, once)"
     cmake --preset release >/dev/null
   fi
-  # The build's own progress ("[12/114] Building CXX object ..."), on standard error: one line
-  # kept up to date on a terminal, a line per step elsewhere. A build with nothing to do is silent.
-  jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+  # The build's own progress, a step at a time, on standard error (scripts/build-progress.sh).
   cmake --build --preset release --target kestrelvale kv_resources 2>&1 |
-    awk -v tty="$([ -t 2 ] && echo 1)" -v jobs="$jobs" '
-      /^\[[0-9]+\/[0-9]+\] Re-checking globbed directories/ || /^ninja: no work to do/ { next }
-      /^\[[0-9]+\/[0-9]+\]/ && !started {
-        started = 1
-        print "run.sh: building kestrelvale with " jobs " jobs (CMAKE_BUILD_PARALLEL_LEVEL sets"
-        print "run.sh: how many); a first build is about 115 steps, 15 to 20 minutes on three or"
-        print "run.sh: four free cores; a later one redoes only what changed"
-      }
-      /^\[[0-9]+\/[0-9]+\]/ && tty { printf "\r\033[K%s", substr($0, 1, 100); shown = 1; fflush(); next }
-      { if (shown) printf "\n"; shown = 0; print; fflush() }
-      END { if (shown) printf "\n" }' >&2
+    ./scripts/build-progress.sh "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 )
 exec "$here/build/release/src/app/kestrelvale" "$@"

@@ -12,7 +12,11 @@ if [ "${1:-}" = "--tsan" ]; then
   shift
 fi
 ./scripts/deps.sh
+# clang-format reads every C++ file once, one at a time: half a minute on a busy machine.
+echo "test.sh: checking that every C++ file is formatted as .clang-format says (clang-format," \
+  "about half a minute; scripts/check-format.sh --fix rewrites those that are not)" >&2
 ./scripts/check-format.sh
+echo "test.sh: configuring and building the $preset preset, then running the tests with ctest" >&2
 cmake --preset "$preset"
 cmake --build --preset "$preset"
 # Memory the allocator has freed stays mapped: handing it back to the system every few seconds

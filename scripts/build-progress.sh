@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Shows a build's progress ("[12/114] Building CXX object ...") read from standard input on
+# standard error: one line kept up to date on a terminal, a line per step elsewhere, each as its
+# step ends (read line by line: an awk may hold piped lines until its buffer fills). Says first
+# how long a build takes; a build with nothing to do is silent.
+#   cmake --build ... 2>&1 | scripts/build-progress.sh JOBS
+set -uo pipefail
+jobs="${1:-?}"
+say() { printf 'run.sh: %s\n' "$*" >&2; }
+tty=""
+if [ -t 2 ]; then tty=1; fi
+step='^\[[0-9]+/[0-9]+\]'
+started="" shown=""
+while IFS= read -r line || [ -n "$line" ]; do
+  if [[ $line =~ $step\ Re-checking\ globbed\ directories ]] ||
+    [[ $line == "ninja: no work to do"* ]]; then
+    continue
+  fi
+  if [[ $line =~ $step ]]; then
+    if [ -z "$started" ]; then
+      started=1
+      say "building kestrelvale with $jobs jobs (CMAKE_BUILD_PARALLEL_LEVEL sets"
+      say "how many); a first build is about 115 steps, 15 to 20 minutes on three or"
+      say "four free cores; a later one redoes only what changed"
+    fi
+    if [ -n "$tty" ]; then
+      printf '\r\033[K%s' "${line:0:100}" >&2
+      shown=1
+      continue
+    fi
+  fi
+  if [ -n "$shown" ]; then printf '\n' >&2; fi
+  shown=""
+  printf '%s\n' "$line" >&2
+done
+if [ -n "$shown" ]; then printf '\n' >&2; fi
+exit 0
