@@ -5,9 +5,10 @@ Usage:
   tools/loopback_servers.py [--port 8080] [--device iphone-15-pro]
                             [--config partner.json] [--account account.json]
 
-Serves what the app asks of its servers (device records, the server configuration with the sound
-standard of the device's model, the speed tests' sites, and the partner's sign-in, which takes any
-account) on 127.0.0.1 until interrupted. It writes the --config file that points the app at them
+Serves what the app asks of its servers (device records, exam logs, the charge-rate test's points,
+push messages (none), the server configuration with the sound standard of the device's model, the
+speed tests' sites, and the partner's sign-in, which takes any account) on 127.0.0.1 until
+interrupted; a request it has no answer for is answered 404 and named on standard error. It writes the --config file that points the app at them
 and an --account file for the member gate, and prints the command of a professional run with
 them. Nothing leaves the loopback interface. tools/fault_sweep.py starts one per run.
 """
@@ -16,6 +17,7 @@ import argparse
 import http.server
 import json
 import re
+import sys
 import threading
 from pathlib import Path
 
@@ -40,6 +42,9 @@ class Partner(http.server.BaseHTTPRequestHandler):
         path = self.path.split("?", 1)[0]
         reply = self.server.routes.get((method, path))
         if reply is None:
+            # Said, so that a request the app has begun to make is seen rather than guessed at.
+            print(f"loopback_servers.py: no route for {method} {path}; answered 404",
+                  file=sys.stderr, flush=True)
             self.send_response(404)
             self.send_header("Content-Length", "0")
             self.end_headers()
@@ -77,6 +82,12 @@ def start_server(profile, port=0):
         ("POST", "/api/kvp_device/update"): ok,
         ("POST", "/api/kvp_device_performance/update"): ok,
         ("POST", "/api/upload_log"): ok,
+        # Each test's exam log, and the charge-rate test's measured points.
+        ("POST", "/api/kvp_device/log/upload"): ok,
+        ("POST", "/api/kvp_battery_health/charge"): ok,
+        ("POST", "/api/kvp_battery_health/new"): ok,
+        # No message to push: the reply names none.
+        ("GET", "/api/kvp_push_message"): ok,
         ("GET", "/api/kvp_device/device_config"): (json.dumps(
             {"AUDIO_STANDARD": standard, "SPEEDWIFI_STANDARD": {"DOWNLOAD": 42},
              "SPEEDCELL_STANDARD": {"DOWNLOAD": 42}}), j),
