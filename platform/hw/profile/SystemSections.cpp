@@ -1,3 +1,7 @@
+#include <string>
+
+#include "hw/Component.h"
+#include "hw/Faults.h"
 #include "hw/profile/ProfileReader.h"
 #include "hw/profile/ProfileSections.h"
 
@@ -220,6 +224,16 @@ void readComponentsSection(const ProfileReader& r, Profile& p) {
         if (!p.components.count(c)) {
             throw ProfileError("broken", "'" + std::string(componentName(c)) +
                                              "' is not a component of this device");
+        }
+    }
+    // A fault of a part the model lacks would change nothing and pass unseen.
+    for (const auto& [part, fault] : p.faults.all()) {
+        const auto component = componentFromName(part);
+        if (component && !p.components.count(*component)) {
+            throw ProfileError("faults." + part,
+                               "is not a component of this device ('" + part +
+                                   "' is not in its components), so its fault would change "
+                                   "nothing");
         }
     }
 }
