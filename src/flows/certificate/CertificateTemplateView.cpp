@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
@@ -36,24 +39,55 @@ std::shared_ptr<ui::Label> certificateAttributedLabel(const gfx::Rect& frame,
     return label;
 }
 
+// The byte where the last letter (code point) of `text` begins.
+size_t certificateLastLetterAt(const std::string& text) {
+    size_t at = text.size();
+    while (at > 0 && (static_cast<unsigned char>(text[at - 1]) & 0xC0) == 0x80) --at;
+    return at > 0 ? at - 1 : 0;
+}
+
+// True when the last of the lines `text` takes holds a single letter, with nothing after it but
+// closing marks ("細）"): a Japanese or Chinese name breaks between any two letters, and one left
+// alone reads as a stray mark rather than the end of the name.
+bool certificateLeavesOneLetterAlone(const std::string& text, double width,
+                                     const gfx::TextLayoutOptions& options, int lines) {
+    if (lines < 2) return false;
+    static constexpr std::string_view kClosingMarks[] = {")", "）", "」", "』", "】", "。", "、",
+                                                         ".", ",",  "!",  "?",  "！", "？"};
+    std::string shorter = text;
+    const auto endsWithMark = [&shorter] {
+        return std::any_of(std::begin(kClosingMarks), std::end(kClosingMarks),
+                           [&shorter](std::string_view mark) { return shorter.ends_with(mark); });
+    };
+    while (!shorter.empty() && endsWithMark()) shorter.resize(certificateLastLetterAt(shorter));
+    if (shorter.empty()) return false;
+    shorter.resize(certificateLastLetterAt(shorter));
+    return gfx::measureText(shorter, width, options).totalLineCount == lines - 1;
+}
+
 // The largest size from `font`'s own down to three fifths of it at which `text` fits `width` in
 // at most `lines` lines (0: any number) and `height` points (0: any), without being cut short or
-// having a word split where its language allows no break: names that differ only at their end
-// ("... (Front camera)", "... (Back camera)") stay told apart.
+// having a word split where its language allows no break, and without a letter alone on its last
+// line where a smaller size avoids it: names that differ only at their end ("... (Front camera)",
+// "... (Back camera)") stay told apart.
 gfx::Font certificateFittingFont(const std::string& text, const gfx::Font& font, double width,
                                  int lines, double height = 0) {
     constexpr double kSmallestShare = 0.6, kStep = 0.5;
     const double largest = font.pointSize(), smallest = largest * kSmallestShare;
     gfx::TextLayoutOptions options;
     options.numberOfLines = lines;
+    std::optional<gfx::Font> fitting;
     for (double size = largest; size >= smallest; size -= kStep) {
         options.font = font.withSize(size);
         const gfx::TextMetrics metrics = gfx::measureText(text, width, options);
-        if (!metrics.truncated && !metrics.brokeWord &&
-            (height <= 0 || metrics.size.height <= height + 0.5))
+        if (metrics.truncated || metrics.brokeWord ||
+            (height > 0 && metrics.size.height > height + 0.5))
+            continue;
+        if (!certificateLeavesOneLetterAlone(text, width, options, metrics.lineCount))
             return options.font;
+        if (!fitting) fitting = options.font;
     }
-    return font.withSize(smallest);
+    return fitting.value_or(font.withSize(smallest));
 }
 
 gfx::TextAttributes certificateFitted(gfx::TextAttributes attributes, const std::string& text,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 #include "CertificateTest.h"
 #include "core/CheckTypes.h"
@@ -221,7 +222,7 @@ TEST_F(CertificateContentTest, GroupNamesInTheLanguageOfTheDevice) {
 
 // Every test's name and every group's title is drawn whole, in every language of the app: a
 // name too long for its place shrinks rather than being cut short (the two face-detection rows
-// differ only at their end) or split inside a word.
+// differ only at their end), split inside a word, or ending on a letter alone on its last line.
 TEST_F(CertificateContentTest, EveryNameIsDrawnWholeInEveryLanguage) {
     finishRun();
     for (const char* language :
@@ -252,6 +253,23 @@ TEST_F(CertificateContentTest, EveryNameIsDrawnWholeInEveryLanguage) {
                 EXPECT_FALSE(metrics.truncated);
                 EXPECT_FALSE(metrics.brokeWord);
                 EXPECT_LE(metrics.size.height, shown->frame().height() + 0.5);
+                // A name on two lines leaves more than one letter (closing marks aside) on the
+                // second: without its last letter it still takes both.
+                if (item && metrics.lineCount == 2) {
+                    std::string shorter = shown->text();
+                    const auto dropLetter = [&shorter] {
+                        while (!shorter.empty() &&
+                               (static_cast<unsigned char>(shorter.back()) & 0xC0) == 0x80)
+                            shorter.pop_back();
+                        if (!shorter.empty()) shorter.pop_back();
+                    };
+                    while (shorter.ends_with(")") || shorter.ends_with("\xef\xbc\x89"))  // "）"
+                        dropLetter();
+                    dropLetter();
+                    EXPECT_EQ(gfx::measureText(shorter, shown->frame().width(), options).lineCount,
+                              2)
+                        << "one letter alone on the second line";
+                }
                 ++(item ? names : titles);
             };
         walk(view);
