@@ -323,21 +323,33 @@ RecordPermission AudioSession::recordPermission() const {
 
 namespace {
 
-// The prompt's answer reaches `response` after `delay`, unless the settings decided first.
+// The prompt's answer, or the settings' when they decided first, to everyone who asked.
 template <typename Permission>
-void answerRecordPromptLater(std::shared_ptr<Permission> permission, bool ask, bool answer,
-                             double delay, std::function<void(bool)> response) {
-    os::Queue::global().after(delay, [permission, ask, answer, response = std::move(response)] {
-        bool granted = false;
-        {
-            std::lock_guard lock(permission->mutex);
-            // The user answers the prompt once; later answers are the settings'.
-            if (ask && permission->value == RecordPermission::Undetermined)
-                permission->value = answer ? RecordPermission::Granted : RecordPermission::Denied;
-            granted = permission->value == RecordPermission::Granted;
-        }
+void closeRecordPrompt(const std::shared_ptr<Permission>& permission, bool answer) {
+    std::vector<std::function<void(bool)>> waiting;
+    bool granted = false;
+    {
+        std::lock_guard lock(permission->mutex);
+        permission->answerComing = false;
+        // The user answers the prompt once; later answers are the settings'.
+        if (permission->value == RecordPermission::Undetermined)
+            permission->value = answer ? RecordPermission::Granted : RecordPermission::Denied;
+        granted = permission->value == RecordPermission::Granted;
+        waiting.swap(permission->waiting);
+    }
+    for (auto& response : waiting)
         if (response) response(granted);
-    });
+}
+
+// The scripted answer reaches the prompt after `delay`, unless the user answered first. Called
+// with the permission's lock held.
+template <typename Permission>
+void answerRecordPromptLater(const std::shared_ptr<Permission>& permission, bool answer,
+                             double delay) {
+    if (permission->answerComing || permission->waiting.empty()) return;
+    permission->answerComing = true;
+    os::Queue::global().after(delay,
+                              [permission, answer] { closeRecordPrompt(permission, answer); });
 }
 
 }  // namespace
@@ -353,13 +365,8 @@ void AudioSession::setRecordPermissionAnswer(std::optional<bool> grants) {
     }
     if (!grants) return;
     // Whenever the answer comes, it answers the prompt that waits for it.
-    std::vector<std::function<void(bool)>> waiting;
-    {
-        std::lock_guard lock(permission->mutex);
-        waiting.swap(permission->waiting);
-    }
-    for (auto& response : waiting)
-        answerRecordPromptLater(permission, true, *grants, delay, std::move(response));
+    std::lock_guard lock(permission->mutex);
+    answerRecordPromptLater(permission, *grants, delay);
 }
 
 bool AudioSession::isRecordPromptShown() const {
@@ -372,6 +379,18 @@ bool AudioSession::isRecordPromptShown() const {
     return !permission->waiting.empty() && permission->value == RecordPermission::Undetermined;
 }
 
+bool AudioSession::answerRecordPrompt(bool grants) {
+    if (!isRecordPromptShown()) return false;
+    std::shared_ptr<Permission> permission;
+    {
+        std::lock_guard lock(mutex_);
+        permission = permission_;
+    }
+    // Answered on a queue of the platform, as the scripted answer is.
+    os::Queue::global().async([permission, grants] { closeRecordPrompt(permission, grants); });
+    return true;
+}
+
 void AudioSession::requestRecordPermission(std::function<void(bool granted)> response) {
     std::shared_ptr<Permission> permission;
     std::optional<bool> answer;
@@ -382,18 +401,18 @@ void AudioSession::requestRecordPermission(std::function<void(bool granted)> res
         answer = answerGrants_;
         delay = answerDelay_;
     }
-    bool ask = false;
-    {
-        std::lock_guard lock(permission->mutex);
-        ask = permission->value == RecordPermission::Undetermined;
-        if (ask && !answer) {
-            // Nobody answers yet: the prompt stays up.
-            permission->waiting.push_back(std::move(response));
-            return;
-        }
+    std::lock_guard lock(permission->mutex);
+    if (permission->value != RecordPermission::Undetermined) {
+        // Decided: the answer comes at once.
+        const bool granted = permission->value == RecordPermission::Granted;
+        os::Queue::global().after(0, [response = std::move(response), granted] {
+            if (response) response(granted);
+        });
+        return;
     }
-    if (!ask) delay = 0;
-    answerRecordPromptLater(permission, ask, answer.value_or(false), delay, std::move(response));
+    // The prompt is up until someone answers it: the user, or the scripted answer in time.
+    permission->waiting.push_back(std::move(response));
+    if (answer) answerRecordPromptLater(permission, *answer, delay);
 }
 
 void AudioSession::setRecordPermission(RecordPermission value) {

@@ -104,8 +104,10 @@ class AudioSession : public hw::DeviceService {
     // What the user answers to the prompts from now on, in place of the profile's (nullopt: they
     // leave it up). A prompt already up and left unanswered gets this answer after the delay.
     void setRecordPermissionAnswer(std::optional<bool> grants);
-    // The prompt is up and nobody has answered it.
+    // The prompt is up and nobody has answered it (the scripted answer may be on its way).
     bool isRecordPromptShown() const;
+    // The user answers the prompt that is up; false when none is.
+    bool answerRecordPrompt(bool grants);
 
     float outputVolume() const;
     [[nodiscard]] hw::AudioRoute::Token addOutputVolumeObserver(
@@ -144,6 +146,7 @@ class AudioSession : public hw::DeviceService {
         RecordPermission value = RecordPermission::Undetermined;
         // Who asked while the prompt is up and no answer is given.
         std::vector<std::function<void(bool)>> waiting;
+        bool answerComing = false;  // the scripted answer is on its way to the prompt
     };
     std::shared_ptr<Permission> permission_ = std::make_shared<Permission>();
     std::optional<bool> answerGrants_ = true;

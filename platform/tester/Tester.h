@@ -227,6 +227,9 @@ class Tester {
     // The camera's permission prompt; answering it is false when none is up.
     bool isCameraPromptShowing() const;
     bool answerCameraPrompt(bool allow);
+    // The microphone's permission prompt; answering it is false when none is up.
+    bool isMicrophonePromptShowing() const;
+    bool answerMicrophonePrompt(bool allow);
     // The NFC reading sheet and its message. The person holds a tag to the phone (the first they
     // have at hand, or one with these bytes) or taps Cancel; false when no sheet is up or no tag
     // is at hand.

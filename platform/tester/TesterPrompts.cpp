@@ -54,6 +54,15 @@ bool Tester::answerCameraPrompt(bool allow) {
     return camera::CameraSystem::shared().answerPrompt(allow);
 }
 
+bool Tester::isMicrophonePromptShowing() const {
+    return audio::AudioSession::sharedInstance().isRecordPromptShown();
+}
+
+bool Tester::answerMicrophonePrompt(bool allow) {
+    acted();
+    return audio::AudioSession::sharedInstance().answerRecordPrompt(allow);
+}
+
 bool Tester::isNfcSheetShowing() const {
     return radios::NfcReader::current().isSheetShown();
 }

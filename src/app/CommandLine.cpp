@@ -12,10 +12,13 @@
 #include <ostream>
 #include <system_error>
 
+#include "app/AnyLanguage.h"
+#include "app/NearestName.h"
 #include "hw/Profile.h"
 #include "net/Url.h"
 #include "os/DateFormatter.h"
 #include "os/Sandbox.h"
+#include "os/TextCase.h"
 #include "simuser/SimulatedUser.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +33,27 @@ constexpr std::string_view kLanguages[] = {"en", "de", "es", "fr", "it",      "j
                                            "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"};
 constexpr std::string_view kChineseTags[] = {"zh-Hans", "zh-Hant", "zh-CN",
                                              "zh-SG",   "zh-TW",   "zh-HK"};
+
+// The tab bar's titles, and the English word --tab takes for each.
+constexpr std::pair<const char*, const char*> kTabTitles[] = {
+    {"LOCALIZE_TAB_MARKET", "trade-in"}, {"LOCALIZE_TAB_MEMBER", "member"},
+    {"LOCALIZE_TAB_STATUS", "status"},   {"LOCALIZE_TAB_CHECK", "check"},
+    {"LOCALIZE_TAB_SHARE", "share"},
+};
+
+std::vector<std::string> tabTitleKeys() {
+    std::vector<std::string> keys;
+    for (const auto& [key, word] : kTabTitles) keys.emplace_back(key);
+    return keys;
+}
+
+// What --tab takes, for a near miss: the English words and the titles in every language.
+std::optional<std::string> nearestTab(const std::string& given) {
+    std::vector<std::string> names = {"web", "status", "check", "share", "trade-in", "member"};
+    for (auto& [key, title] : textsInEveryLanguage(tabTitleKeys()))
+        names.push_back(std::move(title));
+    return nearestName(given, names);
+}
 
 constexpr const char* kConfigurationNames[] = {"deployment", "servers", "console", "Info"};
 
@@ -53,8 +77,8 @@ constexpr const char* kExitStatuses =
     "     (only a new or regular file is written); the --screenshots folder is missing or\n"
     "     read-only, or a picture in it could not be written\n"
     "  8  the --data folder cannot be made or written\n"
-    "  9  --one-tap: the run could not be started or did not end in time; --test: a test did\n"
-    "     not end in time\n"
+    "  9  --one-tap or --professional: the run could not be started or did not end in time\n"
+    "     (600 and 1800 virtual seconds); --test: a test did not end in time\n"
     " 10  the --config file does not exist, is a folder or not a regular file (a pipe or\n"
     "     device), is larger than 1 MB or cannot be read\n"
     " 11  --test names a test the app does not have, or --open a tile the status tab does\n"
@@ -64,6 +88,8 @@ constexpr const char* kExitStatuses =
     " 13  the --account file or the KESTRELVALE_ACCOUNT variable cannot be read (the file is\n"
     "     not a regular file or is larger than 64 KB), is not a JSON object with \"email\" and\n"
     "     \"password\" strings, or --account without --professional or --test\n"
+    "130  interrupted (Ctrl-C): what the app had stored stays in the data folder; no report,\n"
+    "     score table, certificate or screenshot is written\n"
     "2, 4 to 7, 10 and 13 are found before the app runs or its data folder is made.\n"
     "Unknown --config keys are named on standard error and the run goes on.";
 
@@ -298,9 +324,15 @@ std::optional<CommandLine::Error> checkSettings(os::Value& patch, const os::Valu
         const std::string where = path + "." + it.key();
         const auto known = bundled.find(it.key());
         if (known == bundled.end()) {
-            if (namesKnown && !isNumbered(bundled))
+            if (namesKnown && !isNumbered(bundled)) {
+                std::vector<std::string> keys;
+                for (const auto& [key, value] : bundled.items()) keys.push_back(key);
+                const auto near = nearestName(it.key(), keys);
                 warnings.push_back("--config: unknown key " + inQuotes(where) +
-                                   ", which the app does not read");
+                                   ", which the app does not read" +
+                                   (near ? "; did you mean " + inQuotes(path + "." + *near) + "?"
+                                         : std::string()));
+            }
             continue;
         }
         if (known->is_object() && it->is_object()) {
@@ -337,9 +369,14 @@ std::optional<CommandLine::Error> checkConfiguration(const std::string& file,
     os::Value overrides = os::Value::object();
     for (const auto& [name, patch] : given.items()) {
         if (!isConfigurationName(name)) {
-            checked.warnings.push_back("--config: unknown configuration " + inQuotes(name) +
-                                       " (there are deployment, servers, console and Info), "
-                                       "which the app does not read");
+            const auto near =
+                nearestName(name, std::vector<std::string>(std::begin(kConfigurationNames),
+                                                           std::end(kConfigurationNames)));
+            checked.warnings.push_back(
+                "--config: unknown configuration " + inQuotes(name) +
+                " (there are deployment, servers, console and Info), "
+                "which the app does not read" +
+                (near ? "; did you mean " + inQuotes(*near) + "?" : std::string()));
             continue;
         }
         if (!patch.is_object()) {
@@ -418,10 +455,18 @@ std::optional<CommandLine::Error> checkDataFolder(const std::string& data) {
 }  // namespace
 
 bool CommandLine::isKnownTab(const std::string& name) {
+    return tabWord(name).has_value();
+}
+
+std::optional<std::string> CommandLine::tabWord(const std::string& name) {
     simuser::SimulatedUser::Tab tab{};
-    std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return simuser::SimulatedUser::tabNamed(lower, tab);
+    if (const std::string word = os::foldCase(name); simuser::SimulatedUser::tabNamed(word, tab))
+        return word;
+    // The tab bar's titles in each language, as the English word of their tab.
+    const auto key = keyNamedInAnyLanguage(name, tabTitleKeys());
+    for (const auto& [title, word] : kTabTitles)
+        if (key == title) return std::string(word);
+    return std::nullopt;
 }
 
 std::string CommandLine::canonicalLanguage(std::string_view tag) {
@@ -528,13 +573,14 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
                    "without it)");
     auto* tabOption = app.add_option(
         "--tab", options.tab,
-        "The tab the user opens at the end (after agreeing to the terms): web (Trade-In), "
-        "status, check, share or 0 to 3 (in any case)");
+        "The tab the user opens at the end (after agreeing to the terms): web (also trade-in or "
+        "member), status, check, share, 0 to 3, or the tab's title as the tab bar shows it in any "
+        "of the app's languages (Konto, Prüfen), in any case");
     auto* openOption = app.add_option(
         "--open", options.open,
-        "With --tab status: the tile the user then opens, by its name as the tab shows it in the "
-        "run's language, in any case (Battery, Storage, CPU, Memory, Specifications, Network in "
-        "English); with --screenshot it is the screen pictured");
+        "With --tab status: the tile the user then opens, by its name as the tab shows it, in "
+        "English or any of the app's languages, in any case (Battery, Storage, CPU, Memory, "
+        "Specifications, Network; Akku in German); with --screenshot it is the screen pictured");
     openOption->type_name("TILE");
     auto* picturesOption = app.add_option(
         "--screenshots", options.screenshots,
@@ -574,13 +620,28 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
         return usage("--seconds: " + seconds + " is not from 0 to 1e9");
     options.seconds = *parsed;
     // Given but empty is as wrong as a name the bar does not have.
-    if (tabOption->count() > 0 && !isKnownTab(options.tab))
-        return usage("--tab: " + inQuotes(options.tab) +
-                     " is not a tab: web (Trade-In), status, check, share or 0 to 3");
-    for (char& c : options.tab) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (tabOption->count() > 0) {
+        const auto word = tabWord(options.tab);
+        if (!word) {
+            const auto near = options.tab.empty() ? std::nullopt : nearestTab(options.tab);
+            return usage("--tab: " + inQuotes(options.tab) +
+                         " is not a tab: web (Trade-In), status, check, share or 0 to 3 (also "
+                         "member, or a tab's title as the tab bar shows it in any of the app's "
+                         "languages, such as Konto or Prüfen)" +
+                         (near ? "; did you mean " + inQuotes(*near) + "?" : std::string()));
+        }
+        options.tab = *word;
+    }
     if (!options.lang.empty()) {
         const std::string tag = canonicalLanguage(options.lang);
         if (!isKnownLanguage(tag)) {
+            // Chinese is two tables: the script (or a region that implies one) chooses.
+            if (tag == "zh" || tag.starts_with("zh-"))
+                return usage("--lang: " + inQuotes(options.lang) +
+                             " does not say which Chinese: did you mean zh-Hans (simplified, as "
+                             "zh-CN or zh-SG) or zh-Hant (traditional, as zh-TW or zh-HK)? The "
+                             "app's twelve languages: " +
+                             knownLanguagesText());
             return usage("--lang: " + inQuotes(options.lang) +
                          " is not one of the app's twelve languages: " + knownLanguagesText());
         }

@@ -100,9 +100,13 @@ class CommandLine {
     // ("en-US", "zh-Hant"): "_" for "-", the language in lower case, a script capitalised, a
     // region in capitals.
     static std::string canonicalLanguage(std::string_view tag);
-    // The names --tab takes: web (or trade-in, member), status, check, share, or the index 0 to
-    // 3, in any case.
+    // The names --tab takes: web (or trade-in, member), status, check, share, the index 0 to 3,
+    // or a tab's title as the tab bar shows it in any of the app's languages ("Konto", "Prüfen"),
+    // in any case.
     static bool isKnownTab(const std::string& name);
+    // The English word of the tab --tab names ("Prüfen": "check", "Trade-In": "trade-in"); none
+    // when it names no tab.
+    static std::optional<std::string> tabWord(const std::string& name);
     static std::string knownLanguagesText();
     // "a, b,c" as its names: split at commas, spaces trimmed, empty names dropped.
     static std::vector<std::string> testNames(std::string_view list);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <string>
 
 #include "app/AppDelegate.h"
 #include "app/TerminalText.h"
@@ -18,6 +19,7 @@
 #include "os/LogText.h"
 #include "os/Sandbox.h"
 #include "os/UserDefaults.h"
+#include "simuser/SimulatedUser.h"
 
 namespace {
 
@@ -346,13 +348,17 @@ std::string LaunchSummary::requestsText(
 
 std::string LaunchSummary::journalText(const std::vector<std::string>& journal) {
     std::string out = reportText("LOCALIZE_REPORT_USER_DID") + ":\n";
-    // A line said again and again in a row is said once, with how often.
-    for (size_t i = 0; i < journal.size();) {
-        size_t same = 1;
-        while (i + same < journal.size() && journal[i + same] == journal[i]) ++same;
-        out += "  " + journal[i] +
-               (same > 1 ? os::format(" (\xc3\x97%d)", static_cast<int>(same)) : "") + "\n";
-        i += same;
+    // A line said again and again in a row is said once, with how often. Each step is numbered
+    // as the picture --screenshots keeps of it.
+    const auto steps = simuser::SimulatedUser::steps(journal);
+    const size_t width = std::to_string(steps.size()).size();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        std::string number = std::to_string(i + 1);
+        number.insert(0, width - number.size(), ' ');
+        out += "  " + number + "  " + steps[i].line +
+               (steps[i].times > 1 ? os::format(" (\xc3\x97%d)", static_cast<int>(steps[i].times))
+                                   : "") +
+               "\n";
     }
     return out;
 }

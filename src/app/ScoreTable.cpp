@@ -1,8 +1,8 @@
 #include "app/ScoreTable.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "app/NearestName.h"
 #include "app/TerminalText.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
@@ -16,11 +16,6 @@ namespace {
 
 bool listed(const std::vector<CheckType>& list, CheckType type) {
     return std::find(list.begin(), list.end(), type) != list.end();
-}
-
-std::string lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // The tests of a general run (or a professional one) in the catalogue's order: enabled, supported,
@@ -46,9 +41,8 @@ ScoreTable::RunCounts ScoreTable::runCounts() {
 }
 
 std::optional<CheckType> ScoreTable::testNamed(const std::string& nameOrId) {
-    const std::string wanted = lowered(nameOrId);
     for (CheckType id : runList()) {
-        if (std::to_string(id) == nameOrId || lowered(TestUtil::getTestName(id)) == wanted)
+        if (std::to_string(id) == nameOrId || sameName(TestUtil::getTestName(id), nameOrId))
             return id;
     }
     return std::nullopt;
@@ -127,54 +121,22 @@ std::vector<ScoreTable::Row> ScoreTable::ofProfessionalRun(
 }
 
 std::optional<ScoreTable::CatalogueTest> ScoreTable::catalogueTest(const std::string& nameOrId) {
-    const std::string wanted = lowered(nameOrId);
     std::vector<CheckType> offered;
     for (const auto& test : CustomSetting::supportedTestScores()) offered.push_back(test.type);
     const auto professional = CustomSetting::allProfessionalTests();
     for (CheckType id : CustomSetting::allAvailableTests()) {
         const std::string name = TestUtil::getTestName(id);
-        if (std::to_string(id) != nameOrId && lowered(name) != wanted) continue;
+        if (std::to_string(id) != nameOrId && !sameName(name, nameOrId)) continue;
         return CatalogueTest{id, name, listed(offered, id), listed(professional, id)};
     }
     return std::nullopt;
 }
 
-namespace {
-
-// Letters to insert, delete or change to turn one text into the other.
-size_t editDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-}  // namespace
-
 std::optional<std::string> ScoreTable::nearestTestName(const std::string& name) {
-    const std::string wanted = lowered(name);
-    // A quarter of the letters wrong at most, and at least one allowed.
-    const size_t allowed = std::max<size_t>(1, wanted.size() / 4);
-    std::optional<std::string> nearest;
-    size_t best = allowed + 1;
-    for (CheckType id : CustomSetting::allAvailableTests()) {
-        if (id == CheckTypeSpec) continue;
-        const std::string candidate = TestUtil::getTestName(id);
-        const size_t distance = editDistance(wanted, lowered(candidate));
-        if (distance < best) {
-            best = distance;
-            nearest = candidate;
-        }
-    }
-    return nearest;
+    std::vector<std::string> names;
+    for (CheckType id : CustomSetting::allAvailableTests())
+        names.push_back(TestUtil::getTestName(id));
+    return nearestName(name, names);
 }
 
 ScoreTable::Row ScoreTable::ofSingleTest(const CatalogueTest& test, const RunCounts& before,

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <functional>
 
+#include "app/AnyLanguage.h"
+#include "app/NearestName.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "flows/CheckListViewController.h"
@@ -154,23 +156,34 @@ std::string ScriptedSession::pictureName(size_t number, const std::string& line)
 }
 
 void ScriptedSession::keepPictures(std::filesystem::path folder) {
-    user_.onNote([this, folder = std::move(folder)](size_t number, const std::string& line) {
+    const auto snapshot = [this] {
         auto* window = tester_.window();
-        const std::string png = window ? window->snapshot().pngData() : std::string();
-        if (png.empty() || !os::file::writeOverRegularFile(folder / pictureName(number, line), png))
+        return window ? window->snapshot().pngData() : std::string();
+    };
+    user_.onGlance(snapshot);
+    // A step said again in a row keeps its number, as the printed journal says it once: its
+    // picture is the latest.
+    user_.onNote([this, snapshot, folder = std::move(folder)](size_t step,
+                                                              const std::string& line) {
+        const std::string png = user_.seen().empty() ? snapshot() : user_.seen();
+        if (png.empty() || !os::file::writeOverRegularFile(folder / pictureName(step, line), png))
             ++picturesNotWritten_;
     });
 }
 
+std::vector<std::string> ScriptedSession::statusTileKeys() {
+    return {"LOCALIZE_STATUS_BATTERY", "LOCALIZE_STATUS_HDD",  "LOCALIZE_STATUS_CPU",
+            "LOCALIZE_STATUS_MEMORY",  "LOCALIZE_STATUS_SPEC", "LOCALIZE_STATUS_NETWORK"};
+}
+
 bool ScriptedSession::openStatusTile(const std::string& name) {
-    const auto lowered = [](std::string text) {
-        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-    };
-    // The tile's name as the person reads it; the tap lands on the tile's button above it.
-    const std::string wanted = lowered(name);
+    // A tile named in English or another of the app's languages is the one that shows that
+    // tile's name in the run's; the tap lands on the tile's button above it.
+    std::string wanted = name;
+    if (const auto key = keyNamedInAnyLanguage(name, statusTileKeys()))
+        wanted = CustomUtil::langStr(*key);
     const auto label = tester_.find<ui::Label>(
-        [&](const ui::Label& shown) { return lowered(shown.text()) == wanted; });
+        [&](const ui::Label& shown) { return sameName(shown.text(), wanted); });
     if (!label) return false;
     const std::string drawn = label->text();
     tester_.tap(*label);

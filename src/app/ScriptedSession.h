@@ -77,9 +77,11 @@ class ScriptedSession {
     // The file name of step `number`, whose journal line is `line`.
     static std::string pictureName(size_t number, const std::string& line);
 
-    // On the status tab: taps the tile whose name is drawn as `name` (in any case) and waits
-    // for its screen; false when no tile shows that name.
+    // On the status tab: taps the tile whose name is drawn as `name` (in any case, or its name
+    // in another of the app's languages) and waits for its screen; false when no tile shows it.
     bool openStatusTile(const std::string& name);
+    // The string keys of the status tab's tile names.
+    static std::vector<std::string> statusTileKeys();
 
     // The certificate of the stored scores as a PNG file; false when it could not be written.
     static bool writeCertificate(const std::filesystem::path& file);

@@ -7,11 +7,15 @@
 #include <string>
 #include <system_error>
 #include <variant>
+#include <vector>
 
+#include "app/AnyLanguage.h"
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
 #include "app/CommandLine.h"
+#include "app/Interruption.h"
 #include "app/LaunchSummary.h"
+#include "app/NearestName.h"
 #include "app/RecorderLinks.h"
 #include "app/ScoreTable.h"
 #include "app/ScriptedSession.h"
@@ -57,9 +61,7 @@ int fail(ExitStatus status, const std::string& message) {
 // The tiles of the status tab, as the run's language names them.
 std::string statusTileNames() {
     std::string names;
-    for (const char* key :
-         {"LOCALIZE_STATUS_BATTERY", "LOCALIZE_STATUS_HDD", "LOCALIZE_STATUS_CPU",
-          "LOCALIZE_STATUS_MEMORY", "LOCALIZE_STATUS_SPEC", "LOCALIZE_STATUS_NETWORK"})
+    for (const auto& key : ScriptedSession::statusTileKeys())
         names += (names.empty() ? "" : ", ") + CustomUtil::langStr(key);
     return names;
 }
@@ -76,13 +78,25 @@ std::string systemReason() {
     return std::error_code(errno, std::generic_category()).message();
 }
 
+// What Ctrl-C leaves once the data folder is in use.
+std::string interruptedText(const fs::path& home, const std::string& pictures) {
+    return "\nkestrelvale: interrupted (Ctrl-C): the run stopped before its end, so no report, "
+           "score table, certificate or screenshot was written (exit status 130). Kept: the data "
+           "folder " +
+           home.string() +
+           " with what the app had stored (its database with the scores saved so far, its "
+           "settings and kestrelvale.log)" +
+           (pictures.empty() ? std::string()
+                             : ", and the pictures of the steps so far in " + pictures) +
+           ". The next run on that folder relaunches the app on it.\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CommandLine::Options options;
-    if (auto status = CommandLine::parse(argc, argv, options, std::cout, std::cerr))
-        return static_cast<int>(*status);
-
+    // Before any other thread: Ctrl-C is heard by a thread of its own, which says what is kept.
+    Interruption interruption(
+        "\nkestrelvale: interrupted (Ctrl-C) before the run began; nothing was written\n");
     // One run per data folder, as a phone runs one copy of an app: two would interleave their
     // writes. Taken once the folder is made, and held until the process ends, after the
     // environments below.
@@ -91,6 +105,11 @@ int main(int argc, char** argv) {
     // The process's shared objects: the platform's first, the app's on top; they end in reverse.
     platform::Environment platformEnvironment;
     AppEnvironment appEnvironment;
+
+    // Read with the bundle at hand: a tab may be named by its title in any of the app's languages.
+    CommandLine::Options options;
+    if (auto status = CommandLine::parse(argc, argv, options, std::cout, std::cerr))
+        return static_cast<int>(*status);
 
     // Whatever can be checked without the data folder is, first: a mistyped argument stops the
     // run before it leaves a folder behind.
@@ -132,6 +151,7 @@ int main(int argc, char** argv) {
     if (!os::file::makePrivate(home))
         std::cerr << "kestrelvale: warning: some of " << home.string()
                   << " could not be made readable by its owner only\n";
+    interruption.setMessage(interruptedText(home, options.screenshots));
     os::Sandbox::shared().setHome(home);
     os::Sandbox::shared().setDeviceRoot(home / "device-root");
     // The app's console lines go to a file beside its sandbox, so the terminal shows the report.
@@ -283,8 +303,14 @@ int main(int argc, char** argv) {
         if (!options.tab.empty()) simuser::SimulatedUser::tabNamed(options.tab, tab);
         session->openTab(tab);
         if (!options.open.empty() && !session->openStatusTile(options.open)) {
+            std::vector<std::string> names;
+            for (auto& [key, name] : textsInEveryLanguage(ScriptedSession::statusTileKeys()))
+                names.push_back(std::move(name));
+            const auto near = nearestName(options.open, names);
             std::cerr << "kestrelvale: --open: the status tab shows no tile named \""
-                      << options.open << "\" (its tiles: " << statusTileNames() << ")\n";
+                      << options.open << "\""
+                      << (near ? " (did you mean \"" + *near + "\"?)" : std::string())
+                      << "; its tiles: " << statusTileNames() << "\n";
             status = static_cast<int>(ExitStatus::UnknownTest);
         }
         awaitReplies();

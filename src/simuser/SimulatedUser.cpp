@@ -48,9 +48,23 @@ std::string SimulatedUser::say(const char* key, const char* english) const {
     return journalWords(words_, key, english);
 }
 
-void SimulatedUser::note(const std::string& line) {
+void SimulatedUser::note(const std::string& line, std::string seen) {
+    if (journal_.empty() || journal_.back() != line) ++steps_;
     journal_.push_back(line);
-    if (onNote_) onNote_(journal_.size(), line);
+    seen_ = std::move(seen);
+    if (onNote_) onNote_(steps_, line);
+    seen_.clear();
+}
+
+std::vector<SimulatedUser::Step> SimulatedUser::steps(const std::vector<std::string>& journal) {
+    std::vector<Step> out;
+    for (const auto& line : journal) {
+        if (!out.empty() && out.back().line == line)
+            ++out.back().times;
+        else
+            out.push_back({line, 1});
+    }
+    return out;
 }
 
 bool SimulatedUser::showing(const std::string& key) const {
@@ -204,6 +218,13 @@ bool SimulatedUser::runEnded() const {
     return false;
 }
 
+bool SimulatedUser::resultsShown() const {
+    if (tester_.isScreenChanging()) return false;
+    // With the list in front, the bottom bar's button names the one-tap page.
+    const std::string title = words_.text("LOCALIZE_PAGETITLE_CHECK_ONETAP");
+    return !title.empty() && tester_.isShowing(title);
+}
+
 bool SimulatedUser::answerAlert() {
     if (!tester_.isAlertShowing()) return false;
     const auto titles = tester_.alertActionTitles();
@@ -240,6 +261,14 @@ void SimulatedUser::answerScreen() {
                  : journalWords(words_, "LOCALIZE_REPORT_USER_REFUSED_CAMERA",
                                 "refused the camera"));
     }
+    if (tester_.isMicrophonePromptShowing()) {
+        const bool allow = permissions_ == Permissions::Allow;
+        tester_.answerMicrophonePrompt(allow);
+        note(allow ? journalWords(words_, "LOCALIZE_REPORT_USER_ALLOWED_MICROPHONE",
+                                  "allowed the microphone")
+                   : journalWords(words_, "LOCALIZE_REPORT_USER_REFUSED_MICROPHONE",
+                                  "refused the microphone"));
+    }
     // Asked for a tag, they hold theirs to the phone once; a phone that does not feel it keeps
     // the sheet up until it gives up.
     const bool sheet = tester_.isNfcSheetShowing();
@@ -262,6 +291,8 @@ bool SimulatedUser::followOneTapRun(double limitSeconds) {
             // One walk of the window serves every question of this look until someone acts.
             const ui::Tester::Glance glance(tester_);
             if (runEnded()) {
+                // What they see is the results, once the list has come forward over the page.
+                tester_.waitUntil([&] { return resultsShown(); }, 2);
                 note(journalWords(words_, "LOCALIZE_REPORT_USER_SAW_END", "saw the run end"));
                 return true;
             }

@@ -73,10 +73,27 @@ class SimulatedUser {
     // What the user did, a line per action, in order.
     const std::vector<std::string>& journal() const { return journal_; }
 
-    // Called with each new line of the journal and its number, from 1, once it is written.
-    void onNote(std::function<void(size_t number, const std::string& line)> observer) {
+    // A line said again and again in a row is one step of the journal, said once with how often.
+    struct Step {
+        std::string line;
+        size_t times = 1;
+    };
+    static std::vector<Step> steps(const std::vector<std::string>& journal);
+
+    // Called with each new line of the journal and its step's number, from 1, once it is written;
+    // a line that repeats the one before is the same step again.
+    void onNote(std::function<void(size_t step, const std::string& line)> observer) {
         onNote_ = std::move(observer);
     }
+    // How the screen can be pictured as the person sees it (a PNG), for the steps they write
+    // down after acting on what they saw. Without it nothing is pictured.
+    void onGlance(std::function<std::string()> camera) { camera_ = std::move(camera); }
+    // The screen now, for the note of what the person is about to do; empty when nobody keeps
+    // pictures.
+    std::string glance() const { return camera_ ? camera_() : std::string(); }
+    // While the note observer runs: the picture the step was noted with, if any (else the screen
+    // as it is now is the step's picture).
+    const std::string& seen() const { return seen_; }
 
     // "web" ("trade-in", "member"), "status", "check", "share" or the index 0 to 3.
     static bool tabNamed(const std::string& name, Tab& tab);
@@ -91,7 +108,8 @@ class SimulatedUser {
     bool showingView(const std::string& identifier) const;
     // The text of `key` in the run's language; `english` when the table lacks it.
     std::string say(const char* key, const char* english) const;
-    void note(const std::string& line);
+    // Writes a line in the journal; `seen`, from glance(), is what the person saw before acting.
+    void note(const std::string& line, std::string seen = {});
     // Taps the control; when the phone does not react, taps it again elsewhere. True once a tap
     // is felt.
     bool press(const ui::View& view);
@@ -118,6 +136,8 @@ class SimulatedUser {
     // After the start button's tap: the run shows it has begun.
     bool runGoing() const;
     bool runEnded() const;
+    // At a run's end: the check tab's list with the results is in front, settled.
+    bool resultsShown() const;
     // The list's tile showing `name`, scrolled into view; null when the list has none.
     std::shared_ptr<ui::View> findTestTile(const std::string& name);
     // At the member gate: signs in with `account`. Nullopt when no gate shows, else whether the
@@ -140,7 +160,10 @@ class SimulatedUser {
     bool closedOnFault_ = false;  // having seen its part not work
     std::string signInAlert_;
     std::vector<std::string> journal_;
+    size_t steps_ = 0;
     std::function<void(size_t, const std::string&)> onNote_;
+    std::function<std::string()> camera_;
+    std::string seen_;
 };
 
 }  // namespace simuser

@@ -42,21 +42,32 @@ void ChargerSkill::answer(SimulatedUser& person) {
     if (!report && (cableAsked || person.showing("LOCALIZE_TEST_BATTERY_CHARGE_TITLE")))
         sawRun_ = true;
     if (report && !reportRead_) {
+        // Its title and rows fade in after the date line: they read it once it is on show whole.
+        person.tester().waitUntil(
+            [&] {
+                return person.showing("LOCALIZE_TEST_BATTERY_CHARGE_REPORT_TITLE") &&
+                       person.showing("LOCALIZE_TEST_BATTERY_CHARGE_REPORT_RECORD");
+            },
+            kReadingSeconds);
         // A report that came without a run they saw is the last one kept: a technician measures
         // anew.
         const bool earlier = !sawRun_;
         const std::string button = person.words().text(earlier ? "LOCALIZE_COMMON_TEST_AGAIN"
                                                                : "LOCALIZE_COMMON_COMPLETE");
         auto view = button.empty() ? nullptr : person.tester().findByText(button);
+        // The step's picture is the report they read, not the sheet on its way out after the tap.
+        const std::string seen = view && person.inFront(*view) ? person.glance() : std::string();
         if (view && person.inFront(*view) && person.press(*view)) {
             reportRead_ = true;
             sawRun_ = false;
-            person.note(os::format(
-                earlier ? person.say("LOCALIZE_REPORT_USER_READ_EARLIER_REPORT",
-                                     "saw the report of an earlier test and tapped \"%@\"")
-                        : person.say("LOCALIZE_REPORT_USER_READ_REPORT",
-                                     "read the report and tapped \"%@\""),
-                button));
+            person.note(
+                os::format(earlier
+                               ? person.say("LOCALIZE_REPORT_USER_READ_EARLIER_REPORT",
+                                            "saw the report of an earlier test and tapped \"%@\"")
+                               : person.say("LOCALIZE_REPORT_USER_READ_REPORT",
+                                            "read the report and tapped \"%@\""),
+                           button),
+                seen);
         }
     }
     if (!report) reportRead_ = false;

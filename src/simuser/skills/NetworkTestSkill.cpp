@@ -102,8 +102,10 @@ void NetworkTestSkill::answer(SimulatedUser& person) {
         !person.showing("LOCALIZE_WIFI_PRO_WARN_TURN_WIFI_ON") &&
         !person.showing("LOCALIZE_COMMON_ABOVE_DATA_ONLY_FOR_REFERENCE"))
         joinedForTest_ = false;
-    // The speed page shows its reference notice only once every download has ended.
+    // The speed page shows its reference notice only once every download has ended. A charging
+    // report has the same notice under its date line: that one is read as it comes in whole.
     if (person.showing("LOCALIZE_COMMON_ABOVE_DATA_ONLY_FOR_REFERENCE") &&
+        !person.showing("LOCALIZE_TEST_BATTERY_CHARGE_REPORT_LAST_DATE") &&
         person.pressShown("LOCALIZE_COMMON_COMPLETE")) {
         person.note(person.say("LOCALIZE_REPORT_USER_READ_SPEEDS",
                                "read the download speeds and pressed Complete"));

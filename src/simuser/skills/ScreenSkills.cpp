@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "gfx/Image.h"
@@ -138,11 +139,14 @@ void MultitouchSkill::answer(SimulatedUser& person) {
     const gfx::Point a = left->convertPoint(left->bounds().center(), nullptr);
     const gfx::Point b = right->convertPoint(right->bounds().center(), nullptr);
     const uint64_t first = tester.touchDown(a);
+    // Pictured as the second finger comes down: with both held the test ends and its screen goes.
+    const std::string seen = person.glance();
     const uint64_t second = tester.touchDown(b);
     tester.wait(0.3);
     tester.touchUp(second);
     tester.touchUp(first);
-    person.note(person.say("LOCALIZE_REPORT_USER_HELD_TWO", "held both circles at once, as asked"));
+    person.note(person.say("LOCALIZE_REPORT_USER_HELD_TWO", "held both circles at once, as asked"),
+                seen);
 }
 
 }  // namespace simuser

@@ -1,7 +1,7 @@
-// The person's answers to the system's prompts and sheets through the Tester: the camera's
-// permission prompt, the NFC reading sheet and the fingerprint prompt, each allowed, refused or
-// left unanswered; permission prompts raised before the person decides; and the device in the
-// hand (shaking, facing the front camera).
+// The person's answers to the system's prompts and sheets through the Tester: the camera's and
+// the microphone's permission prompts, the NFC reading sheet and the fingerprint prompt, each
+// allowed, refused or left unanswered; permission prompts raised before the person decides; and the
+// device in the hand (shaking, facing the front camera).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -82,55 +83,117 @@ class TesterPromptTest : public kvtest::DeviceTest {
     ui::Tester tester;
 };
 
-// ---- the camera's prompt ------------------------------------------------------------------------
+// ---- the camera's and the microphone's prompts -------------------------------------------------
 
-class CameraPromptTest : public TesterPromptTest, public ::testing::WithParamInterface<Reply> {};
+// A permission prompt the person sees and answers, and how the device decided.
+struct PermissionPrompt {
+    const char* name;
+    // Makes the permission undetermined, with the profile's answer `allows`.
+    void (*undetermined)(os::Value& profile, bool allows);
+    void (*request)(Heard<bool>& heard);
+    bool (*showing)(const ui::Tester&);
+    bool (*answer)(ui::Tester&, bool allow);
+    std::optional<bool> (*decided)();  // none while undetermined
+};
 
-TEST_P(CameraPromptTest, ThePersonsAnswerGovernsNotTheProfiles) {
-    const Reply reply = GetParam();
+const PermissionPrompt kPermissionPrompts[] = {
+    {"Camera",
+     [](os::Value& json, bool allows) {
+         json["cameras"]["authorization"] = "notDetermined";
+         json["cameras"]["answer"] = allows ? "authorized" : "denied";
+     },
+     [](Heard<bool>& heard) {
+         camera::CaptureDevice::requestAccessForMediaType_completionHandler(
+             camera::MediaType::Video, [&heard](bool granted) { heard.set(granted); });
+     },
+     [](const ui::Tester& tester) { return tester.isCameraPromptShowing(); },
+     [](ui::Tester& tester, bool allow) { return tester.answerCameraPrompt(allow); },
+     []() -> std::optional<bool> {
+         using camera::AuthorizationStatus;
+         const auto status =
+             camera::CaptureDevice::authorizationStatusForMediaType(camera::MediaType::Video);
+         if (status == AuthorizationStatus::NotDetermined) return std::nullopt;
+         return status == AuthorizationStatus::Authorized;
+     }},
+    {"Microphone",
+     [](os::Value& json, bool allows) {
+         json["acoustics"]["recordPermission"] = "undetermined";
+         json["acoustics"]["recordPermissionAnswer"] = allows ? "granted" : "denied";
+     },
+     [](Heard<bool>& heard) {
+         audio::AudioSession::sharedInstance().requestRecordPermission(
+             [&heard](bool granted) { heard.set(granted); });
+     },
+     [](const ui::Tester& tester) { return tester.isMicrophonePromptShowing(); },
+     [](ui::Tester& tester, bool allow) { return tester.answerMicrophonePrompt(allow); },
+     []() -> std::optional<bool> {
+         const auto permission = audio::AudioSession::sharedInstance().recordPermission();
+         if (permission == audio::RecordPermission::Undetermined) return std::nullopt;
+         return permission == audio::RecordPermission::Granted;
+     }},
+};
+
+class PermissionPromptTest
+    : public TesterPromptTest,
+      public ::testing::WithParamInterface<std::tuple<PermissionPrompt, Reply>> {};
+
+TEST_P(PermissionPromptTest, ThePersonsAnswerGovernsNotTheProfiles) {
+    const PermissionPrompt& prompt = std::get<0>(GetParam());
+    const Reply reply = std::get<1>(GetParam());
     // The profile would answer the opposite of what the person does.
-    loadWith("iphone-15-pro", [&](os::Value& json) {
-        json["cameras"]["authorization"] = "notDetermined";
-        json["cameras"]["answer"] = reply == Reply::Allow ? "denied" : "authorized";
-    });
+    loadWith("iphone-15-pro",
+             [&](os::Value& json) { prompt.undetermined(json, reply != Reply::Allow); });
     tester.takeOverPrompts();
     Heard<bool> heard;
-    camera::CaptureDevice::requestAccessForMediaType_completionHandler(
-        camera::MediaType::Video, [&heard](bool granted) { heard.set(granted); });
+    prompt.request(heard);
     run(5);
     // Long past the profile's answer delay, the prompt still waits for the person.
-    EXPECT_TRUE(tester.isCameraPromptShowing());
+    EXPECT_TRUE(prompt.showing(tester));
     EXPECT_FALSE(heard.get());
     if (reply != Reply::None) {
-        EXPECT_TRUE(tester.answerCameraPrompt(reply == Reply::Allow));
+        EXPECT_TRUE(prompt.answer(tester, reply == Reply::Allow));
     }
     run(1);
-    using camera::AuthorizationStatus;
-    const auto status =
-        camera::CaptureDevice::authorizationStatusForMediaType(camera::MediaType::Video);
-    switch (reply) {
-        case Reply::Allow:
-            EXPECT_EQ(heard.get(), true);
-            EXPECT_EQ(status, AuthorizationStatus::Authorized);
-            break;
-        case Reply::Refuse:
-            EXPECT_EQ(heard.get(), false);
-            EXPECT_EQ(status, AuthorizationStatus::Denied);
-            break;
-        case Reply::None:
-            EXPECT_FALSE(heard.get());
-            EXPECT_EQ(status, AuthorizationStatus::NotDetermined);
-            break;
-    }
-    EXPECT_EQ(tester.isCameraPromptShowing(), reply == Reply::None);
+    const std::optional<bool> expected =
+        reply == Reply::None ? std::nullopt : std::optional<bool>(reply == Reply::Allow);
+    EXPECT_EQ(heard.get(), expected);
+    EXPECT_EQ(prompt.decided(), expected);
+    EXPECT_EQ(prompt.showing(tester), reply == Reply::None);
     // Once answered, there is nothing left to answer.
     if (reply != Reply::None) {
-        EXPECT_FALSE(tester.answerCameraPrompt(true));
+        EXPECT_FALSE(prompt.answer(tester, true));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, CameraPromptTest,
-                         ::testing::Values(Reply::Allow, Reply::Refuse, Reply::None), caseName);
+// A person who has decided how to answer still sees each prompt come up, and answers it as it
+// shows (so they can say so); left to itself, their decision answers it a moment later.
+TEST_P(PermissionPromptTest, ADecidedPersonSeesThePromptAndAnswersIt) {
+    const PermissionPrompt& prompt = std::get<0>(GetParam());
+    const Reply reply = std::get<1>(GetParam());
+    loadWith("iphone-15-pro", [&](os::Value& json) { prompt.undetermined(json, true); });
+    tester.takeOverPrompts();
+    tester.answerPermissionPrompts(reply != Reply::Refuse);
+    Heard<bool> heard;
+    prompt.request(heard);
+    run(0.2);
+    EXPECT_TRUE(prompt.showing(tester));
+    if (reply != Reply::None) {
+        EXPECT_TRUE(prompt.answer(tester, reply == Reply::Allow));
+    }
+    run(2);
+    EXPECT_FALSE(prompt.showing(tester));
+    EXPECT_EQ(heard.get(), reply != Reply::Refuse);
+    EXPECT_EQ(prompt.decided(), reply != Reply::Refuse);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, PermissionPromptTest,
+                         ::testing::Combine(::testing::ValuesIn(kPermissionPrompts),
+                                            ::testing::Values(Reply::Allow, Reply::Refuse,
+                                                              Reply::None)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    replyName(std::get<1>(info.param));
+                         });
 
 TEST_F(TesterPromptTest, WithoutAPersonTheProfileAnswersTheCameraPrompt) {
     loadWith("iphone-15-pro", [](os::Value& json) {

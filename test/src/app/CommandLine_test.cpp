@@ -123,6 +123,15 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
         // The web tab as the tab bar spells it.
         {{"--tab", "Trade-In"}, std::nullopt, ""},
         {{"--tab", "member"}, std::nullopt, ""},
+        // The tab bar's own titles, in any of the app's languages and in any case.
+        {{"--tab", "Prüfen"}, std::nullopt, ""},
+        {{"--tab", "KONTO"}, std::nullopt, ""},
+        {{"--tab", "проверка"}, std::nullopt, ""},
+        {{"--tab", "État", "--open", "Batterie"}, std::nullopt, ""},
+        {{"--tab", "Prufen"}, ExitStatus::Usage, "did you mean \"Prüfen\"?"},
+        {{"--tab", "Konto", "--open", "Akku"}, ExitStatus::Usage, "--open: only with --tab status"},
+        {{"--lang", "zh"}, ExitStatus::Usage, "did you mean zh-Hans (simplified"},
+        {{"--lang", "ZH_mo"}, ExitStatus::Usage, "or zh-Hant (traditional"},
         // A status tile, on the status tab only.
         {{"--tab", "status", "--open", "Battery"}, std::nullopt, ""},
         {{"--tab", "1", "--open", "network"}, std::nullopt, ""},
@@ -155,6 +164,11 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
     // The profile's own spellings are taken in the form the run uses.
     EXPECT_EQ(parse({"--tab", "Share"}).options.tab, "share");
     EXPECT_EQ(parse({"--tab", "Trade-In"}).options.tab, "trade-in");
+    // A title in another language is taken as the English word of its tab.
+    EXPECT_EQ(parse({"--tab", "prüfen"}).options.tab, "check");
+    EXPECT_EQ(parse({"--tab", "Konto"}).options.tab, "member");
+    EXPECT_EQ(parse({"--tab", "ÉTAT"}).options.tab, "status");
+    EXPECT_EQ(parse({"--tab", "査定"}).options.tab, "trade-in");
     EXPECT_EQ(parse({"--tab", "status", "--open", "Battery"}).options.open, "Battery");
     EXPECT_EQ(parse({"--lang", "en_US"}).options.lang, "en-US");
     EXPECT_EQ(parse({"--device=--odd-name.json"}).options.device, "--odd-name.json");
@@ -168,7 +182,7 @@ TEST_F(CommandLineCheckTest, HelpListsEveryExitStatus) {
     const Parsed help = parse({"--help"});
     EXPECT_TRUE(help.err.empty());
     for (const char* line : {"Exit status:", "  0  ", "  1  ", "  2  usage", "  3  ", "  4  ",
-                             "  5  ", "  6  ", "  7  ", "  8  ", "  9  --one-tap",
+                             "  5  ", "  6  ", "  7  ", "  8  ", "  9  --one-tap or --professional",
                              " 10  the --config file does not exist", "--verbose"}) {
         EXPECT_TRUE(mentions(help.out, line)) << line << "\n" << help.out;
     }
@@ -184,6 +198,7 @@ TEST_F(CommandLineCheckTest, HelpListsEveryExitStatus) {
                          "With --one-tap, --test or --professional only: the user "
                          "refuses every permission prompt"))
         << help.out;
+    EXPECT_TRUE(mentions(help.out, "web (also trade-in or member)")) << help.out;
 }
 
 // Every tag taken gets its own string table, never the English fallback by accident. A profile's
@@ -466,9 +481,11 @@ TEST_F(CommandLineCheckTest,
     const std::vector<std::string> expected = {
         "unknown configuration \"deploy\"",
         "deployment.apiServerURL: \"http://127.0.0.1:8080\" taken as \"http://127.0.0.1:8080/\"",
-        "unknown key \"deployment.apiServerUrl\"",
+        "unknown key \"deployment.apiServerUrl\", which the app does not read; did you mean "
+        "\"deployment.apiServerURL\"?",
         "servers.generalHosts.logger: \"http://[::1]:8080\" taken as \"http://[::1]:8080/\"",
-        "unknown key \"servers.generalHosts.loger\"",
+        "unknown key \"servers.generalHosts.loger\", which the app does not read; did you mean "
+        "\"servers.generalHosts.logger\"?",
     };
     ASSERT_EQ(result.warnings.size(), expected.size());
     for (const auto& part : expected) {

@@ -151,7 +151,7 @@ TEST_F(LaunchSummaryTest, NetworkLineNamesTheNetworkWithoutItsCode) {
 }
 
 // The journal says a line repeated in a row once, with how often; the same line later on, after
-// another, is said again.
+// another, is said again. Its steps are numbered as their pictures are.
 TEST_F(LaunchSummaryTest, TheJournalMergesALineRepeatedInARow) {
     os::Locale::current().setPreferredLanguages({"en"});
     const std::string text = LaunchSummary::journalText(
@@ -159,12 +159,12 @@ TEST_F(LaunchSummaryTest, TheJournalMergesALineRepeatedInARow) {
          "tapped START", "tapped START", "saw the run end"});
     EXPECT_EQ(text,
               "What the user did:\n"
-              "  tapped START\n"
-              "  answered \"Got it\" (\xc3\x97"
+              "  1  tapped START\n"
+              "  2  answered \"Got it\" (\xc3\x97"
               "3)\n"
-              "  tapped START (\xc3\x97"
+              "  3  tapped START (\xc3\x97"
               "2)\n"
-              "  saw the run end\n");
+              "  4  saw the run end\n");
 }
 
 // The report's own words in every language of the app are that language's: none of the English

@@ -19,6 +19,8 @@
 #include "gfx/Image.h"
 #include "os/Locale.h"
 #include "os/Sandbox.h"
+#include "simuser/SimulatedUser.h"
+#include "simuser/Vocabulary.h"
 #include "tester/Tester.h"
 #include "ui/Window.h"
 
@@ -45,6 +47,10 @@ TEST_F(LaunchTest, ADeclinedRunKeepsEachRowsReason) {
     EXPECT_EQ(reasons[CheckTypeGPS], "No location permission. Allow location access in Settings.");
     EXPECT_EQ(reasons[CheckTypeSpeaker],
               "No microphone permission. Allow the microphone in Settings.");
+    // The refusals the rows give as their reason are the person's own, in their journal.
+    const auto& journal = session.journal();
+    for (const char* refusal : {"refused the microphone", "refused the camera"})
+        EXPECT_EQ(std::count(journal.begin(), journal.end(), refusal), 1) << refusal;
 }
 
 TEST(ScriptedSessionPictureTest, EachStepIsNamedByItsNumberAndWords) {
@@ -112,6 +118,39 @@ TEST_F(LaunchTest, APersonGivesUpOnAJackThatSensesNoPlugAndGoesOn) {
     EXPECT_EQ(said("was still asked for the headphones that were in; took them out and closed "
                    "the test"),
               1);
+}
+
+// Each step of a run is pictured as the person saw it: the Multi-Touch screen as the second finger
+// comes down (holding both ends the test and its screen goes), and at the end the check tab's
+// list with the results, once it has come forward.
+TEST_F(LaunchTest, EachStepOfARunIsPicturedAsThePersonSawIt) {
+    loadDevice("iphone-15-pro");
+    os::Locale::current().setPreferredLanguages({"en"});
+    ScriptedSession::handOverDevice();
+    auto& app = launch();
+    runFor(3);
+    ui::Tester tester(app.window());
+    simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("en"));
+    person.onGlance([&] {
+        if (person.showingView("MultitouchTest.left")) return "circles";
+        if (!tester.isScreenChanging() && tester.isShowing("One-Tap Check")) return "results";
+        return "other";
+    });
+    std::vector<std::string> pictured;
+    person.onNote([&](size_t, const std::string& line) {
+        pictured.push_back(line + ": " +
+                           (!person.seen().empty() ? person.seen() : person.glance()));
+    });
+    person.agreeToTermsIfShown();
+    ASSERT_TRUE(person.openTab(ScriptedSession::Tab::Check));
+    ASSERT_TRUE(person.startOneTapRun());
+    ASSERT_TRUE(person.followOneTapRun(900));
+    for (const char* step :
+         {"held both circles at once, as asked: circles", "saw the run end: results"}) {
+        EXPECT_NE(std::find(pictured.begin(), pictured.end(), step), pictured.end())
+            << step << "\n"
+            << ::testing::PrintToString(pictured);
+    }
 }
 
 // A person on the status tab opens a tile by the name it shows, in any case; each step they take

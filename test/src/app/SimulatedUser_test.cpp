@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DeviceFixture.h"
@@ -270,6 +271,39 @@ TEST_F(SimulatedUserTest, TheJournalIsKeptInTheRunsLanguage) {
     EXPECT_EQ(bare.journal().back(), "saw the run end");
 }
 
+// A line that repeats the one before is the same step again, as the printed journal says it
+// once; a step written down after an act is pictured as the person saw it before acting, else as
+// the screen is when it is written.
+TEST_F(SimulatedUserTest, StepsAreNumberedAsTheJournalPrintsThem) {
+    showPage("iphone-8", {CheckTypeVibrator});
+    ui::Tester tester(window);
+    auto person = user(tester);
+    EXPECT_TRUE(person.glance().empty()) << "nobody keeps pictures";
+    int pictures = 0;
+    person.onGlance([&] { return "picture " + std::to_string(++pictures); });
+    std::vector<std::pair<size_t, std::string>> noted;
+    person.onNote([&](size_t step, const std::string& line) {
+        noted.emplace_back(step, line + " / " + person.seen());
+    });
+    person.note("tapped START");
+    const std::string before = person.glance();
+    person.note("answered \"Got it\"", before);
+    person.note("answered \"Got it\"");
+    person.note("tapped START");
+    person.note("saw the run end");
+    EXPECT_EQ(noted,
+              (std::vector<std::pair<size_t, std::string>>{{1, "tapped START / "},
+                                                           {2, "answered \"Got it\" / picture 1"},
+                                                           {2, "answered \"Got it\" / "},
+                                                           {3, "tapped START / "},
+                                                           {4, "saw the run end / "}}));
+    const auto steps = SimulatedUser::steps(person.journal());
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[1].line, "answered \"Got it\"");
+    EXPECT_EQ(steps[1].times, 2u);
+    EXPECT_EQ(steps[3].times, 1u);
+}
+
 // Each outcome from the stored score, the run counts and whether a screen exists; reasons read
 // from the page's comments, and the tests the run did not reach.
 TEST_F(SimulatedUserTest, TheScoreTableNamesEachOutcomeAndItsReason) {
@@ -376,6 +410,8 @@ TEST_F(SimulatedUserTest, SingleTestsAreFoundByNameAndAPartTheModelLacksIsNotAva
     EXPECT_EQ(ScoreTable::nearestTestName("Speakr"), "Speaker");
     EXPECT_EQ(ScoreTable::nearestTestName("VIBRATON"), "Vibration");
     EXPECT_EQ(ScoreTable::nearestTestName("no such test"), std::nullopt);
+    // The model quiz is on the list like the rest, so it is offered too.
+    EXPECT_EQ(ScoreTable::nearestTestName("Specificatons"), "Specifications");
     // The model quiz opens like any other test on the list.
     const auto quiz = ScoreTable::catalogueTest(std::to_string(CheckTypeSpec));
     ASSERT_TRUE(quiz);

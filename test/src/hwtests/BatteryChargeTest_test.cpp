@@ -364,6 +364,18 @@ TEST_F(BatteryChargeTest, APersonTestsAgainFromAnEarlierReport) {
 
     auto screen = open();
     simuser::SimulatedUser person(*tester, *simuser::Vocabulary::forLanguage("en"));
+    // What each step's picture shows: the whole report the person read before tapping (its title
+    // and rows fade in after its date line), not the screen on its way out after the tap.
+    person.onGlance([&] {
+        const bool whole =
+            tester->isShowing(CustomUtil::langStr("LOCALIZE_TEST_BATTERY_CHARGE_REPORT_TITLE")) &&
+            tester->isShowing(CustomUtil::langStr("LOCALIZE_TEST_BATTERY_CHARGE_REPORT_RECORD"));
+        return whole ? "report" : "no report";
+    });
+    std::vector<std::string> pictured;
+    person.onNote([&](size_t, const std::string&) {
+        pictured.push_back(!person.seen().empty() ? person.seen() : person.glance());
+    });
     // Every skill looks, as in a run: none may take the old report's Complete.
     const auto skills = simuser::everySkill();
     for (int look = 0; look < 600 && !screen->hasEnded(); ++look) {
@@ -376,6 +388,7 @@ TEST_F(BatteryChargeTest, APersonTestsAgainFromAnEarlierReport) {
         "saw the report of an earlier test and tapped \"Test Again\"",
         "plugged in the charger, as asked", "read the report and tapped \"Complete\""};
     EXPECT_EQ(journal, expected);
+    EXPECT_EQ(pictured, (std::vector<std::string>{"report", "no report", "report"}));
     ASSERT_EQ(flow->reports.size(), 1u);
     EXPECT_EQ(flow->reports[0].kind, "single");
     EXPECT_EQ(flow->reports[0].score, CheckScorePassed);
