@@ -232,17 +232,21 @@ int64_t StatusViewController::getMemFree() {
     return reading ? (*reading)[4] : 0;
 }
 
+std::string StatusViewController::runningTimeText(int minutes) {
+    // 680 minutes while there is no estimate.
+    if (minutes < 1) minutes = 680;
+    return os::format("%02dh%02dm", minutes / 60, minutes % 60);
+}
+
 void StatusViewController::updateChart() {
     if (!tiles_[0]) return;
     const double R = tiles_[0]->radius();
 
-    // Battery: running time left, 680 minutes while there is no estimate.
-    int minutes = ChargeManager::getInstance()->getEstRunningTime();
-    if (minutes < 1) minutes = 680;
+    // Battery: running time left (the recorder, made first, holds the battery's monitoring on).
+    const int minutes = ChargeManager::getInstance()->getEstRunningTime();
     const float level = hw::Device::current().battery().level();
-    tiles_[0]->setProgressValue_customString(
-        level < 0 ? 100.0f : level * 100.0f,
-        styledFigure(os::format("%02dh%02dm", minutes / 60, minutes % 60), R, {"h", "m"}));
+    tiles_[0]->setProgressValue_customString(level < 0 ? 100.0f : level * 100.0f,
+                                             styledFigure(runningTimeText(minutes), R, {"h", "m"}));
 
     // Storage.
     const uint64_t total = CustomUtil::getSpaceRawSize();

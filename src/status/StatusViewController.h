@@ -39,6 +39,8 @@ class StatusViewController : public ui::ViewController {
     static std::string getFormattedSize(int64_t bytes) {
         return status::formattedCompactSize(bytes);
     }
+    // The battery tile's running time, "%02dh%02dm"; an estimate under a minute reads 680 minutes.
+    static std::string runningTimeText(int minutes);
 
     // The area the tiles share, taken when the view is about to appear.
     gfx::Size layoutSize() const { return {screenWidth_, screenHeight_}; }

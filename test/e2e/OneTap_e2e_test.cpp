@@ -82,13 +82,15 @@ const ProfileCase kProfiles[] = {
      {{CheckTypeGyroscope, "Time ran out before the gyroscope sensed 3 sharp twists: it sensed 0."},
       {CheckTypeVolumeButton, "Time ran out before volume down was pressed, after volume up."}}},
     // Dead earpiece, blocked rear microphone, dead barometer; a dead back wide camera fails its
-    // camera and face tests and the flashlight check, which films through it.
+    // camera and face tests and the flashlight check, which films through it and says so rather
+    // than blaming the healthy torch.
     {"iphone-15-pro-aged",
      {CheckTypeReceiver, CheckTypeMicBack, CheckTypeBarometer, CheckTypeCameraBack,
       CheckTypeBackFace, CheckTypeFlashlight},
      {},
      {{CheckTypeCameraBack, kStayedBlack},
-      {CheckTypeBackFace, "Time ran out before the rear camera saw a face."}}},
+      {CheckTypeBackFace, "Time ran out before the rear camera saw a face."},
+      {CheckTypeFlashlight, "The back camera could not watch the flashlight"}}},
     // A dead compass (no heading), a noisy accelerometer (its samples jump far beyond a hand's
     // tremor; the vibration check still sees the motor), a dead depth camera (no depth on the
     // face), a dead wireless charging coil, a dead front camera (its camera and face tests), a

@@ -216,14 +216,16 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
     // The dead earpiece fails its own test; the front microphone, which the basic test found
     // hearing only the speaker, is measured through the speaker and passes; the blocked rear
     // microphone hears nothing; the dead back wide camera is what the flashlight test films the
-    // torch with. The dead barometer has no professional test.
+    // torch with, and its row says the camera, not the torch, failed. The dead barometer has no
+    // professional test.
     {"iphone-15-pro-aged",
      13,
      {{CheckTypeReceiverPro,
        {"failed", "The Earpiece failed the basic sound check, so no volume was judged."}},
       {CheckTypeMicBackPro,
        {"failed", "The Rear Microphone failed the basic sound check, so no volume was judged."}},
-      {CheckTypeFlashlightPro, {"failed", "did not rise with the flashlight at these levels"}}}},
+      {CheckTypeFlashlightPro,
+       {"failed", "The back camera could not watch the flashlight: it showed no light at all."}}}},
     // The torch 30 dB weaker does not reach the flashlight test's levels; the Wi-Fi radio crawls
     // at 24 KB/s, below the maker's standard. The other faults (compass, accelerometer, cameras,
     // buttons, Face ID, coil, proximity) have no professional test.

@@ -1,13 +1,11 @@
 #include "flows/onetap/OneTapFlashlightCheck.h"
 
-#include "camera/CaptureDevice.h"
 #include "camera/PixelBuffer.h"
 #include "camera/PreviewLayer.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "framework/sampling/TorchCamera.h"
 #include "os/Format.h"
-#include "os/Queue.h"
 #include "ui/View.h"
 
 namespace {
@@ -74,69 +72,40 @@ std::shared_ptr<camera::CaptureDevice> OneTapFlashlightCheck::getCamera() {
 }
 
 bool OneTapFlashlightCheck::startVideoCapture() {
-    if (avCaptureDevice_ || avCaptureSession_) return false;
+    if (sampler_->isRunning()) return false;
     flashLog("Starting Video stream");
-    auto device = getCamera();
-    if (!device) return false;
-    if (device->lockForConfiguration()) {
-        using camera::FocusMode;
-        device->setWhiteBalanceMode(camera::WhiteBalanceMode::Locked);
-        device->setExposureMode(camera::ExposureMode::Locked);
-        if (device->isFocusModeSupported(FocusMode::ContinuousAutoFocus))
-            device->setFocusMode(FocusMode::ContinuousAutoFocus);
-        else if (device->isFocusModeSupported(FocusMode::AutoFocus))
-            device->setFocusMode(FocusMode::AutoFocus);
-        else
-            device->setFocusMode(FocusMode::Locked);
-        device->unlockForConfiguration();
-    }
-    auto input = camera::DeviceInput::deviceInputWithDevice(device);
-    if (!input) return false;
-    auto session = camera::CaptureSession::create();
-    session->setSessionPreset(camera::SessionPreset::Medium);
-    if (!session->canAddInput(input)) return false;
-    session->addInput(input);
-    auto output = camera::VideoDataOutput::create();
-    output->setVideoPixelFormat(camera::kPixelFormat32BGRA);
-    if (session->canAddOutput(output)) session->addOutput(output);
-    if (device->lockForConfiguration()) {
-        device->setActiveVideoMinFrameDuration(1.0 / 30);
-        device->setActiveVideoMaxFrameDuration(1.0 / 30);
-        device->unlockForConfiguration();
-    }
-    output->setSampleBufferDelegate_queue(
-        std::static_pointer_cast<camera::VideoDataOutputSampleBufferDelegate>(shared_from_this()),
-        os::Queue::serial("com.kestrelvale.camera"));
-    previewLayer_ = camera::VideoPreviewLayer::layerWithSession(session);
+    std::weak_ptr<OneTapFlashlightCheck> weak = weak_from_this();
+    const bool started =
+        sampler_->start({.lockFocus = false, .lockWhiteBalance = true}, [weak](int32_t bright) {
+            if (auto check = weak.lock()) check->brightnessMeasured(bright);
+        });
+    if (!started) return false;
+    previewLayer_ = camera::VideoPreviewLayer::layerWithSession(sampler_->session());
     previewLayer_->setVideoGravity(camera::VideoGravity::ResizeAspectFill);
     if (localView_) {
         previewLayer_->setFrame(localView_->bounds());
         localView_->layer().addSublayer(previewLayer_);
     }
-    avCaptureDevice_ = device;
-    avCaptureSession_ = session;
     brightValue_ = 0;
-    firstFrame_ = true;
-    session->startRunning();
     return true;
 }
 
 void OneTapFlashlightCheck::setTorchOnOff() {
     const int32_t n = flashOnCnt_++;
     if (flashPassCnt_ >= kNeededPasses || n >= kTicks) {
+        const bool blind = sampler_->cameraBlind();
         flashTimer_.reset();
         setTorchOff();
         stopCapture();
         if (host_.stage() != CheckTypeFlashlight) return;
-        if (flashPassCnt_ >= kNeededPasses)
-            host_.completeStage(CheckScorePassed, std::nullopt);
-        else
-            host_.completeStage(CheckScoreFailed,
-                                CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_FLASH_NO_CHANGE"));
+        const Verdict verdict = judge(flashPassCnt_, blind);
+        host_.completeStage(verdict.score, verdict.reason ? std::optional<std::string>(
+                                                                CustomUtil::langStr(verdict.reason))
+                                                          : std::nullopt);
         return;
     }
     if (n % 2 == 1) {
-        isNeedCapture_ = true;
+        sampler_->measureNextFrame();
         return;
     }
     const bool on = !isFlashOn_;
@@ -156,9 +125,7 @@ void OneTapFlashlightCheck::setTorchOff() {
 }
 
 void OneTapFlashlightCheck::stopCapture() {
-    if (avCaptureSession_) avCaptureSession_->stopRunning();
-    avCaptureSession_.reset();
-    avCaptureDevice_.reset();
+    sampler_->stop();
     if (previewLayer_) previewLayer_->removeFromSuperlayer();
     previewLayer_.reset();
     if (localView_) localView_->removeFromSuperview();
@@ -167,7 +134,7 @@ void OneTapFlashlightCheck::stopCapture() {
 
 void OneTapFlashlightCheck::stop() {
     flashTimer_.reset();
-    if (avCaptureSession_) setTorchOff();
+    if (sampler_->isRunning()) setTorchOff();
     stopCapture();
 }
 
@@ -175,25 +142,16 @@ int32_t OneTapFlashlightCheck::calculateBrightness(const camera::PixelBuffer& bu
     return torchcamera::frameBrightness(buffer);
 }
 
-void OneTapFlashlightCheck::captureOutput_didOutputSampleBuffer_fromConnection(
-    camera::VideoDataOutput&, const camera::SampleBuffer& sampleBuffer,
-    const camera::CaptureConnection&) {
-    if (!isNeedCapture_.exchange(false)) return;
-    const auto& pixels = sampleBuffer.imageBuffer();
-    if (!pixels || pixels->lockBaseAddress() != 0) return;
-    const int32_t bright = calculateBrightness(*pixels);
-    const int32_t old = brightValue_.load();
-    const bool on = isFlashOn_.load();
+void OneTapFlashlightCheck::brightnessMeasured(int32_t bright) {
+    const int32_t old = brightValue_;
     flashLog(os::format("Flash:%@\tOld Bright:%d\tNew Bright:%d\tPass:%d",
-                        std::string(on ? "ON" : "OFF"), old, bright, flashPassCnt_.load()));
-    if (torchcamera::brightnessFollowsTorch(on, old, bright)) ++flashPassCnt_;
+                        std::string(isFlashOn_ ? "ON" : "OFF"), old, bright, flashPassCnt_));
+    if (torchcamera::brightnessFollowsTorch(isFlashOn_, old, bright)) ++flashPassCnt_;
     brightValue_ = bright;
-    if (firstFrame_.exchange(false)) {
-        const uint32_t format = pixels->pixelFormatType();
-        flashLog(format == camera::kPixelFormat420YpCbCr8BiPlanarVideoRange
-                     ? "Capture pixel format=NV12"
-                 : format == camera::kPixelFormat422YpCbCr8 ? "Capture pixel format=UYUY422"
-                                                            : "Capture pixel format=RGB32");
-    }
-    pixels->unlockBaseAddress();
+}
+
+OneTapFlashlightCheck::Verdict OneTapFlashlightCheck::judge(int32_t passes, bool cameraBlind) {
+    if (passes >= kNeededPasses) return {CheckScorePassed, nullptr};
+    if (cameraBlind) return {CheckScoreFailed, "LOCALIZE_FLASH_CAMERA_BLIND"};
+    return {CheckScoreFailed, "LOCALIZE_ONETAP_FAIL_FLASH_NO_CHANGE"};
 }

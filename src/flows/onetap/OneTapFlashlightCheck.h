@@ -1,14 +1,14 @@
 #pragma once
 // The one-tap flashlight check (18): the back camera films while the torch is switched on and off
 // every half second; each of the four frames measured after a switch must be brighter (torch on)
-// or darker (torch off) than the one before. The frames are measured on the capture queue.
-#include <atomic>
+// or darker (torch off) than the one before. A camera that showed no light at all could not watch
+// the torch, and the failure says so.
 #include <cstdint>
 #include <memory>
 
-#include "camera/CaptureSession.h"
 #include "flows/onetap/OneTapCheckHost.h"
 #include "flows/onetap/OneTapInlineCheck.h"
+#include "framework/sampling/TorchSampler.h"
 #include "os/Timer.h"
 
 namespace camera {
@@ -21,7 +21,6 @@ class View;
 }
 
 class OneTapFlashlightCheck : public OneTapInlineCheck,
-                              public camera::VideoDataOutputSampleBufferDelegate,
                               public std::enable_shared_from_this<OneTapFlashlightCheck> {
   public:
     static constexpr double kTorchTick = 0.25;
@@ -52,26 +51,28 @@ class OneTapFlashlightCheck : public OneTapInlineCheck,
 
     // Mean luma of every 5th pixel of every 5th row of a BGRA buffer, in whole numbers.
     static int32_t calculateBrightness(const camera::PixelBuffer& buffer);
+    // One measured frame: it counts when its brightness followed the torch.
+    void brightnessMeasured(int32_t bright);
 
-    void captureOutput_didOutputSampleBuffer_fromConnection(
-        camera::VideoDataOutput& output, const camera::SampleBuffer& sampleBuffer,
-        const camera::CaptureConnection& connection) override;
+    // The score and the reason's text key (none for a pass).
+    struct Verdict {
+        int32_t score;
+        const char* reason;
+    };
+    // Enough frames followed the torch; else a camera that saw no light could not watch it.
+    static Verdict judge(int32_t passes, bool cameraBlind);
 
-    int32_t flashPassCnt() const { return flashPassCnt_.load(); }
-    bool isCapturing() const { return avCaptureSession_ != nullptr; }
+    int32_t flashPassCnt() const { return flashPassCnt_; }
+    bool isCapturing() const { return sampler_->isRunning(); }
 
   private:
     OneTapCheckHost& host_;
     std::shared_ptr<ui::View> localView_;
     std::shared_ptr<camera::VideoPreviewLayer> previewLayer_;
-    std::shared_ptr<camera::CaptureSession> avCaptureSession_;
-    std::shared_ptr<camera::CaptureDevice> avCaptureDevice_;
+    std::shared_ptr<TorchSampler> sampler_ = std::make_shared<TorchSampler>();
     os::TimerSlot flashTimer_;
     int32_t flashOnCnt_ = 0;
-    // Shared with the capture queue.
-    std::atomic<int32_t> flashPassCnt_{0};
-    std::atomic<bool> isFlashOn_{false};
-    std::atomic<bool> isNeedCapture_{false};
-    std::atomic<int32_t> brightValue_{0};
-    std::atomic<bool> firstFrame_{false};
+    int32_t flashPassCnt_ = 0;
+    bool isFlashOn_ = false;
+    int32_t brightValue_ = 0;
 };

@@ -63,8 +63,16 @@ void VibrationSampler::getVibData() {
         const auto data = cmManager_->accelerometerData();
         // No reading yet: nothing to compare.
         if (!data) return;
-        m = std::abs(data->value.x) + std::abs(data->value.y) + std::abs(data->value.z);
+        m = magnitude(data->value.x, data->value.y, data->value.z);
     }
+    takeMagnitude(m);
+}
+
+double VibrationSampler::magnitude(double x, double y, double z) {
+    return std::abs(x) + std::abs(y) + std::abs(z);
+}
+
+void VibrationSampler::takeMagnitude(double m) {
     if (vibInit_ || previousVibCnt_ > vibCnt_) {
         previousMagnitude_ = m;
         previousVibCnt_ = vibCnt_;

@@ -50,6 +50,11 @@ class VibrationSampler : public std::enable_shared_from_this<VibrationSampler> {
     // One tick of each timer (the timers call them; tests may too).
     void ToVibrate();
     void getVibData();
+    // One sample's magnitude, as getVibData takes it from the accelerometer: the first after a
+    // start only sets the base, every later one adds a record while there is room.
+    void takeMagnitude(double magnitude);
+    // |x| + |y| + |z| of a reading, in g.
+    static double magnitude(double x, double y, double z);
 
   private:
     int vibrations_;

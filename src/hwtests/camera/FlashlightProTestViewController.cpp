@@ -17,7 +17,7 @@
 
 FlashlightProTestViewController::~FlashlightProTestViewController() {
     flashTimer_.reset();
-    if (avCaptureSession_) avCaptureSession_->stopRunning();
+    sampler_->stop();
 }
 
 void FlashlightProTestViewController::viewWillAppear(bool animated) {
@@ -134,37 +134,25 @@ std::shared_ptr<camera::CaptureDevice> FlashlightProTestViewController::getCamer
 }
 
 bool FlashlightProTestViewController::startVideoCapture() {
-    if (avCaptureDevice_ || avCaptureSession_ || stopped_) return false;
-    auto device = getCamera();
-    if (!device) return false;
-    if (device->lockForConfiguration()) {
-        if (device->isExposureModeSupported(camera::ExposureMode::Locked))
-            device->setExposureMode(camera::ExposureMode::Locked);
-        if (device->isFocusModeSupported(camera::FocusMode::Locked))
-            device->setFocusMode(camera::FocusMode::Locked);
-        if (device->isWhiteBalanceModeSupported(camera::WhiteBalanceMode::Locked))
-            device->setWhiteBalanceMode(camera::WhiteBalanceMode::Locked);
-        device->unlockForConfiguration();
-    }
-    auto session = camerascreens::makeVideoCapture(
-        device, camera::SessionPreset::Medium,
-        std::static_pointer_cast<FlashlightProTestViewController>(shared_from_this()));
-    if (!session) return false;
+    if (sampler_->isRunning() || stopped_) return false;
+    std::weak_ptr<FlashlightProTestViewController> weak =
+        std::static_pointer_cast<FlashlightProTestViewController>(shared_from_this());
+    if (!sampler_->start({.lockFocus = true, .lockWhiteBalance = true}, [weak](int32_t brightness) {
+            if (auto self = weak.lock()) self->brightValue_ = brightness;
+        }))
+        return false;
     if (CustomSetting::sharedInstance().isAdministrator()) {
         // Lower left, its longer side 100 pt, shaped as the camera's frames turned upright.
-        const camera::Format format = device->activeFormat();
+        const camera::Format format = sampler_->device()->activeFormat();
         const double longer = std::max(format.width, format.height);
         const double scale = longer > 0 ? 100 / longer : 0;
         const double w = format.height * scale, h = format.width * scale;
-        previewLayer_ = camera::VideoPreviewLayer::layerWithSession(session);
+        previewLayer_ = camera::VideoPreviewLayer::layerWithSession(sampler_->session());
         previewLayer_->setVideoGravity(camera::VideoGravity::ResizeAspectFill);
         previewLayer_->setFrame({20, viewHeight_ - 20 - h, w, h});
         previewLayer_->setHidden(!torchcamera::previewShown());
         view()->layer().addSublayer(previewLayer_);
     }
-    avCaptureDevice_ = device;
-    avCaptureSession_ = session;
-    session->startRunning();
     return true;
 }
 
@@ -178,7 +166,7 @@ void FlashlightProTestViewController::startCapture() {
     os::Queue::main().after(0.5, [weak] {
         auto self = weak.lock();
         if (!self || self->stopped_) return;
-        self->isNeedCapture_ = true;  // the torch-off baseline
+        self->sampler_->measureNextFrame();  // the torch-off baseline
         self->flashTimer_ = os::Timer::repeating(0.8, [weak](os::Timer&) {
             if (auto screen = weak.lock()) screen->checkTorch();
         });
@@ -204,8 +192,8 @@ FlashlightProTestViewController::Judgement FlashlightProTestViewController::judg
 }
 
 void FlashlightProTestViewController::checkTorch() {
-    if (stopped_ || isNeedCapture_) return;
-    auto device = avCaptureDevice_;
+    if (stopped_ || sampler_->isMeasuring()) return;
+    auto device = sampler_->device();
     if (!device || !device->isTorchModeSupported(camera::TorchMode::On)) {
         flashTimer_.reset();
         strDict_[kTestStringFailedMessage] =
@@ -215,7 +203,7 @@ void FlashlightProTestViewController::checkTorch() {
         return;
     }
     const int k = brightnessLevelIndex_;
-    const int32_t v = brightValue_.load();
+    const int32_t v = brightValue_;
     const Judgement judged = judgeLevel(k, v, highestBrightValue_, levelBrightnesses_[1]);
     levelResults_[k] = judged.passed;
     levelBrightnesses_[k] = v;
@@ -241,7 +229,8 @@ void FlashlightProTestViewController::checkTorch() {
             std::weak_ptr<FlashlightProTestViewController> weak =
                 std::static_pointer_cast<FlashlightProTestViewController>(shared_from_this());
             os::Queue::main().after(0.1, [weak] {
-                if (auto self = weak.lock(); self && !self->stopped_) self->isNeedCapture_ = true;
+                if (auto self = weak.lock(); self && !self->stopped_)
+                    self->sampler_->measureNextFrame();
             });
         } else {
             CustomSetting::showInfoOnMonitor(
@@ -255,29 +244,18 @@ void FlashlightProTestViewController::checkTorch() {
 }
 
 void FlashlightProTestViewController::setTorchOff() {
-    torchcamera::setTorchOff(avCaptureDevice_ ? avCaptureDevice_ : getCamera());
-}
-
-void FlashlightProTestViewController::captureOutput_didOutputSampleBuffer_fromConnection(
-    camera::VideoDataOutput&, const camera::SampleBuffer& sampleBuffer,
-    const camera::CaptureConnection&) {
-    if (!isNeedCapture_.load()) return;
-    const auto& pixels = sampleBuffer.imageBuffer();
-    if (!pixels || pixels->lockBaseAddress() != 0) return;
-    brightValue_ = torchcamera::frameBrightness(*pixels);
-    pixels->unlockBaseAddress();
-    // Cleared after the value is stored: the main thread reads a finished measurement.
-    isNeedCapture_ = false;
+    torchcamera::setTorchOff(sampler_->device() ? sampler_->device() : getCamera());
 }
 
 void FlashlightProTestViewController::showExamDetails() {
+    const bool blind = sampler_->cameraBlind();
     setTorchOff();
     stopCapture();
     stopCountdownTimer();
     auto rings = lightLayers_;
     auto pictogram = flashIV_;
     auto screen = view();
-    ui::View::animate(0.25, [rings, pictogram, screen] {
+    ui::View::animate(kResultsFade, [rings, pictogram, screen] {
         for (const auto& ring : rings) ring->layer().setBorderColor(gfx::Color::clear());
         if (pictogram) pictogram->setAlpha(0);
         screen->setBackgroundColor(gfx::Color::white());
@@ -294,7 +272,9 @@ void FlashlightProTestViewController::showExamDetails() {
     const auto passed = std::all_of(levelResults_.begin() + 1, levelResults_.end(),
                                     [](bool result) { return result; });
     if (!passed) {
-        strDict_[kTestStringFailedMessage] = failedLevelsReason(levelResults_);
+        strDict_[kTestStringFailedMessage] =
+            blind ? CustomUtil::langStr("LOCALIZE_FLASH_CAMERA_BLIND")
+                  : failedLevelsReason(levelResults_);
         setupString(strDict_);
     }
     showCompleteButtonWithCompletion([passed] { return passed; });
@@ -342,14 +322,12 @@ void FlashlightProTestViewController::initializationFailed() {
 void FlashlightProTestViewController::stopCapture() {
     if (previewLayer_) previewLayer_->removeFromSuperlayer();
     previewLayer_.reset();
-    if (avCaptureSession_) avCaptureSession_->stopRunning();
-    avCaptureSession_.reset();
-    avCaptureDevice_.reset();
+    sampler_->stop();
 }
 
 void FlashlightProTestViewController::stopTest() {
     TestProViewController::stopTest();
-    const bool filming = avCaptureSession_ != nullptr;
+    const bool filming = sampler_->isRunning();
     stopped_ = true;
     flashTimer_.reset();
     if (filming) setTorchOff();

@@ -2,16 +2,16 @@
 // The professional flashlight test: the back camera measures the scene with the torch off, then
 // at five rising torch levels; each level must be about as bright as the brighter of the two
 // before it, level 3 brighter than level 1 and level 5 clearly brighter than level 1. The levels
-// are shown as rings, the results as a list, and an exam log goes to the maker's server.
+// are shown as rings, the results as a list, and an exam log goes to the maker's server. A camera
+// that showed no light at all could not watch the torch, and the failure says so.
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "camera/CaptureSession.h"
 #include "framework/TestProViewController.h"
+#include "framework/sampling/TorchSampler.h"
 #include "gfx/Color.h"
 #include "os/Timer.h"
 #include "os/Value.h"
@@ -24,8 +24,7 @@ namespace ui {
 class ImageView;
 }
 
-class FlashlightProTestViewController : public TestProViewController,
-                                        public camera::VideoDataOutputSampleBufferDelegate {
+class FlashlightProTestViewController : public TestProViewController {
   public:
     static constexpr int kLevels = 6;  // 0 the torch-off baseline, 1 to 5 the torch levels
 
@@ -45,9 +44,6 @@ class FlashlightProTestViewController : public TestProViewController,
     void startCapture();
     void checkTorch();
     void setTorchOff();
-    void captureOutput_didOutputSampleBuffer_fromConnection(
-        camera::VideoDataOutput& output, const camera::SampleBuffer& sampleBuffer,
-        const camera::CaptureConnection& connection) override;
     void showExamDetails();
     // The exam log of the levels judged: EXAM "flashlight", DATA one entry per level.
     os::Value examLog() const;
@@ -67,7 +63,10 @@ class FlashlightProTestViewController : public TestProViewController,
         return toleranceBrightnesses_;
     }
     int32_t brightnessLevelIndex() const { return brightnessLevelIndex_; }
-    bool isCapturing() const { return avCaptureSession_ != nullptr; }
+    bool isCapturing() const { return sampler_->isRunning(); }
+    // The pictogram and rings the levels light, which the results take away.
+    const std::shared_ptr<ui::ImageView>& pictogram() const { return flashIV_; }
+    const std::vector<std::shared_ptr<ui::View>>& rings() const { return lightLayers_; }
     // Judges level k from its brightness v against the reference h and level 1's brightness.
     struct Judgement {
         bool passed;
@@ -77,14 +76,15 @@ class FlashlightProTestViewController : public TestProViewController,
     // The failure message naming the torch levels (20 % to 100 %) whose light the camera did not
     // measure rising as it should, in the run's language; empty when every level passed.
     static std::string failedLevelsReason(const std::array<bool, kLevels>& levelResults);
+    // How long the screen takes to turn from the levels to the results.
+    static constexpr double kResultsFade = 0.25;
 
   private:
     TestStrings strDict_;
     bool setUp_ = false;
     bool asked_ = false;
     bool stopped_ = false;
-    std::shared_ptr<camera::CaptureDevice> avCaptureDevice_;
-    std::shared_ptr<camera::CaptureSession> avCaptureSession_;
+    std::shared_ptr<TorchSampler> sampler_ = std::make_shared<TorchSampler>();
     std::shared_ptr<camera::VideoPreviewLayer> previewLayer_;
     std::array<bool, kLevels> levelResults_{};
     std::array<int32_t, kLevels> levelBrightnesses_{};
@@ -97,7 +97,5 @@ class FlashlightProTestViewController : public TestProViewController,
     std::shared_ptr<ui::ImageView> flashIV_;
     std::vector<std::shared_ptr<ui::View>> lightLayers_;
     gfx::Color lightColorOn_, lightColorOff_;
-    // Shared with the capture queue.
-    std::atomic<bool> isNeedCapture_{false};
-    std::atomic<int32_t> brightValue_{0};
+    int32_t brightValue_ = 0;
 };

@@ -12,7 +12,7 @@
 
 FlashlightTestViewController::~FlashlightTestViewController() {
     flashTimer_.reset();
-    if (avCaptureSession_) avCaptureSession_->stopRunning();
+    sampler_->stop();
 }
 
 void FlashlightTestViewController::viewDidLoad() {
@@ -22,7 +22,6 @@ void FlashlightTestViewController::viewDidLoad() {
     setupItemList();
     stage_ = -1;
     passCnt_ = 0;
-    isNeedCapture_ = false;
     isFlashOn_ = true;
     brightValue_ = -1;
     counter_ = 0;
@@ -110,7 +109,7 @@ void FlashlightTestViewController::nextStage() {
     setNextBtnProgress(static_cast<float>(stage_));
     if (stage_ == 0) {
         startCapture();
-        if (stopped_ || !avCaptureSession_) return;
+        if (stopped_ || !sampler_->isRunning()) return;
         std::weak_ptr<FlashlightTestViewController> weak =
             std::static_pointer_cast<FlashlightTestViewController>(shared_from_this());
         flashTimer_ = os::Timer::repeating(0.5, [weak](os::Timer&) {
@@ -129,10 +128,15 @@ void FlashlightTestViewController::nextStage() {
 
 void FlashlightTestViewController::endPressed() {
     if (stage_ != 1) return;
-    if (passes(passCnt_))
+    if (passes(passCnt_)) {
         testPassed();
-    else
-        testFailed();
+        return;
+    }
+    if (cameraBlind_) {
+        strDict_[kTestStringFailedMessage] = CustomUtil::langStr("LOCALIZE_FLASH_CAMERA_BLIND");
+        setupString(strDict_);
+    }
+    testFailed();
 }
 
 void FlashlightTestViewController::startCapture() {
@@ -149,29 +153,19 @@ std::shared_ptr<camera::CaptureDevice> FlashlightTestViewController::getFrontCam
 }
 
 bool FlashlightTestViewController::startVideoCapture() {
-    if (avCaptureDevice_ || avCaptureSession_ || stopped_) return false;
-    auto device = getFrontCamera();
-    if (!device) return false;
-    if (device->lockForConfiguration()) {
-        // Focus and white balance automatic, exposure locked: a brighter scene reads brighter.
-        camerascreens::setAutomaticModes(*device);
-        if (device->isExposureModeSupported(camera::ExposureMode::Locked))
-            device->setExposureMode(camera::ExposureMode::Locked);
-        device->unlockForConfiguration();
-    }
-    auto session = camerascreens::makeVideoCapture(
-        device, camera::SessionPreset::Medium,
-        std::static_pointer_cast<FlashlightTestViewController>(shared_from_this()));
-    if (!session) return false;
-    previewLayer_ = camera::VideoPreviewLayer::layerWithSession(session);
+    if (sampler_->isRunning() || stopped_) return false;
+    std::weak_ptr<FlashlightTestViewController> weak =
+        std::static_pointer_cast<FlashlightTestViewController>(shared_from_this());
+    if (!sampler_->start({}, [weak](int32_t brightness) {
+            if (auto self = weak.lock()) self->brightnessMeasured(brightness);
+        }))
+        return false;
+    previewLayer_ = camera::VideoPreviewLayer::layerWithSession(sampler_->session());
     previewLayer_->setVideoGravity(camera::VideoGravity::ResizeAspectFill);
     if (localView_) {
         previewLayer_->setFrame(localView_->bounds());
         localView_->layer().addSublayer(previewLayer_);
     }
-    avCaptureDevice_ = device;
-    avCaptureSession_ = session;
-    session->startRunning();
     return true;
 }
 
@@ -180,16 +174,17 @@ void FlashlightTestViewController::setTorchOnOff() {
     const int32_t c = counter_++;
     if (passCnt_ > 3 || c >= 8) {
         stage_ += 1;
+        cameraBlind_ = sampler_->cameraBlind();
         setTorchOff();
         stopCapture();
         nextStage();
         return;
     }
     if (c % 2 == 1) {
-        isNeedCapture_ = true;
+        sampler_->measureNextFrame();
         return;
     }
-    isFlashOn_ = stage_ == 0 ? !isFlashOn_.load() : false;
+    isFlashOn_ = stage_ == 0 ? !isFlashOn_ : false;
     if (torchcamera::switchTorch(isFlashOn_)) return;
     flashTimer_.reset();
     stopCapture();
@@ -197,25 +192,16 @@ void FlashlightTestViewController::setTorchOnOff() {
 }
 
 void FlashlightTestViewController::setTorchOff() {
-    torchcamera::setTorchOff(avCaptureDevice_ ? avCaptureDevice_ : getFrontCamera());
+    torchcamera::setTorchOff(sampler_->device() ? sampler_->device() : getFrontCamera());
 }
 
-void FlashlightTestViewController::captureOutput_didOutputSampleBuffer_fromConnection(
-    camera::VideoDataOutput&, const camera::SampleBuffer& sampleBuffer,
-    const camera::CaptureConnection&) {
-    // The main thread asks for one frame at a time; the exchange takes it once.
-    if (!isNeedCapture_.exchange(false)) return;
-    const auto& pixels = sampleBuffer.imageBuffer();
-    if (!pixels || pixels->lockBaseAddress() != 0) return;
-    const int32_t v = torchcamera::frameBrightness(*pixels);
-    pixels->unlockBaseAddress();
-    const int32_t p = brightValue_.load();
-    const bool on = isFlashOn_.load();
-    if (torchcamera::brightnessFollowsTorch(on, p, v)) passCnt_.fetch_add(1);
+void FlashlightTestViewController::brightnessMeasured(int32_t v) {
+    const int32_t p = brightValue_;
+    if (torchcamera::brightnessFollowsTorch(isFlashOn_, p, v)) ++passCnt_;
     brightValue_ = v;
     CustomSetting::showInfoOnMonitor(os::format("Flash:%@\tOld Bright:%d\tNew Bright:%d\tPass:%d",
-                                                std::string(on ? "ON" : "OFF"), p, v,
-                                                passCnt_.load()));
+                                                std::string(isFlashOn_ ? "ON" : "OFF"), p, v,
+                                                passCnt_));
 }
 
 void FlashlightTestViewController::initializationFailed() {
@@ -227,9 +213,7 @@ void FlashlightTestViewController::initializationFailed() {
 }
 
 void FlashlightTestViewController::stopCapture() {
-    if (avCaptureSession_) avCaptureSession_->stopRunning();
-    avCaptureSession_.reset();
-    avCaptureDevice_.reset();
+    sampler_->stop();
     if (previewLayer_) previewLayer_->removeFromSuperlayer();
     previewLayer_.reset();
     if (localView_) localView_->removeFromSuperview();
@@ -238,7 +222,7 @@ void FlashlightTestViewController::stopCapture() {
 
 void FlashlightTestViewController::stopTest() {
     TestViewController::stopTest();
-    const bool filming = avCaptureSession_ != nullptr;
+    const bool filming = sampler_->isRunning();
     stopped_ = true;
     flashTimer_.reset();
     // Only a test that switched the torch switches it back.

@@ -2,13 +2,13 @@
 // The flashlight test of the check list: the back camera films while the torch is switched off,
 // on, off and on every other half second; each frame measured half a second after a switch must
 // be darker or brighter than the one before, and two such changes pass. A device without a torch
-// has nothing to test.
-#include <atomic>
+// has nothing to test; a camera that showed no light at all could not watch the torch, and the
+// failure says so.
 #include <cstdint>
 #include <memory>
 
-#include "camera/CaptureSession.h"
 #include "framework/TestViewController.h"
+#include "framework/sampling/TorchSampler.h"
 #include "os/Timer.h"
 
 namespace camera {
@@ -19,8 +19,7 @@ namespace ui {
 class View;
 }
 
-class FlashlightTestViewController : public TestViewController,
-                                     public camera::VideoDataOutputSampleBufferDelegate {
+class FlashlightTestViewController : public TestViewController {
   public:
     // Brightness changes that followed the torch needed to pass: two of the three comparisons.
     static constexpr int32_t kNeededPasses = 2;
@@ -42,9 +41,8 @@ class FlashlightTestViewController : public TestViewController,
     bool startVideoCapture();
     void setTorchOnOff();
     void setTorchOff();
-    void captureOutput_didOutputSampleBuffer_fromConnection(
-        camera::VideoDataOutput& output, const camera::SampleBuffer& sampleBuffer,
-        const camera::CaptureConnection& connection) override;
+    // One measured frame: it counts when its brightness followed the torch.
+    void brightnessMeasured(int32_t brightness);
     void initializationFailed();
     void stopCapture();
     void stopTest() override;
@@ -52,9 +50,9 @@ class FlashlightTestViewController : public TestViewController,
 
     // ---- for tests ----
     int32_t stage() const { return stage_; }
-    int32_t passCnt() const { return passCnt_.load(); }
-    int32_t brightValue() const { return brightValue_.load(); }
-    bool isCapturing() const { return avCaptureSession_ != nullptr; }
+    int32_t passCnt() const { return passCnt_; }
+    int32_t brightValue() const { return brightValue_; }
+    bool isCapturing() const { return sampler_->isRunning(); }
 
   private:
     TestStrings strDict_;
@@ -64,14 +62,12 @@ class FlashlightTestViewController : public TestViewController,
     bool appeared_ = false;
     bool refusalPending_ = false;  // the camera was refused before the screen showed
     bool permissionAlertShown_ = false;
+    bool cameraBlind_ = false;  // what the camera saw, kept once it stopped
     std::shared_ptr<ui::View> localView_;
-    std::shared_ptr<camera::CaptureDevice> avCaptureDevice_;
-    std::shared_ptr<camera::CaptureSession> avCaptureSession_;
+    std::shared_ptr<TorchSampler> sampler_ = std::make_shared<TorchSampler>();
     std::shared_ptr<camera::VideoPreviewLayer> previewLayer_;
     os::TimerSlot flashTimer_;
-    // Shared with the capture queue.
-    std::atomic<bool> isFlashOn_{true};
-    std::atomic<bool> isNeedCapture_{false};
-    std::atomic<int32_t> brightValue_{-1};
-    std::atomic<int32_t> passCnt_{0};
+    bool isFlashOn_ = true;
+    int32_t brightValue_ = -1;
+    int32_t passCnt_ = 0;
 };

@@ -17,6 +17,8 @@
 #include "hwtests/camera/FaceDetectTestViewController.h"
 #include "hwtests/camera/FlashlightProTestViewController.h"
 #include "hwtests/camera/FlashlightTestViewController.h"
+#include "os/RunLoop.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 
 namespace {
@@ -378,6 +380,63 @@ TEST_P(FlashlightProTest, TheLevelsFollowTheTorch) {
                   std::string::npos)
             << message->second;
     }
+}
+
+// On the aged phone the torch is sound but the back camera films black frames: both flashlight
+// screens fail, saying the camera could not watch the torch rather than blaming it.
+TEST_F(HwCamerasTest, TheFlashlightScreensSayADeadCameraCouldNotWatchTheTorch) {
+    const std::string blind =
+        "The back camera could not watch the flashlight: it showed no light at all.";
+    {
+        SCOPED_TRACE("basic");
+        auto screen =
+            presentSingle("iphone-15-pro-aged", std::make_shared<FlashlightTestViewController>(),
+                          CheckTypeFlashlight);
+        ui::Tester tester(window);
+        auto user = person(tester);
+        follow(user, tester, 2);  // START
+        tester.wait(4.0);
+        follow(user, tester, 2);  // DONE
+        tester.wait(1.0);
+        EXPECT_TRUE(screen->isFailed());
+        const auto message = screen->stringDict().find(kTestStringFailedMessage);
+        ASSERT_NE(message, screen->stringDict().end());
+        EXPECT_EQ(message->second, blind);
+    }
+    {
+        SCOPED_TRACE("professional");
+        auto screen =
+            presentSingle("iphone-15-pro-aged", std::make_shared<FlashlightProTestViewController>(),
+                          CheckTypeFlashlightPro);
+        ui::Tester tester(window);
+        tester.tapAlertAction("Yes");
+        tester.wait(8.0);
+        EXPECT_EQ(screen->brightnessLevelIndex(), 5);
+        const auto message = screen->stringDict().find(kTestStringFailedMessage);
+        ASSERT_NE(message, screen->stringDict().end());
+        EXPECT_EQ(message->second, blind);
+    }
+}
+
+// When the last level is judged the screen turns to its results over a quarter of a second: the
+// pictogram fades out and the dark background turns white.
+TEST_F(HwCamerasTest, TheProfessionalFlashlightFadesIntoItsResults) {
+    auto screen =
+        presentSingle("iphone-15-pro", std::make_shared<FlashlightProTestViewController>(),
+                      CheckTypeFlashlightPro);
+    ui::Tester tester(window);
+    tester.tapAlertAction("Yes");
+    ASSERT_TRUE(os::RunLoop::main().runUntil(
+        [&] { return screen->brightnessLevelIndex() == 5 && !screen->isCapturing(); }, 15));
+    const auto& pictogram = *screen->pictogram();
+    EXPECT_EQ(pictogram.alpha(), 0) << "the model takes the end value at once";
+    EXPECT_EQ(screen->view()->backgroundColor(), gfx::Color::white());
+    os::RunLoop::main().runFor(0.125);
+    EXPECT_GT(pictogram.layer().presentationOpacity(), 0.2) << "halfway the pictogram still shows";
+    EXPECT_LT(pictogram.layer().presentationOpacity(), 0.8);
+    os::RunLoop::main().runFor(0.175);
+    EXPECT_EQ(pictogram.layer().presentationOpacity(), 0);
+    EXPECT_FALSE(tester.isVisible(pictogram));
 }
 
 // An administrator sees the camera's picture in a small preview at the lower left, hidden until a

@@ -184,6 +184,55 @@ TEST_F(NetworkMonitorTest, ACounterThatFallsIsAWrapOnlyWhenTheLinkCouldHaveCarri
     EXPECT_EQ(booked(todayBooked(), "CELLULAR", "upload"), before);
 }
 
+TEST_F(NetworkMonitorTest, ARestartBooksTheTrafficSinceIt) {
+    constexpr uint64_t kGiB = uint64_t{1} << 30;
+    setLocal(2026, 5, 1, 9);
+    auto monitor = NetworkMonitor::getInstance();
+    setInterfaces(0, 3 * kGiB);
+    monitor->updateNetworkUsage();
+    const int64_t start = booked(todayBooked(), "CELLULAR", "upload");
+    runFor(3600);
+    // The device restarted: its uptime and counters began again. Its packets alone would let the
+    // fall pass for a wrap of a gigabyte.
+    loadDevice("iphone-15-pro");
+    os::Clock::shared().setTimeZone(kZone);
+    setInterfaces(0, 10 * kMB, kUp, 4 * kGiB / 1500);
+    monitor->updateNetworkUsage();
+    EXPECT_EQ(booked(todayBooked(), "CELLULAR", "upload") - start, 10240);
+    EXPECT_EQ(NetworkMonitor::getCellularSummaryUsage()[0], uint64_t{10240});
+}
+
+TEST_F(NetworkMonitorTest, NoAlarmWhileTheAlarmSwitchIsOff) {
+    setLocal(2024, 6, 3, 9);
+    auto monitor = NetworkMonitor::getInstance();
+    monitor->setQuota(100);  // 102 400 KB
+    monitor->setAlarm(false);
+    EXPECT_FALSE(monitor->isUsageTimerRunning());
+    bookCellular("2024-06-03", 122880);  // 120 %
+    monitor->checkNetworkUsage();
+    runFor(3 * 3600);
+    EXPECT_TRUE(alarmRows().empty());
+    // Nor at the next launch, which checks a plan whose alarm is on.
+    monitor.reset();
+    env.relaunch();
+    monitor = NetworkMonitor::getInstance();
+    runFor(3600);
+    EXPECT_FALSE(monitor->isUsageTimerRunning());
+    EXPECT_TRUE(alarmRows().empty());
+    EXPECT_TRUE(deliveredTexts().empty());
+    // Switched on, the hourly check raises the first level.
+    monitor->setAlarm(true);
+    EXPECT_TRUE(monitor->isUsageTimerRunning());
+    runFor(3600);
+    ASSERT_EQ(alarmRows().size(), 1u);
+    EXPECT_NE(alarmRows()[0].find("NETUSAGE_MONTH_80 122880/102400"), std::string::npos);
+    // And off again, the timer stops.
+    monitor->setAlarm(false);
+    EXPECT_FALSE(monitor->isUsageTimerRunning());
+    monitor->checkNetworkUsage();
+    EXPECT_EQ(alarmRows().size(), 1u);
+}
+
 TEST_F(NetworkMonitorTest, ProfileBackgroundUseIsBookedAsTheDaysPass) {
     hw::InterfaceSpec cell;
     cell.name = "pdp_ip0";

@@ -2,9 +2,13 @@
 #include "status/StatusBatteryViewController.h"
 
 #include "StatusScreenTest.h"
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "hw/Battery.h"
+#include "os/Format.h"
+#include "radios/Bluetooth.h"
 #include "status/ChargeManager.h"
+#include "status/views/UsageCircleView.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 
@@ -52,6 +56,40 @@ TEST_F(BatteryScreenTest, ChargingCardFollowsTheChargeState) {
         const gfx::Color blue{0.12, 0.47, 0.71, 1};
         EXPECT_EQ(screen->line1Colour() == blue, c.line1Blue) << c.level;
         EXPECT_EQ(screen->line2Colour() == blue, c.line2Blue) << c.level;
+    }
+}
+
+// The gauge's running time and the charging card's time to full, in hours and minutes of the
+// recorder's estimates (this model's battery: 1 800 minutes at full use).
+TEST_F(BatteryScreenTest, RunningTimeAndTimeToFullInHoursAndMinutes) {
+    struct Case {
+        double level;
+        hw::BatteryState state;
+        const char* left;
+        const char* charge;  // null: not charging
+    };
+    const Case cases[] = {
+        {1.0, hw::BatteryState::Unplugged, "22 h 30 min left", nullptr},
+        {0.5, hw::BatteryState::Charging, "11 h 15 min left", "1 h 42 min to full charge"},
+        {0.9, hw::BatteryState::Charging, "20 h 15 min left", "0 h 29 min to full charge"},
+        {0.04, hw::BatteryState::Unplugged, "0 h 54 min left", nullptr},
+    };
+    CustomSetting::sharedInstance().setNetworkTypeProvider([] { return 0; });
+    radios::BluetoothRadio::current().setPoweredOn(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left);
+        device().battery().setLevel(c.level);
+        device().battery().setState(c.state);
+        // Every radio off, until the recorder's next sample a minute later.
+        auto manager = ChargeManager::getInstance();
+        manager->setWiFiEnabled(false);
+        manager->setWWANEnabled(false);
+        manager->setGPSEnabled(false);
+        manager->setBTEnabled(false);
+        auto screen = open();
+        EXPECT_EQ(screen->usageChart()->subValueLabel()->text(), c.left);
+        EXPECT_EQ(screen->usageChart()->valueLabel()->text(), os::format("%.0f%%", c.level * 100));
+        if (c.charge) EXPECT_EQ(screen->chargeMessage()->text(), c.charge);
     }
 }
 

@@ -1,6 +1,11 @@
 // The network screen and its plan panel: typed entries checked and saved, the period table, the
 // quota rows and a month of traffic in the history chart.
+#include <array>
+#include <optional>
+#include <vector>
+
 #include "StatusScreenTest.h"
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "hw/SystemInfo.h"
@@ -11,6 +16,7 @@
 #include "status/NetworkMonitor.h"
 #include "status/StatusNetworkManagementViewController.h"
 #include "status/StatusNetworkViewController.h"
+#include "status/views/UsageCircleView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/Switch.h"
@@ -21,6 +27,11 @@ namespace {
 
 class NetworkScreenTest : public StatusScreenTest {
   protected:
+    // The screen, without the first visit's reminder over it.
+    std::shared_ptr<StatusNetworkViewController> openReminded() {
+        CustomSetting::setCellularSetupReminderShown();
+        return open();
+    }
     std::shared_ptr<StatusNetworkViewController> open() {
         auto screen = std::make_shared<StatusNetworkViewController>();
         show(std::make_shared<ui::ViewController>());
@@ -179,6 +190,156 @@ TEST_F(NetworkScreenTest, DayAllowanceResetAndTheFirstVisitsReminder) {
     EXPECT_FALSE(tester().isAlertShowing());
 }
 
+// The table's twelve periods, newest first, each ending on a payday; a day's traffic lands in
+// the row of the period that holds it.
+TEST_F(NetworkScreenTest, PeriodRowsStepBackFromTheOneOfToday) {
+    struct Booking {
+        const char* day;
+        const char* type;
+        int64_t kb;
+        size_t row;
+    };
+    struct Case {
+        int payday, year, month, day;
+        std::array<const char*, 12> labels;
+        std::vector<Booking> bookings;
+    };
+    const Case cases[] = {
+        {15,
+         2024,
+         3,
+         14,
+         {"2024.02", "2024.01", "2023.12", "2023.11", "2023.10", "2023.09", "2023.08", "2023.07",
+          "2023.06", "2023.05", "2023.04", "2023.03"},
+         {{"2024-03-15", "CELLULAR", 1024, 0},
+          {"2024-02-16", "CELLULAR", 2048, 0},
+          {"2024-02-15", "CELLULAR", 4096, 1},
+          {"2023-12-20", "WIFI", 8192, 2},
+          {"2023-03-16", "WIFI", 3072, 11},
+          {"2023-03-15", "WIFI", 99 * 1024, 12}}},
+        // The payday is still the last day of its period.
+        {15,
+         2024,
+         3,
+         15,
+         {"2024.02", "2024.01", "2023.12", "2023.11", "2023.10", "2023.09", "2023.08", "2023.07",
+          "2023.06", "2023.05", "2023.04", "2023.03"},
+         {{"2024-03-15", "CELLULAR", 1024, 0}, {"2024-03-16", "CELLULAR", 2048, 12}}},
+        {15,
+         2025,
+         1,
+         10,
+         {"2024.12", "2024.11", "2024.10", "2024.09", "2024.08", "2024.07", "2024.06", "2024.05",
+          "2024.04", "2024.03", "2024.02", "2024.01"},
+         {{"2025-01-10", "CELLULAR", 5120, 0},
+          {"2024-12-15", "WIFI", 6144, 1},
+          {"2024-01-16", "CELLULAR", 7168, 11}}},
+        // A payday the month lacks ends its period with the month's last day.
+        {31,
+         2024,
+         3,
+         1,
+         {"2024.02", "2024.01", "2023.12", "2023.11", "2023.10", "2023.09", "2023.08", "2023.07",
+          "2023.06", "2023.05", "2023.04", "2023.03"},
+         {{"2024-03-01", "CELLULAR", 1024, 0},
+          {"2024-02-29", "CELLULAR", 2048, 1},
+          {"2023-10-01", "WIFI", 3072, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "payday " << c.payday << " on " << c.year << "-"
+                                          << c.month << "-" << c.day);
+        auto& db = DBHelper::getInstance();
+        db.exeSQL("DELETE FROM network_usage");
+        os::Clock::shared().setNow(os::Calendar::dateFromComponents(
+            {c.year, c.month, c.day, 12, 0, 0, 0}, os::Clock::shared().timeZone()));
+        monitor()->setPayday(c.payday);
+        std::array<int64_t, 12> wifi{}, cellular{};
+        for (const Booking& b : c.bookings) {
+            db.exeSQL("INSERT INTO network_usage VALUES (NULL, ?, ?, 0, ?)",
+                      {std::string(b.day), std::string(b.type), b.kb});
+            if (b.row < 12) (std::string(b.type) == "WIFI" ? wifi : cellular)[b.row] += b.kb;
+        }
+        auto screen = openReminded();
+        for (size_t row = 0; row < 12; ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(screen->monthString()[row], c.labels[row]);
+            EXPECT_EQ(screen->wifiUsage()[row], wifi[row]);
+            EXPECT_EQ(screen->cellularUsage()[row], cellular[row]);
+        }
+        // The newest row is on show, in MB.
+        EXPECT_TRUE(tester().isShowing(c.labels[0]));
+        EXPECT_TRUE(tester().isShowing(std::to_string(cellular[0] / 1024)));
+    }
+}
+
+// Figures arrive in KB and read in MB of 1024 KB, cut toward zero.
+TEST_F(NetworkScreenTest, TotalsAndQuotaRowsInMegabytesOf1024) {
+    struct Case {
+        int64_t uploadKB, downloadKB;
+        const char* upload;
+        const char* download;
+        int quotaMB;
+        int64_t usedKB;  // this period, all of it today
+        const char* monthRow;
+    };
+    const Case cases[] = {
+        {2'048'000, 1023, "2000 MB", "0 MB", 1000, 512 * 1024, "512 / 1000 MB"},
+        {1'024'000, 1'048'575, "1000 MB", "1023 MB", 2000, 1'024'000, "1000 / 2000 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.upload);
+        auto& db = DBHelper::getInstance();
+        db.exeSQL("DELETE FROM network_usage");
+        db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_UPLOAD_USAGE'",
+                  {c.uploadKB});
+        db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_DOWNLOAD_USAGE'",
+                  {c.downloadKB});
+        const os::DateComponents today = os::Calendar::components(os::Clock::shared().now());
+        db.exeSQL("INSERT INTO network_usage VALUES (NULL, ?, 'CELLULAR', 0, ?)",
+                  {os::format("%d-%02d-%02d", today.year, today.month, today.day), c.usedKB});
+        monitor()->setQuota(c.quotaMB);
+        auto screen = openReminded();
+        EXPECT_EQ(screen->uploadText(), c.upload);
+        EXPECT_EQ(screen->downloadText(), c.download);
+        EXPECT_EQ(screen->monthRowText(), c.monthRow);
+        EXPECT_TRUE(tester().isShowing(c.upload));
+        EXPECT_TRUE(tester().isShowing(c.monthRow));
+    }
+}
+
+// The gauge of the data left in the period: the number in MB up to 1024 MB, else in GB.
+TEST_F(NetworkScreenTest, GaugeOfTheDataLeft) {
+    struct Case {
+        int quotaMB;
+        int64_t usedKB;
+        const char* shown;
+        float percent;
+    };
+    const Case cases[] = {
+        {1000, 200 * 1024, "800MB", 80.0f},   {2000, 500 * 1024, "1.5GB", 75.0f},
+        {2048, 1024 * 1024, "1024MB", 50.0f}, {1000, 1500 * 1024, "0MB", 0.0f},
+        {1000, 1000 * 1024, "0MB", 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        auto& db = DBHelper::getInstance();
+        db.exeSQL("DELETE FROM network_usage");
+        const os::DateComponents today = os::Calendar::components(os::Clock::shared().now());
+        db.exeSQL("INSERT INTO network_usage VALUES (NULL, ?, 'CELLULAR', ?, 0)",
+                  {os::format("%d-%02d-%02d", today.year, today.month, today.day), c.usedKB});
+        monitor()->setQuota(c.quotaMB);
+        auto screen = openReminded();
+        EXPECT_EQ(screen->usageChart()->valueLabel()->text(), c.shown);
+        EXPECT_FLOAT_EQ(screen->usageChart()->toPercent(), c.percent);
+    }
+    // Without a plan: a full gauge that says so.
+    monitor()->setQuota(0);
+    auto screen = openReminded();
+    EXPECT_EQ(screen->usageChart()->valueLabel()->text(),
+              CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_QUOTA_UNSETTING"));
+    EXPECT_FLOAT_EQ(screen->usageChart()->toPercent(), 100.0f);
+}
+
 TEST_F(NetworkScreenTest, AMonthOfTrafficFillsTheHistoryAndTheTable) {
     monitor()->setPayday(1);
     const os::DateComponents start = os::Calendar::components(os::Clock::shared().now());
@@ -202,6 +363,57 @@ TEST_F(NetworkScreenTest, AMonthOfTrafficFillsTheHistoryAndTheTable) {
         if (!bar->isHidden() && !bar->text().empty()) ++labelled;
     EXPECT_GT(labelled, 0);
     EXPECT_EQ(histogram->heading(), os::format("%04d.%02d", start.year, start.month));
+}
+
+// Each day's bar is as long as its share of the scale's top (1.1 times the month's largest day)
+// and coloured by the quarter of the scale it reaches; the scale reads those quarters.
+TEST_F(NetworkScreenTest, HistogramBarsAndScaleFollowTheMonthsLargestDay) {
+    const gfx::Color blue{0.27, 0.65, 0.88, 1}, green{0.34, 0.76, 0.37, 1},
+        purple{0.82, 0.51, 0.88, 1}, red{0.99, 0.46, 0.47, 1};
+    struct Day {
+        int day;
+        int64_t kb;
+        std::optional<gfx::Color> colour;  // none: grey, without a text
+    };
+    // The largest day 4 000 KB: the top is 4 400, the quarters 1 100, 2 200 and 3 300.
+    const Day days[] = {
+        {1, 1099, blue},   {2, 1100, green},     {3, 2199, green},
+        {4, 2200, purple}, {5, 3299, purple},    {6, 3300, red},
+        {7, 4000, red},    {8, 0, std::nullopt}, {30, 2000, green},
+    };
+    auto& db = DBHelper::getInstance();
+    for (const Day& d : days)
+        db.exeSQL("INSERT INTO network_usage VALUES (NULL, ?, 'CELLULAR', 0, ?)",
+                  {os::format("2024-04-%02d", d.day), d.kb});
+    auto histogram = HistogramView::initWithFrame({0, 0, 320, 400});
+    histogram->createHistogramWithMonth_Year(4, 2024);
+    const std::array<const char*, 4> scale{"1 MB", "2 MB", "3 MB", "4 MB"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(histogram->scale()[i]->text(), scale[i]) << i;
+        EXPECT_FALSE(histogram->scale()[i]->isHidden()) << i;
+    }
+    const double full = histogram->bars()[0]->superview()->frame().width();
+    for (const Day& d : days) {
+        SCOPED_TRACE(d.day);
+        const auto& bar = *histogram->bars()[static_cast<size_t>(d.day - 1)];
+        if (!d.colour) {
+            EXPECT_EQ(bar.text(), "");
+            EXPECT_EQ(bar.frame().width(), 2);
+            continue;
+        }
+        EXPECT_EQ(bar.backgroundColor(), *d.colour);
+        EXPECT_EQ(bar.text(), HistogramView::getFormattedSize(d.kb) + "_");
+        EXPECT_NEAR(bar.frame().width(), double(d.kb) / 4400 * full, 1e-6);
+    }
+    // A day without traffic keeps a grey 2-point bar.
+    EXPECT_EQ(histogram->bars()[9]->text(), "");
+    EXPECT_EQ(histogram->bars()[9]->frame().width(), 2);
+    // A month without rows: only the top of the scale shows, 1 KB.
+    histogram->pressNextMonth();
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(histogram->scale()[i]->isHidden()) << i;
+    EXPECT_FALSE(histogram->scale()[3]->isHidden());
+    EXPECT_EQ(histogram->scale()[3]->text(), "1 KB");
+    for (const auto& bar : histogram->bars()) EXPECT_EQ(bar->text(), "");
 }
 
 TEST_F(NetworkScreenTest, HistogramMonthsAndSizes) {

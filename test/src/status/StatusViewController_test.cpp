@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "StatusScreenTest.h"
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "hw/Battery.h"
@@ -13,6 +14,8 @@
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Locale.h"
+#include "radios/Bluetooth.h"
+#include "status/ChargeManager.h"
 #include "status/NetworkMonitor.h"
 #include "status/StatusBatteryViewController.h"
 #include "status/StatusCPUViewController.h"
@@ -153,6 +156,78 @@ TEST_F(DashboardTest, TextsOfTheFigures) {
     EXPECT_EQ(StatusViewController::getFormattedSize(3'000'000'000), "2.8GB");
     EXPECT_EQ(StatusViewController::getFormattedSize(1'048'576), "1024KB");
     EXPECT_EQ(StatusViewController::getFormattedSize(1'048'577), "1MB");
+}
+
+TEST_F(DashboardTest, BatteryTileRunningTimes) {
+    struct Case {
+        int minutes;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{125, "02h05m"}, Case{9000, "150h00m"}, Case{59, "00h59m"}, Case{60, "01h00m"},
+          Case{1, "00h01m"}, Case{0, "11h20m"}, Case{-40, "11h20m"}}) {
+        SCOPED_TRACE(c.minutes);
+        EXPECT_EQ(StatusViewController::runningTimeText(c.minutes), c.text);
+    }
+    // The tile shows the recorder's estimate: half of this model's battery, every radio off, runs
+    // 675 minutes.
+    device().battery().setLevel(0.5);
+    CustomSetting::sharedInstance().setNetworkTypeProvider([] { return 0; });
+    radios::BluetoothRadio::current().setPoweredOn(false);
+    auto manager = ChargeManager::getInstance();
+    manager->setWiFiEnabled(false);
+    manager->setWWANEnabled(false);
+    manager->setGPSEnabled(false);
+    manager->setBTEnabled(false);
+    auto screen = openDashboard();
+    EXPECT_EQ(screen->tile(0)->valueText(),
+              CustomUtil::langStr("LOCALIZE_STATUS_BATTERY_PREFIX") + "\n11h15m");
+}
+
+// The cellular data left in the billing period that holds today: the payday is its last day.
+TEST_F(DashboardTest, NetworkTileCountsTheBillingPeriodOfToday) {
+    struct Case {
+        int payday, month, day;
+        const char* inside[2];   // days whose traffic counts
+        const char* outside[2];  // days whose traffic does not
+    };
+    const Case cases[] = {
+        {25, 3, 10, {"2026-02-26", "2026-03-10"}, {"2026-02-25", "2026-03-26"}},
+        {25, 12, 26, {"2026-12-26", "2027-01-25"}, {"2026-12-25", "2027-01-26"}},
+        {25, 12, 25, {"2026-11-26", "2026-12-25"}, {"2026-11-25", "2026-12-26"}},
+        {1, 1, 5, {"2026-01-02", "2026-02-01"}, {"2026-01-01", "2026-02-02"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "payday " << c.payday << " on " << c.month << "/" << c.day);
+        auto& db = DBHelper::getInstance();
+        db.exeSQL("DELETE FROM network_usage");
+        os::Clock::shared().setNow(os::Calendar::dateFromComponents(
+            {2026, c.month, c.day, 12, 0, 0, 0}, os::Clock::shared().timeZone()));
+        auto monitor = NetworkMonitor::getInstance();
+        monitor->setPayday(c.payday);
+        monitor->setQuota(1000);  // 1 024 000 KB
+        // 100 MB on each day inside, 300 MB on each outside.
+        for (const char* day : c.inside)
+            db.exeSQL("INSERT INTO network_usage VALUES (NULL, ?, 'CELLULAR', ?, 0)",
+                      {std::string(day), int64_t{100 * 1024}});
+        for (const char* day : c.outside)
+            db.exeSQL("INSERT INTO network_usage VALUES (NULL, ?, 'CELLULAR', 0, ?)",
+                      {std::string(day), int64_t{300 * 1024}});
+        auto screen = openDashboard();
+        EXPECT_FLOAT_EQ(screen->tile(5)->toPercent(), 80.0f);
+        EXPECT_EQ(screen->tile(5)->valueText(),
+                  CustomUtil::langStr("LOCALIZE_COMMON_REMAINING") + "\n800MB");
+    }
+    // No plan: nothing is left and the ring is empty; a plan used up shows 0 too.
+    NetworkMonitor::getInstance()->setQuota(0);
+    EXPECT_EQ(openDashboard()->tile(5)->valueText(),
+              CustomUtil::langStr("LOCALIZE_COMMON_REMAINING") + "\n0KB");
+    EXPECT_FLOAT_EQ(dashboard->tile(5)->toPercent(), 0.0f);
+    NetworkMonitor::getInstance()->setQuota(100);
+    EXPECT_EQ(openDashboard()->tile(5)->valueText(),
+              CustomUtil::langStr("LOCALIZE_COMMON_REMAINING") + "\n0KB");
+    EXPECT_FLOAT_EQ(dashboard->tile(5)->toPercent(), 0.0f);
 }
 
 TEST_F(DashboardTest, EachTileOpensItsScreen) {

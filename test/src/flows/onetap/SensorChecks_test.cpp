@@ -123,6 +123,42 @@ TEST_F(InlineCheckTest, BarometerFailsAReadingThatNeverChanges) {
     }
 }
 
+// The one-tap verdict on the samples it collected: at least five, each a pressure air on the
+// surface can have, not all the same, and spread by less than 0.2 kPa.
+TEST(BarometerVerdict, FiveSteadyPlausibleSamplesPass) {
+    // Around 100 kPa by ±a, the fifth at 100: a population deviation of a·√0.8.
+    const auto around = [](double a) {
+        return std::vector<double>{100 - a, 100 + a, 100 - a, 100 + a, 100};
+    };
+    struct Case {
+        const char* name;
+        std::vector<double> samples;
+        int32_t score;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"steady", {101.2, 101.201, 101.199, 101.2, 101.2005}, 100, nullptr},
+        {"spread 0.188 kPa", around(0.21), 100, nullptr},
+        {"spread 0.210 kPa", around(0.235), 0, "LOCALIZE_PRESSURETEST_FAILED_HIGH_VARIATION"},
+        {"far apart", {95, 100, 105, 100, 100}, 0, "LOCALIZE_PRESSURETEST_FAILED_HIGH_VARIATION"},
+        {"more than five", {101.2, 101.21, 101.2, 101.21, 101.2, 101.21}, 100, nullptr},
+        {"four", {101.2, 101.21, 101.2, 101.21}, 0, "LOCALIZE_ONETAP_FAIL_BAROMETER_READINGS"},
+        {"none", {}, 0, "LOCALIZE_ONETAP_FAIL_BAROMETER_READINGS"},
+        {"frozen", {101.2, 101.2, 101.2, 101.2, 101.2}, 0, "LOCALIZE_BAROMETER_FROZEN"},
+        {"at the lowest surface pressure", {30, 30.01, 30, 30.01, 30}, 100, nullptr},
+        {"at the highest", {110, 109.99, 110, 109.99, 110}, 100, nullptr},
+        {"below the surface range", {29.99, 29.98, 29.99, 29.98, 29.99}, 0, nullptr},
+        {"above it", {110.01, 110.02, 110.01, 110.02, 110.01}, 0, nullptr},
+        {"one impossible sample", {101.2, 101.21, 0, 101.21, 101.2}, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OneTapBarometerCheck::Verdict verdict = OneTapBarometerCheck::judge(c.samples);
+        EXPECT_EQ(verdict.score, c.score);
+        EXPECT_STREQ(verdict.reason, c.reason);
+    }
+}
+
 TEST(BarometerFrozen, OnlyIdenticalReadingsAreFrozen) {
     EXPECT_TRUE(OneTapBarometerCheck::frozen({101.2, 101.2, 101.2, 101.2, 101.2}));
     EXPECT_FALSE(OneTapBarometerCheck::frozen({101.2, 101.2, 101.2, 101.2, 101.2001}));
