@@ -41,6 +41,31 @@ void Locale::setPreferredLanguages(std::vector<std::string> languages) {
     languages_ = std::move(languages);
 }
 
+void Locale::chooseLanguage(const std::string& tag) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale chosen = icu::Locale::forLanguageTag(tag, status);
+    std::lock_guard lock(mutex_);
+    languages_ = {tag};
+    if (U_FAILURE(status) || chosen.isBogus() || std::string(chosen.getLanguage()).empty()) return;
+    const std::string region = icu::Locale(identifier_.c_str()).getCountry();
+    // The script the tag means ("zh-CN" writes Simplified), left out where the region writes it
+    // anyway.
+    icu::Locale full = chosen;
+    UErrorCode fullStatus = U_ZERO_ERROR;
+    full.addLikelySubtags(fullStatus);
+    std::string script = U_SUCCESS(fullStatus) ? full.getScript() : chosen.getScript();
+    if (!script.empty()) {
+        icu::Locale likely(chosen.getLanguage(), region.c_str());
+        UErrorCode likelyStatus = U_ZERO_ERROR;
+        likely.addLikelySubtags(likelyStatus);
+        if (U_SUCCESS(likelyStatus) && script == likely.getScript()) script.clear();
+    }
+    std::string identifier = chosen.getLanguage();
+    if (!script.empty()) identifier += "_" + script;
+    if (!region.empty()) identifier += "_" + region;
+    identifier_ = identifier;
+}
+
 std::string Locale::timeZone() const {
     return Clock::shared().timeZone();
 }

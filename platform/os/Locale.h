@@ -23,6 +23,12 @@ class Locale {
     std::vector<std::string> preferredLanguages() const;
     void setPreferredLanguages(std::vector<std::string> languages);
 
+    // The person picks the device's language (a tag such as "de" or "zh-Hant"): it becomes the
+    // preferred language, and the locale takes its language and script and keeps its region, as a
+    // phone's settings do ("zh_TW" with "de" gives "de_TW"). A script the region writes anyway is
+    // left out ("zh-Hant" in TW gives "zh_TW").
+    void chooseLanguage(const std::string& tag);
+
     // The device's time zone (the clock's).
     std::string timeZone() const;
     void setTimeZone(const std::string& zone);

@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return fail(ExitStatus::BadDevice, e.what());
     }
-    if (!options.lang.empty()) os::Locale::current().setPreferredLanguages({options.lang});
+    if (!options.lang.empty()) os::Locale::current().chooseLanguage(options.lang);
 
     auto transport = std::make_shared<net::RecordingTransport>(nullptr);
     net::Transport::setShared(transport);

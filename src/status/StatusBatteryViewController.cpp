@@ -65,6 +65,7 @@ void StatusBatteryViewController::viewDidLoad() {
     hw::Device::current().battery().setMonitoringEnabled(true, "StatusBatteryViewController");
     setChartView();
     setDetailBlock();
+    status::drawNavigationBarLine(*this);
     std::weak_ptr<StatusBatteryViewController> weak =
         std::static_pointer_cast<StatusBatteryViewController>(shared_from_this());
     auto& center = os::NotificationCenter::defaultCenter();
@@ -83,6 +84,7 @@ void StatusBatteryViewController::viewWillAppear(bool animated) {
     setTitle(CustomUtil::langStr("LOCALIZE_PAGETITLE_STATUS_BATTERY"));
     refreshChargingBlock();
     refreshSavingBlock();
+    status::drawNavigationBarLine(*this);
     status::setFloatingTabBarHidden(*this, true);
 }
 

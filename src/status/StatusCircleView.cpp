@@ -6,7 +6,6 @@
 #include "gfx/Context.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
-#include "gfx/Path.h"
 #include "os/Format.h"
 #include "status/StatusScreenSupport.h"
 #include "ui/ImageView.h"
@@ -19,33 +18,6 @@ gfx::Font namedFont(const std::string& name, double size) {
     const double points = std::max(size, 1.0);
     return gfx::Font::named(name, points).value_or(gfx::Font::systemFont(points));
 }
-
-// The ring over the card: a light track and the share in the tile's colour, clockwise from the
-// bottom.
-class StatusRingView : public ui::View {
-  public:
-    using ui::View::View;
-    double percent = 0;
-    double lineWidth = 5;
-    gfx::Color color = gfx::Color::black();
-
-    void draw(gfx::Context& context) override {
-        ui::View::draw(context);
-        const gfx::Rect b = bounds();
-        const double r = std::min(b.width(), b.height()) / 2 - lineWidth;
-        if (r <= 0) return;
-        const gfx::Point c{b.width() / 2, b.height() / 2};
-        context.setLineWidth(lineWidth);
-        context.setLineCap(gfx::LineCap::Round);
-        context.setStrokeColor(gfx::Color::white(0.88));
-        context.stroke(gfx::Path::circle(c, r));
-        const double share = std::clamp(percent, 0.0, 100.0) / 100.0;
-        if (share <= 0) return;
-        const double start = std::numbers::pi / 2;
-        context.setStrokeColor(color);
-        context.stroke(gfx::Path::arc(c, r, start, start + share * 2 * std::numbers::pi, true));
-    }
-};
 
 }  // namespace
 
@@ -99,25 +71,13 @@ void StatusCircleView::build() {
         stateIcon_->setImage(
             gfx::Image::named(iconName_).withRenderingMode(gfx::RenderingMode::AlwaysTemplate));
         stateIcon_->setContentMode(ui::ContentMode::ScaleAspectFit);
-        stateIcon_->setTintColor(spec ? status::kTitleBlue : gfx::Color::rgb255(232, 232, 232));
+        stateIcon_->setTintColor(spec ? status::kTitleBlue : status::kLineGrey);
         if (spec) {
-            // The pictogram stands above the tile's name, so that a name in any script reads
-            // on the plain card rather than over the blue drawing.
-            double s = 0.8 * card.width();
-            double y = (card.height() - s) / 2;
-            if (chartName_) {
-                const double nameTop = card.height() - 1.5 * (R / 2);
-                y = 0.1 * card.height();
-                s = std::clamp(nameTop - R / 10 - y, 0.0, s);
-            }
-            stateIcon_->setFrame({(card.width() - s) / 2, y, s, s});
+            // Its picture keeps its lower part free for the tile's name.
+            const double s = 0.8 * card.width();
+            stateIcon_->setFrame({(card.width() - s) / 2, (card.height() - s) / 2, s, s});
         }
         circleLayerView_->addSubview(stateIcon_);
-
-        auto ring = std::make_shared<StatusRingView>(gfx::Rect(0, 0, card.width(), card.height()));
-        ring->setBackgroundColor(gfx::Color::clear());
-        ring->setUserInteractionEnabled(false);
-        circleLayerView_->addSubview(ring);
 
         valueLabel_ = std::make_shared<ui::Label>(gfx::Rect(0, 0, 2 * R, 2 * R));
         valueLabel_->setTextAlignment(gfx::TextAlignment::Center);
@@ -137,7 +97,8 @@ void StatusCircleView::build() {
         valueLabel_->setAttributedText(text);
 
         if (chartName_) {
-            // On the card's lower part, inside the ring, also where the tile is taller than wide.
+            // Placed from the card's bottom edge rather than the tile's, so that it stays on the
+            // card where the tile is taller than wide.
             const double n = R / 2;
             nameLabel_ =
                 std::make_shared<ui::Label>(gfx::Rect(0, card.maxY() - 1.5 * n, b.width(), n));
@@ -150,13 +111,6 @@ void StatusCircleView::build() {
         }
     } else {
         circleLayerView_->setFrame(card);
-    }
-    for (const auto& sub : circleLayerView_->subviews()) {
-        if (auto* ring = dynamic_cast<StatusRingView*>(sub.get())) {
-            ring->percent = toPercent_;
-            ring->lineWidth = lineWidth_;
-            ring->color = lineColor_;
-        }
     }
     placeValueLabel();
 }

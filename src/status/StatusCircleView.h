@@ -1,8 +1,8 @@
 #pragma once
-// One tile of the status dashboard: a grey card with a large watermark icon, a ring showing the
-// tile's percentage in its line colour, the tile's name under the card and the live figure in it.
-// The card and its labels are made as soon as the tile has a size, so a figure set before the
-// first draw already has its font sizes.
+// One tile of the status dashboard: a grey card with a large watermark icon, the tile's name on
+// the card's lower part and the live figure in it. The percentage and the line colour are kept
+// but not drawn. The card and its labels are made as soon as the tile has a size, so a figure set
+// before the first draw already has its font sizes.
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,7 +46,7 @@ class StatusCircleView : public ui::View {
     const gfx::Color& lineColor() const { return lineColor_; }
     void setLineColor(const gfx::Color& color) { lineColor_ = color; }
 
-    // The percentage the ring shows, 0..100.
+    // The percentage passed with the last figure, 0..100.
     double toPercent() const { return toPercent_; }
     double fromPercent() const { return fromPercent_; }
     // The figure as the label shows it.

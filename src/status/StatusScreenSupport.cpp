@@ -1,5 +1,6 @@
 #include "status/StatusScreenSupport.h"
 
+#include "gfx/Image.h"
 #include "services/Analytics.h"
 #include "shell/TabShell.h"
 #include "ui/NavigationController.h"
@@ -22,6 +23,12 @@ void setFloatingTabBarHidden(const ui::ViewController& controller, bool hidden) 
     if (!navigation) return;
     if (auto* shell = dynamic_cast<TabShell*>(navigation->parentViewController()))
         shell->isHiddeCustomTabBar(hidden);
+}
+
+void drawNavigationBarLine(const ui::ViewController& controller) {
+    ui::NavigationController* navigation = controller.navigationController();
+    if (!navigation) return;
+    navigation->navigationBar()->setShadowImage(gfx::Image::withColor(kLineGrey, {1, 1}));
 }
 
 gfx::TextAttributes textAttributes(std::optional<gfx::Font> font,

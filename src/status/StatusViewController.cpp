@@ -95,6 +95,7 @@ void StatusViewController::viewDidLoad() {
     setTitle(CustomUtil::langStr("LOCALIZE_PAGETITLE_STATUS"));
     view()->setBackgroundColor(gfx::Color::white());
     navigationItem().setBackBarButtonItem(ui::BarButtonItem::withTitle(""));
+    status::drawNavigationBarLine(*this);
 }
 
 void StatusViewController::viewWillAppear(bool animated) {
@@ -110,6 +111,8 @@ void StatusViewController::viewWillAppear(bool animated) {
     }
     screenHeight_ = static_cast<float>(height);
     setTitleColour();
+    // The view may be loaded before it has a navigation controller.
+    status::drawNavigationBarLine(*this);
     setCircleView();
 }
 

@@ -50,6 +50,42 @@ TEST_F(DatesTest, LocaleSettingsComeFromTheDeviceNotTheHost) {
     EXPECT_EQ(os::Clock::shared().timeZone(), "Asia/Tokyo");
 }
 
+// Choosing a language keeps the region: the locale is the language with the device's region, so
+// dates follow the language.
+TEST_F(DatesTest, AChosenLanguageKeepsTheRegion) {
+    struct Case {
+        const char* identifier;
+        const char* tag;
+        const char* locale;
+    };
+    const Case cases[] = {
+        {"zh_TW", "de", "de_TW"},
+        {"en_US", "de", "de_US"},
+        {"zh_TW", "zh-Hant", "zh_TW"},
+        {"zh_TW", "zh-Hans", "zh_Hans_TW"},
+        {"en_US", "zh-Hans-CN", "zh_Hans_US"},
+        {"ja_JP", "en-GB", "en_JP"},
+        {"ja", "ko", "ko"},
+        {"de_DE", "pt-BR", "pt_DE"},
+        {"en_US", "zh-CN", "zh_Hans_US"},
+        {"zh_CN", "zh-TW", "zh_Hant_CN"},
+    };
+    auto& locale = os::Locale::current();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.identifier) + " " + c.tag);
+        locale.setIdentifier(c.identifier);
+        locale.chooseLanguage(c.tag);
+        EXPECT_EQ(locale.identifier(), c.locale);
+        EXPECT_EQ(locale.preferredLanguages(), std::vector<std::string>{c.tag});
+    }
+    locale.setIdentifier("zh_TW");
+    locale.chooseLanguage("de");
+    const os::DateFormatter formatter(os::DateFormatter::patternForStyles(
+        os::DateFormatter::Style::Medium, os::DateFormatter::Style::None));
+    os::Clock::shared().setTimeZone("UTC");
+    EXPECT_EQ(formatter.stringFromDate(kBeforeSpring), "08.03.2026");
+}
+
 TEST_F(DatesTest, FormatsInTwoZonesAcrossDaylightSaving) {
     struct Case {
         const char* zone;

@@ -177,30 +177,35 @@ TEST_F(CallAndSpecScreensTest, TheQuizPassesRightAnswersAndFailsAWrongOne) {
 }
 
 // The facts after the answers, in the person's language: the boot time in the locale's medium
-// date and time, the time since boot in its abbreviated units, and the system with its build.
+// date and time, the time since boot in its abbreviated units, and the system with its build. The
+// locale is the chosen language with the profile's region, as the command line's --lang sets it.
 TEST_F(CallAndSpecScreensTest, TheQuizShowsItsFactsInTheLocale) {
     struct Case {
-        const char* language;
-        const char* locale;
+        const char* profile;
+        const char* language;  // none: the profile's own
         const char* boot;
         const char* uptime;
     };
+    // A region's own hour cycle stays: Taiwan and the United States read 12 hours.
     const Case cases[] = {
-        {"en", "en_US", "Mar 2, 2026, 10:00:00\u202fPM", "2d 3h 0m 1s"},
-        {"de", "de_DE", "02.03.2026, 22:00:00", "2 T, 3 Std., 0 Min. und 1 Sek."},
+        {"iphone-15-pro", nullptr, "Mar 2, 2026, 10:00:00\u202fPM", "2d 3h 0m 1s"},
+        {"iphone-8", nullptr, "2026年3月2日 晚上10:00:00", "2 天3 小時0 分鐘1 秒"},
+        {"iphone-8", "de", "02.03.2026, 10:00:00\u202fPM", "2 T, 3 Std., 0 Min. und 1 Sek."},
+        {"iphone-15-pro", "de", "02.03.2026, 10:00:00\u202fPM", "2 T, 3 Std., 0 Min. und 1 Sek."},
+        {"ipod-touch-7", nullptr, "02.03.2026, 22:00:00", "2 T, 3 Std., 0 Min. und 1 Sek."},
+        {"ipod-touch-7", "en", "2 Mar 2026, 22:00:00", "2d 3h 0m 1s"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.language);
+        SCOPED_TRACE(std::string(c.profile) + " " + (c.language ? c.language : "-"));
         host->scores.clear();
         // Booted at 2026-03-02 22:00:00 UTC, 2 days, 3 hours and 1 second ago.
         os::Clock::shared().setNow(1772488800.0 + 183601);
-        os::Value json = os::parseJSON(
-            *os::file::read(*os::Sandbox::shared().resourcePath("devices/iphone-8.json")));
+        os::Value json = os::parseJSON(*os::file::read(
+            *os::Sandbox::shared().resourcePath(std::string("devices/") + c.profile + ".json")));
         json["uptime"] = 183601;
         json["timeZone"] = "UTC";
-        json["locale"] = c.locale;
-        device().loadProfile(json, "iphone-8");
-        os::Locale::current().setPreferredLanguages({c.language});
+        device().loadProfile(json, c.profile);
+        if (c.language) os::Locale::current().chooseLanguage(c.language);
         auto screen = open<SpecTestViewController>(CheckTypeSpec);
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->getWakeUpTime(), c.uptime);
@@ -217,10 +222,11 @@ TEST_F(CallAndSpecScreensTest, TheQuizShowsItsFactsInTheLocale) {
                               CustomUtil::langStr(os::format("LOCALIZE_SPECTEST_ITEM%02d", item)),
                               value);
         };
-        EXPECT_TRUE(tester.isShowing(line(3, "Version 16.7.8 (Build 20H343)")))
+        EXPECT_TRUE(tester.isShowing(line(3, hw::Device::current().operatingSystemVersionString())))
             << tester.screenText();
         EXPECT_TRUE(tester.isShowing(line(4, c.boot))) << tester.screenText();
-        if (std::string(c.language) == "de") shoot("hwtests_spec_facts_de.png");
+        if (c.language && std::string(c.language) == "de")
+            shoot(std::string("hwtests_spec_facts_de_") + c.profile + ".png");
         EXPECT_EQ(finish(*screen), CheckScorePassed);
     }
 }

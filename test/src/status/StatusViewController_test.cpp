@@ -2,7 +2,9 @@
 // timer that runs only while the tab is shown.
 #include "status/StatusViewController.h"
 
+#include <cmath>
 #include <typeinfo>
+#include <utility>
 
 #include "StatusScreenTest.h"
 #include "core/CustomSetting.h"
@@ -117,6 +119,36 @@ TEST_F(DashboardTest, AStoredQuotaBeyondThePanelsLimitCountsAsTheLimit) {
     EXPECT_NE(screen->tile(5)->valueText().find("976.6GB"), std::string::npos);
 }
 
+// The top and bottom edges of what `view` draws, in `in`'s coordinates.
+std::pair<double, double> drawnRows(ui::View& view, const ui::View& in) {
+    const gfx::Image picture = view.snapshot(1);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < picture.pixelHeight(); ++y)
+        for (int x = 0; x < picture.pixelWidth(); ++x)
+            if (picture.pixel(x, y).a > 0.05) {
+                if (top < 0) top = y;
+                bottom = y + 1;
+                break;
+            }
+    const gfx::Rect rows = view.convertRect({0, double(top), 1, double(bottom - top)}, &in);
+    return {rows.y(), rows.maxY()};
+}
+
+// Pixels of `picture` within 0.03 of `colour` in each channel.
+int pixelsOf(const gfx::Image& picture, const gfx::Color& colour) {
+    int count = 0;
+    for (int y = 0; y < picture.pixelHeight(); ++y)
+        for (int x = 0; x < picture.pixelWidth(); ++x) {
+            const gfx::Color p = picture.pixel(x, y);
+            if (std::abs(p.r - colour.r) < 0.03 && std::abs(p.g - colour.g) < 0.03 &&
+                std::abs(p.b - colour.b) < 0.03)
+                ++count;
+        }
+    return count;
+}
+
+// The specification tile's pictogram takes 0.8 of its card, centred, and what it draws stays above
+// the tile's name.
 TEST_F(DashboardTest, TheSpecificationsNameStandsClearOfItsPictogram) {
     struct Case {
         const char* profile;
@@ -130,26 +162,58 @@ TEST_F(DashboardTest, TheSpecificationsNameStandsClearOfItsPictogram) {
         useDevice(c.profile);
         os::Locale::current().setPreferredLanguages({c.language});
         auto screen = openDashboard();
-        const auto& tile = *screen->tile(4);
+        auto& tile = *screen->tile(4);
         const auto& name = *tile.nameLabel();
         ASSERT_EQ(name.text(), CustomUtil::langStr("LOCALIZE_STATUS_SPEC"));
         EXPECT_TRUE(tester().isShowing(name.text()));
-        const gfx::Rect icon = tile.iconView()->convertRect(tile.iconView()->bounds(), &tile);
+        const gfx::Rect card = tile.iconView()->superview()->bounds();
+        const gfx::Rect icon = tile.iconView()->frame();
+        EXPECT_NEAR(icon.width(), 0.8 * card.width(), 1e-6);
+        EXPECT_NEAR(icon.height(), 0.8 * card.height(), 1e-6);
+        EXPECT_NEAR(icon.midX(), card.midX(), 1e-6);
+        EXPECT_NEAR(icon.midY(), card.midY(), 1e-6);
         const gfx::Rect text = name.convertRect(name.textRectForBounds(name.bounds()), &tile);
-        EXPECT_GT(icon.height(), tile.bounds().height() / 3);  // still a pictogram, not a dot
-        EXPECT_LE(icon.maxY(), text.y()) << "the pictogram runs into the name";
-        // Every name stands inside its tile's ring.
+        const auto [drawnTop, drawnBottom] = drawnRows(*tile.iconView(), tile);
+        EXPECT_GT(drawnBottom - drawnTop, tile.bounds().height() / 3);  // a pictogram, not a dot
+        EXPECT_LE(drawnBottom, text.y()) << "the pictogram runs into the name";
         for (size_t i = 0; i < 6; ++i) {
             const auto& other = *screen->tile(i);
             const auto& label = *other.nameLabel();
-            const gfx::Rect card = other.iconView()->superview()->frame();
+            // Every name stands on its card, also where the tile is taller than wide.
             EXPECT_LE(label.convertRect(label.textRectForBounds(label.bounds()), &other).maxY(),
-                      card.maxY() - other.lineWidth())
+                      other.iconView()->superview()->frame().maxY() - other.lineWidth())
                 << i;
         }
         EXPECT_LE(text.width(), name.bounds().width());
         writeScreenshot(c.picture);
     }
+}
+
+// The tiles keep their percentage and line colour but draw no ring; a 1-point grey line runs
+// along the bottom edge of the navigation bar.
+TEST_F(DashboardTest, NoRingOnTheTilesAndALineUnderTheBar) {
+    device().battery().setLevel(0.5);
+    NetworkMonitor::getInstance()->setQuota(1000);
+    auto screen = openDashboard();
+    for (size_t i = 0; i < 6; ++i) {
+        auto& tile = *screen->tile(i);
+        EXPECT_GT(tile.toPercent(), 0.0f) << i;
+        EXPECT_EQ(pixelsOf(tile.snapshot(2), tile.lineColor()), 0) << i;
+    }
+    const gfx::Image picture = window->snapshot(1);
+    const gfx::Rect bar = navigation->navigationBar()->frame();
+    for (const double x : {1.0, bar.midX(), bar.maxX() - 2}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(picture.pixel(int(x), int(bar.maxY()) - 1), status::kLineGrey);
+        EXPECT_NE(picture.pixel(int(x), int(bar.maxY()) - 2), status::kLineGrey);
+        EXPECT_NE(picture.pixel(int(x), int(bar.maxY())), status::kLineGrey);
+    }
+    // The detail screens pushed on the same bar keep it.
+    tester().tap(*screen->tile(0));
+    runFor(1);
+    closeAlerts();
+    const gfx::Image pushed = window->snapshot(1);
+    EXPECT_EQ(pushed.pixel(int(bar.midX()), int(bar.maxY()) - 1), status::kLineGrey);
 }
 
 TEST_F(DashboardTest, TextsOfTheFigures) {
