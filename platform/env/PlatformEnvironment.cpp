@@ -6,6 +6,7 @@
 #include "net/CookieStore.h"
 #include "net/NetworkLinks.h"
 #include "net/Reachability.h"
+#include "net/Transfers.h"
 #include "net/Transport.h"
 #include "notifications/LocalNotifications.h"
 #include "radios/Peers.h"
@@ -34,6 +35,8 @@ struct Environment::Modules {
     os::EnvironmentSlot<net::CookieStore> cookies;
     os::EnvironmentSlot<net::Reachability> reachability;
     os::EnvironmentSlot<net::NetworkLinks> links;
+    // Ends before the network objects above: transfers still going are stopped and waited for.
+    os::EnvironmentSlot<net::Transfers> transfers;
     // The simulated device
     os::EnvironmentSlot<hw::Device> device;
     os::EnvironmentSlot<audio::SoundFiles> soundFiles;

@@ -5,15 +5,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "net/CookieStore.h"
 #include "net/NetworkLinks.h"
 #include "net/Reachability.h"
+#include "net/Transfers.h"
 #include "net/Url.h"
 #include "os/Clock.h"
 #include "os/EnvironmentSlot.h"
@@ -33,20 +40,37 @@ struct ListDeleter {
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
-class CurlTask : public Task {
+class CurlTask : public Task, public std::enable_shared_from_this<CurlTask> {
   public:
     void cancel() override { cancelled_ = true; }
     bool isCancelled() const override { return cancelled_; }
+    // Ends the transfer at once, also a wait of its on the clock: its environment is ending, and
+    // the clock may never move again.
+    void stop() {
+        cancelled_ = true;
+        if (!stopped_.exchange(true)) wake_.signal();
+    }
+    // Waits `seconds` of clock time on the transfer's thread, or until stopped.
+    void wait(double seconds) {
+        if (wake_.wait(seconds)) wake_.signal();  // stopped: every later wait ends at once too
+    }
+    // Counts the transfer in with its environment's transfers, so that their end stops it.
+    Transfers::Token track() {
+        return Transfers::track([weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->stop();
+        });
+    }
 
   private:
-    std::atomic<bool> cancelled_ = false;
+    std::atomic<bool> cancelled_ = false, stopped_ = false;
+    os::Semaphore wake_;
 };
 
 // Where the body of a transfer goes, and who hears of its progress.
 struct Sink {
     std::string* memory = nullptr;
     std::ofstream* file = nullptr;
-    const CurlTask* task = nullptr;
+    CurlTask* task = nullptr;
     std::function<void(int64_t, int64_t)> progress;  // called on the transfer's thread
     Headers* headers = nullptr;
     size_t limit = 0;  // of the body in memory; 0: none
@@ -56,6 +80,13 @@ struct Sink {
     int64_t fileExpected = 0, fileMax = 0, fileLimit = -1, fileWritten = 0;
     bool enough = false;
     NetworkStatus path = NetworkStatus::Unknown;  // the link the transfer goes over
+    // The transfer's handle, the status of its current answer, and for a request with a body the
+    // redirect refused because it pointed to another origin (where the body and headers would go).
+    bool hasBody = false;
+    CURL* easy = nullptr;
+    long status = 0;
+    std::string refusedRedirect;
+    std::string answeredBy;  // the address of the last answer
     // What the silence watch sees: the counts last heard, when anything last came or went (wall
     // clock), the wall time the server kept the transfer waiting before that, the clock time the
     // request's time-out falls due, and whether it fell due in silence.
@@ -76,10 +107,9 @@ constexpr double kSilentServerWallSeconds = 5;
 // Waits `seconds` of clock time on the transfer's thread: with a virtual clock the thread is parked
 // meanwhile, so the main loop moves the clock to the end of the wait. A transfer the main thread
 // makes itself (sendSync) is not paced: waiting there would run the loop inside curl's callback.
-void waitOnLink(double seconds) {
+void waitOnLink(CurlTask& task, double seconds) {
     if (seconds <= 0 || os::RunLoop::main().isCurrentThread()) return;
-    os::Semaphore never;
-    (void)never.wait(seconds);
+    task.wait(seconds);
 }
 
 // Something came from the server: the wait since the last thing it sent is its doing.
@@ -93,7 +123,7 @@ void heard(Sink& sink) {
 // link's, not the server's.
 void paceReceived(Sink& sink, size_t bytes) {
     if (auto* links = os::EnvironmentSlot<NetworkLinks>::madeIfAny()) {
-        waitOnLink(links->delayFor(sink.path, bytes));
+        waitOnLink(*sink.task, links->delayFor(sink.path, bytes));
         sink.lastHeard = std::chrono::steady_clock::now();
     }
 }
@@ -144,6 +174,49 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
+
+// "scheme://host:port" of a parsed address, the port filled in by its scheme.
+std::optional<std::string> originOf(CURLU* url) {
+    std::string origin;
+    for (auto [part, flags] : {std::pair{CURLUPART_SCHEME, 0u}, std::pair{CURLUPART_HOST, 0u},
+                               std::pair{CURLUPART_PORT, unsigned{CURLU_DEFAULT_PORT}}}) {
+        char* text = nullptr;
+        if (curl_url_get(url, part, &text, flags) != CURLUE_OK || !text) return std::nullopt;
+        std::string value(text);
+        curl_free(text);
+        std::transform(value.begin(), value.end(), value.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        origin += (origin.empty() ? "" : part == CURLUPART_HOST ? "://" : ":") + value;
+    }
+    return origin;
+}
+
+// Where a redirect of the transfer's current answer points, when that lies outside the current
+// address's origin (or cannot be read); nothing when it stays within.
+std::optional<std::string> crossOriginTarget(const Sink& sink, const std::string& location) {
+    char* current = nullptr;
+    curl_easy_getinfo(sink.easy, CURLINFO_EFFECTIVE_URL, &current);
+    UrlHandle from(curl_url()), to(curl_url());
+    if (!from || !to || !current) return location;
+    if (curl_url_set(from.get(), CURLUPART_URL, current, 0) != CURLUE_OK ||
+        curl_url_set(to.get(), CURLUPART_URL, current, 0) != CURLUE_OK ||
+        curl_url_set(to.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK)
+        return location;
+    char* resolved = nullptr;
+    std::string target = location;
+    if (curl_url_get(to.get(), CURLUPART_URL, &resolved, 0) == CURLUE_OK && resolved) {
+        target = resolved;
+        curl_free(resolved);
+    }
+    const auto a = originOf(from.get()), b = originOf(to.get());
+    if (a && b && *a == *b) return std::nullopt;
+    return target;
+}
+
 size_t writeHeader(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     size_t bytes = size * count;
@@ -152,11 +225,28 @@ size_t writeHeader(char* data, size_t size, size_t count, void* user) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (line.rfind("HTTP/", 0) == 0) {
         sink->headers->clear();  // a new response (after a redirect or 100 Continue)
+        char* address = nullptr;
+        curl_easy_getinfo(sink->easy, CURLINFO_EFFECTIVE_URL, &address);
+        if (address) sink->answeredBy = address;
+        const auto space = line.find(' ');
+        sink->status =
+            space == std::string_view::npos
+                ? 0
+                : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         std::string_view value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
             value.remove_prefix(1);
-        sink->headers->emplace_back(std::string(line.substr(0, colon)), std::string(value));
+        const std::string name(line.substr(0, colon));
+        if (sink->hasBody && sink->status >= 300 && sink->status <= 399 &&
+            strcasecmp(name.c_str(), "location") == 0) {
+            // Checked before curl follows it: nothing is sent to another origin.
+            if (auto target = crossOriginTarget(*sink, std::string(value))) {
+                sink->refusedRedirect = *target;
+                return 0;
+            }
+        }
+        sink->headers->emplace_back(name, std::string(value));
     }
     return bytes;
 }
@@ -171,17 +261,15 @@ bool waitedOutSilence(Sink& sink) {
     if (silent.count() < kSilentServerWallSeconds) return false;
     // Each step is parked and ends at a clock time of its own, so whatever the app does meanwhile
     // (a cut-off, a cancel) happens at the same clock time on every run.
-    while (!(sink.task && sink.task->isCancelled()) && clock.now() < sink.deadline) {
-        os::Semaphore never;
-        (void)never.wait(std::min(1.0, sink.deadline - clock.now()));
-    }
-    sink.timedOutInSilence = !(sink.task && sink.task->isCancelled());
+    while (!sink.task->isCancelled() && clock.now() < sink.deadline)
+        sink.task->wait(std::min(1.0, sink.deadline - clock.now()));
+    sink.timedOutInSilence = !sink.task->isCancelled();
     return true;
 }
 
 int transferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* sink = static_cast<Sink*>(user);
-    if (sink->task && sink->task->isCancelled()) return 1;  // aborts the transfer
+    if (sink->task->isCancelled()) return 1;  // aborts the transfer
     if (ulnow != sink->heardUp) {
         heard(*sink);  // the server took what was sent
     }
@@ -237,6 +325,9 @@ Response failure(TransportError error, std::string text, const std::string& url)
 // Runs one transfer on the calling thread.
 Response perform(const Request& request, Sink& sink, const std::string& trustedCertificatesPem) {
     globalInit();
+    // Stopped before it began: its environment is ending, and what it would reach may be gone.
+    if (sink.task->isCancelled())
+        return failure(TransportError::Cancelled, "cancelled", request.url);
     auto parsed = Url::parse(request.url);
     if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https") ||
         parsed->host.empty()) {
@@ -249,13 +340,15 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
     const bool secure = parsed->scheme == "https";
     sink.path = Reachability::shared().currentStatus();
     if (auto* links = os::EnvironmentSlot<NetworkLinks>::madeIfAny())
-        waitOnLink(links->link(sink.path).latency);
-    if (sink.task && sink.task->isCancelled()) {
+        waitOnLink(*sink.task, links->link(sink.path).latency);
+    if (sink.task->isCancelled()) {
         return failure(TransportError::Cancelled, "cancelled", request.url);
     }
     EasyHandle easy(curl_easy_init());
     if (!easy) return failure(TransportError::Failed, "cannot create a transfer", request.url);
     CURL* h = easy.get();
+    sink.easy = h;
+    sink.hasBody = request.method != "GET" && request.method != "HEAD";
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Response response;
     sink.headers = &response.headers;
@@ -321,7 +414,10 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
     CURLcode code = curl_easy_perform(h);
     char* effective = nullptr;
     curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
-    response.url = effective ? effective : request.url;
+    const std::string lastAddress = effective ? effective : request.url;
+    // Where it really went: the last address that answered (a redirect refused names one that
+    // was never asked).
+    response.url = sink.answeredBy.empty() ? lastAddress : sink.answeredBy;
     if (code == CURLE_WRITE_ERROR && sink.enough) {
         code = CURLE_OK;
         response.cutShort = true;
@@ -335,12 +431,18 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
             response.error = TransportError::TimedOut;
             response.errorText = "the server sent nothing before the time-out";
         }
+        if (!sink.refusedRedirect.empty()) {
+            response.error = TransportError::RedirectRefused;
+            response.errorText = "redirect from " + response.url + " to " + sink.refusedRedirect +
+                                 " refused: a request with a body follows no redirect to "
+                                 "another origin";
+        }
         long redirects = 0;
         curl_easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
         // The first address was checked above: a scheme refused now is one a redirect named.
         if (code == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0) {
             response.error = TransportError::RedirectRefused;
-            response.errorText = "redirect from " + request.url + " to " + response.url +
+            response.errorText = "redirect from " + response.url + " to " + lastAddress +
                                  " refused: " +
                                  (secure ? "an https request only follows https redirects"
                                          : "only http and https redirects are followed");
@@ -374,19 +476,23 @@ CurlTransport::CurlTransport(std::string trustedCertificatesPem)
 std::shared_ptr<Task> CurlTransport::send(Request request, Completion completion) {
     auto task = std::make_shared<CurlTask>();
     os::Queue::io().async([request = std::move(request), completion = std::move(completion), task,
-                           trusted = trustedCertificatesPem_] {
+                           tracked = task->track(), trusted = trustedCertificatesPem_]() mutable {
         Sink sink;
         sink.task = task.get();
         Response response = perform(request, sink, trusted);
         os::Queue::main().async([completion, response = std::move(response)] {
             if (completion) completion(response);
         });
+        tracked.reset();
     });
     return task;
 }
 
 Response CurlTransport::sendSync(const Request& request) {
+    auto task = std::make_shared<CurlTask>();
+    const auto tracked = task->track();
     Sink sink;
+    sink.task = task.get();
     return perform(request, sink, trustedCertificatesPem_);
 }
 
@@ -394,8 +500,8 @@ std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress 
                                               Completion completion) {
     auto task = std::make_shared<CurlTask>();
     os::Queue::io().async([request = std::move(request), progress = std::move(progress),
-                           completion = std::move(completion), task,
-                           trusted = trustedCertificatesPem_] {
+                           completion = std::move(completion), task, tracked = task->track(),
+                           trusted = trustedCertificatesPem_]() mutable {
         namespace fs = std::filesystem;
         auto finish = [&completion](Response response) {
             os::Queue::main().async([completion, response = std::move(response)] {
@@ -460,6 +566,7 @@ std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress 
         }
         if (!ok || ec) fs::remove(partial, ec);
         finish(std::move(response));
+        tracked.reset();
     });
     return task;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The real transport, on libcurl: http and https only, certificates and host names verified,
 // redirects followed (an https request only to https: its body and cookies never go out in clear
-// text), cookies from the shared CookieStore. Asynchronous work runs on the global
+// text; a request with a body only within its origin: its body and headers never go to another
+// server), cookies from the shared CookieStore. Asynchronous work runs on the global
 // queue (so a virtual clock waits for it) and completes on main. While the device has no network
 // (net::Reachability), every request fails with NotConnected and nothing is sent.
 #include <string>

@@ -26,6 +26,7 @@ void RecordingTransport::Log::finish(size_t index, const Response& response) {
     record.status = response.status;
     record.error = response.error;
     record.finished = true;
+    if (!response.url.empty() && response.url != record.url) record.redirectedTo = response.url;
 }
 
 std::shared_ptr<Task> RecordingTransport::send(Request request, Completion completion) {

@@ -18,6 +18,8 @@ class RecordingTransport : public Transport {
         TransportError error = TransportError::None;
         double time = 0;        // os::Clock seconds when it was sent
         bool finished = false;  // false until its reply (or failure) arrived
+        // Where it last went, when a redirect took it from `url` (empty: nowhere else).
+        std::string redirectedTo;
     };
 
     // Passes requests on to `inner`; a CurlTransport when null.

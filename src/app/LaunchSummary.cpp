@@ -319,8 +319,11 @@ std::string LaunchSummary::requestsText(
             outcome = os::format("HTTP %ld", static_cast<int64_t>(record.status));
         }
         // The report goes to the terminal like a log: a token in an address stays out of it.
-        list << os::format("  %-5@ %@  -> %@\n", record.method, os::redactSecrets(record.url),
-                           outcome);
+        std::string address = os::redactSecrets(record.url);
+        if (!record.redirectedTo.empty())
+            address += "  " + os::format(reportText("LOCALIZE_REPORT_REQUEST_REDIRECTED"),
+                                         os::redactSecrets(record.redirectedTo));
+        list << os::format("  %-5@ %@  -> %@\n", record.method, address, outcome);
     }
     std::ostringstream out;
     out << os::format(reportText("LOCALIZE_REPORT_REQUESTS_SUMMARY"),

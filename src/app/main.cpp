@@ -1,4 +1,5 @@
 // kestrelvale: launches the app on a simulated device, runs it for a while, and reports.
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <iostream>
@@ -23,6 +24,7 @@
 #include "env/PlatformEnvironment.h"
 #include "gfx/Image.h"
 #include "hw/Device.h"
+#include "hwtests/speed/SpeedTestEngine.h"
 #include "net/RecordingTransport.h"
 #include "net/Transport.h"
 #include "os/Bundle.h"
@@ -48,10 +50,18 @@ constexpr double kOneTapLimitSeconds = 600;
 // The charge-rate test waits up to 600 s for each of the two points it needs before it calls the
 // charging unable: a slow charger takes it far past a stage.
 constexpr double kChargePointLimitSeconds = 600;
-constexpr double kProfessionalLimitSeconds = kOneTapLimitSeconds + 2 * kChargePointLimitSeconds;
+// A speed test tries each of its sites for up to a minute, three times when an attempt fails: with
+// every site slow it takes an hour, and a minute to set up, and then fails on its own.
+constexpr double kSpeedTestLimitSeconds =
+    SpeedTestEngine::kMaxSites * (SpeedTestEngine::kMaxRetries + 1) * SpeedTestEngine::kTimeout +
+    60;
+// The professional run has both speed tests besides the charge-rate test.
+constexpr double kProfessionalLimitSeconds =
+    kOneTapLimitSeconds + 2 * kChargePointLimitSeconds + 2 * kSpeedTestLimitSeconds;
 // A single test ends within a few minutes; the charge-rate test, opened alone, may need both of its
-// waits and a minute to set up.
-constexpr double kSingleTestLimitSeconds = 2 * kChargePointLimitSeconds + 60;
+// waits and a minute to set up, and a speed test all of its sites.
+constexpr double kSingleTestLimitSeconds =
+    std::max(2 * kChargePointLimitSeconds + 60, kSpeedTestLimitSeconds);
 
 int fail(ExitStatus status, const std::string& message) {
     std::cerr << "kestrelvale: " << message << "\n";
@@ -356,6 +366,8 @@ int main(int argc, char** argv) {
     if (certificateWritten) files.certificate = certificate;
     if (session && !options.screenshots.empty()) files.screenshots = options.screenshots;
     std::cout << "\n" << LaunchSummary::filesText(files);
+    // The report is out before the app ends; what is still in flight is cancelled then.
+    std::cout.flush();
     application.terminate();
     delegate.reset();
     return status;

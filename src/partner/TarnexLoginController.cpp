@@ -1,6 +1,9 @@
 #include "partner/TarnexLoginController.h"
 
+#include <cstdint>
+#include <limits>
 #include <set>
+#include <string>
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
@@ -47,13 +50,18 @@ bool isText(const os::Value& value, size_t maxBytes) {
     return !text.empty() && text.size() <= maxBytes;
 }
 
-// A member the partner numbers from 1: a whole number, or its text, above 0; other text as it is.
+// A member the partner numbers from 1: a whole number a signed 64-bit integer holds, or its
+// decimal digits as text (no sign, no leading zero). Anything else names no member.
 bool isMemberID(const os::Value& value) {
-    if (value.is_number_unsigned()) return value.get<uint64_t>() > 0;
+    constexpr auto kLargest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    if (value.is_number_unsigned())
+        return value.get<uint64_t>() > 0 && value.get<uint64_t>() <= kLargest;
     if (value.is_number_integer()) return value.get<int64_t>() > 0;
     if (!isText(value, kMaxMemberIDBytes)) return false;
     const auto& text = value.get_ref<const std::string&>();
-    return text.front() != '-' && text.find_first_not_of('0') != std::string::npos;
+    const std::string largest = std::to_string(kLargest);
+    return text.front() != '0' && text.find_first_not_of("0123456789") == std::string::npos &&
+           (text.size() < largest.size() || (text.size() == largest.size() && text <= largest));
 }
 
 // A sign-in names its token and its member: a success without either signs no one in.
@@ -450,7 +458,10 @@ void TarnexLoginController::loginFinishOf(const Operation& operation, const os::
     } else if (numberEquals(reply, "result", 0)) {
         if (!isStorableRecord(reply)) {
             os::SystemLog::shared().write("Sign-in reply with an unusable record ignored.");
-            showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED", "");
+            // The person is told whose reply could not be used.
+            showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED",
+                      os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_NO_ANSWER"),
+                                 partnerServerName()));
             return;
         }
         storeSignInRecord(reply, true);

@@ -25,6 +25,13 @@ constexpr double kStartSeconds = 5;
 
 }  // namespace
 
+bool SimulatedUser::signInScreenThere() const {
+    // Also behind an alert, which dims the screen without hiding it.
+    for (const auto& view : tester_.allViews(false))
+        if (view->accessibilityIdentifier() == "login.submit") return true;
+    return false;
+}
+
 std::optional<bool> SimulatedUser::passMemberGate(const std::optional<Account>& account) {
     if (!showing("LOCALIZE_CHECKVIEW_ALERT_PROFESSIONAL_TITLE")) return std::nullopt;
     if (!account) {
@@ -48,25 +55,28 @@ std::optional<bool> SimulatedUser::passMemberGate(const std::optional<Account>& 
         return false;
     }
     press(*submit);
-    // The sign-in screen closes once the partner takes the account.
+    // The sign-in screen closes once the partner takes the account; an alert over it says why
+    // not. What is on its way is waited for: the button under an alert is no sign-in.
     for (const double until = clock.now() + kSignInSeconds; clock.now() < until;) {
         tester_.wait(kProLookInterval);
-        if (!tester_.findByIdentifier("login.submit")) {
+        if (tester_.isScreenChanging()) continue;
+        if (!signInScreenThere()) {
             note(say("LOCALIZE_REPORT_USER_SIGNED_IN", "signed in with their partner account"));
             tester_.settle(1);
             return true;
         }
-    }
-    // The app's alert says why; they read it, and close it.
-    if (tester_.isAlertShowing()) {
-        const std::string title = tester_.alertTitle(), message = tester_.alertMessage();
-        signInAlert_ = title.empty() || message.empty() ? title + message : title + ": " + message;
-        note(os::format(say("LOCALIZE_REPORT_USER_SIGN_IN_REFUSED_SAID",
-                            "tried to sign in, but it did not go through; the app said \"%@\""),
-                        signInAlert_));
-        const auto actions = tester_.alertActionTitles();
-        if (!actions.empty()) tester_.tapAlertAction(actions.front());
-        return false;
+        if (tester_.isAlertShowing()) {
+            // The app's answer; they read it, and close it.
+            const std::string title = tester_.alertTitle(), message = tester_.alertMessage();
+            signInAlert_ =
+                title.empty() || message.empty() ? title + message : title + ": " + message;
+            note(os::format(say("LOCALIZE_REPORT_USER_SIGN_IN_REFUSED_SAID",
+                                "tried to sign in, but it did not go through; the app said \"%@\""),
+                            signInAlert_));
+            const auto actions = tester_.alertActionTitles();
+            if (!actions.empty()) tester_.tapAlertAction(actions.front());
+            return false;
+        }
     }
     note(
         say("LOCALIZE_REPORT_USER_SIGN_IN_REFUSED", "tried to sign in, but it did not go through"));

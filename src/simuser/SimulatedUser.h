@@ -145,6 +145,8 @@ class SimulatedUser {
     // At the member gate: signs in with `account`. Nullopt when no gate shows, else whether the
     // sign-in went through.
     std::optional<bool> passMemberGate(const std::optional<Account>& account);
+    // Whether the partner's sign-in screen is still in the window.
+    bool signInScreenThere() const;
     // Taps the test's tile and does what its screen asks until it closes.
     SingleTest followSingleTest(const ui::View& tile, const std::string& name, double limitSeconds,
                                 std::string* failure);

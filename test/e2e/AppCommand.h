@@ -1,7 +1,10 @@
 #pragma once
 // Runs the real `kestrelvale` as a user would, against a loopback server that stands in for the
 // maker's and the partner's servers.
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -65,6 +68,34 @@ inline AppRun runWith(const std::string& arguments, const std::string& redirect)
     while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
         run.output.append(buffer.data(), n);
     run.status = pclose(pipe.release());
+    return run;
+}
+
+struct TimedRun {
+    AppRun app;
+    // Wall seconds from the last output to the end of the process.
+    double secondsAfterOutput = 0;
+};
+
+// Runs the app's command, its error stream added to the output, and times how long it lives on
+// after its last output; it is killed once it has run `limitSeconds` (wall).
+inline TimedRun runTimed(const std::string& arguments, int limitSeconds) {
+    const std::string command = "timeout -s KILL " + std::to_string(limitSeconds) + " '" +
+                                KV_APP_EXECUTABLE + "' " + arguments + " 2>&1";
+    TimedRun run;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+    if (!pipe) return run;
+    std::array<char, 4096> buffer{};
+    ssize_t n = 0;
+    auto last = std::chrono::steady_clock::now();
+    // Each piece as it comes, so that the time of the last one is known.
+    while ((n = ::read(fileno(pipe.get()), buffer.data(), buffer.size())) > 0) {
+        run.app.output.append(buffer.data(), static_cast<size_t>(n));
+        last = std::chrono::steady_clock::now();
+    }
+    run.app.status = pclose(pipe.release());
+    run.secondsAfterOutput =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - last).count();
     return run;
 }
 

@@ -139,6 +139,63 @@ TEST_F(ProfessionalCommandTest, SignsInAtTheGateAndPrintsTheProfessionalTable) {
     EXPECT_FALSE(contains(*log, kProPassword));
 }
 
+// Speed-test sites that all but die (a byte every 3 s) or send too slowly to end in their minute:
+// each speed test tries all 20 and fails with its reason, the rest of the run goes on to its end,
+// and the process exits soon after it prints its table: nothing still in flight keeps it.
+TEST_F(ProfessionalCommandTest, SpeedSitesThatNeverFinishFailTheirTestsAndTheRunEnds) {
+    constexpr size_t kSites = 20, kTrickling = 2;
+    constexpr size_t kLargeSite = 16 * 1024 * 1024;
+    os::Value sites = os::Value::array();
+    for (size_t i = 0; i < kSites; ++i) {
+        const bool trickles = i < kTrickling;
+        const std::string path = os::format("/site-%d.bin", static_cast<int64_t>(i));
+        server.route("GET", path,
+                     trickles ? LoopbackServer::Reply::trickle(1000, 3)
+                              : LoopbackServer::Reply::endlessBody(kLargeSite));
+        sites.push_back({{"NAME", os::format("Site %d", static_cast<int64_t>(i))},
+                         {"URL", server.url(path)},
+                         {"SIZE", trickles ? size_t{1000} : kLargeSite}});
+    }
+    server.route("GET", "/api/kvp_checkup/netspeed_cfg",
+                 LoopbackServer::Reply::with(200, os::Value({{"IP", "203.0.113.9"},
+                                                             {"NETWORK_NAME", "Loopback Net"},
+                                                             {"SPEED_CONFIG", sites}})
+                                                      .dump()));
+    // Radios of 64 KB/s: a large site takes far longer than its minute.
+    os::Value profile = os::parseJSON(*os::file::read(
+        *os::Sandbox::shared().resourcePath(std::string("devices/") + kHealthyProfile + ".json")));
+    profile["faults"]["wifi"] = {{"bandwidthKBps", 64}};
+    profile["faults"]["cellular"] = {{"bandwidthKBps", 64}};
+    const fs::path device = env.home() / "slow-radios.json";
+    os::file::writeAtomically(device, profile.dump());
+
+    const TimedRun run =
+        runTimed(arguments("data-slow-sites", withAccount(), "'" + device.string() + "'"), 840);
+    ASSERT_TRUE(WIFEXITED(run.app.status)) << run.app.output;
+    EXPECT_EQ(WEXITSTATUS(run.app.status), 0) << run.app.output;
+    EXPECT_LT(run.secondsAfterOutput, 30) << run.app.output;
+    const auto rows = tableRows(run.app.output, "Professional run:");
+    EXPECT_EQ(rows.size(), 13u) << run.app.output;
+    for (const auto& [id, row] : rows) {
+        SCOPED_TRACE(id);
+        if (id == CheckTypeWiFiPro || id == CheckTypeCellularPro) {
+            EXPECT_EQ(row.outcome, "failed") << run.app.output;
+            EXPECT_EQ(row.reason,
+                      "No download site delivered its file, so no speed could be measured.");
+        } else {
+            EXPECT_EQ(row.outcome, "passed") << run.app.output;
+        }
+    }
+    EXPECT_TRUE(contains(run.app.output, "saw the run end")) << run.app.output;
+    // Every site was tried, in both tests.
+    for (size_t i = 0; i < kSites; ++i) {
+        const std::string path = os::format("/site-%d.bin", static_cast<int64_t>(i));
+        size_t asked = 0;
+        for (const auto& request : server.requests()) asked += request.path == path;
+        EXPECT_GE(asked, 2u) << path;
+    }
+}
+
 // What a profile's professional run must show: each test that does not pass, with its outcome and
 // a part of its reason; every other test of the model's professional list passes. Each profile is
 // a test suite of its own (so ctest runs them side by side, each its own process), one run that

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -125,6 +126,14 @@ LoopbackServer::Reply LoopbackServer::Reply::endlessBody(size_t announcedLength)
     return reply;
 }
 
+LoopbackServer::Reply LoopbackServer::Reply::trickle(size_t announcedLength, double wallSeconds,
+                                                     std::string contentType) {
+    Reply reply = with(200, "", std::move(contentType));
+    reply.announcedLength = announcedLength;
+    reply.trickleSeconds = wallSeconds;
+    return reply;
+}
+
 namespace {
 
 // Moves a virtual clock on by `seconds` of wire time.
@@ -179,6 +188,19 @@ struct LoopbackServer::Impl {
         }
         out.status = reply.status;
         for (const auto& [key, value] : reply.headers) out.set_header(key, value);
+        if (reply.trickleSeconds > 0) {
+            const std::chrono::duration<double> pause(reply.trickleSeconds);
+            out.set_content_provider(reply.announcedLength, reply.contentType,
+                                     [this, pause](size_t, size_t, httplib::DataSink& sink) {
+                                         if (!sink.write("t", 1)) return false;
+                                         // The next byte after the pause, unless the server stops
+                                         // meanwhile.
+                                         std::unique_lock lock(mutex);
+                                         return !released.wait_for(lock, pause,
+                                                                   [this] { return stopping; });
+                                     });
+            return;
+        }
         if (reply.endless) {
             auto piece = std::make_shared<std::string>(std::move(reply.body));
             auto provide = [piece](size_t offset, httplib::DataSink& sink) {

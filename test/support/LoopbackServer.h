@@ -37,6 +37,9 @@ class LoopbackServer {
         // announcing `announcedLength` bytes when it is positive.
         bool endless = false;
         size_t announcedLength = 0;
+        // Announces `announcedLength` bytes, then sends one byte each this many wall seconds
+        // until the client goes or the server stops (0: not so).
+        double trickleSeconds = 0;
 
         static Reply with(int status, std::string body,
                           std::string contentType = "application/json");
@@ -47,6 +50,9 @@ class LoopbackServer {
         static Reply stalled(double clockSeconds);
         // A body that never ends (see `endless`).
         static Reply endlessBody(size_t announcedLength = 0);
+        // A server that answers at once and then all but dies (see `trickleSeconds`).
+        static Reply trickle(size_t announcedLength, double wallSeconds,
+                             std::string contentType = "application/octet-stream");
     };
     using Handler = std::function<Reply(const Request&)>;
     enum class Scheme { Http, Https };

@@ -12,9 +12,11 @@
 
 #include "LoopbackServer.h"
 #include "TestEnvironment.h"
+#include "env/PlatformEnvironment.h"
 #include "net/JsonReply.h"
 #include "net/Reachability.h"
 #include "os/Clock.h"
+#include "os/Queue.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
 
@@ -307,10 +309,12 @@ TEST_F(CurlTransportTest, BodyLongerThanTheRequestAllowsIsRefused) {
 
 namespace {
 
-// A body sent over https must never follow a redirect onto plain http (307 and 308 re-send it);
-// the servers are real, the https one trusted through its own certificate.
-TEST_F(CurlTransportTest, HttpsRequestsOnlyFollowRedirectsToHttps) {
-    LoopbackServer plain;
+// A body sent over https must never follow a redirect onto plain http (307 and 308 re-send it), and
+// a body never follows one to another origin (another scheme, host or port), where it and the
+// request's headers would go; a request without a body may. The servers are real, the https one
+// trusted through its own certificate.
+TEST_F(CurlTransportTest, RedirectsKeepBodiesWithinTheirOriginAndHttpsOnHttps) {
+    LoopbackServer plain, other;
     LoopbackServer secure(LoopbackServer::Scheme::Https);
     net::CurlTransport trusting(secure.certificatePem());
     auto redirect = [](int status, std::string to) {
@@ -321,10 +325,13 @@ TEST_F(CurlTransportTest, HttpsRequestsOnlyFollowRedirectsToHttps) {
     auto landing = [](const LoopbackServer::Request& r) {
         return LoopbackServer::Reply::with(200, "landed:" + r.body, "text/plain");
     };
-    for (LoopbackServer* server : {&plain, &secure}) {
+    for (LoopbackServer* server : {&plain, &secure, &other}) {
         server->route("POST", "/to-http", redirect(307, plain.url("/landing")));
         server->route("GET", "/to-http", redirect(302, plain.url("/landing")));
         server->route("POST", "/to-https", redirect(308, secure.url("/landing")));
+        server->route("POST", "/to-other", redirect(307, other.url("/landing")));
+        server->route("GET", "/to-other", redirect(302, other.url("/landing")));
+        server->route("POST", "/to-here", redirect(307, "/landing"));
         server->route("GET", "/to-ftp", redirect(302, "ftp://127.0.0.1/landing"));
         server->route("POST", "/landing", landing);
         server->route("GET", "/landing", landing);
@@ -340,15 +347,19 @@ TEST_F(CurlTransportTest, HttpsRequestsOnlyFollowRedirectsToHttps) {
         {&secure, "POST", "/to-http", TransportError::RedirectRefused, nullptr},
         {&secure, "GET", "/to-http", TransportError::RedirectRefused, nullptr},
         {&secure, "POST", "/to-https", TransportError::None, &secure},
-        {&plain, "POST", "/to-https", TransportError::None, &secure},
+        {&plain, "POST", "/to-https", TransportError::RedirectRefused, nullptr},
         {&plain, "POST", "/to-http", TransportError::None, &plain},
+        {&plain, "POST", "/to-here", TransportError::None, &plain},
+        {&plain, "POST", "/to-other", TransportError::RedirectRefused, nullptr},
+        {&secure, "POST", "/to-other", TransportError::RedirectRefused, nullptr},
+        {&plain, "GET", "/to-other", TransportError::None, &other},
         {&plain, "GET", "/to-ftp", TransportError::RedirectRefused, nullptr},
     };
     for (const auto& c : cases) {
         const std::string url = c.start->url(c.path);
         SCOPED_TRACE(std::string(c.method) + " " + url);
         const size_t plainBefore = plain.requests().size();
-        const size_t secureBefore = secure.requests().size();
+        const size_t secureBefore = secure.requests().size() + other.requests().size();
         net::Request request;
         request.method = c.method;
         request.url = url;
@@ -357,7 +368,8 @@ TEST_F(CurlTransportTest, HttpsRequestsOnlyFollowRedirectsToHttps) {
         EXPECT_EQ(response.error, c.error)
             << net::errorName(response.error) << ": " << response.errorText;
         const size_t plainSeen = plain.requests().size() - plainBefore;
-        const size_t secureSeen = secure.requests().size() - secureBefore;
+        // The https server and the other origin, counted together.
+        const size_t secureSeen = secure.requests().size() + other.requests().size() - secureBefore;
         if (c.lands) {
             EXPECT_EQ(response.status, 200);
             EXPECT_EQ(response.url, c.lands->url("/landing"));
@@ -367,6 +379,8 @@ TEST_F(CurlTransportTest, HttpsRequestsOnlyFollowRedirectsToHttps) {
         } else {
             EXPECT_EQ(response.status, 0);
             EXPECT_NE(response.errorText.find("refused"), std::string::npos) << response.errorText;
+            // Where it really went: the first address, which answered with the redirect.
+            EXPECT_EQ(response.url, url);
             // Only the first server heard anything.
             EXPECT_EQ(plainSeen + secureSeen, 1u);
             EXPECT_EQ(c.start == &plain ? plainSeen : secureSeen, 1u);
@@ -374,9 +388,48 @@ TEST_F(CurlTransportTest, HttpsRequestsOnlyFollowRedirectsToHttps) {
     }
     // The synchronous road refuses the same.
     const size_t plainBefore = plain.requests().size();
+    const size_t otherBefore = other.requests().size();
     EXPECT_EQ(trusting.sendSync({"POST", secure.url("/to-http"), {}, "password=secret", 5}).error,
               TransportError::RedirectRefused);
-    EXPECT_EQ(plain.requests().size(), plainBefore);
+    EXPECT_EQ(trusting.sendSync({"POST", plain.url("/to-other"), {}, "password=secret", 5}).error,
+              TransportError::RedirectRefused);
+    EXPECT_EQ(plain.requests().size(), plainBefore + 1);
+    EXPECT_EQ(other.requests().size(), otherBefore);
+}
+
+}  // namespace
+
+namespace {
+
+// A transfer still going when its environment ends is stopped with it, also while it waits out a
+// silent server on a virtual clock: once the environment ends nothing moves that clock, and the
+// end does not wait for it.
+TEST(CurlTransportEndTest, ATransferStillGoingEndsWithItsEnvironment) {
+    LoopbackServer server;
+    server.route("GET", "/never", LoopbackServer::Reply::silence());
+    bool completed = false;
+    {
+        platform::Environment environment;
+        os::setExecutionMode(os::ExecutionMode::Queued);
+        auto& clock = os::Clock::shared();
+        clock.useVirtual(os::kDefaultVirtualStart);
+        os::RunLoop::main().adoptCurrentThread();
+        net::CurlTransport transport;
+        transport.send({"GET", server.url("/never"), {}, "", 600},
+                       [&](const net::Response&) { completed = true; });
+        net::DownloadRequest download;
+        download.url = server.url("/never");
+        download.timeout = 600;
+        download.destination =
+            std::filesystem::path(testing::TempDir()) / "kv-transfer-end" / "never.bin";
+        transport.download(download, nullptr, [&](const net::Response&) { completed = true; });
+        // Once the server has kept them waiting a while, the transfers wait on the clock.
+        const double start = clock.now();
+        ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return clock.now() > start + 10; }, 60));
+        ASSERT_FALSE(completed);
+    }
+    // Their completions were for a run loop that has ended.
+    EXPECT_FALSE(completed);
 }
 
 }  // namespace

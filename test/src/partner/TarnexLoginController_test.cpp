@@ -205,7 +205,11 @@ TEST_F(AccountTest, SignInRepliesTable) {
          {"setup", "finish", "success"},
          nullptr,
          true},
-        {R"({"result":0.0,"token":"tok-3","member_id":"M-3"})",
+        {R"({"result":0.0,"token":"tok-3","member_id":"3"})",
+         {"setup", "finish", "success"},
+         nullptr,
+         true},
+        {R"({"result":0,"token":"tok-4","member_id":9223372036854775807})",
          {"setup", "finish", "success"},
          nullptr,
          true},
@@ -240,6 +244,35 @@ TEST_F(AccountTest, SignInRepliesTable) {
          {"setup", "finish"},
          "Sign-in failed",
          false},
+        // A member is a positive whole number that a 64-bit integer holds, or its digits.
+        {R"({"result":0,"token":"t","member_id":"abc"})",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false},
+        {R"({"result":0,"token":"t","member_id":"M-3"})",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false},
+        {R"({"result":0,"token":"t","member_id":"1e3"})",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false},
+        {R"({"result":0,"token":"t","member_id":"007"})",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false},
+        {R"({"result":0,"token":"t","member_id":1.5})",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false},
+        {R"({"result":0,"token":"t","member_id":18446744073709551615})",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false},
+        {R"({"result":0,"token":"t","member_id":"9223372036854775808"})",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false},
     };
     const std::string hugeToken =
         R"({"result":0,"member_id":1,"token":")" + std::string(2 * 1024 * 1024, 't') + R"("})";
@@ -261,6 +294,12 @@ TEST_F(AccountTest, SignInRepliesTable) {
         EXPECT_EQ(tester.isAlertShowing(), c.alertTitle != nullptr);
         if (c.alertTitle) {
             EXPECT_EQ(tester.alertTitle(), c.alertTitle);
+            // A reply that signs no one in names the partner server it came from.
+            if (std::string(c.alertTitle) == "Sign-in failed") {
+                EXPECT_NE(tester.alertMessage().find(TarnexLoginController::partnerServerName()),
+                          std::string::npos)
+                    << tester.alertMessage();
+            }
             tester.tapAlertAction("OK");
             tester.settle(5);
         }
@@ -334,7 +373,7 @@ TEST_F(AccountTest, FormChecksStopBeforeAnythingIsSent) {
 
 TEST_F(AccountTest, EmailSignUpSendsNicknameAndLocale) {
     replies["/app/phone/app_create"] =
-        R"({"result":0,"token":"tok-new","member_id":"M-9","member_account":"amy@example.com"})";
+        R"({"result":0,"token":"tok-new","member_id":"9","member_account":"amy@example.com"})";
     Blocks blocks;
     accounts()
         .registerWithTarnexEmail_password_passwordConfirmation_name_sender_setupBlock_finishBlock_successBlock(
@@ -347,7 +386,7 @@ TEST_F(AccountTest, EmailSignUpSendsNicknameAndLocale) {
                                        {"password", "secret1"},
                                        {"locale", "fr"}}}));
     EXPECT_EQ(PartnerToken::get(), "tok-new");
-    EXPECT_EQ(os::UserDefaults::standard().objectForKey(kUserDefaultTarnexMemberID), "M-9");
+    EXPECT_EQ(os::UserDefaults::standard().objectForKey(kUserDefaultTarnexMemberID), "9");
 
     // A reply that says the account still awaits activation stores nothing, and the screen
     // still goes on (to the e-mail validation).

@@ -1,0 +1,179 @@
+// The member gate end to end against partners that do not let the person in: a reply that refuses
+// the account or names no member, a partner that is down or all but dead, and one that sends the
+// sign-in elsewhere. Each run stops at the gate with status 12, says why on standard error, and
+// nobody is "signed in"; a redirect within the partner's own server is followed, and the request
+// list says where the sign-in went.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AppCommand.h"
+#include "TestEnvironment.h"
+#include "os/Format.h"
+#include "os/Sandbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kvtest::LoopbackServer;
+using namespace kvtest::e2e;
+
+constexpr const char* kLoginPath = "/partner/app/phone/app_login";
+constexpr const char* kPassword = "gate-Pw-77";
+
+struct GateCase {
+    const char* name;
+    // The partner's answer to the sign-in; none: the partner is down.
+    std::optional<LoopbackServer::Reply> reply;
+    const char* command;  // what the person runs: the professional run or a professional test
+    const char* said;     // part of what standard error says, after the partner's address
+};
+
+LoopbackServer::Reply json(const std::string& body) {
+    return LoopbackServer::Reply::with(200, body);
+}
+
+struct GateRun {
+    std::unique_ptr<LoopbackServer> server;
+    std::string partner;  // the partner server's address as the app names it
+    fs::path errors;
+    std::future<AppRun> run;
+};
+
+class SignInCommandTest : public kvtest::EnvironmentTest {
+  protected:
+    SignInCommandTest() { ::unsetenv("KESTRELVALE_ACCOUNT"); }
+
+    // Starts `command` against a loopback maker and partner whose sign-in answers `reply` (none:
+    // the partner's address is one where nothing listens); `more` adds to what they serve.
+    GateRun start(const std::string& name, const std::optional<LoopbackServer::Reply>& reply,
+                  const std::string& command, const std::string& verbose = "",
+                  const std::function<void(LoopbackServer&)>& more = nullptr) {
+        GateRun gate;
+        gate.server = std::make_unique<LoopbackServer>();
+        LoopbackServer& server = *gate.server;
+        serveMaker(server);
+        servePartner(server, "gate@example.com");
+        if (more) more(server);
+        os::Value config = loopbackConfig(server);
+        gate.partner = "http://127.0.0.1:" + std::to_string(server.port());
+        if (reply) {
+            server.route("POST", kLoginPath, *reply);
+        } else {
+            // Nothing listens there once this server has gone.
+            auto down = std::make_unique<LoopbackServer>();
+            gate.partner = "http://127.0.0.1:" + std::to_string(down->port());
+            config["deployment"]["tarnexURL"] = gate.partner + "/partner/";
+        }
+        const fs::path folder = env.home() / name;
+        fs::create_directories(folder);
+        const fs::path configFile = folder / "config.json", account = folder / "account.json";
+        os::file::writeAtomically(configFile, config.dump());
+        os::file::writeAtomically(
+            account, os::format(R"({"email":"gate@example.com","password":"%@"})", kPassword));
+        gate.errors = folder / "errors.txt";
+        const std::string arguments = os::format(
+            "%@ --device iphone-15-pro --data '%@' --config '%@' --account '%@' --lang en %@",
+            command, (folder / "data").string(), configFile.string(), account.string(), verbose);
+        gate.run = std::async(std::launch::async, [arguments, errors = gate.errors] {
+            return runApp(arguments, errors);
+        });
+        return gate;
+    }
+};
+
+// Each refusal ends the run at the gate: the person reads the app's alert, and standard error
+// repeats it, naming the partner server or the refusal.
+TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
+    const std::string unusable = "did not answer, or its reply could not be used";
+    const std::vector<GateCase> cases = {
+        {"bare-success", json(R"({"result":0})"), "--professional", unusable.c_str()},
+        {"bare-success-single", json(R"({"result":0})"), "--test 522", unusable.c_str()},
+        {"wrong-password", json(R"({"result":-1,"msg":"wrong password"})"), "--professional",
+         "Wrong account or password"},
+        {"member-text", json(R"({"result":0,"token":"tok-a","member_id":"abc"})"), "--professional",
+         unusable.c_str()},
+        {"member-exponent", json(R"({"result":0,"token":"tok-b","member_id":"1e3"})"),
+         "--professional", unusable.c_str()},
+        {"member-too-large",
+         json(R"({"result":0,"token":"tok-c","member_id":18446744073709551615})"), "--professional",
+         unusable.c_str()},
+        {"partner-down", std::nullopt, "--professional", unusable.c_str()},
+        {"partner-trickles", LoopbackServer::Reply::trickle(1000, 3, "application/json"),
+         "--professional", unusable.c_str()},
+        {"partner-trickles-single", LoopbackServer::Reply::trickle(1000, 3, "application/json"),
+         "--test 522", unusable.c_str()},
+    };
+    std::vector<GateRun> runs;
+    for (const auto& c : cases) runs.push_back(start(c.name, c.reply, c.command));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const GateCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const AppRun run = runs[i].run.get();
+        const std::string errors = os::file::read(runs[i].errors).value_or("");
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output << errors;
+        EXPECT_EQ(WEXITSTATUS(run.status), 12) << run.output << errors;
+        EXPECT_FALSE(contains(run.output, "signed in with their partner account")) << run.output;
+        EXPECT_TRUE(
+            contains(run.output, "tried to sign in, but it did not go through; the app said"))
+            << run.output;
+        EXPECT_TRUE(contains(errors, "member gate")) << errors;
+        EXPECT_TRUE(contains(errors, c.said)) << errors;
+        if (std::string(c.said) == unusable) {
+            EXPECT_TRUE(contains(errors, runs[i].partner)) << errors;
+        }
+        EXPECT_FALSE(contains(errors, " in time")) << errors;
+        // No row of a test behind the gate: nothing was tested.
+        EXPECT_FALSE(contains(run.output, "Professional run:")) << run.output;
+        EXPECT_FALSE(contains(run.output + errors, kPassword));
+    }
+}
+
+// A sign-in answered with a 307 to another server is not sent there: the password stays with the
+// partner, no token is taken from elsewhere, and the run stops at the gate. A 307 within the
+// partner's own server is followed, and the request list names where the sign-in went.
+TEST_F(SignInCommandTest, ASignInFollowsNoRedirectToAnotherServer) {
+    LoopbackServer elsewhere;
+    elsewhere.route("POST", kLoginPath,
+                    json(R"({"result":0,"token":"tok-elsewhere","member_id":9})"));
+    auto redirect = [](const std::string& to) {
+        auto reply = LoopbackServer::Reply::with(307, "", "text/plain");
+        reply.headers.emplace_back("Location", to);
+        return reply;
+    };
+    GateRun away = start("elsewhere", redirect(elsewhere.url(kLoginPath)), "--professional");
+    GateRun home = start("same-server", redirect("/partner/app/phone/app_login_v2"), "--test 522",
+                         "--verbose", [](LoopbackServer& server) {
+                             server.route("POST", "/partner/app/phone/app_login_v2",
+                                          json(R"({"result":0,"token":"tok-home","member_id":8})"));
+                         });
+
+    const AppRun refused = away.run.get();
+    const std::string errors = os::file::read(away.errors).value_or("");
+    EXPECT_EQ(WEXITSTATUS(refused.status), 12) << refused.output << errors;
+    EXPECT_FALSE(contains(refused.output, "signed in with their partner account"))
+        << refused.output;
+    EXPECT_TRUE(contains(errors, away.partner)) << errors;
+    EXPECT_TRUE(elsewhere.requests().empty());
+    EXPECT_TRUE(contains(refused.output, "redirect refused")) << refused.output;
+
+    const AppRun followed = home.run.get();
+    EXPECT_EQ(WEXITSTATUS(followed.status), 0) << followed.output;
+    EXPECT_TRUE(contains(followed.output, "signed in with their partner account"))
+        << followed.output;
+    EXPECT_TRUE(contains(followed.output,
+                         os::format("POST  %@%@  (redirected to %@%@)  -> HTTP 200", home.partner,
+                                    kLoginPath, home.partner, "/partner/app/phone/app_login_v2")))
+        << followed.output;
+}
+
+}  // namespace
