@@ -157,7 +157,10 @@ TEST_F(ProfessionalCommandTest, SpeedSitesThatNeverFinishFailTheirTestsAndTheRun
                                                              {"NETWORK_NAME", "Loopback Net"},
                                                              {"SPEED_CONFIG", sites}})
                                                       .dump()));
-    const TimedRun run = runTimed(arguments("data-trickling-sites", withAccount()), 840);
+    // A server silent for a wall second is taken as one that never finishes (not five): forty
+    // such sites would otherwise hold the row for over three minutes.
+    const TimedRun run = runTimed(arguments("data-trickling-sites", withAccount()), 840,
+                                  "KESTRELVALE_SILENT_SERVER_SECONDS=1");
     ASSERT_TRUE(WIFEXITED(run.app.status)) << run.app.output;
     EXPECT_EQ(WEXITSTATUS(run.app.status), 0) << run.app.output;
     EXPECT_LT(run.secondsAfterOutput, 30) << run.app.output;
