@@ -95,14 +95,8 @@ struct Sink {
     std::chrono::duration<double> waitedBefore{0};
     double deadline = 0;
     bool timedOutInSilence = false;
+    double silentServerSeconds = CurlTransport::kSilentServerWallSeconds;
 };
-
-// On a virtual clock a transfer holds the clock still while it waits for its server. A server that
-// keeps it waiting this long on the wall clock, in one silence or in many (a byte now and then),
-// is taken as one that never finishes: the transfer then waits out its time-out in clock seconds,
-// so the time-outs and cut-offs of the app meet it where a person would, instead of after the
-// same time on the wall clock.
-constexpr double kSilentServerWallSeconds = 5;
 
 // Waits `seconds` of clock time on the transfer's thread: with a virtual clock the thread is parked
 // meanwhile, so the main loop moves the clock to the end of the wait. A transfer the main thread
@@ -251,14 +245,15 @@ size_t writeHeader(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-// Whether the server has been silent too long (see kSilentServerWallSeconds); if so, waits on the
-// clock, a second at a time, until the transfer is cancelled or its time-out falls due.
+// Whether the server has been silent too long (see CurlTransport::kSilentServerWallSeconds); if so,
+// waits on the clock, a second at a time, until the transfer is cancelled or its time-out falls
+// due.
 bool waitedOutSilence(Sink& sink) {
     auto& clock = os::Clock::shared();
     if (!clock.isVirtual() || os::RunLoop::main().isCurrentThread()) return false;
     const std::chrono::duration<double> silent =
         sink.waitedBefore + (std::chrono::steady_clock::now() - sink.lastHeard);
-    if (silent.count() < kSilentServerWallSeconds) return false;
+    if (silent.count() < sink.silentServerSeconds) return false;
     // Each step is parked and ends at a clock time of its own, so whatever the app does meanwhile
     // (a cut-off, a cancel) happens at the same clock time on every run.
     while (!sink.task->isCancelled() && clock.now() < sink.deadline)
@@ -473,12 +468,18 @@ CurlTransport::CurlTransport(std::string trustedCertificatesPem)
     globalInit();
 }
 
+void CurlTransport::setSilentServerSeconds(double seconds) {
+    if (seconds > 0 && seconds <= kSilentServerWallSeconds) silentServerSeconds_ = seconds;
+}
+
 std::shared_ptr<Task> CurlTransport::send(Request request, Completion completion) {
     auto task = std::make_shared<CurlTask>();
     os::Queue::io().async([request = std::move(request), completion = std::move(completion), task,
-                           tracked = task->track(), trusted = trustedCertificatesPem_]() mutable {
+                           tracked = task->track(), trusted = trustedCertificatesPem_,
+                           silent = silentServerSeconds_]() mutable {
         Sink sink;
         sink.task = task.get();
+        sink.silentServerSeconds = silent;
         Response response = perform(request, sink, trusted);
         os::Queue::main().async([completion, response = std::move(response)] {
             if (completion) completion(response);
@@ -493,6 +494,7 @@ Response CurlTransport::sendSync(const Request& request) {
     const auto tracked = task->track();
     Sink sink;
     sink.task = task.get();
+    sink.silentServerSeconds = silentServerSeconds_;
     return perform(request, sink, trustedCertificatesPem_);
 }
 
@@ -501,7 +503,8 @@ std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress 
     auto task = std::make_shared<CurlTask>();
     os::Queue::io().async([request = std::move(request), progress = std::move(progress),
                            completion = std::move(completion), task, tracked = task->track(),
-                           trusted = trustedCertificatesPem_]() mutable {
+                           trusted = trustedCertificatesPem_,
+                           silent = silentServerSeconds_]() mutable {
         namespace fs = std::filesystem;
         auto finish = [&completion](Response response) {
             os::Queue::main().async([completion, response = std::move(response)] {
@@ -526,6 +529,7 @@ std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress 
             }
             Sink sink;
             sink.task = task.get();
+            sink.silentServerSeconds = silent;
             sink.file = &file;
             sink.fileExpected = request.expectedBytes;
             sink.fileMax = request.maxBytes;

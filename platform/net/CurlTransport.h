@@ -17,6 +17,15 @@ class CurlTransport : public Transport {
     // Also trusts the certificates in `trustedCertificatesPem` (tests trust a loopback server's).
     explicit CurlTransport(std::string trustedCertificatesPem);
 
+    // On a virtual clock a transfer holds the clock still while it waits for its server. A server
+    // that keeps it waiting this long on the wall clock, in one silence or in many (a byte now and
+    // then), is taken as one that never finishes: the transfer then waits out its time-out in
+    // clock seconds, so the app's time-outs and cut-offs meet it where a person would, instead of
+    // after the same time on the wall clock.
+    static constexpr double kSilentServerWallSeconds = 5;
+    // A shorter watch, for runs against servers known to trickle (tests); only ever shorter.
+    void setSilentServerSeconds(double seconds);
+
     std::shared_ptr<Task> send(Request request, Completion completion) override;
     Response sendSync(const Request& request) override;
     std::shared_ptr<Task> download(DownloadRequest request, Progress progress,
@@ -24,6 +33,7 @@ class CurlTransport : public Transport {
 
   private:
     std::string trustedCertificatesPem_;
+    double silentServerSeconds_ = kSilentServerWallSeconds;
 };
 
 }  // namespace net

@@ -1,6 +1,7 @@
 // kestrelvale: launches the app on a simulated device, runs it for a while, and reports.
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -25,6 +26,7 @@
 #include "gfx/Image.h"
 #include "hw/Device.h"
 #include "hwtests/speed/SpeedTestEngine.h"
+#include "net/CurlTransport.h"
 #include "net/RecordingTransport.h"
 #include "net/Transport.h"
 #include "os/Bundle.h"
@@ -183,7 +185,12 @@ int main(int argc, char** argv) {
     }
     if (!options.lang.empty()) os::Locale::current().chooseLanguage(options.lang);
 
-    auto transport = std::make_shared<net::RecordingTransport>(nullptr);
+    auto curl = std::make_shared<net::CurlTransport>();
+    // Runs against servers that trickle on purpose (the tests) need not wait five wall seconds
+    // before a silent server is taken as one that never finishes.
+    if (const char* silent = std::getenv("KESTRELVALE_SILENT_SERVER_SECONDS"))
+        curl->setSilentServerSeconds(std::strtod(silent, nullptr));
+    auto transport = std::make_shared<net::RecordingTransport>(curl);
     net::Transport::setShared(transport);
 
     // The status monitors' recorders, the partner session's token check and action links.

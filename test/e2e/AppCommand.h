@@ -78,10 +78,13 @@ struct TimedRun {
 };
 
 // Runs the app's command, its error stream added to the output, and times how long it lives on
-// after its last output; it is killed once it has run `limitSeconds` (wall).
-inline TimedRun runTimed(const std::string& arguments, int limitSeconds) {
-    const std::string command = "timeout -s KILL " + std::to_string(limitSeconds) + " '" +
-                                KV_APP_EXECUTABLE + "' " + arguments + " 2>&1";
+// after its last output; it is killed once it has run `limitSeconds` (wall). `environment` holds
+// variables set for it ("NAME=value ...").
+inline TimedRun runTimed(const std::string& arguments, int limitSeconds,
+                         const std::string& environment = "") {
+    const std::string command = "env " + environment + " timeout -s KILL " +
+                                std::to_string(limitSeconds) + " '" + KV_APP_EXECUTABLE + "' " +
+                                arguments + " 2>&1";
     TimedRun run;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
     if (!pipe) return run;

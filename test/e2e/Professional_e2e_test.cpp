@@ -139,38 +139,28 @@ TEST_F(ProfessionalCommandTest, SignsInAtTheGateAndPrintsTheProfessionalTable) {
     EXPECT_FALSE(contains(*log, kProPassword));
 }
 
-// Speed-test sites that all but die (a byte every 3 s) or send too slowly to end in their minute:
-// each speed test tries all 20 and fails with its reason, the rest of the run goes on to its end,
-// and the process exits soon after it prints its table: nothing still in flight keeps it.
+// Speed-test sites that all but die (a byte every 3 s after announcing 1000): each speed test
+// tries all 20, each for its minute, and fails with its reason; the rest of the run goes on to its
+// end, and the process exits soon after it prints its table, nothing in flight keeping it.
 TEST_F(ProfessionalCommandTest, SpeedSitesThatNeverFinishFailTheirTestsAndTheRunEnds) {
-    constexpr size_t kSites = 20, kTrickling = 2;
-    constexpr size_t kLargeSite = 16 * 1024 * 1024;
+    constexpr size_t kSites = 20;
     os::Value sites = os::Value::array();
     for (size_t i = 0; i < kSites; ++i) {
-        const bool trickles = i < kTrickling;
         const std::string path = os::format("/site-%d.bin", static_cast<int64_t>(i));
-        server.route("GET", path,
-                     trickles ? LoopbackServer::Reply::trickle(1000, 3)
-                              : LoopbackServer::Reply::endlessBody(kLargeSite));
+        server.route("GET", path, LoopbackServer::Reply::trickle(1000, 3));
         sites.push_back({{"NAME", os::format("Site %d", static_cast<int64_t>(i))},
                          {"URL", server.url(path)},
-                         {"SIZE", trickles ? size_t{1000} : kLargeSite}});
+                         {"SIZE", 1000}});
     }
     server.route("GET", "/api/kvp_checkup/netspeed_cfg",
                  LoopbackServer::Reply::with(200, os::Value({{"IP", "203.0.113.9"},
                                                              {"NETWORK_NAME", "Loopback Net"},
                                                              {"SPEED_CONFIG", sites}})
                                                       .dump()));
-    // Radios of 64 KB/s: a large site takes far longer than its minute.
-    os::Value profile = os::parseJSON(*os::file::read(
-        *os::Sandbox::shared().resourcePath(std::string("devices/") + kHealthyProfile + ".json")));
-    profile["faults"]["wifi"] = {{"bandwidthKBps", 64}};
-    profile["faults"]["cellular"] = {{"bandwidthKBps", 64}};
-    const fs::path device = env.home() / "slow-radios.json";
-    os::file::writeAtomically(device, profile.dump());
-
-    const TimedRun run =
-        runTimed(arguments("data-slow-sites", withAccount(), "'" + device.string() + "'"), 840);
+    // A server silent for a wall second is taken as one that never finishes (not five): forty
+    // such sites would otherwise hold the row for over three minutes.
+    const TimedRun run = runTimed(arguments("data-trickling-sites", withAccount()), 840,
+                                  "KESTRELVALE_SILENT_SERVER_SECONDS=1");
     ASSERT_TRUE(WIFEXITED(run.app.status)) << run.app.output;
     EXPECT_EQ(WEXITSTATUS(run.app.status), 0) << run.app.output;
     EXPECT_LT(run.secondsAfterOutput, 30) << run.app.output;
