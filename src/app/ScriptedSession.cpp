@@ -81,10 +81,11 @@ ScriptedSession::ProfessionalResult ScriptedSession::runProfessional(
     result.start = user_.startProfessionalRun(account);
     result.signInAlert = user_.signInAlert();
     if (result.start != simuser::SimulatedUser::Professional::Started) return result;
-    result.ended = user_.followOneTapRun(limitSeconds);
+    // Taken while it shows, as in the one-tap run: the page may have left by the run's end.
     auto* window = tester_.window();
     const auto page =
         window ? findPage<CheckOneTapViewController>(window->rootViewController()) : nullptr;
+    result.ended = user_.followOneTapRun(limitSeconds);
     result.rows = ScoreTable::ofProfessionalRun(before, reasonOf(page));
     return result;
 }

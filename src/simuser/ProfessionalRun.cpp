@@ -75,6 +75,7 @@ std::optional<bool> SimulatedUser::passMemberGate(const std::optional<Account>& 
                             signInAlert_));
             const auto actions = tester_.alertActionTitles();
             if (!actions.empty()) tester_.tapAlertAction(actions.front());
+            tester_.settle(1);  // and see it go
             return false;
         }
     }
