@@ -81,10 +81,11 @@ ScriptedSession::ProfessionalResult ScriptedSession::runProfessional(
     result.start = user_.startProfessionalRun(account);
     result.signInAlert = user_.signInAlert();
     if (result.start != simuser::SimulatedUser::Professional::Started) return result;
-    result.ended = user_.followOneTapRun(limitSeconds);
+    // Taken while it shows, as for a general run: the list comes forward at the end.
     auto* window = tester_.window();
     const auto page =
         window ? findPage<CheckOneTapViewController>(window->rootViewController()) : nullptr;
+    result.ended = user_.followOneTapRun(limitSeconds);
     result.rows = ScoreTable::ofProfessionalRun(before, reasonOf(page));
     return result;
 }
