@@ -81,7 +81,7 @@ ScriptedSession::ProfessionalResult ScriptedSession::runProfessional(
     result.start = user_.startProfessionalRun(account);
     result.signInAlert = user_.signInAlert();
     if (result.start != simuser::SimulatedUser::Professional::Started) return result;
-    // Taken while it shows, as in the one-tap run: the page may have left by the run's end.
+    // Taken while it shows, as for a general run: the list comes forward at the end.
     auto* window = tester_.window();
     const auto page =
         window ? findPage<CheckOneTapViewController>(window->rootViewController()) : nullptr;
