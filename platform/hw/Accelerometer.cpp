@@ -24,7 +24,8 @@ Accelerometer::Accelerometer(Device& device)
     : device_(device), signal_(kFaceUp, kAccelerometerJitter, 1) {}
 
 void Accelerometer::load(const Profile& profile) {
-    signal_.reset(os::Clock::shared().now(), kFaceUp, profile.motion.accelerometer);
+    signal_.reset(os::Clock::shared().now(), kFaceUp, profile.motion.accelerometer,
+                  noiseSeed(profile));
     std::lock_guard lock(mutex_);
     shakes_.clear();
     tremor_ = 0;

@@ -37,6 +37,7 @@ void LocationService::load(const Profile& profile) {
         std::lock_guard lock(mutex_);
         const auto& l = profile.location;
         enabled_ = l.servicesEnabled;
+        noiseSeed_ = noiseSeed(profile);
         status_ = l.authorization;
         answer_ = l.answer;
         answerDelay_ = l.answerDelay;
@@ -151,9 +152,14 @@ Location LocationService::received(const Location& fix) const {
     if (fault.noise > 0) {
         // Keyed on the device's uptime, not the clock's wall time: see sensorJitter.
         const double t = device_.system().systemUptime();
-        out.coordinate.latitude += fault.noise * sensorJitter(t, 101) / kMetresPerDegree;
-        out.coordinate.longitude += fault.noise * sensorJitter(t, 102) / kMetresPerDegree;
-        out.altitude += fault.noise * sensorJitter(t, 103);
+        uint64_t seed = 0;
+        {
+            std::lock_guard lock(mutex_);
+            seed = noiseSeed_;
+        }
+        out.coordinate.latitude += fault.noise * sensorJitter(t, 101, seed) / kMetresPerDegree;
+        out.coordinate.longitude += fault.noise * sensorJitter(t, 102, seed) / kMetresPerDegree;
+        out.altitude += fault.noise * sensorJitter(t, 103, seed);
     }
     return out;
 }

@@ -2,6 +2,7 @@
 // Location: the device's location services (switch, permission with a scripted answer, position
 // fixes on a timeline, places for reverse geocoding), the location managers the app creates, and
 // the reverse geocoder. Everything reaches the app on the main thread.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -112,6 +113,7 @@ class LocationService {
     std::optional<Location> fix_;
     std::vector<Placemark> placemarks_;
     std::vector<std::weak_ptr<LocationManager>> managers_;
+    uint64_t noiseSeed_ = 0;  // of a noisy receiver's scatter
     Timeline timeline_;
 };
 

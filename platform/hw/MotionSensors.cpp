@@ -33,7 +33,7 @@ Vector3 firstKeyOr(const std::vector<SensorKey>& keys, Vector3 fallback) {
 Gyroscope::Gyroscope(Device& device) : device_(device), signal_({}, kGyroJitter, 2) {}
 
 void Gyroscope::load(const Profile& profile) {
-    signal_.reset(clockNow(), {}, profile.motion.gyroscope);
+    signal_.reset(clockNow(), {}, profile.motion.gyroscope, noiseSeed(profile));
 }
 
 bool Gyroscope::isAvailable() const {
@@ -71,7 +71,8 @@ void Gyroscope::twist(double peak, double seconds) {
 Magnetometer::Magnetometer(Device& device) : device_(device), signal_({}, kHeadingJitter, 3) {}
 
 void Magnetometer::load(const Profile& profile) {
-    signal_.reset(clockNow(), firstKeyOr(profile.motion.heading, {}), profile.motion.heading);
+    signal_.reset(clockNow(), firstKeyOr(profile.motion.heading, {}), profile.motion.heading,
+                  noiseSeed(profile));
     declination_ = profile.motion.declination;
 }
 
@@ -116,7 +117,7 @@ Barometer::Barometer(Device& device)
 
 void Barometer::load(const Profile& profile) {
     signal_.reset(clockNow(), firstKeyOr(profile.motion.pressure, {kSeaLevel, 0, 0}),
-                  profile.motion.pressure);
+                  profile.motion.pressure, noiseSeed(profile));
 }
 
 bool Barometer::isAvailable() const {

@@ -5,13 +5,32 @@
 
 namespace hw {
 
-double sensorJitter(double time, uint64_t stream) {
-    uint64_t x = static_cast<uint64_t>(std::llround(time * 1e6)) * 7 + stream;
+namespace {
+
+uint64_t mix(uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    x ^= x >> 31;
+    return x ^ (x >> 31);
+}
+
+}  // namespace
+
+double sensorJitter(double time, uint64_t stream, uint64_t seed) {
+    // Each of the three is mixed in whole: one pass over a sum of them leaves draws a regular
+    // step apart (a reading a second) alike.
+    const auto tick = static_cast<uint64_t>(std::llround(time * 1e6));
+    const uint64_t x = mix(mix(mix(seed) ^ stream) ^ tick);
     return static_cast<double>(x >> 11) / static_cast<double>(1ull << 53) * 2 - 1;
+}
+
+uint64_t noiseSeed(const Profile& profile) {
+    uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
+    for (const char c : profile.deviceIdentifier) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3ull;
+    }
+    return hash;
 }
 
 SensorSignal::SensorSignal(Vector3 rest, double jitter, uint64_t stream)
@@ -20,8 +39,10 @@ SensorSignal::SensorSignal(Vector3 rest, double jitter, uint64_t stream)
     stuck_ = rest;
 }
 
-void SensorSignal::reset(double origin, Vector3 rest, const std::vector<SensorKey>& keys) {
+void SensorSignal::reset(double origin, Vector3 rest, const std::vector<SensorKey>& keys,
+                         uint64_t seed) {
     std::lock_guard lock(mutex_);
+    seed_ = seed;
     keys_.clear();
     pulses_.clear();
     origin_ = origin;
@@ -98,9 +119,9 @@ Vector3 SensorSignal::measuredAt(double time, const Fault& fault) const {
     const double amplitude = jitter_ + fault.noise;
     const double gain = fault.gain();
     const double since = time - origin_;
-    return {gain * (v.x + amplitude * sensorJitter(since, stream_ * 3)),
-            gain * (v.y + amplitude * sensorJitter(since, stream_ * 3 + 1)),
-            gain * (v.z + amplitude * sensorJitter(since, stream_ * 3 + 2))};
+    return {gain * (v.x + amplitude * sensorJitter(since, stream_ * 3, seed_)),
+            gain * (v.y + amplitude * sensorJitter(since, stream_ * 3 + 1, seed_)),
+            gain * (v.z + amplitude * sensorJitter(since, stream_ * 3 + 2, seed_))};
 }
 
 }  // namespace hw

@@ -2,7 +2,8 @@
 // What a motion sensor measures over clock time: a value held between scripted keys (or ramping
 // to one), with pulses added on top, and what the part's fault makes of it (dead: nothing, stuck:
 // the value it had when the device loaded, weak or hot: scaled, noisy: more jitter). The jitter is
-// a function of the instant, so every reader of one instant sees the same sample.
+// a draw of its own for each instant, so every reader of one instant sees the same sample and a
+// reading a moment later draws afresh.
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -17,10 +18,14 @@ struct Vector3 {
     bool operator==(const Vector3&) const = default;
 };
 
-// Uniform in -1 ... 1, the same for the same instant (to the microsecond) and stream. Sensors key
-// it on their time since they started, as a part's own timestamps count: a run's clock starts at
-// the launch's wall time, and the same run launched a moment later must read the same.
-double sensorJitter(double time, uint64_t stream);
+// Uniform in -1 ... 1: one draw for each instant (to the microsecond), stream and device seed,
+// independent of the draws at every other instant. Sensors key it on their time since they
+// started, as a part's own timestamps count: a run's clock starts at the launch's wall time, and
+// the same run launched a moment later must read the same.
+double sensorJitter(double time, uint64_t stream, uint64_t seed);
+// The seed of a device's sensor noise: its identifier, so each device jitters in its own way and
+// the same device the same way in every run.
+uint64_t noiseSeed(const Profile& profile);
 
 class SensorSignal {
   public:
@@ -28,8 +33,8 @@ class SensorSignal {
     SensorSignal(Vector3 rest, double jitter, uint64_t stream);
 
     // Starts over at `origin` (clock time) holding `rest`, then the keys (their `at` counts from
-    // `origin`).
-    void reset(double origin, Vector3 rest, const std::vector<SensorKey>& keys = {});
+    // `origin`); the jitter is drawn from `seed`.
+    void reset(double origin, Vector3 rest, const std::vector<SensorKey>& keys, uint64_t seed);
     // The clock time the signal last started over at.
     double origin() const;
     // From `time` on: `value`, reached linearly over `rampSeconds` (0: at once).
@@ -57,6 +62,7 @@ class SensorSignal {
     mutable std::mutex mutex_;
     double jitter_;
     uint64_t stream_;
+    uint64_t seed_ = 0;
     double origin_ = 0;      // the jitter's time counts from here
     std::vector<Key> keys_;  // by time; the first is the rest value at the origin
     std::vector<Pulse> pulses_;

@@ -6,6 +6,8 @@
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "tester/Tester.h"
+#include "ui/AlertContentView.h"
+#include "ui/Button.h"
 #include "ui/Control.h"
 
 namespace simuser {
@@ -88,6 +90,14 @@ bool SimulatedUser::press(const ui::View& view) {
             return true;
         }
     }
+    return false;
+}
+
+bool SimulatedUser::pressAlertAction(const std::string& title) {
+    const auto alert = tester_.frontAlert();
+    if (!alert) return false;
+    for (const auto& button : alert->buttons())
+        if (button->currentTitle() == title && tester_.isVisible(*button)) return press(*button);
     return false;
 }
 
@@ -220,7 +230,7 @@ bool SimulatedUser::answerAlert() {
     if (answer.empty()) answer = titles.front();
     const std::string question =
         tester_.alertTitle().empty() ? tester_.alertMessage() : tester_.alertTitle();
-    if (!tester_.tapAlertAction(answer)) return false;
+    if (!pressAlertAction(answer)) return false;
     note(os::format(
         journalWords(words_, "LOCALIZE_REPORT_USER_ANSWERED", "answered \"%@\" to \"%@\""), answer,
         question));

@@ -95,6 +95,8 @@ class SimulatedUser {
     // Taps the control; when the phone does not react, taps it again elsewhere. True once a tap
     // is felt.
     bool press(const ui::View& view);
+    // Taps the front alert's button of that title as `press` does; true once a tap is felt.
+    bool pressAlertAction(const std::string& title);
     // Presses the visible control showing the text of `key`; true when it was pressed.
     bool pressShown(const char* key);
     // True when a tap on the view would reach it: nothing lies over it.

@@ -142,6 +142,21 @@ const ProfileCase kProfiles[] = {
     // charger, which passes Wireless Charging, and picks it up when that test ends; the cable the
     // Charging Port test then asks for brings no power.
     {"iphone-8", {CheckTypeConnector}, {}, {}, R"({"connector": {"dead": true}})"},
+    // A patch of the panel 30 pt across under the Yes of the run's alerts (the wireless charger's
+    // and the NFC tag's questions): the person's first tap is not felt, and they tap again further
+    // along the button. A barometer noisy by 1 kPa spreads its five readings too far.
+    {"iphone-8",
+     {CheckTypeBarometer},
+     {},
+     {{CheckTypeBarometer, "The air pressure readings vary too much."}},
+     R"({"touch": {"zones": [[239, 371, 30, 30]]}, "barometer": {"noise": 1}})"},
+    // A dead patch two blocks tall under the same Yes: the run goes on past its alerts, and the
+    // blocks it covers are never wiped (Touch Dead Zones); the right multi-touch circle lies in it.
+    {"iphone-8",
+     {CheckTypeDeadZone, CheckTypeMultitouch},
+     {},
+     {{CheckTypeDeadZone, "parts of the screen do not respond to touch"}},
+     R"({"touch": {"zones": [[210, 330, 62, 118]]}})"},
 };
 
 // The storage, memory and CPU benchmarks measure the host, which these tests share with others
@@ -386,6 +401,8 @@ KV_ONE_TAP_PROFILE(Iphone15ProCracked, 7);
 KV_ONE_TAP_PROFILE(Iphone15ProWaterDamaged, 8);
 KV_ONE_TAP_PROFILE(IpodTouch7Worn, 9);
 KV_ONE_TAP_PROFILE(Iphone8DeadPort, 10);
+KV_ONE_TAP_PROFILE(Iphone8SmallPatchNoisyBarometer, 11);
+KV_ONE_TAP_PROFILE(Iphone8PatchUnderAlert, 12);
 #undef KV_ONE_TAP_PROFILE
 
 // The user refuses every permission prompt, the location prompt too, which the app raises at

@@ -67,7 +67,7 @@ void BluetoothSkill::answer(SimulatedUser& person) {
     auto& tester = person.tester();
     // The test's notice stands over its screen: read first, as the screen is behind it.
     if (followNotice(person)) {
-        tester.tapAlertAction(person.words().text("LOCALIZE_COMMON_UNDERSTAND"));
+        person.pressAlertAction(person.words().text("LOCALIZE_COMMON_UNDERSTAND"));
         return;
     }
     const bool onScreen = person.showing("LOCALIZE_BLUETOOTHTEST_HEADER");

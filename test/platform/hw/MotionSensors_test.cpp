@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "DeviceFixture.h"
 #include "hw/Accelerometer.h"
@@ -105,6 +106,34 @@ TEST_F(MotionSensorsTest, NoiseIsTheSameWhicheverMomentTheDeviceStartsAt) {
     EXPECT_NE(runs[0][0], runs[0][2]) << "the sensor is noisy";
     EXPECT_EQ(runs[0], runs[1]);
     EXPECT_EQ(runs[0], runs[2]);
+}
+
+// A noisy part draws its noise afresh at each reading, from the device's own seed: read once a
+// second, as the altimeter is, a barometer noisy by 1 kPa spreads its readings over its noise,
+// and two devices do not read the same noise.
+TEST_F(MotionSensorsTest, NoiseIsDrawnAfreshAtEachReadingFromTheDevicesSeed) {
+    os::Value profile = device().profile().json;
+    std::vector<std::vector<double>> devices;
+    for (const char* identifier :
+         {"0000000000000000000000000000000000000001", "8c1f4e2a9b7d3c5e6f0a1b2c3d4e5f60718293a4"}) {
+        SCOPED_TRACE(identifier);
+        profile["deviceIdentifier"] = identifier;
+        device().loadProfile(profile);
+        device().setFault("barometer", {.noise = 1});
+        const double t0 = clockNow();
+        std::vector<double> readings;
+        for (int i = 1; i <= 60; ++i) readings.push_back(barometer().pressureAt(t0 + i) - 101.2);
+        double mean = 0;
+        for (double r : readings) mean += r / static_cast<double>(readings.size());
+        double square = 0;
+        for (double r : readings) square += (r - mean) * (r - mean);
+        const double deviation = std::sqrt(square / static_cast<double>(readings.size()));
+        // Uniform in -1 ... 1 kPa: a deviation of 1/sqrt(3) about a mean near the clean value.
+        EXPECT_NEAR(mean, 0, 0.25);
+        EXPECT_NEAR(deviation, 0.577, 0.12);
+        devices.push_back(std::move(readings));
+    }
+    EXPECT_NE(devices[0], devices[1]);
 }
 
 // What each fault makes of a sensor, sampled over a second at 60 Hz.
@@ -218,7 +247,10 @@ TEST_F(HeadingTest, TurningTheDeviceTurnsTheHeadingTenTimesASecond) {
     os::RunLoop::main().runFor(4.05);
     ASSERT_EQ(recorder->headings.size(), 40u);
     for (size_t i = 0; i < recorder->headings.size(); ++i) {
-        EXPECT_NEAR(recorder->headings[i].magneticHeading, std::fmod((i + 1) * 9.0, 360), 1);
+        // Around the circle: the compass's jitter may read a full turn as just under 360.
+        const double off =
+            std::fmod(recorder->headings[i].magneticHeading - (i + 1) * 9.0 + 720 + 180, 360) - 180;
+        EXPECT_NEAR(off, 0, 1) << recorder->headings[i].magneticHeading;
     }
     manager->stopUpdatingHeading();
     os::RunLoop::main().runFor(1);
