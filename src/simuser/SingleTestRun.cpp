@@ -168,6 +168,7 @@ SimulatedUser::SingleTest SimulatedUser::followSingleTest(const ui::View& tile,
             if (failure && !closedWhy_.empty()) *failure = closedWhy_;
             note(os::format(say("LOCALIZE_REPORT_USER_SAW_TEST_END", "saw the test \"%@\" end"),
                             name));
+            for (auto& skill : skills_) skill->testEnded(*this);
             return closedOnFault_ ? SingleTest::ClosedOnFault : SingleTest::Ended;
         }
     }

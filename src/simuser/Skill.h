@@ -17,6 +17,8 @@ class Skill {
     // An alert is up: the person reads it before tapping its button, and does first what it asks
     // when this skill knows how ("plug in the headphones", then "Got it").
     virtual void readAlert(SimulatedUser&) {}
+    // The single test's screen has closed: the person puts away what it needed before they go on.
+    virtual void testEnded(SimulatedUser&) {}
 };
 
 // Every skill a person has, in the order they are tried at each look.

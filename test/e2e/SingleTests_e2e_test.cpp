@@ -3,12 +3,14 @@
 // A healthy tablet passes what it has and lists what it lacks as not available; a worn phone fails
 // the tests of its faulted parts only.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ using namespace kvtest::e2e;
 struct SingleRun {
     std::unique_ptr<LoopbackServer> server;
     std::future<AppRun> run;
+    fs::path data;
 };
 
 class SingleTestsCommandTest : public kvtest::EnvironmentTest {
@@ -42,9 +45,10 @@ class SingleTestsCommandTest : public kvtest::EnvironmentTest {
         fs::create_directories(folder);
         const fs::path config = folder / "config.json";
         os::file::writeAtomically(config, loopbackConfig(*single.server).dump());
+        single.data = folder / "data";
         const std::string arguments =
             os::format("--test '%@' --device %@ --data '%@' --config '%@' --lang en", tests,
-                       profile, (folder / "data").string(), config.string());
+                       profile, single.data.string(), config.string());
         single.run =
             std::async(std::launch::async, [arguments] { return runApp(arguments, true); });
         return single;
@@ -57,8 +61,29 @@ struct Expected {
     const char* reason;  // part of it
 };
 
-void expectRows(const AppRun& run, const std::map<CheckType, Expected>& expected,
+// The score the run left in its data folder's database for a test; nullopt without a row.
+std::optional<int> storedScore(const fs::path& data, CheckType id) {
+    sqlite3* db = nullptr;
+    const std::string file = (data / "Documents" / "kestrelvale4.sqlite").string();
+    std::optional<int> score;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT score FROM checkup WHERE id=?", -1, &statement,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(statement, 1, static_cast<int>(id));
+            if (sqlite3_step(statement) == SQLITE_ROW) score = sqlite3_column_int(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return score;
+}
+
+// The printed rows, and beside each the score the app stored: a row that passed or failed is
+// stored so (what the plain report and the certificate show); any other leaves it untested.
+void expectRows(SingleRun& single, const std::map<CheckType, Expected>& expected,
                 const std::vector<std::string>& journal) {
+    const AppRun run = single.run.get();
     ASSERT_EQ(run.status, 0) << run.output;
     const auto rows = tableRows(run.output, "Single test");
     ASSERT_EQ(rows.size(), expected.size()) << run.output;
@@ -68,6 +93,13 @@ void expectRows(const AppRun& run, const std::map<CheckType, Expected>& expected
         EXPECT_EQ(rows.at(id).outcome, want.outcome) << run.output;
         EXPECT_EQ(rows.at(id).score, want.score);
         EXPECT_TRUE(contains(rows.at(id).reason, want.reason)) << rows.at(id).reason;
+        const std::optional<int> stored = storedScore(single.data, id);
+        const std::string outcome = want.outcome;
+        if (outcome == "passed" || outcome == "failed") {
+            EXPECT_EQ(stored, std::stoi(want.score)) << "stored";
+        } else {
+            EXPECT_TRUE(!stored || *stored == CheckScoreNotTested) << "stored " << *stored;
+        }
     }
     for (const auto& line : journal) EXPECT_TRUE(contains(run.output, line)) << line;
 }
@@ -78,10 +110,11 @@ TEST_F(SingleTestsCommandTest, EachNamedTestRunsFromTheListAndPrintsItsRow) {
         start("ipad-air-wifi", "compass, GYROSCOPE," + std::to_string(CheckTypeCellular) + ",GPS");
     auto worn = start("iphone-8-worn", "Vibration,8,Compass");
     auto unknown = start("iphone-8", "Compass,Flux Capacitor");
+    auto jack = start("ipod-touch-7-worn", "Earphones,Speaker");
 
     // A Wi-Fi tablet has no cellular radio: not on its list, so not available, never failed. It
     // lists GPS but has no receiver, which the test's screen says (as a one-tap run does).
-    expectRows(healthy.run.get(),
+    expectRows(healthy,
                {{CheckTypeCompass, {"passed", "100", ""}},
                 {CheckTypeGyroscope, {"passed", "100", ""}},
                 {CheckTypeCellular,
@@ -91,12 +124,21 @@ TEST_F(SingleTestsCommandTest, EachNamedTestRunsFromTheListAndPrintsItsRow) {
                 "saw the test \"Gyroscope\" end", "answered \"Got it\" to \"Notice\""});
     // A dead motor and a stuck gyroscope fail their own tests, the gyroscope's row saying what it
     // waited for; the compass is not touched.
-    expectRows(worn.run.get(),
+    expectRows(worn,
                {{CheckTypeVibrator, {"failed", "0", ""}},
                 {CheckTypeGyroscope,
                  {"failed", "0", "Time ran out before the gyroscope sensed 3 sharp twists"}},
                 {CheckTypeCompass, {"passed", "100", ""}}},
                {"opened the test \"Vibration\"", "saw the test \"Vibration\" end"});
+    // A headphone jack that senses no plug: asked for the headphones twice, the person plugs them
+    // in and pushes the plug in again; the screen then fails the test, and the failure is stored.
+    // They take the headphones out before the speaker test, which passes.
+    expectRows(
+        jack,
+        {{CheckTypeEarphone, {"failed", "0", "The headphone jack did not sense the headphones"}},
+         {CheckTypeSpeaker, {"passed", "100", ""}}},
+        {"pulled the plug out and pushed it in again",
+         "took the headphones out again after the test"});
 
     // A name the catalogue lacks ends the run before any test starts, with its own status.
     const AppRun refused = unknown.run.get();
@@ -111,10 +153,10 @@ TEST_F(SingleTestsCommandTest, EachNamedTestRunsFromTheListAndPrintsItsRow) {
 TEST_F(SingleTestsCommandTest, GpsAndBluetoothRunAloneAndJudgeTheirOwnParts) {
     auto healthy = start("iphone-15-pro", "GPS,Bluetooth");
     auto dead = start("iphone-15-pro-water-damaged", "GPS,Bluetooth");
-    expectRows(healthy.run.get(),
+    expectRows(healthy,
                {{CheckTypeGPS, {"passed", "100", ""}}, {CheckTypeBluetooth, {"passed", "100", ""}}},
                {"answered Yes", "switched Wi-Fi off, as the Bluetooth test asked"});
-    expectRows(dead.run.get(),
+    expectRows(dead,
                {{CheckTypeGPS, {"failed", "0", ""}}, {CheckTypeBluetooth, {"passed", "100", ""}}},
                {"answered No"});
 }

@@ -190,6 +190,13 @@ void FrequencyTestViewController::showPermissionAlert() {
 void FrequencyTestViewController::startPressed() {
     auto self = std::static_pointer_cast<FrequencyTestViewController>(shared_from_this());
     if (testId_ == CheckTypeEarphone && !hasEnabled_) {
+        // Without this the notice would come back at every START and the test never end.
+        if (++startsWithoutHeadphones_ >= kStartsWithoutHeadphones) {
+            stopTest();
+            testFailedWithFailureMessage(
+                CustomUtil::langStr("LOCALIZE_EARPHONETEST_NO_HEADPHONES"));
+            return;
+        }
         setNextBtnText_isEnabled_toMethod_target(
             CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START"), false,
             &FrequencyTestViewController::startPressed, self);

@@ -30,6 +30,9 @@ class FrequencyTestViewController : public TestViewController,
     static constexpr int32_t kHoldWindow = 200;
     // How long past its length a tone may play before its end is taken without the player.
     static constexpr double kPlayerGrace = 2.0;
+    // START pressed this often with no headphones sensed fails the earphone test: the notice has
+    // asked for them twice, and a jack that has not sensed them by then is not sensing them.
+    static constexpr int32_t kStartsWithoutHeadphones = 3;
 
     void viewDidLoad() override;
     void startPressed();
@@ -86,6 +89,7 @@ class FrequencyTestViewController : public TestViewController,
     float lastFrequency_ = 0;
     os::Value examLogData_ = os::Value::array();
     bool hasEnabled_ = false;
+    int32_t startsWithoutHeadphones_ = 0;
     os::TimerSlot headphoneTimer_;
     os::TimerSlot pitchDetectorTimer_;
     double pitchDetectorTimerStart_ = 0;

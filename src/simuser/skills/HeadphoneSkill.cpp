@@ -35,6 +35,16 @@ void HeadphoneSkill::readAlert(SimulatedUser& person) {
     answer(person);
 }
 
+void HeadphoneSkill::testEnded(SimulatedUser& person) {
+    asksWhilePlugged_ = 0;
+    givingUp_ = false;
+    if (!pluggedIn_) return;
+    person.tester().plugHeadphones(false);
+    pluggedIn_ = false;
+    person.note(person.say("LOCALIZE_REPORT_USER_UNPLUGGED_AFTER",
+                           "took the headphones out again after the test"));
+}
+
 void HeadphoneSkill::answer(SimulatedUser& person) {
     if (givingUp_ && !person.tester().isAlertShowing()) {
         const auto close = person.tester().findByIdentifier("TestViewController.close");

@@ -10,6 +10,8 @@ class HeadphoneSkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;
     void readAlert(SimulatedUser& person) override;
+    // Headphones still in once the test has gone come out before the next test opens.
+    void testEnded(SimulatedUser& person) override;
 
   private:
     bool pluggedIn_ = false;

@@ -16,6 +16,7 @@
 #include "LaunchFixture.h"
 #include "app/ScoreTable.h"
 #include "core/CheckTypes.h"
+#include "core/DBHelper.h"
 #include "gfx/Image.h"
 #include "os/Locale.h"
 #include "os/Sandbox.h"
@@ -80,10 +81,11 @@ TEST(ScriptedSessionPictureTest, EachStepIsNamedByItsNumberAndWords) {
     }
 }
 
-// The earphone test on a jack that senses no plug asks for the headphones at every START. The
-// person plugs them in, pushes the plug in again when asked once more, then gives up and closes
-// the test: its row fails with the reason they saw, and the next test runs.
-TEST_F(LaunchTest, APersonGivesUpOnAJackThatSensesNoPlugAndGoesOn) {
+// The earphone test on a jack that senses no plug asks for the headphones at START. The person
+// plugs them in, pushes the plug in again when asked once more, and at the third START the screen
+// fails the test: its row, the score the app stored and the journal agree. The headphones come
+// out before the next test opens.
+TEST_F(LaunchTest, AJackThatSensesNoPlugFailsTheEarphoneTestAndTheFailureIsStored) {
     loadDevice("ipod-touch-7-worn");
     os::Locale::current().setPreferredLanguages({"en"});
     ScriptedSession::handOverDevice();
@@ -98,20 +100,33 @@ TEST_F(LaunchTest, APersonGivesUpOnAJackThatSensesNoPlugAndGoesOn) {
     EXPECT_TRUE(result.allEnded);
     ASSERT_EQ(result.rows.size(), 2u);
     EXPECT_EQ(result.rows[0].outcome, ScoreTable::Outcome::Failed);
+    EXPECT_EQ(result.rows[0].score, CheckScoreFailed);
     EXPECT_EQ(result.rows[0].reason,
-              "The headphones were plugged in, but the headphone jack did not sense them.");
+              "The headphone jack did not sense the headphones, though asked for them twice.");
     EXPECT_EQ(result.rows[1].outcome, ScoreTable::Outcome::Passed) << result.rows[1].reason;
+    const auto stored = [](CheckType id) {
+        DBStatement s =
+            DBHelper::getInstance().rawQuery("SELECT score FROM checkup WHERE id=?", {int64_t{id}});
+        return s.next() ? s.columnInt(0) : -999;
+    };
+    EXPECT_EQ(stored(CheckTypeEarphone), CheckScoreFailed);
+    EXPECT_EQ(stored(CheckTypeSpeaker), CheckScorePassed);
     const auto& journal = session.journal();
     const auto said = [&](const std::string& line) {
         return std::count(journal.begin(), journal.end(), line);
     };
-    EXPECT_EQ(said("answered \"Got it\" to \"Notice\""), 3);
+    EXPECT_EQ(said("answered \"Got it\" to \"Notice\""), 2);
     EXPECT_EQ(said("was asked for the headphones that were in; pulled the plug out and pushed it "
                    "in again"),
               1);
-    EXPECT_EQ(said("was still asked for the headphones that were in; took them out and closed "
-                   "the test"),
-              1);
+    const auto at = [&](const std::string& line) {
+        return std::find(journal.begin(), journal.end(), line) - journal.begin();
+    };
+    const auto out = at("took the headphones out again after the test");
+    ASSERT_LT(out, std::ssize(journal));
+    EXPECT_LT(at("saw the test \"Earphones\" end"), out);
+    EXPECT_LT(out, at("opened the test \"Speaker\""));
+    EXPECT_EQ(said("unplugged the headphones, as asked"), 0) << "already out";
 }
 
 // A person on the status tab opens a tile by the name it shows, in any case; each step they take

@@ -235,6 +235,39 @@ TEST_F(FrequencyTest, HeadsetStateGuardsTheStart) {
     EXPECT_EQ(earphone->stage(), -1);
 }
 
+// START with no headphones sensed shows the notice; after two notices the third START fails the
+// earphone test, with the reason stored beside the failure. Headphones sensed by then start it.
+TEST_F(FrequencyTest, TheThirdStartWithoutHeadphonesFailsTheEarphoneTest) {
+    for (const bool plugAtLast : {false, true}) {
+        SCOPED_TRACE(plugAtLast);
+        openWindow();
+        auto screen = open(CheckTypeEarphone);
+        for (int notice = 0; notice < 2; ++notice) {
+            ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
+            runFor(1);
+            ASSERT_TRUE(tester->isAlertShowing());
+            EXPECT_EQ(tester->alertMessage(),
+                      CustomUtil::langStr("LOCALIZE_COMMON_TEST_PLUG_EARPHONE"));
+            ASSERT_TRUE(tester->tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_UNDERSTAND")));
+            runFor(1);
+            EXPECT_FALSE(screen->isFailed());
+        }
+        if (plugAtLast) tester->plugHeadphones(true);
+        runFor(0.3);
+        ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
+        runFor(0.5);
+        EXPECT_EQ(screen->isFailed(), !plugAtLast);
+        EXPECT_EQ(screen->stage() >= 0, plugAtLast);
+        if (!plugAtLast) {
+            EXPECT_EQ(screen->failureReason(),
+                      CustomUtil::langStr("LOCALIZE_EARPHONETEST_NO_HEADPHONES"));
+        }
+        if (!screen->hasEnded()) screen->closePressed();
+        tester->plugHeadphones(false);
+        runFor(1);
+    }
+}
+
 TEST_F(FrequencyTest, ARefusedMicrophoneClosesWithoutScore) {
     audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Denied);
     auto screen = open(CheckTypeMicBottom);
