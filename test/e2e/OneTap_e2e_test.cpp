@@ -94,8 +94,7 @@ const ProfileCase kProfiles[] = {
     // face), a dead wireless charging coil, a dead front camera (its camera and face tests), a
     // dead side button (the screenshot pair stays silent) and a stuck proximity sensor. The weak
     // torch still changes the light the flashlight check sees (the professional test's levels
-    // find it); the slow Wi-Fi keeps its link (only the speed test measures its pace); its memory
-    // pressure warns both memory benchmarks, which stop climbing and judge the speed they had; the
+    // find it); the slow Wi-Fi keeps its link (only the speed test measures its pace); the
     // catalogue offers no ring/silent switch test for this model.
     {"iphone-15-pro-worn",
      {CheckTypeCompass, CheckTypeDirection, CheckTypeFaceID, CheckTypeWirelessCharge,
@@ -121,8 +120,7 @@ const ProfileCase kProfiles[] = {
       {CheckTypeCameraBackTelephoto, kStayedBlack},
       {CheckTypeFrontFace, "Time ran out before the front camera saw a face."},
       {CheckTypeLidar, "Time ran out before the depth scanner mapped enough of the room"}}},
-    // A dead ultra-wide camera, a deaf NFC reader and a dead GPS receiver (no fix); the weak
-    // Bluetooth radio is still powered on, which is what the one-tap's Bluetooth check looks at.
+    // A dead ultra-wide camera, a deaf NFC reader and a dead GPS receiver (no fix).
     {"iphone-15-pro-water-damaged",
      {CheckTypeCameraBackUltraWide, CheckTypeNFC, CheckTypeGPS},
      {},

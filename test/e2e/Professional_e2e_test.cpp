@@ -226,14 +226,14 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
       {CheckTypeFlashlightPro, {"failed", "did not rise with the flashlight at these levels"}}}},
     // The torch 30 dB weaker does not reach the flashlight test's levels; the Wi-Fi radio crawls
     // at 24 KB/s, below the maker's standard. The other faults (compass, accelerometer, cameras,
-    // buttons, Face ID, coil, proximity, memory) have no professional test.
+    // buttons, Face ID, coil, proximity) have no professional test.
     {"iphone-15-pro-worn",
      13,
      {{CheckTypeFlashlightPro,
        {"failed", "did not rise with the flashlight at these levels: 100%"}},
       {CheckTypeWiFiPro, {"failed", "below the standard of 42.00 KB/s"}}}},
     // The deaf NFC reader reads no tag and the dead GPS receiver finds no fix; the ultra-wide
-    // camera and the weak Bluetooth radio have no professional test.
+    // camera has no professional test.
     {"iphone-15-pro-water-damaged",
      13,
      {{CheckTypeNFCPro, {"failed", "No tag was read."}},

@@ -46,6 +46,9 @@ TEST_F(RadioProfileTest, ShippedSectionsAreRead) {
     EXPECT_EQ(device().profile().nfc.tags.size(), 1u);
     loadDevice("iphone-15-pro-water-damaged");
     EXPECT_TRUE(device().fault("nfc").dead);
+    os::Value weak = shippedJson("iphone-15-pro-water-damaged");
+    weak["faults"]["bluetooth"] = {{"gainDb", -36}};
+    device().loadProfile(weak);
     EXPECT_EQ(device().fault("bluetooth").gainDb, -36);
     EXPECT_FALSE(device().fault("bluetooth").dead);
 }

@@ -4,6 +4,7 @@
 
 #include "DeviceFixture.h"
 #include "hw/Device.h"
+#include "hw/Faults.h"
 #include "os/Clock.h"
 #include "os/RunLoop.h"
 
@@ -48,6 +49,7 @@ struct StateCase {
     const char* profile;
     ManagerState state;
     std::vector<std::string> heard;  // names, in order, after a scan of 5 s
+    hw::Fault fault = {};            // of the radio, on top of the profile's
 };
 
 void PrintTo(const StateCase& c, std::ostream* os) {
@@ -60,6 +62,7 @@ class BluetoothProfileTest : public BluetoothTest,
 TEST_P(BluetoothProfileTest, StateAndPeripheralsHeard) {
     const StateCase& c = GetParam();
     loadDevice(c.profile);
+    if (!c.fault.healthy()) device().setFault("bluetooth", c.fault);
     auto manager = make();
     EXPECT_EQ(manager->state(), ManagerState::Unknown);
     run(BluetoothRadio::kStateDelay);
@@ -88,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"ipad-air-wifi", ManagerState::PoweredOn, {"Desk Speaker"}},
         // Dead radio: nothing works; weak antenna: only the strong band is heard.
         StateCase{"iphone-8-worn", ManagerState::Unsupported, {}},
-        StateCase{"iphone-15-pro-water-damaged", ManagerState::PoweredOn, {"Kestrel Band"}}));
+        StateCase{"iphone-15-pro", ManagerState::PoweredOn, {"Kestrel Band"}, {.gainDb = -36}}));
 
 TEST_F(BluetoothTest, DiscoveryCarriesTheAdvertisementAndTheFaultWeakensIt) {
     auto manager = make();

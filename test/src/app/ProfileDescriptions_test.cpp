@@ -102,4 +102,31 @@ TEST_F(ProfileDescriptionTest, AWornProfileNamesEachOfItsFaultsAndNoOther) {
     EXPECT_GE(worn, 6u);
 }
 
+// Faults the app cannot find, as its checks are designed (the README's "what the system does not
+// do"): a shipped profile that carried one would promise a failure no test shows.
+struct UnseenFault {
+    const char* part;
+    const char* kind;  // the fault's key; its value does not matter
+};
+constexpr UnseenFault kUnseenFaults[] = {
+    {"memory", "dead"},       // the memory check judges the speed it reached at the warning
+    {"bluetooth", "gainDb"},  // the Bluetooth checks pass once the radio is on
+    {"display", "stuck"},     // no check type opens the brightness-steps screen
+};
+
+TEST_F(ProfileDescriptionTest, AShippedProfileCarriesOnlyFaultsTheAppCanFind) {
+    for (const auto& entry :
+         fs::directory_iterator(os::Sandbox::shared().resourceDir() / "devices")) {
+        if (entry.path().extension() != ".json") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const os::Value profile = os::parseJSON(*os::file::read(entry.path()));
+        const os::Value faults = profile.value("faults", os::Value::object());
+        for (const auto& unseen : kUnseenFaults) {
+            const bool carried =
+                faults.contains(unseen.part) && faults[unseen.part].contains(unseen.kind);
+            EXPECT_FALSE(carried) << unseen.part << " " << unseen.kind << " is found by no test";
+        }
+    }
+}
+
 }  // namespace
