@@ -3,9 +3,10 @@
 
 namespace simuser {
 
-// Plugs the headphones in when a screen asks for them and takes them out when it asks that. Asked
-// again with the headphones in, they push the plug in once more; asked once more after that, the
-// jack does not feel the plug: they take the headphones out and close the test.
+// Plugs the headphones in when a screen asks for them and takes them out when it asks that, or
+// once the single test has ended. Asked again with the headphones in, they push the plug in once
+// more; asked once more after that, the jack does not feel the plug: they take the headphones out
+// and close the test.
 class HeadphoneSkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;

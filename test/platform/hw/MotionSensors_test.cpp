@@ -247,7 +247,10 @@ TEST_F(HeadingTest, TurningTheDeviceTurnsTheHeadingTenTimesASecond) {
     os::RunLoop::main().runFor(4.05);
     ASSERT_EQ(recorder->headings.size(), 40u);
     for (size_t i = 0; i < recorder->headings.size(); ++i) {
-        EXPECT_NEAR(recorder->headings[i].magneticHeading, std::fmod((i + 1) * 9.0, 360), 1);
+        // Around the circle: the compass's jitter may read a full turn as just under 360.
+        const double off =
+            std::fmod(recorder->headings[i].magneticHeading - (i + 1) * 9.0 + 720 + 180, 360) - 180;
+        EXPECT_NEAR(off, 0, 1) << recorder->headings[i].magneticHeading;
     }
     manager->stopUpdatingHeading();
     os::RunLoop::main().runFor(1);

@@ -259,8 +259,12 @@ TEST_F(FrequencyTest, TheThirdStartWithoutHeadphonesFailsTheEarphoneTest) {
         EXPECT_EQ(screen->isFailed(), !plugAtLast);
         EXPECT_EQ(screen->stage() >= 0, plugAtLast);
         if (!plugAtLast) {
-            EXPECT_EQ(screen->failureReason(),
-                      CustomUtil::langStr("LOCALIZE_EARPHONETEST_NO_HEADPHONES"));
+            const std::string reason = CustomUtil::langStr("LOCALIZE_EARPHONETEST_NO_HEADPHONES");
+            EXPECT_EQ(screen->failureReason(), reason);
+            // The failure page says why, whole, where the person reads it.
+            runFor(1);
+            EXPECT_TRUE(tester->isShowing(reason)) << tester->screenText();
+            snapshot("earphone-no-headphones");
         }
         if (!screen->hasEnded()) screen->closePressed();
         tester->plugHeadphones(false);
