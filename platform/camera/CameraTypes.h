@@ -2,6 +2,7 @@
 // The values the capture classes share: media types, positions, device kinds, permission and the
 // modes a camera can be set to, with the numbers the app compares against.
 #include <cstdint>
+#include <string>
 
 namespace camera {
 
@@ -56,5 +57,9 @@ inline constexpr int kErrorApplicationIsNotAuthorizedToUseDevice = -11852;
 inline constexpr int kErrorDeviceIsNotAvailable = -11800;
 inline constexpr int kErrorInvalidArgument = -11801;
 inline constexpr int kErrorDeviceNotLocked = -11802;
+
+// What a capture error means, with its code: "The capture device is not locked for configuration
+// (code -11802)".
+std::string errorDescription(int code);
 
 }  // namespace camera

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/CustomSetting.h"
+#include "gfx/Font.h"
 #include "os/UserDefaults.h"
 #include "ui/Animation.h"
 
@@ -38,6 +39,11 @@ void CheckItemView::initNewViewWithFrame_itemName_itemImg_itemScore(const gfx::R
     itemNameLabel_->setTextColor(gfx::Color::black());
     itemNameLabel_->setAdjustsFontSizeToFitWidth(true);
     itemNameLabel_->setPreferredMaxLayoutWidth(w);
+    // Shrunk only when the title does not fit the whole title box, and only as far as it must, so
+    // the titles of a row keep one size; the label is then sized to the text at that size (sized
+    // first, a wrapped title's narrow box would shrink it further).
+    const double scale = itemNameLabel_->fontScaleForBounds();
+    if (scale < 1) itemNameLabel_->setFont(gfx::Font::boldSystemFont(14 * scale));
     const gfx::Size fitted = itemNameLabel_->sizeThatFits({w, 49});
     const double width = std::min(fitted.width, w);
     itemNameLabel_->setFrame({(w - width) / 2, w + 7, width, std::min(fitted.height, 49.0)});

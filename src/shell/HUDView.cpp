@@ -143,8 +143,10 @@ void HUDView::initHUD() {
     setFrame({(W - S) / 2, (H - S) / 2, S, S});
     layer().setCornerRadius(0.05 * S);
     setClipsToBounds(true);
-    setBackgroundColor(gfx::Color::black().withAlpha(0.9));
-    setAlpha(0.9);
+    // Opaque: the screen behind a waiting panel goes on changing, and its texts would read
+    // through the panel's own.
+    setBackgroundColor(gfx::Color::black());
+    setAlpha(1);
 
     hudLabel_ = std::make_shared<ui::Label>(gfx::Rect{0.05 * S, 0.05 * S, 0.9 * S, S / 3});
     hudLabel_->setTextColor(gfx::Color::white());
@@ -172,6 +174,10 @@ void HUDView::initHUD() {
 
     skipBtn_ = ui::Button::make(ui::Button::Type::Custom);
     skipBtn_->titleLabel()->setFont(gfx::Font::systemFont(buttonFont));
+    // A long word ("Überspringen") shrinks to the button's width rather than losing its middle.
+    skipBtn_->titleLabel()->setNumberOfLines(1);
+    skipBtn_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    skipBtn_->titleLabel()->setMinimumScaleFactor(0.5);
     skipBtn_->setFrame({(S - 0.6 * S) / 2, 0.85 * S - buttonFont, 0.6 * S, 1.2 * buttonFont});
     skipBtn_->setTitleColor(gfx::Color::white(), ui::ControlState::Normal);
     skipBtn_->setTitleColor(gfx::Color::lightGray(), ui::ControlState::Highlighted);

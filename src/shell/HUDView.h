@@ -1,8 +1,8 @@
 #pragma once
-// The application's one modal message panel: a dark rounded square in the middle of the screen
-// with a title, a spinning indicator, a one-line notice (count-downs) and one button. Requests are
-// kept first in, first out; only the first is on screen. Every class operation may be called from
-// any thread: the work on the queue and the panel is done on the main thread.
+// The application's one modal message panel: an opaque dark rounded square in the middle of the
+// screen with a title, a spinning indicator, a one-line notice (count-downs) and one button.
+// Requests are kept first in, first out; only the first is on screen. Every class operation may be
+// called from any thread: the work on the queue and the panel is done on the main thread.
 #include <functional>
 #include <memory>
 #include <mutex>

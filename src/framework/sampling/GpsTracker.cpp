@@ -8,12 +8,11 @@
 namespace gpsscreens {
 
 float combinedAccuracy(double horizontal, double vertical) {
-    const double h = horizontal, v = vertical < 0 ? 0 : vertical;
-    return static_cast<float>(std::fabs(std::sqrt(h * h + v * v)));
+    return static_cast<float>(std::fabs(std::sqrt(horizontal * horizontal + vertical * vertical)));
 }
 
 bool isUsableFix(const hw::Location& location) {
-    return location.horizontalAccuracy >= 0 && std::isfinite(location.coordinate.latitude) &&
+    return std::isfinite(location.coordinate.latitude) &&
            std::isfinite(location.coordinate.longitude);
 }
 
@@ -112,9 +111,7 @@ void GpsTracker::locationManager_didChangeAuthorizationStatus(hw::LocationManage
 void GpsTracker::takeFix(const hw::Location& location) {
     if (stopped_) return;
     if (!isUsableFix(location)) {
-        CustomSetting::showInfoOnMonitor(
-            os::format("GPS: a fix without a valid accuracy (%.1f m) is ignored",
-                       location.horizontalAccuracy));
+        CustomSetting::showInfoOnMonitor("GPS: a fix without a position is ignored");
         return;
     }
     hasFix_ = true;

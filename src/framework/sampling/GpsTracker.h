@@ -1,8 +1,9 @@
 #pragma once
 // The location measurement the GPS screens and the one-tap GPS check share: the location manager
-// and the reverse geocoder, and the figures of the newest fix. A fix whose horizontal accuracy is
-// negative is no fix and is ignored; the first usable one sets the "has fix" flag, so a position on
-// the equator or the prime meridian counts. Each user judges the fixes by its own rule. Addresses
+// and the reverse geocoder, and the figures of the newest fix. Accuracies are taken as reported,
+// also when negative; only a fix whose position is not a number is ignored. The first usable fix
+// sets the "has fix" flag, so a position on the equator or the prime meridian counts. Each user
+// judges the fixes by its own rule. Addresses
 // are looked up only for a listener that wants them: one geocoding request is in flight at a time,
 // fixes that arrive meanwhile wait, and only the newest of them is geocoded when the request ends.
 #include <functional>
@@ -18,8 +19,9 @@ namespace gpsscreens {
 // Above this combined accuracy in metres the signal is not good; the limit itself is good.
 inline constexpr float kGoodSignalLimit = 163.0f;
 
-// |sqrt(h² + v²)| as a 32-bit float; a negative vertical accuracy (no altitude) counts as 0.
+// |sqrt(h² + v²)| as a 32-bit float, of the accuracies as reported (-1 and -1 give about 1.41).
 float combinedAccuracy(double horizontal, double vertical);
+// A fix whose latitude and longitude are numbers.
 bool isUsableFix(const hw::Location& location);
 // The placemark's address lines (street, town, region and postcode, country) joined with ", ".
 std::string formattedAddress(const hw::Placemark& placemark);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "camera/CameraTypes.h"
 #include "camera/CaptureDevice.h"
 #include "camera/PreviewLayer.h"
 #include "core/CustomSetting.h"
@@ -234,8 +235,8 @@ void FlashlightProTestViewController::checkTorch() {
             });
         } else {
             CustomSetting::showInfoOnMonitor(
-                os::format("Failed to set torch mode on with level: %.2f\nError: %d",
-                           brightnessSetting_, error));
+                os::format("Failed to set torch mode on with level: %.2f\nError: %@",
+                           brightnessSetting_, camera::errorDescription(error)));
         }
         device->unlockForConfiguration();
     }

@@ -41,6 +41,10 @@ class GPSProTestViewController : public TestProViewController {
     const std::shared_ptr<ui::Label>& locatingLabel() const { return locatingLabel_; }
     const std::shared_ptr<ui::Label>& questionTitleLabel() const { return questionTitleLabel_; }
     const std::shared_ptr<ui::Label>& speedLabel() const { return speedLabel_; }
+    const std::shared_ptr<ui::Label>& accuracyHorizonLabel() const { return accuracyHorizonLabel_; }
+    const std::shared_ptr<ui::Label>& accuracyVerticalLabel() const {
+        return accuracyVerticalLabel_;
+    }
     const std::shared_ptr<ui::Label>& latitudeLabel() const { return latitudeLabel_; }
 
   private:

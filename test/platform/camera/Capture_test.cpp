@@ -394,6 +394,26 @@ TEST_F(CameraTest, TorchLevelsOutsideItsRangeAreRefused) {
     EXPECT_FALSE(back->setTorchMode(camera::TorchMode::On));
 }
 
+// Each error a capture call gives reads as what it means, with its code.
+TEST(CameraErrors, ReadAsWhatTheyMean) {
+    struct Case {
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {camera::kErrorDeviceNotLocked,
+         "The capture device is not locked for configuration (code -11802)"},
+        {camera::kErrorInvalidArgument,
+         "A value given to the capture device is out of range (code -11801)"},
+        {camera::kErrorDeviceIsNotAvailable, "The capture device is not available (code -11800)"},
+        {camera::kErrorDeviceNotConnected, "The capture device is not connected (code -11814)"},
+        {camera::kErrorApplicationIsNotAuthorizedToUseDevice,
+         "The app is not allowed to use the camera (code -11852)"},
+        {-1, "An unknown capture error occurred (code -1)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(camera::errorDescription(c.code), c.text) << c.code;
+}
+
 // ---- faces --------------------------------------------------------------------------------------
 
 struct FaceCase {

@@ -2,8 +2,10 @@
 // of every pictogram for a person to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
 
 #include "FrameworkTest.h"
 #include "framework/CheckItemView.h"
@@ -11,8 +13,10 @@
 #include "framework/PassTestView.h"
 #include "framework/TouchGestureRecognizer.h"
 #include "gfx/Context.h"
+#include "gfx/Font.h"
 #include "os/Sandbox.h"
 #include "os/UserDefaults.h"
+#include "ui/Label.h"
 
 namespace {
 
@@ -136,6 +140,41 @@ TEST_F(PictogramsTest, AProfessionalTileLosesItsProNameWhenScored) {
     EXPECT_EQ(tile->itemNameLabel()->textColor(), gfx::Color::white());
     tile->setupObjectsWithExamMode(ExamModeGeneral);
     EXPECT_EQ(tile->itemNameLabel()->textColor(), gfx::Color::black());
+}
+
+// A title shrinks only when it does not fit its tile's title box at 14 points, and only as far as
+// its longest word needs; every title starts at the top of the box and draws at the size it has.
+TEST_F(PictogramsTest, ATitleShrinksOnlyWhenItDoesNotFit) {
+    const char* titles[] = {
+        "Multi-Touch",      "Earphones",           "Speaker",
+        "Front Microphone", "Fingerabdrucksensor", "Druckempfindliche Berührung"};
+    for (const double w : {72.0, 96.0}) {
+        for (const char* title : titles) {
+            SCOPED_TRACE(std::to_string(w) + " " + title);
+            auto tile = std::make_shared<CheckItemView>();
+            tile->initNewViewWithFrame_itemName_itemImg_itemScore({0, 0, w, w}, title,
+                                                                  "checkup_test_flash", -1);
+            const auto& label = *tile->itemNameLabel();
+            EXPECT_DOUBLE_EQ(label.frame().y(), w + 7);
+            EXPECT_LE(label.frame().width(), w);
+            EXPECT_LE(label.frame().height(), 49);
+            EXPECT_DOUBLE_EQ(label.fontScaleForBounds(), 1) << "shrunk again in its own box";
+            // The widest word on one line at 14 points.
+            double widest = 0;
+            for (const char* word : {"Multi-Touch", "Earphones", "Speaker", "Microphone",
+                                     "Fingerabdrucksensor", "Druckempfindliche"}) {
+                if (std::string(title).find(word) == std::string::npos) continue;
+                ui::Label one(gfx::Rect(0, 0, 1000, 49));
+                one.setFont(gfx::Font::boldSystemFont(14));
+                one.setNumberOfLines(1);
+                one.setText(word);
+                widest = std::max(widest, one.sizeThatFits({0, 0}).width);
+            }
+            const double size = label.font().pointSize();
+            EXPECT_NEAR(size, std::min(14.0, 14 * w / widest), 0.06 * 14);
+            EXPECT_LE(size * widest / 14, w + 1);
+        }
+    }
 }
 
 TEST_F(PictogramsTest, ATileCellIsAsHighAsItsWidthPlusTheTitle) {

@@ -1,6 +1,7 @@
 // The GPS and Bluetooth screens: the figures of a fix, the "has fix" flag and the stored record,
 // one geocoding request at a time, the professional screen's countdown, and the Bluetooth test's
 // stages, marks and single outcome, each operated by the simulated person where a person acts.
+#include <cmath>
 #include <optional>
 #include <regex>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "HwCamerasTest.h"
 #include "core/CheckTypes.h"
+#include "core/CustomUtil.h"
 #include "framework/sampling/GpsTracker.h"
 #include "hw/Device.h"
 #include "hw/Location.h"
@@ -47,15 +49,21 @@ TEST(GpsFigures, SignalSpeedAndAddress) {
         double h, v;
         bool good;
     };
-    for (const Case& c : {Case{163, 0, true}, Case{163.01, 0, false}, Case{3, 4, true},
-                          Case{120, 120, false}, Case{5, -1, true}}) {
+    for (const Case& c :
+         {Case{163, 0, true}, Case{163.01, 0, false}, Case{3, 4, true}, Case{120, 120, false},
+          Case{5, -1, true}, Case{-1, -1, true}, Case{100, -140, false}}) {
         SCOPED_TRACE(c.h);
         EXPECT_EQ(gpsscreens::combinedAccuracy(c.h, c.v) <= gpsscreens::kGoodSignalLimit, c.good);
     }
     EXPECT_FLOAT_EQ(gpsscreens::combinedAccuracy(3, 4), 5.0f);
-    // A negative horizontal accuracy is no fix at all.
-    EXPECT_FALSE(gpsscreens::isUsableFix(fixAt(1, 1, -1, -1)));
+    // The accuracies count as reported, also when negative.
+    EXPECT_NEAR(gpsscreens::combinedAccuracy(-1, -1), 1.41421f, 1e-4);
+    EXPECT_FLOAT_EQ(gpsscreens::combinedAccuracy(3, -4), 5.0f);
+    EXPECT_TRUE(gpsscreens::isUsableFix(fixAt(1, 1, -1, -1)));
     EXPECT_TRUE(gpsscreens::isUsableFix(fixAt(0, 0, 0, -1)));
+    // Only a position that is not a number is no fix.
+    EXPECT_FALSE(gpsscreens::isUsableFix(fixAt(std::nan(""), 1)));
+    EXPECT_FALSE(gpsscreens::isUsableFix(fixAt(1, HUGE_VAL)));
     EXPECT_EQ(gpsscreens::speedText(-1, "m/s"), "0.0 m/s");
     EXPECT_EQ(gpsscreens::speedText(2.26, "m/s"), "2.3 m/s");
     hw::Placemark place;
@@ -141,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, GpsFaultTest,
                          });
 
 // A fix on the equator and the prime meridian is a fix; a quote in the address is stored as it
-// stands; a fix without a valid accuracy changes nothing.
+// stands; a fix without a position changes nothing.
 TEST_F(HwCamerasTest, TheEquatorIsAFixAndTheAddressIsBound) {
     load("iphone-15-pro");
     hw::Placemark place;
@@ -155,7 +163,7 @@ TEST_F(HwCamerasTest, TheEquatorIsAFixAndTheAddressIsBound) {
     tester.wait(2.0);
     ASSERT_TRUE(screen->tracker());
     screen->tracker()->takeFix(fixAt(0, 0));
-    screen->tracker()->takeFix(fixAt(7, 7, -1, -1));
+    screen->tracker()->takeFix(fixAt(std::nan(""), 7));
     tester.wait(1.0);
     EXPECT_EQ(screen->tracker()->coordinate().latitude, 0);
     EXPECT_EQ(screen->addrLabel()->text(), place.name);
@@ -163,6 +171,37 @@ TEST_F(HwCamerasTest, TheEquatorIsAFixAndTheAddressIsBound) {
     tester.wait(1.0);
     EXPECT_EQ(phoneInfo("GPS"), "0.000000,0.000000");
     EXPECT_EQ(phoneInfo("ADDRESS"), place.name);
+}
+
+// A fix that reports both accuracies as -1 is taken as reported: about 1.41 m, a good signal on
+// the basic screen; the professional screen shows the two figures and passes on its address.
+TEST_F(HwCamerasTest, AFixWithNegativeAccuraciesIsTakenAsReported) {
+    const hw::Location fix = fixAt(45.5229, -122.677, -1, -1);
+    auto basic =
+        presentSingle("iphone-15-pro", std::make_shared<GPSTestViewController>(), CheckTypeGPS);
+    ui::Tester tester(window);
+    tester.wait(2.0);
+    ASSERT_TRUE(basic->tracker());
+    basic->tracker()->takeFix(fixAt(10, 10, 500, 500));
+    EXPECT_EQ(basic->signalLabel()->text(), CustomUtil::langStr("LOCALIZE_GPSTEST_SIGNAL_NOTGOOD"));
+    basic->tracker()->takeFix(fix);
+    EXPECT_EQ(basic->tracker()->coordinate().latitude, 45.5229);
+    EXPECT_NEAR(basic->tracker()->accuracy(), 1.41421f, 1e-4);
+    EXPECT_EQ(basic->signalLabel()->text(), CustomUtil::langStr("LOCALIZE_GPSTEST_SIGNAL_GOOD"));
+    basic->closePressed();
+    tester.wait(1.0);
+
+    auto pro = presentSingle("iphone-15-pro-water-damaged",
+                             std::make_shared<GPSProTestViewController>(), CheckTypeGPSPro);
+    ui::Tester proTester(window);
+    proTester.wait(2.0);
+    ASSERT_TRUE(pro->tracker());
+    pro->tracker()->takeFix(fix);
+    proTester.wait(1.0);
+    const std::string metre = CustomUtil::langStr("LOCALIZE_COMMON_UNIT_METER");
+    EXPECT_EQ(pro->accuracyHorizonLabel()->text(), "-1.0 " + metre);
+    EXPECT_EQ(pro->accuracyVerticalLabel()->text(), "-1.0 " + metre);
+    EXPECT_TRUE(pro->testResult());
 }
 
 // Fixes that arrive while an address is being resolved wait; the newest is resolved next. A user

@@ -8,7 +8,11 @@
 #include <thread>
 
 #include "AppShellFixture.h"
+#include "TestEnvironment.h"
+#include "core/CustomUtil.h"
+#include "os/Locale.h"
 #include "os/Queue.h"
+#include "ui/Label.h"
 #include "ui/Screen.h"
 
 namespace {
@@ -75,8 +79,8 @@ TEST_F(HUDViewTest, ThePanelScalesWithTheScreenUpTo400Points) {
         EXPECT_NEAR(panel->frame().y(), (c.height - S) / 2, 1e-4);
         EXPECT_NEAR(panel->layer().cornerRadius(), 0.05 * S, 1e-4);
         EXPECT_TRUE(panel->clipsToBounds());
-        EXPECT_EQ(panel->alpha(), 0.9);
-        EXPECT_EQ(panel->backgroundColor(), gfx::Color::black().withAlpha(0.9));
+        EXPECT_EQ(panel->alpha(), 1.0);
+        EXPECT_EQ(panel->backgroundColor(), gfx::Color::black());
         EXPECT_NEAR(panel->hudLabel()->font().pointSize(), c.title, 1e-3);
         EXPECT_NEAR(panel->countDownLabel()->font().pointSize(), c.notice, 1e-3);
         EXPECT_NEAR(panel->skipBtn()->titleLabel()->font().pointSize(), c.button, 1e-3);
@@ -97,6 +101,54 @@ TEST_F(HUDViewTest, ThePanelScalesWithTheScreenUpTo400Points) {
         EXPECT_EQ(panel->window(), window.get());
         EXPECT_TRUE(panel->isHidden());
         EXPECT_TRUE(panel->infoArray().empty());
+    }
+}
+
+// Over a screen full of text the panel shows none of it, and its button's word fits whole in every
+// language, on the narrowest phone screen and a common one.
+TEST_F(HUDViewTest, ThePanelHidesWhatIsBehindItAndItsButtonWordFits) {
+    const char* languages[] = {"en", "de", "es", "fr", "it",      "ja",
+                               "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"};
+    for (const double width : {320.0, 375.0}) {
+        SCOPED_TRACE(width);
+        HUDView::resetSharedInstance();
+        ui::Screen::main().configure({width, 667}, 2, {}, 20);
+        makeWindow();
+        // Light text under the panel, where the one-tap list shows its rows.
+        auto behind = std::make_shared<ui::Label>(window->bounds());
+        behind->setText(std::string(400, 'W'));
+        behind->setNumberOfLines(0);
+        behind->setTextColor(gfx::Color::white());
+        behind->setBackgroundColor(gfx::Color::white());
+        window->addSubview(behind);
+        auto panel = hud();
+        ASSERT_TRUE(panel);
+        for (const char* language : languages) {
+            SCOPED_TRACE(language);
+            os::Locale::current().setPreferredLanguages({language});
+            const std::string skip = CustomUtil::langStr("LOCALIZE_COMMON_SKIP");
+            HUDView::hide();
+            HUDView::showWithAddedInfo_closeButtonTitle_target_method("Turn on mobile data", skip,
+                                                                      op, &Operator::skip);
+            window->layoutIfNeeded();
+            const auto& title = *panel->skipBtn()->titleLabel();
+            ASSERT_EQ(title.text(), skip);
+            const double natural = title.sizeThatFits({0, 0}).width;
+            // Within the rounding of the natural width to whole points.
+            EXPECT_LE(natural * title.fontScaleForBounds(), title.bounds().width() + 1);
+            EXPECT_LE(title.frame().maxX(), panel->skipBtn()->bounds().width() + 0.5);
+            EXPECT_GE(title.fontScaleForBounds(), 0.5);
+            if (width == 375 && std::string(language) == "de")
+                EXPECT_TRUE(window->writeSnapshotPNG(kvtest::Environment::outputDir() /
+                                                     "hud-panel-375-de.png"));
+        }
+        // Black where the panel draws nothing, however light what lies under it.
+        const gfx::Image picture = window->snapshot(1);
+        const gfx::Rect f = panel->frame();
+        for (const double y : {0.2, 0.5, 0.97})
+            EXPECT_EQ(picture.pixel(int(f.x() + 0.1 * f.width()), int(f.y() + y * f.height())),
+                      gfx::Color::black())
+                << y;
     }
 }
 
