@@ -102,13 +102,15 @@ TEST_F(ChargeManagerTest, FastAndSlowChargersToTheFullChargeNotice) {
         EXPECT_EQ(manager->getEstChargeTime(), 10);  // the trickle phase just began
         runFor(300);
         EXPECT_EQ(manager->getEstChargeTime(), 5);
-        runFor(400);  // 700 s full
+        runFor(250);  // 550 s full: too soon for the notice
+        EXPECT_EQ(delivered(), before);
+        runFor(150);  // 700 s full
         EXPECT_EQ(manager->getEstChargeTime(), 0);
         ASSERT_EQ(delivered(), before + 1);
+        // Once the battery has stayed full for ten minutes, at the next 30-s check.
         const auto delivery = notifications::LocalNotificationCenter::shared().delivered().back();
-        EXPECT_GE(delivery.at, fullAt + ChargeManager::kFullNoticeAfter);
-        EXPECT_LE(delivery.at,
-                  fullAt + ChargeManager::kFullNoticeAfter + ChargeManager::kFullAlertInterval + 1);
+        EXPECT_GE(delivery.at, fullAt + 600);
+        EXPECT_LE(delivery.at, fullAt + 600 + 30 + 1);
         EXPECT_FALSE(delivery.notification->alertBody.empty());
         runFor(3600);
         EXPECT_EQ(delivered(), before + 1);
