@@ -1,5 +1,7 @@
 #include "framework/sampling/TorchSampler.h"
 
+#include <vector>
+
 #include "camera/CaptureDevice.h"
 #include "camera/PixelBuffer.h"
 #include "framework/sampling/TorchCamera.h"
@@ -19,22 +21,21 @@ bool TorchSampler::start(Setup setup, Measured measured) {
         using camera::WhiteBalanceMode;
         if (device->isExposureModeSupported(ExposureMode::Locked))
             device->setExposureMode(ExposureMode::Locked);
-        const auto focusModes =
-            setup.lockFocus
-                ? std::initializer_list<FocusMode>{FocusMode::Locked}
-                : std::initializer_list<FocusMode>{FocusMode::ContinuousAutoFocus,
-                                                   FocusMode::AutoFocus, FocusMode::Locked};
+        const std::vector<FocusMode> focusModes =
+            setup.lockFocus ? std::vector<FocusMode>{FocusMode::Locked}
+                            : std::vector<FocusMode>{FocusMode::ContinuousAutoFocus,
+                                                     FocusMode::AutoFocus, FocusMode::Locked};
         for (FocusMode mode : focusModes)
             if (device->isFocusModeSupported(mode)) {
                 device->setFocusMode(mode);
                 break;
             }
-        const auto balanceModes =
+        const std::vector<WhiteBalanceMode> balanceModes =
             setup.lockWhiteBalance
-                ? std::initializer_list<WhiteBalanceMode>{WhiteBalanceMode::Locked}
-                : std::initializer_list<WhiteBalanceMode>{
-                      WhiteBalanceMode::ContinuousAutoWhiteBalance,
-                      WhiteBalanceMode::AutoWhiteBalance, WhiteBalanceMode::Locked};
+                ? std::vector<WhiteBalanceMode>{WhiteBalanceMode::Locked}
+                : std::vector<WhiteBalanceMode>{WhiteBalanceMode::ContinuousAutoWhiteBalance,
+                                                WhiteBalanceMode::AutoWhiteBalance,
+                                                WhiteBalanceMode::Locked};
         for (WhiteBalanceMode mode : balanceModes)
             if (device->isWhiteBalanceModeSupported(mode)) {
                 device->setWhiteBalanceMode(mode);

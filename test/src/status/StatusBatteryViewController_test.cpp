@@ -89,7 +89,9 @@ TEST_F(BatteryScreenTest, RunningTimeAndTimeToFullInHoursAndMinutes) {
         auto screen = open();
         EXPECT_EQ(screen->usageChart()->subValueLabel()->text(), c.left);
         EXPECT_EQ(screen->usageChart()->valueLabel()->text(), os::format("%.0f%%", c.level * 100));
-        if (c.charge) EXPECT_EQ(screen->chargeMessage()->text(), c.charge);
+        if (c.charge) {
+            EXPECT_EQ(screen->chargeMessage()->text(), c.charge);
+        }
     }
 }
 

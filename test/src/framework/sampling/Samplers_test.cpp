@@ -135,7 +135,9 @@ TEST_F(SamplerTest, VibrationReadsTheAccelerometer) {
         if (reported[i].change > reported[largest].change) largest = i;
     EXPECT_NEAR(reported[largest].change, 0.4f, 0.02f);
     for (size_t i = 0; i < reported.size(); ++i)
-        if (i != largest) EXPECT_LT(reported[i].change, 0.02f) << i;
+        if (i != largest) {
+            EXPECT_LT(reported[i].change, 0.02f) << i;
+        }
 }
 
 // ---- barometer ----
@@ -343,7 +345,9 @@ TEST_F(TorchSamplerTest, ACameraThatShowsNoLightIsBlind) {
         }
         EXPECT_EQ(sampler->cameraBlind(), c.blind);
         EXPECT_EQ(sampler->sawLight(), !c.blind);
-        if (c.blind) EXPECT_EQ(measured, (std::vector<int32_t>{0, 0}));
+        if (c.blind) {
+            EXPECT_EQ(measured, (std::vector<int32_t>{0, 0}));
+        }
         sampler->stop();
         torchcamera::setTorchOff();
     }
