@@ -27,6 +27,7 @@ int accountReply(const uint8_t* data, size_t size);
 int htmlPage(const uint8_t* data, size_t size);
 int speedConfig(const uint8_t* data, size_t size);
 int accountFile(const uint8_t* data, size_t size);
+int logText(const uint8_t* data, size_t size);
 
 struct Target {
     const char* name;  // the folder under fuzz/corpus and fuzz/crashes, and the program's suffix
@@ -52,6 +53,7 @@ inline constexpr Target kTargets[] = {
     {"html", htmlPage},
     {"speed_config", speedConfig},
     {"account_file", accountFile},
+    {"log_text", logText},
 };
 
 }  // namespace kvfuzz

@@ -5,6 +5,7 @@
 
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
+#include "os/JsonKeys.h"
 #include "os/Value.h"
 
 namespace kvfuzz {
@@ -39,6 +40,7 @@ void readEveryMember(const os::Value& v) {
 int json(const uint8_t* data, size_t size) {
     const std::string_view text = textOf(data, size);
     const os::Value value = os::parseJSON(text);
+    (void)os::findDuplicateKey(text);  // any text: builds nothing, never throws
     if (value.is_discarded()) return 0;
     check(os::jsonNestingDepth(text) <= os::kMaxJSONDepth, "accepted text is not too deep");
 

@@ -5,6 +5,7 @@
 
 #include "hw/profile/ProfileReader.h"
 #include "hw/profile/ProfileSections.h"
+#include "os/JsonKeys.h"
 #include "os/Sandbox.h"
 
 namespace hw {
@@ -151,6 +152,9 @@ Profile Profile::parseFile(const std::string& path, const std::string& name) {
         const auto error = os::findJSONError(read.text);
         throw ProfileError("", "not valid JSON" + (error ? ": " + error->describe() : ""), path);
     }
+    // The parser would keep the last of two values silently.
+    if (const auto twice = os::findDuplicateKey(read.text))
+        throw ProfileError(*twice, "is given twice", path);
     try {
         return parse(json, name);
     } catch (const ProfileError& e) {

@@ -1,7 +1,9 @@
 #include "net/CurlTransport.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -69,7 +70,7 @@ class CurlTask : public Task, public std::enable_shared_from_this<CurlTask> {
 // Where the body of a transfer goes, and who hears of its progress.
 struct Sink {
     std::string* memory = nullptr;
-    std::ofstream* file = nullptr;
+    std::FILE* file = nullptr;
     CurlTask* task = nullptr;
     std::function<void(int64_t, int64_t)> progress;  // called on the transfer's thread
     Headers* headers = nullptr;
@@ -146,16 +147,15 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
             sink->fileWritten + static_cast<int64_t>(bytes) >= sink->fileLimit) {
             // All the file takes: the rest is not fetched.
             const auto take = static_cast<size_t>(sink->fileLimit - sink->fileWritten);
-            sink->file->write(data, static_cast<std::streamsize>(take));
-            if (!*sink->file) return 0;
+            if (std::fwrite(data, 1, take, sink->file) != take) return 0;
             sink->fileWritten += static_cast<int64_t>(take);
             paceReceived(*sink, take);
             if (take == bytes) return bytes;  // curl ends the transfer at its announced length
             sink->enough = true;
             return 0;
         }
-        sink->file->write(data, static_cast<std::streamsize>(bytes));
-        if (!*sink->file) return 0;  // makes curl fail with a write error
+        // A short write makes curl fail with a write error.
+        if (std::fwrite(data, 1, bytes, sink->file) != bytes) return 0;
         sink->fileWritten += static_cast<int64_t>(bytes);
     } else if (sink->memory) {
         if (sink->limit && sink->memory->size() + bytes > sink->limit) {
@@ -521,7 +521,12 @@ std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress 
         partial += ".part";
         Response response;
         {
-            std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+            // Never through a link planted at the name: what is written lands in the folder.
+            const int fd = ::open(partial.c_str(),
+                                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+            std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+                fd >= 0 ? ::fdopen(fd, "wb") : nullptr, &std::fclose);
+            if (fd >= 0 && !file) ::close(fd);
             if (!file) {
                 finish(
                     failure(TransportError::Failed, "cannot write the destination", request.url));
@@ -530,7 +535,7 @@ std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress 
             Sink sink;
             sink.task = task.get();
             sink.silentServerSeconds = silent;
-            sink.file = &file;
+            sink.file = file.get();
             sink.fileExpected = request.expectedBytes;
             sink.fileMax = request.maxBytes;
             auto lastReport = std::make_shared<std::chrono::steady_clock::time_point>();
@@ -555,8 +560,8 @@ std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress 
             get.headers = request.headers;
             get.timeout = request.timeout;
             response = perform(get, sink, trusted);
-            file.close();
-            if (response.transportSucceeded() && !file) {
+            const bool written = std::fflush(file.get()) == 0 && !std::ferror(file.get());
+            if (response.transportSucceeded() && !written) {
                 response =
                     failure(TransportError::Failed, "cannot write the destination", request.url);
             }

@@ -1,38 +1,145 @@
 #include "os/LogSecrets.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "os/EnvironmentSlot.h"
-#include "os/Value.h"
+#include "os/Utf8.h"
 
 namespace os {
 
 namespace {
 
-// As a JSON text holds it, without its quotes.
-std::string jsonEscaped(std::string_view value) {
-    const std::string dumped =
-        Value(std::string(value)).dump(-1, ' ', false, Value::error_handler_t::replace);
-    return dumped.substr(1, dumped.size() - 2);
+// A text decoded one way, each of its bytes tied to where it began in the original text (and one
+// more entry for the original's end), so a value found in it can be cut out of the original.
+struct View {
+    std::string text;
+    std::vector<size_t> origin;
+};
+
+View plainView(std::string_view text) {
+    View view{std::string(text), std::vector<size_t>(text.size() + 1)};
+    for (size_t i = 0; i <= text.size(); ++i) view.origin[i] = i;
+    return view;
 }
 
-// As a URL query or form holds it: every byte but the unreserved ones as %XX.
-std::string percentEncoded(std::string_view value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : value) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Four hex digits at `at`, in any case.
+std::optional<uint32_t> hex4(std::string_view text, size_t at) {
+    if (at + 4 > text.size()) return std::nullopt;
+    uint32_t value = 0;
+    for (size_t i = at; i < at + 4; ++i) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + static_cast<uint32_t>(digit);
+    }
+    return value;
+}
+
+// One escape of a JSON string at `at` (a backslash): the bytes it stands for and its length.
+std::optional<std::pair<std::string, size_t>> jsonEscape(std::string_view text, size_t at) {
+    if (at + 1 >= text.size()) return std::nullopt;
+    switch (text[at + 1]) {
+        case '"':
+            return std::pair{std::string("\""), size_t{2}};
+        case '\\':
+            return std::pair{std::string("\\"), size_t{2}};
+        case '/':
+            return std::pair{std::string("/"), size_t{2}};
+        case 'b':
+            return std::pair{std::string("\b"), size_t{2}};
+        case 'f':
+            return std::pair{std::string("\f"), size_t{2}};
+        case 'n':
+            return std::pair{std::string("\n"), size_t{2}};
+        case 'r':
+            return std::pair{std::string("\r"), size_t{2}};
+        case 't':
+            return std::pair{std::string("\t"), size_t{2}};
+        case 'u':
+            break;
+        default:
+            return std::nullopt;
+    }
+    const auto unit = hex4(text, at + 2);
+    if (!unit) return std::nullopt;
+    uint32_t cp = *unit;
+    size_t length = 6;
+    // A character beyond the first plane comes as two escapes.
+    if (cp >= 0xD800 && cp <= 0xDBFF && at + 7 < text.size() && text[at + 6] == '\\' &&
+        text[at + 7] == 'u') {
+        const auto low = hex4(text, at + 8);
+        if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
+            length = 12;
         }
     }
-    return out;
+    std::string bytes;
+    appendUtf8(bytes, cp);
+    return std::pair{std::move(bytes), length};
+}
+
+// One percent escape (any case) or a form's "+" for a space.
+std::optional<std::pair<std::string, size_t>> percentEscape(std::string_view text, size_t at) {
+    if (text[at] == '+') return std::pair{std::string(" "), size_t{1}};
+    if (text[at] != '%' || at + 2 >= text.size()) return std::nullopt;
+    const int high = hexDigit(text[at + 1]), low = hexDigit(text[at + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    return std::pair{std::string(1, static_cast<char>(high * 16 + low)), size_t{3}};
+}
+
+enum class Decoding { Json, Percent };
+
+// `from` with every escape of one kind decoded; nullopt when it has none.
+std::optional<View> decoded(const View& from, Decoding how) {
+    const std::string_view text = from.text;
+    const char mark = how == Decoding::Json ? '\\' : '%';
+    if (text.find(mark) == std::string_view::npos &&
+        (how == Decoding::Json || text.find('+') == std::string_view::npos))
+        return std::nullopt;
+    View view;
+    view.text.reserve(text.size());
+    view.origin.reserve(text.size() + 1);
+    for (size_t i = 0; i < text.size();) {
+        const auto escape = how == Decoding::Json
+                                ? (text[i] == '\\' ? jsonEscape(text, i) : std::nullopt)
+                                : percentEscape(text, i);
+        if (!escape) {
+            view.text += text[i];
+            view.origin.push_back(from.origin[i]);
+            ++i;
+            continue;
+        }
+        for (char c : escape->first) {
+            view.text += c;
+            view.origin.push_back(from.origin[i]);
+        }
+        i += escape->second;
+    }
+    view.origin.push_back(from.origin[text.size()]);
+    return view;
+}
+
+// Whether a short value found at [at, end) of a decoded text stands as a whole value: a JSON
+// string of its own, or the value of a query, form or cookie field.
+bool standsAsValue(std::string_view text, size_t at, size_t end) {
+    const char before = at > 0 ? text[at - 1] : '\0';
+    const char after = end < text.size() ? text[end] : '\0';
+    if (before == '"') return after == '"';
+    if (before == '\'') return after == '\'';
+    if (before == '=')
+        return after == '\0' || after == '&' || after == ';' || after == ' ' || after == '"' ||
+               after == '\'' || after == '\n' || after == '\r' || after == ',';
+    return false;
 }
 
 }  // namespace
@@ -42,42 +149,62 @@ LogSecrets& LogSecrets::shared() {
 }
 
 void LogSecrets::add(std::string_view value) {
-    if (value.size() < kMinBytes) return;
-    std::vector<std::string> forms = {std::string(value), jsonEscaped(value),
-                                      jsonEscaped(jsonEscaped(value)), percentEncoded(value)};
-    std::sort(forms.begin(), forms.end());
-    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+    if (value.empty()) return;
     std::lock_guard lock(mutex_);
-    if (std::find(values_.begin(), values_.end(), forms) != values_.end()) return;
-    values_.push_back(std::move(forms));
+    if (std::find(values_.begin(), values_.end(), value) != values_.end()) return;
+    values_.emplace_back(value);
     if (values_.size() > kMaxValues) values_.pop_front();
 }
 
 std::string LogSecrets::scrub(std::string_view text, std::string_view with) const {
-    std::vector<std::string> forms;
+    std::vector<std::string> values;
     {
         std::lock_guard lock(mutex_);
-        for (const auto& value : values_) forms.insert(forms.end(), value.begin(), value.end());
+        values.assign(values_.begin(), values_.end());
     }
-    // The longest first: a shorter form may lie inside a longer one.
-    std::stable_sort(forms.begin(), forms.end(), [](const std::string& a, const std::string& b) {
-        return a.size() > b.size();
-    });
-    std::string out(text);
-    for (const std::string& form : forms) {
-        size_t at = out.find(form);
-        if (at == std::string::npos) continue;
-        std::string replaced;
-        replaced.reserve(out.size());
-        size_t from = 0;
-        for (; at != std::string::npos; at = out.find(form, from)) {
-            replaced.append(out, from, at - from);
-            replaced += with;
-            from = at + form.size();
+    if (values.empty() || text.empty()) return std::string(text);
+    // The text as it stands, and as the app's encodings would read it: JSON strings (also a JSON
+    // text inside one), percent-encoded queries and forms, and a form inside a JSON string.
+    std::vector<View> views;
+    views.push_back(plainView(text));
+    const auto add = [&views](size_t from, Decoding how) {
+        if (auto view = decoded(views[from], how)) views.push_back(std::move(*view));
+        return views.size() - 1;
+    };
+    const size_t json = add(0, Decoding::Json);
+    if (json != 0) add(json, Decoding::Json);
+    if (json != 0) add(json, Decoding::Percent);
+    const size_t percent = add(0, Decoding::Percent);
+    if (percent != 0) add(percent, Decoding::Percent);
+
+    // The stretches of the original text that hold a value, in any of its forms.
+    std::vector<std::pair<size_t, size_t>> spans;
+    for (const View& view : views) {
+        for (const std::string& value : values) {
+            for (size_t at = view.text.find(value); at != std::string::npos;
+                 at = view.text.find(value, at + 1)) {
+                const size_t end = at + value.size();
+                if (value.size() < kMinBytes && !standsAsValue(view.text, at, end)) continue;
+                spans.emplace_back(view.origin[at], view.origin[end]);
+            }
         }
-        replaced.append(out, from);
-        out = std::move(replaced);
     }
+    if (spans.empty()) return std::string(text);
+    std::sort(spans.begin(), spans.end());
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0;
+    for (size_t i = 0; i < spans.size();) {
+        size_t start = spans[i].first, end = spans[i].second;
+        // Overlapping and touching stretches are one; values standing side by side stay two.
+        for (++i; i < spans.size() && spans[i].first < end; ++i)
+            end = std::max(end, spans[i].second);
+        if (start < copied) start = copied;
+        out.append(text.substr(copied, start - copied));
+        out += with;
+        copied = end;
+    }
+    out.append(text.substr(copied));
     return out;
 }
 

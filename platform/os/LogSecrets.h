@@ -1,20 +1,22 @@
 #pragma once
 // The secret values the app itself holds (a password it sent, the member token it keeps): a reply
 // may echo one in free text ("password hunter2 accepted"), where no field name marks it, so
-// redactSecrets() replaces each of them wherever it stands, also JSON-escaped or URL-encoded.
-// A shared instance of the environment; safe from any thread.
+// redactSecrets() replaces each of them wherever it stands, also in any of the encodings the app
+// sends or reads: JSON escapes (\u00e4 in either case, a JSON text inside a JSON string),
+// percent-encoding in either case and a form's "+". A shared instance of the environment; safe
+// from any thread.
 #include <cstddef>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace os {
 
 class LogSecrets {
   public:
-    // Values shorter than this are not looked for: they would match ordinary text.
+    // Values shorter than this would match ordinary text: they are replaced only where they stand
+    // as a whole value (a JSON string of their own, a query or form field's value).
     static constexpr size_t kMinBytes = 4;
     // The most recent values kept; an older one is forgotten.
     static constexpr size_t kMaxValues = 32;
@@ -28,7 +30,7 @@ class LogSecrets {
 
   private:
     mutable std::mutex mutex_;
-    std::deque<std::vector<std::string>> values_;  // each value's forms, oldest value first
+    std::deque<std::string> values_;  // oldest first
 };
 
 }  // namespace os

@@ -54,6 +54,25 @@ fs::path Sandbox::caches() const {
     return home() / "Library" / "Caches";
 }
 
+std::optional<std::string> Sandbox::folderProblem() const {
+    const fs::path base = home();
+    for (const char* sub :
+         {"Documents", "tmp", "Library", "Library/Caches", "Library/Preferences"}) {
+        const fs::path folder = base / sub;
+        std::error_code ec;
+        const auto type = fs::symlink_status(folder, ec).type();
+        if (type == fs::file_type::symlink)
+            return std::string(sub) + " is a link (the app's own folders are never links)";
+        if (type == fs::file_type::not_found) return std::string(sub) + " is missing";
+        if (type != fs::file_type::directory)
+            return std::string(sub) + " is not a folder (a file stands in its place)";
+        if (::access(folder.c_str(), W_OK | X_OK) != 0)
+            return std::string(sub) + ": " +
+                   std::error_code(errno, std::generic_category()).message();
+    }
+    return std::nullopt;
+}
+
 void Sandbox::setResourceDir(const fs::path& dir) {
     std::lock_guard lock(mutex_);
     resources_ = dir;
@@ -121,7 +140,9 @@ std::optional<fs::path> writeBeside(const fs::path& path, const std::string& dat
     if (!fd) return std::nullopt;
     std::error_code ec;
     if (!writeAll(fd.get(), data) || !fd.close()) {
+        const int why = errno;  // the caller says why, not the clean-up
         fs::remove(temp, ec);
+        errno = why;
         return std::nullopt;
     }
     return temp;
@@ -143,7 +164,11 @@ bool writeOverRegularFile(const fs::path& path, const std::string& data) {
         fs::rename(*temp, path, ec);
         renamed = !ec;
     }
-    if (!renamed) fs::remove(*temp, ec);
+    if (!renamed) {
+        const int why = errno;
+        fs::remove(*temp, ec);
+        errno = why;
+    }
     return renamed;
 }
 
@@ -193,12 +218,14 @@ bool writeAtomically(const fs::path& path, const std::string& data) {
 }
 
 bool append(const fs::path& path, const std::string& data) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    FileDescriptor fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
     return fd && writeAll(fd.get(), data) && fd.close();
 }
 
 bool createEmpty(const fs::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    FileDescriptor fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
     return fd && ::fchmod(fd.get(), 0600) == 0 && fd.close();
 }
 

@@ -21,6 +21,10 @@ class Sandbox {
     std::filesystem::path documents() const;
     std::filesystem::path tmp() const;
     std::filesystem::path caches() const;
+    // Why the sandbox cannot hold the app's files: the first of its folders that is missing, a
+    // link, not a folder or not writable, named from the home ("Documents is not a folder"), with
+    // the system's reason; nullopt when every one is a folder of its own that can be written.
+    std::optional<std::string> folderProblem() const;
 
     // The bundle's resource folder (the build's resources unless overridden).
     void setResourceDir(const std::filesystem::path& dir);
@@ -39,7 +43,9 @@ class Sandbox {
 };
 
 // File helpers. Failures are reported through the return value, never by throwing. Files they
-// create are readable by the owner only (0600), folders they create are private (0700).
+// create are readable by the owner only (0600), folders they create are private (0700). A link at
+// the name a file is written to is never followed: it is replaced (the atomic writes) or the write
+// fails (append, createEmpty).
 namespace file {
 bool writeAtomically(const std::filesystem::path& path, const std::string& data);
 bool append(const std::filesystem::path& path, const std::string& data);
@@ -48,7 +54,8 @@ bool createEmpty(const std::filesystem::path& path);
 // Creates the missing folders of `path`, each private; folders already there keep their mode.
 bool createDirectories(const std::filesystem::path& path);
 // As writeAtomically, but only in place of a new or regular file, and without making folders: a
-// link, pipe, device or folder at `path` is left as it is and the write fails.
+// link, pipe, device or folder at `path` is left as it is and the write fails. A write the system
+// refused leaves its reason in errno (ENOSPC on a full disk).
 bool writeOverRegularFile(const std::filesystem::path& path, const std::string& data);
 // Takes group and other permissions away from `path` and everything inside it (folders become
 // 0700, files 0600 or 0700), as a folder made by an older version may have them. Links are not

@@ -17,7 +17,7 @@ SandboxLock::SandboxLock(const std::filesystem::path& home) : path_(home / kFile
         return;
     }
     // The file stays when the lock ends: removing it would let two runs lock different files.
-    FileDescriptor fd(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    FileDescriptor fd(::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd) {
         error_ = "cannot open " + path_.string() + ": " + std::strerror(errno);
         return;

@@ -33,8 +33,9 @@ bool SystemLog::setFile(const std::filesystem::path& path) {
     std::lock_guard lock(mutex_);
     file_.reset();
     if (path.empty()) return true;
-    // The log may hold device facts: readable by the owner only.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // The log may hold device facts: readable by the owner only, and never written through a link.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     file_.reset(::fdopen(fd, "a"));
     if (!file_) ::close(fd);

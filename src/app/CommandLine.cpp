@@ -17,6 +17,7 @@
 #include "hw/Profile.h"
 #include "net/Url.h"
 #include "os/DateFormatter.h"
+#include "os/JsonKeys.h"
 #include "os/Sandbox.h"
 #include "os/TextCase.h"
 #include "simuser/SimulatedUser.h"
@@ -66,19 +67,24 @@ constexpr const char* kExitStatuses =
     "     --professional (or --tab, for --screenshots), two of --one-tap, --test and\n"
     "     --professional, --seconds with one of them (they run until they end), --open\n"
     "     without --tab status\n"
-    "  3  the data folder is in use by another run of kestrelvale (one run per data folder)\n"
+    "  3  the data folder is in use by another run of kestrelvale (one run per data folder),\n"
+    "     or its database stays locked by another program\n"
     "  4  a --config or --device file is not valid JSON (the error names its line and column)\n"
     "  5  the --config file is refused: not an object of objects, or a server address that is\n"
-    "     not an http:// or https:// address (one without its trailing slash gets one)\n"
+    "     not an http:// or https:// address (one without its trailing slash gets one), or\n"
+    "     a key given twice\n"
     "  6  no such --device profile, a profile that is not a regular file or is larger than\n"
-    "     1 MB, or the profile is refused (such as a screen that cannot be drawn)\n"
+    "     1 MB, or the profile is refused (such as a screen that cannot be drawn or a field\n"
+    "     given twice)\n"
     "  7  the --screenshot or --certificate cannot be written: its folder is missing or\n"
     "     read-only (folders are never created for them), or it names a link, pipe or device\n"
     "     (only a new or regular file is written); the --screenshots folder is missing or\n"
     "     read-only, or a picture in it could not be written\n"
-    "  8  the --data folder cannot be made or written\n"
+    "  8  the --data folder cannot be made or written, or its database cannot be used (the\n"
+    "     system's reason is given, such as a full disk or a file where a folder goes)\n"
     "  9  --one-tap or --professional: the run could not be started or did not end in time\n"
-    "     (600 and 1800 virtual seconds); --test: a test did not end in time\n"
+    "     (600 and 9120 virtual seconds); --test: a test did not end in time (3660 virtual\n"
+    "     seconds)\n"
     " 10  the --config file does not exist, is a folder or not a regular file (a pipe or\n"
     "     device), is larger than 1 MB or cannot be read\n"
     " 11  --test names a test the app does not have, or --open a tile the status tab does\n"
@@ -135,6 +141,22 @@ CommandLine::Error error(ExitStatus status, std::string message) {
 constexpr size_t kMaxConfigBytes = 1024 * 1024;
 constexpr size_t kMaxAccountBytes = 64 * 1024;
 
+// What a file that is not a regular one is, in a person's words.
+std::string notRegularKind(const std::string& file) {
+    std::error_code ec;
+    switch (fs::status(file, ec).type()) {
+        case fs::file_type::fifo:
+            return "a pipe";
+        case fs::file_type::socket:
+            return "a socket";
+        case fs::file_type::character:
+        case fs::file_type::block:
+            return "a device";
+        default:
+            return "something else";
+    }
+}
+
 // Why a file named by `option` was not read, or nullopt when it was.
 std::optional<std::string> fileProblem(const char* option, const std::string& file,
                                        const os::file::BoundedRead& read, size_t maxBytes) {
@@ -148,7 +170,8 @@ std::optional<std::string> fileProblem(const char* option, const std::string& fi
         case Problem::Folder:
             return name + " is a folder";
         case Problem::NotRegular:
-            return name + " is not a regular file (a pipe, device or socket is never read)";
+            return name + " is not a regular file but " + notRegularKind(file) +
+                   " (a pipe, device or socket is never read)";
         case Problem::TooLarge:
             return name + " is larger than " +
                    (maxBytes % (1024 * 1024) == 0 ? std::to_string(maxBytes >> 20) + " MB"
@@ -234,12 +257,15 @@ std::optional<CommandLine::Error> checkDevice(const std::string& device, fs::pat
                               ? os::Sandbox::shared().resourcePath("devices/" + name + ".json")
                               : std::nullopt;
         if (!path && fs::is_directory(device, ec)) return folder();
-        if (!path) {
+        if (!path && fs::exists(device, ec)) {
+            file = device;  // a pipe or a device here: refused below, unread
+        } else if (!path) {
             return error(ExitStatus::BadDevice,
                          "--device: no device profile named " + inQuotes(device) +
                              " and no such file (the profiles: " + profileNames() + ")");
+        } else {
+            file = *path;
         }
-        file = *path;
     }
     const auto read = os::file::readRegularFile(file, hw::kMaxProfileBytes);
     if (auto problem = fileProblem("--device", file.string(), read, hw::kMaxProfileBytes))
@@ -247,6 +273,10 @@ std::optional<CommandLine::Error> checkDevice(const std::string& device, fs::pat
     if (const auto problem = os::findJSONError(read.text)) {
         return error(ExitStatus::MalformedJSON,
                      "--device: " + file.string() + " is not valid JSON: " + problem->describe());
+    }
+    if (const auto twice = os::findDuplicateKey(read.text)) {
+        return error(ExitStatus::BadDevice, "--device: the profile " + file.string() +
+                                                " is refused: " + *twice + ": is given twice");
     }
     try {
         hw::Profile::parse(os::parseJSON(read.text), file.stem().string());
@@ -358,6 +388,10 @@ std::optional<CommandLine::Error> checkConfiguration(const std::string& file,
     if (const auto problem = os::findJSONError(read.text)) {
         return error(ExitStatus::MalformedJSON,
                      "--config: " + file + " is not valid JSON: " + problem->describe());
+    }
+    if (const auto twice = os::findDuplicateKey(read.text)) {
+        return error(ExitStatus::BadConfiguration,
+                     "--config: " + file + " is refused: " + inQuotes(*twice) + " is given twice");
     }
     const os::Value given = os::parseJSON(read.text);
     if (!given.is_object()) {

@@ -22,6 +22,7 @@
 #include "app/ScoreTable.h"
 #include "app/ScriptedSession.h"
 #include "core/CustomUtil.h"
+#include "core/DBHelper.h"
 #include "env/PlatformEnvironment.h"
 #include "gfx/Image.h"
 #include "hw/Device.h"
@@ -145,13 +146,19 @@ int main(int argc, char** argv) {
     os::RunLoop::main().setGuard({.stallSeconds = 2 * net::kDefaultTimeout,
                                   .totalSeconds = std::numeric_limits<double>::infinity()});
     std::error_code ec;
-    const fs::path home = fs::absolute(options.data, ec);
+    fs::path home = fs::absolute(options.data, ec);
     if (ec)
         return fail(ExitStatus::DataFolder,
                     "cannot create the data folder " + options.data + ": " + ec.message());
     if (!os::file::createDirectories(home))
         return fail(ExitStatus::DataFolder,
                     "cannot create the data folder " + options.data + ": " + systemReason());
+    // A data folder given as a link is the folder it leads to: that one is locked, made private
+    // and used, and the report names it.
+    home = fs::canonical(home, ec);
+    if (ec)
+        return fail(ExitStatus::DataFolder,
+                    "cannot use the data folder " + options.data + ": " + ec.message());
     lock.emplace(home);
     if (lock->state() == os::SandboxLock::State::InUse) {
         return fail(ExitStatus::DataFolderInUse, "the data folder " + home.string() +
@@ -166,12 +173,19 @@ int main(int argc, char** argv) {
     interruption.setMessage(interruptedText(home, options.screenshots));
     os::Sandbox::shared().setHome(home);
     os::Sandbox::shared().setDeviceRoot(home / "device-root");
+    if (const auto problem = os::Sandbox::shared().folderProblem())
+        return fail(ExitStatus::DataFolder,
+                    "cannot use the data folder " + home.string() + ": " + *problem);
     // The app's console lines go to a file beside its sandbox, so the terminal shows the report.
     const fs::path logPath = home / "kestrelvale.log";
     os::SystemLog::shared().setEcho(false);
-    if (!os::SystemLog::shared().setFile(logPath))
+    if (!os::SystemLog::shared().setFile(logPath)) {
         return fail(ExitStatus::DataFolder,
-                    "cannot write " + logPath.string() + ": " + systemReason());
+                    "cannot write " + logPath.string() + ": " +
+                        (fs::is_symlink(fs::symlink_status(logPath, ec))
+                             ? "it is a link, which the app never writes through"
+                             : systemReason()));
+    }
     os::SystemLog::shared().write(CommandLine::launchMark(argc, argv, os::Clock::shared().now()));
 
     if (checked.configurationOverrides &&
@@ -209,6 +223,36 @@ int main(int argc, char** argv) {
     if (options.oneTap || options.professional || singleTests || !options.tab.empty())
         ScriptedSession::handOverDevice();
     if (!application.launch(delegate)) return fail(ExitStatus::RunFailed, "the app did not launch");
+    // A database the app cannot use would lose every score of the run: said, with the status of a
+    // folder in use (a lock that stayed) or one that cannot be written (the system's reason).
+    const auto databaseTrouble = []() -> std::optional<int> {
+        const auto trouble = DBHelper::getInstance().trouble();
+        if (!trouble) return std::nullopt;
+        std::cerr << "kestrelvale: " << trouble->reason << "; nothing of this run is stored\n";
+        return static_cast<int>(trouble->kind == DBHelper::Trouble::Kind::Locked
+                                    ? ExitStatus::DataFolderInUse
+                                    : ExitStatus::DataFolder);
+    };
+    // Replies still on their way get a moment, so the report says how they ended.
+    const auto awaitReplies = [&] {
+        os::RunLoop::main().runUntil(
+            [&] {
+                for (const auto& record : transport->records())
+                    if (!record.finished) return false;
+                return true;
+            },
+            options.realTime ? 5 : 60);
+        // The replies' handlers run after their transport completes.
+        os::RunLoop::main().runFor(0.1);
+    };
+    if (const auto troubled = databaseTrouble()) {
+        // The launch's own work and requests end before the app does.
+        os::RunLoop::main().runFor(kLaunchSeconds);
+        awaitReplies();
+        application.terminate();
+        delegate.reset();
+        return *troubled;
+    }
     const double started = os::Clock::shared().now();
     std::optional<ScriptedSession> session;
     std::string table;
@@ -299,18 +343,6 @@ int main(int argc, char** argv) {
     } else {
         os::RunLoop::main().runFor(options.seconds);
     }
-    // Replies still on their way get a moment, so the report says how they ended.
-    const auto awaitReplies = [&] {
-        os::RunLoop::main().runUntil(
-            [&] {
-                for (const auto& record : transport->records())
-                    if (!record.finished) return false;
-                return true;
-            },
-            options.realTime ? 5 : 60);
-        // The replies' handlers run after their transport completes.
-        os::RunLoop::main().runFor(0.1);
-    };
     awaitReplies();
     if (!options.tab.empty() || options.oneTap || options.professional || singleTests) {
         if (!session) beginSession();
@@ -333,16 +365,24 @@ int main(int argc, char** argv) {
         awaitReplies();
     }
     const double ran = os::Clock::shared().now() - started;
+    if (const auto troubled = databaseTrouble()) status = *troubled;
 
     // A one-tap run always leaves its certificate: in the data folder unless asked elsewhere.
     const std::string certificate = !options.certificate.empty() ? options.certificate
                                     : options.oneTap ? (home / "certificate.png").string()
                                                      : std::string();
     bool certificateWritten = false, screenshotWritten = false;
+    errno = 0;
     if (!certificate.empty() &&
         !(certificateWritten = ScriptedSession::writeCertificate(certificate))) {
+        const int why = errno;
+        const auto type = fs::symlink_status(certificate, ec).type();
         std::cerr << "kestrelvale: could not write the certificate " << certificate
-                  << " (only a new or regular file is written)\n";
+                  << (type != fs::file_type::not_found && type != fs::file_type::regular
+                          ? " (only a new or regular file is written)"
+                      : why != 0 ? ": " + std::error_code(why, std::generic_category()).message()
+                                 : std::string())
+                  << "\n";
         status = static_cast<int>(ExitStatus::Screenshot);
     }
     if (!options.screenshot.empty()) {

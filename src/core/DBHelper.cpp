@@ -8,6 +8,8 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "core/CustomSetting.h"
 #include "os/Calendar.h"
@@ -26,7 +28,8 @@ DBStatement::~DBStatement() {
     finalize();
 }
 
-DBStatement::DBStatement(DBStatement&& other) noexcept : statement_(other.statement_) {
+DBStatement::DBStatement(DBStatement&& other) noexcept
+    : statement_(other.statement_), owner_(other.owner_) {
     other.statement_ = nullptr;
 }
 
@@ -34,13 +37,18 @@ DBStatement& DBStatement::operator=(DBStatement&& other) noexcept {
     if (this != &other) {
         finalize();
         statement_ = other.statement_;
+        owner_ = other.owner_;
         other.statement_ = nullptr;
     }
     return *this;
 }
 
 int DBStatement::step() {
-    return statement_ ? sqlite3_step(statement_) : SQLITE_DONE;
+    if (!statement_) return SQLITE_DONE;
+    const int rc = sqlite3_step(statement_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && owner_)
+        owner_->noteFailure(rc, sqlite3_db_handle(statement_));
+    return rc;
 }
 
 bool DBStatement::next() {
@@ -139,11 +147,13 @@ std::string errorText(sqlite3* db, int rc) {
 }
 
 // What is wrong with an open database file, or nullopt when it is sound. A failure that does not
-// say the file is damaged (busy, out of memory) is logged and the file used as it is.
-std::optional<std::string> damageOf(sqlite3* db) {
-    auto failed = [db](int rc, const char* step) -> std::optional<std::string> {
+// say the file is damaged (busy, out of memory) is logged, handed to `helper`, and the file used as
+// it is.
+std::optional<std::string> damageOf(sqlite3* db, DBHelper* helper) {
+    auto failed = [db, helper](int rc, const char* step) -> std::optional<std::string> {
         if (isDamage(rc)) return errorText(db, rc);
         log(os::format("Checking the database failed (%@): %@", step, errorText(db, rc)));
+        if (helper) helper->noteFailure(rc, db);
         return std::nullopt;
     };
     {
@@ -181,21 +191,27 @@ std::optional<std::string> damageOf(sqlite3* db) {
     return std::nullopt;
 }
 
-// Opens the working file and checks it. Null with `damage` set when the file is damaged; null
-// with `damage` empty when it could not be opened at all (logged).
-Connection openChecked(const std::string& path, std::string& damage) {
+// Opens the working file and checks it, waiting for a lock with `busy`. Null with `damage` set
+// when the file is damaged; null with `damage` empty when it could not be opened at all (logged,
+// and handed to `helper`). A link at its name is not followed.
+Connection openChecked(const std::string& path, std::string& damage, DBHelper* helper,
+                       int (*busy)(void*, int)) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     Connection db(raw);
     if (rc != SQLITE_OK) {
-        if (isDamage(rc))
+        if (isDamage(rc)) {
             damage = errorText(db.get(), rc);
-        else
-            log(os::format("Opening the database failed: %@", sqlite3_errstr(rc)));
+        } else {
+            log(os::format("Opening the database failed: %@", errorText(db.get(), rc)));
+            if (helper) helper->noteFailure(rc, db.get());
+        }
         return nullptr;
     }
     sqlite3_extended_result_codes(db.get(), 1);
-    if (auto problem = damageOf(db.get())) {
+    if (busy) sqlite3_busy_handler(db.get(), busy, helper);
+    if (auto problem = damageOf(db.get(), helper)) {
         damage = *problem;
         return nullptr;
     }
@@ -372,7 +388,7 @@ void DBHelper::openDatabase() {
     // Opened without the create flag: a missing working file is not replaced by an empty database,
     // so the next launch copies the shipped file again.
     std::string damage;
-    Connection db = openChecked(getDatabaseFullPath(), damage);
+    Connection db = openChecked(getDatabaseFullPath(), damage, this, &DBHelper::waitForLock);
     database_ = db ? db.release() : damage.empty() ? nullptr : replaceDamagedDatabase(damage);
     if (database_) configureConnection(database_);
 }
@@ -380,7 +396,7 @@ void DBHelper::openDatabase() {
 void DBHelper::configureConnection(sqlite3* db) {
     // Write-ahead log: a commit appends its pages to the log with one sync, where the rollback
     // journal took several. The mode is kept in the file; any SQLite since 3.7 opens it.
-    if (!queryText(db, "PRAGMA journal_mode=WAL").starts_with("wal"))
+    if (!queryText(db, "PRAGMA journal_mode=WAL").starts_with("wal") && !trouble())
         log("The database stays in rollback-journal mode.");
     // Each commit is synced, so a score written survives a power cut, not only a crash.
     sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
@@ -413,7 +429,7 @@ sqlite3* DBHelper::replaceDamagedDatabase(const std::string& damage) {
     replacement_ = replacement;
     if (!copyDatabaseIfNeeded()) return nullptr;
     std::string again;
-    Connection db = openChecked(working.string(), again);
+    Connection db = openChecked(working.string(), again, this, &DBHelper::waitForLock);
     if (!db) {
         log(os::format("The shipped database cannot be used either (%@).",
                        again.empty() ? "not opened" : again));
@@ -434,6 +450,59 @@ sqlite3* DBHelper::replaceDamagedDatabase(const std::string& damage) {
 std::optional<DBHelper::Replacement> DBHelper::replacement() const {
     std::lock_guard lock(mutex_);
     return replacement_;
+}
+
+int DBHelper::waitForLock(void* helper, int attempt) {
+    auto* self = static_cast<DBHelper*>(helper);
+    if (self->lockStays_.load()) return 0;
+    auto& clock = os::Clock::shared();
+    const double now = clock.now();
+    if (attempt == 0) self->lockWaitStarted_ = now;
+    if (now - self->lockWaitStarted_ >= kLockWaitSeconds) {
+        self->lockStays_ = true;
+        return 0;
+    }
+    constexpr double kStepSeconds = 0.05;
+    if (clock.isVirtual()) {
+        // Time passes for the run as it would while a phone waited; the host does not sleep.
+        clock.advance(kStepSeconds);
+        std::this_thread::yield();
+    } else {
+        sqlite3_sleep(static_cast<int>(kStepSeconds * 1000));
+    }
+    return 1;
+}
+
+void DBHelper::noteFailure(int rc, sqlite3* db) {
+    const int primary = rc & 0xff;
+    Trouble trouble;
+    if (primary == SQLITE_BUSY) {
+        trouble.kind = Trouble::Kind::Locked;
+        trouble.reason =
+            os::format("the database %@ is locked by another program and stayed locked for %d s",
+                       getDatabaseFullPath(), static_cast<int>(kLockWaitSeconds));
+    } else if (primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN ||
+               primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_NOLFS) {
+        trouble.kind = Trouble::Kind::System;
+        const int error = db ? sqlite3_system_errno(db) : 0;
+        trouble.reason =
+            os::format("the database %@ cannot be used: %@", getDatabaseFullPath(),
+                       error ? std::error_code(error, std::generic_category()).message()
+                             : std::string(sqlite3_errstr(rc)));
+    } else {
+        return;
+    }
+    {
+        std::lock_guard lock(troubleMutex_);
+        if (trouble_) return;
+        trouble_ = trouble;
+    }
+    log(os::format("Database: %@; what this run scores is not stored.", trouble.reason));
+}
+
+std::optional<DBHelper::Trouble> DBHelper::trouble() const {
+    std::lock_guard lock(troubleMutex_);
+    return trouble_;
 }
 
 DBHelper::~DBHelper() {
@@ -468,11 +537,13 @@ DBStatement DBHelper::prepare(const std::string& sql, const std::vector<SQLValue
     std::lock_guard lock(mutex_);
     if (!database_) return {};
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(database_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+    if (const int rc = sqlite3_prepare_v2(database_, sql.c_str(), -1, &raw, nullptr);
+        rc != SQLITE_OK) {
         sqlite3_finalize(raw);
+        noteFailure(rc, database_);
         return {};
     }
-    DBStatement statement(raw);
+    DBStatement statement(raw, this);
     if (parameters && !bindAll(raw, *parameters)) return {};
     return statement;
 }
@@ -516,7 +587,10 @@ int64_t DBHelper::changes() const {
 
 bool DBHelper::executeQuietly(const char* sql) {
     std::lock_guard lock(mutex_);
-    return database_ && sqlite3_exec(database_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!database_) return false;
+    const int rc = sqlite3_exec(database_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) noteFailure(sqlite3_extended_errcode(database_), database_);
+    return rc == SQLITE_OK;
 }
 
 bool DBHelper::inTransaction() const {

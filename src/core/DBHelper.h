@@ -3,9 +3,11 @@
 // shipped file. Raw statements for program constants; bound-parameter forms for every outside
 // value. A damaged working file (SQLite's own errors, a failed quick check, a table the app needs
 // missing) is kept aside and replaced by the shipped copy, with the scores that can still be read.
-// The file is in write-ahead-log mode (beside it: "-wal" and "-shm" while open). The helper also
-// owns the tables of the traffic and battery recorders and the carrier list: their statements are
-// here, and other modules call the functions named for what they do.
+// The file is in write-ahead-log mode (beside it: "-wal" and "-shm" while open). A lock another
+// program holds on it is waited for a while (on the clock); a lock that stays, a full disk or a
+// file the system will not read or write is kept as the helper's trouble and logged once. The
+// helper also owns the tables of the traffic and battery recorders and the carrier list: their
+// statements are here, and other modules call the functions named for what they do.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -22,12 +24,15 @@ struct sqlite3_stmt;
 // A value bound to a "?" placeholder.
 using SQLValue = std::variant<std::nullptr_t, int64_t, double, std::string>;
 
+class DBHelper;
+
 // A prepared statement; finalised when it goes out of scope. An empty statement (a failed prepare)
-// steps as "no rows".
+// steps as "no rows". One made by a helper tells it of a step the system failed.
 class DBStatement {
   public:
     DBStatement() = default;
-    explicit DBStatement(sqlite3_stmt* statement) : statement_(statement) {}
+    explicit DBStatement(sqlite3_stmt* statement, DBHelper* owner = nullptr)
+        : statement_(statement), owner_(owner) {}
     ~DBStatement();
     DBStatement(DBStatement&& other) noexcept;
     DBStatement& operator=(DBStatement&& other) noexcept;
@@ -50,6 +55,7 @@ class DBStatement {
 
   private:
     sqlite3_stmt* statement_ = nullptr;
+    DBHelper* owner_ = nullptr;
 };
 
 class DBHelper {
@@ -82,6 +88,21 @@ class DBHelper {
     void openDatabase();
     // Set when this launch found the working file damaged.
     std::optional<Replacement> replacement() const;
+
+    // How long a statement waits for a lock another program holds, in clock seconds (a virtual
+    // clock is moved on instead of the thread sleeping). Once a wait has run out, statements no
+    // longer wait: the lock is taken to stay.
+    static constexpr double kLockWaitSeconds = 5;
+    // Why the database could not be read or written, the first time it happened: a lock that
+    // stayed, or the system's refusal (a full disk, a file it cannot read or write).
+    struct Trouble {
+        enum class Kind { Locked, System };
+        Kind kind = Kind::System;
+        std::string reason;  // SQLite's and the system's words
+    };
+    std::optional<Trouble> trouble() const;
+    // A result code of `db` that is neither a row nor its end, as the helper hears of it.
+    void noteFailure(int rc, sqlite3* db);
     // Closes the connection for good: the helper is not used or opened again in this launch.
     void closeDatabase();
     // Copies the shipped file to the working path when no working file exists; whether a working
@@ -156,8 +177,15 @@ class DBHelper {
     // Write-ahead log, full sync, the commit count.
     void configureConnection(sqlite3* db);
 
+    // SQLite's busy handler: waits on the clock until kLockWaitSeconds have passed.
+    static int waitForLock(void* helper, int attempt);
+
     mutable std::mutex mutex_;  // guards the handle's life cycle
     sqlite3* database_ = nullptr;
+    mutable std::mutex troubleMutex_;
+    std::optional<Trouble> trouble_;
+    std::atomic<double> lockWaitStarted_{0};
+    std::atomic<bool> lockStays_{false};
     bool closed_ = false;
     std::optional<Replacement> replacement_;
     std::atomic<uint64_t> commits_{0};

@@ -143,6 +143,8 @@ class SubCheckOneTapViewController : public ui::ViewController,
     // The storage stage's buffer, filled with the scratch text; false (and the stage failed) when
     // it cannot be had.
     bool prepareStorageBuffer();
+    // Ends the storage stage unmeasured: the system refused a scratch file with `error`.
+    void storageRefused(int error);
     void joinWorkers();
 
     CheckType stage_ = 0;

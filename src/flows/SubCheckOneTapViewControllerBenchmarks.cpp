@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <span>
+#include <system_error>
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
@@ -89,12 +90,18 @@ void SubCheckOneTapViewController::testHDDWrite() {
     removeScratch({"tmpFile", "tmpFile0", "tmpFile1"});
     if (!prepareStorageBuffer()) return;
     const std::span<const char> data = storageBuffer_.bytes().first(kWriteMB * BenchmarkWork::kMB);
-    const bool source = StorageBenchmark::writeScratch(scratch("tmpFile"), data);
+    int refused = 0;
+    const bool source = StorageBenchmark::writeScratch(scratch("tmpFile"), data, &refused);
     // The files are written side by side on real threads, in every execution mode: the time the
     // disk takes is the measurement.
     const auto written = StorageBenchmark::writeSideBySide(
         *stopwatch_, {scratch("tmpFile1"), scratch("tmpFile0")}, data);
     removeScratch({"tmpFile", "tmpFile0", "tmpFile1"});
+    if (!refused) refused = written.refused;
+    if (refused) {
+        storageRefused(refused);
+        return;
+    }
     // Two files of 50 MB were written in that time; a file the storage did not keep measured
     // nothing.
     storageWriteSpeed_ = source && written.complete
@@ -125,6 +132,10 @@ void SubCheckOneTapViewController::testReadSpeed() {
         benchLog(os::format("Size:%llu", static_cast<unsigned long long>(size)));
     removeScratch({"tmpFile", "tmpFile0"});
     storageBuffer_ = BenchmarkBuffer();
+    if (read.refused) {
+        storageRefused(read.refused);
+        return;
+    }
     // Files that came back short were read in no time: that is no speed.
     storageReadSpeed_ =
         read.complete ? StorageBenchmark::wholeMBps(2.0 * kReadMB, read.seconds) : -1;
@@ -139,6 +150,20 @@ void SubCheckOneTapViewController::testReadSpeed() {
         completeStage(CheckScoreFailed,
                       os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_STORAGE_SLOW"),
                                  storageWriteSpeed_, storageReadSpeed_));
+}
+
+void SubCheckOneTapViewController::storageRefused(int error) {
+    // The disk under the app's files is full (or failing): the device's storage was not measured,
+    // and a full disk is no worn part.
+    const std::string why = std::error_code(error, std::generic_category()).message();
+    benchLog(os::format("Storage benchmark: the system refused a scratch file: %@", why));
+    storageWriteSpeed_ = storageReadSpeed_ = -1;
+    storageBuffer_ = BenchmarkBuffer();
+    storeScore("DISK_WRITE_SCORE", -1);
+    storeScore("DISK_READ_SCORE", -1);
+    if (stage_ == CheckTypeHDD)
+        completeStage(CheckScoreNotTested,
+                      os::format(CustomUtil::langStr("LOCALIZE_ONETAP_HDD_NOT_MEASURED"), why));
 }
 
 bool SubCheckOneTapViewController::prepareStorageBuffer() {

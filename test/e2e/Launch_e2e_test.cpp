@@ -7,8 +7,10 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AppCommand.h"
 #include "BinaryPlist.h"
@@ -349,6 +351,103 @@ TEST(DataFolderTest, DamagedFilesAreKeptAsideAndASecondRunOnTheFolderIsRefused) 
     EXPECT_EQ(os::file::read(data / "kestrelvale.log").value_or(""), log);
     const AppRun help = runApp("--help");
     EXPECT_TRUE(contains(help.output, "  3  the data folder is in use")) << help.output;
+}
+
+// Another program holds the database's lock for the whole run: the one-tap run waits for it a
+// while, then stops before its tests with status 3, says so on standard error and in the log,
+// and what the folder held before is still there once the lock is let go.
+TEST(DataFolderTest, AOneTapRunOnALockedDatabaseStopsAndLosesNothing) {
+    kvtest::Environment env;
+    LoopbackServer server;
+    serveMaker(server);
+    const fs::path config = env.home() / "config.json";
+    os::file::writeAtomically(config, loopbackConfig(server).dump());
+    const fs::path data = env.home() / "data";
+    const fs::path database = data / "Documents" / "kestrelvale4.sqlite";
+    const std::string arguments =
+        os::format("--data '%@' --config '%@'", data.string(), config.string());
+    const AppRun first = runApp(arguments + " --seconds 1");
+    ASSERT_EQ(first.status, 0) << first.output;
+    const int64_t facts = queryInt(database, "SELECT COUNT(*) FROM phone_info");
+    ASSERT_GT(facts, 0);
+    const std::string logBefore = os::file::read(data / "kestrelvale.log").value_or("");
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> holder(raw, &sqlite3_close);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                           "UPDATE phone_info SET value=value WHERE 0",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const AppRun locked = runApp(arguments + " --one-tap", env.home() / "errors.txt");
+    const std::string errors = os::file::read(env.home() / "errors.txt").value_or("");
+    ASSERT_TRUE(WIFEXITED(locked.status)) << locked.output;
+    EXPECT_EQ(WEXITSTATUS(locked.status), 3) << errors << locked.output;
+    EXPECT_TRUE(contains(
+        errors, "kestrelvale: the database " + database.string() + " is locked by another program"))
+        << errors;
+    EXPECT_FALSE(contains(locked.output, "One-tap run:")) << locked.output;
+    const std::string log = os::file::read(data / "kestrelvale.log").value_or("");
+    EXPECT_TRUE(contains(log.substr(logBefore.size()), "is locked by another program")) << log;
+
+    ASSERT_EQ(sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    holder.reset();
+    EXPECT_EQ(queryInt(database, "SELECT COUNT(*) FROM phone_info"), facts);
+    EXPECT_FALSE(fs::exists(database.string() + ".damaged"));
+}
+
+// A data folder whose own folders or log were put out of shape is refused with status 8 and says
+// what it found, before anything is written through a link.
+TEST(DataFolderTest, AFolderWithAFileOrALinkInThePlaceOfItsOwnIsRefused) {
+    kvtest::Environment env;
+    const fs::path outside = env.home() / "outside";
+    fs::create_directories(outside);
+    const fs::path kept = outside / "kept.txt";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& data)> spoil;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Documents is a file",
+         [](const fs::path& data) { os::file::writeAtomically(data / "Documents", "x"); },
+         "Documents is not a folder"},
+        {"Documents is a link",
+         [&](const fs::path& data) { fs::create_directory_symlink(outside, data / "Documents"); },
+         "Documents is a link"},
+        {"the log is a link",
+         [&](const fs::path& data) { fs::create_symlink(kept, data / "kestrelvale.log"); },
+         "kestrelvale.log: it is a link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path data = env.home() / "data";
+        fs::remove_all(data);
+        fs::create_directories(data);
+        ASSERT_TRUE(os::file::writeAtomically(kept, "keep me"));
+        c.spoil(data);
+        const AppRun run = runApp(os::format("--data '%@' --one-tap", data.string()), true);
+        ASSERT_TRUE(WIFEXITED(run.status));
+        EXPECT_EQ(WEXITSTATUS(run.status), 8) << run.output;
+        EXPECT_TRUE(contains(run.output, c.error)) << run.output;
+        EXPECT_EQ(os::file::read(kept), "keep me");
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(outside))
+            left.push_back(entry.path().filename());
+        EXPECT_EQ(left, std::vector<std::string>{"kept.txt"});
+    }
+    // A data folder given as a link is the folder it leads to: that one is used and made private.
+    const fs::path target = env.home() / "target";
+    fs::create_directories(target);
+    fs::permissions(target, fs::perms(0755));
+    fs::create_directory_symlink(target, env.home() / "linked");
+    const AppRun linked =
+        runApp(os::format("--data '%@' --seconds 1", (env.home() / "linked").string()));
+    ASSERT_EQ(linked.status, 0) << linked.output;
+    EXPECT_TRUE(contains(linked.output, "sandbox:  " + target.string())) << linked.output;
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0700));
+    EXPECT_TRUE(fs::exists(target / "Documents" / "kestrelvale4.sqlite"));
 }
 
 // In process, against the loopback server: the life-cycle handlers and an opened push.

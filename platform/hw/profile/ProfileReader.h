@@ -65,6 +65,7 @@ class ProfileReader {
         double d = v.get<double>();
         if (!std::isfinite(d) || d < min || d > max) {
             std::ostringstream text;
+            text.precision(12);  // 315576000, not 3.15576e+08
             text << "must be between " << min << " and " << max;
             throw ProfileError(field(key), text.str());
         }

@@ -9,6 +9,10 @@ namespace hw {
 
 namespace {
 
+// The smallest screen, in points, the app's layouts are made for (a 4-inch phone is 320 by 568).
+constexpr double kMinScreenWidth = 320;
+constexpr double kMinScreenHeight = 480;
+
 bool isVersion(const std::string& text) {
     // "17", "17.5", "17.5.1": digits separated by single dots.
     if (text.empty() || text.front() == '.' || text.back() == '.') return false;
@@ -87,6 +91,13 @@ void readScreenSection(const ProfileReader& r, Profile& p) {
         }
     };
     drawable("bounds", p.screen.bounds, p.screen.scale);
+    // The app's screens are laid out for a phone: a narrower or shorter one cannot show them.
+    if (p.screen.bounds.width < kMinScreenWidth || p.screen.bounds.height < kMinScreenHeight) {
+        std::ostringstream text;
+        text << "must be at least " << kMinScreenWidth << " by " << kMinScreenHeight
+             << " points, the smallest screen the app is laid out for";
+        throw ProfileError(s.field("bounds"), text.str());
+    }
     drawable("nativeBounds", p.screen.nativeBounds, 1);
     ProfileReader insets = s.object("safeAreaInsets");
     insets.onlyKeys({"top", "left", "bottom", "right"});
@@ -196,7 +207,9 @@ void readCpuSection(const ProfileReader& r, Profile& p) {
 }
 
 void readUptimeSection(const ProfileReader& r, Profile& p) {
-    p.uptime = r.number("uptime", 0, kProfileMaxDouble, 86400);
+    // Ten years: more than any device stays up, and its clock ticks still fit their counters.
+    constexpr double kMaxUptime = 10 * 365.25 * 86400;
+    p.uptime = r.number("uptime", 0, kMaxUptime, 86400);
 }
 
 void readFaultsSection(const ProfileReader& r, Profile& p) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <limits>
 #include <system_error>
 
@@ -11,8 +12,13 @@
 #include "hw/StorageMedium.h"
 #include "os/Queue.h"
 
-bool StorageBenchmark::writeScratch(const std::filesystem::path& path, std::span<const char> data) {
-    if (!BenchmarkWork::writeThrough(path, data)) return false;
+bool StorageBenchmark::writeScratch(const std::filesystem::path& path, std::span<const char> data,
+                                    int* refused) {
+    errno = 0;
+    if (!BenchmarkWork::writeThrough(path, data)) {
+        if (refused && errno != 0) *refused = errno;
+        return false;
+    }
     hw::StorageMedium::wroteThrough(path);
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
@@ -24,15 +30,19 @@ StorageBenchmark::Half StorageBenchmark::writeSideBySide(
     std::span<const char> data) {
     Half half;
     half.bytes.assign(files.size(), 0);
+    std::vector<int> refused(files.size(), 0);
     // The time the disk takes is the measurement: real threads in every execution mode.
     os::Group group;
     const double mark = stopwatch.start();
     for (size_t i = 0; i < files.size(); ++i) {
-        group.async(os::Queue::io(), [&path = files[i], &kept = half.bytes[i], data] {
-            if (writeScratch(path, data)) kept = data.size();
-        });
+        group.async(os::Queue::io(),
+                    [&path = files[i], &kept = half.bytes[i], &error = refused[i], data] {
+                        if (writeScratch(path, data, &error)) kept = data.size();
+                    });
     }
     group.wait();
+    for (const int error : refused)
+        if (!half.refused) half.refused = error;
     half.seconds = BenchmarkRun::measuredSince(stopwatch, mark);
     half.complete = std::ranges::all_of(half.bytes, [&](uint64_t n) { return n == data.size(); });
     return half;
@@ -45,7 +55,9 @@ StorageBenchmark::Half StorageBenchmark::readSideBySide(
     half.bytes.assign(files.size(), 0);
     bool written = true;
     for (const auto& path : files) {
-        written = writeScratch(path, data) && written;
+        int refused = 0;
+        written = writeScratch(path, data, &refused) && written;
+        if (!half.refused) half.refused = refused;
         // Read from the storage, not from the pages the write left in memory.
         BenchmarkWork::evictFromCache(path);
     }

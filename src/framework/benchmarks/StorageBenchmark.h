@@ -19,10 +19,15 @@ class StorageBenchmark {
         double seconds = 0;  // the timed part, on the stopwatch (never zero)
         bool complete = false;
         std::vector<uint64_t> bytes;  // what each file held or gave back, in the order given
+        // The system's error of a write it refused (a full disk), 0 when none was: the files
+        // then say nothing of the storage.
+        int refused = 0;
     };
 
     // Replaces the file with `data` through to the storage; true when it then holds all of it.
-    static bool writeScratch(const std::filesystem::path& path, std::span<const char> data);
+    // A write the system refused puts its error in `refused`.
+    static bool writeScratch(const std::filesystem::path& path, std::span<const char> data,
+                             int* refused = nullptr);
     // Writes `data` through to every file at once on the I/O queue; only the writes are timed.
     static Half writeSideBySide(Stopwatch& stopwatch,
                                 const std::vector<std::filesystem::path>& files,

@@ -172,11 +172,17 @@ void SpeedTestEngine::begin(size_t index) {
     request.destination = downloadPath(index);
     request.expectedBytes = neededBytes(site.kSiteFileSize);
     request.maxBytes = kMaxSiteBytes;
-    // Private from the start: the folder, and the partial file the transport fills in place.
-    os::file::createDirectories(request.destination.parent_path());
-    os::file::makePrivate(request.destination.parent_path());
+    // Private from the start: the folder, and the partial file the transport fills in place. Both
+    // are the app's own: a link found at either is taken away, never followed.
     std::filesystem::path partial = request.destination;
     partial += ".part";
+    for (const auto& own : {request.destination.parent_path(), partial, request.destination}) {
+        std::error_code ec;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(own, ec)))
+            std::filesystem::remove(own, ec);
+    }
+    os::file::createDirectories(request.destination.parent_path());
+    os::file::makePrivate(request.destination.parent_path());
     os::file::createEmpty(partial);
     auto onProgress = [weak, index, attempt](int64_t received, int64_t expected) {
         auto self = weak.lock();

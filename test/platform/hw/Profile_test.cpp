@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -141,6 +142,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "screen.bounds", "cannot be drawn"},
         BadCase{"screen under a pixel", [](os::Value& j) { j["screen"]["bounds"] = {0.001, 0.001}; },
                 "screen.bounds", "cannot be drawn"},
+        // Drawable, but no screen of the app fits: the run could never end.
+        BadCase{"screen half a point wide", [](os::Value& j) { j["screen"]["bounds"] = {0.5, 852}; },
+                "screen.bounds", "at least 320 by 480 points"},
+        BadCase{"screen a strip", [](os::Value& j) { j["screen"]["bounds"] = {375, 100}; },
+                "screen.bounds", "at least 320 by 480 points"},
+        // Ticks since boot that no counter holds.
+        BadCase{"uptime near the largest number", [](os::Value& j) { j["uptime"] = 1.7e308; },
+                "uptime", "between 0 and 315576000"},
+        BadCase{"uptime the largest whole number",
+                [](os::Value& j) { j["uptime"] = UINT64_MAX; }, "uptime", "between 0 and"},
+        BadCase{"uptime negative", [](os::Value& j) { j["uptime"] = -1; }, "uptime",
+                "between 0 and"},
         BadCase{"scale under a pixel", [](os::Value& j) { j["screen"]["scale"] = 1e-9; },
                 "screen.bounds", "cannot be drawn"},
         BadCase{"native screen too large",
@@ -285,7 +298,20 @@ TEST_F(ProfileLoading, NamesAndFilesAreChecked) {
         EXPECT_NE(std::string(e.what()).find("line 1, column 21 (byte 20)"), std::string::npos)
             << e.what();
     }
-    std::ofstream(bad, std::ios::trunc) << shippedProfile("iphone-8").dump();
+    // A field given twice: the parser would take the second without a word.
+    const std::string shipped = shippedProfile("iphone-8").dump();
+    std::ofstream(bad, std::ios::trunc)
+        << "{\"uptime\": 5, " << shipped.substr(1, shipped.size() - 2) << ", \"uptime\": 7}";
+    try {
+        device().loadFile(bad);
+        FAIL() << "a field given twice accepted";
+    } catch (const hw::ProfileError& e) {
+        EXPECT_EQ(e.field(), "uptime");
+        EXPECT_NE(std::string(e.what()).find("phone.json: uptime: is given twice"),
+                  std::string::npos)
+            << e.what();
+    }
+    std::ofstream(bad, std::ios::trunc) << shipped;
     device().loadFile(bad);
     EXPECT_EQ(device().profileName(), "phone");
 }

@@ -17,7 +17,7 @@ TEST_F(LogSecretsTest, HeldValuesAreRedactedInEveryForm) {
     const std::string before = "msg: password p\"w 9/x accepted";
     EXPECT_EQ(os::redactSecrets(before), before);  // no field name marks it
     os::LogSecrets::shared().add("p\"w 9/x");
-    os::LogSecrets::shared().add("abc");  // too short to look for
+    os::LogSecrets::shared().add("abc");  // short: only where it stands as a value
     struct Case {
         std::string text, redacted;
     } cases[] = {
@@ -27,6 +27,51 @@ TEST_F(LogSecretsTest, HeldValuesAreRedactedInEveryForm) {
         {"next?m=p%22w%209%2Fx&abc=1", "next?m=<redacted>&abc=1"},
         {"twice p\"w 9/xp\"w 9/x", "twice <redacted><redacted>"},
         {"abc p\"w 9/", "abc p\"w 9/"},
+        {"q=abc&r=xabc", "q=<redacted>&r=xabc"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(os::redactSecrets(c.text), c.redacted) << c.text;
+}
+
+// A password outside ASCII may come back escaped however a server's JSON writer likes, or
+// percent-encoded in lower case; each form is found.
+TEST_F(LogSecretsTest, EveryEncodingOfAValueIsFound) {
+    os::LogSecrets::shared().add("\xC3\xA4pfel+\xF0\x9F\x8D\x8E");  // "äpfel+🍎"
+    struct Case {
+        const char* name;
+        std::string text, redacted;
+    } cases[] = {
+        {"escaped in lower case", R"({"message":"wrong: \u00e4pfel+\ud83c\udf4e!"})",
+         R"({"message":"wrong: <redacted>!"})"},
+        {"escaped in upper case", R"(["\u00E4pfel\u002B\uD83C\uDF4E"])", R"(["<redacted>"])"},
+        {"partly escaped", "\"\\u00e4pfel+\xF0\x9F\x8D\x8E\"", "\"<redacted>\""},
+        {"escaped twice", R"({"log":"{\"p\":\"\\u00e4pfel+\\ud83c\\udf4e\"}"})",
+         R"({"log":"{\"p\":\"<redacted>\"}"})"},
+        {"percent-encoded in lower case", "p=%c3%a4pfel%2b%f0%9f%8d%8e&x=1", "p=<redacted>&x=1"},
+        {"percent-encoded in upper case", "p=%C3%A4pfel%2B%F0%9F%8D%8E", "p=<redacted>"},
+        {"percent-encoded inside a JSON string", R"({"body":"p=%c3%a4pfel%2B%f0%9f%8d%8e"})",
+         R"({"body":"p=<redacted>"})"},
+        {"percent-encoded twice", "next=%25C3%25A4pfel%252B%25F0%259F%258D%258E",
+         "next=<redacted>"},
+        {"a near miss", R"("\u00e4pfel+\ud83c")", R"("\u00e4pfel+\ud83c")"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(os::redactSecrets(c.text), c.redacted) << c.name;
+}
+
+// A short password would match ordinary words: it is replaced only where it stands as a value.
+TEST_F(LogSecretsTest, AShortValueIsReplacedWhereItStandsAsAValue) {
+    os::LogSecrets::shared().add("p9");
+    // Under names that mark nothing as secret: only the held value itself is found.
+    struct Case {
+        std::string text, redacted;
+    } cases[] = {
+        {R"({"email":"a@b.c","echo":"p9"})", R"({"email":"a@b.c","echo":"<redacted>"})"},
+        {"email=a%40b.c&echo=p9&x=1", "email=a%40b.c&echo=<redacted>&x=1"},
+        {"echo=%70%39", "echo=<redacted>"},
+        {R"({"msg":"{\"echo\":\"\u0070\u0039\"}"})", R"({"msg":"{\"echo\":\"<redacted>\"}"})"},
+        {"echo='p9'", "echo='<redacted>'"},
+        {"wrong password p9 given", "wrong password p9 given"},
+        {R"({"id":"p95"})", R"({"id":"p95"})"},
+        {"cp9=1", "cp9=1"},
     };
     for (const Case& c : cases) EXPECT_EQ(os::redactSecrets(c.text), c.redacted) << c.text;
 }

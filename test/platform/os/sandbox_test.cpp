@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "FileSizeLimit.h"
 #include "TestEnvironment.h"
 #include "os/SystemLog.h"
 #include "os/UserDefaults.h"
@@ -148,6 +151,84 @@ TEST_F(SandboxTest, WritingOverOnlyANewOrRegularFile) {
     size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++entries;
     EXPECT_EQ(entries, 4u);
+}
+
+// A link planted at a file the app appends to or empties is never followed: the write fails and
+// the file it points at keeps its content and mode.
+TEST_F(SandboxTest, AppendingAndEmptyingNeverFollowALink) {
+    const fs::path outside = env.root() / "outside.txt";
+    ASSERT_TRUE(os::file::writeAtomically(outside, "kept"));
+    ::chmod(outside.c_str(), 0644);
+    const fs::path documents = os::Sandbox::shared().documents();
+    fs::create_directories(documents);
+    struct Case {
+        const char* name;
+        bool (*write)(const fs::path&);
+    } cases[] = {
+        {"append", [](const fs::path& p) { return os::file::append(p, "more"); }},
+        {"createEmpty", [](const fs::path& p) { return os::file::createEmpty(p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path link = documents / (std::string(c.name) + ".log");
+        fs::create_symlink(outside, link);
+        EXPECT_FALSE(c.write(link));
+        EXPECT_EQ(errno, ELOOP);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(os::file::read(outside), "kept");
+        EXPECT_EQ(mode(outside), 0644u);
+        // A file of its own at the name is written as before.
+        fs::remove(link);
+        EXPECT_TRUE(c.write(link));
+    }
+}
+
+// A file refused for want of room says so: the reason stays in errno for the caller, and no
+// temporary file stays behind.
+TEST_F(SandboxTest, AWriteTheSystemRefusesKeepsItsReason) {
+    const fs::path folder = env.root() / "full";
+    fs::create_directory(folder);
+    bool written = true;
+    int why = 0;
+    {
+        const kvtest::FileSizeLimit limit(1024);
+        errno = 0;
+        written = os::file::writeOverRegularFile(folder / "cert.png", std::string(4096, 'x'));
+        why = errno;
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(why, EFBIG);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// The sandbox's own folders must be folders of its own: a file or a link in the place of one is
+// named, so nothing is written beside or through it.
+TEST_F(SandboxTest, AFileOrALinkInThePlaceOfAFolderIsNamed) {
+    const fs::path elsewhere = env.root() / "elsewhere";
+    fs::create_directory(elsewhere);
+    struct Case {
+        const char* folder;
+        bool link;
+        const char* problem;
+    } cases[] = {
+        {"Documents", false, "Documents is not a folder (a file stands in its place)"},
+        {"Library/Caches", true,
+         "Library/Caches is a link (the app's own folders are never links)"},
+        {"tmp", true, "tmp is a link (the app's own folders are never links)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const fs::path home = env.root() / ("home-" + std::to_string(&c - cases));
+        fs::create_directories((home / c.folder).parent_path());
+        if (c.link)
+            fs::create_directory_symlink(elsewhere, home / c.folder);
+        else
+            ASSERT_TRUE(os::file::writeAtomically(home / c.folder, "x"));
+        os::Sandbox::shared().setHome(home);
+        EXPECT_EQ(os::Sandbox::shared().folderProblem(), c.problem);
+    }
+    os::Sandbox::shared().setHome(env.root() / "sound");
+    EXPECT_EQ(os::Sandbox::shared().folderProblem(), std::nullopt);
 }
 
 }  // namespace

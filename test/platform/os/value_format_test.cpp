@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "os/Format.h"
+#include "os/JsonKeys.h"
 #include "os/Value.h"
 
 namespace {
@@ -134,6 +138,29 @@ TEST(ParseJSON, ErrorsNameTheLineColumnAndByteWhereTheTextGoesWrong) {
         EXPECT_FALSE(os::parseJSON(text).is_discarded());
     }
     EXPECT_TRUE(os::findJSONError("[[1]]", 1).has_value());
+}
+
+TEST(ParseJSON, ANameGivenTwiceInOneObjectIsFoundByItsPath) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> duplicate;
+    };
+    const Case cases[] = {
+        {R"({"a": 1, "a": 2})", "a"},
+        {R"({"screen": {"scale": 3, "bounds": [1, 2], "scale": 2}})", "screen.scale"},
+        {R"({"peers": [{"n": 1}, [], {"n": 2, "n": 3}]})", "peers[2].n"},
+        {R"([[{"x": {"y": 1, "y": 1}}]])", "[0][0].x.y"},
+        // The same name in different objects, or escaped differently but read alike.
+        {R"({"a": {"b": 1}, "c": {"b": 2}, "b": [{"b": 1}, {"b": 2}]})", std::nullopt},
+        {R"({"\u0061": 1, "a": 2})", "a"},
+        {"42", std::nullopt},
+        {R"({"a": 1, )", std::nullopt},  // not JSON: findJSONError says why
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(os::findDuplicateKey(c.text), c.duplicate);
+    }
+    EXPECT_FALSE(os::findDuplicateKey(nestedText(os::kMaxJSONDepth + 1)).has_value());
 }
 
 TEST(Format, PrintfSemanticsWithObjectConversion) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -313,6 +314,23 @@ TEST_F(CommandLineCheckTest, ChecksFindBadFilesBeforeAnythingIsWritten) {
          ExitStatus::MalformedJSON, "line 2, column 11"},
         {"a screen that cannot be drawn", [&](auto& o) { o.device = profile(giant.dump()); },
          ExitStatus::BadDevice, "screen.bounds: cannot be drawn"},
+        // The parser would keep the last value without a word.
+        {"a profile with a name given twice",
+         [&](auto& o) { o.device = profile("{\"modelIdentifier\": \"x\", " + shipped.substr(1)); },
+         ExitStatus::BadDevice, "is refused: modelIdentifier: is given twice"},
+        {"a profile with a screen half a point wide",
+         [&](auto& o) {
+             os::Value narrow = os::parseJSON(shipped);
+             narrow["screen"]["bounds"][0] = 0.5;
+             o.device = profile(narrow.dump());
+         },
+         ExitStatus::BadDevice, "screen.bounds: must be at least 320 by 480 points"},
+        {"a configuration with an address given twice",
+         [&](auto& o) {
+             o.config = config(R"({"deployment": {"apiServerURL": "http://127.0.0.1:1/",
+                                                  "apiServerURL": "http://127.0.0.1:2/"}})");
+         },
+         ExitStatus::BadConfiguration, "\"deployment.apiServerURL\" is given twice"},
         {"a configuration with a syntax error",
          [&](auto& o) { o.config = config("{\"deployment\": {\"apiServerURL\" \"x\"}}"); },
          ExitStatus::MalformedJSON, "line 1, column 34 (byte 33)"},
@@ -394,6 +412,13 @@ TEST_F(CommandLineCheckTest, ChecksFindBadFilesBeforeAnythingIsWritten) {
 TEST_F(CommandLineCheckTest, OptionFilesAreReadOnlyWhenRegularAndSmall) {
     const fs::path pipe = env.root() / "pipe.json";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // A name without a folder is looked for in the working folder.
+    struct PipeHere {
+        fs::path path = fs::current_path() / ("kv-pipe-" + std::to_string(::getpid()));
+        PipeHere() { ::mkfifo(path.c_str(), 0600); }
+        ~PipeHere() { fs::remove(path); }
+    } const pipeHere;
+    ASSERT_EQ(fs::status(pipeHere.path).type(), fs::file_type::fifo);
     // Valid JSON padded with blanks to `bytes`.
     const auto padded = [&](const std::string& name, std::string json, size_t bytes) {
         json.insert(1, bytes - json.size(), ' ');
@@ -410,9 +435,9 @@ TEST_F(CommandLineCheckTest, OptionFilesAreReadOnlyWhenRegularAndSmall) {
     };
     const Case cases[] = {
         {"a device as the configuration", [](auto& o) { o.config = "/dev/null"; },
-         ExitStatus::MissingConfig, "/dev/null is not a regular file"},
+         ExitStatus::MissingConfig, "/dev/null is not a regular file but a device"},
         {"a pipe as the configuration", [&](auto& o) { o.config = pipe.string(); },
-         ExitStatus::MissingConfig, "pipe.json is not a regular file"},
+         ExitStatus::MissingConfig, "pipe.json is not a regular file but a pipe"},
         {"a configuration over 1 MB",
          [&](auto& o) { o.config = padded("config.json", "{}", (1 << 20) + 1); },
          ExitStatus::MissingConfig, "config.json is larger than 1 MB"},
@@ -421,7 +446,11 @@ TEST_F(CommandLineCheckTest, OptionFilesAreReadOnlyWhenRegularAndSmall) {
         {"a device as the profile", [](auto& o) { o.device = "/dev/null"; }, ExitStatus::BadDevice,
          "/dev/null is not a regular file"},
         {"a pipe as the profile", [&](auto& o) { o.device = pipe.string(); }, ExitStatus::BadDevice,
-         "pipe.json is not a regular file"},
+         "pipe.json is not a regular file but a pipe"},
+        // Named as a profile is, without a folder: still the pipe, not "no such file".
+        {"a pipe in the working folder as the profile",
+         [&](auto& o) { o.device = pipeHere.path.filename().string(); }, ExitStatus::BadDevice,
+         "is not a regular file but a pipe"},
         {"a profile over 1 MB",
          [&](auto& o) { o.device = padded("phone.json", profile, hw::kMaxProfileBytes + 1); },
          ExitStatus::BadDevice, "phone.json is larger than 1 MB"},

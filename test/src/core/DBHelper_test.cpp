@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "TestEnvironment.h"
 #include "core/CustomSetting.h"
@@ -472,6 +474,60 @@ TEST_F(DBHelperTest, DamagedFileKeepsItsLogAndTheFreshCopyIsNotMixedWithIt) {
     EXPECT_EQ(check.columnText(0), "ok");
     const auto keptLog = os::file::read(workingFile().string() + ".damaged-wal");
     EXPECT_TRUE(keptLog && keptLog == os::file::read(saved)) << "the log is kept as it was";
+}
+
+// Another program's lock is waited for on the clock (the thread never sleeps), then kept as the
+// helper's trouble and logged; later statements fail at once, and what was stored before stays.
+TEST_F(DBHelperTest, ALockThatStaysIsWaitedForOnceThenNamed) {
+    auto& db = DBHelper::getInstance();
+    ASSERT_TRUE(db.exeSQL("UPDATE app_config SET value='kept' WHERE key='APP_VERSION'"));
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(workingFile().c_str(), &raw), SQLITE_OK);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> holder(raw, &sqlite3_close);
+    ASSERT_EQ(
+        sqlite3_exec(raw, "BEGIN EXCLUSIVE; DELETE FROM charge_history", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    auto& clock = os::Clock::shared();
+    ASSERT_TRUE(clock.isVirtual());
+    const double before = clock.now();
+    EXPECT_FALSE(db.exeSQL("UPDATE app_config SET value='lost' WHERE key='APP_VERSION'"));
+    EXPECT_NEAR(clock.now() - before, DBHelper::kLockWaitSeconds, 0.1);
+    const auto trouble = db.trouble();
+    ASSERT_TRUE(trouble);
+    EXPECT_EQ(trouble->kind, DBHelper::Trouble::Kind::Locked);
+    EXPECT_NE(trouble->reason.find(workingFile().string() + " is locked by another program"),
+              std::string::npos)
+        << trouble->reason;
+    EXPECT_TRUE(logged("is locked by another program"));
+    const double waited = clock.now();
+    {
+        DBTransaction step(db);
+        EXPECT_FALSE(step.active());
+    }
+    EXPECT_EQ(clock.now(), waited) << "a lock that stayed is not waited for again";
+    ASSERT_EQ(sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    holder.reset();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM app_config WHERE value='kept'"), 1);
+    EXPECT_EQ(db.trouble()->kind, DBHelper::Trouble::Kind::Locked) << "the run lost a write";
+}
+
+// A database the system cannot grow (here held to its size, as a full disk holds it) is trouble
+// of the system's kind, in SQLite's words; nothing is waited for.
+TEST_F(DBHelperTest, AFullDatabaseIsTroubleOfTheSystem) {
+    auto& db = DBHelper::getInstance();
+    DBStatement pages = db.rawQuery("PRAGMA page_count");
+    ASSERT_TRUE(pages.next());
+    ASSERT_TRUE(db.exeSQL("PRAGMA max_page_count=" + std::to_string(pages.columnInt(0))));
+    pages.finalize();
+    const double before = os::Clock::shared().now();
+    EXPECT_FALSE(db.exeSQL("INSERT INTO app_config (key, value) VALUES ('big', ?)",
+                           {std::string(1 << 20, 'x')}));
+    EXPECT_EQ(os::Clock::shared().now(), before);
+    const auto trouble = db.trouble();
+    ASSERT_TRUE(trouble);
+    EXPECT_EQ(trouble->kind, DBHelper::Trouble::Kind::System);
+    EXPECT_NE(trouble->reason.find("cannot be used: database or disk is full"), std::string::npos)
+        << trouble->reason;
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // worn-out storage, and a time of zero.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 
+#include "FileSizeLimit.h"
 #include "FlowsTest.h"
 #include "core/CustomUtil.h"
 #include "flows/SubCheckOneTapViewController.h"
@@ -99,6 +102,25 @@ TEST_F(BenchmarksTest, AStorageThatKeepsNothingFailsInsteadOfLookingFast) {
         for (const char* name : {"tmpFile", "tmpFile0", "tmpFile1"})
             EXPECT_FALSE(std::filesystem::exists(os::Sandbox::shared().documents() / name));
     }
+}
+
+// A host whose disk refuses the scratch files (full, here a file-size limit of the process, which
+// makes every write past 8 MB fail) says nothing of the device's storage: the row is not tested
+// and gives the system's reason, where a worn storage fails.
+TEST_F(BenchmarksTest, AHostThatRefusesTheFilesLeavesTheStorageUnmeasured) {
+    auto runner = runnerWith({1, 0.1});
+    {
+        const kvtest::FileSizeLimit limit(8 << 20);
+        runner->startStage(CheckTypeHDD);
+        finish(*runner);
+    }
+    EXPECT_EQ(runner->score(), CheckScoreNotTested);
+    EXPECT_EQ(runner->comment(),
+              os::format(CustomUtil::langStr("LOCALIZE_ONETAP_HDD_NOT_MEASURED"),
+                         std::error_code(EFBIG, std::generic_category()).message()));
+    EXPECT_EQ(phoneInfo("DISK_WRITE_SCORE"), "-1");
+    for (const char* name : {"tmpFile", "tmpFile0", "tmpFile1"})
+        EXPECT_FALSE(std::filesystem::exists(os::Sandbox::shared().documents() / name));
 }
 
 TEST_F(BenchmarksTest, StorageNeedsMoreThan999999999FreeBytes) {

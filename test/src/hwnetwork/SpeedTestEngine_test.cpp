@@ -186,4 +186,54 @@ TEST_F(SpeedTestEngineTest, TheDownloadFolderAndFileArePrivateWhileWritten) {
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
+// Links planted in the run's place (at its folder, its partial file and its download) are taken
+// away: the files they point at outside keep their content and mode, and the run measures.
+TEST_F(SpeedTestEngineTest, LinksPlantedAtTheDownloadAreNeverFollowed) {
+    namespace fs = std::filesystem;
+    const fs::path outside = env.root() / "outside";
+    fs::create_directories(outside);
+    const fs::path folder = os::Sandbox::shared().documents() / "SpeedTest";
+    struct Case {
+        const char* name;
+        fs::path link, target;
+    } cases[] = {
+        {"a link at the partial file", folder / "site-0.download.part", outside / "part"},
+        {"a link at the download", folder / "site-0.download", outside / "download"},
+        {"a link at the folder", folder, outside},
+    };
+    server.route("GET", "/file", [](const LoopbackServer::Request&) {
+        return LoopbackServer::Reply::throttled(std::string(kEngineFileBytes, 'x'), 4096 * 1024);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        fs::create_directories(folder);
+        const fs::path kept = outside / "kept";
+        ASSERT_TRUE(os::file::writeAtomically(kept, "keep me"));
+        fs::permissions(kept,
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        if (c.target != outside)
+            fs::create_symlink(kept, c.link);
+        else {
+            fs::remove(folder);
+            fs::create_symlink(outside, folder);
+        }
+        runsEnded = 0;
+        failures.clear();
+        auto engine = run({"/file"}, kEngineFileBytes);
+        EXPECT_EQ(engine->sites().at(0).kSiteDownloadStatus, SiteDownloadStatusFinished);
+        EXPECT_EQ(failures, std::vector<std::string>{});
+        EXPECT_EQ(os::file::read(kept), "keep me");
+        EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(folder)));
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(outside))
+            left.push_back(entry.path().filename());
+        EXPECT_EQ(left, std::vector<std::string>{"kept"});
+    }
+}
+
 }  // namespace
