@@ -1,10 +1,34 @@
 #include "framework/sampling/TorchCamera.h"
 
 #include "camera/CaptureDevice.h"
+#include "camera/CaptureSession.h"
 #include "camera/PixelBuffer.h"
 #include "os/EnvironmentSlot.h"
+#include "os/Queue.h"
 
 namespace torchcamera {
+
+std::shared_ptr<camera::CaptureSession> makeVideoCapture(
+    const std::shared_ptr<camera::CaptureDevice>& device, camera::SessionPreset preset,
+    const std::weak_ptr<camera::VideoDataOutputSampleBufferDelegate>& delegate) {
+    if (!device) return nullptr;
+    auto input = camera::DeviceInput::deviceInputWithDevice(device);
+    if (!input) return nullptr;
+    auto session = camera::CaptureSession::create();
+    session->setSessionPreset(preset);
+    if (!session->canAddInput(input)) return nullptr;
+    session->addInput(input);
+    auto output = camera::VideoDataOutput::create();
+    output->setVideoPixelFormat(camera::kPixelFormat32BGRA);
+    if (device->lockForConfiguration()) {
+        device->setActiveVideoMinFrameDuration(1.0 / 30);
+        device->setActiveVideoMaxFrameDuration(1.0 / 30);
+        device->unlockForConfiguration();
+    }
+    output->setSampleBufferDelegate_queue(delegate, os::Queue::serial("com.kestrelvale.camera"));
+    if (session->canAddOutput(output)) session->addOutput(output);
+    return session;
+}
 
 std::shared_ptr<camera::CaptureDevice> backCamera() {
     for (const auto& device : camera::CaptureDevice::devicesWithMediaType(camera::MediaType::Video))

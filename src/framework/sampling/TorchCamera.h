@@ -6,15 +6,25 @@
 #include <cstdint>
 #include <memory>
 
+#include "camera/CameraTypes.h"
+
 namespace camera {
 class CaptureDevice;
+class CaptureSession;
 class PixelBuffer;
+class VideoDataOutputSampleBufferDelegate;
 }  // namespace camera
 
 namespace torchcamera {
 
 // The first camera on the back of the phone, else the default video camera.
 std::shared_ptr<camera::CaptureDevice> backCamera();
+// The capture the camera screens and the torch sampler share: input on `device`, a 32-bit BGRA
+// video output delivering frames to `delegate` at exactly 30 per second on the serial queue
+// "com.kestrelvale.camera". Null when the input cannot be made or added.
+std::shared_ptr<camera::CaptureSession> makeVideoCapture(
+    const std::shared_ptr<camera::CaptureDevice>& device, camera::SessionPreset preset,
+    const std::weak_ptr<camera::VideoDataOutputSampleBufferDelegate>& delegate);
 // Whether any camera of the device has a torch; a model without one has nothing to test.
 bool hasTorch();
 // Switches the default video device's torch; false when that device cannot switch it both ways.

@@ -43,23 +43,10 @@ bool TorchSampler::start(Setup setup, Measured measured) {
             }
         device->unlockForConfiguration();
     }
-    auto input = camera::DeviceInput::deviceInputWithDevice(device);
-    if (!input) return false;
-    auto session = camera::CaptureSession::create();
-    session->setSessionPreset(camera::SessionPreset::Medium);
-    if (!session->canAddInput(input)) return false;
-    session->addInput(input);
-    auto output = camera::VideoDataOutput::create();
-    output->setVideoPixelFormat(camera::kPixelFormat32BGRA);
-    if (device->lockForConfiguration()) {
-        device->setActiveVideoMinFrameDuration(1.0 / 30);
-        device->setActiveVideoMaxFrameDuration(1.0 / 30);
-        device->unlockForConfiguration();
-    }
-    output->setSampleBufferDelegate_queue(
-        std::static_pointer_cast<camera::VideoDataOutputSampleBufferDelegate>(shared_from_this()),
-        os::Queue::serial("com.kestrelvale.camera"));
-    if (session->canAddOutput(output)) session->addOutput(output);
+    auto session = torchcamera::makeVideoCapture(
+        device, camera::SessionPreset::Medium,
+        std::static_pointer_cast<camera::VideoDataOutputSampleBufferDelegate>(shared_from_this()));
+    if (!session) return false;
     measured_ = std::move(measured);
     measuring_ = asked_ = sawLight_ = false;
     measurements_ = 0;

@@ -97,28 +97,6 @@ void setAutomaticModes(camera::CaptureDevice& device) {
         }
 }
 
-std::shared_ptr<camera::CaptureSession> makeVideoCapture(
-    const std::shared_ptr<camera::CaptureDevice>& device, camera::SessionPreset preset,
-    const std::weak_ptr<camera::VideoDataOutputSampleBufferDelegate>& delegate) {
-    if (!device) return nullptr;
-    auto input = camera::DeviceInput::deviceInputWithDevice(device);
-    if (!input) return nullptr;
-    auto session = camera::CaptureSession::create();
-    session->setSessionPreset(preset);
-    if (!session->canAddInput(input)) return nullptr;
-    session->addInput(input);
-    auto output = camera::VideoDataOutput::create();
-    output->setVideoPixelFormat(camera::kPixelFormat32BGRA);
-    if (device->lockForConfiguration()) {
-        device->setActiveVideoMinFrameDuration(1.0 / 30);
-        device->setActiveVideoMaxFrameDuration(1.0 / 30);
-        device->unlockForConfiguration();
-    }
-    output->setSampleBufferDelegate_queue(delegate, os::Queue::serial("com.kestrelvale.camera"));
-    if (session->canAddOutput(output)) session->addOutput(output);
-    return session;
-}
-
 int32_t frameBrightness(const camera::PixelBuffer& buffer) {
     return torchcamera::frameBrightness(buffer);
 }

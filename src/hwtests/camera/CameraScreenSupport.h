@@ -10,6 +10,7 @@
 
 #include "camera/CameraTypes.h"
 #include "core/CheckTypes.h"
+#include "framework/sampling/TorchCamera.h"
 
 namespace camera {
 class CaptureDevice;
@@ -43,12 +44,8 @@ bool checkCameraPermission(std::function<void()> granted, std::function<void()> 
 void showCameraPermissionAlert(const std::shared_ptr<ui::ViewController>& presenter,
                                std::function<void()> close);
 
-// The capture the screens share: input on `device`, a 32-bit BGRA video output delivering frames
-// to `delegate` at exactly 30 per second on the serial queue "com.kestrelvale.camera". Null when
-// the input cannot be made or added.
-std::shared_ptr<camera::CaptureSession> makeVideoCapture(
-    const std::shared_ptr<camera::CaptureDevice>& device, camera::SessionPreset preset,
-    const std::weak_ptr<camera::VideoDataOutputSampleBufferDelegate>& delegate);
+// The capture the screens share (with the torch sampler).
+using torchcamera::makeVideoCapture;
 
 // Sets each mode to the first the camera supports of continuous auto, auto, locked.
 void setAutomaticModes(camera::CaptureDevice& device);

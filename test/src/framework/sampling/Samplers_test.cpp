@@ -203,8 +203,9 @@ TEST_F(PressureSamplerTest, ADeadSensorGivesNothingAndTimesOut) {
 
 // ---- GPS ----
 
-// Fixes in, the newest usable one's figures out: a negative horizontal accuracy or a position
-// that is no number is no fix, a position on the equator and the prime meridian is one.
+// Fixes in, the newest usable one's figures out: accuracies are taken as reported, negative ones
+// too (the root of their squares), a position that is no number is no fix, and a position on the
+// equator and the prime meridian is one.
 TEST_F(SamplerTest, GpsKeepsTheNewestUsableFix) {
     struct Step {
         double latitude, longitude, horizontal, vertical;
@@ -213,12 +214,9 @@ TEST_F(SamplerTest, GpsKeepsTheNewestUsableFix) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Step steps[] = {
-        {25.03, 121.56, -1, 5, false, 0},
-        {25.03, 121.56, 30, 40, true, 50},
-        {48.85, 2.35, -0.5, 3, false, 50},
-        {0, 0, 12, -1, true, 12},  // no altitude: only the horizontal counts
-        {nan, 10, 5, 5, false, 12},
-        {-33.9, 151.2, 0, 0, true, 0},
+        {25.03, 121.56, -1, 5, true, std::sqrt(26.0f)}, {25.03, 121.56, 30, 40, true, 50},
+        {48.85, 2.35, -1, -1, true, std::sqrt(2.0f)},   {0, 0, 12, -1, true, std::sqrt(145.0f)},
+        {nan, 10, 5, 5, false, std::sqrt(145.0f)},      {-33.9, 151.2, 0, 0, true, 0},
     };
     int fixes = 0;
     auto tracker = gpsscreens::GpsTracker::create({.fix = [&](const hw::Location&) { ++fixes; }});
