@@ -138,9 +138,10 @@ TEST_F(HUDViewTest, ThePanelHidesWhatIsBehindItAndItsButtonWordFits) {
             EXPECT_LE(natural * title.fontScaleForBounds(), title.bounds().width() + 1);
             EXPECT_LE(title.frame().maxX(), panel->skipBtn()->bounds().width() + 0.5);
             EXPECT_GE(title.fontScaleForBounds(), 0.5);
-            if (width == 375 && std::string(language) == "de")
+            if (width == 375 && std::string(language) == "de") {
                 EXPECT_TRUE(window->writeSnapshotPNG(kvtest::Environment::outputDir() /
                                                      "hud-panel-375-de.png"));
+            }
         }
         // Black where the panel draws nothing, however light what lies under it.
         const gfx::Image picture = window->snapshot(1);
