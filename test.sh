@@ -27,7 +27,9 @@ cmake --build --preset "$preset"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_release_to_os_interval_ms=-1:max_malloc_fill_size=0:malloc_context_size=8
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-ctest --preset "$preset" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@" || status=$?
+# One entry more than cores: a few entries wait on the wall clock for loopback servers that trickle
+# or stay silent on purpose, and the spare entry keeps the cores busy meanwhile.
+ctest --preset "$preset" -j "${CTEST_PARALLEL_LEVEL:-$(($(nproc) + 1))}" "$@" || status=$?
 # An entry runs a whole test suite: name the cases that failed. A case that ended its process (a
 # sanitizer report, a crash) is the last "[ RUN      ]" line of that entry's output above.
 log=build/$preset/Testing/Temporary/LastTest.log
