@@ -3,7 +3,8 @@
 #   ./test.sh [ctest arguments]          AddressSanitizer + UBSan, every test
 #   ./test.sh --tsan [ctest arguments]   ThreadSanitizer, the tests that run real threads
 # On a shared machine CMAKE_BUILD_PARALLEL_LEVEL=N and CTEST_PARALLEL_LEVEL=N limit the build's
-# and the tests' parallel jobs (both default to every core this process may use).
+# and the tests' parallel jobs (the build defaults to every core this process may use, the tests
+# to one more).
 set -euo pipefail
 cd "$(dirname "$0")"
 preset=asan
