@@ -147,7 +147,7 @@ int pixelsOf(const gfx::Image& picture, const gfx::Color& colour) {
     return count;
 }
 
-// The specification tile's pictogram takes 0.8 of its card, centred, and what it draws stays above
+// The Specifications tile's pictogram takes 0.8 of its card, centred, and what it draws stays above
 // the tile's name.
 TEST_F(DashboardTest, TheSpecificationsNameStandsClearOfItsPictogram) {
     struct Case {
