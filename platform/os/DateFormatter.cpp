@@ -88,7 +88,9 @@ std::string DateFormatter::abbreviatedDuration(double seconds, const std::string
     const std::array<int64_t, 4> parts = {whole / 86400, whole / 3600 % 24, whole / 60 % 60,
                                           whole % 60};
     UErrorCode status = U_ZERO_ERROR;
-    const icu::MeasureFormat format(icu::Locale(localeOr(locale).c_str()), UMEASFMT_WIDTH_NARROW,
+    // The short width abbreviates in the locale's own words; the narrow one falls back to Latin
+    // symbols in some languages ("2d3h0m1s" in Japanese).
+    const icu::MeasureFormat format(icu::Locale(localeOr(locale).c_str()), UMEASFMT_WIDTH_SHORT,
                                     status);
     if (U_FAILURE(status)) return {};
     std::vector<icu::Measure> measures;

@@ -17,7 +17,8 @@ class DateFormatter {
     // current one), to hand to a formatter.
     static std::string patternForStyles(Style date, Style time, const std::string& locale = {});
     // A time span in the locale's abbreviated units of days, hours, minutes and seconds
-    // ("2d 3h 0m 1s" in English), from the largest unit that is not zero.
+    // ("2 days, 3 hr, 0 min, 1 sec" in English, "2 日 3 時間 0 分 1 秒" in Japanese), from the
+    // largest unit that is not zero.
     static std::string abbreviatedDuration(double seconds, const std::string& locale = {});
 
     explicit DateFormatter(std::string dateFormat = {});

@@ -54,7 +54,8 @@ void logStorageError(std::string_view domain, long code) {
 constexpr std::string_view kStorageErrorDomain = "FileSystemAttributes";
 constexpr long kStorageErrorCode = 1;  // the attributes could not be read
 
-// The last total that the volume query gave (the design keeps it between calls).
+// The last total that the volume query gave, kept between calls so that a later query that
+// fails still reports the disk's size rather than 0.
 std::atomic<uint64_t>& rememberedTotal() {
     return os::shared<CustomUtil::VolumeMemory>().total;
 }

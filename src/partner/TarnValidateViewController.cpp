@@ -109,7 +109,8 @@ void TarnValidateViewController::setupView() {
                             ui::ControlEvent::TouchUpInside);
     mainScrollView_->addSubview(validateBtn_);
 
-    // Configured as the design has it, never placed.
+    // Set up as the sign-up form's check field, but never placed: validation asks for the code
+    // alone.
     passwordTextField2_ = std::make_shared<ui::TextField>();
     passwordTextField2_->setSecureTextEntry(true);
     passwordTextField2_->setPlaceholder(

@@ -132,7 +132,8 @@ class TarnexLoginController : public services::GoogleSignInDelegate,
     static void storeSignInRecord(const os::Value& reply, bool memberIDAsText);
     static void showAlert(const std::string& titleKey, const std::string& message);
 
-    // The design's fields: the blocks of the operation started last.
+    // The blocks of the operation started last, for the reply entry points (loginFinish,
+    // registerFinish) that carry no operation of their own.
     Block loginSetupBlock_, loginFinishBlock_, loginSuccessBlock_, loginValidateBlock_;
     bool loginCompletionIsRegister_ = false;
     // The external sign-in waiting for its kit.

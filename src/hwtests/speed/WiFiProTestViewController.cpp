@@ -51,8 +51,8 @@ bool WiFiProTestViewController::isOnNetwork() const {
 }
 
 double WiFiProTestViewController::speedStandard() const {
-    // A number or numeric text, or the server's {"DOWNLOAD": n}; anything else is the design's
-    // default of 1 KB/s, never 0 (which every run would pass).
+    // A number or numeric text, or the server's {"DOWNLOAD": n}; anything else is the default of
+    // 1 KB/s, never 0 (which every run would pass).
     os::Value rule = TestSpec::rule(standardRule());
     if (rule.is_object() && rule.contains("DOWNLOAD")) rule = rule["DOWNLOAD"];
     double standard = 1;

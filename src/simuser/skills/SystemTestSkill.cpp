@@ -105,7 +105,19 @@ void SystemTestSkill::answer(SimulatedUser& person) {
             if (!person.tester().isVisible(*view)) continue;
             const ui::View* button = view->superview();
             if (button && !button->isUserInteractionEnabled()) continue;
-            person.press(*view);
+            // The quiz's facts are read before Done, which closes them: the step is pictured as
+            // they stood.
+            const bool facts = answeredStorage_ && !readFacts_ &&
+                               caption == std::string("LOCALIZE_TESTVIEW_COMMON_TEST_DONE") &&
+                               person.showing("LOCALIZE_SPECTEST_TITLE");
+            const std::string seen = facts ? person.glance() : std::string();
+            if (person.press(*view) && facts) {
+                readFacts_ = true;
+                person.note(os::format(person.say("LOCALIZE_REPORT_USER_READ_FACTS",
+                                                  "read the phone's facts and tapped \"%@\""),
+                                       text),
+                            seen);
+            }
             return;
         }
     }

@@ -5,7 +5,7 @@ namespace simuser {
 
 // The benchmark, SIM and model-quiz screens of the check list: the person taps START, answers
 // the model and storage questions from what their phone's settings say (the model name and the
-// capacity), and taps DONE when the screen offers it.
+// capacity), reads the facts the quiz then shows, and taps DONE when the screen offers it.
 class SystemTestSkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;
@@ -13,6 +13,7 @@ class SystemTestSkill : public Skill {
   private:
     bool answeredModel_ = false;
     bool answeredStorage_ = false;
+    bool readFacts_ = false;
 };
 
 }  // namespace simuser

@@ -174,6 +174,35 @@ TEST_F(DatesTest, FormatterFollowsTheDeviceLocaleUnlessGivenOne) {
     EXPECT_EQ(formatter.stringFromDate(os::kDefaultVirtualStart), "Monday");
 }
 
+// A span reads in the locale's own abbreviated words, never in Latin unit letters where the
+// language writes its units otherwise; leading zero units are left out.
+TEST_F(DatesTest, ADurationReadsInTheLanguagesOwnAbbreviatedUnits) {
+    struct Case {
+        const char* locale;
+        double seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"en_US", 183601, "2 days, 3 hr, 0 min, 1 sec"},
+        {"ja_JP", 183601, "2 日 3 時間 0 分 1 秒"},
+        {"ja_TW", 183601, "2 日 3 時間 0 分 1 秒"},
+        {"ko_KR", 183601, "2일 3시간 0분 1초"},
+        {"zh_Hans_CN", 183601, "2天3小时0分钟1秒"},
+        {"zh_Hant_TW", 183601, "2 天 3 小時 0 分鐘 1 秒"},
+        {"tr_TR", 183601, "2 gün 3 sa. 0 dk. 1 sn."},
+        {"de_DE", 183601, "2 Tg., 3 Std., 0 Min. und 1 Sek."},
+        {"ja_JP", 61, "1 分 1 秒"},
+        {"en_US", -5, "0 sec"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(DateFormatter::abbreviatedDuration(c.seconds, c.locale), c.text);
+    }
+    // Without a locale the device's current one is taken.
+    os::Locale::current().setIdentifier("ja_JP");
+    EXPECT_EQ(DateFormatter::abbreviatedDuration(3600), "1 時間 0 分 0 秒");
+}
+
 TEST_F(DatesTest, CalendarComponentsInTwoZones) {
     struct Case {
         const char* zone;

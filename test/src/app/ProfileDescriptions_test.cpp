@@ -102,7 +102,7 @@ TEST_F(ProfileDescriptionTest, AWornProfileNamesEachOfItsFaultsAndNoOther) {
     EXPECT_GE(worn, 6u);
 }
 
-// Faults the app cannot find, as its checks are designed (the README's "what the system does not
+// Faults the app cannot find, as its checks work (the README's "what the system does not
 // do"): a shipped profile that carried one would promise a failure no test shows.
 struct UnseenFault {
     const char* part;

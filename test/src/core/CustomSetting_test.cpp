@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "TestEnvironment.h"
 #include "hw/Device.h"
@@ -55,7 +57,7 @@ class CustomSettingTest : public kvtest::EnvironmentTest {
     }
 };
 
-TEST_F(CustomSettingTest, PropertiesStartAsDesigned) {
+TEST_F(CustomSettingTest, PropertiesStartAtTheirDefaults) {
     expectLaunch([] {
         auto& s = CustomSetting::sharedInstance();
         if (s.isAdministrator() || s.isExamItemAssignedDirectly()) return 1;
@@ -183,6 +185,33 @@ TEST_F(CustomSettingTest, TestHistoryKeepsTheLastThreeOldestFirst) {
         os::Value history = s.historyOfTest(54);
         return history.size() == 3 && history[2]["kTestHistoryBatteryChargeResult"] == 4 ? 0 : 1;
     });
+}
+
+// The history is written to a new file that then takes the old one's place, never into the old
+// file: a second name of the old file keeps the old content, and no partial file stays behind.
+TEST_F(CustomSettingTest, TheTestHistoryReplacesItsFileWhole) {
+    fs::create_directories(historyFile().parent_path());
+    const fs::path other = historyFile().parent_path() / "history-before";
+    const std::string before =
+        *os::PropertyList::serialize(os::Value::object(), os::PropertyList::Format::XML);
+    std::ofstream(historyFile()) << before;
+    fs::create_hard_link(historyFile(), other);
+    expectLaunch([] {
+        auto& s = CustomSetting::sharedInstance();
+        s.readTestHistory();
+        s.addTestHistoryToTest_withResult(54, {{"kTestHistoryBatteryChargeResult", 1}});
+        return s.hasTestHistoryOfTest(54) ? 0 : 1;
+    });
+    EXPECT_EQ(os::file::read(other), before);
+    const auto text = os::file::read(historyFile());
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("<key>54</key>"), std::string::npos);
+    EXPECT_FALSE(fs::equivalent(historyFile(), other));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(historyFile().parent_path()))
+        if (entry.path().filename().string().find("History") != std::string::npos)
+            names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"TestHistory.log"});
 }
 
 TEST_F(CustomSettingTest, BrokenTestHistoryFiles) {

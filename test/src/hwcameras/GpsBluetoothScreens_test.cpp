@@ -10,6 +10,7 @@
 #include "HwCamerasTest.h"
 #include "core/CheckTypes.h"
 #include "core/CustomUtil.h"
+#include "flows/CheckFlowHooks.h"
 #include "framework/sampling/GpsTracker.h"
 #include "hw/Device.h"
 #include "hw/Location.h"
@@ -99,6 +100,23 @@ TEST_F(HwCamerasTest, TheBasicGpsScreenPassesAndStoresTheFix) {
     EXPECT_EQ(phoneInfo("GPS"), os::format("%f,%f", c.latitude, c.longitude));
     EXPECT_EQ(phoneInfo("ADDRESS"), screen->tracker()->address());
     EXPECT_FALSE(screen->tracker()->isUpdating());
+}
+
+// The catalogue's strict GPS type has no screen of its own: the list opens the GPS screen for it,
+// which reports its score under that type.
+TEST_F(HwCamerasTest, TheStrictGpsTypeOpensTheGpsScreen) {
+    prepareSingle("iphone-15-pro");
+    auto gps = std::dynamic_pointer_cast<GPSTestViewController>(
+        CheckFlowHooks::shared().makeScreen(CheckTypeGPSStrict));
+    ASSERT_TRUE(gps);
+    auto screen = presentPrepared(gps, CheckTypeGPSStrict);
+    ui::Tester tester(window);
+    tester.wait(2.0);
+    ASSERT_TRUE(screen->tracker());
+    EXPECT_TRUE(screen->tracker()->hasFix());
+    screen->yesPressed();
+    tester.wait(1.0);
+    EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
 }
 
 TEST_F(HwCamerasTest, TheBasicGpsScreenOnATablet) {

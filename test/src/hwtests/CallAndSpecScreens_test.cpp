@@ -188,12 +188,14 @@ TEST_F(CallAndSpecScreensTest, TheQuizShowsItsFactsInTheLocale) {
     };
     // A region's own hour cycle stays: Taiwan and the United States read 12 hours.
     const Case cases[] = {
-        {"iphone-15-pro", nullptr, "Mar 2, 2026, 10:00:00\u202fPM", "2d 3h 0m 1s"},
-        {"iphone-8", nullptr, "2026年3月2日 晚上10:00:00", "2 天3 小時0 分鐘1 秒"},
-        {"iphone-8", "de", "02.03.2026, 10:00:00\u202fPM", "2 T, 3 Std., 0 Min. und 1 Sek."},
-        {"iphone-15-pro", "de", "02.03.2026, 10:00:00\u202fPM", "2 T, 3 Std., 0 Min. und 1 Sek."},
-        {"ipod-touch-7", nullptr, "02.03.2026, 22:00:00", "2 T, 3 Std., 0 Min. und 1 Sek."},
-        {"ipod-touch-7", "en", "2 Mar 2026, 22:00:00", "2d 3h 0m 1s"},
+        {"iphone-15-pro", nullptr, "Mar 2, 2026, 10:00:00\u202fPM", "2 days, 3 hr, 0 min, 1 sec"},
+        {"iphone-8", nullptr, "2026年3月2日 晚上10:00:00", "2 天 3 小時 0 分鐘 1 秒"},
+        {"iphone-8", "de", "02.03.2026, 10:00:00\u202fPM", "2 Tg., 3 Std., 0 Min. und 1 Sek."},
+        {"iphone-15-pro", "de", "02.03.2026, 10:00:00\u202fPM", "2 Tg., 3 Std., 0 Min. und 1 Sek."},
+        {"ipod-touch-7", nullptr, "02.03.2026, 22:00:00", "2 Tg., 3 Std., 0 Min. und 1 Sek."},
+        {"ipod-touch-7", "en", "2 Mar 2026, 22:00:00", "2 days, 3 hrs, 0 mins, 1 sec"},
+        // The units in the language's own words, not Latin letters ("2d3h0m1s").
+        {"ipod-touch-7", "ja", "2026/03/02 22:00:00", "2 日 3 時間 0 分 1 秒"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + " " + (c.language ? c.language : "-"));
@@ -225,6 +227,7 @@ TEST_F(CallAndSpecScreensTest, TheQuizShowsItsFactsInTheLocale) {
         EXPECT_TRUE(tester.isShowing(line(3, hw::Device::current().operatingSystemVersionString())))
             << tester.screenText();
         EXPECT_TRUE(tester.isShowing(line(4, c.boot))) << tester.screenText();
+        EXPECT_TRUE(tester.isShowing(line(5, c.uptime))) << tester.screenText();
         if (c.language && std::string(c.language) == "de")
             shoot(std::string("hwtests_spec_facts_de_") + c.profile + ".png");
         EXPECT_EQ(finish(*screen), CheckScorePassed);

@@ -1,7 +1,11 @@
 // A person holding a phone and a tablet goes through each screen as the single-test list opens it:
 // taps START, answers the quiz from what the phone's settings say, taps DONE. Each healthy device
 // passes; a picture of each screen mid-test is kept for people to look at.
+#include <string>
+#include <vector>
+
 #include "SystemScreensTest.h"
+#include "core/CustomUtil.h"
 #include "hw/Device.h"
 #include "hw/SystemInfo.h"
 #include "hw/Telephony.h"
@@ -42,6 +46,16 @@ TEST_F(PersonDrivesScreensTest, AHealthyPhoneAndTabletPassEachScreen) {
             ui::Tester tester(window);
             simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("en"));
             simuser::SystemTestSkill skill;
+            // The quiz's last row, the time since start-up, is on show with the facts.
+            const std::string lastFact = CustomUtil::langStr("LOCALIZE_SPECTEST_ITEM05") + " : ";
+            person.onGlance([&] {
+                return tester.screenText().find(lastFact) != std::string::npos ? "facts" : "other";
+            });
+            std::vector<std::string> pictured;
+            person.onNote([&](size_t, const std::string& line) {
+                pictured.push_back(line + ": " +
+                                   (!person.seen().empty() ? person.seen() : person.glance()));
+            });
             bool shot = false;
             for (int look = 0; look < 200 && host->scores.empty(); ++look) {
                 skill.answer(person);
@@ -56,8 +70,11 @@ TEST_F(PersonDrivesScreensTest, AHealthyPhoneAndTabletPassEachScreen) {
             EXPECT_TRUE(shot);
             if (s.type == CheckTypeSpec) {
                 EXPECT_EQ(person.journal(),
-                          (std::vector<std::string>{"answered the model and storage questions "
-                                                    "from the phone's settings"}));
+                          (std::vector<std::string>{
+                              "answered the model and storage questions from the phone's settings",
+                              "read the phone's facts and tapped \"Done\""}));
+                // Done closes the facts: the step's picture is of them as the person read them.
+                EXPECT_EQ(pictured.back(), "read the phone's facts and tapped \"Done\": facts");
             }
         }
     }

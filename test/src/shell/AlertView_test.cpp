@@ -85,7 +85,7 @@ TEST_F(AlertViewTest, TheCardGrowsWithTheMessage) {
     }
 }
 
-TEST_F(AlertViewTest, LooksAsDesigned) {
+TEST_F(AlertViewTest, IsAWhiteRoundedCardWithItsButtons) {
     auto card = MCAlertView::alertViewWithMessage_mainButton_action_secondaryButton_action(
         "Message", "Go", nullptr, "Later", nullptr);
     EXPECT_EQ(card->backgroundColor(), gfx::Color::white(1, 0.9));

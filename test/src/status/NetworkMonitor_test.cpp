@@ -142,6 +142,26 @@ TEST_F(NetworkMonitorTest, BooksTrafficPerLocalDayAcrossACounterWrapAndARelaunch
     EXPECT_EQ(NetworkMonitor::getInstance()->getTodayUsage(), 1024);
 }
 
+// Each interface's counters of the last reading are kept in a key row of their own, which the
+// shipped database does not hold: made at the first reading, then updated, never doubled.
+TEST_F(NetworkMonitorTest, TheInterfacesLastCountersKeepOneRowMadeAtTheFirstReading) {
+    const auto rows = [] {
+        return scalar("SELECT COUNT(*) FROM app_config WHERE key='NETWORK_INTERFACE_LAST_VALUES'");
+    };
+    DBHelper::getInstance().exeSQL(
+        "DELETE FROM app_config WHERE key='NETWORK_INTERFACE_LAST_VALUES'");
+    setLocal(2026, 4, 2, 9);
+    auto monitor = NetworkMonitor::getInstance();
+    monitor->updateNetworkUsage();
+    EXPECT_EQ(rows(), 1);
+    setInterfaces(3 * kMB, kMB);
+    setLocal(2026, 4, 2, 10);
+    monitor->updateNetworkUsage();
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(booked("2026-04-02", "WIFI", "download"), 3072);
+    EXPECT_EQ(booked("2026-04-02", "CELLULAR", "upload"), 1024);
+}
+
 TEST_F(NetworkMonitorTest, ACounterThatFallsIsAWrapOnlyWhenTheLinkCouldHaveCarriedIt) {
     constexpr uint64_t kGiB = uint64_t{1} << 30;
     constexpr uint64_t kSpan = uint64_t{1} << 32;

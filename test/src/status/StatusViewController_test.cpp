@@ -5,6 +5,7 @@
 #include <cmath>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "StatusScreenTest.h"
 #include "core/CustomSetting.h"
@@ -108,6 +109,17 @@ TEST_F(DashboardTest, FiguresAreLiveAndTheirFontsHaveASizeBeforeAnyDraw) {
         ASSERT_TRUE(attributes.font) << i;
         EXPECT_GT(attributes.font->pointSize(), 5.0) << i;
     }
+}
+
+// The CPU tile's figure is the load since its last refresh, not the average since start-up, which
+// a 30-second refresh would barely move.
+TEST_F(DashboardTest, TheCPUTileShowsTheLoadSinceItsLastRefresh) {
+    device().system().setProcessorTicks(std::vector<hw::CpuTicks>(6, {100, 0, 900, 0}));
+    auto screen = openDashboard();
+    EXPECT_NEAR(screen->tile(2)->toPercent(), 10.0f, 0.01f);
+    device().system().setProcessorTicks(std::vector<hw::CpuTicks>(6, {150, 50, 1000, 0}));
+    runFor(30.5);
+    EXPECT_NEAR(screen->tile(2)->toPercent(), 50.0f, 0.01f);
 }
 
 TEST_F(DashboardTest, AStoredQuotaBeyondThePanelsLimitCountsAsTheLimit) {
