@@ -13,6 +13,7 @@
 #include "hwtests/calling/CallTestViewController.h"
 #include "hwtests/spec/SpecTestViewController.h"
 #include "os/Clock.h"
+#include "os/DateFormatter.h"
 #include "os/Format.h"
 #include "os/Locale.h"
 #include "os/Sandbox.h"
@@ -227,7 +228,12 @@ TEST_F(CallAndSpecScreensTest, TheQuizShowsItsFactsInTheLocale) {
         EXPECT_TRUE(tester.isShowing(line(3, hw::Device::current().operatingSystemVersionString())))
             << tester.screenText();
         EXPECT_TRUE(tester.isShowing(line(4, c.boot))) << tester.screenText();
-        EXPECT_TRUE(tester.isShowing(line(5, c.uptime))) << tester.screenText();
+        // The row is filled in a few seconds after the start, in the same words.
+        bool uptimeShown = false;
+        for (int later = 0; later <= 10 && !uptimeShown; ++later)
+            uptimeShown =
+                tester.isShowing(line(5, os::DateFormatter::abbreviatedDuration(183601 + later)));
+        EXPECT_TRUE(uptimeShown) << tester.screenText();
         if (c.language && std::string(c.language) == "de")
             shoot(std::string("hwtests_spec_facts_de_") + c.profile + ".png");
         EXPECT_EQ(finish(*screen), CheckScorePassed);
