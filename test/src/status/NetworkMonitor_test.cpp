@@ -160,6 +160,13 @@ TEST_F(NetworkMonitorTest, TheInterfacesLastCountersKeepOneRowMadeAtTheFirstRead
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(booked("2026-04-02", "WIFI", "download"), 3072);
     EXPECT_EQ(booked("2026-04-02", "CELLULAR", "upload"), 1024);
+    // The next reading counts from the one before, as the row kept it.
+    setInterfaces(4 * kMB, kMB);
+    setLocal(2026, 4, 2, 11);
+    monitor->updateNetworkUsage();
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(booked("2026-04-02", "WIFI", "download"), 4096);
+    EXPECT_EQ(booked("2026-04-02", "CELLULAR", "upload"), 1024);
 }
 
 TEST_F(NetworkMonitorTest, ACounterThatFallsIsAWrapOnlyWhenTheLinkCouldHaveCarriedIt) {
