@@ -103,20 +103,31 @@ TEST_F(HwCamerasTest, TheBasicGpsScreenPassesAndStoresTheFix) {
 }
 
 // The catalogue's strict GPS type has no screen of its own: the list opens the GPS screen for it,
-// which reports its score under that type.
-TEST_F(HwCamerasTest, TheStrictGpsTypeOpensTheGpsScreen) {
-    prepareSingle("iphone-15-pro");
-    auto gps = std::dynamic_pointer_cast<GPSTestViewController>(
-        CheckFlowHooks::shared().makeScreen(CheckTypeGPSStrict));
-    ASSERT_TRUE(gps);
-    auto screen = presentPrepared(gps, CheckTypeGPSStrict);
-    ui::Tester tester(window);
-    tester.wait(2.0);
-    ASSERT_TRUE(screen->tracker());
-    EXPECT_TRUE(screen->tracker()->hasFix());
-    screen->yesPressed();
-    tester.wait(1.0);
-    EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScorePassed});
+// which reports under that type. There Yes passes only once the signal has been good; on the
+// basic type the person's answer alone decides.
+TEST_F(HwCamerasTest, TheStrictGpsTypeOpensTheGpsScreenAndWantsAGoodSignal) {
+    struct Case {
+        const char* profile;  // the worn phone's receiver is weak
+        CheckType type;
+        CheckScore yes;
+    };
+    const Case cases[] = {{"iphone-15-pro", CheckTypeGPSStrict, CheckScorePassed},
+                          {"iphone-8-worn", CheckTypeGPSStrict, CheckScoreFailed},
+                          {"iphone-8-worn", CheckTypeGPS, CheckScorePassed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(os::format("%@ %d", c.profile, static_cast<int>(c.type)));
+        prepareSingle(c.profile);
+        auto gps = std::dynamic_pointer_cast<GPSTestViewController>(
+            CheckFlowHooks::shared().makeScreen(c.type));
+        ASSERT_TRUE(gps);
+        auto screen = presentPrepared(gps, c.type);
+        ui::Tester tester(window);
+        tester.wait(3.0);
+        ASSERT_TRUE(screen->tracker());
+        screen->yesPressed();
+        tester.wait(1.0);
+        EXPECT_EQ(flow->scores, std::vector<CheckScore>{c.yes});
+    }
 }
 
 TEST_F(HwCamerasTest, TheBasicGpsScreenOnATablet) {
