@@ -72,8 +72,9 @@ class CommandLaunchTest : public kvtest::EnvironmentTest,
         config.merge_patch(extra);
         const fs::path file = env.home() / "config.json";
         os::file::writeAtomically(file, config.dump());
-        return runApp(os::format("--device %@ --data '%@' --config '%@' --seconds 6 --lang en",
-                                 GetParam(), data().string(), file.string()));
+        return runApp(
+            os::format("--device %@ --data '%@' --config '%@' --seconds 6 --lang en --verbose",
+                       GetParam(), data().string(), file.string()));
     }
 };
 
