@@ -22,6 +22,16 @@ done
 say() { printf 'run.sh: %s\n' "$*" >&2; }
 (
   cd "$here"
+  # One install and build at a time in this folder: two at once would write the same files. A
+  # second ./run.sh waits for the first one's build, then finds little or nothing left to do;
+  # the lock ends with this subshell, so the apps themselves run side by side.
+  mkdir -p build
+  exec 9>>build/.run.sh.lock
+  if command -v flock >/dev/null && ! flock -n 9; then
+    say "another ./run.sh is building in $here/build; waiting for its build to finish"
+    flock 9
+    say "the other build has finished; going on"
+  fi
   ./scripts/deps.sh
   # Configured once: the build itself reruns CMake when a CMakeLists.txt or a source folder
   # changes, so only a new build folder or a changed preset needs the configure step.
@@ -31,8 +41,11 @@ say() { printf 'run.sh: %s\n' "$*" >&2; }
     say "configuring $build (CMake, once)"
     cmake --preset release >/dev/null
   fi
+  # No program yet: the build ahead is a first one, which takes long.
+  first=""
+  [ -x "$build/src/app/kestrelvale" ] || first=first
   # The build's own progress, a step at a time, on standard error (scripts/build-progress.sh).
   cmake --build --preset release --target kestrelvale kv_resources 2>&1 |
-    ./scripts/build-progress.sh "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+    ./scripts/build-progress.sh "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" $first
 )
 exec "$here/build/release/src/app/kestrelvale" "$@"

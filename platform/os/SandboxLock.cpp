@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "os/Sandbox.h"
@@ -19,7 +20,14 @@ SandboxLock::SandboxLock(const std::filesystem::path& home) : path_(home / kFile
     // The file stays when the lock ends: removing it would let two runs lock different files.
     FileDescriptor fd(::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd) {
-        error_ = "cannot open " + path_.string() + ": " + std::strerror(errno);
+        const int why = errno;
+        std::error_code ec;
+        // No lock file yet and none can be made: the folder is what cannot be written.
+        const bool made = std::filesystem::symlink_status(path_, ec).type() !=
+                          std::filesystem::file_type::not_found;
+        error_ = !made && (why == EACCES || why == EROFS || why == EPERM)
+                     ? "the folder cannot be written (" + std::string(std::strerror(why)) + ")"
+                     : "cannot open " + path_.string() + ": " + std::strerror(why);
         return;
     }
     int rc = 0;

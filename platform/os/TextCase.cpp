@@ -30,18 +30,20 @@ std::string foldCase(std::string_view text) {
 
 size_t letterDistance(std::string_view a, std::string_view b) {
     const std::u32string x = letters(a), y = letters(b);
-    std::vector<size_t> row(y.size() + 1);
-    for (size_t j = 0; j <= y.size(); ++j) row[j] = j;
+    // Three rows: a swap of neighbours looks two back.
+    std::vector<size_t> before(y.size() + 1), last(y.size() + 1), row(y.size() + 1);
+    for (size_t j = 0; j <= y.size(); ++j) last[j] = j;
     for (size_t i = 1; i <= x.size(); ++i) {
-        size_t diagonal = row[0];
         row[0] = i;
         for (size_t j = 1; j <= y.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1] != y[j - 1])});
-            diagonal = above;
+            row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (x[i - 1] != y[j - 1])});
+            if (i > 1 && j > 1 && x[i - 1] == y[j - 2] && x[i - 2] == y[j - 1])
+                row[j] = std::min(row[j], before[j - 2] + 1);
         }
+        std::swap(before, last);
+        std::swap(last, row);
     }
-    return row[y.size()];
+    return last[y.size()];
 }
 
 size_t letterCount(std::string_view text) {

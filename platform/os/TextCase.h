@@ -9,7 +9,8 @@ namespace os {
 // The text with its case folded (Unicode full case folding), for comparing names.
 std::string foldCase(std::string_view text);
 
-// Letters (code points) to insert, delete or change to turn one text into the other.
+// Letters (code points) to insert, delete or change, or neighbours to swap, to turn one text into
+// the other.
 size_t letterDistance(std::string_view a, std::string_view b);
 
 // How many letters (code points) the text has.

@@ -62,11 +62,12 @@ constexpr const char* kExitStatuses =
     "Exit status:\n"
     "  0  the run ended as asked\n"
     "  1  the app did not launch\n"
-    "  2  usage: an unknown option, a missing value, --seconds not a number, a --lang the app\n"
-    "     does not have, --decline-permissions or --screenshots without --one-tap, --test,\n"
-    "     --professional (or --tab, for --screenshots), two of --one-tap, --test and\n"
-    "     --professional, --seconds with one of them (they run until they end), --open\n"
-    "     without --tab status\n"
+    "  2  usage: an unknown option (the one meant is named when near), a missing value, a value\n"
+    "     given to an option that takes none (--one-tap=no), an option given twice, --seconds\n"
+    "     not a number, a --lang the app does not have, a --tab that names no tab,\n"
+    "     --decline-permissions or --screenshots without --one-tap, --test, --professional\n"
+    "     (or --tab, for --screenshots), two of --one-tap, --test and --professional,\n"
+    "     --seconds with one of them (they run until they end), --open without --tab status\n"
     "  3  the data folder is in use by another run of kestrelvale (one run per data folder),\n"
     "     or its database stays locked by another program\n"
     "  4  a --config or --device file is not valid JSON (the error names its line and column)\n"
@@ -79,7 +80,7 @@ constexpr const char* kExitStatuses =
     "  7  the --screenshot or --certificate cannot be written: its folder is missing or\n"
     "     read-only (folders are never created for them), or it names a link, pipe or device\n"
     "     (only a new or regular file is written); the --screenshots folder is missing or\n"
-    "     read-only, or a picture in it could not be written\n"
+    "     read-only, this run's folder cannot be made in it, or a picture could not be written\n"
     "  8  the --data folder cannot be made or written, or its database cannot be used (the\n"
     "     system's reason is given, such as a full disk or a file where a folder goes)\n"
     "  9  --one-tap or --professional: the run could not be started or did not end in time\n"
@@ -87,8 +88,8 @@ constexpr const char* kExitStatuses =
     "     seconds)\n"
     " 10  the --config file does not exist, is a folder or not a regular file (a pipe or\n"
     "     device), is larger than 1 MB or cannot be read\n"
-    " 11  --test names a test the app does not have, or --open a tile the status tab does\n"
-    "     not show\n"
+    " 11  --test names a test the app does not have in any of its languages (the tests are\n"
+    "     listed), or --open a tile the status tab does not show\n"
     " 12  --professional, or --test of a professional test: the member gate asked for an\n"
     "     account and none was given, or the sign-in did not go through\n"
     " 13  the --account file or the KESTRELVALE_ACCOUNT variable cannot be read (the file is\n"
@@ -129,6 +130,85 @@ std::optional<std::string> missingValue(int argc, const char* const* argv) {
                 return std::string(name) + ": its value is missing; give " + std::string(takes);
             ++i;
         }
+    }
+    return std::nullopt;
+}
+
+// The options that take no value: each is on when given.
+constexpr std::string_view kFlags[] = {"--real-time", "--one-tap", "--professional",
+                                       "--decline-permissions", "--verbose"};
+
+bool isValueOption(std::string_view name) {
+    return std::any_of(std::begin(kValueOptions), std::end(kValueOptions),
+                       [name](const auto& option) { return option.first == name; });
+}
+bool isFlag(std::string_view name) {
+    return std::find(std::begin(kFlags), std::end(kFlags), name) != std::end(kFlags);
+}
+
+// The option a mistyped `name` most likely meant: a letter or two off, or the options it is the
+// start of ("--screenshot or --screenshots").
+std::optional<std::string> nearestOption(std::string_view name) {
+    const auto bare = [](std::string_view text) {
+        while (text.starts_with('-')) text.remove_prefix(1);
+        return std::string(text);
+    };
+    std::vector<std::string> names;
+    for (const auto& [option, takes] : kValueOptions) names.emplace_back(option);
+    for (std::string_view flag : kFlags) names.emplace_back(flag);
+    names.emplace_back("--help");
+    std::vector<std::string> bareNames;
+    for (const auto& option : names) bareNames.push_back(bare(option));
+    const std::string given = bare(name);
+    if (given.empty()) return std::nullopt;
+    if (const auto near = nearestName(given, bareNames)) return "--" + *near;
+    // The start of a few: each may be meant.
+    std::vector<std::string> started;
+    for (const auto& option : bareNames)
+        if (option.starts_with(os::foldCase(given))) started.push_back("--" + option);
+    if (started.empty() || started.size() > 3) return std::nullopt;
+    std::string text = started.front();
+    for (size_t i = 1; i < started.size(); ++i)
+        text += (i + 1 == started.size() ? " or " : ", ") + started[i];
+    return text;
+}
+
+// What the parser would refuse in its own words, said first in ours, the option before its value:
+// an option the program does not have (with the nearest one), a value given to an option that
+// takes none ("--one-tap=no" would turn it off), and a word that belongs to no option.
+std::optional<std::string> misusedOption(int argc, const char* const* argv) {
+    std::string_view previous;
+    std::vector<std::string_view> given;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") break;
+        if (!argument.starts_with('-') || argument == "-") {
+            if (isFlag(previous))
+                return std::string(previous) + ": takes no value (it is on when given), but \"" +
+                       std::string(argument) + "\" follows it";
+            return "\"" + std::string(argument) +
+                   "\" is not an option nor the value of one; options begin with \"--\"";
+        }
+        const size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        previous = name;
+        if ((isValueOption(name) || isFlag(name)) &&
+            std::find(given.begin(), given.end(), name) != given.end())
+            return std::string(name) + ": given twice; give it once";
+        given.push_back(name);
+        if (isValueOption(name)) {
+            if (equals == std::string_view::npos) ++i;  // its value, found by missingValue
+            continue;
+        }
+        if (isFlag(name)) {
+            if (equals != std::string_view::npos)
+                return std::string(name) + ": takes no value (it is on when given, off when left " +
+                       "out): give " + std::string(name) + " alone, not " + std::string(argument);
+            continue;
+        }
+        const auto near = nearestOption(name);
+        return std::string(name) + ": no such option" +
+               (near ? "; did you mean " + *near + "?" : std::string("; see --help"));
     }
     return std::nullopt;
 }
@@ -204,6 +284,31 @@ bool isSubtags(std::string_view rest) {
         rest.remove_prefix(end);
     }
     return true;
+}
+
+// The app's language nearest to a tag it does not have: a country's code given for its
+// language ("jp" for ja), a language's English name, or a code a letter off; a region given
+// stays.
+std::optional<std::string> nearestLanguage(std::string_view tag) {
+    constexpr std::pair<std::string_view, std::string_view> kMeant[] = {
+        {"jp", "ja"},      {"kr", "ko"},      {"cn", "zh-Hans"},    {"tw", "zh-Hant"},
+        {"hk", "zh-Hant"}, {"vn", "vi"},      {"gb", "en"},         {"us", "en"},
+        {"english", "en"}, {"german", "de"},  {"deutsch", "de"},    {"spanish", "es"},
+        {"french", "fr"},  {"italian", "it"}, {"japanese", "ja"},   {"korean", "ko"},
+        {"russian", "ru"}, {"turkish", "tr"}, {"vietnamese", "vi"},
+    };
+    const size_t end = std::min(tag.find('-'), tag.size());
+    const std::string language = os::foldCase(tag.substr(0, end));
+    // A region that is no region is left out of the suggestion.
+    const std::string_view region = isSubtags(tag.substr(end)) ? tag.substr(end) : "";
+    for (const auto& [given, meant] : kMeant)
+        if (language == given) return std::string(meant) + std::string(region);
+    std::vector<std::string> codes;
+    for (std::string_view code : kLanguages)
+        if (!code.starts_with("zh")) codes.emplace_back(code);
+    if (language.size() > 3) return std::nullopt;
+    if (const auto near = nearestName(language, codes)) return *near + std::string(region);
+    return std::nullopt;
 }
 
 std::optional<double> parseSeconds(const std::string& text) {
@@ -574,13 +679,16 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
     app.add_flag("--one-tap", options.oneTap,
                  "Diagnose the device: a simulated user agrees to the terms, opens the check tab, "
                  "starts a one-tap run and does what each screen asks; then the score table is "
-                 "printed (it runs until it ends: not with --seconds)");
+                 "printed (it runs until it ends: not with --seconds). A line on standard error "
+                 "says how each test ended as it ends, here and with --test and --professional");
     std::string tests;
     auto* testOption = app.add_option("--test", tests,
                                       "Run single tests: the simulated user agrees to the terms, "
                                       "opens the check tab's list of tests and runs each named "
                                       "test in turn (its name as the score table prints it, in "
-                                      "any case, or its id; several separated by commas); then "
+                                      "any case and in any of the app's languages, or its id; "
+                                      "several separated by commas), saying on standard error "
+                                      "how each ended as it ends; then "
                                       "their rows are printed (not with --seconds). A "
                                       "test of the professional list is opened from the "
                                       "professional page, behind the member gate (--account)");
@@ -618,13 +726,13 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
     openOption->type_name("TILE");
     auto* picturesOption = app.add_option(
         "--screenshots", options.screenshots,
-        "Keep a PNG of the window at each step of the user's journal in this folder, named by "
-        "the step's number and words (006-plugged-in-the-headphones-as-asked.png); the folder "
-        "must exist");
+        "Keep a PNG of the window at each step of the user's journal, in a new folder in this "
+        "one for each run (run-001, run-002, …; nothing there is replaced), named by the step's "
+        "number and words (006-plugged-in-the-headphones-as-asked.png); the folder must exist");
     picturesOption->type_name("FOLDER");
     app.add_flag("--verbose", options.verbose,
-                 "List every server request in the report; without it, failed requests are "
-                 "counted by host");
+                 "List every server request in the report; without it, answered requests are "
+                 "only counted and failed ones counted by host");
     app.footer(kExitStatuses);
 
     const auto usage = [&](const std::string& message) {
@@ -636,8 +744,20 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
         return std::string_view(a) == "--help" || std::string_view(a) == "-h";
     });
     if (const auto missing = missingValue(argc, argv); missing && !help) return usage(*missing);
+    if (const auto misused = misusedOption(argc, argv); misused && !help) return usage(*misused);
     try {
-        app.parse(argc, argv);
+        // "--test=" is an empty value, which the parser would look for in the next argument.
+        std::vector<std::string> arguments;
+        for (int i = argc - 1; i >= 1; --i) {
+            const std::string_view argument = argv[i];
+            if (argument.ends_with('=') && isValueOption(argument.substr(0, argument.size() - 1))) {
+                arguments.emplace_back();
+                arguments.emplace_back(argument.substr(0, argument.size() - 1));
+            } else {
+                arguments.emplace_back(argument);
+            }
+        }
+        app.parse(std::move(arguments));
     } catch (const CLI::ParseError& e) {
         // CLI11 has a status per kind of mistake; here they are all usage errors.
         if (e.get_exit_code() == 0) {
@@ -676,8 +796,11 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
                              "zh-CN or zh-SG) or zh-Hant (traditional, as zh-TW or zh-HK)? The "
                              "app's twelve languages: " +
                              knownLanguagesText());
+            const auto near = nearestLanguage(tag);
             return usage("--lang: " + inQuotes(options.lang) +
-                         " is not one of the app's twelve languages: " + knownLanguagesText());
+                         " is not one of the app's languages" +
+                         (near ? "; did you mean " + inQuotes(*near) + "?" : std::string()) +
+                         " The app's twelve languages: " + knownLanguagesText());
         }
         options.lang = tag;
     }

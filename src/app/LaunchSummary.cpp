@@ -316,6 +316,8 @@ std::string LaunchSummary::requestsText(
             }
         } else {
             ++succeeded;
+            // Counted in the summary line; only a verbose report lists each one.
+            if (!verbose) continue;
             outcome = os::format("HTTP %ld", static_cast<int64_t>(record.status));
         }
         // The report goes to the terminal like a log: a token in an address stays out of it.

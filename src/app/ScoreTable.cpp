@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/AnyLanguage.h"
 #include "app/NearestName.h"
 #include "app/TerminalText.h"
 #include "core/CustomSetting.h"
@@ -102,10 +103,7 @@ std::vector<ScoreTable::Row> ScoreTable::ofOneTapRun(
     const RunCounts& before, const std::function<std::optional<std::string>(CheckType)>& comments) {
     const RunCounts after = runCounts();
     std::vector<Row> rows;
-    for (CheckType id : runList())
-        rows.push_back(scoredRow(id, SubCheckOneTapViewController::hasStage(id),
-                                 ranSince(before, after, id),
-                                 comments ? comments(id) : std::nullopt));
+    for (CheckType id : runList()) rows.push_back(ofRunTest(id, before, after, comments));
     return rows;
 }
 
@@ -113,30 +111,86 @@ std::vector<ScoreTable::Row> ScoreTable::ofProfessionalRun(
     const RunCounts& before, const std::function<std::optional<std::string>(CheckType)>& comments) {
     const RunCounts after = runCounts();
     std::vector<Row> rows;
-    for (CheckType id : runList(true))
-        rows.push_back(scoredRow(id, SubCheckOneTapViewController::hasStage(id),
-                                 ranSince(before, after, id),
-                                 comments ? comments(id) : std::nullopt));
+    for (CheckType id : runList(true)) rows.push_back(ofRunTest(id, before, after, comments));
     return rows;
 }
 
-std::optional<ScoreTable::CatalogueTest> ScoreTable::catalogueTest(const std::string& nameOrId) {
-    std::vector<CheckType> offered;
-    for (const auto& test : CustomSetting::supportedTestScores()) offered.push_back(test.type);
-    const auto professional = CustomSetting::allProfessionalTests();
-    for (CheckType id : CustomSetting::allAvailableTests()) {
-        const std::string name = TestUtil::getTestName(id);
-        if (std::to_string(id) != nameOrId && !sameName(name, nameOrId)) continue;
-        return CatalogueTest{id, name, listed(offered, id), listed(professional, id)};
-    }
+ScoreTable::Row ScoreTable::ofRunTest(
+    CheckType id, const RunCounts& before, const RunCounts& after,
+    const std::function<std::optional<std::string>(CheckType)>& comments) {
+    return scoredRow(id, SubCheckOneTapViewController::hasStage(id), ranSince(before, after, id),
+                     comments ? comments(id) : std::nullopt);
+}
+
+std::string ScoreTable::progressLine(size_t position, size_t count, const Row& row) {
+    return "[" + std::to_string(position) + "/" + std::to_string(count) + "] " + row.name +
+           " \u2026 " + outcomeName(row.outcome);
+}
+
+namespace {
+
+// The title keys of the catalogue's tests, in its order.
+std::vector<std::pair<CheckType, std::string>> catalogueTitleKeys() {
+    std::vector<std::pair<CheckType, std::string>> keys;
+    for (CheckType id : CustomSetting::allAvailableTests())
+        if (auto key = TestUtil::titleKeyOfCheckType(id)) keys.emplace_back(id, std::move(*key));
+    return keys;
+}
+
+std::vector<std::string> keysOf(const std::vector<std::pair<CheckType, std::string>>& titles) {
+    std::vector<std::string> keys;
+    for (const auto& [id, key] : titles) keys.push_back(key);
+    return keys;
+}
+
+// The catalogue's test named `nameOrId`: its id, its name in the run's language, else its name
+// in another of the app's languages; the first in the catalogue's order.
+std::optional<CheckType> catalogueTestId(const std::string& nameOrId) {
+    for (CheckType id : CustomSetting::allAvailableTests())
+        if (std::to_string(id) == nameOrId || sameName(TestUtil::getTestName(id), nameOrId))
+            return id;
+    const auto titles = catalogueTitleKeys();
+    std::vector<std::string> named;
+    for (const auto& [key, text] : textsInEveryLanguage(keysOf(titles)))
+        if (sameName(text, nameOrId)) named.push_back(key);
+    for (const auto& [id, key] : titles)
+        if (std::find(named.begin(), named.end(), key) != named.end()) return id;
     return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<ScoreTable::CatalogueTest> ScoreTable::catalogueTest(const std::string& nameOrId) {
+    const auto id = catalogueTestId(nameOrId);
+    if (!id) return std::nullopt;
+    std::vector<CheckType> offered;
+    for (const auto& test : CustomSetting::supportedTestScores()) offered.push_back(test.type);
+    return CatalogueTest{*id, TestUtil::getTestName(*id), listed(offered, *id),
+                         listed(CustomSetting::allProfessionalTests(), *id)};
+}
+
 std::optional<std::string> ScoreTable::nearestTestName(const std::string& name) {
+    // The run's language first, so that of equally near names its own is offered.
     std::vector<std::string> names;
     for (CheckType id : CustomSetting::allAvailableTests())
         names.push_back(TestUtil::getTestName(id));
+    for (auto& [key, text] : textsInEveryLanguage(keysOf(catalogueTitleKeys())))
+        names.push_back(std::move(text));
     return nearestName(name, names);
+}
+
+std::string ScoreTable::catalogueText(size_t width) {
+    std::string text, line;
+    for (CheckType id : CustomSetting::allAvailableTests()) {
+        const std::string entry = TestUtil::getTestName(id) + " (" + std::to_string(id) + ")";
+        if (!line.empty() &&
+            TerminalText::columns(line) + 2 + TerminalText::columns(entry) > width) {
+            text += "  " + line + ",\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : ", ") + entry;
+    }
+    return line.empty() ? text : text + "  " + line + "\n";
 }
 
 ScoreTable::Row ScoreTable::ofSingleTest(const CatalogueTest& test, const RunCounts& before,

@@ -3,6 +3,7 @@
 // from the checkup table and what became of it. A test whose screen is not built yet reads "not
 // built", never passed or failed; a test this run did not reach, or a single test that could not
 // start, reads "not run".
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,10 +40,18 @@ class ScoreTable {
     static std::vector<Row> ofProfessionalRun(
         const RunCounts& before,
         const std::function<std::optional<std::string>(CheckType)>& comments = {});
+    // The row of one test of a general or professional run, from the run counts taken before
+    // the run and now.
+    static Row ofRunTest(CheckType id, const RunCounts& before, const RunCounts& after,
+                         const std::function<std::optional<std::string>(CheckType)>& comments = {});
+    // The line said as a test of a run ends: "[12/37] Proximity Sensor … passed", its name and
+    // outcome as the table gives them.
+    static std::string progressLine(size_t position, size_t count, const Row& row);
     // The tests of the run, or the one given by its catalogue id or its name (any case).
     static std::optional<CheckType> testNamed(const std::string& nameOrId);
 
-    // A test of the catalogue by its id or its name (any case), as the single-test list offers it.
+    // A test of the catalogue by its id or its name (any case) in the run's language or in another
+    // of the app's, as the single-test list offers it; its name is the run language's.
     struct CatalogueTest {
         CheckType id = 0;
         std::string name;           // as the list and the table show it
@@ -50,9 +59,12 @@ class ScoreTable {
         bool professional = false;  // on the professional list, not the general one
     };
     static std::optional<CatalogueTest> catalogueTest(const std::string& nameOrId);
-    // The catalogue's test name nearest to a mistyped `name` (a letter or two off, any case), to
-    // suggest; none when no name is that near.
+    // The catalogue's test name nearest to a mistyped `name` (a letter or two off, any case), in
+    // the run's language or another of the app's, to suggest; none when no name is that near.
     static std::optional<std::string> nearestTestName(const std::string& name);
+    // Every test of the catalogue as "Name (id)", in the run's language and the catalogue's
+    // order, comma-separated on indented lines of at most about `width` columns.
+    static std::string catalogueText(size_t width = 96);
     // A test opened from the single-test list: its row, from the run counts taken before it.
     // `comment`: what the person read of a failure; `screen`: the screen the test opened, whose
     // own record of why it ended comes first. A screen that found its part missing reads "not

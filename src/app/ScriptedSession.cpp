@@ -1,7 +1,14 @@
 #include "app/ScriptedSession.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <functional>
+#include <string_view>
+#include <system_error>
 
 #include "app/AnyLanguage.h"
 #include "app/NearestName.h"
@@ -68,7 +75,7 @@ ScriptedSession::OneTapResult ScriptedSession::runOneTap(double limitSeconds) {
     auto* window = tester_.window();
     const auto page =
         window ? findPage<CheckOneTapViewController>(window->rootViewController()) : nullptr;
-    if (result.started) result.ended = user_.followOneTapRun(limitSeconds);
+    if (result.started) result.ended = followRun(page, before, limitSeconds);
     result.rows = ScoreTable::ofOneTapRun(before, reasonOf(page));
     return result;
 }
@@ -85,9 +92,35 @@ ScriptedSession::ProfessionalResult ScriptedSession::runProfessional(
     auto* window = tester_.window();
     const auto page =
         window ? findPage<CheckOneTapViewController>(window->rootViewController()) : nullptr;
-    result.ended = user_.followOneTapRun(limitSeconds);
+    result.ended = followRun(page, before, limitSeconds);
     result.rows = ScoreTable::ofProfessionalRun(before, reasonOf(page));
     return result;
+}
+
+bool ScriptedSession::followRun(const std::shared_ptr<CheckOneTapViewController>& page,
+                                const ScoreTable::RunCounts& before, double limitSeconds) {
+    // The page moves to its next row as a test ends: the rows it has passed are said once each.
+    size_t said = 0;
+    const auto sayEnded = [&] {
+        if (!page || !progress_) return;
+        const auto& run = page->itemIdArray();
+        const size_t ended =
+            std::min(static_cast<size_t>(std::max(page->nextStage(), 0)), run.size());
+        if (said >= ended) return;
+        const auto after = ScoreTable::runCounts();
+        for (; said < ended; ++said)
+            sayProgress(said + 1, run.size(),
+                        ScoreTable::ofRunTest(run[said], before, after, reasonOf(page)));
+    };
+    user_.onLook(sayEnded);
+    const bool ended = user_.followOneTapRun(limitSeconds);
+    user_.onLook({});
+    sayEnded();
+    return ended;
+}
+
+void ScriptedSession::sayProgress(size_t position, size_t count, const ScoreTable::Row& row) const {
+    if (progress_) progress_(ScoreTable::progressLine(position, count, row));
 }
 
 ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
@@ -118,6 +151,7 @@ ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
         result.rows.push_back(ScoreTable::ofSingleTest(
             test, before, failure.empty() ? std::nullopt : std::optional<std::string>(failure),
             screen.get(), ended == SingleTest::ClosedOnFault));
+        sayProgress(result.rows.size(), tests.size(), result.rows.back());
     }
     return result;
 }
@@ -170,6 +204,32 @@ void ScriptedSession::keepPictures(std::filesystem::path folder) {
         if (png.empty() || !os::file::writeOverRegularFile(folder / pictureName(step, line), png))
             ++picturesNotWritten_;
     });
+}
+
+std::optional<std::filesystem::path> ScriptedSession::newPicturesFolder(
+    const std::filesystem::path& folder) {
+    constexpr std::string_view kPrefix = "run-";
+    // After the highest number there, so the folders sort in the order of the runs.
+    size_t highest = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(kPrefix)) continue;
+        size_t number = 0;
+        const char* digits = name.data() + kPrefix.size();
+        const auto [end, error] = std::from_chars(digits, name.data() + name.size(), number);
+        if (error == std::errc() && end == name.data() + name.size())
+            highest = std::max(highest, number);
+    }
+    // Another run may take a number at the same moment: the folder is whichever is made new.
+    for (size_t number = highest + 1; number < highest + 1000; ++number) {
+        std::string digits = std::to_string(number);
+        if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+        const auto path = folder / (std::string(kPrefix) + digits);
+        if (::mkdir(path.c_str(), 0755) == 0) return path;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> ScriptedSession::statusTileKeys() {

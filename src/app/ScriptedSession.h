@@ -4,6 +4,7 @@
 // The session then reads what the run left (the scores, the page's comments) and writes the
 // certificate picture, as the app itself makes it.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "simuser/SimulatedUser.h"
 #include "tester/Tester.h"
 
+class CheckOneTapViewController;
 class TestViewController;
 
 namespace ui {
@@ -65,6 +67,12 @@ class ScriptedSession {
                                      const std::optional<simuser::SimulatedUser::Account>& account,
                                      double limitSeconds);
 
+    // Called with a line as each test of a run ends ("[12/37] Proximity Sensor … passed"), its
+    // name and outcome in the run's language as the table gives them.
+    void onProgress(std::function<void(const std::string&)> observer) {
+        progress_ = std::move(observer);
+    }
+
     const std::vector<std::string>& journal() const { return user_.journal(); }
     // What the app's alert said when a sign-in at the member gate did not go through.
     const std::string& signInAlert() const { return user_.signInAlert(); }
@@ -72,6 +80,11 @@ class ScriptedSession {
     // From now on each step of the journal leaves a PNG of the window in `folder`, named by the
     // step's number and words ("007-plugged-in-the-headphones-as-asked.png").
     void keepPictures(std::filesystem::path folder);
+    // A new folder in `folder` for one run's pictures, numbered after those there ("run-001",
+    // "run-002", …), so that no run's pictures mix with another's or replace what is there;
+    // none when it cannot be made (errno says why).
+    static std::optional<std::filesystem::path> newPicturesFolder(
+        const std::filesystem::path& folder);
     // How many of those pictures could not be written.
     int picturesNotWritten() const { return picturesNotWritten_; }
     // The file name of step `number`, whose journal line is `line`.
@@ -87,10 +100,16 @@ class ScriptedSession {
     static bool writeCertificate(const std::filesystem::path& file);
 
   private:
+    // Follows the run the page shows until it ends or `limitSeconds` pass, saying each test's
+    // line as it ends; true when the run ended.
+    bool followRun(const std::shared_ptr<CheckOneTapViewController>& page,
+                   const ScoreTable::RunCounts& before, double limitSeconds);
+    void sayProgress(size_t position, size_t count, const ScoreTable::Row& row) const;
     // The screen the check list opened last, kept by the list after it closed; null when none.
     std::shared_ptr<TestViewController> openedScreen() const;
 
     ui::Tester tester_;
     simuser::SimulatedUser user_;
     int picturesNotWritten_ = 0;
+    std::function<void(const std::string&)> progress_;
 };

@@ -165,12 +165,30 @@ int main(int argc, char** argv) {
                                                      " is in use by another run of kestrelvale");
     }
     if (!lock->held())
-        return fail(ExitStatus::DataFolder, "cannot lock the data folder: " + lock->error());
+        return fail(ExitStatus::DataFolder,
+                    "cannot use the data folder " + home.string() + ": " + lock->error());
     // An earlier version left its folders 0755 and files 0644: the data holds secrets.
     if (!os::file::makePrivate(home))
         std::cerr << "kestrelvale: warning: some of " << home.string()
                   << " could not be made readable by its owner only\n";
-    interruption.setMessage(interruptedText(home, options.screenshots));
+    // Each run keeps its pictures in a folder of its own, beside those of earlier runs.
+    std::string pictures;
+    if (!options.screenshots.empty()) {
+        const auto folder = ScriptedSession::newPicturesFolder(options.screenshots);
+        if (!folder)
+            return fail(ExitStatus::Screenshot,
+                        "--screenshots: cannot make a folder for this run's pictures in " +
+                            options.screenshots + ": " + systemReason());
+        pictures = folder->string();
+    }
+    // A run that ends before its first picture leaves no empty folder behind.
+    const auto dropEmptyPictures = [&pictures] {
+        std::error_code ignored;
+        if (!pictures.empty() && fs::is_empty(pictures, ignored) && !ignored &&
+            fs::remove(pictures, ignored))
+            pictures.clear();
+    };
+    interruption.setMessage(interruptedText(home, pictures));
     os::Sandbox::shared().setHome(home);
     os::Sandbox::shared().setDeviceRoot(home / "device-root");
     if (const auto problem = os::Sandbox::shared().folderProblem())
@@ -251,6 +269,7 @@ int main(int argc, char** argv) {
         awaitReplies();
         application.terminate();
         delegate.reset();
+        dropEmptyPictures();
         return *troubled;
     }
     const double started = os::Clock::shared().now();
@@ -261,7 +280,9 @@ int main(int argc, char** argv) {
                                                    : simuser::SimulatedUser::Permissions::Allow;
     const auto beginSession = [&] {
         session.emplace(delegate->window(), answer);
-        if (!options.screenshots.empty()) session->keepPictures(options.screenshots);
+        if (!pictures.empty()) session->keepPictures(pictures);
+        // A line per test as it ends, beside the report: a run may take minutes of real time.
+        session->onProgress([](const std::string& line) { std::cerr << line << std::endl; });
     };
     if (options.oneTap) {
         os::RunLoop::main().runFor(kLaunchSeconds);
@@ -318,9 +339,12 @@ int main(int argc, char** argv) {
         }
         if (!unknown.empty()) {
             std::cerr << "kestrelvale: --test: no test named " << unknown
-                      << "; give a name as the score table prints it or its id\n";
+                      << "; give a test's name, in any of the app's languages, or its id. The "
+                         "tests:\n"
+                      << ScoreTable::catalogueText();
             application.terminate();
             delegate.reset();
+            dropEmptyPictures();
             return static_cast<int>(ExitStatus::UnknownTest);
         }
         beginSession();
@@ -401,7 +425,7 @@ int main(int argc, char** argv) {
     }
     if (session && session->picturesNotWritten() > 0) {
         std::cerr << "kestrelvale: --screenshots: " << session->picturesNotWritten()
-                  << " of the pictures could not be written in " << options.screenshots << "\n";
+                  << " of the pictures could not be written in " << pictures << "\n";
         status = static_cast<int>(ExitStatus::Screenshot);
     }
     std::cout << LaunchSummary::text(*delegate, transport->records(), ran, table, options.verbose);
@@ -411,7 +435,8 @@ int main(int argc, char** argv) {
     files.log = logPath.string();
     if (screenshotWritten) files.screenshot = options.screenshot;
     if (certificateWritten) files.certificate = certificate;
-    if (session && !options.screenshots.empty()) files.screenshots = options.screenshots;
+    dropEmptyPictures();
+    if (session && !pictures.empty()) files.screenshots = pictures;
     std::cout << "\n" << LaunchSummary::filesText(files);
     // The report is out before the app ends; what is still in flight is cancelled then.
     std::cout.flush();

@@ -445,10 +445,14 @@ void TarnexLoginController::loginFinishOf(const Operation& operation, const os::
     call(operation.finish);
     if (reply.is_null() || reply.is_discarded()) return;
     if (numberEquals(reply, "RESULT", -2)) {
-        // The request itself failed: the person is told which server, not just that it failed.
+        // The request itself failed: the person is told which server, and what it answered when
+        // it did (a refusal may come as an error status), not just that it failed.
+        const int64_t status = os::intValue(os::valueForKey(reply, "statusCode"));
         showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED",
-                  os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_NO_ANSWER"),
-                             partnerServerName()));
+                  status > 0 ? os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_HTTP_STATUS"),
+                                          partnerServerName(), std::to_string(status))
+                             : os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_NO_ANSWER"),
+                                          partnerServerName()));
     } else if (numberEquals(reply, "result", -1)) {
         showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_ACCOUNT_PASSWORD", "");
     } else if (numberEquals(reply, "result", -2)) {

@@ -1,12 +1,15 @@
 // The request function, its reply handlers and the convenience forms.
 #include "server/CustomAPI.h"
 
+#include <cstdint>
+
 #include "core/CustomSetting.h"
 #include "os/Format.h"
 #include "os/LogSecrets.h"
 #include "os/LogText.h"
 #include "os/RunLoop.h"
 #include "os/SystemLog.h"
+#include "os/Value.h"
 #include "server/CustomAPISessionManager.h"
 
 namespace {
@@ -223,7 +226,16 @@ CustomAPI::failureBlockDescription_target_method_failureObject_userInfo_showLog_
             CustomSetting::showInfoOnMonitorWithType_format(2, "%@ Receive error\n%@", description,
                                                             describe(error));
         }
-        deliver(target, failureObject.is_null() ? defaultFailureObject() : failureObject, userInfo);
+        if (failureObject.is_null()) {
+            deliver(target, defaultFailureObject(), userInfo);
+            return;
+        }
+        // A caller's own failure object also says what the server answered, when it did: an
+        // error status is an answer, not silence.
+        os::Value failed = failureObject;
+        const int64_t status = os::intValue(os::valueForKey(error, "statusCode"));
+        if (failed.is_object() && status >= 400) failed["statusCode"] = status;
+        deliver(target, failed, userInfo);
     };
 }
 

@@ -297,6 +297,8 @@ bool SimulatedUser::followOneTapRun(double limitSeconds) {
     auto& clock = os::Clock::shared();
     const double until = clock.now() + limitSeconds;
     while (clock.now() < until) {
+        // Before the look: a test that ended while they waited is said before the run's end.
+        if (onLook_) onLook_();
         {
             // One walk of the window serves every question of this look until someone acts.
             const ui::Tester::Glance glance(tester_);

@@ -85,6 +85,9 @@ class SimulatedUser {
     void onNote(std::function<void(size_t step, const std::string& line)> observer) {
         onNote_ = std::move(observer);
     }
+    // Called before each look at the screen while the person follows a run, so that whoever
+    // watches over their shoulder can say how far it has come.
+    void onLook(std::function<void()> observer) { onLook_ = std::move(observer); }
     // How the screen can be pictured as the person sees it (a PNG), for the steps they write
     // down after acting on what they saw. Without it nothing is pictured.
     void onGlance(std::function<std::string()> camera) { camera_ = std::move(camera); }
@@ -167,6 +170,7 @@ class SimulatedUser {
     size_t steps_ = 0;
     std::function<void(size_t, const std::string&)> onNote_;
     std::function<std::string()> camera_;
+    std::function<void()> onLook_;
     std::string seen_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -72,8 +73,9 @@ class CommandLaunchTest : public kvtest::EnvironmentTest,
         config.merge_patch(extra);
         const fs::path file = env.home() / "config.json";
         os::file::writeAtomically(file, config.dump());
-        return runApp(os::format("--device %@ --data '%@' --config '%@' --seconds 6 --lang en",
-                                 GetParam(), data().string(), file.string()));
+        return runApp(
+            os::format("--device %@ --data '%@' --config '%@' --seconds 6 --lang en --verbose",
+                       GetParam(), data().string(), file.string()));
     }
 };
 
@@ -262,6 +264,35 @@ TEST(CommandLineTest, ErrorsGoToStandardErrorWithTheirOwnStatus) {
     EXPECT_EQ(WEXITSTATUS(inside.status), 8);
     EXPECT_TRUE(contains(os::file::read(errors).value_or(""), "/sub: Not a directory"))
         << os::file::read(errors).value_or("");
+    // A folder that cannot be written is named, not the lock file the run would make in it. Root
+    // writes in any folder of its own, so it is given one of the kernel's.
+    fs::path readOnly = env.home() / "read-only";
+    if (::geteuid() == 0) {
+        readOnly = "/sys/kernel";
+    } else {
+        fs::create_directories(readOnly);
+        fs::permissions(readOnly, fs::perms(0500));
+    }
+    if (fs::is_directory(readOnly)) {
+        const AppRun locked = runApp(os::format("--data '%@'", readOnly.string()), errors);
+        const std::string said = os::file::read(errors).value_or("");
+        ASSERT_TRUE(WIFEXITED(locked.status));
+        EXPECT_EQ(WEXITSTATUS(locked.status), 8) << said;
+        EXPECT_TRUE(contains(said, "kestrelvale: cannot use the data folder " + readOnly.string() +
+                                       ": the folder cannot be written ("))
+            << said;
+        EXPECT_FALSE(contains(said, ".sandbox.lock")) << said;
+    }
+    // Mistyped options are refused before anything is made, with the option meant.
+    for (const auto& [arguments, error] : std::vector<std::pair<std::string, std::string>>{
+             {"--tset Speaker", "kestrelvale: --tset: no such option; did you mean --test?"},
+             {"--one-tap=no", "kestrelvale: --one-tap: takes no value"},
+             {"--lang jp", "did you mean \"ja\"?"}}) {
+        const AppRun run = runApp(os::format("--data '%@' %@", data.string(), arguments), errors);
+        EXPECT_EQ(WEXITSTATUS(run.status), 2) << arguments;
+        EXPECT_TRUE(contains(os::file::read(errors).value_or(""), error)) << arguments;
+        EXPECT_FALSE(fs::exists(data));
+    }
 }
 
 // An address without its trailing slash reached "...:8080api/..." before; unknown keys are named,

@@ -138,6 +138,51 @@ TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
     }
 }
 
+// A refused password is said as a refusal, whatever came of the maker's login configuration (none,
+// an empty reply, an error page), and a refusal that comes as an error status is said with that
+// status: the partner answered, so the person is never told it did not.
+TEST_F(SignInCommandTest, ARefusalIsSaidAsOneWhateverTheLoginConfiguration) {
+    struct RefusalCase {
+        const char* name;
+        std::optional<LoopbackServer::Reply> configuration;  // none: no such page (404)
+        LoopbackServer::Reply reply;
+        const char* said;
+    };
+    const auto refused = json(R"({"result":-1,"msg":"wrong password"})");
+    const RefusalCase cases[] = {
+        {"no-configuration", std::nullopt, refused, "the app said \"Wrong account or password\""},
+        {"empty-configuration", LoopbackServer::Reply::with(200, ""), refused,
+         "the app said \"Wrong account or password\""},
+        {"configuration-error-page",
+         LoopbackServer::Reply::with(500, "<html>down</html>", "text/html"), refused,
+         "the app said \"Wrong account or password\""},
+        {"refused-with-401", std::nullopt, LoopbackServer::Reply::with(401, R"({"result":-1})"),
+         "answered the sign-in with HTTP 401, so the account was not let in"},
+        {"refused-with-403", LoopbackServer::Reply::with(200, "{}"),
+         LoopbackServer::Reply::with(403, "forbidden", "text/plain"),
+         "answered the sign-in with HTTP 403, so the account was not let in"},
+    };
+    std::vector<GateRun> runs;
+    for (const auto& c : cases)
+        runs.push_back(start(c.name, c.reply, "--professional", "", [&c](LoopbackServer& server) {
+            if (c.configuration)
+                server.route("GET", "/api/login/config", *c.configuration);
+            else
+                server.route("GET", "/api/login/config",
+                             LoopbackServer::Reply::with(404, "not found", "text/plain"));
+        }));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const AppRun run = runs[i].run.get();
+        const std::string errors = os::file::read(runs[i].errors).value_or("");
+        ASSERT_TRUE(WIFEXITED(run.status)) << errors;
+        EXPECT_EQ(WEXITSTATUS(run.status), 12) << run.output << errors;
+        EXPECT_TRUE(contains(errors, cases[i].said)) << errors;
+        EXPECT_FALSE(contains(errors, "did not answer")) << errors;
+        EXPECT_FALSE(contains(errors, "Check the connection")) << errors;
+    }
+}
+
 // A sign-in answered with a 307 to another server is not sent there: the password stays with the
 // partner, no token is taken from elsewhere, and the run stops at the gate. A 307 within the
 // partner's own server is followed, and the request list names where the sign-in went.

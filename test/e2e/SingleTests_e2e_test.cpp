@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -32,25 +33,32 @@ struct SingleRun {
     std::unique_ptr<LoopbackServer> server;
     std::future<AppRun> run;
     fs::path data;
+    fs::path errors;  // standard error, when kept apart
 };
 
 class SingleTestsCommandTest : public kvtest::EnvironmentTest {
   protected:
-    // Starts `kestrelvale --test` on the profile, against a loopback server of its own.
-    SingleRun start(const std::string& profile, const std::string& tests) {
+    // Starts `kestrelvale --test` on the profile, against a loopback server of its own, in the
+    // folder `name` (the profile's own by default), with `options` after the others; standard
+    // error goes with the output unless kept apart in `errors`.
+    SingleRun start(const std::string& profile, const std::string& tests,
+                    const std::string& options = "--lang en", const std::string& name = "",
+                    bool errorsApart = false) {
         SingleRun single;
         single.server = std::make_unique<LoopbackServer>();
         serveMaker(*single.server);
-        const fs::path folder = env.home() / profile;
+        const fs::path folder = env.home() / (name.empty() ? profile : name);
         fs::create_directories(folder);
         const fs::path config = folder / "config.json";
         os::file::writeAtomically(config, loopbackConfig(*single.server).dump());
         single.data = folder / "data";
+        if (errorsApart) single.errors = folder / "errors.txt";
         const std::string arguments =
-            os::format("--test '%@' --device %@ --data '%@' --config '%@' --lang en", tests,
-                       profile, single.data.string(), config.string());
-        single.run =
-            std::async(std::launch::async, [arguments] { return runApp(arguments, true); });
+            os::format("--test '%@' --device %@ --data '%@' --config '%@' %@", tests, profile,
+                       single.data.string(), config.string(), options);
+        single.run = std::async(std::launch::async, [arguments, errors = single.errors] {
+            return errors.empty() ? runApp(arguments, true) : runApp(arguments, errors);
+        });
         return single;
     }
 };
@@ -146,6 +154,80 @@ TEST_F(SingleTestsCommandTest, EachNamedTestRunsFromTheListAndPrintsItsRow) {
     EXPECT_TRUE(contains(refused.output, "--test: no test named \"Flux Capacitor\""))
         << refused.output;
     EXPECT_FALSE(contains(refused.output, "Single test")) << refused.output;
+}
+
+// A test is named in any of the app's languages, whatever the run's; each says on standard error
+// how it ended, in the run's language, and the report on standard output is as before. A name
+// that matches none lists every test in the run's language, with the nearest name.
+TEST_F(SingleTestsCommandTest, TestsAreNamedInAnyLanguageAndEachSaysHowItEnded) {
+    // The profile's own language is Chinese; the names are English.
+    auto chinese = start("iphone-8-worn", "Vibration,gyroscope,10", "", "chinese", true);
+    auto german = start("iphone-8", "Lautsprecher", "--lang en", "german", true);
+    auto unknown = start("iphone-8", "Lautsprechr,Flux Capacitor", "--lang de", "unknown", true);
+
+    const AppRun worn = chinese.run.get();
+    const std::string wornErrors = os::file::read(chinese.errors).value_or("");
+    ASSERT_EQ(worn.status, 0) << worn.output << wornErrors;
+    EXPECT_TRUE(contains(worn.output, "單項檢測：共 3 項，通過 1，未通過 2")) << worn.output;
+    EXPECT_TRUE(contains(wornErrors,
+                         "[1/3] 震動 \u2026 未通過\n[2/3] 陀螺儀 \u2026 未通過\n"
+                         "[3/3] 指南針 \u2026 通過\n"))
+        << wornErrors;
+    EXPECT_FALSE(contains(worn.output, "[1/3]")) << "the report is as it was";
+
+    const AppRun speaker = german.run.get();
+    const std::string speakerErrors = os::file::read(german.errors).value_or("");
+    ASSERT_EQ(speaker.status, 0) << speaker.output << speakerErrors;
+    const auto rows = tableRows(speaker.output, "Single test");
+    ASSERT_TRUE(rows.count(CheckTypeSpeaker)) << speaker.output;
+    EXPECT_EQ(rows.at(CheckTypeSpeaker).outcome, "passed");
+    EXPECT_TRUE(contains(speaker.output, "opened the test \"Speaker\"")) << speaker.output;
+    EXPECT_TRUE(contains(speakerErrors, "[1/1] Speaker \u2026 passed\n")) << speakerErrors;
+
+    const AppRun refused = unknown.run.get();
+    const std::string refusal = os::file::read(unknown.errors).value_or("");
+    EXPECT_EQ(WEXITSTATUS(refused.status), 11) << refusal;
+    for (const std::string& part : std::vector<std::string>{
+             "--test: no test named \"Lautsprechr\" (did you mean \"Lautsprecher\"?), \"Flux "
+             "Capacitor\"; give a test's name, in any of the app's languages, or its id",
+             os::format("Lautsprecher (%d)", CheckTypeSpeaker),
+             os::format("Gyroskop (%d)", CheckTypeGyroscope)})
+        EXPECT_TRUE(contains(refusal, part)) << part << "\n" << refusal;
+    EXPECT_FALSE(contains(refusal, "[1/")) << "no test ran";
+}
+
+// Each run with --screenshots keeps its pictures in a new folder of its own in the one given, so a
+// second run into the same folder mixes nothing with the first and replaces nothing put there.
+TEST_F(SingleTestsCommandTest, EachRunsPicturesStayApart) {
+    const fs::path shots = env.home() / "shots";
+    fs::create_directories(shots);
+    ASSERT_TRUE(os::file::writeAtomically(shots / "001-my-own.png", "mine"));
+    const std::string options = "--lang en --screenshots '" + shots.string() + "'";
+    std::vector<std::vector<std::string>> pictures;
+    for (const char* name : {"first", "second"}) {
+        SCOPED_TRACE(name);
+        auto single = start("iphone-15-pro", "Compass", options, name);
+        const AppRun run = single.run.get();
+        ASSERT_EQ(run.status, 0) << run.output;
+        const fs::path own = shots / os::format("run-%03d", static_cast<int>(pictures.size()) + 1);
+        EXPECT_TRUE(contains(run.output, "Screenshots of each step: " + own.string() + "\n"))
+            << run.output;
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(own))
+            files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        ASSERT_FALSE(files.empty());
+        EXPECT_TRUE(files.front().starts_with("001-")) << files.front();
+        pictures.push_back(files);
+    }
+    // The same steps, each run's in its own folder; what was there before is as it was.
+    EXPECT_EQ(pictures[0], pictures[1]);
+    std::vector<std::string> top;
+    for (const auto& entry : fs::directory_iterator(shots))
+        top.push_back(entry.path().filename().string());
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{"001-my-own.png", "run-001", "run-002"}));
+    EXPECT_EQ(os::file::read(shots / "001-my-own.png"), "mine");
 }
 
 // The location and Bluetooth screens opened alone: a healthy phone passes both (the person switches

@@ -55,6 +55,7 @@ struct SpeedCase {
     std::map<CheckType, std::pair<const char*, const char*>> rows;  // outcome, part of the reason
     std::vector<const char*> report;  // parts of what the run prints: requests, journal lines
     double minimumClockSeconds = 0;   // of virtual time the run takes at least
+    std::map<std::string, size_t> tries = {};  // how often the run asked each site's path
 };
 
 struct SpeedRun {
@@ -164,8 +165,9 @@ TEST_F(SpeedTestsCommandTest, SpeedAndConnectionTestsJudgeTheLinksTheyMeasure) {
          std::nullopt,
          {{CheckTypeWiFiPro, {"failed", kNoSiteReason}}},
          // Tried three times each, the silent one once: cut off, never tried again.
-         {"/short.bin  -> HTTP 200", "HTTP 500 (3)", "cancelled (1)"},
-         60},
+         {"HTTP 500 (3)", "cancelled (1)"},
+         60,
+         {{"/short.bin", 3}, {"/error.bin", 3}, {"/dead.bin", 1}}},
     };
     std::vector<SpeedRun> runs;
     for (const auto& c : cases) runs.push_back(start(c));
@@ -183,6 +185,11 @@ TEST_F(SpeedTestsCommandTest, SpeedAndConnectionTestsJudgeTheLinksTheyMeasure) {
             EXPECT_TRUE(contains(rows.at(id).reason, want.second)) << run.output;
         }
         for (const char* part : c.report) EXPECT_TRUE(contains(run.output, part)) << part;
+        for (const auto& [path, times] : c.tries) {
+            size_t asked = 0;
+            for (const auto& request : runs[i].server->requests()) asked += request.path == path;
+            EXPECT_EQ(asked, times) << path;
+        }
         // Every wait was on the virtual clock: a silent site's cut-off at 60 s of it included.
         std::smatch ran;
         ASSERT_TRUE(

@@ -29,6 +29,10 @@ TEST(TextCaseTest, DistanceAndLengthAreInLetters) {
     EXPECT_EQ(os::letterDistance("Speakr", "Speaker"), 1u);
     EXPECT_EQ(os::letterDistance("査定", "診断"), 2u);
     EXPECT_EQ(os::letterDistance("", "abc"), 3u);
+    // Two neighbours typed the wrong way round are one slip.
+    EXPECT_EQ(os::letterDistance("tset", "test"), 1u);
+    EXPECT_EQ(os::letterDistance("Gyroskpo", "Gyroskop"), 1u);
+    EXPECT_EQ(os::letterDistance("abc", "ca"), 3u);
     EXPECT_EQ(os::letterCount("Prüfen"), 6u);
     EXPECT_EQ(os::letterCount("ステータス"), 5u);
     EXPECT_EQ(os::letterCount(""), 0u);

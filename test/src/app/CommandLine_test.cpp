@@ -147,6 +147,33 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
         {{"--tab", "web", "--screenshots", "shots"}, std::nullopt, ""},
         {{"--screenshots", "shots"}, ExitStatus::Usage, "--screenshots: only with --one-tap"},
         {{"--one-tap", "--screenshots"}, ExitStatus::Usage, "--screenshots: its value is missing"},
+        // A mistyped option is named first, with the one meant.
+        {{"--tset", "Speaker"},
+         ExitStatus::Usage,
+         "kestrelvale: --tset: no such option; did you mean --test?"},
+        {{"--langg", "en"}, ExitStatus::Usage, "--langg: no such option; did you mean --lang?"},
+        {{"-test", "gps"}, ExitStatus::Usage, "did you mean --test?"},
+        {{"--ONE-TAP"}, ExitStatus::Usage, "did you mean --one-tap?"},
+        {{"--decline"}, ExitStatus::Usage, "did you mean --decline-permissions?"},
+        {{"--screen", "x.png"}, ExitStatus::Usage, "did you mean --screenshot or --screenshots?"},
+        {{"--bogus"}, ExitStatus::Usage, "--bogus: no such option; see --help"},
+        {{"--lang", "en", "stray"}, ExitStatus::Usage, "\"stray\" is not an option nor the value"},
+        // A switch takes no value: "--one-tap=no" would turn the run off without a word.
+        {{"--one-tap=no"}, ExitStatus::Usage, "--one-tap: takes no value"},
+        {{"--verbose=false", "--tab", "web"}, ExitStatus::Usage, "give --verbose alone"},
+        {{"--one-tap", "no"},
+         ExitStatus::Usage,
+         "--one-tap: takes no value (it is on when given), but \"no\" follows it"},
+        {{"--lang", "en", "--lang", "de"}, ExitStatus::Usage, "--lang: given twice"},
+        {{"--test=", "--one-tap"}, ExitStatus::Usage, "--test: no test named"},
+        // A language the app has, for a country's code, a name or a slip.
+        {{"--lang", "jp"},
+         ExitStatus::Usage,
+         "--lang: \"jp\" is not one of the app's languages; did you mean \"ja\"?"},
+        {{"--lang", "jp-JP"}, ExitStatus::Usage, "did you mean \"ja-JP\"?"},
+        {{"--lang", "cn"}, ExitStatus::Usage, "did you mean \"zh-Hans\"?"},
+        {{"--lang", "German"}, ExitStatus::Usage, "did you mean \"de\"?"},
+        {{"--lang", "ed"}, ExitStatus::Usage, "did you mean \"en\"?"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -175,6 +202,9 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
     EXPECT_EQ(parse({"--device=--odd-name.json"}).options.device, "--odd-name.json");
     EXPECT_EQ(parse({"--test", "Speaker, 25 ,,gps"}).options.tests,
               (std::vector<std::string>{"Speaker", "25", "gps"}));
+    // A tag near none of the app's gets no suggestion.
+    EXPECT_FALSE(mentions(parse({"--lang", "xx"}).err, "did you mean"))
+        << parse({"--lang", "xx"}).err;
     EXPECT_TRUE(parse({"--verbose"}).options.verbose);
     EXPECT_FALSE(parse({}).options.verbose);
 }
@@ -200,6 +230,8 @@ TEST_F(CommandLineCheckTest, HelpListsEveryExitStatus) {
                          "refuses every permission prompt"))
         << help.out;
     EXPECT_TRUE(mentions(help.out, "web (also trade-in or member)")) << help.out;
+    for (const char* usage : {"a --tab that names no tab", "(--one-tap=no)", "given twice"})
+        EXPECT_TRUE(mentions(help.out.substr(help.out.find("  2  usage")), usage)) << usage;
 }
 
 // Every tag taken gets its own string table, never the English fallback by accident. A profile's

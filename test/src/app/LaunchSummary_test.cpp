@@ -110,11 +110,11 @@ std::vector<net::RecordingTransport::Record> mixedRequests() {
     };
 }
 
+// Only --verbose lists the answered requests; without it they are counted in the first line.
 TEST_F(LaunchSummaryTest, FailedRequestsAreCountedByHostAndListedInFullWhenVerbose) {
     const auto requests = mixedRequests();
     EXPECT_EQ(LaunchSummary::requestsText(requests),
               "Server requests: 7 sent, 1 answered, 5 failed, 1 without reply\n"
-              "  GET   http://127.0.0.1:8080/ok  -> HTTP 200\n"
               "  GET   http://127.0.0.1:8080/slow  -> no reply yet\n"
               "  failed requests by host (--verbose lists each one):\n"
               "    https://api.kestrelvale.example     3  cannot connect to host\n"
@@ -129,6 +129,7 @@ TEST_F(LaunchSummaryTest, FailedRequestsAreCountedByHostAndListedInFullWhenVerbo
     EXPECT_EQ(listed[0],
               "  GET   https://api.kestrelvale.example/api/a?token=<redacted>  -> "
               "failed: cannot connect to host");
+    EXPECT_EQ(listed[1], "  GET   http://127.0.0.1:8080/ok  -> HTTP 200");
     EXPECT_EQ(listed[2], "  POST  https://www.tarnex.example/app/x  -> failed: HTTP 500");
     EXPECT_EQ(verbose.find("by host"), std::string::npos) << verbose;
     EXPECT_EQ(verbose.find("s3cret"), std::string::npos) << verbose;

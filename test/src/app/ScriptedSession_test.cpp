@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LaunchFixture.h"
+#include "TestEnvironment.h"
 #include "app/ScoreTable.h"
 #include "core/CheckTypes.h"
 #include "core/DBHelper.h"
@@ -37,10 +38,25 @@ TEST_F(LaunchTest, ADeclinedRunKeepsEachRowsReason) {
     auto& app = launch();
     runFor(3);
     ScriptedSession session(app.window(), simuser::SimulatedUser::Permissions::Decline);
+    // Each test's line comes as it ends, while the run goes on, not with the report.
+    std::vector<std::string> progress;
+    std::vector<size_t> journalAtLine;
+    session.onProgress([&](const std::string& line) {
+        progress.push_back(line);
+        journalAtLine.push_back(session.journal().size());
+    });
     session.agreeToTerms();
     const auto result = session.runOneTap(900);
     ASSERT_TRUE(result.started);
     ASSERT_TRUE(result.ended);
+    ASSERT_EQ(progress.size(), result.rows.size());
+    for (size_t i = 0; i < progress.size(); ++i)
+        EXPECT_EQ(progress[i], ScoreTable::progressLine(i + 1, result.rows.size(), result.rows[i]));
+    EXPECT_EQ(progress.front(), "[1/" + std::to_string(result.rows.size()) + "] " +
+                                    result.rows.front().name + " \u2026 " +
+                                    ScoreTable::outcomeName(result.rows.front().outcome));
+    EXPECT_LT(journalAtLine.front(), journalAtLine.back()) << "all said at once";
+    EXPECT_LT(journalAtLine.back(), session.journal().size()) << "said after the run";
     std::map<CheckType, std::string> reasons;
     for (const auto& row : result.rows) reasons[row.id] = row.reason;
     // The last stage: its preparation alert answered "Skip".
@@ -87,6 +103,31 @@ TEST(ScriptedSessionPictureTest, EachStepIsNamedByItsNumberAndWords) {
     }
 }
 
+// Each run keeps its pictures in a new folder, numbered after the highest there, so that two runs'
+// pictures never mix and nothing a person put there is replaced.
+TEST(ScriptedSessionPictureTest, EachRunKeepsItsPicturesInAFolderOfItsOwn) {
+    kvtest::Environment env;
+    const fs::path shots = env.home() / "shots";
+    fs::create_directories(shots / "run-007");
+    ASSERT_TRUE(os::file::writeAtomically(shots / "001-kept.png", "mine"));
+    ASSERT_TRUE(os::file::writeAtomically(shots / "run-099.txt", "not a run's folder"));
+    ASSERT_TRUE(os::file::writeAtomically(shots / "run-007" / "001-earlier.png", "earlier"));
+    EXPECT_EQ(ScriptedSession::newPicturesFolder(shots), shots / "run-008");
+    EXPECT_EQ(ScriptedSession::newPicturesFolder(shots), shots / "run-009");
+    EXPECT_TRUE(fs::is_directory(shots / "run-009"));
+    EXPECT_EQ(os::file::read(shots / "001-kept.png"), "mine");
+    EXPECT_EQ(os::file::read(shots / "run-007" / "001-earlier.png"), "earlier");
+    EXPECT_TRUE(fs::is_empty(shots / "run-008"));
+    // A fresh folder starts at one; past 999 the numbers go on.
+    const fs::path fresh = env.home() / "fresh";
+    fs::create_directories(fresh / "run-1000");
+    EXPECT_EQ(ScriptedSession::newPicturesFolder(fresh), fresh / "run-1001");
+    EXPECT_EQ(ScriptedSession::newPicturesFolder(env.home() / "empty-not-made"), std::nullopt);
+    fs::create_directories(env.home() / "new");
+    EXPECT_EQ(ScriptedSession::newPicturesFolder(env.home() / "new"),
+              env.home() / "new" / "run-001");
+}
+
 // The earphone test on a jack that senses no plug asks for the headphones at START. The person
 // plugs them in, pushes the plug in again when asked once more, and at the third START the screen
 // fails the test: its row, the score the app stored and the journal agree. The headphones come
@@ -102,8 +143,12 @@ TEST_F(LaunchTest, AJackThatSensesNoPlugFailsTheEarphoneTestAndTheFailureIsStore
     const auto earphones = ScoreTable::catalogueTest(std::to_string(CheckTypeEarphone));
     const auto speaker = ScoreTable::catalogueTest(std::to_string(CheckTypeSpeaker));
     ASSERT_TRUE(earphones && speaker);
+    std::vector<std::string> progress;
+    session.onProgress([&](const std::string& line) { progress.push_back(line); });
     const auto result = session.runSingleTests({*earphones, *speaker}, std::nullopt, 300);
     EXPECT_TRUE(result.allEnded);
+    EXPECT_EQ(progress, (std::vector<std::string>{"[1/2] Earphones \u2026 failed",
+                                                  "[2/2] Speaker \u2026 passed"}));
     ASSERT_EQ(result.rows.size(), 2u);
     EXPECT_EQ(result.rows[0].outcome, ScoreTable::Outcome::Failed);
     EXPECT_EQ(result.rows[0].score, CheckScoreFailed);

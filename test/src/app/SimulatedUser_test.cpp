@@ -15,12 +15,14 @@
 
 #include "DeviceFixture.h"
 #include "app/ScoreTable.h"
+#include "app/TerminalText.h"
 #include "audio/AudioSession.h"
 #include "biometrics/AuthenticationContext.h"
 #include "biometrics/Biometry.h"
 #include "camera/CameraSystem.h"
 #include "core/CustomSetting.h"
 #include "core/DBHelper.h"
+#include "core/TestUtil.h"
 #include "flows/CheckFlowHooks.h"
 #include "flows/CheckOneTapViewController.h"
 #include "framework/TestViewController.h"
@@ -387,6 +389,57 @@ TEST_F(SimulatedUserTest, TheScoreTableNamesEachOutcomeAndItsReason) {
         if (row.id == CheckTypeGyroscope) {
             EXPECT_EQ(row.outcome, Outcome::Passed);
         }
+    }
+}
+
+// A test is named in the run's language or in any other of the app's; the row and the list then
+// name it in the run's language, and the list of every test (for a name that matches none) too.
+TEST_F(SimulatedUserTest, SingleTestsAreNamedInAnyOfTheAppsLanguages) {
+    loadDevice("ipad-air-wifi");
+    CustomSetting::loadTestItemConfiguration();
+    CustomSetting::hideUnsupportedTestItem();
+    struct Case {
+        const char* language;
+        const char* given;
+        CheckType id;
+        const char* name;  // in the run's language
+    };
+    const Case cases[] = {
+        {"en", "Lautsprecher", CheckTypeSpeaker, "Speaker"},
+        {"en", "陀螺儀", CheckTypeGyroscope, "Gyroscope"},
+        {"en", "SPEAKER", CheckTypeSpeaker, "Speaker"},
+        {"de", "gyroscope", CheckTypeGyroscope, "Gyroskop"},
+        {"ja-JP", "Vibration", CheckTypeVibrator, "バイブレーション"},
+        {"zh-Hant-TW", "speaker", CheckTypeSpeaker, "揚聲器"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.given);
+        os::Locale::current().setPreferredLanguages({c.language});
+        const auto test = ScoreTable::catalogueTest(c.given);
+        ASSERT_TRUE(test);
+        EXPECT_EQ(test->id, c.id);
+        EXPECT_EQ(test->name, c.name);
+    }
+    os::Locale::current().setPreferredLanguages({"en"});
+    EXPECT_FALSE(ScoreTable::catalogueTest("Flux Capacitor"));
+    // A near miss in another language is offered as it is spelt there.
+    EXPECT_EQ(ScoreTable::nearestTestName("Lautsprecer"), "Lautsprecher");
+    EXPECT_EQ(ScoreTable::nearestTestName("Gyroskpo"), "Gyroskop");
+    // Every test, by its name in the run's language and its id, on lines that fit a terminal.
+    os::Locale::current().setPreferredLanguages({"de"});
+    const std::string list = ScoreTable::catalogueText(80);
+    for (CheckType id : CustomSetting::allAvailableTests())
+        EXPECT_TRUE(list.find(TestUtil::getTestName(id) + " (" + std::to_string(id) + ")") !=
+                    std::string::npos)
+            << id << "\n"
+            << list;
+    EXPECT_TRUE(list.find("Lautsprecher (") != std::string::npos) << list;
+    size_t start = 0;
+    for (size_t end = list.find('\n'); end != std::string::npos;
+         start = end + 1, end = list.find('\n', start)) {
+        EXPECT_TRUE(list.compare(start, 2, "  ") == 0) << list;
+        EXPECT_LE(TerminalText::columns(list.substr(start, end - start)), 80u + 3u)
+            << list;  // with its indent and comma
     }
 }
 

@@ -12,6 +12,7 @@
 #include "LoopbackServer.h"
 #include "PartnerTest.h"
 #include "core/CustomUtil.h"
+#include "os/Format.h"
 #include "os/Locale.h"
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
@@ -310,6 +311,32 @@ TEST_F(AccountTest, SignInRepliesTable) {
         EXPECT_EQ(os::stringValue(os::UserDefaults::standard().objectForKey(
                       kUserDefaultTarnexMemberID)) == "old",
                   !c.stored);
+    }
+}
+
+// A partner that refuses the sign-in with an error status did answer: the alert says what came
+// back, never that nothing did.
+TEST_F(AccountTest, AnErrorStatusIsSaidAsTheAnswerItIs) {
+    os::Locale::current().setPreferredLanguages({"en-US"});
+    for (const long status : {401L, 403L, 500L}) {
+        SCOPED_TRACE(status);
+        LoopbackServer refusing;
+        refusing.route("POST", "/app/phone/app_login",
+                       LoopbackServer::Reply::with(status, R"({"result":-1})"));
+        settings().setTarnexURL(refusing.url("/"));
+        Blocks blocks;
+        signIn(blocks);
+        waitFor(blocks, "finish");
+        EXPECT_EQ(blocks.calls, (std::vector<std::string>{"setup", "finish"}));
+        ui::Tester tester(window);
+        EXPECT_EQ(tester.alertTitle(), "Sign-in failed");
+        EXPECT_EQ(tester.alertMessage(),
+                  os::format("The partner server %@ answered the sign-in with HTTP %ld, so the "
+                             "account was not let in.",
+                             TarnexLoginController::partnerServerName(), status));
+        EXPECT_FALSE(PartnerToken::get());
+        tester.tapAlertAction("OK");
+        tester.settle(5);
     }
 }
 
