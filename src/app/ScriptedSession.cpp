@@ -90,6 +90,28 @@ ScriptedSession::ProfessionalResult ScriptedSession::runProfessional(
     return result;
 }
 
+ScriptedSession::RecycleResult ScriptedSession::runRecycle(double limitSeconds) {
+    using Kiosk = simuser::SimulatedUser::Kiosk;
+    RecycleResult result;
+    user_.openTab(Tab::Web);
+    result.reached = user_.enterRecycleKiosk();
+    if (result.reached == Kiosk::AtOneTapPage) {
+        const auto before = ScoreTable::runCounts();
+        result.runStarted = user_.startOneTapRun();
+        // The kiosk's own page, on the screen presented over the tabs (the check tab has one
+        // too); taken while it shows, as for a general run.
+        auto* window = tester_.window();
+        auto front = window ? window->rootViewController() : nullptr;
+        while (front && front->presentedViewController()) front = front->presentedViewController();
+        const auto page = findPage<CheckOneTapViewController>(front);
+        if (result.runStarted) result.runEnded = user_.followOneTapRun(limitSeconds);
+        if (result.runStarted) result.rows = ScoreTable::ofOneTapRun(before, reasonOf(page));
+        if (result.runEnded) result.reached = user_.handOverToKiosk();
+    }
+    result.said = user_.kioskSaid();
+    return result;
+}
+
 ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
     const std::vector<ScoreTable::CatalogueTest>& tests,
     const std::optional<simuser::SimulatedUser::Account>& account, double limitSeconds) {

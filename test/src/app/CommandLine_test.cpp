@@ -146,6 +146,14 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
         {{"--one-tap", "--screenshots", "shots"}, std::nullopt, ""},
         {{"--tab", "web", "--screenshots", "shots"}, std::nullopt, ""},
         {{"--screenshots", "shots"}, ExitStatus::Usage, "--screenshots: only with --one-tap"},
+        // The recycle kiosk is a run of its own, pictured like the others.
+        {{"--recycle", "--screenshots", "shots"}, std::nullopt, ""},
+        {{"--recycle", "--one-tap"}, ExitStatus::Usage, "--recycle: not with --one-tap"},
+        {{"--recycle", "--professional"}, ExitStatus::Usage, "--recycle: not with"},
+        {{"--recycle", "--seconds", "30"}, ExitStatus::Usage, "--seconds: not with"},
+        {{"--recycle", "--decline-permissions"},
+         ExitStatus::Usage,
+         "--decline-permissions: only with"},
         {{"--one-tap", "--screenshots"}, ExitStatus::Usage, "--screenshots: its value is missing"},
     };
     for (const auto& c : cases) {
