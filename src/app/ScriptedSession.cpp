@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <functional>
+#include <vector>
 
 #include "app/AnyLanguage.h"
 #include "app/NearestName.h"
@@ -10,6 +11,7 @@
 #include "flows/CheckListViewController.h"
 #include "flows/CheckOneTapViewController.h"
 #include "flows/certificate/CertificateTemplateView.h"
+#include "flows/kiosk/CheckNewViewControllerForATM.h"
 #include "framework/TestViewController.h"
 #include "gfx/Image.h"
 #include "os/Format.h"
@@ -104,8 +106,17 @@ ScriptedSession::RecycleResult ScriptedSession::runRecycle(double limitSeconds) 
         auto front = window ? window->rootViewController() : nullptr;
         while (front && front->presentedViewController()) front = front->presentedViewController();
         const auto page = findPage<CheckOneTapViewController>(front);
+        const auto home = findPage<CheckNewViewControllerForATM>(front);
+        const auto list = home ? home->checkListViewController() : nullptr;
         if (result.runStarted) result.runEnded = user_.followOneTapRun(limitSeconds);
-        if (result.runStarted) result.rows = ScoreTable::ofOneTapRun(before, reasonOf(page));
+        if (result.runStarted) {
+            result.rows = ScoreTable::ofOneTapRun(before, reasonOf(page));
+            // The kiosk's run is of the tests its list keeps (it leaves some out).
+            if (list)
+                std::erase_if(result.rows, [&](const ScoreTable::Row& row) {
+                    return !list->passesKioskFilter(row.id);
+                });
+        }
         if (result.runEnded) result.reached = user_.handOverToKiosk();
     }
     result.said = user_.kioskSaid();
