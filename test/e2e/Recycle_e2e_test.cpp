@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AppCommand.h"
+#include "ScoreTableRows.h"
 #include "TestEnvironment.h"
 #include "os/Format.h"
 #include "os/Sandbox.h"
@@ -154,18 +155,21 @@ TEST_F(RecycleCommandTest, FromTheTradeInLinkToTheKioskCode) {
         at = found;
     }
     EXPECT_TRUE(contains(run.output, "Recycle kiosk: the kiosk took the results")) << run.output;
-    EXPECT_TRUE(contains(run.output, "One-tap run:")) << run.output;
-    EXPECT_FALSE(contains(run.output, " failed     ")) << run.output;
+    // The kiosk's run: every test of its list passed.
+    const auto rows = tableRows(run.output);
+    ASSERT_FALSE(rows.empty()) << run.output;
+    for (const auto& [id, row] : rows) EXPECT_EQ(row.outcome, "passed") << id;
+    // The kiosk leaves out the specification check, NFC and wireless charging.
+    for (CheckType left : {13, 49, 70}) EXPECT_FALSE(rows.contains(left)) << left;
 
+    // The results posted once, with the grading page's token: each test of the run as passed.
     const auto posts = examPosts(*kiosk.server);
     ASSERT_EQ(posts.size(), 1u);
     const os::Value body = os::parseJSON(posts[0].body);
     EXPECT_EQ(body["token"], kToken);
     const os::Value exams = os::parseJSON(body["exams"].get<std::string>());
     ASSERT_TRUE(exams.is_object()) << body;
-    EXPECT_FALSE(exams.empty());
-    for (const auto& [id, passed] : exams.items()) EXPECT_EQ(passed, true) << id;
-    // The kiosk leaves out the specification check, NFC and wireless charging.
+    for (const auto& [id, row] : rows) EXPECT_EQ(exams[std::to_string(id)], true) << id;
     for (const char* left : {"13", "49", "70"}) EXPECT_FALSE(exams.contains(left)) << left;
 
     // A picture per step of the journal, the code's among them.
