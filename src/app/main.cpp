@@ -105,8 +105,8 @@ std::string interruptedText(const fs::path& home, const std::string& pictures) {
            ". The next run on that folder relaunches the app on it.\n";
 }
 
-// The last request to a server's `path`, as the report names its outcome: ", the request to
-// <address> failed (cannot connect to host)"; empty when none was sent or it was answered 2xx.
+// What became of the last request to a server's `path`, for standard error: "; the request to
+// <address> failed (cannot connect to host)"; empty when it was answered with success.
 std::string requestTrouble(const std::vector<net::RecordingTransport::Record>& records,
                            const std::string& path) {
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
@@ -404,9 +404,10 @@ int main(int argc, char** argv) {
         const auto result = session->runRecycle(kOneTapLimitSeconds);
         awaitReplies();
         status = recycleStatus(result, transport->records());
-        if (result.runStarted) table = ScoreTable::text(result.rows) + "\n";
+        if (result.runStarted) table = ScoreTable::text(result.rows);
         if (result.reached == simuser::SimulatedUser::Kiosk::CodeShown)
-            table += CustomUtil::langStr("LOCALIZE_REPORT_KIOSK_CODE_SHOWN") + "\n";
+            table += (table.empty() ? "" : "\n") +
+                     CustomUtil::langStr("LOCALIZE_REPORT_KIOSK_CODE_SHOWN") + "\n";
     } else {
         os::RunLoop::main().runFor(options.seconds);
     }
