@@ -7,10 +7,11 @@ Usage:
 
 Serves what the app asks of its servers (device records, exam logs, the charge-rate test's points,
 push messages (none), the server configuration with the sound standard of the device's model, the
-speed tests' sites, and the partner's sign-in, which takes any account) on 127.0.0.1 until
-interrupted; a request it has no answer for is answered 404 and named on standard error. It writes the --config file that points the app at them
-and an --account file for the member gate, and prints the command of a professional run with
-them. Nothing leaves the loopback interface. tools/fault_sweep.py starts one per run.
+speed tests' sites, the partner's sign-in, which takes any account, its trade-in page with a link
+to recycle the phone, and the recycle kiosk's pages and its post of the results, which it takes)
+on 127.0.0.1 until interrupted; a request it has no answer for is answered 404 and named on standard error. It writes the --config file that points the app at them
+and an --account file for the member gate, and prints the commands of a professional run and of
+a visit to the recycle kiosk with them. Nothing leaves the loopback interface. tools/fault_sweep.py starts one per run.
 """
 
 import argparse
@@ -23,6 +24,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 EMAIL = "sweep@example.com"
+# What the kiosk's grading page hands the app, and the app posts back with the results.
+KIOSK_TOKEN = "KIOSK-loopback-7f3a"
 PASSWORD = "sweep-Pw-1"
 SPEED_BYTES = 200 * 1024
 
@@ -37,9 +40,10 @@ class Partner(http.server.BaseHTTPRequestHandler):
 
     def answer(self, method):
         length = int(self.headers.get("Content-Length") or 0)
-        if length:
-            self.rfile.read(length)
+        body = self.rfile.read(length) if length else b""
         path = self.path.split("?", 1)[0]
+        if (method, path) == ("POST", "/kiosk/api/app/send/exams"):
+            self.server.exam_posts.append(body)
         reply = self.server.routes.get((method, path))
         if reply is None:
             # Said, so that a request the app has begun to make is seen rather than guessed at.
@@ -99,15 +103,30 @@ def start_server(profile, port=0):
         ("GET", "/api/login/config"): (
             '{"LOGIN_METHOD":{"APPLE":false,"FACEBOOK":false,"GOOGLE":false}}', j),
         ("POST", "/partner/app/phone/price"): (
-            "<html><body><h1>Trade in your phone</h1></body></html>", "text/html"),
+            "<html><body><h1>Trade in your phone</h1>"
+            '<p><a href="tarnex://?action=ATM_Recycle">Recycle this phone at a kiosk</a></p>'
+            "</body></html>", "text/html"),
         ("POST", "/partner/app/phone/app_login"): (json.dumps(
             {"result": 0, "token": "tok-member", "member_id": 5, "member_account": EMAIL}), j),
         ("POST", "/partner/app/phone/check/app/token.json"): ('{"result":0}', j),
         ("GET", "/ip"): ("203.0.113.9\n", "text/plain"),
+        # The recycle kiosk: its advertisement and grading pages, each with the link that goes
+        # on, its price check, and the post of the results, which it takes.
+        ("GET", "/kiosk/webview/app/ad"): (
+            "<html><head><title>Recycle</title></head><body><h1>Recycle your phone here</h1>"
+            '<a href="atm://?action=ad_close">Start the check</a></body></html>', "text/html"),
+        ("GET", "/kiosk/webview/app/cosmetic"): (
+            "<html><head><title>Grading</title></head><body><h1>No scratches, no dents</h1>"
+            f'<a href="atm://?action=finish&token={KIOSK_TOKEN}">Finish the grading</a>'
+            "</body></html>", "text/html"),
+        ("POST", "/kiosk/api/app/available"): ('{"price": 120}', j),
+        ("POST", "/kiosk/api/app/send/exams"): ('{"result": 0}', j),
     }
+    server.exam_posts = []
     threading.Thread(target=server.serve_forever, daemon=True).start()
+    # The kiosk's address is written without a trailing "/": the app adds paths with theirs.
     config = {"deployment": {"apiServerURL": base, "tarnexURL": base + "partner/",
-                             "publicAddressEchoURL": base + "ip"},
+                             "atmServerURL": base + "kiosk", "publicAddressEchoURL": base + "ip"},
               "servers": {"generalHosts": {"logger": base, "loggerTest": base,
                                            "headquarters": base}}}
     return server, config
@@ -128,7 +147,9 @@ def main():
     print(f"Serving on http://127.0.0.1:{server.server_address[1]}/ until interrupted (Ctrl-C).")
     print(f"Wrote {args.config} and {args.account}. In another terminal:")
     print(f"  ./run.sh --professional --config {args.config} --account {args.account} "
-          f"--device {args.device} --lang en", flush=True)
+          f"--device {args.device} --lang en")
+    print(f"  ./run.sh --recycle --config {args.config} --device {args.device} --lang en",
+          flush=True)
     try:
         threading.Event().wait()
     except KeyboardInterrupt:

@@ -166,6 +166,9 @@ class Tester {
     // ---- web ----
     // Follows the link with that text (or address) in a visible web view; false when none has it.
     bool followLink(const std::string& textOrURL);
+    // The words of the links in the web views on show, in the order of their pages, as a
+    // person sees which words of a page can be tapped.
+    std::vector<std::string> linkTexts() const;
 
     // ---- the device's buttons (a missing or dead button does nothing) ----
     // Home: the app goes to the background (on a model without the button, the home gesture);

@@ -208,6 +208,14 @@ bool Tester::followLink(const std::string& textOrURL) {
     return false;
 }
 
+std::vector<std::string> Tester::linkTexts() const {
+    std::vector<std::string> texts;
+    for (auto& web : findAll<WebView>())
+        for (const auto& link : web->links())
+            if (!link.text.empty()) texts.push_back(link.text);
+    return texts;
+}
+
 // ---- device buttons -----------------------------------------------------------------------------
 
 void Tester::returnToApp() {

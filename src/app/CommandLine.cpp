@@ -66,8 +66,9 @@ constexpr const char* kExitStatuses =
     "     given to an option that takes none (--one-tap=no), an option given twice, --seconds\n"
     "     not a number, a --lang the app does not have, a --tab that names no tab,\n"
     "     --decline-permissions or --screenshots without --one-tap, --test, --professional\n"
-    "     (or --tab, for --screenshots), two of --one-tap, --test and --professional,\n"
-    "     --seconds with one of them (they run until they end), --open without --tab status\n"
+    "     (or --tab or --recycle, for --screenshots), two of --one-tap, --test, --professional\n"
+    "     and --recycle, --seconds with one of them (they run until they end), --open without\n"
+    "     --tab status\n"
     "  3  the data folder is in use by another run of kestrelvale (one run per data folder),\n"
     "     or its database stays locked by another program\n"
     "  4  a --config or --device file is not valid JSON (the error names its line and column)\n"
@@ -83,9 +84,9 @@ constexpr const char* kExitStatuses =
     "     read-only, this run's folder cannot be made in it, or a picture could not be written\n"
     "  8  the --data folder cannot be made or written, or its database cannot be used (the\n"
     "     system's reason is given, such as a full disk or a file where a folder goes)\n"
-    "  9  --one-tap or --professional: the run could not be started or did not end in time\n"
-    "     (600 and 9120 virtual seconds); --test: a test did not end in time (3660 virtual\n"
-    "     seconds)\n"
+    "  9  --one-tap, --recycle or --professional: the run could not be started or did not\n"
+    "     end in time (600, 600 and 9120 virtual seconds); --test: a test did not end in time\n"
+    "     (3660 virtual seconds)\n"
     " 10  the --config file does not exist, is a folder or not a regular file (a pipe or\n"
     "     device), is larger than 1 MB or cannot be read\n"
     " 11  --test names a test the app does not have in any of its languages (the tests are\n"
@@ -95,6 +96,11 @@ constexpr const char* kExitStatuses =
     " 13  the --account file or the KESTRELVALE_ACCOUNT variable cannot be read (the file is\n"
     "     not a regular file or is larger than 64 KB), is not a JSON object with \"email\" and\n"
     "     \"password\" strings, or --account without --professional or --test\n"
+    " 14  --recycle: the kiosk stopped before its code: the Trade-In page showed no link to\n"
+    "     recycle the phone, a kiosk page showed nothing to go on with, or the kiosk server\n"
+    "     did not take the results (standard error says which, and the request that failed)\n"
+    " 15  --recycle: not every check of the kiosk's one-tap run passed, so the kiosk did not\n"
+    "     go on to the grading\n"
     "130  interrupted (Ctrl-C): what the app had stored stays in the data folder; no report,\n"
     "     score table, certificate or screenshot is written\n"
     "2, 4 to 7, 10 and 13 are found before the app runs or its data folder is made.\n"
@@ -698,6 +704,12 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
                  "check tab to its professional page, signs in when the member gate asks and "
                  "starts the run; then the score table is printed. Without an account the run "
                  "stops at the gate");
+    app.add_flag("--recycle", options.recycle,
+                 "Take the recycle kiosk: the simulated user agrees to the terms, opens the "
+                 "Trade-In tab, taps its page's recycle link and the kiosk page's, runs the kiosk "
+                 "check's one-tap run, goes on to the grading page, takes the SIM card out when "
+                 "asked and shows the code for the kiosk's scanner, whose results the app posts "
+                 "with the kiosk's token; then the score table is printed (not with --seconds)");
     app.add_option(
            "--account", options.account,
            "With --professional or --test: a JSON file {\"email\": ..., \"password\": ...} of the "
@@ -811,20 +823,24 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
     }
     if (options.professional && (options.oneTap || !options.tests.empty()))
         return usage("--professional: not with --one-tap or --test; run one or the other");
-    if (secondsOption->count() > 0 &&
-        (options.oneTap || !options.tests.empty() || options.professional))
+    if (options.recycle && (options.oneTap || !options.tests.empty() || options.professional))
         return usage(
-            "--seconds: not with --one-tap, --test or --professional, which run until they end");
+            "--recycle: not with --one-tap, --test or --professional; run one or the other");
+    if (secondsOption->count() > 0 &&
+        (options.oneTap || !options.tests.empty() || options.professional || options.recycle))
+        return usage(
+            "--seconds: not with --one-tap, --test, --professional or --recycle, which run "
+            "until they end");
     if (openOption->count() > 0) {
         if (options.open.empty()) return usage("--open: no tile named; give a tile's name");
         if (options.tab != "status" && options.tab != "1")
             return usage("--open: only with --tab status, whose tiles it opens");
     }
     if (picturesOption->count() > 0 && !options.oneTap && options.tests.empty() &&
-        !options.professional && options.tab.empty())
+        !options.professional && !options.recycle && options.tab.empty())
         return usage(
-            "--screenshots: only with --one-tap, --test, --professional or --tab, whose user "
-            "keeps a journal of the steps pictured");
+            "--screenshots: only with --one-tap, --test, --professional, --recycle or --tab, "
+            "whose user keeps a journal of the steps pictured");
     // Only a run the simulated user follows has someone who answers the prompts.
     if (options.declinePermissions && !options.oneTap && options.tests.empty() &&
         !options.professional)

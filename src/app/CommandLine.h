@@ -28,6 +28,8 @@ enum class ExitStatus : int {
     UnknownTest = 11,      // --test names a test the catalogue does not have, or --open a tile
     MemberGate = 12,       // --professional: no account to sign in with, or the sign-in failed
     BadAccount = 13,       // the --account file or KESTRELVALE_ACCOUNT cannot be read or is wrong
+    KioskStopped = 14,     // --recycle: a page did not come, or the kiosk did not take the results
+    KioskNotPassed = 15,   // --recycle: not every check passed, so the kiosk did not go on
 };
 
 class CommandLine {
@@ -49,6 +51,9 @@ class CommandLine {
         // The professional run by the simulated user, who signs in at the member gate with the
         // account of `account` (a JSON file) or of the KESTRELVALE_ACCOUNT variable.
         bool professional = false;
+        // The recycle kiosk by the simulated user, from the Trade-In page's link to the code the
+        // kiosk reads.
+        bool recycle = false;
         std::string account;
         bool declinePermissions = false;  // the user refuses the prompts and holds back in alerts
         std::string certificate;          // the certificate PNG to write at the end

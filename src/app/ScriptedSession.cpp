@@ -9,6 +9,7 @@
 #include <functional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "app/AnyLanguage.h"
 #include "app/NearestName.h"
@@ -17,6 +18,7 @@
 #include "flows/CheckListViewController.h"
 #include "flows/CheckOneTapViewController.h"
 #include "flows/certificate/CertificateTemplateView.h"
+#include "flows/kiosk/CheckNewViewControllerForATM.h"
 #include "framework/TestViewController.h"
 #include "gfx/Image.h"
 #include "os/Format.h"
@@ -121,6 +123,35 @@ bool ScriptedSession::followRun(const std::shared_ptr<CheckOneTapViewController>
 
 void ScriptedSession::sayProgress(size_t position, size_t count, const ScoreTable::Row& row) const {
     if (progress_) progress_(ScoreTable::progressLine(position, count, row));
+ScriptedSession::RecycleResult ScriptedSession::runRecycle(double limitSeconds) {
+    using Kiosk = simuser::SimulatedUser::Kiosk;
+    RecycleResult result;
+    user_.openTab(Tab::Web);
+    result.reached = user_.enterRecycleKiosk();
+    if (result.reached == Kiosk::AtOneTapPage) {
+        const auto before = ScoreTable::runCounts();
+        result.runStarted = user_.startOneTapRun();
+        // The kiosk's own page, on the screen presented over the tabs (the check tab has one
+        // too); taken while it shows, as for a general run.
+        auto* window = tester_.window();
+        auto front = window ? window->rootViewController() : nullptr;
+        while (front && front->presentedViewController()) front = front->presentedViewController();
+        const auto page = findPage<CheckOneTapViewController>(front);
+        const auto home = findPage<CheckNewViewControllerForATM>(front);
+        const auto list = home ? home->checkListViewController() : nullptr;
+        if (result.runStarted) result.runEnded = user_.followOneTapRun(limitSeconds);
+        if (result.runStarted) {
+            result.rows = ScoreTable::ofOneTapRun(before, reasonOf(page));
+            // The kiosk's run is of the tests its list keeps (it leaves some out).
+            if (list)
+                std::erase_if(result.rows, [&](const ScoreTable::Row& row) {
+                    return !list->passesKioskFilter(row.id);
+                });
+        }
+        if (result.runEnded) result.reached = user_.handOverToKiosk();
+    }
+    result.said = user_.kioskSaid();
+    return result;
 }
 
 ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(

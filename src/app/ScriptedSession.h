@@ -72,6 +72,17 @@ class ScriptedSession {
     void onProgress(std::function<void(const std::string&)> observer) {
         progress_ = std::move(observer);
     }
+    struct RecycleResult {
+        simuser::SimulatedUser::Kiosk reached = simuser::SimulatedUser::Kiosk::NoRecycleLink;
+        bool runStarted = false;  // the kiosk check's one-tap run
+        bool runEnded = false;
+        std::vector<ScoreTable::Row> rows;  // of that run; empty when it did not start
+        std::string said;  // what the screen said where the visit stopped, if anything
+    };
+    // Opens the Trade-In tab and takes the recycle kiosk from its link there: the kiosk's page,
+    // its check's one-tap run (followed for at most `limitSeconds` of clock time), the grading
+    // page, the SIM step and the code for the kiosk's scanner.
+    RecycleResult runRecycle(double limitSeconds);
 
     const std::vector<std::string>& journal() const { return user_.journal(); }
     // What the app's alert said when a sign-in at the member gate did not go through.

@@ -21,6 +21,7 @@
 #include "app/RecorderLinks.h"
 #include "app/ScoreTable.h"
 #include "app/ScriptedSession.h"
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "env/PlatformEnvironment.h"
@@ -102,6 +103,61 @@ std::string interruptedText(const fs::path& home, const std::string& pictures) {
            (pictures.empty() ? std::string()
                              : ", and the pictures of the steps so far in " + pictures) +
            ". The next run on that folder relaunches the app on it.\n";
+}
+
+// What became of the last request to a server's `path`, for standard error: "; the request to
+// <address> failed (cannot connect to host)"; empty when it was answered with success.
+std::string requestTrouble(const std::vector<net::RecordingTransport::Record>& records,
+                           const std::string& path) {
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        const std::string address = it->url.substr(0, it->url.find('?'));
+        if (!address.ends_with(path)) continue;
+        if (!it->finished) return "; the request to " + address + " had no answer";
+        if (it->error != net::TransportError::None)
+            return "; the request to " + address + " failed (" +
+                   std::string(net::errorName(it->error)) + ")";
+        if (it->status >= 300)
+            return "; " + address + " answered with status " + std::to_string(it->status);
+        return {};
+    }
+    return "; no request was sent to " + path;
+}
+
+// The status of a visit to the recycle kiosk, with standard error's word on where it stopped.
+int recycleStatus(const ScriptedSession::RecycleResult& result,
+                  const std::vector<net::RecordingTransport::Record>& records) {
+    using Kiosk = simuser::SimulatedUser::Kiosk;
+    const std::string said = result.said.empty() ? "" : ", saying \"" + result.said + "\"";
+    const auto stopped = [](const std::string& why) {
+        return fail(ExitStatus::KioskStopped,
+                    "--recycle: the kiosk stopped before its code: " + why);
+    };
+    switch (result.reached) {
+        case Kiosk::CodeShown:
+            return 0;
+        case Kiosk::AtOneTapPage:
+            return fail(ExitStatus::OneTapUnfinished,
+                        std::string("--recycle: the kiosk check's one-tap run ") +
+                            (result.runStarted ? "did not end in time" : "could not be started"));
+        case Kiosk::NoRecycleLink:
+            return stopped(
+                "the Trade-In page showed no link to recycle the phone" + said +
+                requestTrouble(records, CustomSetting::sharedInstance().tarnexHomeURLPath()));
+        case Kiosk::PageNotShown:
+        case Kiosk::NoKioskCheck:
+            return stopped("a page of the kiosk showed nothing to go on with" +
+                           requestTrouble(records, result.runEnded ? "/webview/app/cosmetic"
+                                                                   : "/webview/app/ad"));
+        case Kiosk::NotAllPassed:
+            return fail(ExitStatus::KioskNotPassed,
+                        "--recycle: not every check passed, so the kiosk did not go on to the "
+                        "grading" +
+                            said);
+        case Kiosk::ResultsNotTaken:
+            return stopped("the kiosk server did not take the results" + said +
+                           requestTrouble(records, "/api/app/send/exams"));
+    }
+    return 0;
 }
 
 }  // namespace
@@ -238,7 +294,8 @@ int main(int argc, char** argv) {
     // A run the simulated user drives is theirs from the start: a prompt the app raises at launch
     // waits for their answer.
     const bool singleTests = !options.tests.empty();
-    if (options.oneTap || options.professional || singleTests || !options.tab.empty())
+    if (options.oneTap || options.professional || singleTests || options.recycle ||
+        !options.tab.empty())
         ScriptedSession::handOverDevice();
     if (!application.launch(delegate)) return fail(ExitStatus::RunFailed, "the app did not launch");
     // A database the app cannot use would lose every score of the run: said, with the status of a
@@ -364,6 +421,17 @@ int main(int argc, char** argv) {
             std::cerr << "kestrelvale: a test did not end in time\n";
             status = static_cast<int>(ExitStatus::OneTapUnfinished);
         }
+    } else if (options.recycle) {
+        os::RunLoop::main().runFor(kLaunchSeconds);
+        beginSession();
+        session->agreeToTerms();
+        const auto result = session->runRecycle(kOneTapLimitSeconds);
+        awaitReplies();
+        status = recycleStatus(result, transport->records());
+        if (result.runStarted) table = ScoreTable::text(result.rows);
+        if (result.reached == simuser::SimulatedUser::Kiosk::CodeShown)
+            table += (table.empty() ? "" : "\n") +
+                     CustomUtil::langStr("LOCALIZE_REPORT_KIOSK_CODE_SHOWN") + "\n";
     } else {
         os::RunLoop::main().runFor(options.seconds);
     }

@@ -75,6 +75,8 @@ class CheckListViewController : public ui::ViewController,
     void setTestStatus(uint64_t status) { testStatus_ = status; }
     bool isATM() const { return isATM_; }
     void setIsATM(bool atm) { isATM_ = atm; }
+    // Whether the list keeps a test of this type: the kiosk edition leaves some out.
+    bool passesKioskFilter(CheckType type) const;
     void setCheckListViewControllerDelegate(std::weak_ptr<CheckListViewControllerDelegate> d) {
         delegate_ = std::move(d);
     }
@@ -106,7 +108,6 @@ class CheckListViewController : public ui::ViewController,
 
   private:
     void setupItemList();
-    bool passesKioskFilter(CheckType type) const;
     void updateTestStatusFromCounts();
     void countKioskStatusWithResult(CheckType type, CheckScore score);
     void applyBottomInset();

@@ -601,15 +601,26 @@ void WebViewController::webView_didFinishNavigation(ui::WebView&, const ui::Navi
     });
 }
 
+void WebViewController::showLoadFailure(const ui::WebError& error) {
+    // A load given up for a newer one, or a response already turned away (which says so
+    // itself), is no failure to show.
+    if (error.code == ui::WebError::Cancelled || error.code == ui::WebError::FrameLoadInterrupted)
+        return;
+    // Otherwise the page will not come: the loading picture would spin over a blank page.
+    showError(net::Reachability::shared().isReachable() ? 1 : 0);
+}
+
 void WebViewController::webView_didFailProvisionalNavigation_withError(ui::WebView&,
                                                                        const ui::Navigation*,
                                                                        const ui::WebError& error) {
     homeLog(os::format("webView:didFailProvisionalNavigation:withError: %ld", error.code));
+    showLoadFailure(error);
 }
 
 void WebViewController::webView_didFailNavigation_withError(ui::WebView&, const ui::Navigation*,
                                                             const ui::WebError& error) {
     homeLog(os::format("webView:didFailNavigation:withError: %ld", error.code));
+    showLoadFailure(error);
 }
 
 std::shared_ptr<ui::WebView> WebViewController::webView_createWebViewForNavigationAction(

@@ -129,6 +129,8 @@ class WebViewController : public ui::ViewController,
     void setupErrorViewContent();
     // Carries out the home page's action link (known to begin with "tarnex://?").
     void handleHomeAction(const std::string& url);
+    // The error view for a load that failed outright (no reply, a refused connection).
+    void showLoadFailure(const ui::WebError& error);
     void slideToCheckTab();
     void signOut();
     void presentLogin(bool registration);

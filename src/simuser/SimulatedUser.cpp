@@ -222,7 +222,9 @@ bool SimulatedUser::runEnded() const {
     // results forward with the bar below, which hides while a run goes.
     if (tester_.findByIdentifier(kPauseButton)) return false;
     if (tester_.findByIdentifier(kStartButton)) return true;
-    for (const char* bar : {"LOCALIZE_PAGETITLE_CHECK_LIST", "LOCALIZE_PAGETITLE_CHECK_ONETAP"})
+    // The kiosk's check has a bar of its own, which names its one-tap page.
+    for (const char* bar : {"LOCALIZE_PAGETITLE_CHECK_LIST", "LOCALIZE_PAGETITLE_CHECK_ONETAP",
+                            "LOCALIZE_ATM_RECYCLE_TAB_TITLE_01"})
         if (const std::string title = words_.text(bar); !title.empty() && tester_.isShowing(title))
             return true;
     return false;
@@ -231,8 +233,10 @@ bool SimulatedUser::runEnded() const {
 bool SimulatedUser::resultsShown() const {
     if (tester_.isScreenChanging()) return false;
     // With the list in front, the bottom bar's button names the one-tap page.
-    const std::string title = words_.text("LOCALIZE_PAGETITLE_CHECK_ONETAP");
-    return !title.empty() && tester_.isShowing(title);
+    for (const char* key : {"LOCALIZE_PAGETITLE_CHECK_ONETAP", "LOCALIZE_ATM_RECYCLE_TAB_TITLE_01"})
+        if (const std::string title = words_.text(key); !title.empty() && tester_.isShowing(title))
+            return true;
+    return false;
 }
 
 bool SimulatedUser::answerAlert() {

@@ -70,6 +70,28 @@ class SimulatedUser {
     // What the app's alert said when the sign-in at the member gate did not go through.
     const std::string& signInAlert() const { return signInAlert_; }
 
+    // How far a visit to the recycle kiosk went.
+    enum class Kiosk {
+        AtOneTapPage,     // in the kiosk's check, on its one-tap page
+        NoRecycleLink,    // the Trade-In page showed no link that offers recycling
+        PageNotShown,     // a page of the kiosk showed nothing to go on with
+        NoKioskCheck,     // the kiosk's check did not come
+        NotAllPassed,     // the kiosk did not go on to the grading: not every check passed
+        ResultsNotTaken,  // the app said the kiosk did not take the results, or no code came
+        CodeShown,        // the code for the kiosk's scanner showed, and they closed it
+    };
+    // On the Trade-In tab: taps the page's link that offers recycling (its words in the run's
+    // language or in English), the kiosk page's link, answers the kiosk check's first question
+    // and switches it to its one-tap page.
+    Kiosk enterRecycleKiosk();
+    // Once the kiosk's check has run: its next tab, the grading page's link, the SIM card taken
+    // out when asked, and the code shown to the kiosk's scanner, then closed. When the kiosk does
+    // not go on (not every check passed) they leave it.
+    Kiosk handOverToKiosk();
+    // What the screen said where the visit stopped: the app's question or alert, or the page's
+    // headline; empty when nothing was said.
+    const std::string& kioskSaid() const { return kioskSaid_; }
+
     // What the user did, a line per action, in order.
     const std::vector<std::string>& journal() const { return journal_; }
 
@@ -155,6 +177,17 @@ class SimulatedUser {
                                 std::string* failure);
     // Reads the failure page's message and closes it; false when none shows.
     bool closeFailurePage(std::string* failure);
+    // The first link on show whose words hold one of `words` (lower case); empty when none.
+    std::string linkOffering(const std::vector<std::string>& words) const;
+    // Follows the link showing `text`; true when it was there.
+    bool tapLink(const std::string& text);
+    // Presses the kiosk's tab button titled with the text of `key`.
+    bool tapKioskTab(const char* key);
+    // Reads the alert in front and goes on with its confirm (else its first) button; returns
+    // its title and message.
+    std::string readAlertAndAnswer();
+    // Waits for a kiosk page and follows the link it offers; false when none came.
+    bool goOnFromKioskPage();
 
     ui::Tester& tester_;
     Vocabulary words_;
@@ -166,6 +199,7 @@ class SimulatedUser {
     std::string closedWhy_;       // why a skill closed the single test now open
     bool closedOnFault_ = false;  // having seen its part not work
     std::string signInAlert_;
+    std::string kioskSaid_;
     std::vector<std::string> journal_;
     size_t steps_ = 0;
     std::function<void(size_t, const std::string&)> onNote_;

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""tools/loopback_servers.py answers every request a professional run makes of it.
+"""tools/loopback_servers.py answers every request a professional run and a visit to the recycle
+kiosk make of it.
 
 Usage: loopback_servers_test.py KESTRELVALE
-Starts the servers on a free loopback port, runs the professional run against them with
---verbose, and fails when any request failed or the servers had no route for one.
+Starts the servers on a free loopback port, runs the professional run and the recycle kiosk
+against them with --verbose (side by side), and fails when either ended with another status than
+0, any request failed, the servers had no route for one, or the kiosk did not get the results
+once, with its token.
 """
 
 import contextlib
@@ -30,23 +33,36 @@ def main():
         (folder / "partner.json").write_text(json.dumps(config))
         (folder / "account.json").write_text(json.dumps(
             {"email": loopback_servers.EMAIL, "password": loopback_servers.PASSWORD}))
-        run = subprocess.run(
-            [app, "--professional", "--config", str(folder / "partner.json"), "--account",
-             str(folder / "account.json"), "--device", "iphone-15-pro", "--lang", "en",
-             "--data", str(folder / "data"), "--verbose"],
-            capture_output=True, text=True, timeout=1800, check=False)
+        runs = {
+            "professional run": subprocess.Popen(
+                [app, "--professional", "--config", str(folder / "partner.json"), "--account",
+                 str(folder / "account.json"), "--device", "iphone-15-pro", "--lang", "en",
+                 "--data", str(folder / "data"), "--verbose"],
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True),
+            "recycle kiosk": subprocess.Popen(
+                [app, "--recycle", "--config", str(folder / "partner.json"), "--device",
+                 "iphone-15-pro", "--lang", "en", "--data", str(folder / "kiosk-data"),
+                 "--verbose"],
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True),
+        }
+        outputs = {name: run.communicate(timeout=1800) for name, run in runs.items()}
         server.shutdown()
-    print(run.stdout)
-    print(run.stderr, file=sys.stderr)
     problems = []
-    if run.returncode != 0:
-        problems.append(f"the run ended with status {run.returncode}")
-    summary = re.search(r"Server requests: (\d+) sent, (\d+) answered, (\d+) failed", run.stdout)
-    if not summary:
-        problems.append("the report lists no server requests")
-    elif summary.group(3) != "0":
-        problems.append(f"{summary.group(3)} requests failed: " + "; ".join(
-            line.strip() for line in run.stdout.splitlines() if "-> failed" in line))
+    for name, run in runs.items():
+        out, err = outputs[name]
+        print(out)
+        print(err, file=sys.stderr)
+        if run.returncode != 0:
+            problems.append(f"the {name} ended with status {run.returncode}")
+        summary = re.search(r"Server requests: (\d+) sent, (\d+) answered, (\d+) failed", out)
+        if not summary:
+            problems.append(f"the {name}'s report lists no server requests")
+        elif summary.group(3) != "0":
+            problems.append(f"{summary.group(3)} requests of the {name} failed: " + "; ".join(
+                line.strip() for line in out.splitlines() if "-> failed" in line))
+    posts = [json.loads(body) for body in server.exam_posts]
+    if len(posts) != 1 or posts[0].get("token") != loopback_servers.KIOSK_TOKEN:
+        problems.append(f"the kiosk got {len(posts)} posts of the results, not one with its token")
     if unrouted.getvalue():
         problems.append("requests without a route: " + unrouted.getvalue().strip())
     for problem in problems:

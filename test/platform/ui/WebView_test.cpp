@@ -1,6 +1,8 @@
 #include "ui/WebView.h"
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "ControllerTest.h"
 #include "net/FakeTransport.h"
@@ -160,6 +162,12 @@ TEST_F(WebViewTest, LoadsARequestThroughTheTransportAndReportsEachStep) {
     ASSERT_EQ(links.size(), 4u);
     EXPECT_EQ(links[0].url, "https://site.test/next?x=1");
     EXPECT_EQ(links[2].url, "tarnex://?action=call&tel=123");
+    // A person sees which words can be tapped, while the page shows.
+    EXPECT_EQ(t.linkTexts(),
+              (std::vector<std::string>{"Next page", "Far away", "Call us", "New window"}));
+    web->setHidden(true);
+    EXPECT_TRUE(t.linkTexts().empty());
+    web->setHidden(false);
 
     token.reset();
     observed.clear();

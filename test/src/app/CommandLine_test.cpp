@@ -146,6 +146,14 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
         {{"--one-tap", "--screenshots", "shots"}, std::nullopt, ""},
         {{"--tab", "web", "--screenshots", "shots"}, std::nullopt, ""},
         {{"--screenshots", "shots"}, ExitStatus::Usage, "--screenshots: only with --one-tap"},
+        // The recycle kiosk is a run of its own, pictured like the others.
+        {{"--recycle", "--screenshots", "shots"}, std::nullopt, ""},
+        {{"--recycle", "--one-tap"}, ExitStatus::Usage, "--recycle: not with --one-tap"},
+        {{"--recycle", "--professional"}, ExitStatus::Usage, "--recycle: not with"},
+        {{"--recycle", "--seconds", "30"}, ExitStatus::Usage, "--seconds: not with"},
+        {{"--recycle", "--decline-permissions"},
+         ExitStatus::Usage,
+         "--decline-permissions: only with"},
         {{"--one-tap", "--screenshots"}, ExitStatus::Usage, "--screenshots: its value is missing"},
         // A mistyped option is named first, with the one meant.
         {{"--tset", "Speaker"},
@@ -212,14 +220,18 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
 TEST_F(CommandLineCheckTest, HelpListsEveryExitStatus) {
     const Parsed help = parse({"--help"});
     EXPECT_TRUE(help.err.empty());
-    for (const char* line : {"Exit status:", "  0  ", "  1  ", "  2  usage", "  3  ", "  4  ",
-                             "  5  ", "  6  ", "  7  ", "  8  ", "  9  --one-tap or --professional",
-                             " 10  the --config file does not exist", "--verbose"}) {
+    for (const char* line :
+         {"Exit status:", "  0  ", "  1  ", "  2  usage", "  3  ", "  4  ", "  5  ", "  6  ",
+          "  7  ", "  8  ", "  9  --one-tap, --recycle or --professional",
+          " 10  the --config file does not exist", " 14  --recycle: the kiosk",
+          " 15  --recycle: not every check", "--verbose"}) {
         EXPECT_TRUE(mentions(help.out, line)) << line << "\n" << help.out;
     }
     EXPECT_EQ(static_cast<int>(ExitStatus::MalformedJSON), 4);
     EXPECT_EQ(static_cast<int>(ExitStatus::DataFolder), 8);
     EXPECT_EQ(static_cast<int>(ExitStatus::MissingConfig), 10);
+    EXPECT_EQ(static_cast<int>(ExitStatus::KioskStopped), 14);
+    EXPECT_EQ(static_cast<int>(ExitStatus::KioskNotPassed), 15);
     // ./run.sh prints this copy without building: it must be what the program prints.
     const auto copy = os::file::read(fs::path(KV_SOURCE_DIR) / "src/app/kestrelvale-help.txt");
     ASSERT_TRUE(copy);

@@ -305,6 +305,31 @@ TEST_F(HomeWebPageTest, HttpErrorShowsTheErrorViewAndRetryReloads) {
     EXPECT_TRUE(home->errorView()->isHidden());
 }
 
+// A partner server that cannot be reached (nothing listens, or it stopped answering) gets the
+// error view with its retry, as a page it refuses does, not a loading picture spinning for ever.
+TEST_F(HomeWebPageTest, UnreachableServerShowsTheErrorViewAndRetryReloads) {
+    {
+        LoopbackServer down;  // nothing listens at its port once it has gone
+        settings().setTarnexURL(down.url("/"));
+    }
+    launchShell();
+    ASSERT_TRUE(runUntil([&] { return !home->errorView()->isHidden(); }, 30));
+    EXPECT_TRUE(tester.isShowing(CustomUtil::langStr("LOCALIZE_WEBVIEW_INACCESSIBLE_HINT")));
+    EXPECT_TRUE(tester.isShowing(CustomUtil::langStr("LOCALIZE_WEBVIEW_INACCESSIBLE_INFO")));
+    EXPECT_TRUE(home->loadingImageView()->isHidden());
+    EXPECT_TRUE(homePosts().empty());
+    const auto shot = kvtest::Environment::outputDir() / "partner-home-unreachable.png";
+    EXPECT_TRUE(tester.writeScreenshot(shot));
+
+    // Once the partner answers, the retry button brings its page.
+    settings().setTarnexURL(server.url("/"));
+    ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_WEBVIEW_RETRY")));
+    ASSERT_TRUE(waitForText("Your phone is worth more"));
+    EXPECT_EQ(homePosts().size(), 1u);
+    EXPECT_TRUE(home->errorView()->isHidden());
+    EXPECT_TRUE(runUntil([&] { return home->loadingImageView()->isHidden(); }, 5));
+}
+
 TEST_F(HomeWebPageTest, OfflineShowsNoNetworkAndReloadsOnceBack) {
     launchShell();
     ASSERT_TRUE(waitForText("Your phone is worth more"));

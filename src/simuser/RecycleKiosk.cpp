@@ -1,0 +1,228 @@
+// The recycle kiosk as a customer takes it: on the Trade-In page they tap the link that offers to
+// recycle the phone, go on from the kiosk's page, run the kiosk's check, go on to the grading,
+// take the SIM card out when asked and show the code on the screen to the kiosk's scanner.
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "SimulatedUser.h"
+#include "os/Clock.h"
+#include "os/Format.h"
+#include "tester/Tester.h"
+#include "ui/Button.h"
+
+namespace simuser {
+
+namespace {
+
+// A page's links come once it has loaded: a page that fails does so within its time-out, and
+// the app then shows why.
+constexpr double kPageSeconds = 30;
+// Up to five posts of the results, each given ten seconds.
+constexpr double kHandOverSeconds = 60;
+constexpr double kKioskLookInterval = 0.25;
+// The kiosk's screens slide in within a moment.
+constexpr double kKioskScreenSeconds = 5;
+// The SIM step notices the card gone within a second.
+constexpr double kSimSeconds = 3;
+
+constexpr const char* kCodeCloseButton = "kioskQRClose";
+
+std::string lowerAscii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+        return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c);
+    });
+    return text;
+}
+
+// The words, separated by "|", that a link to recycle the phone holds.
+std::vector<std::string> wordsOf(const std::string& list) {
+    std::vector<std::string> words;
+    size_t from = 0;
+    while (from <= list.size()) {
+        const size_t bar = std::min(list.find('|', from), list.size());
+        if (bar > from) words.push_back(lowerAscii(list.substr(from, bar - from)));
+        from = bar + 1;
+    }
+    return words;
+}
+
+}  // namespace
+
+std::string SimulatedUser::linkOffering(const std::vector<std::string>& words) const {
+    for (const auto& text : tester_.linkTexts()) {
+        const std::string shown = lowerAscii(text);
+        for (const auto& word : words)
+            if (shown.find(word) != std::string::npos) return text;
+    }
+    return {};
+}
+
+bool SimulatedUser::tapLink(const std::string& text) {
+    if (!tester_.followLink(text)) return false;
+    note(os::format(say("LOCALIZE_REPORT_USER_TAPPED_LINK", "tapped the link \"%@\""), text));
+    tester_.settle(2);
+    return true;
+}
+
+bool SimulatedUser::tapKioskTab(const char* key) {
+    const std::string title = words_.text(key);
+    if (title.empty()) return false;
+    // The bar's button: the last of the texts, below whatever the page shows.
+    const auto matches = tester_.findAllByText(title);
+    if (matches.empty() || !press(*matches.back())) return false;
+    note(os::format(say("LOCALIZE_REPORT_USER_TAPPED", "tapped \"%@\""), title));
+    tester_.settle(2);
+    return true;
+}
+
+std::string SimulatedUser::readAlertAndAnswer() {
+    const std::string title = tester_.alertTitle(), message = tester_.alertMessage();
+    const std::string said =
+        title.empty() || message.empty() ? title + message : title + ": " + message;
+    // The kiosk's questions and its error go on with their first button.
+    const auto actions = tester_.alertActionTitles();
+    const std::string ok = words_.text("LOCALIZE_APP_CONFIRM_TEXT");
+    const std::string answer = std::find(actions.begin(), actions.end(), ok) != actions.end() ? ok
+                               : actions.empty() ? std::string()
+                                                 : actions.front();
+    if (!answer.empty() && pressAlertAction(answer)) {
+        note(os::format(say("LOCALIZE_REPORT_USER_ANSWERED", "answered \"%@\" to \"%@\""), answer,
+                        title.empty() ? message : title));
+        tester_.settle(2);
+    }
+    return said;
+}
+
+SimulatedUser::Kiosk SimulatedUser::enterRecycleKiosk() {
+    decidePrompts();
+    kioskSaid_.clear();
+    // The link that offers recycling, in the app's language or in English, as pages are written.
+    std::vector<std::string> words =
+        wordsOf(say("LOCALIZE_REPORT_USER_RECYCLE_LINK_WORDS", "recycle|recycling"));
+    if (const auto english = Vocabulary::forLanguage("en"))
+        for (auto& word : wordsOf(english->text("LOCALIZE_REPORT_USER_RECYCLE_LINK_WORDS")))
+            words.push_back(std::move(word));
+    std::string recycle;
+    tester_.waitUntil(
+        [&] {
+            recycle = tester_.isScreenChanging() ? std::string() : linkOffering(words);
+            return !recycle.empty();
+        },
+        kPageSeconds);
+    if (recycle.empty()) {
+        // What the page says instead: the app's words for a page that cannot load, if shown.
+        for (const char* key :
+             {"LOCALIZE_WEBVIEW_INACCESSIBLE_HINT", "LOCALIZE_WEBVIEW_NO_NETWORK_HINT"})
+            if (showing(key)) kioskSaid_ = words_.text(key);
+        note(kioskSaid_.empty()
+                 ? say("LOCALIZE_REPORT_USER_NO_RECYCLE_LINK",
+                       "found no link to recycle the phone on the page")
+                 : os::format(say("LOCALIZE_REPORT_USER_NO_RECYCLE_LINK_SAID",
+                                  "found no link to recycle the phone; the page said \"%@\""),
+                              kioskSaid_));
+        return Kiosk::NoRecycleLink;
+    }
+    tapLink(recycle);
+    if (!goOnFromKioskPage()) return Kiosk::PageNotShown;
+    // The kiosk's check asks its first question over its list.
+    if (!tester_.waitUntil([&] { return tester_.isAlertShowing(); }, kKioskScreenSeconds)) {
+        note(say("LOCALIZE_REPORT_USER_NO_KIOSK_CHECK",
+                 "waited for the kiosk's check, but it did not come"));
+        return Kiosk::NoKioskCheck;
+    }
+    readAlertAndAnswer();
+    if (!tester_.isAlertShowing() && tapKioskTab("LOCALIZE_ATM_RECYCLE_TAB_TITLE_01"))
+        return Kiosk::AtOneTapPage;
+    note(say("LOCALIZE_REPORT_USER_NO_KIOSK_CHECK",
+             "waited for the kiosk's check, but it did not come"));
+    return Kiosk::NoKioskCheck;
+}
+
+bool SimulatedUser::goOnFromKioskPage() {
+    // The kiosk's pages lead the customer one step at a time: the link they offer goes on.
+    std::string link;
+    tester_.waitUntil(
+        [&] {
+            if (tester_.isScreenChanging()) return false;
+            const auto links = tester_.linkTexts();
+            if (!links.empty()) link = links.front();
+            return !link.empty();
+        },
+        kPageSeconds);
+    if (link.empty()) {
+        note(say("LOCALIZE_REPORT_USER_KIOSK_PAGE_EMPTY",
+                 "waited for the kiosk's page, but it showed nothing to tap"));
+        return false;
+    }
+    return tapLink(link);
+}
+
+SimulatedUser::Kiosk SimulatedUser::handOverToKiosk() {
+    kioskSaid_.clear();
+    if (!tapKioskTab("LOCALIZE_ATM_RECYCLE_TAB_TITLE_02") ||
+        !tester_.waitUntil([&] { return tester_.isAlertShowing(); }, kKioskScreenSeconds))
+        return Kiosk::NotAllPassed;
+    const bool finished =
+        tester_.alertTitle() == words_.text("LOCALIZE_ATM_RECYCLE_QUESTION_FINISH_TITLE");
+    kioskSaid_ = readAlertAndAnswer();
+    if (!finished) {
+        // The kiosk goes on only once every check has passed: they leave it.
+        tapKioskTab("LOCALIZE_ATM_RECYCLE_TAB_TITLE_00");
+        return Kiosk::NotAllPassed;
+    }
+    kioskSaid_.clear();
+    if (!goOnFromKioskPage()) return Kiosk::PageNotShown;
+
+    // The SIM step: its next button works once the card is out.
+    const std::string next = words_.text("LOCALIZE_ATM_RECYCLE_TAB_TITLE_03");
+    std::shared_ptr<ui::Button> nextButton;
+    const auto findNext = [&] {
+        nextButton.reset();
+        if (!showing("LOCALIZE_ATM_RECYCLE_SIM_CHECK_CONTENT") || tester_.isScreenChanging())
+            return false;
+        // Grey while it does not work yet.
+        nextButton = tester_.find<ui::Button>(
+            [&](const ui::Button& button) { return button.currentTitle() == next; });
+        return nextButton != nullptr;
+    };
+    if (!tester_.waitUntil(findNext, kKioskScreenSeconds)) {
+        note(say("LOCALIZE_REPORT_USER_KIOSK_PAGE_EMPTY",
+                 "waited for the kiosk's page, but it showed nothing to tap"));
+        return Kiosk::PageNotShown;
+    }
+    if (!nextButton->isEnabled()) {
+        tester_.removeSIMCard();
+        note(say("LOCALIZE_REPORT_USER_REMOVED_SIM", "took the SIM card out, as asked"));
+        tester_.waitUntil([&] { return nextButton->isEnabled(); }, kSimSeconds);
+    }
+    if (!tapKioskTab("LOCALIZE_ATM_RECYCLE_TAB_TITLE_03")) return Kiosk::PageNotShown;
+
+    // The results go to the kiosk; the code shows once it has taken them, else the app says so.
+    auto& clock = os::Clock::shared();
+    for (const double until = clock.now() + kHandOverSeconds; clock.now() < until;) {
+        tester_.wait(kKioskLookInterval);
+        if (tester_.isScreenChanging()) continue;
+        if (tester_.isAlertShowing()) {
+            kioskSaid_ = readAlertAndAnswer();
+            return Kiosk::ResultsNotTaken;
+        }
+        // Over the code a dark veil stays while the results are on their way.
+        const auto close = tester_.findByIdentifier(kCodeCloseButton);
+        if (close && inFront(*close) && showing("LOCALIZE_ATM_RECYCLE_QRCORE_INFO_TITLE")) {
+            note(say("LOCALIZE_REPORT_USER_SAW_KIOSK_CODE",
+                     "held the code on the screen to the kiosk's scanner"),
+                 glance());
+            press(*close);
+            tester_.settle(2);
+            note(say("LOCALIZE_REPORT_USER_CLOSED_KIOSK_CODE", "closed the code screen"));
+            return Kiosk::CodeShown;
+        }
+    }
+    note(say("LOCALIZE_REPORT_USER_NO_KIOSK_CODE",
+             "waited for the code for the kiosk, but it did not come"));
+    return Kiosk::ResultsNotTaken;
+}
+
+}  // namespace simuser

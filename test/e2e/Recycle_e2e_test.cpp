@@ -1,0 +1,257 @@
+// The recycle kiosk from the command line, as a customer takes it: `kestrelvale --recycle`
+// against a loopback partner and kiosk. The whole way (the Trade-In page's link, the kiosk's
+// pages, its check, the SIM card, the code) ends with the results posted with the kiosk's token
+// and a picture per step; a kiosk or a Trade-In page that does not come, or a kiosk that will
+// not take the results, ends the run with status 14 and says where and why.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppCommand.h"
+#include "ScoreTableRows.h"
+#include "TestEnvironment.h"
+#include "os/Format.h"
+#include "os/Sandbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kvtest::LoopbackServer;
+using namespace kvtest::e2e;
+
+constexpr const char* kToken = "KIOSK-e2e-51c0";
+constexpr const char* kExamsPath = "/kiosk/api/app/send/exams";
+
+std::string page(const std::string& body) {
+    return "<html><head><title>Kiosk</title></head><body>" + body + "</body></html>";
+}
+
+// The partner's trade-in page with its recycle link, and the kiosk under "/kiosk": its pages
+// with the links that go on, and its post of the results answered with `exams`.
+void serveKiosk(LoopbackServer& server, const LoopbackServer::Reply& exams) {
+    server.route("POST", "/partner/app/phone/price",
+                 LoopbackServer::Reply::with(200, page(R"(<h1>Trade in your phone</h1>
+                          <a href="tarnex://?action=ATM_Recycle">Recycle this phone at a kiosk</a>)"),
+                                             "text/html"));
+    server.route(
+        "GET", "/kiosk/webview/app/ad",
+        LoopbackServer::Reply::with(
+            200, page(R"(<a href="atm://?action=ad_close">Start the check</a>)"), "text/html"));
+    server.route(
+        "GET", "/kiosk/webview/app/cosmetic",
+        LoopbackServer::Reply::with(
+            200,
+            page(os::format(R"(<a href="atm://?action=finish&token=%@">Finish the grading</a>)",
+                            kToken)),
+            "text/html"));
+    server.route("POST", kExamsPath, exams);
+}
+
+struct KioskRun {
+    std::unique_ptr<LoopbackServer> server;
+    std::string down;  // the address where nothing listens, when one was named
+    fs::path errors, pictures;
+    std::future<AppRun> run;
+};
+
+class RecycleCommandTest : public kvtest::EnvironmentTest {
+  protected:
+    // Starts `--recycle` on `device` against a loopback maker, partner and kiosk; `setUp` changes
+    // what they serve or where the app looks for them.
+    KioskRun start(const std::string& name, const std::string& device,
+                   const LoopbackServer::Reply& exams,
+                   const std::function<void(KioskRun&, os::Value&)>& setUp = nullptr) {
+        KioskRun kiosk;
+        kiosk.server = std::make_unique<LoopbackServer>();
+        LoopbackServer& server = *kiosk.server;
+        serveMaker(server);
+        servePartner(server, "kiosk@example.com");
+        serveKiosk(server, exams);
+        os::Value config = loopbackConfig(server);
+        config["deployment"]["atmServerURL"] = server.url("/kiosk");
+        if (setUp) setUp(kiosk, config);
+        const fs::path folder = env.home() / name;
+        kiosk.pictures = folder / "pictures";
+        fs::create_directories(kiosk.pictures);
+        const fs::path configFile = folder / "config.json";
+        os::file::writeAtomically(configFile, config.dump());
+        kiosk.errors = folder / "errors.txt";
+        const std::string arguments = os::format(
+            "--recycle --device %@ --data '%@' --config '%@' --lang en --verbose --screenshots "
+            "'%@'",
+            device, (folder / "data").string(), configFile.string(), kiosk.pictures.string());
+        kiosk.run = std::async(std::launch::async, [arguments, errors = kiosk.errors] {
+            return runApp(arguments, errors);
+        });
+        return kiosk;
+    }
+    // An address where nothing listens, once its server has gone.
+    static std::string nowhere() {
+        LoopbackServer gone;
+        return gone.url("");
+    }
+    static std::vector<LoopbackServer::Request> examPosts(const LoopbackServer& server) {
+        std::vector<LoopbackServer::Request> posts;
+        for (const auto& r : server.requests())
+            if (r.method == "POST" && r.path == kExamsPath) posts.push_back(r);
+        return posts;
+    }
+    // The numbered steps under "What the user did:".
+    static size_t journalSteps(const std::string& output) {
+        const size_t start = output.find("What the user did:");
+        if (start == std::string::npos) return 0;
+        size_t steps = 0;
+        size_t line = output.find('\n', start);
+        while (line != std::string::npos && line + 1 < output.size()) {
+            const size_t end = output.find('\n', line + 1);
+            const std::string text = output.substr(line + 1, end - line - 1);
+            const size_t digit = text.find_first_not_of(' ');
+            if (digit == std::string::npos ||
+                !std::isdigit(static_cast<unsigned char>(text[digit])))
+                break;
+            ++steps;
+            line = end;
+        }
+        return steps;
+    }
+    static size_t pictureCount(const fs::path& folder) {
+        size_t n = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".png") ++n;
+        return n;
+    }
+};
+
+// The whole way on a healthy phone: every step in the journal and pictured, the results posted
+// once with the grading page's token, every check of the kiosk's list passed.
+TEST_F(RecycleCommandTest, FromTheTradeInLinkToTheKioskCode) {
+    KioskRun kiosk =
+        start("whole-way", "iphone-15-pro", LoopbackServer::Reply::with(200, R"({"result": 0})"));
+    const AppRun run = kiosk.run.get();
+    const std::string errors = os::file::read(kiosk.errors).value_or("");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output << errors;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output << errors;
+
+    // The journal, in the order the person went.
+    size_t at = 0;
+    for (const char* step :
+         {"opened the Trade-In tab", "tapped the link \"Recycle this phone at a kiosk\"",
+          "tapped the link \"Start the check\"", "answered \"OK\" to \"Checks not finished\"",
+          "tapped \"One-Tap\"", "started the one-tap run", "saw the run end", "tapped \"Next\"",
+          "answered \"OK\" to \"All checks passed\"", "tapped the link \"Finish the grading\"",
+          "took the SIM card out, as asked", "tapped \"Next\"",
+          "held the code on the screen to the kiosk's scanner", "closed the code screen"}) {
+        const size_t found = run.output.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "no \"" << step << "\" after the steps before it\n"
+                                            << run.output;
+        at = found;
+    }
+    EXPECT_TRUE(contains(run.output, "Recycle kiosk: the kiosk took the results")) << run.output;
+    // The kiosk's run: every test of its list passed.
+    const auto rows = tableRows(run.output);
+    ASSERT_FALSE(rows.empty()) << run.output;
+    for (const auto& [id, row] : rows) EXPECT_EQ(row.outcome, "passed") << id;
+    // The kiosk leaves out the specification check, NFC and wireless charging.
+    for (CheckType left : {13, 49, 70}) EXPECT_FALSE(rows.contains(left)) << left;
+
+    // The results posted once, with the grading page's token: each test of the run as passed.
+    const auto posts = examPosts(*kiosk.server);
+    ASSERT_EQ(posts.size(), 1u);
+    const os::Value body = os::parseJSON(posts[0].body);
+    EXPECT_EQ(body["token"], kToken);
+    const os::Value exams = os::parseJSON(body["exams"].get<std::string>());
+    ASSERT_TRUE(exams.is_object()) << body;
+    for (const auto& [id, row] : rows) EXPECT_EQ(exams[std::to_string(id)], true) << id;
+    for (const char* left : {"13", "49", "70"}) EXPECT_FALSE(exams.contains(left)) << left;
+
+    // A picture per step of the journal, the code's among them.
+    const size_t steps = journalSteps(run.output);
+    EXPECT_GT(steps, 10u);
+    EXPECT_EQ(pictureCount(kiosk.pictures), steps);
+    bool codePictured = false;
+    for (const auto& entry : fs::directory_iterator(kiosk.pictures))
+        codePictured |= contains(entry.path().filename().string(), "held-the-code-on-the-screen");
+    EXPECT_TRUE(codePictured);
+}
+
+class RecycleStopsTest : public RecycleCommandTest {};
+
+struct StopCase {
+    const char* name;
+    const char* device;
+    LoopbackServer::Reply exams;
+    // Where the app looks for the partner ("tarnexURL") or the kiosk ("atmServerURL"), when it
+    // is to find nothing there.
+    const char* missing;
+    int status;
+    const char* said;        // part of standard error's line, before the failed request
+    const char* failedPath;  // the request standard error names as failed, if any
+    const char* journal;     // the person's last steps
+    size_t posts;            // the results posted
+};
+
+// Each stop ends the run with its status and says where the kiosk stopped and why; what the
+// person saw is in the journal.
+TEST_F(RecycleStopsTest, AKioskThatDoesNotComeOrGoOnSaysWhere) {
+    const auto ok = LoopbackServer::Reply::with(200, R"({"result": 0})");
+    const std::vector<StopCase> cases = {
+        {"trade-in-down", "iphone-15-pro", ok, "tarnexURL", 14,
+         "the Trade-In page showed no link to recycle the phone, saying \"The page cannot be "
+         "reached\"",
+         "/partner/app/phone/price",
+         "found no link to recycle the phone; the page said \"The page cannot be reached\"", 0},
+        {"kiosk-down", "iphone-15-pro", ok, "atmServerURL", 14,
+         "a page of the kiosk showed nothing to go on with", "/kiosk/webview/app/ad",
+         "waited for the kiosk's page, but it showed nothing to tap", 0},
+        {"results-refused", "iphone-15-pro", LoopbackServer::Reply::with(200, R"({"result": 1})"),
+         nullptr, 14,
+         "the kiosk server did not take the results, saying \"Results not sent: The kiosk could "
+         "not take this phone's results.",
+         nullptr, "answered \"OK\" to \"Results not sent\"", 5},
+        {"worn-phone", "iphone-8-worn", ok, nullptr, 15,
+         "not every check passed, so the kiosk did not go on to the grading, saying \"Some "
+         "checks did not pass",
+         nullptr, "answered \"OK\" to \"Some checks did not pass\"\n", 0},
+    };
+    std::vector<KioskRun> runs;
+    for (const auto& c : cases) {
+        runs.push_back(start(c.name, c.device, c.exams, [&c](KioskRun& kiosk, os::Value& config) {
+            if (!c.missing) return;
+            kiosk.down = nowhere();
+            const bool partner = std::string(c.missing) == "tarnexURL";
+            config["deployment"][c.missing] = kiosk.down + (partner ? "/partner/" : "/kiosk");
+        }));
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const StopCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const AppRun run = runs[i].run.get();
+        const std::string errors = os::file::read(runs[i].errors).value_or("");
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output << errors;
+        EXPECT_EQ(WEXITSTATUS(run.status), c.status) << run.output << errors;
+        EXPECT_TRUE(contains(errors, c.said)) << errors;
+        if (c.failedPath) {
+            EXPECT_TRUE(contains(errors, "; the request to " + runs[i].down + c.failedPath +
+                                             " failed (cannot connect to host)"))
+                << errors;
+        }
+        EXPECT_TRUE(contains(run.output, c.journal)) << run.output;
+        EXPECT_FALSE(contains(run.output, "held the code on the screen")) << run.output;
+        EXPECT_FALSE(contains(run.output, "Recycle kiosk: the kiosk took the results"));
+        const auto posts = examPosts(*runs[i].server);
+        EXPECT_EQ(posts.size(), c.posts);
+        for (const auto& post : posts) EXPECT_EQ(os::parseJSON(post.body)["token"], kToken);
+        // The person's steps are pictured however far they went.
+        EXPECT_EQ(pictureCount(runs[i].pictures), journalSteps(run.output));
+    }
+}
+
+}  // namespace
