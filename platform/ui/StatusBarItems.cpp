@@ -11,6 +11,7 @@
 #include "net/Reachability.h"
 #include "os/Clock.h"
 #include "os/DateFormatter.h"
+#include "os/Locale.h"
 
 namespace ui {
 
@@ -42,6 +43,37 @@ double textWidth(const std::string& text, const Font& font) {
     return std::ceil(gfx::measureText(text, 0, options).size.width);
 }
 
+// The locale's short time, 12- or 24-hour as its region keeps it. A day period that follows the
+// minutes ("1:05 PM") is left out, as the bar has no room for it; one that leads the time
+// ("下午1:05") is read as part of it and stays.
+std::string barTimePattern(const std::string& locale) {
+    std::string pattern = os::DateFormatter::patternForStyles(
+        os::DateFormatter::Style::None, os::DateFormatter::Style::Short, locale);
+    if (pattern.empty()) return "H:mm";
+    const auto isBlank = [&pattern](size_t end) {
+        // ASCII space, or a no-break or narrow no-break space in UTF-8.
+        if (pattern[end - 1] == ' ') return size_t{1};
+        if (end >= 2 && pattern.compare(end - 2, 2, "\xc2\xa0") == 0) return size_t{2};
+        if (end >= 3 && pattern.compare(end - 3, 3, "\xe2\x80\xaf") == 0) return size_t{3};
+        return size_t{0};
+    };
+    const size_t lastMinute = pattern.find_last_of('m');
+    if (lastMinute == std::string::npos) return pattern;
+    size_t end = pattern.size();
+    while (end > lastMinute + 1) {
+        const char c = pattern[end - 1];
+        if (c == 'a' || c == 'b' || c == 'B') {
+            --end;
+        } else if (const size_t blank = isBlank(end); blank > 0) {
+            end -= blank;
+        } else {
+            break;
+        }
+    }
+    pattern.erase(end);
+    return pattern;
+}
+
 constexpr double kBarStep = 4.5, kBarWidth = 3, kBarsWidth = 3 * kBarStep + kBarWidth;
 constexpr double kTallestBar = 4 + 2.5 * 3;
 constexpr double kWiFiWidth = 16, kWiFiHeight = 12;
@@ -51,9 +83,8 @@ constexpr double kGap = 5;
 
 StatusBarItems StatusBarItems::current() {
     StatusBarItems items;
-    os::DateFormatter format("H:mm");
-    format.setLocale("en_US_POSIX");
-    items.time = format.stringFromDate(os::Clock::shared().now());
+    items.time = os::DateFormatter(barTimePattern(os::Locale::current().identifier()))
+                     .stringFromDate(os::Clock::shared().now());
 
     auto& device = hw::Device::current();
     auto& telephony = device.telephony();

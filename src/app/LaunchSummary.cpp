@@ -17,6 +17,7 @@
 #include "os/Format.h"
 #include "os/Locale.h"
 #include "os/LogText.h"
+#include "os/NumberText.h"
 #include "os/Sandbox.h"
 #include "os/UserDefaults.h"
 #include "simuser/SimulatedUser.h"
@@ -219,7 +220,7 @@ std::string LaunchSummary::text(const AppDelegate& delegate,
         << "  " << reportLabel("LOCALIZE_REPORT_CLOCK", width)
         << os::format(reportText(os::Clock::shared().isVirtual() ? "LOCALIZE_REPORT_CLOCK_VIRTUAL"
                                                                  : "LOCALIZE_REPORT_CLOCK_REAL"),
-                      os::format("%.1f", ranSeconds))
+                      os::localizedDecimal(ranSeconds, 1))
         << "\n"
         << "  " << reportLabel("LOCALIZE_REPORT_LAUNCH", width)
         << migrationText(delegate.databaseMigration()) << "\n";

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <functional>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "gfx/Image.h"
 #include "os/Format.h"
 #include "os/Sandbox.h"
+#include "os/TextBreaks.h"
 #include "ui/Label.h"
 #include "ui/Window.h"
 
@@ -195,22 +197,55 @@ std::shared_ptr<TestViewController> ScriptedSession::openedScreen() const {
 }
 
 std::string ScriptedSession::pictureName(size_t number, const std::string& line) {
-    // The line's words, lower case, joined by "-"; letters outside ASCII are kept whole.
+    // The line's words, lower case, joined by "-": spaces and punctuation of any script part
+    // them (brackets too, so none is left open by the cut); letters outside ASCII are kept whole.
     std::string words;
-    for (char c : line) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || byte >= 0x80)
-            words += static_cast<char>(std::tolower(byte));
-        else if (!words.empty() && words.back() != '-')
-            words += '-';
+    const auto dash = [&words] {
+        if (!words.empty() && words.back() != '-') words += '-';
+    };
+    for (size_t i = 0; i < line.size();) {
+        const auto lead = static_cast<unsigned char>(line[i]);
+        if (lead < 0x80) {
+            if (std::isalnum(lead))
+                words += static_cast<char>(std::tolower(lead));
+            else
+                dash();
+            ++i;
+            continue;
+        }
+        const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        bool whole = length > 1 && i + length <= line.size();
+        for (size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(line[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!whole) {
+            words += line[i++];  // a stray byte stays as it was
+            continue;
+        }
+        if (os::isWordLetter(c))
+            words.append(line, i, length);
+        else
+            dash();
+        i += length;
     }
     constexpr size_t kLongest = 60;
     if (words.size() > kLongest) {
-        // At the end of a whole word when there is one, else between two letters.
+        // After a whole phrase (a space or punctuation ends it) when there is one, else after a
+        // whole word (also in a script written without spaces), else between two letters.
         size_t cut = kLongest;
         if (words[cut] != '-') {
-            const size_t dash = words.rfind('-', cut);
-            if (dash != std::string::npos && dash >= kLongest / 2) cut = dash;
+            const size_t phrase = words.rfind('-', cut);
+            if (phrase != std::string::npos && phrase >= kLongest / 2) {
+                cut = phrase;
+            } else {
+                const auto bounds = os::wordBoundaries(words);
+                const auto after = std::upper_bound(bounds.begin(), bounds.end(), kLongest);
+                if (after != bounds.begin() && *std::prev(after) >= kLongest / 2)
+                    cut = *std::prev(after);
+            }
         }
         while (cut > 0 && (static_cast<unsigned char>(words[cut]) & 0xC0) == 0x80) --cut;
         words.resize(cut);

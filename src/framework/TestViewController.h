@@ -122,6 +122,9 @@ class TestViewController : public ui::ViewController,
     void showHintAboveOriginY(double y);
     void showHintAboveOriginY_withWidthRatio_maxWidth(double y, double widthRatio, double maxWidth);
     void hideHintWithDelay(double seconds);
+    // Where the top of the bubble that showHint() shows lies, in the screen's view; its height when
+    // the screen has no hint. Lets a screen keep what it draws near the bottom clear of the hint.
+    double hintTop() const;
 
     // ---- preparation alerts (the caller localises the texts) ----
     void checkPreparationWithTitle_message_confirmationBlock(const std::string& title,

@@ -1,5 +1,7 @@
 // The test screen's hint bubble and preparation alerts.
 #include <algorithm>
+#include <memory>
+#include <string>
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
@@ -12,12 +14,49 @@
 #include "ui/Label.h"
 #include "ui/Screen.h"
 
+namespace {
+
+constexpr double kHintWidthRatio = 0.9, kHintMaxWidth = 600;
+
+// The hint's text, laid out as its bubble shows it: `f` is both its font size and its margin.
+struct HintLayout {
+    double f = 0, width = 0;
+    std::shared_ptr<ui::Label> label;
+    double height() const { return 2 * f + label->frame().height(); }
+};
+
+HintLayout layOutHint(const std::string& text, double viewWidth, double ratio, double maxWidth) {
+    HintLayout out;
+    out.f = CustomSetting::scaledSizeOf_referredSizeFunction_maximumReferredSize(
+        12, [ratio](double width) { return width * ratio; }, maxWidth);
+    out.width = std::min(viewWidth * ratio, maxWidth);
+    const double f = out.f;
+    out.label = std::make_shared<ui::Label>(gfx::Rect(f, f, out.width - 2 * f, f));
+    out.label->setFont(gfx::Font::systemFont(f));
+    out.label->setTextColor(gfx::Color::white());
+    out.label->setLineBreakMode(gfx::LineBreakMode::WordWrap);
+    out.label->setText(text);
+    CustomSetting::setLabel_withLines_alignment(*out.label, 0, gfx::TextAlignment::Center);
+    return out;
+}
+
+}  // namespace
+
 void TestViewController::showHint() {
-    showHintAboveOriginY_withWidthRatio_maxWidth(viewHeight_ - 0.05 * viewWidth_, 0.9, 600);
+    showHintAboveOriginY_withWidthRatio_maxWidth(viewHeight_ - 0.05 * viewWidth_, kHintWidthRatio,
+                                                 kHintMaxWidth);
+}
+
+double TestViewController::hintTop() const {
+    const auto hint = stringFor(kTestStringHint);
+    if (!hint) return viewHeight_;
+    const HintLayout layout =
+        layOutHint(CustomUtil::langStr(*hint), viewWidth_, kHintWidthRatio, kHintMaxWidth);
+    return viewHeight_ - 0.05 * viewWidth_ - layout.height();
 }
 
 void TestViewController::showHintAboveOriginY(double y) {
-    showHintAboveOriginY_withWidthRatio_maxWidth(y, 0.9, 600);
+    showHintAboveOriginY_withWidthRatio_maxWidth(y, kHintWidthRatio, kHintMaxWidth);
 }
 
 void TestViewController::showHintAboveOriginY_withWidthRatio_maxWidth(double y, double ratio,
@@ -30,8 +69,8 @@ void TestViewController::showHintAboveOriginY_withWidthRatio_maxWidth(double y, 
         os::SystemLog::shared().write("Warning: Hint message is the same. Not to show again.");
         return;
     }
-    const double f = CustomSetting::scaledSizeOf_referredSizeFunction_maximumReferredSize(
-        12, [ratio](double width) { return width * ratio; }, maxWidth);
+    const HintLayout layout = layOutHint(text, viewWidth_, ratio, maxWidth);
+    const double f = layout.f;
     if (hintView_) {
         os::SystemLog::shared().write(
             "Warning: Hint view exists. Hiding it before assigning the new hint view.");
@@ -45,20 +84,14 @@ void TestViewController::showHintAboveOriginY_withWidthRatio_maxWidth(double y, 
         hintView_.reset();
     }
     const double W = viewWidth_;
-    const double w = std::min(W * ratio, maxWidth);
+    const double w = layout.width;
     auto bubble = std::make_shared<ui::View>();
     bubble->setBackgroundColor(gfx::Color::darkGray());
     bubble->setAlpha(0);
     bubble->setClipsToBounds(true);
-    auto label = std::make_shared<ui::Label>(gfx::Rect(f, f, w - 2 * f, f));
-    label->setFont(gfx::Font::systemFont(f));
-    label->setTextColor(gfx::Color::white());
-    label->setLineBreakMode(gfx::LineBreakMode::WordWrap);
-    label->setText(text);
-    CustomSetting::setLabel_withLines_alignment(*label, 0, gfx::TextAlignment::Center);
-    const double labelHeight = label->frame().height();
+    const auto& label = layout.label;
     bubble->addSubview(label);
-    bubble->setFrame({(W - w) / 2, y - (2 * f + labelHeight), w, 2 * f + labelHeight});
+    bubble->setFrame({(W - w) / 2, y - layout.height(), w, layout.height()});
     bubble->layer().setCornerRadius(f);
     view()->addSubview(bubble);
     hintView_ = bubble;

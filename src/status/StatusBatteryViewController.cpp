@@ -1,5 +1,7 @@
 #include "status/StatusBatteryViewController.h"
 
+#include <algorithm>
+
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
@@ -40,6 +42,9 @@ constexpr std::array<SavingSpec, 4> kSaving{{
     {"LOCALIZE_BLUETOOTHTEST_TITLE", "LOCALIZE_STATUSBATTERY_SAVING_BLUETOOTH",
      "saving_bluetooth_open.png", "saving_bluetooth_off.png", "saving_bluetooth_selected.png"},
 }};
+
+// The smallest share of their font the power-saving names shrink to.
+constexpr double kSavingNameSmallest = 0.75;
 
 gfx::Font batteryFont(double size) {
     const double points = std::max(size, 1.0);
@@ -247,9 +252,17 @@ void StatusBatteryViewController::setChargeBlock() {
             gfx::Rect(button->frame().origin.x - gap / 2, button->frame().maxY() + s, k + gap, 20));
         label->setText(CustomUtil::langStr(kSaving[i].titleKey));
         label->setFont(batteryFont(0.22 * k));
-        CustomSetting::setLabel_withLines_alignment(*label, 1, gfx::TextAlignment::Center);
+        // A name too long for its place ("Сотовая связь") goes on to a second line between its
+        // words; only a single word too wide shrinks, and not below a legible size.
+        label->setLineBreakMode(gfx::LineBreakMode::WordWrap);
+        CustomSetting::setLabel_withLines_alignment(*label, 2, gfx::TextAlignment::Center);
+        label->setAdjustsFontSizeToFitWidth(true);
+        label->setMinimumScaleFactor(kSavingNameSmallest);
         buttonLabels_[i] = label;
     }
+    double namesBottom = 0;
+    for (const auto& label : buttonLabels_)
+        namesBottom = std::max(namesBottom, label->frame().maxY());
     const double cardTop = detailSavingTitleLabel_->frame().origin.y;
     detailChargeView2_ = std::make_shared<ui::View>(
         gfx::Rect(0.08 * a, cardTop, 0.84 * a, 1.5 * (buttons_[3]->frame().maxY() - cardTop)));
@@ -263,8 +276,8 @@ void StatusBatteryViewController::setChargeBlock() {
         detailChargeScroll_->addSubview(buttonLabels_[i]);
     }
 
-    detailSavingMsgLabel_ = std::make_shared<ui::Label>(
-        gfx::Rect(0.13 * a, buttonLabels_[3]->frame().maxY() + s, 0.74 * a, 2.5 * t));
+    detailSavingMsgLabel_ =
+        std::make_shared<ui::Label>(gfx::Rect(0.13 * a, namesBottom + s, 0.74 * a, 2.5 * t));
     detailSavingMsgLabel_->setFont(batteryFont(0.4 * t));
     detailSavingMsgLabel_->setNumberOfLines(3);
     detailSavingMsgLabel_->setAdjustsFontSizeToFitWidth(true);

@@ -44,6 +44,8 @@ class StatusBatteryViewController : public ui::ViewController, public ui::Scroll
     const std::shared_ptr<ui::Label>& savingMessage() const { return detailSavingMsgLabel_; }
     // Wi-Fi, cellular, location, Bluetooth.
     const std::array<std::shared_ptr<ui::Button>, 4>& savingButtons() const { return buttons_; }
+    const std::array<std::shared_ptr<ui::Label>, 4>& savingNames() const { return buttonLabels_; }
+    const std::shared_ptr<ui::View>& savingCard() const { return detailChargeView2_; }
     // The phase pictures' names: trickle, finish; and the two lines' colours.
     const std::string& trickleImageName() const { return trickleImage_; }
     const std::string& finishImageName() const { return finishImage_; }

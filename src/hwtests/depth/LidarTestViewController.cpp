@@ -157,8 +157,13 @@ void LidarTestViewController::drawPicture() {
     bringCloseButtonToFront();
     const double sceneWidth = sceneView_->frame().width();
     const double sceneHeight = sceneView_->frame().height();
-    infoView_ = std::make_shared<ui::View>(
-        gfx::Rect{(sceneWidth - 200) / 2, sceneHeight - 50 - 80, 200, 50});
+    // The badge stands clear of the hint bubble below it, whose height follows its text.
+    constexpr double kBadgeHeight = 50, kGapAboveHint = 12;
+    const double hintY = hintTop() - mainContainer_->frame().minY();
+    const double badgeY =
+        std::min(sceneHeight - kBadgeHeight - 80, hintY - kGapAboveHint - kBadgeHeight);
+    infoView_ =
+        std::make_shared<ui::View>(gfx::Rect{(sceneWidth - 200) / 2, badgeY, 200, kBadgeHeight});
     infoView_->setBackgroundColor(gfx::Color::white(0.5));
     infoView_->layer().setCornerRadius(25);
     infoView_->setClipsToBounds(true);

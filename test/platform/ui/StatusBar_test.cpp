@@ -12,6 +12,9 @@
 #include "hw/Device.h"
 #include "hw/Telephony.h"
 #include "net/Reachability.h"
+#include "os/Calendar.h"
+#include "os/Clock.h"
+#include "os/Locale.h"
 #include "ui/DeviceScreen.h"
 #include "ui/StatusBarItems.h"
 
@@ -56,12 +59,51 @@ TEST_F(StatusBarTest, ItemsFollowTheProfile) {
         SCOPED_TRACE(c.profile);
         load(c.profile);
         const auto items = ui::StatusBarItems::current();
-        EXPECT_THAT(items.time, testing::MatchesRegex("[0-9]?[0-9]:[0-9][0-9]"));
+        EXPECT_THAT(items.time, testing::HasSubstr(":"));
         EXPECT_EQ(items.carrier, c.carrier);
         EXPECT_EQ(items.signalBars, c.bars);
         EXPECT_EQ(items.network, c.network);
         EXPECT_EQ(items.batteryPercent, c.percent);
         EXPECT_EQ(items.charging, c.charging);
+    }
+}
+
+// The clock reads as the device's locale keeps it: 12-hour where the region keeps a 12-hour
+// clock (with the day period where it leads the time), 24-hour where it keeps that.
+TEST_F(StatusBarTest, TheClockFollowsTheLocalesHourCycle) {
+    struct Case {
+        const char* profile;
+        const char* language;  // chosen on the device; empty: the profile's
+        int hour;              // local
+        const char* time;
+    };
+    const Case cases[] = {
+        {"iphone-8", "", 13,
+         "\xe4\xb8\x8b\xe5\x8d\x88"
+         "1:05"},  // Taiwan, afternoon
+        {"iphone-8", "", 9,
+         "\xe4\xb8\x8a\xe5\x8d\x88"
+         "9:05"},  // and morning
+        {"iphone-8", "en", 13, "1:05"},
+        {"iphone-15-pro", "", 13, "1:05"},
+        {"iphone-15-pro", "", 0, "12:05"},
+        {"ipod-touch-7", "", 13, "13:05"},
+        {"ipod-touch-7", "", 9, "09:05"},
+        {"ipad-air-wifi", "", 13, "13:05"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " " + c.language + " " + std::to_string(c.hour));
+        load(c.profile);
+        if (*c.language) os::Locale::current().chooseLanguage(c.language);
+        // 2026-12-15 at the case's hour and 5 minutes past, in the profile's zone.
+        os::DateComponents when;
+        when.year = 2026;
+        when.month = 12;
+        when.day = 15;
+        when.hour = c.hour;
+        when.minute = 5;
+        os::Clock::shared().setNow(os::Calendar::dateFromComponents(when));
+        EXPECT_EQ(ui::StatusBarItems::current().time, c.time);
     }
 }
 

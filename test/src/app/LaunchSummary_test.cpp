@@ -194,6 +194,31 @@ TEST_F(LaunchSummaryTest, EveryLanguageHasItsOwnWordsForTheReport) {
     }
 }
 
+// The clock line writes its seconds as the run's locale does: a German run on a German or an
+// American phone with a decimal comma, an English one with a point.
+TEST_F(LaunchSummaryTest, TheClockLineWritesItsSecondsAsTheLocaleDoes) {
+    launch();
+    runFor(2);
+    struct Case {
+        const char* locale;
+        const char* language;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"de_DE", "de", "virtuell, lief 118,9 s\n"},
+        {"en_US", "de", "virtuell, lief 118,9 s\n"},
+        {"en_US", "en", "virtual, ran 118.9 s\n"},
+        {"fr_FR", "fr", ",9 s\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale + std::string(" ") + c.language);
+        os::Locale::current().setIdentifier(c.locale);
+        os::Locale::current().chooseLanguage(c.language);
+        const std::string text = LaunchSummary::text(*delegate, recording->records(), 118.94);
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    }
+}
+
 // In Chinese the header and catalogue are Chinese, the header names the language as given, and
 // the catalogue's columns line up although a letter takes two columns and three bytes.
 TEST_F(LaunchSummaryTest, ReportInChineseKeepsToChineseAndItsColumnsLineUp) {

@@ -128,6 +128,35 @@ TEST(ScriptedSessionPictureTest, EachRunKeepsItsPicturesInAFolderOfItsOwn) {
               env.home() / "new" / "run-001");
 }
 
+// In a script written without spaces the name still ends where a phrase or a word does, and a
+// bracket of any script is left out, so none is left open by the cut.
+TEST(ScriptedSessionPictureTest, StepsInJapaneseAreCutAtAPhraseOrAWord) {
+    struct Case {
+        std::string line;
+        std::string file;
+    };
+    // A phrase ends at punctuation; without any near the limit, a word ends where the
+    // dictionary says.
+    const Case cases[] = {
+        {"すべての許可の確認を許可します（位置情報、マイク、カメラ、モーション、写真）",
+         "001-すべての許可の確認を許可します-位置情報.png"},
+        {"「ワイヤレス充電器のテスト」と答えました（「ワイヤレス充電器」に対して）",
+         "001-ワイヤレス充電器のテスト-と答えました.png"},
+        {"テスト後にスマートフォンをワイヤレス充電器から取り上げた",
+         "001-テスト後にスマートフォンをワイヤレス.png"},
+        {"画面を強く押したが、円は押す強さに合わせて大きくならなかった",
+         "001-画面を強く押したが-円は押す強さに合わせ.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string file = ScriptedSession::pictureName(1, c.line);
+        EXPECT_EQ(file, c.file);
+        EXPECT_LE(file.size(), 4 + 1 + 60 + 4u) << file;
+        for (const char* bracket : {"(", "（", "「", "」", "）", "、"})
+            EXPECT_EQ(file.find(bracket), std::string::npos) << file;
+    }
+}
+
 // The earphone test on a jack that senses no plug asks for the headphones at START. The person
 // plugs them in, pushes the plug in again when asked once more, and at the third START the screen
 // fails the test: its row, the score the app stored and the journal agree. The headphones come

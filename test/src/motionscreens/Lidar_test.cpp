@@ -21,6 +21,8 @@
 #include "hw/MotionSensors.h"
 #include "hwtests/depth/LidarTestViewController.h"
 #include "os/Clock.h"
+#include "os/Locale.h"
+#include "os/RunLoop.h"
 #include "os/SystemLog.h"
 #include "simuser/skills/MotionSkills.h"
 #include "ui/Label.h"
@@ -214,6 +216,33 @@ TEST_F(LidarScreenTest, AnAdministratorsTapPausesAndResumesTheScan) {
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
             return std::regex_match(line, counts);
         }));
+    }
+}
+
+// The badge keeps a clear gap above the hint bubble, whose height follows its text in each
+// language, and both show whole.
+TEST_F(LidarScreenTest, TheBadgeStandsClearAboveTheHintInEveryLanguage) {
+    for (const char* language :
+         {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
+        SCOPED_TRACE(language);
+        use("iphone-15-pro");
+        os::Locale::current().chooseLanguage(language);
+        auto screen = openLidar();
+        os::RunLoop::main().runFor(2);
+        ASSERT_TRUE(screen->infoLabel());
+        ASSERT_TRUE(screen->hintView());
+        const ui::View& badge = *screen->infoLabel()->superview();
+        const ui::View& hint = *screen->hintView();
+        EXPECT_TRUE(kvtest::seenWhole(*tester, badge, "the badge"));
+        EXPECT_TRUE(kvtest::seenWhole(*tester, *screen->infoLabel(), "the badge's text"));
+        EXPECT_TRUE(kvtest::seenWhole(*tester, *screen->hintLabel(), "the hint"));
+        const double badgeBottom = badge.convertRect(badge.bounds(), nullptr).maxY();
+        const double hintTop = hint.convertRect(hint.bounds(), nullptr).minY();
+        EXPECT_GE(hintTop - badgeBottom, 8)
+            << "badge bottom " << badgeBottom << ", hint top " << hintTop;
+        if (std::string(language) == "de") shoot("lidar_iphone-15-pro_de");
+        screen->closePressed();
+        os::RunLoop::main().runFor(1);
     }
 }
 

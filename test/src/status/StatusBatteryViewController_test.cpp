@@ -1,16 +1,22 @@
 // The battery screen: the charging card by charge state, and the power-saving card.
 #include "status/StatusBatteryViewController.h"
 
+#include <algorithm>
+#include <string>
+
+#include "PictureChecks.h"
 #include "StatusScreenTest.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "hw/Battery.h"
 #include "os/Format.h"
+#include "os/Locale.h"
 #include "radios/Bluetooth.h"
 #include "status/ChargeManager.h"
 #include "status/views/UsageCircleView.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/ScrollView.h"
 
 namespace kvtest {
 namespace {
@@ -120,6 +126,45 @@ TEST_F(BatteryScreenTest, SavingButtonsAndAdvice) {
     navigation->popViewControllerAnimated(false);
     runFor(1);
     EXPECT_FALSE(screen->areTimersRunning());
+}
+
+// Each power-saving name shows whole under its button in every language, on a phone and a
+// tablet: a long one goes on to a second line rather than losing its end, and stays inside its
+// card, above the advice.
+TEST_F(BatteryScreenTest, EverySavingNameShowsWholeInsideItsCard) {
+    for (const char* profile : {"iphone-15-pro", "ipad-air-wifi", "iphone-8"}) {
+        for (const char* language :
+             {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
+            SCOPED_TRACE(std::string(profile) + " " + language);
+            useDevice(profile);
+            os::Locale::current().chooseLanguage(language);
+            auto screen = open();
+            const gfx::Rect card = screen->savingCard()->frame();
+            // The person scrolls the card into view where the screen is too short for it.
+            if (auto* scroll = dynamic_cast<ui::ScrollView*>(screen->savingCard()->superview()))
+                scroll->setContentOffset(
+                    {0, std::max(0.0, card.maxY() - scroll->bounds().height())});
+            runFor(0.5);
+            for (const auto& name : screen->savingNames()) {
+                ASSERT_TRUE(name);
+                EXPECT_TRUE(seenWhole(tester(), *name, "the name \"" + name->text() + "\""));
+                EXPECT_GE(name->fontScaleForBounds(), 0.75) << name->text();
+                EXPECT_TRUE(card.contains(name->frame())) << name->text();
+                EXPECT_LE(name->frame().maxY(), screen->savingMessage()->frame().minY());
+            }
+            if (std::string(profile) == "iphone-15-pro" && std::string(language) == "ru") {
+                // The Russian "Сотовая связь" wraps between its two words.
+                const auto& cellular = *screen->savingNames()[1];
+                EXPECT_EQ(cellular.text(),
+                          CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_TITLE"));
+                EXPECT_GT(cellular.frame().height(),
+                          1.5 * screen->savingNames()[0]->frame().height());
+                writeScreenshot("status-battery-phone-ru");
+            }
+            navigation->popViewControllerAnimated(false);
+            runFor(1);
+        }
+    }
 }
 
 }  // namespace
