@@ -329,6 +329,11 @@ def statements(code, lo, hi):
     i = lo
     while i < hi:
         c = code[i]
+        if c == "(" and paren == 0 and re.search(r"\b(if|for|while|switch)\s*$", code[begin:i]):
+            # The header of a branch or loop: a statement without braces begins after it.
+            i = matching(code, i, "(", ")") + 1
+            begin = i
+            continue
         if c == "(" or c == "[":
             paren += 1
         elif c == ")" or c == "]":
@@ -403,51 +408,86 @@ class Runner:
         self.args, self.build, self.programs = args, build, programs
         self.targets = [os.path.basename(p) for p in programs]
 
-    def build_programs(self, cache=True):
+    def build_programs(self, targets=None, cache=True):
         env = dict(os.environ)
         if not cache:
             env["CCACHE_DISABLE"] = "1"  # a mutant compiles once: keep it out of the shared cache
-        result = subprocess.run(["ninja", "-C", str(self.build), f"-j{self.args.jobs}", *self.targets],
+        result = subprocess.run(["ninja", "-C", str(self.build), f"-j{self.args.jobs}", *(targets or self.targets)],
                                 capture_output=True, text=True, env=env)
         return result.returncode == 0, result.stdout + result.stderr
 
+    def try_mutant(self, timeout):
+        """"built", "caught" or "survived", and what caught it. Programs are built and run one at a
+        time, and the first that fails ends the trial: a break the first program catches costs one
+        link."""
+        if self.args.ctest:
+            ok, _ = self.build_programs(cache=False)
+            if not ok:
+                return "unbuilt", ""
+            caught, what = self.run_command(["ctest", "--test-dir", str(self.build), "-R", self.args.ctest,
+                                             "--stop-on-failure", "-j", str(self.args.jobs),
+                                             "--timeout", str(int(timeout))], self.build, "ctest", timeout)
+            return ("caught" if caught else "survived"), what
+        deadline = time.monotonic() + timeout
+        for program in self.programs:
+            ok, _ = self.build_programs([os.path.basename(program)], cache=False)
+            if not ok:
+                return "unbuilt", ""
+            caught, what = self.run_command(self.program_command(program), (self.build / program).parent,
+                                            os.path.basename(program), deadline - time.monotonic())
+            if caught:
+                return "caught", what
+        return "survived", ""
+
+    def program_command(self, program):
+        cmd = [str(self.build / program)]
+        if self.args.filter:
+            cmd.append("--gtest_filter=" + self.args.filter)
+        cmd.append("--gtest_brief=1")
+        return cmd
+
+    def drop_empty(self):
+        """Leaves out the programs in which the filter selects no case."""
+        kept = []
+        for program in self.programs:
+            result = subprocess.run(self.program_command(program)[:-1] + ["--gtest_list_tests"],
+                                    cwd=(self.build / program).parent, capture_output=True, text=True)
+            if re.search(r"^  \S", result.stdout, re.M):
+                kept.append(program)
+        self.programs = kept
+
     def run_tests(self, timeout):
-        """(caught, what) after running the selected tests: what names the program that failed."""
+        """(caught, what) for the selected tests of every program (the unchanged run)."""
+        if self.args.ctest:
+            return self.run_command(["ctest", "--test-dir", str(self.build), "-R", self.args.ctest, "-j",
+                                     str(self.args.jobs)], self.build, "ctest", timeout)
+        for program in self.programs:
+            caught, what = self.run_command(self.program_command(program), (self.build / program).parent,
+                                            os.path.basename(program), timeout)
+            if caught:
+                return caught, what
+        return False, ""
+
+    def run_command(self, cmd, cwd, name, timeout):
         env = dict(os.environ)
         env["KV_TEST_OUTPUT"] = str(self.build / "test-output")
-        deadline = time.monotonic() + timeout
-        if self.args.ctest:
-            commands = [(["ctest", "--test-dir", str(self.build), "-R", self.args.ctest, "--stop-on-failure",
-                          "-j", str(self.args.jobs), "--timeout", str(int(timeout))], self.build, "ctest")]
-        else:
-            commands = []
-            for program in self.programs:
-                cmd = [str(self.build / program)]
-                if self.args.filter:
-                    cmd.append("--gtest_filter=" + self.args.filter)
-                cmd.append("--gtest_brief=1")
-                commands.append((cmd, (self.build / program).parent, os.path.basename(program)))
-        for cmd, cwd, name in commands:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                return True, f"{name}: timeout"
-            proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                    text=True, start_new_session=True)
-            try:
-                out, _ = proc.communicate(timeout=left)
-            except subprocess.TimeoutExpired:
+        if timeout <= 0:
+            return True, f"{name}: timeout"
+        proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                text=True, start_new_session=True)
+        try:
+            out, _ = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.communicate()
+            return True, f"{name}: timeout"
+        finally:
+            if proc.poll() is None:
                 os.killpg(proc.pid, signal.SIGKILL)
-                proc.communicate()
-                return True, f"{name}: timeout"
-            finally:
-                if proc.poll() is None:
-                    os.killpg(proc.pid, signal.SIGKILL)
-                    proc.wait()
-            if proc.returncode != 0:
-                failed = re.findall(r"\[  FAILED  \] (\S+)", out)
-                return True, f"{name}: " + (failed[0] if failed else f"exit {proc.returncode}")
-            if name != "ctest" and re.search(r"PASSED  \] 0 tests", out):
-                print(f"warning: --filter selects no case of {name}", file=sys.stderr)
+                proc.wait()
+        if proc.returncode != 0:
+            failed = re.findall(r"\[  FAILED  \] (\S+)", out)
+            return True, f"{name}: " + (failed[0] if failed else f"exit {proc.returncode}")
         return False, ""
 
 
@@ -479,6 +519,8 @@ def main():
     parser.add_argument("--build-dir", default="build/dev")
     parser.add_argument("--list", action="store_true", help="list the mutants and programs, build nothing")
     parser.add_argument("--only", help="run only these mutant numbers, e.g. 3,7-9")
+    parser.add_argument("--skip", help="leave out breaks on lines matching this regex (e.g. layout: "
+                        "'Rect|setFrame|Color|Font')")
     args = parser.parse_args()
 
     build = (ROOT / args.build_dir).resolve()
@@ -511,6 +553,9 @@ def main():
     if args.lines:
         first, last = (int(x) for x in args.lines.split("-"))
         mutants = [m for m in mutants if first <= m.line <= last]
+    if args.skip:
+        lines = original.splitlines()
+        mutants = [m for m in mutants if not re.search(args.skip, lines[m.line - 1])]
     mutants.sort(key=lambda m: (m.start, m.kind))
     for i, m in enumerate(mutants, 1):
         m.index = i
@@ -549,6 +594,12 @@ def main():
     ok, log = runner.build_programs()
     if not ok:
         sys.exit("the unchanged tree does not build:\n" + log[-3000:])
+    if args.filter and not args.ctest:
+        runner.drop_empty()
+        if not runner.programs:
+            sys.exit(f"--filter {args.filter} selects no case of any program")
+        print("programs with cases the filter selects: "
+              + " ".join(os.path.basename(p) for p in runner.programs), flush=True)
     began = time.monotonic()
     caught, what = runner.run_tests(timeout=3600)
     baseline = time.monotonic() - began
@@ -564,18 +615,16 @@ def main():
             mutated = original[:m.start] + m.replacement + original[m.end:]
             source.write_text(mutated)
             t0 = time.monotonic()
-            ok, log = runner.build_programs(cache=False)
-            if not ok:
+            result, what = runner.try_mutant(timeout)
+            if result == "unbuilt":
                 unbuilt.append(m)
                 verdict = "does not build"
+            elif result == "caught":
+                caught_count += 1
+                verdict = "caught by " + what
             else:
-                caught, what = runner.run_tests(timeout)
-                if caught:
-                    caught_count += 1
-                    verdict = "caught by " + what
-                else:
-                    survivors.append(m)
-                    verdict = "SURVIVES"
+                survivors.append(m)
+                verdict = "SURVIVES"
             print(f"#{m.index:<4} line {m.line:<5} {m.describe(original):<50} {verdict} "
                   f"({time.monotonic() - t0:.0f} s)", flush=True)
     except KeyboardInterrupt:
