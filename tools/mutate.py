@@ -37,6 +37,7 @@ Not part of ./test.sh: a run takes a build and a test run per mutant.
 """
 
 import argparse
+import fcntl
 import os
 import re
 import signal
@@ -610,12 +611,23 @@ def main():
 
     survivors, unbuilt, caught_count = [], [], 0
     backup.write_text(original)
+    lock_path = report_dir / "lock"
     try:
         for m in mutants:
             mutated = original[:m.start] + m.replacement + original[m.end:]
-            source.write_text(mutated)
             t0 = time.monotonic()
-            result, what = runner.try_mutant(timeout)
+            # The file is changed only while the lock is held, and put back before it is let go:
+            # a build by hand in the same tree (`flock build/dev/mutate/lock ninja ...`) waits for
+            # the break's trial and then compiles the unchanged file.
+            with open(lock_path, "w") as lock:
+                fcntl.flock(lock, fcntl.LOCK_EX)
+                try:
+                    source.write_text(mutated)
+                    result, what = runner.try_mutant(timeout)
+                finally:
+                    source.write_text(original)
+                    os.utime(source)
+            time.sleep(0.3)  # a build waiting for the lock gets it now
             if result == "unbuilt":
                 unbuilt.append(m)
                 verdict = "does not build"
