@@ -9,6 +9,7 @@
 #include "core/CustomUtil.h"
 #include "flows/onetap/OneTapAudioCheck.h"
 #include "flows/onetap/OneTapFlashlightCheck.h"
+#include "framework/audio/AudioController.h"
 #include "hw/AudioRoute.h"
 #include "os/Clock.h"
 #include "os/Format.h"
@@ -266,6 +267,8 @@ TEST_F(InlineCheckTest, ThreeOfTheFourTonesHeardPass) {
         for (int i = 0; i + 1 < OneTapAudioCheck::kHoldAnalyses; ++i) check->updatedPitch(8000);
         check->updatedPitch(5000);
         ASSERT_TRUE(runUntilCompleted(30));
+        // The microphone is let go with the verdict.
+        EXPECT_FALSE(AudioController::sharedAudioManager()->rioUnit()->isRunning());
         if (c.passes) {
             EXPECT_EQ(host.scoreNow(), 100);
             EXPECT_FALSE(host.commentNow());
