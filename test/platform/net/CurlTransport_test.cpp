@@ -110,6 +110,9 @@ TEST_F(CurlTransportTest, SilentServerIsWaitedOutOnTheClock) {
     EXPECT_EQ(timedOut.error, TransportError::TimedOut) << timedOut.errorText;
     EXPECT_NEAR(clock.now() - start, 40, 0.5);
 
+    // Told to expect servers that stay silent on purpose, the transport takes half a wall second
+    // of silence for one instead of five: the same wait on the clock.
+    transport.setSilentServerSeconds(0.5);
     const double second = clock.now();
     std::shared_ptr<net::Task> task;
     auto cancelled = wait([&](auto done) {
@@ -415,6 +418,7 @@ TEST(CurlTransportEndTest, ATransferStillGoingEndsWithItsEnvironment) {
         clock.useVirtual(os::kDefaultVirtualStart);
         os::RunLoop::main().adoptCurrentThread();
         net::CurlTransport transport;
+        transport.setSilentServerSeconds(0.5);
         transport.send({"GET", server.url("/never"), {}, "", 600},
                        [&](const net::Response&) { completed = true; });
         net::DownloadRequest download;

@@ -105,6 +105,27 @@ TEST(ConsoleMenuTest, ServerPageShowsTheAddressesAndTheMemberButNeverTheWholeTok
     EXPECT_EQ(ConsoleMenu::maskedToken("short").find("short"), std::string::npos);
 }
 
+// The server page names a signed-in member's token by its first four characters and its length,
+// and a token of eight characters or fewer by its length alone: never as much as half of it.
+TEST(ConsoleMenuTest, TheServerPageMasksTheMembersToken) {
+    const struct {
+        const char* token;
+        const char* shown;
+    } cases[] = {
+        {"12345678", "Token = *** (8 characters)"},
+        {"123456789", "Token = 1234*** (9 characters)"},
+        {"tok-5f1c2a9e8b7d6c5f", "Token = tok-*** (20 characters)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.token);
+        ConsoleMenuState state;
+        state.memberToken = c.token;
+        const std::string title = ConsoleMenu::page(3, state)->title;
+        EXPECT_EQ(title.substr(title.find("\nTarnex Info: ")),
+                  std::string("\nTarnex Info: ") + c.shown);
+    }
+}
+
 TEST(ConsoleMenuTest, ExamPageShowsTheIntervalAndTheMonitorSwitchesThatApply) {
     ConsoleMenuState state;
     state.monitorTimeInterval = 0.25;

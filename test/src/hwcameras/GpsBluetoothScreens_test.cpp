@@ -46,16 +46,6 @@ hw::Location fixAt(double latitude, double longitude, double h = 5, double v = 5
 }
 
 TEST(GpsFigures, SignalSpeedAndAddress) {
-    struct Case {
-        double h, v;
-        bool good;
-    };
-    for (const Case& c :
-         {Case{163, 0, true}, Case{163.01, 0, false}, Case{3, 4, true}, Case{120, 120, false},
-          Case{5, -1, true}, Case{-1, -1, true}, Case{100, -140, false}}) {
-        SCOPED_TRACE(c.h);
-        EXPECT_EQ(gpsscreens::combinedAccuracy(c.h, c.v) <= gpsscreens::kGoodSignalLimit, c.good);
-    }
     EXPECT_FLOAT_EQ(gpsscreens::combinedAccuracy(3, 4), 5.0f);
     // The accuracies count as reported, also when negative.
     EXPECT_NEAR(gpsscreens::combinedAccuracy(-1, -1), 1.41421f, 1e-4);
@@ -77,6 +67,41 @@ TEST(GpsFigures, SignalSpeedAndAddress) {
     EXPECT_EQ(gpsscreens::formattedAddress(place),
               "700 SW Main St, Portland, OR 97205, United States");
     EXPECT_EQ(gpsscreens::formattedAddress({}), "");
+}
+
+// The strict basic screen (61) on a receiver that reports nothing of its own: one fix with the
+// given accuracies comes in, the screen reads its signal, and Yes passes only after a good one.
+TEST_F(HwCamerasTest, TheStrictGpsScreenJudgesTheSignalAtItsLimit) {
+    struct Case {
+        double h, v;
+        bool good;
+    };
+    for (const Case& c :
+         {Case{163, 0, true}, Case{0, 163, true}, Case{163.01, 0, false}, Case{3, 4, true},
+          Case{115, 115, true}, Case{116, 116, false}, Case{120, 120, false}, Case{5, -1, true},
+          Case{-1, -1, true}, Case{100, -140, false}}) {
+        SCOPED_TRACE(testing::Message() << c.h << ", " << c.v);
+        auto screen = presentSingle("iphone-15-pro-water-damaged",
+                                    std::make_shared<GPSTestViewController>(), CheckTypeGPSStrict);
+        ui::Tester tester(window);
+        tester.wait(2.0);
+        ASSERT_TRUE(screen->tracker());
+        screen->tracker()->takeFix(fixAt(45.5229, -122.677, c.h, c.v));
+        tester.wait(0.5);
+        const std::string good = CustomUtil::langStr("LOCALIZE_GPSTEST_SIGNAL_GOOD");
+        const std::string notGood = CustomUtil::langStr("LOCALIZE_GPSTEST_SIGNAL_NOTGOOD");
+        EXPECT_TRUE(tester.isShowing(c.good ? good : notGood)) << tester.screenText();
+        EXPECT_FALSE(tester.isShowing(c.good ? notGood : good)) << tester.screenText();
+        ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_COMMON_YES")));
+        tester.wait(1.0);
+        EXPECT_EQ(screen->isFailed(), !c.good);
+        if (screen->isFailed()) {
+            tester.tap(*screen->failedCloseBtn());
+            tester.wait(1.0);
+        }
+        EXPECT_EQ(flow->scores,
+                  std::vector<CheckScore>{c.good ? CheckScorePassed : CheckScoreFailed});
+    }
 }
 
 // A person on a healthy phone sees a good signal and answers Yes; the fix and the address are

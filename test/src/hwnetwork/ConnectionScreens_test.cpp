@@ -10,6 +10,7 @@
 #include "../framework/FrameworkTest.h"
 #include "LoopbackServer.h"
 #include "core/DBHelper.h"
+#include "hw/Device.h"
 #include "hw/Faults.h"
 #include "hw/SystemInfo.h"
 #include "hwtests/connection/CellularTestViewController.h"
@@ -196,6 +197,71 @@ TEST_F(ConnectionScreenTest, AStartPressedAtOnceKnowsTheNetwork) {
     cellular->startPressed();
     runFor(1);
     EXPECT_NE(cellular->stage(), ItemListTestViewController::kNotStarted);
+}
+
+// Transmission errors counted while a test runs: up to its radio's limit they read as normal on
+// the screen, one more is too many (Wi-Fi allows 5000, cellular 10). Errors from before the test
+// do not count.
+TEST_F(ConnectionScreenTest, ErrorsDuringTheTestReadAsNormalUpToTheRadiosLimit) {
+    struct Case {
+        bool cellular;
+        uint64_t before, during;
+        bool normal;
+    };
+    for (const Case& c :
+         {Case{false, 40000, 5000, true}, Case{false, 0, 5001, false}, Case{false, 0, 0, true},
+          Case{true, 900, 10, true}, Case{true, 0, 11, false}, Case{true, 0, 0, true}}) {
+        SCOPED_TRACE(testing::Message() << (c.cellular ? "cellular " : "wifi ") << c.during);
+        const char* prefix = c.cellular ? "pdp_ip" : "en";
+        auto setErrors = [prefix](uint64_t errors) {
+            auto interfaces = hw::Device::current().profile().network.interfaces;
+            for (auto& spec : interfaces)
+                if (spec.name.rfind(prefix, 0) == 0) {
+                    spec.errorsIn = errors / 2;
+                    spec.errorsOut = errors - errors / 2;
+                    errors = 0;  // the first interface of the radio takes them all
+                }
+            hw::Device::current().system().setInterfaces(interfaces);
+        };
+        setErrors(c.before);
+        ui::Tester tester(window);
+        tester.switchWiFi(!c.cellular);
+        runFor(0.2);
+        std::shared_ptr<ItemListTestViewController> screen;
+        int32_t stages = 0;
+        if (c.cellular) {
+            auto cellular = std::make_shared<CellularTestViewController>();
+            stages = cellular->stageCountForTests();
+            screen = cellular;
+        } else {
+            auto wifi = std::make_shared<WiFiTestViewController>();
+            stages = wifi->stageCountForTests();
+            screen = wifi;
+        }
+        const CheckType type = c.cellular ? CheckTypeCellular : CheckTypeWiFi;
+        screen->setTestId(type);
+        screen->setTestViewControllerDelegate(flow);
+        screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+        CustomSetting::sharedInstance().setTestingID(type);
+        flow->presentViewController(screen, true);
+        runFor(0.6);
+        ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
+        ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return screen->stage() >= 1; }, 60));
+        setErrors(c.before + c.during);
+        ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return screen->stage() == stages; }, 60));
+        runFor(0.2);
+        const std::string key =
+            c.cellular ? "LOCALIZE_CELLULARTEST_ITEM03" : "LOCALIZE_WIFITEST_ITEM04";
+        const std::string shown = tester.screenText();
+        EXPECT_NE(shown.find(CustomUtil::langStr(key + (c.normal ? "_NORMAL" : "_ERROR"))),
+                  std::string::npos)
+            << shown;
+        EXPECT_EQ(shown.find(CustomUtil::langStr(key + (c.normal ? "_ERROR" : "_NORMAL"))),
+                  std::string::npos)
+            << shown;
+        flow->dismissViewControllerAnimated(false);
+        runFor(1);
+    }
 }
 
 TEST(ConnectionProbeTest, AddressesAndCounters) {

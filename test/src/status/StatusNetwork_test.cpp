@@ -190,6 +190,49 @@ TEST_F(NetworkScreenTest, DayAllowanceResetAndTheFirstVisitsReminder) {
     EXPECT_FALSE(tester().isAlertShowing());
 }
 
+// A plan set in the panel shows as the person closes it: the veil and the panel go, the month
+// and day rows and the gauge read the new quota, and the settings button opens the panel again.
+TEST_F(NetworkScreenTest, ClosingThePlanPanelShowsTheNewPlanOnTheScreen) {
+    os::Clock::shared().setTimeZone("Asia/Taipei");
+    os::Clock::shared().setNow(
+        os::Calendar::dateFromComponents({2026, 3, 9, 10, 0, 0, 0}, "Asia/Taipei"));
+    monitor()->setPayday(15);
+    auto& db = DBHelper::getInstance();
+    db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-05', 'CELLULAR', 0, ?)",
+              {int64_t{400 * 1024}});
+    db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-09', 'CELLULAR', 0, ?)",
+              {int64_t{100 * 1024}});
+    auto screen = open();
+    const std::string unset =
+        CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA_UNSETTING");
+    auto panel = openPanel(screen);
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(tester().isShowing("500 MB / " + unset));  // under the veil
+    typeInto(panel->quotaField(), "1000");
+    confirm();
+    std::shared_ptr<ui::View> close;
+    for (const auto& view : tester().allViews(true))
+        if (view->accessibilityLabel() == "close") close = view;
+    ASSERT_TRUE(close);
+    tester().tap(*close);
+    runFor(1);
+
+    EXPECT_FALSE(screen->managementPanel());
+    // 500 of 1000 MB used; 600 MB were left this morning for the 6 days to the 15th.
+    EXPECT_TRUE(tester().isShowing("500 / 1000 MB")) << tester().screenText();
+    EXPECT_TRUE(tester().isShowing("100 / 100 MB")) << tester().screenText();
+    EXPECT_FALSE(tester().isShowing("500 MB / " + unset));
+    EXPECT_EQ(screen->usageChart()->valueLabel()->text(), "500MB");
+    EXPECT_FLOAT_EQ(screen->usageChart()->toPercent(), 50.0f);
+
+    const auto& items = navigation->navigationBar()->rightItemViews();
+    ASSERT_EQ(items.size(), 2u);
+    tester().tap(*items[1]);
+    runFor(1);
+    ASSERT_TRUE(screen->managementPanel());
+    EXPECT_EQ(screen->managementPanel()->quotaField()->text(), "1000");
+}
+
 // The table's twelve periods, newest first, each ending on a payday; a day's traffic lands in
 // the row of the period that holds it.
 TEST_F(NetworkScreenTest, PeriodRowsStepBackFromTheOneOfToday) {

@@ -9,6 +9,7 @@
 #include "core/CustomUtil.h"
 #include "flows/onetap/OneTapAudioCheck.h"
 #include "flows/onetap/OneTapFlashlightCheck.h"
+#include "framework/audio/AudioController.h"
 #include "hw/AudioRoute.h"
 #include "os/Clock.h"
 #include "os/Format.h"
@@ -230,6 +231,54 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceCase{
             "BottomMicOfAnIpod", "ipod-touch-7", {}, CheckTypeMicBottom, CheckScoreNotTested}),
     deviceCaseName);
+
+// What the check makes of the tones the pitch detector reports while it listens (the speaker is
+// dead, so only these are heard): three of the four, each held for a few analyses, pass; two fail
+// and the row says how many were heard. A tone held too briefly, or a pitch between the tones,
+// counts for nothing.
+TEST_F(InlineCheckTest, ThreeOfTheFourTonesHeardPass) {
+    struct Case {
+        std::vector<float> pitches;  // each reported OneTapAudioCheck::kHoldAnalyses times
+        int heard;
+        bool passes;
+    };
+    const Case cases[] = {
+        {{300, 2000, 8000, 12000}, 4, true},
+        {{300, 2000, 12000}, 3, true},
+        {{2190, 8000, 11810}, 3, true},  // just within the tolerance of each tone
+        {{300, 12000}, 2, false},
+        {{300, 2000, 2000, 12211, 5000}, 2, false},
+        {{}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heard);
+        host.completions = 0;
+        host.score = CheckScoreWaiting;
+        host.comment.reset();
+        loadWith("iphone-15-pro", {"speaker"});
+        audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+        host.stageType = CheckTypeSpeaker;
+        auto check = std::make_shared<OneTapAudioCheck>(host);
+        check->testSpeaker();
+        os::RunLoop::main().runFor(0.3);
+        for (float pitch : c.pitches)
+            for (int i = 0; i < OneTapAudioCheck::kHoldAnalyses; ++i) check->updatedPitch(pitch);
+        // A tone reported once fewer than the check holds it for is not heard.
+        for (int i = 0; i + 1 < OneTapAudioCheck::kHoldAnalyses; ++i) check->updatedPitch(8000);
+        check->updatedPitch(5000);
+        ASSERT_TRUE(runUntilCompleted(30));
+        // The microphone is let go with the verdict.
+        EXPECT_FALSE(AudioController::sharedAudioManager()->rioUnit()->isRunning());
+        if (c.passes) {
+            EXPECT_EQ(host.scoreNow(), 100);
+            EXPECT_FALSE(host.commentNow());
+        } else {
+            EXPECT_EQ(host.scoreNow(), 0);
+            EXPECT_EQ(host.commentNow(),
+                      os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_TONES"), c.heard));
+        }
+    }
+}
 
 // Each check listens on the input it names, whatever an earlier check left preferred: after the
 // microphone checks, the earphone check listens on the headset's microphone, and each microphone
