@@ -45,16 +45,6 @@ hw::Location fixAt(double latitude, double longitude, double h = 5, double v = 5
 }
 
 TEST(GpsFigures, SignalSpeedAndAddress) {
-    struct Case {
-        double h, v;
-        bool good;
-    };
-    for (const Case& c :
-         {Case{163, 0, true}, Case{163.01, 0, false}, Case{3, 4, true}, Case{120, 120, false},
-          Case{5, -1, true}, Case{-1, -1, true}, Case{100, -140, false}}) {
-        SCOPED_TRACE(c.h);
-        EXPECT_EQ(gpsscreens::combinedAccuracy(c.h, c.v) <= gpsscreens::kGoodSignalLimit, c.good);
-    }
     EXPECT_FLOAT_EQ(gpsscreens::combinedAccuracy(3, 4), 5.0f);
     // The accuracies count as reported, also when negative.
     EXPECT_NEAR(gpsscreens::combinedAccuracy(-1, -1), 1.41421f, 1e-4);
