@@ -10,7 +10,6 @@
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "core/CustomSetting.h"
-#include "core/CustomUtil.h"
 #include "hw/Device.h"
 #include "hw/UrlOpener.h"
 #include "net/Url.h"
@@ -18,6 +17,7 @@
 #include "os/Utf8.h"
 #include "partner/ActionLinks.h"
 #include "partner/PageActions.h"
+#include "partner/PartnerUtil.h"
 #include "shell/PushMessageLinks.h"
 
 namespace kvfuzz {
@@ -104,7 +104,7 @@ int webCommand(const uint8_t* data, size_t size) {
     }
 
     const auto basic = BasicActionLink::parse(link);
-    const bool handled = CustomUtil::checkBasicActionURL_viewController(link, nullptr);
+    const bool handled = PartnerUtil::checkBasicActionURL_viewController(link, nullptr);
     check(handled == basic.has_value(), "a link is handled exactly when it is a basic action");
     os::RunLoop::main().runFor(0.5);
     for (const auto& opened : hw::Device::current().urls().openedURLs()) {

@@ -39,6 +39,7 @@
 #include "os/Sandbox.h"
 #include "os/SandboxLock.h"
 #include "os/SystemLog.h"
+#include "partner/PartnerUtil.h"
 #include "partner/TarnexLoginController.h"
 #include "ui/Application.h"
 #include "ui/Window.h"
@@ -284,10 +285,10 @@ int main(int argc, char** argv) {
     // The status monitors' recorders, the partner session's token check and action links.
     LaunchLinks links;
     RecorderLinks::install(links);
-    links.checkTokenIsValid = [] { CustomUtil::checkTokenIsValid(); };
+    links.checkTokenIsValid = [] { PartnerUtil::checkTokenIsValid(); };
     links.checkBasicActionURL = [](const std::string& url,
                                    const std::shared_ptr<ui::ViewController>& from) {
-        return CustomUtil::checkBasicActionURL_viewController(url, from);
+        return PartnerUtil::checkBasicActionURL_viewController(url, from);
     };
     auto delegate = std::make_shared<AppDelegate>(std::move(links));
     auto& application = ui::Application::shared();

@@ -1,10 +1,10 @@
 #include "flows/CheckFlowHooks.h"
 
 #include "core/CustomSetting.h"
-#include "core/CustomUtil.h"
 #include "framework/TestViewController.h"
 #include "framework/benchmarks/Stopwatch.h"
 #include "os/EnvironmentSlot.h"
+#include "partner/PartnerUtil.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ class AccountGate final : public ProfessionalMemberGate {
     bool checkMemberForProfessionalTestInViewController_alertViewCompletion(
         const std::shared_ptr<ui::ViewController>& controller,
         std::function<void(bool)> completion) override {
-        return CustomUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(
+        return PartnerUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(
             controller, std::move(completion));
     }
 };

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "camera/CaptureDevice.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/TestUtil.h"
 #include "flows/CheckFlowHooks.h"
 #include "flows/onetap/OneTapInlineCheck.h"
 #include "flows/onetap/OneTapInlineChecks.h"
+#include "framework/CameraPermission.h"
 #include "framework/TestViewController.h"
 #include "framework/benchmarks/Stopwatch.h"
 #include "hw/MemoryPressure.h"
@@ -350,49 +350,32 @@ void SubCheckOneTapViewController::noPermissionTest() {
 }
 
 bool SubCheckOneTapViewController::hasCameraPermission() {
-    using camera::AuthorizationStatus;
-    const auto status =
-        camera::CaptureDevice::authorizationStatusForMediaType(camera::MediaType::Video);
-    const auto refuse = [this] {
-        completeStage(CheckScoreFailed,
-                      CustomUtil::langStr("LOCALIZE_ONETAP_CAMERA_NO_PERMISSION"));
-    };
-    switch (status) {
-        case AuthorizationStatus::Authorized:
-            return true;
-        case AuthorizationStatus::Restricted:
-        case AuthorizationStatus::Denied:
-            refuse();
-            return false;
-        case AuthorizationStatus::NotDetermined:
-            break;
-    }
     std::weak_ptr<SubCheckOneTapViewController> weak = self();
     const CheckType asked = stage_;
-    camera::CaptureDevice::requestAccessForMediaType_completionHandler(
-        camera::MediaType::Video, [weak, asked](bool granted) {
-            os::Queue::main().async([weak, asked, granted] {
-                auto runner = weak.lock();
-                // An answer that comes after its stage ended opens nothing.
-                if (!runner || runner->stage_ != asked || runner->isCompleted()) return;
-                if (!granted) {
-                    runner->completeStage(
-                        CheckScoreFailed,
-                        CustomUtil::langStr("LOCALIZE_ONETAP_CAMERA_NO_PERMISSION"));
-                    return;
-                }
-                // An inline check that films (the flashlight) goes on; a screen opens.
-                if (runner->inlineCheck_) {
-                    runner->inlineCheck_->cameraAccessGranted();
-                    return;
-                }
-                runner->openScreen(asked);
-                auto delegate = runner->delegate_.lock();
-                if (delegate && runner->testVC_)
-                    delegate->startTest_fullScreen(asked, runner->testVC_->isFullScreen());
-            });
+    // An answer that comes after its stage ended opens nothing.
+    const auto waiting = [weak, asked]() -> std::shared_ptr<SubCheckOneTapViewController> {
+        auto runner = weak.lock();
+        return runner && runner->stage_ == asked && !runner->isCompleted() ? runner : nullptr;
+    };
+    return cameraaccess::checkCameraPermission(
+        [waiting, asked] {
+            auto runner = waiting();
+            if (!runner) return;
+            // An inline check that films (the flashlight) goes on; a screen opens.
+            if (runner->inlineCheck_) {
+                runner->inlineCheck_->cameraAccessGranted();
+                return;
+            }
+            runner->openScreen(asked);
+            auto delegate = runner->delegate_.lock();
+            if (delegate && runner->testVC_)
+                delegate->startTest_fullScreen(asked, runner->testVC_->isFullScreen());
+        },
+        [waiting] {
+            if (auto runner = waiting())
+                runner->completeStage(CheckScoreFailed,
+                                      CustomUtil::langStr("LOCALIZE_ONETAP_CAMERA_NO_PERMISSION"));
         });
-    return false;
 }
 
 void SubCheckOneTapViewController::examEnd() {

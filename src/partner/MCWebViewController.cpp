@@ -7,6 +7,7 @@
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
 #include "partner/ActionLinks.h"
+#include "partner/PartnerUtil.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -378,7 +379,7 @@ bool MCWebViewController::handleActionLink(const std::string& url, const std::st
         browserLog("Action link from an untrusted page ignored.");
         return true;
     }
-    return CustomUtil::checkBasicActionURL_viewController(url, shared_from_this());
+    return PartnerUtil::checkBasicActionURL_viewController(url, shared_from_this());
 }
 
 void MCWebViewController::pushKioskScreen(const char* identifier) {

@@ -1,8 +1,8 @@
 #include "partner/PartnerLinks.h"
 
 #include "core/CustomSetting.h"
-#include "core/CustomUtil.h"
 #include "partner/MCWebViewController.h"
+#include "partner/PartnerUtil.h"
 #include "partner/RepairWebViewController.h"
 #include "partner/TermsView.h"
 #include "partner/WebViewController.h"
@@ -22,9 +22,9 @@ void PartnerLinks::install() {
                                             bool registration,
                                             std::function<void(bool)> completion) {
         if (registration)
-            CustomUtil::showTarnRegister_withCompletionBlock(from, std::move(completion));
+            PartnerUtil::showTarnRegister_withCompletionBlock(from, std::move(completion));
         else
-            CustomUtil::showTarnLogin_withCompletionBlock(from, std::move(completion));
+            PartnerUtil::showTarnLogin_withCompletionBlock(from, std::move(completion));
     });
     TermsView::installInShell();
 }

@@ -6,6 +6,7 @@
 #include "os/SystemLog.h"
 #include "partner/ActionLinks.h"
 #include "partner/PageActions.h"
+#include "partner/PartnerUtil.h"
 #include "shell/CustomTabBarContainer.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -81,7 +82,7 @@ void RepairWebViewController::webView_decidePolicyForNavigationAction_decisionHa
         decide(ui::NavigationActionPolicy::Cancel);
         return;
     }
-    if (!CustomUtil::checkBasicActionURL_viewController(url, shared_from_this()))
+    if (!PartnerUtil::checkBasicActionURL_viewController(url, shared_from_this()))
         handlePageAction(url);
     decide(ui::NavigationActionPolicy::Cancel);
 }

@@ -4,6 +4,7 @@
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "partner/PartnerUtil.h"
 #include "partner/TarnexLoginController.h"
 #include "ui/AlertController.h"
 #include "ui/BarItems.h"
@@ -138,7 +139,7 @@ void TarnForgetPasswordViewController::setupView() {
 
 void TarnForgetPasswordViewController::submitButtonPressed() {
     const std::string email = emailTextField_->text();
-    if (!CustomUtil::emailRegEx(email)) {
+    if (!PartnerUtil::emailRegEx(email)) {
         presentConfirmAlert(*this, CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_MAIL"),
                             CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_MESSAGE_MAIL"));
         return;

@@ -14,6 +14,7 @@
 #include "os/SystemLog.h"
 #include "os/UserDefaults.h"
 #include "partner/PartnerToken.h"
+#include "partner/PartnerUtil.h"
 #include "server/CustomAPI.h"
 #include "services/FacebookLogin.h"
 #include "ui/Control.h"
@@ -162,7 +163,7 @@ void TarnexLoginController::
     if (sender) sender->setEnabled(false);
     auto operation =
         begin(std::move(setup), std::move(finish), std::move(success), std::move(validate), false);
-    if (!CustomUtil::emailRegEx(email)) {
+    if (!PartnerUtil::emailRegEx(email)) {
         showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_MAIL",
                   CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_MESSAGE_MAIL"));
         if (sender) sender->setEnabled(true);
@@ -185,10 +186,10 @@ void TarnexLoginController::
         if (sender) sender->setEnabled(true);
     };
     if (name && name->empty()) return refuse("", "LOCALIZE_TARNEX_REGISTER_INPUT_NICKNAME");
-    if (!CustomUtil::emailRegEx(email))
+    if (!PartnerUtil::emailRegEx(email))
         return refuse("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_MAIL",
                       "LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_MESSAGE_MAIL");
-    if (!CustomUtil::passwordMinLength_password(6, password))
+    if (!PartnerUtil::passwordMinLength_password(6, password))
         return refuse("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_PASSWORD",
                       "LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_MESSAGE_PASSWORD");
     if (password != confirmation)
@@ -469,7 +470,7 @@ void TarnexLoginController::loginFinishOf(const Operation& operation, const os::
             return;
         }
         storeSignInRecord(reply, true);
-        CustomUtil::checkTokenIsValid();
+        PartnerUtil::checkTokenIsValid();
         const os::Value& account = os::valueForKey(reply, "member_account");
         if (!account.is_null()) CustomSetting::pushServiceSetEmail(os::stringValue(account));
         call(operation.success);
@@ -495,7 +496,7 @@ void TarnexLoginController::registerFinishOf(const Operation& operation, const o
         }
         if (!os::hasKey(reply, "is_activated")) {
             storeSignInRecord(reply, false);
-            CustomUtil::checkTokenIsValid();
+            PartnerUtil::checkTokenIsValid();
             const os::Value& account = os::valueForKey(reply, "member_account");
             CustomSetting::pushServiceSetEmail(
                 account.is_null() ? std::nullopt

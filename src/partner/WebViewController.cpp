@@ -14,6 +14,7 @@
 #include "partner/ActionLinks.h"
 #include "partner/PageActions.h"
 #include "partner/PartnerToken.h"
+#include "partner/PartnerUtil.h"
 #include "partner/TarnexLoginController.h"
 #include "server/APITarget.h"
 #include "server/CustomAPI.h"
@@ -454,7 +455,7 @@ void WebViewController::webView_decidePolicyForNavigationAction_decisionHandler(
     }
     if (!PartnerPages::mayCarryOutHomeActions(webView.URL())) {
         homeLog("Action link from an untrusted page ignored.");
-    } else if (!CustomUtil::checkBasicActionURL_viewController(url, shared_from_this())) {
+    } else if (!PartnerUtil::checkBasicActionURL_viewController(url, shared_from_this())) {
         handleHomeAction(url);
     }
     decide(ui::NavigationActionPolicy::Cancel);

@@ -12,6 +12,7 @@
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
 #include "os/UserDefaults.h"
+#include "partner/PartnerUtil.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizers.h"
 #include "ui/ImageView.h"
@@ -248,7 +249,7 @@ void CertificateReportViewController::adOpenButtonPressed() {
     if (!config.is_object()) return;
     auto it = config.find("ACTION");
     if (it == config.end() || !it->is_string() || it->get<std::string>().empty()) return;
-    CustomUtil::checkBasicActionURL_viewController(it->get<std::string>(), shared_from_this());
+    PartnerUtil::checkBasicActionURL_viewController(it->get<std::string>(), shared_from_this());
 }
 
 // ---- activity promotion -------------------------------------------------------------------------

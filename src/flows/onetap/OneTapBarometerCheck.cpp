@@ -1,9 +1,8 @@
 #include "flows/onetap/OneTapBarometerCheck.h"
 
-#include <algorithm>
-
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "framework/sampling/PressureVerdict.h"
 #include "motion/MotionAccess.h"
 #include "motion/SensorRecorder.h"
 #include "os/Format.h"
@@ -70,29 +69,17 @@ void OneTapBarometerCheck::received(std::optional<motion::AltitudeData> data, in
         pressureArray_.push_back(data->pressure);
         count = pressureArray_.size();
     }
-    if (count >= kSampleCount) checkBarometerStatus();
+    if (count >= pressureverdict::samplesNeeded(SampleUse::OneTap)) checkBarometerStatus();
 }
 
 void OneTapBarometerCheck::checkBarometerStatus() {
     if (!running_) return;
     stopUpdates();
-    const Verdict verdict = judge(pressureArray());
-    host_.completeStage(verdict.score, verdict.reason ? std::optional<std::string>(
-                                                            CustomUtil::langStr(verdict.reason))
-                                                      : std::nullopt);
-}
-
-OneTapBarometerCheck::Verdict OneTapBarometerCheck::judge(const std::vector<double>& samples) {
-    if (samples.size() < kSampleCount)
-        return {CheckScoreFailed, "LOCALIZE_ONETAP_FAIL_BAROMETER_READINGS"};
-    const bool physical = std::all_of(samples.begin(), samples.end(), [](double kPa) {
-        return kPa >= kMinSurfacePressure && kPa <= kMaxSurfacePressure;
-    });
-    // Steady but impossible: a sensor stuck at a value no air on the ground can have.
-    if (!physical) return {CheckScoreFailed, nullptr};
-    if (frozen(samples)) return {CheckScoreFailed, "LOCALIZE_BAROMETER_FROZEN"};
-    if (populationDeviation(samples) < kMaxDeviation) return {CheckScorePassed, nullptr};
-    return {CheckScoreFailed, "LOCALIZE_PRESSURETEST_FAILED_HIGH_VARIATION"};
+    const auto verdict = pressureverdict::judge(pressureArray(), SampleUse::OneTap);
+    host_.completeStage(verdict.passed() ? CheckScorePassed : CheckScoreFailed,
+                        verdict.reason
+                            ? std::optional<std::string>(CustomUtil::langStr(verdict.reason))
+                            : std::nullopt);
 }
 
 void OneTapBarometerCheck::stop() {

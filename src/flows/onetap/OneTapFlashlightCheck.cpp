@@ -5,6 +5,7 @@
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "framework/sampling/TorchCamera.h"
+#include "framework/sampling/TorchVerdict.h"
 #include "os/Format.h"
 #include "ui/View.h"
 
@@ -86,22 +87,23 @@ bool OneTapFlashlightCheck::startVideoCapture() {
         previewLayer_->setFrame(localView_->bounds());
         localView_->layer().addSublayer(previewLayer_);
     }
-    brightValue_ = 0;
+    brightValue_ = torchverdict::firstReference(SampleUse::OneTap);
     return true;
 }
 
 void OneTapFlashlightCheck::setTorchOnOff() {
     const int32_t n = flashOnCnt_++;
-    if (flashPassCnt_ >= kNeededPasses || n >= kTicks) {
+    if (torchverdict::measuringEnds(flashPassCnt_, n)) {
         const bool blind = sampler_->cameraBlind();
         flashTimer_.reset();
         setTorchOff();
         stopCapture();
         if (host_.stage() != CheckTypeFlashlight) return;
-        const Verdict verdict = judge(flashPassCnt_, blind);
-        host_.completeStage(verdict.score, verdict.reason ? std::optional<std::string>(
-                                                                CustomUtil::langStr(verdict.reason))
-                                                          : std::nullopt);
+        const auto verdict = torchverdict::judge(flashPassCnt_, blind, SampleUse::OneTap);
+        host_.completeStage(verdict.passed ? CheckScorePassed : CheckScoreFailed,
+                            verdict.reason
+                                ? std::optional<std::string>(CustomUtil::langStr(verdict.reason))
+                                : std::nullopt);
         return;
     }
     if (n % 2 == 1) {
@@ -146,12 +148,6 @@ void OneTapFlashlightCheck::brightnessMeasured(int32_t bright) {
     const int32_t old = brightValue_;
     flashLog(os::format("Flash:%@\tOld Bright:%d\tNew Bright:%d\tPass:%d",
                         std::string(isFlashOn_ ? "ON" : "OFF"), old, bright, flashPassCnt_));
-    if (torchcamera::brightnessFollowsTorch(isFlashOn_, old, bright)) ++flashPassCnt_;
+    if (torchverdict::brightnessFollowsTorch(isFlashOn_, old, bright)) ++flashPassCnt_;
     brightValue_ = bright;
-}
-
-OneTapFlashlightCheck::Verdict OneTapFlashlightCheck::judge(int32_t passes, bool cameraBlind) {
-    if (passes >= kNeededPasses) return {CheckScorePassed, nullptr};
-    if (cameraBlind) return {CheckScoreFailed, "LOCALIZE_FLASH_CAMERA_BLIND"};
-    return {CheckScoreFailed, "LOCALIZE_ONETAP_FAIL_FLASH_NO_CHANGE"};
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The one-tap flashlight check (18): the back camera films while the torch is switched on and off
-// every half second; each of the four frames measured after a switch must be brighter (torch on)
-// or darker (torch off) than the one before. A camera that showed no light at all could not watch
-// the torch, and the failure says so.
+// every half second, and the flashlight's verdict (framework/sampling/TorchVerdict.h) judges the
+// frames measured after each switch.
 #include <cstdint>
 #include <memory>
 
@@ -26,8 +25,6 @@ class OneTapFlashlightCheck : public OneTapInlineCheck,
     static constexpr double kTorchTick = 0.25;
     // After the camera prompt was answered the first tick is slower.
     static constexpr double kTorchTickAfterPrompt = 1.0;
-    static constexpr int32_t kNeededPasses = 4;
-    static constexpr int32_t kTicks = 8;
 
     explicit OneTapFlashlightCheck(OneTapCheckHost& host);
     ~OneTapFlashlightCheck() override;
@@ -53,14 +50,6 @@ class OneTapFlashlightCheck : public OneTapInlineCheck,
     static int32_t calculateBrightness(const camera::PixelBuffer& buffer);
     // One measured frame: it counts when its brightness followed the torch.
     void brightnessMeasured(int32_t bright);
-
-    // The score and the reason's text key (none for a pass).
-    struct Verdict {
-        int32_t score;
-        const char* reason;
-    };
-    // Enough frames followed the torch; else a camera that saw no light could not watch it.
-    static Verdict judge(int32_t passes, bool cameraBlind);
 
     int32_t flashPassCnt() const { return flashPassCnt_; }
     bool isCapturing() const { return sampler_->isRunning(); }

@@ -1,9 +1,8 @@
 #include "flows/onetap/OneTapGPSCheck.h"
 
-#include <cmath>
-
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "framework/sampling/GpsVerdict.h"
 #include "os/Format.h"
 
 OneTapGPSCheck::OneTapGPSCheck(OneTapCheckHost& host) : host_(host) {}
@@ -95,17 +94,8 @@ void OneTapGPSCheck::refused() {
     host_.completeStage(CheckScoreFailed, CustomUtil::langStr("LOCALIZE_ONETAP_GPS_NO_PERMISSION"));
 }
 
-bool OneTapGPSCheck::isAcceptedFix(const hw::Location& location) {
-    // A negative accuracy marks a position the receiver does not vouch for.
-    if (location.horizontalAccuracy < 0) return false;
-    const double accuracy = std::sqrt(location.horizontalAccuracy * location.horizontalAccuracy +
-                                      location.verticalAccuracy * location.verticalAccuracy);
-    return accuracy != 0 ||
-           (location.coordinate.latitude != 0 && location.coordinate.longitude != 0);
-}
-
 void OneTapGPSCheck::fixArrived(const hw::Location& location) {
-    if (!tracker_ || !isAcceptedFix(location)) return;
+    if (!tracker_ || !gpsverdict::fixCounts(location, SampleUse::OneTap)) return;
     CustomSetting::setPhoneInfo(
         "GPS", os::format("%f,%f", location.coordinate.latitude, location.coordinate.longitude));
     release();

@@ -1,8 +1,8 @@
 #pragma once
 // The one-tap GPS check (19): a position fix within 10 s of starting the location updates passes
 // and is stored as the device's "GPS" figure. Location services off, a refused permission or no fix
-// fail it. The fixes come from the tracker the GPS screens use; the verdict on a fix is this
-// check's own.
+// fail it. The fixes come from the tracker the GPS screens use, and the GPS verdict
+// (framework/sampling/GpsVerdict.h) says which fix counts.
 #include <memory>
 
 #include "flows/onetap/OneTapCheckHost.h"
@@ -29,10 +29,6 @@ class OneTapGPSCheck : public OneTapInlineCheck,
     // The application became active again: the permission may have changed in the settings.
     void appDidBecomeActive() override;
     void stop();
-
-    // A fix: its accuracy is valid (not negative) and it says something, either an accuracy
-    // other than 0 or a position away from 0, 0.
-    static bool isAcceptedFix(const hw::Location& location);
 
   private:
     void fixArrived(const hw::Location& location);

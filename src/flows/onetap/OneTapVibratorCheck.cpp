@@ -1,8 +1,7 @@
 #include "flows/onetap/OneTapVibratorCheck.h"
 
-#include <algorithm>
-
 #include "core/CustomUtil.h"
+#include "framework/sampling/VibrationVerdict.h"
 
 OneTapVibratorCheck::OneTapVibratorCheck(OneTapCheckHost& host) : host_(host) {}
 
@@ -28,31 +27,12 @@ void OneTapVibratorCheck::testVibrator() {
 }
 
 void OneTapVibratorCheck::calcVibrateResult(const std::vector<Record>& records) {
-    if (hasVibrationRise(records, records.size()))
+    const auto rises = vibrationverdict::countRises(records, SampleUse::OneTap);
+    if (vibrationverdict::passes(rises, SampleUse::OneTap))
         host_.completeStage(CheckScorePassed, std::nullopt);
     else
         host_.completeStage(CheckScoreFailed,
                             CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_NO_VIBRATION"));
-}
-
-bool OneTapVibratorCheck::hasVibrationRise(const std::vector<Record>& records, size_t count) {
-    count = std::min(count, records.size());
-    const size_t window = static_cast<size_t>(kWindow);
-    for (size_t i = window; i + window <= count;) {
-        if (records[i].marker != 1.0f) {
-            ++i;
-            continue;
-        }
-        float before = 0, after = 0;
-        for (size_t k = i - window; k < i; ++k) before += records[k].change;
-        for (size_t k = i; k < i + window; ++k) after += records[k].change;
-        const bool clear = after / static_cast<float>(window) > kMinShake;
-        const bool rose =
-            clear && (before > 0 ? (after - before) * 100 / before > kMinRisePercent : true);
-        if (rose) return true;
-        i += window + 1;
-    }
-    return false;
 }
 
 void OneTapVibratorCheck::stop() {

@@ -3,7 +3,7 @@
 // and the reverse geocoder, and the figures of the newest fix. Accuracies are taken as reported,
 // also when negative; only a fix whose position is not a number is ignored. The first usable fix
 // sets the "has fix" flag, so a position on the equator or the prime meridian counts. Each user
-// judges the fixes by its own rule. Addresses
+// judges the fixes by the GPS verdict (GpsVerdict.h). Addresses
 // are looked up only for a listener that wants them: one geocoding request is in flight at a time,
 // fixes that arrive meanwhile wait, and only the newest of them is geocoded when the request ends.
 #include <functional>
@@ -15,9 +15,6 @@
 #include "hw/Location.h"
 
 namespace gpsscreens {
-
-// Above this combined accuracy in metres the signal is not good; the limit itself is good.
-inline constexpr float kGoodSignalLimit = 163.0f;
 
 // |sqrt(h² + v²)| as a 32-bit float, of the accuracies as reported (-1 and -1 give about 1.41).
 float combinedAccuracy(double horizontal, double vertical);

@@ -41,10 +41,4 @@ struct PreviewSetting {
 bool previewShown();
 void setPreviewShown(bool shown);
 
-// Whether a measurement followed the torch: brighter after it went on, darker after it went off.
-// Without a previous measurement (negative) nothing is compared.
-constexpr bool brightnessFollowsTorch(bool torchOn, int32_t previous, int32_t now) {
-    return previous >= 0 && ((torchOn && now > previous) || (!torchOn && now < previous));
-}
-
 }  // namespace torchcamera

@@ -1,11 +1,11 @@
 #include "hwtests/barometer/PressureTestViewController.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "framework/sampling/PressureVerdict.h"
 #include "gfx/Context.h"
 #include "gfx/Font.h"
 #include "gfx/Path.h"
@@ -180,7 +180,8 @@ void PressureTestViewController::received(std::optional<motion::AltitudeData> da
     pressureArray_.push_back(data->pressure);
     setPressureGuageWithPressure(static_cast<float>(data->pressure));
     if (pressureLabel_) pressureLabel_->setText(os::format("%.1f kPa", data->pressure));
-    if (judge(pressureArray_) != Reading::NeedMore) {
+    if (pressureverdict::judge(pressureArray_, SampleUse::Screen).reading !=
+        pressureverdict::Reading::NeedMore) {
         judged_ = true;
         stopUpdates();
         pressureJudgement();
@@ -196,31 +197,12 @@ void PressureTestViewController::setPressureGuageWithPressure(float kPa) {
                       [pointer, to] { pointer->setTransform(to); });
 }
 
-PressureTestViewController::Reading PressureTestViewController::judge(
-    const std::vector<double>& samples) {
-    if (samples.size() < kSamples) return Reading::NeedMore;
-    if (PressureSampler::frozen(samples))
-        return samples.size() < kFrozenSamples ? Reading::NeedMore : Reading::Frozen;
-    const bool finite =
-        std::all_of(samples.begin(), samples.end(), [](double kPa) { return std::isfinite(kPa); });
-    if (finite && PressureSampler::populationDeviation(samples) < kMaxDeviation)
-        return Reading::Passed;
-    return Reading::Spread;
-}
-
 void PressureTestViewController::pressureJudgement() {
-    switch (judge(pressureArray_)) {
-        case Reading::Passed:
-            testPassed();
-            return;
-        case Reading::Frozen:
-            failWithReason("LOCALIZE_BAROMETER_FROZEN");
-            return;
-        case Reading::NeedMore:
-        case Reading::Spread:
-            failWithReason("LOCALIZE_PRESSURETEST_FAILED_HIGH_VARIATION");
-            return;
-    }
+    const auto verdict = pressureverdict::judge(pressureArray_, SampleUse::Screen);
+    if (verdict.passed())
+        testPassed();
+    else
+        failWithReason(verdict.reason);
 }
 
 void PressureTestViewController::testPressureTimeOut() {

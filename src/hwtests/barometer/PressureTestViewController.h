@@ -1,10 +1,9 @@
 #pragma once
 // The barometer test: the person keeps the phone still while the altimeter reports the air
-// pressure once a second; three samples within a spread of 0.2 kPa pass. No sample within 5 s,
-// a wider spread or refused motion access fail, each with its own reason. Three equal samples may
-// be a healthy sensor repeating a rounded value, so a frozen sensor is called only on as many
-// equal samples as the one-tap check takes. Samples still on their way after the verdict, or
-// after the screen stopped, are dropped.
+// pressure once a second; the barometer's verdict (framework/sampling/PressureVerdict.h) decides
+// at the third sample. No sample within 5 s, a failed verdict or refused motion access fail, each
+// with its own reason. Samples still on their way after the verdict, or after the screen stopped,
+// are dropped.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,13 +20,6 @@ class Label;
 class PressureTestViewController : public TestViewController {
   public:
     static constexpr double kTimeOut = 5.0;
-    static constexpr double kMaxDeviation = 0.2;  // kPa
-    static constexpr size_t kSamples = 3;
-    static constexpr size_t kFrozenSamples = 5;
-
-    enum class Reading { NeedMore, Passed, Frozen, Spread };
-    // The verdict on the samples so far.
-    static Reading judge(const std::vector<double>& samples);
 
     PressureTestViewController();
     ~PressureTestViewController() override;

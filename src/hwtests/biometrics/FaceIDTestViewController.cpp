@@ -15,6 +15,7 @@
 #include "gfx/Context.h"
 #include "gfx/Font.h"
 #include "gfx/Path.h"
+#include "hwtests/camera/CameraScreenSupport.h"
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Queue.h"
@@ -161,43 +162,21 @@ void FaceIDTestViewController::beginTest() {
 }
 
 bool FaceIDTestViewController::checkPermission() {
-    using camera::AuthorizationStatus;
-    switch (camera::CaptureDevice::authorizationStatusForMediaType(camera::MediaType::Video)) {
-        case AuthorizationStatus::Authorized:
-            return true;
-        case AuthorizationStatus::Restricted:
-        case AuthorizationStatus::Denied: {
-            permissionRefused(Permission::Camera);
-            auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
-                CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_TITLE"),
-                CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_CONTENT"),
-                ui::AlertControllerStyle::Alert);
-            alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
-                CustomUtil::langStr("LOCALIZE_COMMON_OK"), ui::AlertActionStyle::Default));
-            if (auto presenter = alertPresenter()) presenter->presentViewController(alert, true);
-            return false;
-        }
-        case AuthorizationStatus::NotDetermined: {
-            std::weak_ptr<FaceIDTestViewController> weak =
-                std::static_pointer_cast<FaceIDTestViewController>(shared_from_this());
-            camera::CaptureDevice::requestAccessForMediaType_completionHandler(
-                camera::MediaType::Video, [weak](bool granted) {
-                    os::Queue::main().async([weak, granted] {
-                        // An answer after the screen stopped starts nothing.
-                        auto self = weak.lock();
-                        if (!self || self->hasEnded()) return;
-                        if (granted) {
-                            self->checkFaceIDByTrueDepthCamera();
-                            return;
-                        }
-                        self->permissionRefused(Permission::Camera);
-                        self->closePressed();
-                    });
-                });
-            return false;
-        }
-    }
-    return false;
+    return camerascreens::checkCameraPermissionOf(
+        std::static_pointer_cast<FaceIDTestViewController>(shared_from_this()),
+        &FaceIDTestViewController::checkFaceIDByTrueDepthCamera,
+        &FaceIDTestViewController::cameraDenied);
+}
+
+void FaceIDTestViewController::cameraDenied() {
+    permissionRefused(Permission::Camera);
+    auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
+        CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_TITLE"),
+        CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_CONTENT"),
+        ui::AlertControllerStyle::Alert);
+    alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
+        CustomUtil::langStr("LOCALIZE_COMMON_OK"), ui::AlertActionStyle::Default));
+    if (auto presenter = alertPresenter()) presenter->presentViewController(alert, true);
 }
 
 void FaceIDTestViewController::checkFaceIDByTrueDepthCamera() {

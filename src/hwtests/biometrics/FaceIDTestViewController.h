@@ -96,6 +96,8 @@ class FaceIDTestViewController : public ActionTestViewController,
     void beginTest() override;
 
   private:
+    // The camera was refused before: the alert that says so.
+    void cameraDenied();
     void setupCameraPreviewView();
 
     // Administrators choose between the failure and staying on the screen.

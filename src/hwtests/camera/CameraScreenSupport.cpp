@@ -8,7 +8,6 @@
 #include "framework/sampling/TorchCamera.h"
 #include "hw/Device.h"
 #include "hwtests/SettingsAlert.h"
-#include "os/Queue.h"
 #include "ui/ViewController.h"
 
 namespace camerascreens {
@@ -45,26 +44,6 @@ std::optional<CameraChoice> choiceForCameraType(CameraType cameraType) {
         default:
             return std::nullopt;
     }
-}
-
-bool checkCameraPermission(std::function<void()> granted, std::function<void()> denied) {
-    using camera::AuthorizationStatus;
-    switch (camera::CaptureDevice::authorizationStatusForMediaType(camera::MediaType::Video)) {
-        case AuthorizationStatus::Authorized:
-            return true;
-        case AuthorizationStatus::Restricted:
-        case AuthorizationStatus::Denied:
-            os::Queue::main().async(std::move(denied));
-            return false;
-        case AuthorizationStatus::NotDetermined:
-            break;
-    }
-    camera::CaptureDevice::requestAccessForMediaType_completionHandler(
-        camera::MediaType::Video,
-        [granted = std::move(granted), denied = std::move(denied)](bool allowed) {
-            os::Queue::main().async(allowed ? granted : denied);
-        });
-    return false;
 }
 
 void showCameraPermissionAlert(const std::shared_ptr<ui::ViewController>& presenter,

@@ -10,6 +10,7 @@
 
 #include "camera/CameraTypes.h"
 #include "core/CheckTypes.h"
+#include "framework/CameraPermission.h"
 #include "framework/sampling/TorchCamera.h"
 
 namespace camera {
@@ -35,9 +36,34 @@ struct CameraChoice {
 };
 std::optional<CameraChoice> choiceForCameraType(CameraType cameraType);
 
-// Camera permission for video: true when authorised. Denied or restricted: `denied` runs on the
-// main queue. Undecided: the system asks; a grant runs `granted`, a refusal `denied`, both on main.
-bool checkCameraPermission(std::function<void()> granted, std::function<void()> denied);
+// The camera permission request (framework/CameraPermission.h).
+using cameraaccess::checkCameraPermission;
+
+// The camera permission request of a test screen: `granted` once the camera is allowed (at once
+// or at the prompt), `denied` when it was refused before; a refusal at the prompt counts the
+// camera as refused and closes the screen. Nothing runs once the screen has ended.
+template <typename Screen>
+bool checkCameraPermissionOf(const std::shared_ptr<Screen>& screen, void (Screen::*granted)(),
+                             void (Screen::*denied)()) {
+    std::weak_ptr<Screen> weak = screen;
+    const auto waiting = [weak]() -> std::shared_ptr<Screen> {
+        auto self = weak.lock();
+        return self && !self->hasEnded() ? self : nullptr;
+    };
+    return checkCameraPermission(
+        [waiting, granted] {
+            if (auto self = waiting()) ((*self).*granted)();
+        },
+        [waiting, denied] {
+            if (auto self = waiting()) ((*self).*denied)();
+        },
+        [waiting] {
+            if (auto self = waiting()) {
+                self->permissionRefused(Screen::Permission::Camera);
+                self->closePressed();
+            }
+        });
+}
 
 // The settings alert of a refused camera: Reject closes the screen, Go to Settings opens the
 // app's settings page and then closes it.

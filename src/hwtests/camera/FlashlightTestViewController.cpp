@@ -23,7 +23,7 @@ void FlashlightTestViewController::viewDidLoad() {
     stage_ = -1;
     passCnt_ = 0;
     isFlashOn_ = true;
-    brightValue_ = -1;
+    brightValue_ = torchverdict::firstReference(SampleUse::Screen);
     counter_ = 0;
     auto self = std::static_pointer_cast<FlashlightTestViewController>(shared_from_this());
     setNextBtnText_isEnabled_toMethod_target(
@@ -120,20 +120,21 @@ void FlashlightTestViewController::nextStage() {
         setNextBtnText_isEnabled_toMethod_target(
             CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_DONE"), true,
             &FlashlightTestViewController::endPressed, self);
-        showItemResultImgWithScore_ItemNo(passes(passCnt_) ? CheckScorePassed : CheckScoreFailed,
-                                          0);
+        const bool passed = torchverdict::judge(passCnt_, cameraBlind_, SampleUse::Screen).passed;
+        showItemResultImgWithScore_ItemNo(passed ? CheckScorePassed : CheckScoreFailed, 0);
         flashTimer_.reset();
     }
 }
 
 void FlashlightTestViewController::endPressed() {
     if (stage_ != 1) return;
-    if (passes(passCnt_)) {
+    const auto verdict = torchverdict::judge(passCnt_, cameraBlind_, SampleUse::Screen);
+    if (verdict.passed) {
         testPassed();
         return;
     }
-    if (cameraBlind_) {
-        strDict_[kTestStringFailedMessage] = CustomUtil::langStr("LOCALIZE_FLASH_CAMERA_BLIND");
+    if (verdict.reason) {
+        strDict_[kTestStringFailedMessage] = CustomUtil::langStr(verdict.reason);
         setupString(strDict_);
     }
     testFailed();
@@ -172,7 +173,7 @@ bool FlashlightTestViewController::startVideoCapture() {
 void FlashlightTestViewController::setTorchOnOff() {
     if (stopped_) return;
     const int32_t c = counter_++;
-    if (passCnt_ > 3 || c >= 8) {
+    if (torchverdict::measuringEnds(passCnt_, c)) {
         stage_ += 1;
         cameraBlind_ = sampler_->cameraBlind();
         setTorchOff();
@@ -197,7 +198,7 @@ void FlashlightTestViewController::setTorchOff() {
 
 void FlashlightTestViewController::brightnessMeasured(int32_t v) {
     const int32_t p = brightValue_;
-    if (torchcamera::brightnessFollowsTorch(isFlashOn_, p, v)) ++passCnt_;
+    if (torchverdict::brightnessFollowsTorch(isFlashOn_, p, v)) ++passCnt_;
     brightValue_ = v;
     CustomSetting::showInfoOnMonitor(os::format("Flash:%@\tOld Bright:%d\tNew Bright:%d\tPass:%d",
                                                 std::string(isFlashOn_ ? "ON" : "OFF"), p, v,

@@ -1,14 +1,14 @@
 #pragma once
 // The flashlight test of the check list: the back camera films while the torch is switched off,
-// on, off and on every other half second; each frame measured half a second after a switch must
-// be darker or brighter than the one before, and two such changes pass. A device without a torch
-// has nothing to test; a camera that showed no light at all could not watch the torch, and the
-// failure says so.
+// on, off and on every other half second, and the flashlight's verdict
+// (framework/sampling/TorchVerdict.h) judges the frames measured half a second after each switch.
+// A device without a torch has nothing to test.
 #include <cstdint>
 #include <memory>
 
 #include "framework/TestViewController.h"
 #include "framework/sampling/TorchSampler.h"
+#include "framework/sampling/TorchVerdict.h"
 #include "os/Timer.h"
 
 namespace camera {
@@ -21,10 +21,6 @@ class View;
 
 class FlashlightTestViewController : public TestViewController {
   public:
-    // Brightness changes that followed the torch needed to pass: two of the three comparisons.
-    static constexpr int32_t kNeededPasses = 2;
-    static constexpr bool passes(int32_t passCount) { return passCount >= kNeededPasses; }
-
     FlashlightTestViewController() = default;
     ~FlashlightTestViewController() override;
 
@@ -68,6 +64,6 @@ class FlashlightTestViewController : public TestViewController {
     std::shared_ptr<camera::VideoPreviewLayer> previewLayer_;
     os::TimerSlot flashTimer_;
     bool isFlashOn_ = true;
-    int32_t brightValue_ = -1;
+    int32_t brightValue_ = torchverdict::firstReference(SampleUse::Screen);
     int32_t passCnt_ = 0;
 };

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "camera/CaptureDevice.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/TestSpec.h"
 #include "gfx/Context.h"
 #include "gfx/Font.h"
 #include "gfx/Path.h"
+#include "hwtests/camera/CameraScreenSupport.h"
 #include "os/Clock.h"
 #include "os/Format.h"
-#include "os/Queue.h"
 #include "os/SystemLog.h"
 #include "os/Value.h"
 #include "ui/AlertController.h"
@@ -191,50 +190,27 @@ void LidarTestViewController::beginTest() {
 }
 
 bool LidarTestViewController::checkPermission() {
-    using camera::AuthorizationStatus;
-    switch (camera::CaptureDevice::authorizationStatusForMediaType(camera::MediaType::Video)) {
-        case AuthorizationStatus::Authorized:
-            return true;
-        case AuthorizationStatus::Restricted:
-        case AuthorizationStatus::Denied: {
-            permissionRefused(Permission::Camera);
-            auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
-                CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_TITLE"),
-                CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_CONTENT"),
-                ui::AlertControllerStyle::Alert);
-            std::weak_ptr<LidarTestViewController> weak =
-                std::static_pointer_cast<LidarTestViewController>(shared_from_this());
-            alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
-                CustomUtil::langStr("LOCALIZE_COMMON_OK"), ui::AlertActionStyle::Default,
-                [weak](ui::AlertAction&) {
-                    if (auto self = weak.lock()) self->cameraRefused();
-                }));
-            // A screen still on its way in cannot present it: it comes once the screen is up.
-            deniedAlert_ = alert;
-            if (!isBeingPresented()) presentDeniedAlert();
-            return false;
-        }
-        case AuthorizationStatus::NotDetermined: {
-            std::weak_ptr<LidarTestViewController> weak =
-                std::static_pointer_cast<LidarTestViewController>(shared_from_this());
-            camera::CaptureDevice::requestAccessForMediaType_completionHandler(
-                camera::MediaType::Video, [weak](bool granted) {
-                    os::Queue::main().async([weak, granted] {
-                        // An answer after the screen stopped starts nothing.
-                        auto self = weak.lock();
-                        if (!self || self->hasEnded()) return;
-                        if (granted) {
-                            self->startCheckLidar();
-                            return;
-                        }
-                        self->permissionRefused(Permission::Camera);
-                        self->closePressed();
-                    });
-                });
-            return false;
-        }
-    }
-    return false;
+    return camerascreens::checkCameraPermissionOf(
+        std::static_pointer_cast<LidarTestViewController>(shared_from_this()),
+        &LidarTestViewController::startCheckLidar, &LidarTestViewController::cameraDenied);
+}
+
+void LidarTestViewController::cameraDenied() {
+    permissionRefused(Permission::Camera);
+    auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
+        CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_TITLE"),
+        CustomUtil::langStr("LOCALIZE_COMMON_CAMERA_NOT_AUTHORIZED_ALERT_CONTENT"),
+        ui::AlertControllerStyle::Alert);
+    std::weak_ptr<LidarTestViewController> weak =
+        std::static_pointer_cast<LidarTestViewController>(shared_from_this());
+    alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
+        CustomUtil::langStr("LOCALIZE_COMMON_OK"), ui::AlertActionStyle::Default,
+        [weak](ui::AlertAction&) {
+            if (auto self = weak.lock()) self->cameraRefused();
+        }));
+    // A screen still on its way in cannot present it: it comes once the screen is up.
+    deniedAlert_ = alert;
+    if (!isBeingPresented()) presentDeniedAlert();
 }
 
 void LidarTestViewController::presentDeniedAlert() {

@@ -55,6 +55,8 @@ class LidarTestViewController : public ActionTestViewController, public ar::Sess
     std::optional<std::string> whatWasMissing() const override;
 
   private:
+    // The camera was refused before: the alert that says so.
+    void cameraDenied();
     // The OK of the alert that says the camera is not allowed.
     void cameraRefused();
     void presentDeniedAlert();

@@ -3,6 +3,7 @@
 #include "core/CheckTypes.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "framework/sampling/GpsVerdict.h"
 #include "hwtests/AnswerBar.h"
 #include "hwtests/gps/GpsLocationAlert.h"
 #include "maps/MapView.h"
@@ -126,8 +127,7 @@ void GPSTestViewController::newFix(const hw::Location& location) {
     if (mapView_)
         mapView_->setRegion(maps::coordinateRegionMakeWithDistance(location.coordinate, 800, 800),
                             true);
-    const float accuracy = tracker_ ? tracker_->accuracy() : 0;
-    const bool good = accuracy <= gpsscreens::kGoodSignalLimit;
+    const bool good = gpsverdict::fixCounts(location, SampleUse::Screen);
     goodSignalSeen_ = goodSignalSeen_ || good;
     signalLabel_->setText(CustomUtil::langStr(good ? "LOCALIZE_GPSTEST_SIGNAL_GOOD"
                                                    : "LOCALIZE_GPSTEST_SIGNAL_NOTGOOD"));

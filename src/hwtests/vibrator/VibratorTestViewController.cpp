@@ -1,8 +1,5 @@
 #include "hwtests/vibrator/VibratorTestViewController.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "core/CustomUtil.h"
 #include "os/Format.h"
 
@@ -12,7 +9,7 @@ VibratorTestViewController::~VibratorTestViewController() = default;
 void VibratorTestViewController::viewDidLoad() {
     ItemListTestViewController::viewDidLoad();
     view()->setAccessibilityIdentifier("VibratorTest.screen");
-    passCnt1_ = passCnt2_ = 0;
+    rises_ = {};
     // On a model without the motor no accelerometer is used: every value reads 0.
     sampler_ = std::make_shared<VibrationSampler>(kVibrations, kUsed, VibrationSampler::hasMotor());
 }
@@ -37,43 +34,13 @@ void VibratorTestViewController::runStage(int32_t stage) {
         });
         return;
     }
-    showItemResultImgWithScore_ItemNo(rowScore(passCnt1_, passCnt2_), 0);
-}
-
-CheckScore VibratorTestViewController::rowScore(int passCount1, int passCount2) {
-    if (passes(passCount1, passCount2)) return 100;
-    return passCount1 == 2 ? 60 : 0;
+    showItemResultImgWithScore_ItemNo(vibrationverdict::rowScore(rises_), 0);
 }
 
 void VibratorTestViewController::calcResult(const std::vector<Record>& records) {
-    const Counts counts = countRises(records);
-    passCnt1_ += counts.over300;
-    passCnt2_ += counts.over10;
-}
-
-VibratorTestViewController::Counts VibratorTestViewController::countRises(
-    const std::vector<Record>& records) {
-    Counts counts;
-    const int n = static_cast<int>(records.size());
-    for (int i = 0; i < n; ++i) {
-        if (records[static_cast<size_t>(i)].marker != 1.0f) continue;
-        double before = 0, after = 0;
-        for (int j = std::max(0, i - kWindow); j < i; ++j)
-            before += records[static_cast<size_t>(j)].change;
-        for (int j = i; j < std::min(n, i + kWindow); ++j)
-            after += records[static_cast<size_t>(j)].change;
-        const double ratio = before > 0  ? (after - before) * 100 / before
-                             : after > 0 ? std::numeric_limits<double>::infinity()
-                                         : 0;
-        // A rise counts only when the motion grew by a clear amount too: on a still phone the
-        // ratio of two sums of sensor jitter alone would count by chance.
-        if ((after - before) / kWindow > kMinRise) {
-            if (ratio > 300) ++counts.over300;
-            if (ratio > 10) ++counts.over10;
-        }
-        i += kWindow;
-    }
-    return counts;
+    const auto rises = vibrationverdict::countRises(records, SampleUse::Screen);
+    rises_.over300 += rises.over300;
+    rises_.over10 += rises.over10;
 }
 
 void VibratorTestViewController::stopTest() {

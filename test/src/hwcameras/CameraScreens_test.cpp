@@ -179,22 +179,6 @@ TEST_P(FlashlightTest, TheBasicTestSeesTheTorch) {
     }
 }
 
-// Two of the three comparisons must follow the torch; one is not enough.
-TEST(FlashlightVerdict, TwoMatchingChangesPass) {
-    const struct {
-        int32_t matches;
-        bool passes;
-    } cases[] = {{0, false}, {1, false}, {2, true}, {3, true}};
-    for (const auto& c : cases)
-        EXPECT_EQ(FlashlightTestViewController::passes(c.matches), c.passes) << c.matches;
-    // A change counts only when it follows the torch, and the first frame only sets the reference.
-    EXPECT_TRUE(torchcamera::brightnessFollowsTorch(true, 40, 41));
-    EXPECT_FALSE(torchcamera::brightnessFollowsTorch(true, 40, 40));
-    EXPECT_TRUE(torchcamera::brightnessFollowsTorch(false, 40, 39));
-    EXPECT_FALSE(torchcamera::brightnessFollowsTorch(false, 40, 41));
-    EXPECT_FALSE(torchcamera::brightnessFollowsTorch(true, -1, 200));
-}
-
 INSTANTIATE_TEST_SUITE_P(Profiles, FlashlightTest,
                          testing::Values(FlashCase{"iphone-8", true},
                                          FlashCase{"iphone-8-worn", false}),

@@ -13,6 +13,7 @@
 #include "ScreenTest.h"
 #include "core/CheckTypes.h"
 #include "core/CustomUtil.h"
+#include "framework/sampling/PressureVerdict.h"
 #include "hw/Device.h"
 #include "hw/Faults.h"
 #include "hw/MotionSensors.h"
@@ -55,7 +56,8 @@ TEST_F(BarometerScreenTest, AStillPhonePassesAtEverySurfacePressureWithoutANaN) 
             auto screen = openBarometer();
             simuser::StillSkill still;
             ASSERT_EQ(follow(*screen, &still, 8), Seen::Passed);
-            ASSERT_EQ(screen->pressureArray().size(), PressureTestViewController::kSamples);
+            ASSERT_EQ(screen->pressureArray().size(),
+                      pressureverdict::samplesNeeded(SampleUse::Screen));
             for (double p : screen->pressureArray()) {
                 ASSERT_TRUE(std::isfinite(p));
                 EXPECT_NEAR(p, kPa, 0.05);
@@ -87,6 +89,14 @@ TEST_F(BarometerScreenTest, EachFailureNamesItsOwnReason) {
              d.setFault("barometer", f);
          },
          "LOCALIZE_PRESSURETEST_FAILED_HIGH_VARIATION"},
+        // A steady reading no air at the surface can give: the sensor weakened to 0.1 kPa.
+        {"barometer weakened by 60 dB",
+         [](hw::Device& d) {
+             hw::Fault f;
+             f.gainDb = -60;
+             d.setFault("barometer", f);
+         },
+         "LOCALIZE_BAROMETER_IMPOSSIBLE"},
         {"stuck barometer",
          [](hw::Device& d) {
              hw::Fault f;
@@ -111,33 +121,6 @@ TEST_F(BarometerScreenTest, EachFailureNamesItsOwnReason) {
     }
 }
 
-// Three samples decide unless they are all equal: a healthy sensor may repeat a rounded value,
-// so a frozen one is called only on five equal samples.
-TEST(BarometerVerdict, JudgesTheSamplesSoFar) {
-    using Reading = PressureTestViewController::Reading;
-    struct Case {
-        const char* name;
-        std::vector<double> samples;
-        Reading expected;
-    };
-    const double nan = std::nan("");
-    const Case cases[] = {
-        {"two samples", {101.2, 101.3}, Reading::NeedMore},
-        {"three steady samples", {101.2, 101.25, 101.22}, Reading::Passed},
-        {"three equal samples", {101.2, 101.2, 101.2}, Reading::NeedMore},
-        {"four equal samples", {101.2, 101.2, 101.2, 101.2}, Reading::NeedMore},
-        {"equal samples, then one that moves", {101.2, 101.2, 101.2, 101.3}, Reading::Passed},
-        {"five equal samples", {101.2, 101.2, 101.2, 101.2, 101.2}, Reading::Frozen},
-        {"a spread just over 0.2 kPa", {100.0, 100.5, 100.0}, Reading::Spread},
-        {"a wide spread", {100.0, 101.0, 102.0}, Reading::Spread},
-        {"a reading that is not a number", {101.2, nan, 101.2}, Reading::Spread},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(PressureTestViewController::judge(c.samples), c.expected);
-    }
-}
-
 TEST_F(BarometerScreenTest, APersonWhoDoesNothingStillHoldsAStillPhone) {
     auto screen = openBarometer();
     EXPECT_EQ(follow(*screen, nullptr, 8), Seen::Passed);
@@ -148,7 +131,7 @@ TEST_F(BarometerScreenTest, ClosingMidTestOrBeforeTheMotionAnswerStartsNothing) 
     os::RunLoop::main().runFor(1.5);  // a sample or two in, not yet judged
     screen->closePressed();
     const size_t samples = screen->pressureArray().size();
-    EXPECT_LT(samples, PressureTestViewController::kSamples);
+    EXPECT_LT(samples, pressureverdict::samplesNeeded(SampleUse::Screen));
     os::RunLoop::main().runFor(10);
     EXPECT_TRUE(flow->reports.empty());
     EXPECT_FALSE(screen->isSampling());
@@ -180,7 +163,7 @@ TEST_F(BarometerScreenTest, ClosingMidTestOrBeforeTheMotionAnswerStartsNothing) 
 TEST_F(BarometerScreenTest, OneJudgementEvenWhenMoreSamplesAreOnTheirWay) {
     auto screen = openBarometer();
     os::RunLoop::main().runFor(10);
-    EXPECT_EQ(screen->pressureArray().size(), PressureTestViewController::kSamples);
+    EXPECT_EQ(screen->pressureArray().size(), pressureverdict::samplesNeeded(SampleUse::Screen));
     EXPECT_EQ(flow->reports.size(), 1u);
 }
 
@@ -246,61 +229,6 @@ TEST_F(VibratorScreenTest, ThePersonStartsNothingOnAnotherScreenThatSaysVibratio
     }
     EXPECT_EQ(taps, 0);
     EXPECT_TRUE(person->journal().empty());
-}
-
-TEST_F(VibratorScreenTest, TheRowScoresTheCounts) {
-    EXPECT_EQ(VibratorTestViewController::rowScore(2, 3), 60);
-    EXPECT_FALSE(VibratorTestViewController::passes(2, 3));
-    EXPECT_EQ(VibratorTestViewController::rowScore(2, 4), 100);
-    EXPECT_EQ(VibratorTestViewController::rowScore(3, 0), 100);
-    EXPECT_EQ(VibratorTestViewController::rowScore(1, 3), 0);
-}
-
-// Each onset is judged by the 20 records from it against the 20 before: a rise above 300 %
-// counts in both counts, above 10 % in the second; a still baseline (before-sum 0) gives an
-// infinite ratio when the motion rises and nothing when it stays still; the 20 records after an
-// onset are not searched for another.
-TEST(VibratorScoring, CountsEachOnsetByItsRise) {
-    using Record = VibratorTestViewController::Record;
-    struct Step {
-        size_t from, to;
-        float change;
-    };
-    struct Case {
-        const char* name;
-        std::vector<size_t> onsets;
-        std::vector<Step> steps;
-        int over300, over10;
-    };
-    const Case cases[] = {
-        {"four times the motion", {30}, {{10, 30, 0.01f}, {30, 50, 0.05f}}, 1, 1},
-        {"two and a half times", {30}, {{10, 30, 0.01f}, {30, 50, 0.035f}}, 0, 1},
-        {"a rise of 15 %", {30}, {{10, 30, 0.2f}, {30, 50, 0.23f}}, 0, 1},
-        {"a rise of 8 %", {30}, {{10, 30, 0.5f}, {30, 50, 0.54f}}, 0, 0},
-        {"still before, shaking after", {30}, {{30, 50, 0.05f}}, 1, 1},
-        {"still before and after", {30}, {}, 0, 0},
-        {"an onset within the 20 after another", {30, 45}, {{45, 65, 0.1f}}, 1, 1},
-        {"an onset just past the 20 after another",
-         {30, 51},
-         {{30, 35, 0.1f}, {51, 71, 0.1f}},
-         2,
-         2},
-        {"a rise of jitter too small to be the motor",
-         {30},
-         {{10, 30, 0.001f}, {30, 50, 0.01f}},
-         0,
-         0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<Record> records(100);
-        for (const Step& step : c.steps)
-            for (size_t i = step.from; i < step.to; ++i) records[i].change = step.change;
-        for (size_t onset : c.onsets) records[onset].marker = 1.0f;
-        const auto counts = VibratorTestViewController::countRises(records);
-        EXPECT_EQ(counts.over300, c.over300);
-        EXPECT_EQ(counts.over10, c.over10);
-    }
 }
 
 TEST_F(VibratorScreenTest, ClosingMidTestStopsTheMotorAndReportsNothing) {

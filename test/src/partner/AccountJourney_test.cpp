@@ -12,6 +12,7 @@
 #include "framework/CheckItemView.h"
 #include "framework/TestViewController.h"
 #include "partner/PartnerToken.h"
+#include "partner/PartnerUtil.h"
 #include "partner/TarnForgetPasswordViewController.h"
 #include "partner/TarnLoginViewController.h"
 #include "partner/TarnRegisterViewController.h"
@@ -27,8 +28,8 @@ TEST_F(AccountScreensTest, SignUpValidateLogOutSignInAtTheGateAndResetThePasswor
         "/app/phone/app_create",
         R"({"result":0,"token":"tok-new-1","member_id":7,"member_account":"mei@example.com"})");
     std::vector<bool> signUpReports;
-    CustomUtil::showTarnRegister_withCompletionBlock(root,
-                                                     [&](bool ok) { signUpReports.push_back(ok); });
+    PartnerUtil::showTarnRegister_withCompletionBlock(
+        root, [&](bool ok) { signUpReports.push_back(ok); });
     auto signUp = waitForScreen<TarnRegisterViewController>();
     ASSERT_TRUE(signUp);
     EXPECT_TRUE(tester.isShowing("Sign Up"));
@@ -72,7 +73,7 @@ TEST_F(AccountScreensTest, SignUpValidateLogOutSignInAtTheGateAndResetThePasswor
         R"({"result":0,"token":"tok-login-2","member_id":7,"member_account":"mei@example.com"})");
     std::vector<bool> gate;
     bool checkStarted =
-        CustomUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(
+        PartnerUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(
             root, [&](bool ok) {
                 gate.push_back(ok);
                 if (ok) checkStarted = true;
@@ -93,11 +94,11 @@ TEST_F(AccountScreensTest, SignUpValidateLogOutSignInAtTheGateAndResetThePasswor
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_TRUE(signedIn());
     EXPECT_EQ(PartnerToken::get(), "tok-login-2");
-    EXPECT_TRUE(CustomUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(
+    EXPECT_TRUE(PartnerUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(
         root, nullptr));
 
     // Forgot the password: the reset mail is asked for and the sent page shows.
-    CustomUtil::showTarnLogin_withCompletionBlock(root, nullptr);
+    PartnerUtil::showTarnLogin_withCompletionBlock(root, nullptr);
     ASSERT_TRUE(waitForScreen<TarnLoginViewController>());
     tapIdentifier("login.forget");
     auto reset = waitForScreen<TarnForgetPasswordViewController>();

@@ -7,6 +7,7 @@
 #include "core/CustomSetting.h"
 #include "os/SystemLog.h"
 #include "partner/PartnerToken.h"
+#include "partner/PartnerUtil.h"
 #include "partner/TarnForgetPasswordViewController.h"
 #include "partner/TarnLoginViewController.h"
 #include "partner/TarnRegisterViewController.h"
@@ -72,10 +73,10 @@ TEST_F(AccountScreensTest, WrongInputsShowTheirMessagesAndSendNothing) {
         SCOPED_TRACE(std::string(c.screen) + " " + c.message);
         const std::string kind = c.screen;
         if (kind == "register") {
-            CustomUtil::showTarnRegister_withCompletionBlock(root, nullptr);
+            PartnerUtil::showTarnRegister_withCompletionBlock(root, nullptr);
             ASSERT_TRUE(waitForScreen<TarnRegisterViewController>());
         } else {
-            CustomUtil::showTarnLogin_withCompletionBlock(root, nullptr);
+            PartnerUtil::showTarnLogin_withCompletionBlock(root, nullptr);
             ASSERT_TRUE(waitForScreen<TarnLoginViewController>());
             if (kind == "forget") {
                 tapIdentifier("login.forget");
@@ -128,7 +129,7 @@ TEST_F(AccountScreensTest, ServerRefusalsShowTheirMessagesAndKeepTheScreen) {
         const std::string path = c.path;
         std::string submit;
         if (path == "/app/phone/app_create") {
-            CustomUtil::showTarnRegister_withCompletionBlock(root, nullptr);
+            PartnerUtil::showTarnRegister_withCompletionBlock(root, nullptr);
             ASSERT_TRUE(waitForScreen<TarnRegisterViewController>());
             type("register.name", "Ana");
             type("register.email", "ana@example.com");
@@ -136,7 +137,7 @@ TEST_F(AccountScreensTest, ServerRefusalsShowTheirMessagesAndKeepTheScreen) {
             type("register.password2", "abc123");
             submit = "register.submit";
         } else {
-            CustomUtil::showTarnLogin_withCompletionBlock(root, nullptr);
+            PartnerUtil::showTarnLogin_withCompletionBlock(root, nullptr);
             ASSERT_TRUE(waitForScreen<TarnLoginViewController>());
             if (path == "/users/reset/mail/json") {
                 tapIdentifier("login.forget");
@@ -192,7 +193,7 @@ TEST_F(AccountScreensTest, TheLoginConfigurationChoosesTheExternalButtons) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.config);
         setReply("/api/login/config", c.config);
-        CustomUtil::showTarnLogin_withCompletionBlock(root, nullptr);
+        PartnerUtil::showTarnLogin_withCompletionBlock(root, nullptr);
         auto login = waitForScreen<TarnLoginViewController>();
         ASSERT_TRUE(login);
         std::vector<std::string> shown;
@@ -216,7 +217,7 @@ TEST_F(AccountScreensTest, TheLoginConfigurationChoosesTheExternalButtons) {
 TEST_F(AccountScreensTest, SignInRefusedAsNotVerifiedGoesOnToTheValidation) {
     setReply("/app/phone/app_login", R"({"result":-2})");
     std::vector<bool> reports;
-    CustomUtil::showTarnLogin_withCompletionBlock(root, [&](bool ok) { reports.push_back(ok); });
+    PartnerUtil::showTarnLogin_withCompletionBlock(root, [&](bool ok) { reports.push_back(ok); });
     ASSERT_TRUE(waitForScreen<TarnLoginViewController>());
     type("login.email", "ana@example.com");
     type("login.password", "abc123");
@@ -242,7 +243,7 @@ TEST_F(AccountScreensTest, ReturnOnThePasswordFieldSignsInAndHoldsTheFieldUntilT
     setReply("/app/phone/app_login",
              R"({"result":0,"token":"t-5","member_id":12,"member_account":"a@b.co"})");
     std::vector<bool> reports;
-    CustomUtil::showTarnLogin_withCompletionBlock(root, [&](bool ok) { reports.push_back(ok); });
+    PartnerUtil::showTarnLogin_withCompletionBlock(root, [&](bool ok) { reports.push_back(ok); });
     auto login = waitForScreen<TarnLoginViewController>();
     ASSERT_TRUE(login);
     type("login.email", "a@b.co");
@@ -277,8 +278,8 @@ TEST_F(AccountScreensTest, ClosingChoosesTheTab) {
         settings().setIsMember(c.isMember);
         settings().setSelectedHistory(c.history);
         std::vector<bool> reports;
-        CustomUtil::showTarnLogin_withCompletionBlock(container,
-                                                      [&](bool ok) { reports.push_back(ok); });
+        PartnerUtil::showTarnLogin_withCompletionBlock(container,
+                                                       [&](bool ok) { reports.push_back(ok); });
         runUntil([&] { return container->presentedViewController() != nullptr; });
         runFor(2);
         auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(
@@ -441,7 +442,7 @@ TEST_F(ValidateScreenTest, TimersStopWhenTheScreenGoes) {
 
 TEST_F(AccountScreensTest, ResetReplyGivenAsTextZeroIsSuccess) {
     setReply("/users/reset/mail/json", R"({"result":"0"})");
-    CustomUtil::showTarnLogin_withCompletionBlock(root, nullptr);
+    PartnerUtil::showTarnLogin_withCompletionBlock(root, nullptr);
     ASSERT_TRUE(waitForScreen<TarnLoginViewController>());
     tapIdentifier("login.forget");
     auto reset = waitForScreen<TarnForgetPasswordViewController>();
@@ -473,7 +474,7 @@ TEST_F(AccountScreensTest, TheGateFollowsTheSignedInFlag) {
         else
             defaults.removeObjectForKey(kUserDefaultTarnexMemberLoginStatus);
         settings().setIgnoreProfessionalTestLimit(c.ignoreLimit);
-        EXPECT_EQ(CustomUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(
+        EXPECT_EQ(PartnerUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(
                       root, nullptr),
                   c.open);
         runFor(1);
@@ -489,7 +490,7 @@ TEST_F(AccountScreensTest, TheGateFollowsTheSignedInFlag) {
 
 TEST_F(AccountScreensTest, ClosingTheSignInFromThePromptReportsNo) {
     std::vector<bool> gate;
-    EXPECT_FALSE(CustomUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(
+    EXPECT_FALSE(PartnerUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(
         root, [&](bool ok) { gate.push_back(ok); }));
     runFor(1);
     tester.tap("Sign In");
@@ -505,13 +506,13 @@ TEST_F(AccountScreensTest, ATokenTheServerRefusesClosesTheGate) {
     setReply("/app/phone/check/app/token.json", R"({"result":1})");
     PartnerToken::set("tok-old");
     os::UserDefaults::standard().setBool(kUserDefaultTarnexMemberLoginStatus, true);
-    ASSERT_TRUE(CustomUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(
+    ASSERT_TRUE(PartnerUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(
         root, nullptr));
-    CustomUtil::checkTokenIsValid();
+    PartnerUtil::checkTokenIsValid();
     runUntil([&] { return !PartnerToken::get(); });
     runFor(1);
     EXPECT_FALSE(signedIn());
-    EXPECT_FALSE(CustomUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(
+    EXPECT_FALSE(PartnerUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(
         root, nullptr));
 }
 
@@ -551,7 +552,7 @@ TEST_F(AccountSnapshotsTest, EveryScreenOnAPhoneAndATabletInTwoLanguages) {
                 ASSERT_TRUE(tester.writeScreenshot(path));
             };
 
-            CustomUtil::showTarnLogin_withCompletionBlock(root, nullptr);
+            PartnerUtil::showTarnLogin_withCompletionBlock(root, nullptr);
             auto login = waitForScreen<TarnLoginViewController>();
             ASSERT_TRUE(login);
             EXPECT_TRUE(tester.isShowing(language.signIn));

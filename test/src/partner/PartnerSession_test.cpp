@@ -7,7 +7,6 @@
 
 #include "LoopbackServer.h"
 #include "PartnerTest.h"
-#include "core/CustomUtil.h"
 #include "os/Locale.h"
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
@@ -15,6 +14,7 @@
 #include "partner/ActionLinks.h"
 #include "partner/MCWebViewController.h"
 #include "partner/PartnerToken.h"
+#include "partner/PartnerUtil.h"
 #include "services/SecureStore.h"
 #include "shell/CustomTabBarContainer.h"
 #include "shell/HomeWebPage.h"
@@ -41,21 +41,21 @@ TEST_F(PartnerSessionTest, EmailPatternLowerCasesAndMatchesTheWholeText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.email);
-        EXPECT_EQ(CustomUtil::emailRegEx(c.email), c.valid);
+        EXPECT_EQ(PartnerUtil::emailRegEx(c.email), c.valid);
     }
     // A long hostile text ends quickly with a refusal.
-    EXPECT_FALSE(CustomUtil::emailRegEx(std::string(20000, 'a') + "!"));
+    EXPECT_FALSE(PartnerUtil::emailRegEx(std::string(20000, 'a') + "!"));
 }
 
 TEST_F(PartnerSessionTest, PasswordLengthCountsUtf16Units) {
-    EXPECT_FALSE(CustomUtil::passwordMinLength_password(6, "abcde"));
-    EXPECT_TRUE(CustomUtil::passwordMinLength_password(6, "abcdef"));
-    EXPECT_TRUE(CustomUtil::passwordMinLength_password(6, "密碼密碼密碼"));
+    EXPECT_FALSE(PartnerUtil::passwordMinLength_password(6, "abcde"));
+    EXPECT_TRUE(PartnerUtil::passwordMinLength_password(6, "abcdef"));
+    EXPECT_TRUE(PartnerUtil::passwordMinLength_password(6, "密碼密碼密碼"));
     // Three characters outside the basic plane are six units.
-    EXPECT_TRUE(CustomUtil::passwordMinLength_password(6, "😀😀😀"));
-    EXPECT_FALSE(CustomUtil::passwordMinLength_password(6, "😀😀"));
-    EXPECT_TRUE(CustomUtil::passwordMinLength_password(0, ""));
-    EXPECT_TRUE(CustomUtil::checkIfLoginTarn());
+    EXPECT_TRUE(PartnerUtil::passwordMinLength_password(6, "😀😀😀"));
+    EXPECT_FALSE(PartnerUtil::passwordMinLength_password(6, "😀😀"));
+    EXPECT_TRUE(PartnerUtil::passwordMinLength_password(0, ""));
+    EXPECT_TRUE(PartnerUtil::checkIfLoginTarn());
 }
 
 TEST_F(PartnerSessionTest, BasicActionLinks) {
@@ -81,7 +81,7 @@ TEST_F(PartnerSessionTest, BasicActionLinks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
         device().urls().clearOpened();
-        EXPECT_EQ(CustomUtil::checkBasicActionURL_viewController(c.link, root), c.handled);
+        EXPECT_EQ(PartnerUtil::checkBasicActionURL_viewController(c.link, root), c.handled);
         runFor(0.1);
         EXPECT_EQ(openedURLs(), c.opened);
     }
@@ -90,7 +90,7 @@ TEST_F(PartnerSessionTest, BasicActionLinks) {
 TEST_F(PartnerSessionTest, TabLinkPresentsTheInAppBrowserWithThePage) {
     transport->reply("GET", "https://www.example.org/offer",
                      net::FakeTransport::Reply::text("<title>Offer</title><p>Hi</p>", "text/html"));
-    EXPECT_TRUE(CustomUtil::checkBasicActionURL_viewController(
+    EXPECT_TRUE(PartnerUtil::checkBasicActionURL_viewController(
         "tarnex://?action=tab&url=https://www.example.org/offer", root));
     runFor(2);
     auto browser = std::dynamic_pointer_cast<MCWebViewController>(root->presentedViewController());
@@ -107,7 +107,7 @@ TEST_F(PartnerSessionTest, TabLinkNeverOpensALocalFile) {
     for (const std::string& url : {"file://" + secret.string(), "FILE://" + secret.string(),
                                    ActionLinkPages::temporaryHTMLURL()}) {
         SCOPED_TRACE(url);
-        EXPECT_TRUE(CustomUtil::checkBasicActionURL_viewController(
+        EXPECT_TRUE(PartnerUtil::checkBasicActionURL_viewController(
             "tarnex://?action=tab&url=" + url, root));
         runFor(2);
         EXPECT_FALSE(root->presentedViewController());
@@ -123,7 +123,7 @@ class TokenCheckTest : public kvtest::PartnerTest {
     // handled. The count is taken before the check starts: the request may arrive at once.
     void checkAndWait() {
         const size_t count = server.requests().size() + 1;
-        CustomUtil::checkTokenIsValid();
+        PartnerUtil::checkTokenIsValid();
         ASSERT_TRUE(runUntil([&] { return server.requests().size() >= count; }, 30));
         runFor(1);
     }
@@ -184,7 +184,7 @@ TEST_F(TokenCheckTest, EncodedFormBodyAndTheResultDecides) {
 
     // Without a token nothing is asked.
     const size_t asked = server.requests().size();
-    CustomUtil::checkTokenIsValid();
+    PartnerUtil::checkTokenIsValid();
     runFor(2);
     EXPECT_EQ(server.requests().size(), asked);
 }
@@ -193,7 +193,7 @@ TEST_F(TokenCheckTest, UnreachableServerChangesNothing) {
     settings().setTarnexURL("http://127.0.0.1:9/");
     PartnerToken::set("tok-1");
     os::UserDefaults::standard().setBool("loggedStatus", true);
-    CustomUtil::checkTokenIsValid();
+    PartnerUtil::checkTokenIsValid();
     runFor(5);
     EXPECT_EQ(PartnerToken::get(), "tok-1");
     EXPECT_TRUE(loggedStatus());
@@ -223,10 +223,10 @@ TEST_F(PartnerSessionTest, ReloadReachesTheHomePageExceptInVietnamese) {
         std::vector<std::shared_ptr<ui::ViewController>>{ui::NavigationController::make(home),
                                                          std::make_shared<ui::ViewController>()});
     window->setRootViewController(tabs);
-    CustomUtil::reloadMainWebViewRequest();
+    PartnerUtil::reloadMainWebViewRequest();
     EXPECT_EQ(home->loads, 1);
     os::Locale::current().setPreferredLanguages({"vi-VN"});
-    CustomUtil::reloadMainWebViewRequest();
+    PartnerUtil::reloadMainWebViewRequest();
     EXPECT_EQ(home->loads, 1);
 }
 

@@ -71,31 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DeviceCase{"NoTorchPlayer", "ipod-touch-7", {}, CheckTypeFlashlight, -1}),
     deviceCaseName);
 
-// Four frames must follow the torch; when none showed any light the camera, not the torch, is
-// what failed.
-TEST(FlashlightVerdict, FourChangesPassAndABlindCameraIsNamed) {
-    struct Case {
-        int32_t passes;
-        bool cameraBlind;
-        int32_t score;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {4, false, 100, nullptr},
-        {5, false, 100, nullptr},
-        {3, false, 0, "LOCALIZE_ONETAP_FAIL_FLASH_NO_CHANGE"},
-        {0, false, 0, "LOCALIZE_ONETAP_FAIL_FLASH_NO_CHANGE"},
-        {0, true, 0, "LOCALIZE_FLASH_CAMERA_BLIND"},
-        {3, true, 0, "LOCALIZE_FLASH_CAMERA_BLIND"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.passes << (c.cameraBlind ? " blind" : ""));
-        const auto verdict = OneTapFlashlightCheck::judge(c.passes, c.cameraBlind);
-        EXPECT_EQ(verdict.score, c.score);
-        EXPECT_STREQ(verdict.reason, c.reason);
-    }
-}
-
 // The aged phone's torch is sound but its back camera is dead: black frames, lit or not.
 TEST_F(InlineCheckTest, FlashlightSaysADeadCameraCouldNotWatchTheTorch) {
     loadDevice("iphone-15-pro-aged");

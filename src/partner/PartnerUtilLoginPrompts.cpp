@@ -1,10 +1,11 @@
-// The class operations of CustomUtil that open the partner account flow from any screen, and the
+// The class operations of PartnerUtil that open the partner account flow from any screen, and the
 // membership gate of the professional checks.
 #include <memory>
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "os/UserDefaults.h"
+#include "partner/PartnerUtil.h"
 #include "partner/TarnLoginViewController.h"
 #include "partner/TarnRegisterViewController.h"
 #include "partner/TarnexLoginController.h"
@@ -34,7 +35,7 @@ std::function<void(bool)> gateCompletion(std::function<void(bool)> completion) {
     settings.saveMakerIconState();
     settings.hideMakerIcon();
     return [completion = std::move(completion)](bool success) {
-        if (success) CustomUtil::reloadMainWebViewRequest();
+        if (success) PartnerUtil::reloadMainWebViewRequest();
         if (completion) completion(success);
         CustomSetting::sharedInstance().resumeMakerIconState();
     };
@@ -42,22 +43,22 @@ std::function<void(bool)> gateCompletion(std::function<void(bool)> completion) {
 
 }  // namespace
 
-void CustomUtil::showTarnLogin_withCompletionBlock(const std::shared_ptr<ui::ViewController>& from,
-                                                   std::function<void(bool)> completion) {
+void PartnerUtil::showTarnLogin_withCompletionBlock(const std::shared_ptr<ui::ViewController>& from,
+                                                    std::function<void(bool)> completion) {
     presentAccountScreen(std::make_shared<TarnLoginViewController>(), from, std::move(completion));
 }
 
-void CustomUtil::showTarnRegister_withCompletionBlock(
+void PartnerUtil::showTarnRegister_withCompletionBlock(
     const std::shared_ptr<ui::ViewController>& from, std::function<void(bool)> completion) {
     presentAccountScreen(std::make_shared<TarnRegisterViewController>(), from,
                          std::move(completion));
 }
 
-void CustomUtil::showTarnLogin(const std::shared_ptr<ui::ViewController>& from) {
+void PartnerUtil::showTarnLogin(const std::shared_ptr<ui::ViewController>& from) {
     showTarnLogin_withCompletionBlock(from, nullptr);
 }
 
-bool CustomUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(
+bool PartnerUtil::checkMemberForProfessionalTestInViewController_alertViewCompletion(
     const std::shared_ptr<ui::ViewController>& from, std::function<void(bool)> completion) {
     if (CustomSetting::sharedInstance().ignoreProfessionalTestLimit()) return true;
     auto& defaults = os::UserDefaults::standard();
@@ -66,13 +67,13 @@ bool CustomUtil::checkMemberForProfessionalTestInViewController_alertViewComplet
         return true;
     std::weak_ptr<ui::ViewController> weakFrom = from;
     auto alert = MCAlertView::alertViewWithMessage_mainButton_action_secondaryButton_action(
-        langStr("LOCALIZE_CHECKVIEW_ALERT_PROFESSIONAL_TITLE"),
-        langStr("LOCALIZE_CHECKVIEW_ALERT_PROFESSIONAL_SIGN_IN"),
+        CustomUtil::langStr("LOCALIZE_CHECKVIEW_ALERT_PROFESSIONAL_TITLE"),
+        CustomUtil::langStr("LOCALIZE_CHECKVIEW_ALERT_PROFESSIONAL_SIGN_IN"),
         [weakFrom, completion] {
             if (auto presenter = weakFrom.lock())
                 showTarnLogin_withCompletionBlock(presenter, gateCompletion(completion));
         },
-        langStr("LOCALIZE_CHECKVIEW_ALERT_PROFESSIONAL_SIGN_UP"),
+        CustomUtil::langStr("LOCALIZE_CHECKVIEW_ALERT_PROFESSIONAL_SIGN_UP"),
         [weakFrom, completion] {
             if (auto presenter = weakFrom.lock())
                 showTarnRegister_withCompletionBlock(presenter, gateCompletion(completion));

@@ -1,5 +1,7 @@
-// The class operations of CustomUtil that serve the partner service: the token check, the sign-in
+// The class operations of PartnerUtil that serve the partner service: the token check, the sign-in
 // gate, the home page reload, the account forms' rules and the basic action links.
+#include "partner/PartnerUtil.h"
+
 #include <unicode/locid.h>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -64,11 +66,11 @@ void tokenCheckReplied(const net::Response& response) {
 
 }  // namespace
 
-bool CustomUtil::checkIfLoginTarn() {
+bool PartnerUtil::checkIfLoginTarn() {
     return true;
 }
 
-void CustomUtil::checkTokenIsValid() {
+void PartnerUtil::checkTokenIsValid() {
     const auto token = PartnerToken::get();
     if (!token) return;
     net::Request request;
@@ -81,8 +83,8 @@ void CustomUtil::checkTokenIsValid() {
     net::Transport::shared()->send(std::move(request), tokenCheckReplied);
 }
 
-void CustomUtil::reloadMainWebViewRequest() {
-    if (getLang() == "vi") return;
+void PartnerUtil::reloadMainWebViewRequest() {
+    if (CustomUtil::getLang() == "vi") return;
     ui::Window* window = ui::Screen::main().keyWindow();
     auto tabs = std::dynamic_pointer_cast<CustomTabBarContainer>(
         window ? window->rootViewController() : nullptr);
@@ -95,7 +97,7 @@ void CustomUtil::reloadMainWebViewRequest() {
     if (auto home = std::dynamic_pointer_cast<HomeWebPage>(first)) home->loadWebRequest();
 }
 
-bool CustomUtil::emailRegEx(const std::string& email) {
+bool PartnerUtil::emailRegEx(const std::string& email) {
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(email);
     text.toLower(icu::Locale::getRoot());
@@ -108,12 +110,12 @@ bool CustomUtil::emailRegEx(const std::string& email) {
     return U_SUCCESS(status) && matches;
 }
 
-bool CustomUtil::passwordMinLength_password(uint64_t minimum, const std::string& password) {
+bool PartnerUtil::passwordMinLength_password(uint64_t minimum, const std::string& password) {
     const auto length = static_cast<uint64_t>(icu::UnicodeString::fromUTF8(password).length());
     return length >= minimum;
 }
 
-bool CustomUtil::checkBasicActionURL_viewController(
+bool PartnerUtil::checkBasicActionURL_viewController(
     const std::string& url, const std::shared_ptr<ui::ViewController>& controller) {
     const auto link = BasicActionLink::parse(url);
     if (!link) return false;

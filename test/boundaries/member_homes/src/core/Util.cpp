@@ -1,0 +1,5 @@
+#include "core/Util.h"
+
+int Util::local() {
+    return 1;
+}
