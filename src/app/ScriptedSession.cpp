@@ -125,6 +125,8 @@ bool ScriptedSession::followRun(const std::shared_ptr<CheckOneTapViewController>
 
 void ScriptedSession::sayProgress(size_t position, size_t count, const ScoreTable::Row& row) const {
     if (progress_) progress_(ScoreTable::progressLine(position, count, row));
+}
+
 ScriptedSession::RecycleResult ScriptedSession::runRecycle(double limitSeconds) {
     using Kiosk = simuser::SimulatedUser::Kiosk;
     RecycleResult result;
@@ -141,7 +143,7 @@ ScriptedSession::RecycleResult ScriptedSession::runRecycle(double limitSeconds) 
         const auto page = findPage<CheckOneTapViewController>(front);
         const auto home = findPage<CheckNewViewControllerForATM>(front);
         const auto list = home ? home->checkListViewController() : nullptr;
-        if (result.runStarted) result.runEnded = user_.followOneTapRun(limitSeconds);
+        if (result.runStarted) result.runEnded = followRun(page, before, limitSeconds);
         if (result.runStarted) {
             result.rows = ScoreTable::ofOneTapRun(before, reasonOf(page));
             // The kiosk's run is of the tests its list keeps (it leaves some out).
