@@ -29,7 +29,7 @@ constexpr double kSimSeconds = 3;
 
 constexpr const char* kCodeCloseButton = "kioskQRClose";
 
-std::string lowerAscii(std::string text) {
+std::string lowerCaseAscii(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
         return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c);
     });
@@ -37,12 +37,12 @@ std::string lowerAscii(std::string text) {
 }
 
 // The words, separated by "|", that a link to recycle the phone holds.
-std::vector<std::string> wordsOf(const std::string& list) {
+std::vector<std::string> linkWordsOf(const std::string& list) {
     std::vector<std::string> words;
     size_t from = 0;
     while (from <= list.size()) {
         const size_t bar = std::min(list.find('|', from), list.size());
-        if (bar > from) words.push_back(lowerAscii(list.substr(from, bar - from)));
+        if (bar > from) words.push_back(lowerCaseAscii(list.substr(from, bar - from)));
         from = bar + 1;
     }
     return words;
@@ -52,7 +52,7 @@ std::vector<std::string> wordsOf(const std::string& list) {
 
 std::string SimulatedUser::linkOffering(const std::vector<std::string>& words) const {
     for (const auto& text : tester_.linkTexts()) {
-        const std::string shown = lowerAscii(text);
+        const std::string shown = lowerCaseAscii(text);
         for (const auto& word : words)
             if (shown.find(word) != std::string::npos) return text;
     }
@@ -100,9 +100,9 @@ SimulatedUser::Kiosk SimulatedUser::enterRecycleKiosk() {
     kioskSaid_.clear();
     // The link that offers recycling, in the app's language or in English, as pages are written.
     std::vector<std::string> words =
-        wordsOf(say("LOCALIZE_REPORT_USER_RECYCLE_LINK_WORDS", "recycle|recycling"));
+        linkWordsOf(say("LOCALIZE_REPORT_USER_RECYCLE_LINK_WORDS", "recycle|recycling"));
     if (const auto english = Vocabulary::forLanguage("en"))
-        for (auto& word : wordsOf(english->text("LOCALIZE_REPORT_USER_RECYCLE_LINK_WORDS")))
+        for (auto& word : linkWordsOf(english->text("LOCALIZE_REPORT_USER_RECYCLE_LINK_WORDS")))
             words.push_back(std::move(word));
     std::string recycle;
     tester_.waitUntil(
