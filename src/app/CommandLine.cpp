@@ -141,7 +141,8 @@ std::optional<std::string> missingValue(int argc, const char* const* argv) {
 }
 
 // The options that take no value: each is on when given.
-constexpr std::string_view kFlags[] = {"--real-time", "--one-tap", "--professional",
+constexpr std::string_view kFlags[] = {"--real-time",           "--one-tap",
+                                       "--professional",        "--recycle",
                                        "--decline-permissions", "--verbose"};
 
 bool isValueOption(std::string_view name) {

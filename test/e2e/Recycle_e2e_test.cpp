@@ -122,9 +122,10 @@ class RecycleCommandTest : public kvtest::EnvironmentTest {
         }
         return steps;
     }
+    // A run keeps its pictures in a folder of its own in the one given: the first is run-001.
     static size_t pictureCount(const fs::path& folder) {
         size_t n = 0;
-        for (const auto& entry : fs::directory_iterator(folder))
+        for (const auto& entry : fs::directory_iterator(folder / "run-001"))
             if (entry.path().extension() == ".png") ++n;
         return n;
     }
@@ -177,7 +178,7 @@ TEST_F(RecycleCommandTest, FromTheTradeInLinkToTheKioskCode) {
     EXPECT_GT(steps, 10u);
     EXPECT_EQ(pictureCount(kiosk.pictures), steps);
     bool codePictured = false;
-    for (const auto& entry : fs::directory_iterator(kiosk.pictures))
+    for (const auto& entry : fs::directory_iterator(kiosk.pictures / "run-001"))
         codePictured |= contains(entry.path().filename().string(), "held-the-code-on-the-screen");
     EXPECT_TRUE(codePictured);
 }
