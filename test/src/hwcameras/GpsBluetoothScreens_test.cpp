@@ -126,6 +126,12 @@ TEST_F(HwCamerasTest, TheStrictGpsTypeOpensTheGpsScreenAndWantsAGoodSignal) {
         ASSERT_TRUE(screen->tracker());
         screen->yesPressed();
         tester.wait(1.0);
+        if (c.yes == CheckScoreFailed) {
+            // A failed single test is scored as the person closes its failure page.
+            ASSERT_TRUE(screen->isFailed());
+            tester.tap(*screen->failedCloseBtn());
+            tester.wait(1.0);
+        }
         EXPECT_EQ(flow->scores, std::vector<CheckScore>{c.yes});
     }
 }
