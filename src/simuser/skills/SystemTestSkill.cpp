@@ -106,10 +106,11 @@ void SystemTestSkill::answer(SimulatedUser& person) {
             const ui::View* button = view->superview();
             if (button && !button->isUserInteractionEnabled()) continue;
             // The quiz's facts are read before Done, which closes them: the step is pictured as
-            // they stood.
+            // they stood, once read (the button's fill has come to its end by then).
             const bool facts = answeredStorage_ && !readFacts_ &&
                                caption == std::string("LOCALIZE_TESTVIEW_COMMON_TEST_DONE") &&
                                person.showing("LOCALIZE_SPECTEST_TITLE");
+            if (facts) person.tester().wait(kReadingSeconds);
             const std::string seen = facts ? person.glance() : std::string();
             if (person.press(*view) && facts) {
                 readFacts_ = true;

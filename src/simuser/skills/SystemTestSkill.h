@@ -11,6 +11,8 @@ class SystemTestSkill : public Skill {
     void answer(SimulatedUser& person) override;
 
   private:
+    // How long the person takes to read the quiz's facts.
+    static constexpr double kReadingSeconds = 2;
     bool answeredModel_ = false;
     bool answeredStorage_ = false;
     bool readFacts_ = false;

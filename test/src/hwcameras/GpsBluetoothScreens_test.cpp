@@ -151,6 +151,12 @@ TEST_F(HwCamerasTest, TheStrictGpsTypeOpensTheGpsScreenAndWantsAGoodSignal) {
         ASSERT_TRUE(screen->tracker());
         screen->yesPressed();
         tester.wait(1.0);
+        if (c.yes == CheckScoreFailed) {
+            // A failed single test is scored as the person closes its failure page.
+            ASSERT_TRUE(screen->isFailed());
+            tester.tap(*screen->failedCloseBtn());
+            tester.wait(1.0);
+        }
         EXPECT_EQ(flow->scores, std::vector<CheckScore>{c.yes});
     }
 }
@@ -445,12 +451,15 @@ struct FoundPeers : radios::NearbyServiceBrowserDelegate {
                                              const radios::PeerRef& peer,
                                              const radios::DiscoveryInfo&) override {
         names.push_back(peer->displayName());
+        peers.push_back(peer);
     }
     std::vector<std::string> names;
+    std::vector<radios::PeerRef> peers;
 };
 
 // Another phone running the test: both are found during the first wait, and neither joins the
-// other's session. The other phone sees this one under a random UUID, a new one for each screen.
+// other's session, also when invited. The other phone sees this one under a random UUID, a new
+// one for each screen.
 TEST_F(BluetoothScreenTest, APhoneNearbyIsFoundNotJoined) {
     auto screen = present("iphone-15-pro");
     ui::Tester tester(window);
@@ -472,6 +481,9 @@ TEST_F(BluetoothScreenTest, APhoneNearbyIsFoundNotJoined) {
     const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
     ASSERT_EQ(found->names.size(), 1u);
     EXPECT_TRUE(std::regex_match(found->names[0], uuid)) << found->names[0];
+    browser->invitePeer_toSession_withContext_timeout(found->peers[0], session, "", 5);
+    tester.wait(1.0);
+    EXPECT_TRUE(session->connectedPeers().empty()) << "the invitation is declined";
     auto second = std::make_shared<BluetoothTestViewController>();
     second->loadViewIfNeeded();
     second->startPressed();

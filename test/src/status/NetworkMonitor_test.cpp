@@ -150,23 +150,24 @@ TEST_F(NetworkMonitorTest, TheInterfacesLastCountersKeepOneRowMadeAtTheFirstRead
     };
     DBHelper::getInstance().exeSQL(
         "DELETE FROM app_config WHERE key='NETWORK_INTERFACE_LAST_VALUES'");
-    setLocal(2026, 4, 2, 9);
+    struct Reading {
+        uint64_t wifiIn, cellOut;              // counters since boot
+        int hour;                              // local hour of 2 April
+        int64_t wifiDownload, cellularUpload;  // booked that day so far, KB
+    };
+    // The first sets the base; each later one counts from the one before, as the row kept it.
+    const Reading readings[] = {
+        {0, 0, 9, 0, 0}, {3 * kMB, kMB, 10, 3072, 1024}, {4 * kMB, kMB, 11, 4096, 1024}};
     auto monitor = NetworkMonitor::getInstance();
-    monitor->updateNetworkUsage();
-    EXPECT_EQ(rows(), 1);
-    setInterfaces(3 * kMB, kMB);
-    setLocal(2026, 4, 2, 10);
-    monitor->updateNetworkUsage();
-    EXPECT_EQ(rows(), 1);
-    EXPECT_EQ(booked("2026-04-02", "WIFI", "download"), 3072);
-    EXPECT_EQ(booked("2026-04-02", "CELLULAR", "upload"), 1024);
-    // The next reading counts from the one before, as the row kept it.
-    setInterfaces(4 * kMB, kMB);
-    setLocal(2026, 4, 2, 11);
-    monitor->updateNetworkUsage();
-    EXPECT_EQ(rows(), 1);
-    EXPECT_EQ(booked("2026-04-02", "WIFI", "download"), 4096);
-    EXPECT_EQ(booked("2026-04-02", "CELLULAR", "upload"), 1024);
+    for (const Reading& r : readings) {
+        SCOPED_TRACE(r.hour);
+        setInterfaces(r.wifiIn, r.cellOut);
+        setLocal(2026, 4, 2, r.hour);
+        monitor->updateNetworkUsage();
+        EXPECT_EQ(rows(), 1);
+        EXPECT_EQ(booked("2026-04-02", "WIFI", "download"), r.wifiDownload);
+        EXPECT_EQ(booked("2026-04-02", "CELLULAR", "upload"), r.cellularUpload);
+    }
 }
 
 TEST_F(NetworkMonitorTest, ACounterThatFallsIsAWrapOnlyWhenTheLinkCouldHaveCarriedIt) {
