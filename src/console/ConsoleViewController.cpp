@@ -369,10 +369,6 @@ gfx::AttributedString ConsoleViewController::shownInformation() const {
     return buffer_->shown();
 }
 
-gfx::AttributedString ConsoleViewController::keptInformation() const {
-    return buffer_->kept();
-}
-
 // --- Monitor poll ---
 
 void ConsoleViewController::setDelegate(std::weak_ptr<ConsoleMonitorSource> delegate) {

@@ -92,9 +92,8 @@ class ConsoleViewController : public ui::ViewController,
     void switchShowingInfoPaused();
     // Mails the shown text.
     void sendInformation();
-    // The lines shown and the lines kept aside while paused.
+    // The lines shown.
     gfx::AttributedString shownInformation() const;
-    gfx::AttributedString keptInformation() const;
 
     // --- Monitor poll ---
     std::shared_ptr<ConsoleMonitorSource> delegate() const { return delegate_.lock(); }

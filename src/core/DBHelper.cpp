@@ -59,10 +59,6 @@ int64_t DBStatement::columnInt(int column) const {
     return statement_ ? sqlite3_column_int64(statement_, column) : 0;
 }
 
-double DBStatement::columnDouble(int column) const {
-    return statement_ ? sqlite3_column_double(statement_, column) : 0;
-}
-
 std::optional<std::string> DBStatement::columnText(int column) const {
     if (!statement_) return std::nullopt;
     const auto* text = sqlite3_column_text(statement_, column);

@@ -47,7 +47,6 @@ class DBStatement {
     // Steps once; true when a row came.
     bool next();
     int64_t columnInt(int column) const;
-    double columnDouble(int column) const;
     // Text of a column; nullopt for NULL.
     std::optional<std::string> columnText(int column) const;
     bool columnIsNull(int column) const;

@@ -133,7 +133,6 @@ class SubCheckOneTapViewController : public ui::ViewController,
     // Stops whatever inline check still plays, listens or polls, and lets it go.
     void releaseInlineChecks();
     void openScreen(CheckType type);
-    void openAfterCameraPermission();
     void skipUnavailable(const char* what);
     void releaseTestVC();
     std::shared_ptr<SubCheckOneTapViewController> self();

@@ -296,7 +296,6 @@ class TestViewController : public ui::ViewController,
     void presentPreparationAlert(const std::shared_ptr<ui::AlertController>& alert);
     void showStartFailureAlert(const std::string& kind, const std::string& title,
                                const std::string& message, bool failsTest);
-    void fadeOutHint(const std::shared_ptr<ui::View>& bubble, double delay);
     void setNextButtonBorderForTouch(const ui::Touch& touch, bool lifted);
     void setOptionHighlightForTouch(const ui::Touch& touch, bool lifted);
 

@@ -104,11 +104,6 @@ bool CheckHomeViewController::isOneTapPage(const ui::ViewController* page) const
     return page && page == checkOneTapViewController_.get();
 }
 
-std::shared_ptr<ui::ViewController> CheckHomeViewController::viewControllerAtIndex(
-    size_t index) const {
-    return index < viewControllers_.size() ? viewControllers_[index] : nullptr;
-}
-
 // --- Pages ---
 
 void CheckHomeViewController::changeCheckPage() {

@@ -61,7 +61,6 @@ class CheckHomeViewController : public ui::ViewController,
         const std::vector<std::shared_ptr<ui::ViewController>>& pages, int64_t direction,
         bool lock);
     virtual void updateObjects();
-    std::shared_ptr<ui::ViewController> viewControllerAtIndex(size_t index) const;
 
     // ---- locks ----
     virtual void setEnabledForObjectsExceptExamItem(bool enabled);

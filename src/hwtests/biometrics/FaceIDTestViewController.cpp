@@ -510,13 +510,3 @@ uint64_t FaceIDTestViewController::depthDataCount() const {
     std::lock_guard lock(barrierForDepthData_);
     return depthDataCount_;
 }
-
-uint64_t FaceIDTestViewController::validFaceDepthCount() const {
-    std::lock_guard lock(barrierForDepthData_);
-    return countOfValidFaceDepthData_;
-}
-
-bool FaceIDTestViewController::isFaceDetected() const {
-    std::lock_guard lock(barrierForDepthData_);
-    return isFaceDetected_;
-}

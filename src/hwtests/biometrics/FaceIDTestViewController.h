@@ -79,8 +79,6 @@ class FaceIDTestViewController : public ActionTestViewController,
     static gfx::Image depthPicture(const camera::PixelBuffer& map);
 
     uint64_t depthDataCount() const;
-    uint64_t validFaceDepthCount() const;
-    bool isFaceDetected() const;
     bool isCapturing() const { return avCaptureSession_ != nullptr; }
     const std::shared_ptr<ui::ImageView>& depthImageView() const { return depthImageView_; }
     const std::shared_ptr<ui::Label>& depthInfoTextView() const { return depthInfoTextView_; }

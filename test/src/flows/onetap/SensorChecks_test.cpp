@@ -11,7 +11,7 @@
 #include "flows/onetap/OneTapBarometerCheck.h"
 #include "flows/onetap/OneTapGPSCheck.h"
 #include "flows/onetap/OneTapVibratorCheck.h"
-#include "hw/Location.h"
+#include "framework/sampling/PressureSampler.h"
 #include "motion/MotionAccess.h"
 #include "os/Clock.h"
 
