@@ -200,7 +200,7 @@ std::optional<std::string> misusedOption(int argc, const char* const* argv) {
             if (equals == std::string_view::npos) ++i;  // its value, found by missingValue
             continue;
         }
-        if (isFlag(name)) {
+        if (isFlag(name) || name == "--help") {
             if (equals != std::string_view::npos)
                 return std::string(name) + ": takes no value (it is on when given, off when left " +
                        "out): give " + std::string(name) + " alone, not " + std::string(argument);

@@ -160,6 +160,7 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
         {{"--lang", "en", "stray"}, ExitStatus::Usage, "\"stray\" is not an option nor the value"},
         // A switch takes no value: "--one-tap=no" would turn the run off without a word.
         {{"--one-tap=no"}, ExitStatus::Usage, "--one-tap: takes no value"},
+        {{"--help=all"}, ExitStatus::Usage, "--help: takes no value"},
         {{"--verbose=false", "--tab", "web"}, ExitStatus::Usage, "give --verbose alone"},
         {{"--one-tap", "no"},
          ExitStatus::Usage,
