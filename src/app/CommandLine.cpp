@@ -799,7 +799,7 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
             const auto near = nearestLanguage(tag);
             return usage("--lang: " + inQuotes(options.lang) +
                          " is not one of the app's languages" +
-                         (near ? "; did you mean " + inQuotes(*near) + "?" : std::string()) +
+                         (near ? "; did you mean " + inQuotes(*near) + "?" : std::string(".")) +
                          " The app's twelve languages: " + knownLanguagesText());
         }
         options.lang = tag;
