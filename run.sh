@@ -32,20 +32,21 @@ say() { printf 'run.sh: %s\n' "$*" >&2; }
     flock 9
     say "the other build has finished; going on"
   fi
-  ./scripts/deps.sh
+  # What runs under the lock does not hold it itself (a server a tool leaves behind would).
+  ./scripts/deps.sh 9>&-
   # Configured once: the build itself reruns CMake when a CMakeLists.txt or a source folder
   # changes, so only a new build folder or a changed preset needs the configure step.
   build=build/release
   if [ ! -f "$build/build.ninja" ] || [ ! -f "$build/CMakeCache.txt" ] ||
     [ CMakePresets.json -nt "$build/CMakeCache.txt" ]; then
     say "configuring $build (CMake, once)"
-    cmake --preset release >/dev/null
+    cmake --preset release >/dev/null 9>&-
   fi
   # No program yet: the build ahead is a first one, which takes long.
   first=""
   [ -x "$build/src/app/kestrelvale" ] || first=first
   # The build's own progress, a step at a time, on standard error (scripts/build-progress.sh).
-  cmake --build --preset release --target kestrelvale kv_resources 2>&1 |
+  cmake --build --preset release --target kestrelvale kv_resources 2>&1 9>&- |
     ./scripts/build-progress.sh "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" $first
 )
 exec "$here/build/release/src/app/kestrelvale" "$@"

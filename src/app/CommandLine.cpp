@@ -207,7 +207,7 @@ std::optional<std::string> misusedOption(int argc, const char* const* argv) {
             if (equals == std::string_view::npos) ++i;  // its value, found by missingValue
             continue;
         }
-        if (isFlag(name)) {
+        if (isFlag(name) || name == "--help") {
             if (equals != std::string_view::npos)
                 return std::string(name) + ": takes no value (it is on when given, off when left " +
                        "out): give " + std::string(name) + " alone, not " + std::string(argument);
@@ -812,7 +812,7 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
             const auto near = nearestLanguage(tag);
             return usage("--lang: " + inQuotes(options.lang) +
                          " is not one of the app's languages" +
-                         (near ? "; did you mean " + inQuotes(*near) + "?" : std::string()) +
+                         (near ? "; did you mean " + inQuotes(*near) + "?" : std::string(".")) +
                          " The app's twelve languages: " + knownLanguagesText());
         }
         options.lang = tag;

@@ -228,24 +228,7 @@ int main(int argc, char** argv) {
     if (!os::file::makePrivate(home))
         std::cerr << "kestrelvale: warning: some of " << home.string()
                   << " could not be made readable by its owner only\n";
-    // Each run keeps its pictures in a folder of its own, beside those of earlier runs.
-    std::string pictures;
-    if (!options.screenshots.empty()) {
-        const auto folder = ScriptedSession::newPicturesFolder(options.screenshots);
-        if (!folder)
-            return fail(ExitStatus::Screenshot,
-                        "--screenshots: cannot make a folder for this run's pictures in " +
-                            options.screenshots + ": " + systemReason());
-        pictures = folder->string();
-    }
-    // A run that ends before its first picture leaves no empty folder behind.
-    const auto dropEmptyPictures = [&pictures] {
-        std::error_code ignored;
-        if (!pictures.empty() && fs::is_empty(pictures, ignored) && !ignored &&
-            fs::remove(pictures, ignored))
-            pictures.clear();
-    };
-    interruption.setMessage(interruptedText(home, pictures));
+    interruption.setMessage(interruptedText(home, ""));
     os::Sandbox::shared().setHome(home);
     os::Sandbox::shared().setDeviceRoot(home / "device-root");
     if (const auto problem = os::Sandbox::shared().folderProblem())
@@ -273,6 +256,26 @@ int main(int argc, char** argv) {
         return fail(ExitStatus::BadDevice, e.what());
     }
     if (!options.lang.empty()) os::Locale::current().chooseLanguage(options.lang);
+
+    // Each run keeps its pictures in a folder of its own, beside those of earlier runs; made once
+    // the run can go ahead.
+    std::string pictures;
+    if (!options.screenshots.empty()) {
+        const auto folder = ScriptedSession::newPicturesFolder(options.screenshots);
+        if (!folder)
+            return fail(ExitStatus::Screenshot,
+                        "--screenshots: cannot make a folder for this run's pictures in " +
+                            options.screenshots + ": " + systemReason());
+        pictures = folder->string();
+        interruption.setMessage(interruptedText(home, pictures));
+    }
+    // A run that ends before its first picture leaves no empty folder behind.
+    const auto dropEmptyPictures = [&pictures] {
+        std::error_code ignored;
+        if (!pictures.empty() && fs::is_empty(pictures, ignored) && !ignored &&
+            fs::remove(pictures, ignored))
+            pictures.clear();
+    };
 
     auto curl = std::make_shared<net::CurlTransport>();
     // Runs against servers that trickle on purpose (the tests) need not wait five wall seconds

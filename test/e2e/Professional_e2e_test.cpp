@@ -127,6 +127,14 @@ TEST_F(ProfessionalCommandTest, SignsInAtTheGateAndPrintsTheProfessionalTable) {
           "started the one-tap run", "switched Wi-Fi off, as the mobile data test asked",
           "switched Wi-Fi back on", "saw the run end"})
         EXPECT_TRUE(contains(run.output, line)) << line << "\n" << run.output;
+    // As each test ends, a line says how it ended, before the report.
+    const size_t report = run.output.find("Professional run:");
+    for (const auto& [id, row] : rows) {
+        const size_t said = run.output.find("] " + row.name + " \u2026 " + row.outcome + "\n");
+        EXPECT_LT(said, report) << row.name << "\n" << run.output;
+    }
+    EXPECT_TRUE(contains(run.output, "[1/13] ")) << run.output;
+    EXPECT_TRUE(contains(run.output, "[13/13] ")) << run.output;
     bool signedIn = false;
     for (const auto& request : server.requests())
         if (request.path == "/partner/app/phone/app_login")

@@ -12,6 +12,7 @@ namespace kvtest::e2e {
 
 struct TableRow {
     CheckType id = 0;
+    std::string name;
     std::string score;
     std::string outcome;
     std::string reason;
@@ -21,7 +22,7 @@ struct TableRow {
 inline std::map<CheckType, TableRow> tableRows(const std::string& output,
                                                const std::string& heading = "One-tap run:") {
     static const std::regex row(
-        R"(^ +(\d+)  .+?  +(-|-?\d+) +(passed|failed|skipped|not built|not run|not available)( .*)?$)");
+        R"(^ +(\d+)  (.+?)  +(-|-?\d+) +(passed|failed|skipped|not built|not run|not available)( .*)?$)");
     std::map<CheckType, TableRow> rows;
     const size_t start = output.find(heading);
     if (start == std::string::npos) return rows;
@@ -31,9 +32,9 @@ inline std::map<CheckType, TableRow> tableRows(const std::string& output,
     while (std::getline(lines, line)) {
         if (!std::regex_match(line, match, row)) continue;
         const auto id = static_cast<CheckType>(std::stoi(match[1]));
-        std::string reason = match[4];
+        std::string reason = match[5];
         reason.erase(0, reason.find_first_not_of(' '));
-        rows[id] = {id, match[2], match[3], reason};
+        rows[id] = {id, match[2], match[3], match[4], reason};
     }
     return rows;
 }

@@ -81,6 +81,9 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
         {{"--seconds", "-1"}, ExitStatus::Usage, "is not from 0 to 1e9"},
         {{"--seconds", "2e9"}, ExitStatus::Usage, "is not from 0 to 1e9"},
         {{"--lang", "xx"}, ExitStatus::Usage, "twelve languages: en, de, es, fr, it, ja, ko"},
+        {{"--lang", "xx"},
+         ExitStatus::Usage,
+         "--lang: \"xx\" is not one of the app's languages. The"},
         {{"--lang", "zh"}, ExitStatus::Usage, "zh-Hans, zh-Hant"},
         {{"--bogus"}, ExitStatus::Usage, "--bogus"},
         {{"--seconds"}, ExitStatus::Usage, "--seconds"},
@@ -168,6 +171,7 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
         {{"--lang", "en", "stray"}, ExitStatus::Usage, "\"stray\" is not an option nor the value"},
         // A switch takes no value: "--one-tap=no" would turn the run off without a word.
         {{"--one-tap=no"}, ExitStatus::Usage, "--one-tap: takes no value"},
+        {{"--help=all"}, ExitStatus::Usage, "--help: takes no value"},
         {{"--verbose=false", "--tab", "web"}, ExitStatus::Usage, "give --verbose alone"},
         {{"--one-tap", "no"},
          ExitStatus::Usage,

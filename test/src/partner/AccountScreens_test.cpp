@@ -113,8 +113,9 @@ TEST_F(AccountScreensTest, ServerRefusalsShowTheirMessagesAndKeepTheScreen) {
     };
     const Case cases[] = {
         {"/app/phone/app_login", R"({"result":-1})", "Wrong account or password", ""},
-        // A failed request names the server that did not answer usefully (its address below).
-        {"/app/phone/app_login", "500", "Sign-in failed", "The partner server %@ did not answer"},
+        // A failed sign-in names the server (its address below) and the error status it answered.
+        {"/app/phone/app_login", "500", "Sign-in failed",
+         "The partner server %@ answered the sign-in with HTTP 500"},
         {"/app/phone/app_create", R"({"result":-2,"msg":"Taken"})", "Sign-up failed", "Taken"},
         {"/users/reset/mail/json", R"({"result":1,"resaon":"No such member"})", "Confirm",
          "No such member"},
