@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "CertificateTest.h"
 #include "core/CheckTypes.h"
@@ -276,6 +277,52 @@ TEST_F(CertificateContentTest, EveryNameIsDrawnWholeInEveryLanguage) {
         EXPECT_GT(names, 40u);
         EXPECT_GE(titles, 8u);
     }
+}
+
+// Every test's name stays legible in every language: no smaller than 11 points, a word too long
+// for its line broken with a hyphen where a syllable begins rather than shrunk out of sight.
+TEST_F(CertificateContentTest, EveryNameKeepsALegibleSize) {
+    finishRun();
+    for (const char* language :
+         {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
+        SCOPED_TRACE(language);
+        os::Locale::current().setPreferredLanguages({language});
+        auto view = CertificateTemplateView::create();
+        std::vector<std::shared_ptr<ui::Label>> names;
+        const std::function<void(const std::shared_ptr<ui::View>&)> walk =
+            [&](const std::shared_ptr<ui::View>& at) {
+                for (const auto& child : at->subviews()) walk(child);
+                auto shown = std::dynamic_pointer_cast<ui::Label>(at);
+                if (!shown || !at->accessibilityIdentifier().ends_with(".name")) return;
+                EXPECT_GE(shown->font().pointSize(), 11) << shown->text();
+                names.push_back(shown);
+            };
+        walk(view);
+        EXPECT_GT(names.size(), 40u);
+        // A name on three lines still keeps clear of the names above and below it.
+        for (size_t i = 0; i < names.size(); ++i)
+            for (size_t j = i + 1; j < names.size(); ++j) {
+                const gfx::Rect a = names[i]->convertRect(names[i]->bounds(), nullptr);
+                const gfx::Rect b = names[j]->convertRect(names[j]->bounds(), nullptr);
+                EXPECT_TRUE(a.intersection(b).isEmpty())
+                    << names[i]->text() << " and " << names[j]->text();
+            }
+    }
+    // The German acceleration sensor: its one long word on two lines, broken with a hyphen
+    // between two of its syllables (the soft hyphens the name carries show only there).
+    os::Locale::current().setPreferredLanguages({"de"});
+    auto view = CertificateTemplateView::create();
+    auto name = label(view, "item" + std::to_string(CheckTypeDirection) + ".name");
+    ASSERT_TRUE(name);
+    std::string shown = name->text();
+    EXPECT_NE(shown.find("\xc2\xad"), std::string::npos) << shown;
+    for (size_t at; (at = shown.find("\xc2\xad")) != std::string::npos;) shown.erase(at, 2);
+    EXPECT_EQ(shown, "Beschleunigungssensor");
+    EXPECT_GE(name->font().pointSize(), 11);
+    gfx::TextLayoutOptions options;
+    options.font = name->font();
+    options.numberOfLines = 2;
+    EXPECT_EQ(gfx::measureText(name->text(), name->frame().width(), options).lineCount, 2);
 }
 
 }  // namespace
