@@ -9,6 +9,15 @@
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "core/TestUtil.h"
+#include "os/UserDefaults.h"
+#include "os/Value.h"
+
+namespace {
+
+// User default: the check types whose part the device was found to lack.
+constexpr const char* kMissingPartsKey = "KVMissingPartTests";
+
+}  // namespace
 
 namespace {
 
@@ -177,10 +186,34 @@ void CustomSetting::saveScore(CheckType type, CheckScore score) {
         "UPDATE checkup SET score=?, date=datetime(CURRENT_TIMESTAMP,'localtime'), "
         "times=times+1 WHERE id=?",
         {int64_t{score}, int64_t{type}});
+    // A test that measured its part has found it there.
+    if (score != CheckScoreNotTested) setPartMissing(type, false);
 }
 
 void CustomSetting::resetAllScores() {
     DBHelper::getInstance().exeSQL("UPDATE checkup SET score=-1");
+    os::UserDefaults::standard().removeObjectForKey(kMissingPartsKey);
+}
+
+void CustomSetting::setPartMissing(CheckType type, bool missing) {
+    auto& defaults = os::UserDefaults::standard();
+    std::set<int64_t> types;
+    for (const auto& stored : defaults.arrayForKey(kMissingPartsKey))
+        types.insert(os::intValue(stored));
+    const bool changed = missing ? types.insert(type).second : types.erase(type) > 0;
+    if (!changed) return;
+    if (types.empty()) {
+        defaults.removeObjectForKey(kMissingPartsKey);
+        return;
+    }
+    defaults.setValue(kMissingPartsKey,
+                      os::Value(std::vector<int64_t>(types.begin(), types.end())));
+}
+
+bool CustomSetting::isPartMissing(CheckType type) {
+    for (const auto& stored : os::UserDefaults::standard().arrayForKey(kMissingPartsKey))
+        if (os::intValue(stored) == type) return true;
+    return false;
 }
 
 void CustomSetting::setScoreOfSupportedTests(CheckScore score) {

@@ -272,7 +272,8 @@ void CertificateTemplateView::readRows() {
         Item item;
         item.kItemID = type;
         item.kItemScore = score;
-        item.kItemSupport = supported ? 1 : 0;
+        // A part the device was found to lack is one the model does not have, as the catalogue's.
+        item.kItemSupport = supported && !CustomSetting::isPartMissing(type) ? 1 : 0;
         item.kItemGroupID = group;
         // The catalogue writes groups 0 to 3 only; another group has no list to go to.
         if (item.kItemGroupID < 0 || item.kItemGroupID >= static_cast<int64_t>(kGroupCount)) {

@@ -12,6 +12,7 @@
 #include "core/TestUtil.h"
 #include "gfx/Text.h"
 #include "os/Clock.h"
+#include "os/UserDefaults.h"
 #include "ui/ImageView.h"
 
 namespace {
@@ -137,6 +138,50 @@ TEST_F(CertificateContentTest, LaysOutGroupsItemsAndTotals) {
     auto progress = view->headerProgressValueLabel.lock();
     ASSERT_TRUE(progress);
     EXPECT_EQ(progress->text(), "57.1%");
+}
+
+// A part the device was found to lack (a model without a flashlight or a GPS receiver) shows as
+// one the model does not have: no icon, a grey name, and out of the supported count; an untested
+// part stays black. Once its test measures the part after all, it is an ordinary row again.
+TEST_F(CertificateContentTest, APartFoundMissingShowsAsOneTheModelLacks) {
+    setRows({
+        {CheckTypeFlashlight, 0, -1},
+        {CheckTypeMemory, 2, 100},
+        {CheckTypeGPS, 3, -1},
+        {CheckTypeWiFi, 3, -1},
+    });
+    CustomSetting::setPartMissing(CheckTypeFlashlight, true);
+    CustomSetting::setPartMissing(CheckTypeGPS, true);
+    auto view = CertificateTemplateView::create();
+    auto general = view->generalPanel();
+    ASSERT_TRUE(general);
+    for (CheckType lacking : {CheckTypeFlashlight, CheckTypeGPS}) {
+        SCOPED_TRACE(lacking);
+        EXPECT_TRUE(icon(general, lacking)->isHidden());
+        EXPECT_EQ(label(general, "item" + std::to_string(lacking) + ".name")->textColor(),
+                  gfx::Color::lightGray());
+    }
+    EXPECT_FALSE(icon(general, CheckTypeWiFi)->isHidden());
+    EXPECT_EQ(label(general, "item" + std::to_string(CheckTypeWiFi) + ".name")->textColor(),
+              gfx::Color::black());
+    EXPECT_EQ(view->supportedCount(), 2u);
+    EXPECT_EQ(view->headerProgressValueLabel.lock()->text(), "50.0%");
+
+    // Kept across a relaunch; measured after all, the flashlight is there.
+    os::UserDefaults::standard().synchronize();
+    os::UserDefaults::standard().reload();
+    EXPECT_TRUE(CustomSetting::isPartMissing(CheckTypeGPS));
+    CustomSetting::saveScore(CheckTypeFlashlight, CheckScoreFailed);
+    EXPECT_FALSE(CustomSetting::isPartMissing(CheckTypeFlashlight));
+    view = CertificateTemplateView::create();
+    general = view->generalPanel();
+    EXPECT_FALSE(icon(general, CheckTypeFlashlight)->isHidden());
+    EXPECT_EQ(label(general, "item" + std::to_string(CheckTypeFlashlight) + ".name")->textColor(),
+              gfx::Color::black());
+    EXPECT_EQ(view->supportedCount(), 3u);
+    // Scores reset, nothing is known to be missing any more.
+    CustomSetting::resetAllScores();
+    EXPECT_FALSE(CustomSetting::isPartMissing(CheckTypeGPS));
 }
 
 TEST_F(CertificateContentTest, ThreeTestsEndTheirBlockBelowTheLastRowOrTheTitle) {
