@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "catalogue/iDeviceUtil.h"
 #include "core/CustomSetting.h"
@@ -16,6 +17,22 @@ namespace {
 
 // User default: the check types whose part the device was found to lack.
 constexpr const char* kMissingPartsKey = "KVMissingPartTests";
+
+// A general and a professional test of the same part: either finding it missing tells of both.
+constexpr std::pair<CheckType, CheckType> kTestsOfOnePart[] = {
+    {CheckTypeFlashlight, CheckTypeFlashlightPro},
+    {CheckTypeGPS, CheckTypeGPSPro},
+};
+
+// The test and any other of its part.
+std::set<CheckType> testsOfThePartOf(CheckType type) {
+    std::set<CheckType> tests{type};
+    for (const auto& [general, professional] : kTestsOfOnePart) {
+        if (type == general) tests.insert(professional);
+        if (type == professional) tests.insert(general);
+    }
+    return tests;
+}
 
 }  // namespace
 
@@ -200,7 +217,13 @@ void CustomSetting::setPartMissing(CheckType type, bool missing) {
     std::set<int64_t> types;
     for (const auto& stored : defaults.arrayForKey(kMissingPartsKey))
         types.insert(os::intValue(stored));
-    const bool changed = missing ? types.insert(type).second : types.erase(type) > 0;
+    bool changed = false;
+    if (missing) {
+        changed = types.insert(type).second;
+    } else {
+        // Measured, the part is there for every test of it.
+        for (CheckType same : testsOfThePartOf(type)) changed = types.erase(same) > 0 || changed;
+    }
     if (!changed) return;
     if (types.empty()) {
         defaults.removeObjectForKey(kMissingPartsKey);
@@ -211,8 +234,9 @@ void CustomSetting::setPartMissing(CheckType type, bool missing) {
 }
 
 bool CustomSetting::isPartMissing(CheckType type) {
+    const std::set<CheckType> sameParts = testsOfThePartOf(type);
     for (const auto& stored : os::UserDefaults::standard().arrayForKey(kMissingPartsKey))
-        if (os::intValue(stored) == type) return true;
+        if (sameParts.count(static_cast<CheckType>(os::intValue(stored)))) return true;
     return false;
 }
 

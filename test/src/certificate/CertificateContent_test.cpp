@@ -149,6 +149,7 @@ TEST_F(CertificateContentTest, APartFoundMissingShowsAsOneTheModelLacks) {
         {CheckTypeMemory, 2, 100},
         {CheckTypeGPS, 3, -1},
         {CheckTypeWiFi, 3, -1},
+        {CheckTypeFlashlightPro, 0, -1},
     });
     CustomSetting::setPartMissing(CheckTypeFlashlight, true);
     CustomSetting::setPartMissing(CheckTypeGPS, true);
@@ -164,6 +165,10 @@ TEST_F(CertificateContentTest, APartFoundMissingShowsAsOneTheModelLacks) {
     EXPECT_FALSE(icon(general, CheckTypeWiFi)->isHidden());
     EXPECT_EQ(label(general, "item" + std::to_string(CheckTypeWiFi) + ".name")->textColor(),
               gfx::Color::black());
+    // The professional test of the same torch is greyed with it.
+    auto pro = view->professionalPanel();
+    ASSERT_TRUE(pro);
+    EXPECT_TRUE(icon(pro, CheckTypeFlashlightPro)->isHidden());
     EXPECT_EQ(view->supportedCount(), 2u);
     EXPECT_EQ(view->headerProgressValueLabel.lock()->text(), "50.0%");
 
@@ -178,7 +183,8 @@ TEST_F(CertificateContentTest, APartFoundMissingShowsAsOneTheModelLacks) {
     EXPECT_FALSE(icon(general, CheckTypeFlashlight)->isHidden());
     EXPECT_EQ(label(general, "item" + std::to_string(CheckTypeFlashlight) + ".name")->textColor(),
               gfx::Color::black());
-    EXPECT_EQ(view->supportedCount(), 3u);
+    EXPECT_FALSE(icon(view->professionalPanel(), CheckTypeFlashlightPro)->isHidden());
+    EXPECT_EQ(view->supportedCount(), 4u);
     // Scores reset, nothing is known to be missing any more.
     CustomSetting::resetAllScores();
     EXPECT_FALSE(CustomSetting::isPartMissing(CheckTypeGPS));
