@@ -16,6 +16,7 @@
 #include "os/Calendar.h"
 #include "os/Clock.h"
 #include "os/Format.h"
+#include "os/NumberText.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 
@@ -256,9 +257,10 @@ std::string CertificateTemplateView::getGroupName(int64_t index) {
 
 std::string CertificateTemplateView::progressText(uint64_t tested, uint64_t supported) {
     // No supported test would divide by zero; nothing of nothing has been run.
-    if (supported == 0) return "0.0%";
-    const float share = static_cast<float>(tested) * 100.0f / static_cast<float>(supported);
-    return os::format("%.1f%%", share);
+    const float share =
+        supported == 0 ? 0.0f : static_cast<float>(tested) * 100.0f / static_cast<float>(supported);
+    // With the device's decimal mark: "37,5%" in German.
+    return os::localizedDecimal(share, 1) + "%";
 }
 
 std::string CertificateTemplateView::dateText(double secondsSince1970) {

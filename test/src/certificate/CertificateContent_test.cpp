@@ -240,6 +240,10 @@ TEST_F(CertificateContentTest, HeaderTexts) {
         SCOPED_TRACE(p.text);
         EXPECT_EQ(CertificateTemplateView::progressText(p.tested, p.supported), p.text);
     }
+    // With the decimal mark of the device's locale.
+    os::Locale::current().setIdentifier("de_DE");
+    EXPECT_EQ(CertificateTemplateView::progressText(3, 8), "37,5%");
+    os::Locale::current().setIdentifier("en_US");
     // 2026-03-05 00:30 UTC is still the 4th in New York and already the 5th in Tokyo.
     const double fifthOfMarch = 1772670600;
     os::Clock::shared().setTimeZone("Asia/Tokyo");
