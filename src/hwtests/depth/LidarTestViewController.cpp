@@ -12,6 +12,7 @@
 #include "gfx/Path.h"
 #include "os/Clock.h"
 #include "os/Format.h"
+#include "os/NumberText.h"
 #include "os/Queue.h"
 #include "os/SystemLog.h"
 #include "os/Value.h"
@@ -105,7 +106,7 @@ LidarTestViewController::Counts LidarTestViewController::countsOf(const ar::Fram
 std::string LidarTestViewController::badgeText(int vertices, int target) {
     const double percent =
         target > 0 ? std::min(100.0 * vertices / target, 100.0) : (vertices > 0 ? 100.0 : 0.0);
-    return os::format("%.1f %%", percent);
+    return os::localizedDecimal(percent, 1) + " %";  // "37,5 %" in German
 }
 
 void LidarTestViewController::viewWillAppear(bool animated) {
