@@ -165,6 +165,11 @@ class CustomSetting {
     static void saveScore(CheckType type, CheckScore score);
     // Every row back to untested.
     static void resetAllScores();
+    // Tests that found the part they check missing on this device (a flashlight, a GPS receiver
+    // the model does not have): not tested, and not to be tested. Kept across launches until the
+    // test measures the part after all or the scores are reset.
+    static void setPartMissing(CheckType type, bool missing);
+    static bool isPartMissing(CheckType type);
     // The score of every enabled test this model can run; date and count stay (console tools).
     static void setScoreOfSupportedTests(CheckScore score);
     // The enabled tests this model can run, with their scores, in catalogue order.

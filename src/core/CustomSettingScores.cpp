@@ -3,12 +3,38 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "catalogue/iDeviceUtil.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "core/TestUtil.h"
+#include "os/UserDefaults.h"
+#include "os/Value.h"
+
+namespace {
+
+// User default: the check types whose part the device was found to lack.
+constexpr const char* kMissingPartsKey = "KVMissingPartTests";
+
+// A general and a professional test of the same part: either finding it missing tells of both.
+constexpr std::pair<CheckType, CheckType> kTestsOfOnePart[] = {
+    {CheckTypeFlashlight, CheckTypeFlashlightPro},
+    {CheckTypeGPS, CheckTypeGPSPro},
+};
+
+// The test and any other of its part.
+std::set<CheckType> testsOfThePartOf(CheckType type) {
+    std::set<CheckType> tests{type};
+    for (const auto& [general, professional] : kTestsOfOnePart) {
+        if (type == general) tests.insert(professional);
+        if (type == professional) tests.insert(general);
+    }
+    return tests;
+}
+
+}  // namespace
 
 namespace {
 
@@ -177,10 +203,41 @@ void CustomSetting::saveScore(CheckType type, CheckScore score) {
         "UPDATE checkup SET score=?, date=datetime(CURRENT_TIMESTAMP,'localtime'), "
         "times=times+1 WHERE id=?",
         {int64_t{score}, int64_t{type}});
+    // A test that measured its part has found it there.
+    if (score != CheckScoreNotTested) setPartMissing(type, false);
 }
 
 void CustomSetting::resetAllScores() {
     DBHelper::getInstance().exeSQL("UPDATE checkup SET score=-1");
+    os::UserDefaults::standard().removeObjectForKey(kMissingPartsKey);
+}
+
+void CustomSetting::setPartMissing(CheckType type, bool missing) {
+    auto& defaults = os::UserDefaults::standard();
+    std::set<int64_t> types;
+    for (const auto& stored : defaults.arrayForKey(kMissingPartsKey))
+        types.insert(os::intValue(stored));
+    bool changed = false;
+    if (missing) {
+        changed = types.insert(type).second;
+    } else {
+        // Measured, the part is there for every test of it.
+        for (CheckType same : testsOfThePartOf(type)) changed = types.erase(same) > 0 || changed;
+    }
+    if (!changed) return;
+    if (types.empty()) {
+        defaults.removeObjectForKey(kMissingPartsKey);
+        return;
+    }
+    defaults.setValue(kMissingPartsKey,
+                      os::Value(std::vector<int64_t>(types.begin(), types.end())));
+}
+
+bool CustomSetting::isPartMissing(CheckType type) {
+    const std::set<CheckType> sameParts = testsOfThePartOf(type);
+    for (const auto& stored : os::UserDefaults::standard().arrayForKey(kMissingPartsKey))
+        if (sameParts.count(static_cast<CheckType>(os::intValue(stored)))) return true;
+    return false;
 }
 
 void CustomSetting::setScoreOfSupportedTests(CheckScore score) {

@@ -201,12 +201,14 @@ void TestViewController::testUnavailableWithReason(const std::string& reason) {
         // Told once, however often the screen finds the part missing.
         if (!unavailableReason_.empty()) return;
         unavailableReason_ = reason;
+        CustomSetting::setPartMissing(testId_, true);
         stopTest();
         testCancelledWithTitle_message(CustomUtil::langStr("LOCALIZE_COMMON_NOTICE"), reason);
         return;
     }
     if (!claimEnding(Ending::Ended, "testUnavailableWithReason")) return;
     unavailableReason_ = reason;
+    CustomSetting::setPartMissing(testId_, true);
     stopTest();
     if (auto delegate = testViewControllerDelegate()) delegate->oneTapUnavailable(testId_, reason);
 }

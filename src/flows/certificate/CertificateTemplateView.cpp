@@ -1,10 +1,12 @@
 #include "flows/certificate/CertificateTemplateView.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
@@ -14,10 +16,15 @@
 #include "os/Calendar.h"
 #include "os/Clock.h"
 #include "os/Format.h"
+#include "os/NumberText.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 
 namespace {
+
+// A test's name is set in bold of this size, and shrinks to fit no further than the smallest
+// size, which still reads at one pixel per point.
+constexpr double kItemNameSize = 15, kItemNameSmallest = 11;
 
 // The first character's attributes of a template label.
 gfx::TextAttributes certificateFirstAttributes(const std::weak_ptr<ui::Label>& weak) {
@@ -90,6 +97,144 @@ gfx::Font certificateFittingFont(const std::string& text, const gfx::Font& font,
     return fitting.value_or(font.withSize(smallest));
 }
 
+// A test's name as its item label shows it, and the font it is drawn in.
+struct CertificateName {
+    std::string text;
+    gfx::Font font;
+    int lines = 2;
+};
+
+// A word's letters (code points), each with the byte where it begins.
+struct CertificateLetter {
+    char32_t code = 0;
+    size_t at = 0;
+};
+
+std::vector<CertificateLetter> certificateLetters(const std::string& word) {
+    std::vector<CertificateLetter> letters;
+    for (size_t i = 0; i < word.size();) {
+        const auto lead = static_cast<unsigned char>(word[i]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        char32_t code = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        for (size_t k = 1; k < length && i + k < word.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(word[i + k]) & 0x3F);
+        letters.push_back({code, i});
+        i += length;
+    }
+    return letters;
+}
+
+char32_t certificateLower(char32_t c) {
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    if (c >= 0x410 && c <= 0x42F) return c + 32;  // Cyrillic capitals
+    if (c == 0x401) return 0x451;                 // Ё
+    return c;
+}
+
+// What a letter is to syllables in Latin and Cyrillic words. Letters of other scripts, and
+// Latin ones with marks ("ä", "é"), count as vowels; the Cyrillic signs and "й" go with the
+// letter before them and start no syllable.
+enum class CertificateSound { Vowel, Consonant, Other };
+
+CertificateSound certificateSound(char32_t letter) {
+    const char32_t c = certificateLower(letter);
+    if (c >= 'a' && c <= 'z')
+        return std::u32string_view(U"aeiouy").find(c) == std::u32string_view::npos
+                   ? CertificateSound::Consonant
+                   : CertificateSound::Vowel;
+    if ((c >= 0x430 && c <= 0x44F) || c == 0x451) {
+        if (std::u32string_view(U"аеёиоуыэюя").find(c) != std::u32string_view::npos)
+            return CertificateSound::Vowel;
+        if (c == U'й' || c == U'ь' || c == U'ъ') return CertificateSound::Other;
+        return CertificateSound::Consonant;
+    }
+    if (c < 0x80) return CertificateSound::Other;  // digits, marks
+    return CertificateSound::Vowel;
+}
+
+// Whether a word may break before its letter `at`, as syllables part: a consonant (or "ch",
+// "ck", "ph", "sh", "th", "sch") that a vowel follows starts a syllable, and takes no other
+// consonant before it along ("Be-schleu-ni-gungs-sen-sor", "Сверх-ши-ро-ко-у-голь-на-я").
+bool certificateSplitsBefore(const std::vector<CertificateLetter>& word, size_t at) {
+    using Sound = CertificateSound;
+    const auto lower = [&word](size_t i) {
+        return i < word.size() ? certificateLower(word[i].code) : char32_t{0};
+    };
+    if (at == 0 || at >= word.size() || certificateSound(word[at].code) != Sound::Consonant)
+        return false;
+    const char32_t before = lower(at - 1);
+    if (certificateSound(before) == Sound::Other && before != U'й' && before != U'ь' &&
+        before != U'ъ')
+        return false;
+    const std::u32string pair{before, lower(at)};
+    for (std::u32string_view unit : {U"ch", U"ck", U"ph", U"sh", U"th", U"sc"})
+        if (pair == unit) return false;
+    size_t unit = 1;
+    if (lower(at) == 's' && lower(at + 1) == 'c' && lower(at + 2) == 'h')
+        unit = 3;
+    else if ((lower(at + 1) == 'h' &&
+              std::u32string_view(U"cpst").find(lower(at)) != std::u32string_view::npos) ||
+             (lower(at) == 'c' && lower(at + 1) == 'k'))
+        unit = 2;
+    return at + unit < word.size() && certificateSound(word[at + unit].code) == Sound::Vowel;
+}
+
+// `text` with a soft hyphen wherever a syllable begins inside a word, three letters at least
+// from either end: a line breaks there, with a hyphen, only where it must.
+std::string certificateHyphenated(const std::string& text) {
+    static constexpr std::string_view kSoftHyphen = "\xc2\xad";
+    std::string out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        const auto letters = certificateLetters(word);
+        size_t copied = 0;
+        for (size_t at = 3; at + 3 <= letters.size(); ++at) {
+            if (!certificateSplitsBefore(letters, at)) continue;
+            out.append(word, copied, letters[at].at - copied);
+            out.append(kSoftHyphen);
+            copied = letters[at].at;
+        }
+        out.append(word, copied);
+        if (end < text.size()) out += ' ';
+        start = end + 1;
+    }
+    return out;
+}
+
+// A test's name in `width`: the largest size down to `smallest` points at which it fits whole
+// in two lines, breaking only between words, else with a word too long for a line broken by a
+// hyphen; else the same in three lines at the smallest size (a row has room for one name of
+// three beside names of two). Only when none fits does it shrink further, as any text does.
+CertificateName certificateItemName(const std::string& name, const gfx::Font& font, double width,
+                                    double smallest) {
+    constexpr double kStep = 0.5;
+    gfx::TextLayoutOptions options;
+    const auto fits = [&](const std::string& text) {
+        const gfx::TextMetrics metrics = gfx::measureText(text, width, options);
+        return !metrics.truncated && !metrics.brokeWord &&
+               !certificateLeavesOneLetterAlone(text, width, options, metrics.lineCount);
+    };
+    for (int lines : {2, 3}) {
+        options.numberOfLines = lines;
+        // Three lines only at the smallest size: taller, they would reach the rows around.
+        const double largest = lines == 2 ? font.pointSize() : smallest;
+        for (double size = largest; size >= smallest; size -= kStep) {
+            options.font = font.withSize(size);
+            if (fits(name)) return {name, options.font, lines};
+        }
+        const std::string hyphenated = certificateHyphenated(name);
+        if (hyphenated == name) continue;
+        for (double size = largest; size >= smallest; size -= kStep) {
+            options.font = font.withSize(size);
+            if (fits(hyphenated)) return {hyphenated, options.font, lines};
+        }
+    }
+    return {name, certificateFittingFont(name, font, width, 2), 2};
+}
+
 gfx::TextAttributes certificateFitted(gfx::TextAttributes attributes, const std::string& text,
                                       double width, int lines, double height) {
     attributes.font =
@@ -112,9 +257,10 @@ std::string CertificateTemplateView::getGroupName(int64_t index) {
 
 std::string CertificateTemplateView::progressText(uint64_t tested, uint64_t supported) {
     // No supported test would divide by zero; nothing of nothing has been run.
-    if (supported == 0) return "0.0%";
-    const float share = static_cast<float>(tested) * 100.0f / static_cast<float>(supported);
-    return os::format("%.1f%%", share);
+    const float share =
+        supported == 0 ? 0.0f : static_cast<float>(tested) * 100.0f / static_cast<float>(supported);
+    // With the device's decimal mark: "37,5%" in German.
+    return os::localizedDecimal(share, 1) + "%";
 }
 
 std::string CertificateTemplateView::dateText(double secondsSince1970) {
@@ -128,7 +274,8 @@ void CertificateTemplateView::readRows() {
         Item item;
         item.kItemID = type;
         item.kItemScore = score;
-        item.kItemSupport = supported ? 1 : 0;
+        // A part the device was found to lack is one the model does not have, as the catalogue's.
+        item.kItemSupport = supported && !CustomSetting::isPartMissing(type) ? 1 : 0;
         item.kItemGroupID = group;
         // The catalogue writes groups 0 to 3 only; another group has no list to go to.
         if (item.kItemGroupID < 0 || item.kItemGroupID >= static_cast<int64_t>(kGroupCount)) {
@@ -314,12 +461,14 @@ std::shared_ptr<ui::View> CertificateTemplateView::buildPanel(const Section& sec
             const double iconMidY = icon->frame().midY();
             auto label = std::make_shared<ui::Label>(
                 gfx::Rect{icon->frame().maxX() + 10, iconMidY, 130, 10});
-            const std::string itemName = TestUtil::getTestName(item.kItemID);
-            label->setFont(certificateFittingFont(itemName, gfx::Font::boldSystemFont(15),
-                                                  label->frame().width(), 2));
+            const CertificateName itemName = certificateItemName(
+                TestUtil::getTestName(item.kItemID), gfx::Font::boldSystemFont(kItemNameSize),
+                label->frame().width(), kItemNameSmallest);
+            label->setFont(itemName.font);
             label->setTextColor(gfx::Color::black());
-            label->setText(itemName);
-            CustomSetting::setLabel_withLines_alignment(*label, 2, gfx::TextAlignment::Left);
+            label->setText(itemName.text);
+            CustomSetting::setLabel_withLines_alignment(*label, itemName.lines,
+                                                        gfx::TextAlignment::Left);
             label->setCenter({label->center().x, iconMidY});
             label->setAccessibilityIdentifier(os::format("item%@.name", item.kItemID));
             panel->addSubview(label);

@@ -48,7 +48,8 @@ class CertificateTemplateView : public ui::View {
     std::shared_ptr<ui::View> generalPanel() const { return generalPanel_.lock(); }
     std::shared_ptr<ui::View> professionalPanel() const { return professionalPanel_.lock(); }
 
-    // "%.1f%%" of tested x 100 / supported, in single precision; "0.0%" with nothing supported.
+    // tested x 100 / supported with one decimal in the device's locale, in single precision, and
+    // "%": "37.5%" ("37,5%" in German); "0.0%" with nothing supported.
     static std::string progressText(uint64_t tested, uint64_t supported);
     // "%d.%02d.%02d" of the date in the device's calendar.
     static std::string dateText(double secondsSince1970);

@@ -176,8 +176,7 @@ void OneTapAudioCheck::startFrequencyTestAndPlayMusic() {
     if (!deviceHasMicrophone(checkType_)) {
         // The platform lists no such microphone: nothing to judge, so no fault either.
         audioCheckLog("The device has no microphone of this check.");
-        host_.completeStage(CheckScoreNotTested,
-                            CustomUtil::langStr("LOCALIZE_ONETAP_NO_MICROPHONE"));
+        host_.completeStageWithoutPart(CustomUtil::langStr("LOCALIZE_ONETAP_NO_MICROPHONE"));
         return;
     }
     if (!routeSessionFor(checkType_)) {

@@ -28,8 +28,7 @@ void OneTapBarometerCheck::testBarometer() {
         static_cast<MotionAuthorization>(motion::SensorRecorder::authorizationStatus());
     if (!PressureSampler::isAvailable()) {
         // No barometer on the model: a missing part is not a fault.
-        host_.completeStage(CheckScoreNotTested,
-                            CustomUtil::langStr("LOCALIZE_ONETAP_NO_BAROMETER"));
+        host_.completeStageWithoutPart(CustomUtil::langStr("LOCALIZE_ONETAP_NO_BAROMETER"));
         return;
     }
     if (access == MotionAuthorization::Denied) {

@@ -24,6 +24,9 @@ class OneTapCheckHost {
     virtual CheckType stage() const = 0;
     // Sets the stage's score and comment, then marks it completed; safe from any thread.
     virtual void completeStage(int32_t score, std::optional<std::string> comment) = 0;
+    // The device lacks the stage's part: not tested, with `reason`, and the part remembered as
+    // missing (the certificate shows it as one the model does not have).
+    void completeStageWithoutPart(std::string reason);
     // Shows `info` on the HUD with the localised skip button, which skips the stage (-1).
     virtual void showSkipEntry(const std::string& info) = 0;
     // Arms the stage time-out: after 10 s `cleanup` runs with true and the stage ends with 0 and

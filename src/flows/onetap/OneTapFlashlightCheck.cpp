@@ -40,8 +40,7 @@ void OneTapFlashlightCheck::testFlashlight() {
         flashLog("No torch on this device");
         localView_->removeFromSuperview();
         localView_.reset();
-        host_.completeStage(CheckScoreNotTested,
-                            CustomUtil::langStr("LOCALIZE_ONETAP_NO_FLASHLIGHT"));
+        host_.completeStageWithoutPart(CustomUtil::langStr("LOCALIZE_ONETAP_NO_FLASHLIGHT"));
         return;
     }
     if (!host_.hasCameraPermission()) {

@@ -20,7 +20,7 @@ void OneTapGPSCheck::testGPS() {
     if (!hw::LocationManager::locationReceiverAvailable()) {
         // No receiver, no fix to wait for: a missing part is not a fault.
         if (host_.stage() == CheckTypeGPS)
-            host_.completeStage(CheckScoreNotTested, CustomUtil::langStr("LOCALIZE_ONETAP_NO_GPS"));
+            host_.completeStageWithoutPart(CustomUtil::langStr("LOCALIZE_ONETAP_NO_GPS"));
         return;
     }
     if (!hw::LocationManager::locationServicesEnabled() && host_.stage() == CheckTypeGPS)

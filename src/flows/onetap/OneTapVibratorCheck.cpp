@@ -17,8 +17,7 @@ void OneTapVibratorCheck::testVibrator() {
     stop();
     if (!VibrationSampler::hasMotor()) {
         // Only a phone has the motor: a missing part is not a fault.
-        host_.completeStage(CheckScoreNotTested,
-                            CustomUtil::langStr("LOCALIZE_ONETAP_NO_VIBRATOR"));
+        host_.completeStageWithoutPart(CustomUtil::langStr("LOCALIZE_ONETAP_NO_VIBRATOR"));
         return;
     }
     sampler_ = std::make_shared<VibrationSampler>(kVibrations, kRecordCount, true);

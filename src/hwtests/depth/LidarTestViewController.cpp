@@ -12,6 +12,7 @@
 #include "hwtests/camera/CameraScreenSupport.h"
 #include "os/Clock.h"
 #include "os/Format.h"
+#include "os/NumberText.h"
 #include "os/SystemLog.h"
 #include "os/Value.h"
 #include "ui/AlertController.h"
@@ -104,7 +105,7 @@ LidarTestViewController::Counts LidarTestViewController::countsOf(const ar::Fram
 std::string LidarTestViewController::badgeText(int vertices, int target) {
     const double percent =
         target > 0 ? std::min(100.0 * vertices / target, 100.0) : (vertices > 0 ? 100.0 : 0.0);
-    return os::format("%.1f %%", percent);
+    return os::localizedDecimal(percent, 1) + " %";  // "37,5 %" in German
 }
 
 void LidarTestViewController::viewWillAppear(bool animated) {

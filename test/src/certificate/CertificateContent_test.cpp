@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "CertificateTest.h"
 #include "core/CheckTypes.h"
 #include "core/TestUtil.h"
 #include "gfx/Text.h"
 #include "os/Clock.h"
+#include "os/UserDefaults.h"
 #include "ui/ImageView.h"
 
 namespace {
@@ -138,6 +140,56 @@ TEST_F(CertificateContentTest, LaysOutGroupsItemsAndTotals) {
     EXPECT_EQ(progress->text(), "57.1%");
 }
 
+// A part the device was found to lack (a model without a flashlight or a GPS receiver) shows as
+// one the model does not have: no icon, a grey name, and out of the supported count; an untested
+// part stays black. Once its test measures the part after all, it is an ordinary row again.
+TEST_F(CertificateContentTest, APartFoundMissingShowsAsOneTheModelLacks) {
+    setRows({
+        {CheckTypeFlashlight, 0, -1},
+        {CheckTypeMemory, 2, 100},
+        {CheckTypeGPS, 3, -1},
+        {CheckTypeWiFi, 3, -1},
+        {CheckTypeFlashlightPro, 0, -1},
+    });
+    CustomSetting::setPartMissing(CheckTypeFlashlight, true);
+    CustomSetting::setPartMissing(CheckTypeGPS, true);
+    auto view = CertificateTemplateView::create();
+    auto general = view->generalPanel();
+    ASSERT_TRUE(general);
+    for (CheckType lacking : {CheckTypeFlashlight, CheckTypeGPS}) {
+        SCOPED_TRACE(lacking);
+        EXPECT_TRUE(icon(general, lacking)->isHidden());
+        EXPECT_EQ(label(general, "item" + std::to_string(lacking) + ".name")->textColor(),
+                  gfx::Color::lightGray());
+    }
+    EXPECT_FALSE(icon(general, CheckTypeWiFi)->isHidden());
+    EXPECT_EQ(label(general, "item" + std::to_string(CheckTypeWiFi) + ".name")->textColor(),
+              gfx::Color::black());
+    // The professional test of the same torch is greyed with it.
+    auto pro = view->professionalPanel();
+    ASSERT_TRUE(pro);
+    EXPECT_TRUE(icon(pro, CheckTypeFlashlightPro)->isHidden());
+    EXPECT_EQ(view->supportedCount(), 2u);
+    EXPECT_EQ(view->headerProgressValueLabel.lock()->text(), "50.0%");
+
+    // Kept across a relaunch; measured after all, the flashlight is there.
+    os::UserDefaults::standard().synchronize();
+    os::UserDefaults::standard().reload();
+    EXPECT_TRUE(CustomSetting::isPartMissing(CheckTypeGPS));
+    CustomSetting::saveScore(CheckTypeFlashlight, CheckScoreFailed);
+    EXPECT_FALSE(CustomSetting::isPartMissing(CheckTypeFlashlight));
+    view = CertificateTemplateView::create();
+    general = view->generalPanel();
+    EXPECT_FALSE(icon(general, CheckTypeFlashlight)->isHidden());
+    EXPECT_EQ(label(general, "item" + std::to_string(CheckTypeFlashlight) + ".name")->textColor(),
+              gfx::Color::black());
+    EXPECT_FALSE(icon(view->professionalPanel(), CheckTypeFlashlightPro)->isHidden());
+    EXPECT_EQ(view->supportedCount(), 4u);
+    // Scores reset, nothing is known to be missing any more.
+    CustomSetting::resetAllScores();
+    EXPECT_FALSE(CustomSetting::isPartMissing(CheckTypeGPS));
+}
+
 TEST_F(CertificateContentTest, ThreeTestsEndTheirBlockBelowTheLastRowOrTheTitle) {
     // Three tests: the left and right slots of row one, the left of row two.
     setRows({{CheckTypeGPS, 3, 100}, {CheckTypeCellular, 3, 100}, {CheckTypeWiFi, 3, 0}});
@@ -188,6 +240,10 @@ TEST_F(CertificateContentTest, HeaderTexts) {
         SCOPED_TRACE(p.text);
         EXPECT_EQ(CertificateTemplateView::progressText(p.tested, p.supported), p.text);
     }
+    // With the decimal mark of the device's locale.
+    os::Locale::current().setIdentifier("de_DE");
+    EXPECT_EQ(CertificateTemplateView::progressText(3, 8), "37,5%");
+    os::Locale::current().setIdentifier("en_US");
     // 2026-03-05 00:30 UTC is still the 4th in New York and already the 5th in Tokyo.
     const double fifthOfMarch = 1772670600;
     os::Clock::shared().setTimeZone("Asia/Tokyo");
@@ -276,6 +332,52 @@ TEST_F(CertificateContentTest, EveryNameIsDrawnWholeInEveryLanguage) {
         EXPECT_GT(names, 40u);
         EXPECT_GE(titles, 8u);
     }
+}
+
+// Every test's name stays legible in every language: no smaller than 11 points, a word too long
+// for its line broken with a hyphen where a syllable begins rather than shrunk out of sight.
+TEST_F(CertificateContentTest, EveryNameKeepsALegibleSize) {
+    finishRun();
+    for (const char* language :
+         {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
+        SCOPED_TRACE(language);
+        os::Locale::current().setPreferredLanguages({language});
+        auto view = CertificateTemplateView::create();
+        std::vector<std::shared_ptr<ui::Label>> names;
+        const std::function<void(const std::shared_ptr<ui::View>&)> walk =
+            [&](const std::shared_ptr<ui::View>& at) {
+                for (const auto& child : at->subviews()) walk(child);
+                auto shown = std::dynamic_pointer_cast<ui::Label>(at);
+                if (!shown || !at->accessibilityIdentifier().ends_with(".name")) return;
+                EXPECT_GE(shown->font().pointSize(), 11) << shown->text();
+                names.push_back(shown);
+            };
+        walk(view);
+        EXPECT_GT(names.size(), 40u);
+        // A name on three lines still keeps clear of the names above and below it.
+        for (size_t i = 0; i < names.size(); ++i)
+            for (size_t j = i + 1; j < names.size(); ++j) {
+                const gfx::Rect a = names[i]->convertRect(names[i]->bounds(), nullptr);
+                const gfx::Rect b = names[j]->convertRect(names[j]->bounds(), nullptr);
+                EXPECT_TRUE(a.intersection(b).isEmpty())
+                    << names[i]->text() << " and " << names[j]->text();
+            }
+    }
+    // The German acceleration sensor: its one long word on two lines, broken with a hyphen
+    // between two of its syllables (the soft hyphens the name carries show only there).
+    os::Locale::current().setPreferredLanguages({"de"});
+    auto view = CertificateTemplateView::create();
+    auto name = label(view, "item" + std::to_string(CheckTypeDirection) + ".name");
+    ASSERT_TRUE(name);
+    std::string shown = name->text();
+    EXPECT_NE(shown.find("\xc2\xad"), std::string::npos) << shown;
+    for (size_t at; (at = shown.find("\xc2\xad")) != std::string::npos;) shown.erase(at, 2);
+    EXPECT_EQ(shown, "Beschleunigungssensor");
+    EXPECT_GE(name->font().pointSize(), 11);
+    gfx::TextLayoutOptions options;
+    options.font = name->font();
+    options.numberOfLines = 2;
+    EXPECT_EQ(gfx::measureText(name->text(), name->frame().width(), options).lineCount, 2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "FlowsTest.h"
 #include "audio/AudioSession.h"
 #include "camera/CameraSystem.h"
+#include "core/CustomSetting.h"
 #include "flows/CheckOneTapViewController.h"
 #include "flows/OneTapCircleView.h"
 #include "hw/Device.h"
@@ -236,6 +237,9 @@ TEST_F(OneTapRunTest, AScreenThatEndsAsItAppearsEndsItsStageWithItsReason) {
         EXPECT_EQ(rowValue(CheckTypeGyroscope, "score"), 100);
         EXPECT_EQ(rowValue(CheckTypeDeadPixel, "score"), -1);
         EXPECT_EQ(page->commentOf(CheckTypeDeadPixel), "This device has no such part.");
+        // Remembered as a part the device lacks (the certificate greys it), unlike the measured.
+        EXPECT_TRUE(CustomSetting::isPartMissing(CheckTypeDeadPixel));
+        EXPECT_FALSE(CustomSetting::isPartMissing(CheckTypeGyroscope));
         if (const auto screen = made.lock()) {
             EXPECT_FALSE(screen->view()->superview());
         }

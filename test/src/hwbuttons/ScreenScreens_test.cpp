@@ -240,6 +240,52 @@ TEST_F(ScreenScreensTest, AHeldCircleShowsItsRingTurningOnceASecond) {
     screen->closePressed();
 }
 
+// The countdown's digits stand whole above the two circles on a short phone, a tall one and a
+// tablet: across the circles' band nothing but the page shows beside them (the digits behind the
+// circles used to show there in slivers), and the digits stay large.
+TEST_F(ScreenScreensTest, TheCountdownStandsClearAboveTheCircles) {
+    for (const char* profile : {"iphone-15-pro", "iphone-8", "ipad-air-wifi"}) {
+        SCOPED_TRACE(profile);
+        loadProfile(profile);
+        auto screen = open<MultitouchTestViewController>(CheckTypeMultitouch);
+        ASSERT_TRUE(screen);
+        runFor(2.1);  // "8": a digit whose strokes reach both sides and the bottom
+        const auto& countdown = *screen->countdownLabel();
+        ASSERT_EQ(countdown.text(), "8");
+        const gfx::Rect digits =
+            countdown.convertRect(countdown.textRectForBounds(countdown.bounds()), nullptr);
+        const gfx::Rect left = screen->ring(0)->convertRect(screen->ring(0)->bounds(), nullptr);
+        const gfx::Rect right = screen->ring(1)->convertRect(screen->ring(1)->bounds(), nullptr);
+        EXPECT_LE(digits.maxY() + 8, left.minY()) << "the countdown reaches the circles";
+        EXPECT_GE(countdown.font().pointSize() * countdown.fontScaleForBounds(),
+                  0.2 * screen->view()->bounds().height())
+            << "the digits stay large";
+
+        // Only the page colour in the circles' band, outside the circles.
+        constexpr double kScale = 1;
+        const gfx::Image shot = window->snapshot(kScale);
+        const gfx::Color page = shot.pixel(2, static_cast<int>(left.midY()));
+        int stray = 0;
+        for (double y = left.minY() - 8; y < left.maxY(); y += 1)
+            for (double x = 0; x < screen->view()->bounds().width(); x += 1) {
+                if (left.insetBy(-2, -2).contains({x, y}) || right.insetBy(-2, -2).contains({x, y}))
+                    continue;
+                const gfx::Color seen = shot.pixel(static_cast<int>(x), static_cast<int>(y));
+                if (std::abs(seen.r - page.r) + std::abs(seen.g - page.g) +
+                        std::abs(seen.b - page.b) >
+                    0.02)
+                    ++stray;
+            }
+        EXPECT_EQ(stray, 0) << "pixels of something else than the page beside the circles";
+        if (std::string(profile) == "iphone-15-pro") {
+            EXPECT_TRUE(shot.writePNG(shotPath("screen_multitouch_countdown_iphone-15-pro.png")));
+        }
+        screen->closePressed();
+        screen->view()->removeFromSuperview();
+        settle();
+    }
+}
+
 TEST_F(ScreenScreensTest, ClosingTheMultitouchScreenReportsNothing) {
     loadProfile("iphone-8");
     auto screen = presentAlone(CheckTypeMultitouch);

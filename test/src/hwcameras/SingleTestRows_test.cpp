@@ -96,6 +96,7 @@ TEST_F(HwCamerasTest, ASingleTestsRowSaysWhyItWasNotScored) {
         prepareSingle(c.profile);
         CustomSetting::loadTestItemConfiguration();
         CustomSetting::hideUnsupportedTestItem();
+        CustomSetting::resetAllScores();  // another device than the last case's
         c.before();
         const auto test = ScoreTable::catalogueTest(std::to_string(c.type));
         ASSERT_TRUE(test);
@@ -108,6 +109,8 @@ TEST_F(HwCamerasTest, ASingleTestsRowSaysWhyItWasNotScored) {
         const auto row = ScoreTable::ofSingleTest(*test, before, std::nullopt, screen.get());
         EXPECT_EQ(ScoreTable::outcomeName(row.outcome), ScoreTable::outcomeName(c.outcome));
         EXPECT_EQ(row.reason, c.reason);
+        // Only a part the device lacks is remembered as missing, for the certificate.
+        EXPECT_EQ(CustomSetting::isPartMissing(c.type), c.outcome == Outcome::NotAvailable);
         // A test that was never opened has no screen to ask: the run did not reach it.
         const auto unopened = ScoreTable::ofSingleTest(*test, before);
         EXPECT_EQ(unopened.outcome, Outcome::NotRun);

@@ -109,6 +109,9 @@ TEST_F(LidarScreenTest, TheBadgeCountsVerticesUpToTheTarget) {
     EXPECT_EQ(LidarTestViewController::badgeText(999, 1000), "99.9 %");
     EXPECT_EQ(LidarTestViewController::badgeText(1000, 1000), "100.0 %");
     EXPECT_EQ(LidarTestViewController::badgeText(5000, 1000), "100.0 %");
+    // With the decimal mark of the device's locale.
+    os::Locale::current().setIdentifier("de_DE");
+    EXPECT_EQ(LidarTestViewController::badgeText(375, 1000), "37,5 %");
     ar::Frame frame;
     frame.anchors.push_back(std::make_shared<ar::Anchor>("plain"));
     ar::MeshGeometry g;

@@ -6,6 +6,7 @@
 #include "audio/AudioSession.h"
 #include "camera/CameraSystem.h"
 #include "camera/PixelBuffer.h"
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "flows/onetap/OneTapAudioCheck.h"
 #include "flows/onetap/OneTapFlashlightCheck.h"
@@ -54,6 +55,8 @@ TEST_P(FlashlightCase, TheTorchMustBrightenTheFrames) {
                   CustomUtil::langStr(c.score == CheckScoreNotTested
                                           ? "LOCALIZE_ONETAP_NO_FLASHLIGHT"
                                           : "LOCALIZE_ONETAP_FAIL_FLASH_NO_CHANGE"));
+    // Only a torch the device lacks is remembered as missing, for the certificate.
+    EXPECT_EQ(CustomSetting::isPartMissing(CheckTypeFlashlight), c.score == CheckScoreNotTested);
     os::RunLoop::main().runFor(3);
     EXPECT_FALSE(check->isCapturing()) << "the camera stops with the stage";
     EXPECT_EQ(host.completions.load(), 1);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "InlineCheckTest.h"
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "flows/onetap/OneTapBarometerCheck.h"
@@ -47,6 +48,8 @@ TEST_P(BarometerCase, JudgesTheSpreadOfFiveSamples) {
     check->testBarometer();
     ASSERT_TRUE(runUntilCompleted());
     EXPECT_EQ(host.scoreNow(), c.score);
+    // Only a part the device lacks is remembered as missing, for the certificate.
+    EXPECT_EQ(CustomSetting::isPartMissing(host.stageType), c.score == CheckScoreNotTested);
     if (c.comment)
         EXPECT_EQ(host.commentNow(), CustomUtil::langStr(c.comment));
     else
@@ -145,6 +148,8 @@ TEST_P(VibratorCase, FeelsTheMotorThroughTheAccelerometer) {
     check->testVibrator();
     ASSERT_TRUE(runUntilCompleted(10));
     EXPECT_EQ(host.scoreNow(), c.score);
+    // Only a part the device lacks is remembered as missing, for the certificate.
+    EXPECT_EQ(CustomSetting::isPartMissing(host.stageType), c.score == CheckScoreNotTested);
     if (c.comment)
         EXPECT_EQ(host.commentNow(), CustomUtil::langStr(c.comment));
     else
@@ -176,6 +181,8 @@ TEST_P(GPSCase, NeedsAFixWithinTenSeconds) {
     check->testGPS();
     ASSERT_TRUE(runUntilCompleted(30));
     EXPECT_EQ(host.scoreNow(), c.score);
+    // Only a part the device lacks is remembered as missing, for the certificate.
+    EXPECT_EQ(CustomSetting::isPartMissing(host.stageType), c.score == CheckScoreNotTested);
     if (c.comment)
         EXPECT_EQ(host.commentNow(), CustomUtil::langStr(c.comment));
     else
