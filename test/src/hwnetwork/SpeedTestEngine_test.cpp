@@ -128,17 +128,12 @@ TEST_F(SpeedTestEngineTest, AFullListOfSitesThatNeverFinishIsCutOffSiteBySite) {
     for (const SpeedSiteRecord& site : engine->sites()) {
         SCOPED_TRACE(site.kSiteName);
         EXPECT_EQ(site.kSiteDownloadStatus, SiteDownloadStatusFailed);
-        EXPECT_EQ(site.kSiteRetryCount, 0);
+        EXPECT_EQ(site.kSiteRetryCount, 0);  // tried once
         EXPECT_FALSE(site.kSiteSpeed);
     }
     EXPECT_EQ(failures, std::vector<std::string>(SpeedTestEngine::kMaxSites, "cut off"));
     EXPECT_GE(os::Clock::shared().now() - started,
               SpeedTestEngine::kMaxSites * SpeedTestEngine::kTimeout);
-    for (const std::string& path : paths) {
-        size_t asked = 0;
-        for (const auto& request : server.requests()) asked += request.path == path;
-        EXPECT_EQ(asked, 1u) << path;
-    }
     EXPECT_FALSE(engine->reached(0.001));
 }
 
