@@ -299,6 +299,28 @@ TEST_F(ConnectionScreenTest, WithoutAWiFiAddressTheTestFails) {
     EXPECT_EQ(phoneInfo("WIFI_IP"), "-");
 }
 
+// Mobile data switched on but no network to reach (no signal): the test runs, its public address
+// reads "-" with the partial mark, no service is asked, and Done fails the test.
+TEST_F(ConnectionScreenTest, WithMobileDataOnButNoNetworkTheCellularTestFails) {
+    ui::Tester tester(window);
+    tester.switchWiFi(false);
+    runFor(0.2);
+    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    runFor(0.2);
+    auto screen = runScreen<CellularTestViewController>(CheckTypeCellular);
+    runFor(0.5);
+    const std::string shown = tester.screenText();
+    EXPECT_NE(shown.find(ConnectionTexts::itemWithValue("LOCALIZE_CELLULARTEST", 2, "-")),
+              std::string::npos)
+        << shown;
+    EXPECT_TRUE(screen->itemResultImg(1)->image().pngData() ==
+                CustomImageMaker::imageWithCheckScore(60).pngData());
+    EXPECT_TRUE(server.requests().empty());
+    ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_DONE")));
+    runFor(1);
+    EXPECT_TRUE(screen->isFailed());
+}
+
 // Transmission errors counted while a test runs: up to its radio's limit they read as normal on
 // the screen, one more is too many (Wi-Fi allows 5000, cellular 10). Errors from before the test
 // do not count.
