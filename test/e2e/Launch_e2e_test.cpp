@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,13 @@ TEST(CommandLineTest, ATileNotFoundOrAPictureNotWrittenEndsWithItsStatusAfterThe
     const AppRun opened = run("opened", "--tab status --open Battery");
     ASSERT_TRUE(WIFEXITED(opened.status));
     EXPECT_EQ(WEXITSTATUS(opened.status), 0) << os::file::read(errors).value_or("");
+    // The report says how long the run took on the clock: the launch and the tab, a few seconds.
+    std::smatch ran;
+    ASSERT_TRUE(
+        std::regex_search(opened.output, ran, std::regex(R"(clock: +virtual, ran ([0-9.]+) s)")))
+        << opened.output;
+    EXPECT_GT(std::stod(ran[1]), 1.0) << opened.output;
+    EXPECT_LT(std::stod(ran[1]), 120.0) << opened.output;
     const AppRun unknown = run("unknown", "--tab status --open Batery");
     ASSERT_TRUE(WIFEXITED(unknown.status));
     EXPECT_EQ(WEXITSTATUS(unknown.status), 11);
