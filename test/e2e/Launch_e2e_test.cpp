@@ -165,6 +165,8 @@ TEST(CommandLineTest, ScreenshotIsAPngOfTheShellAndBadInputIsRefused) {
         runApp(os::format("--data '%@' --config '%@' --seconds 1 --screenshot '%@'",
                           (env.home() / "data").string(), config.string(), png.string()));
     ASSERT_EQ(result.status, 0) << result.output;
+    // The report's list of files names the screenshot.
+    EXPECT_TRUE(contains(result.output, " " + png.string() + "\n")) << result.output;
     const auto bytes = os::file::read(png);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->substr(1, 3), "PNG");
