@@ -233,6 +233,35 @@ TEST_F(NetworkMonitorTest, NoAlarmWhileTheAlarmSwitchIsOff) {
     EXPECT_EQ(alarmRows().size(), 1u);
 }
 
+// A launch with a plan whose alarm is on checks the usage at once and then every hour, without
+// the plan panel being opened again.
+TEST_F(NetworkMonitorTest, ALaunchWithThePlansAlarmOnChecksAtOnceAndEveryHour) {
+    setLocal(2024, 6, 3, 9);
+    auto monitor = NetworkMonitor::getInstance();
+    monitor->setQuota(100);  // 102 400 KB
+    monitor->setAlarm(true);
+    bookCellular("2024-06-03", 40960);  // 40 %
+    monitor.reset();
+    env.relaunch();
+    monitor = NetworkMonitor::getInstance();
+    runFor(10);
+    EXPECT_TRUE(alarmRows().empty());
+    bookCellular("2024-06-03", 46080);  // 85 %
+    runFor(3600);
+    ASSERT_EQ(alarmRows().size(), 1u);
+    EXPECT_NE(alarmRows()[0].find("NETUSAGE_MONTH_80 87040/102400"), std::string::npos);
+    EXPECT_EQ(deliveredTexts(), std::vector<std::string>{percentText(85)});
+
+    // Over 90 % before the next launch: that launch raises the next level at once.
+    bookCellular("2024-06-03", 10240);  // 95 %
+    monitor.reset();
+    env.relaunch();
+    monitor = NetworkMonitor::getInstance();
+    runFor(10);
+    ASSERT_EQ(alarmRows().size(), 2u);
+    EXPECT_NE(alarmRows()[1].find("NETUSAGE_MONTH_90 97280/102400"), std::string::npos);
+}
+
 TEST_F(NetworkMonitorTest, ProfileBackgroundUseIsBookedAsTheDaysPass) {
     hw::InterfaceSpec cell;
     cell.name = "pdp_ip0";
