@@ -124,11 +124,22 @@ TEST_F(NetworkMonitorTest, BooksTrafficPerLocalDayAcrossACounterWrapAndARelaunch
     }
     EXPECT_EQ(NetworkMonitor::getCellularSummaryUsage(), (std::vector<uint64_t>{2049, 0}));
 
-    // Traffic in the evening is read in the hour's last second, before the day ends.
-    setInterfaces(wifi += 5 * kMB, cell);
+    // Traffic in the evening is read in the hour's last second, before the day ends, and not
+    // before: an hour's reading waits for its end.
     setLocal(2026, 3, 10, 23, 30);
-    runFor(40 * 60);
+    runFor(1);
+    setInterfaces(wifi += 5 * kMB, cell);
+    runFor(29 * 60);  // 23:59:01
+    EXPECT_EQ(booked("2026-03-10", "WIFI", "download"), 3074);
+    runFor(60);  // 00:00:01
     EXPECT_EQ(booked("2026-03-10", "WIFI", "download"), 3074 + 5120);
+    EXPECT_EQ(booked("2026-03-11", "WIFI", "download"), 0);
+    // The next reading is at the end of the new day's first hour.
+    setInterfaces(wifi += kMB, cell);
+    runFor(58 * 60);  // 00:58:01
+    EXPECT_EQ(booked("2026-03-11", "WIFI", "download"), 0);
+    runFor(2 * 60);  // 01:00:01
+    EXPECT_EQ(booked("2026-03-11", "WIFI", "download"), 1024);
 
     // A relaunch the next day books on the new day, from the base the last launch stored.
     monitor.reset();
@@ -137,7 +148,7 @@ TEST_F(NetworkMonitorTest, BooksTrafficPerLocalDayAcrossACounterWrapAndARelaunch
     setLocal(2026, 3, 11, 8);
     NetworkMonitor::getInstance()->updateNetworkUsage();
     EXPECT_EQ(booked("2026-03-10", "WIFI", "download"), 3074 + 5120);
-    EXPECT_EQ(booked("2026-03-11", "WIFI", "download"), 2048);
+    EXPECT_EQ(booked("2026-03-11", "WIFI", "download"), 1024 + 2048);
     EXPECT_EQ(booked("2026-03-11", "CELLULAR", "upload"), 1024);
     EXPECT_EQ(NetworkMonitor::getInstance()->getTodayUsage(), 1024);
 }
