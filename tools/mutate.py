@@ -591,7 +591,11 @@ def main():
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGHUP, stop)
 
+    lock_path = report_dir / "lock"
     print("building and running the tests of the unchanged file ...", flush=True)
+    # Under the lock: another run's break is never in the tree while this one builds.
+    baseline_lock = open(lock_path, "w")
+    fcntl.flock(baseline_lock, fcntl.LOCK_EX)
     ok, log = runner.build_programs()
     if not ok:
         sys.exit("the unchanged tree does not build:\n" + log[-3000:])
@@ -606,12 +610,12 @@ def main():
     baseline = time.monotonic() - began
     if caught:
         sys.exit(f"the tests fail without any change ({what}); fix them first")
+    baseline_lock.close()
     timeout = args.timeout or max(20.0, 4 * baseline)
     print(f"unchanged: tests pass in {baseline:.1f} s; a mutant's tests may take {timeout:.0f} s", flush=True)
 
     survivors, unbuilt, caught_count = [], [], 0
     backup.write_text(original)
-    lock_path = report_dir / "lock"
     try:
         for m in mutants:
             mutated = original[:m.start] + m.replacement + original[m.end:]
@@ -646,7 +650,9 @@ def main():
         os.utime(source)  # newer than the last mutant's object, so the next build compiles it again
         backup.unlink(missing_ok=True)
     print("putting the unchanged build back ...", flush=True)
-    runner.build_programs()
+    with open(lock_path, "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        runner.build_programs()
 
     lines = original.splitlines()
     report = [f"{rel}: {len(mutants)} mutants, {caught_count} caught, {len(unbuilt)} do not build, "

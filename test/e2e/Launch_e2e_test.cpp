@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,8 @@ TEST(CommandLineTest, ScreenshotIsAPngOfTheShellAndBadInputIsRefused) {
         runApp(os::format("--data '%@' --config '%@' --seconds 1 --screenshot '%@'",
                           (env.home() / "data").string(), config.string(), png.string()));
     ASSERT_EQ(result.status, 0) << result.output;
+    // The report's list of files names the screenshot.
+    EXPECT_TRUE(contains(result.output, " " + png.string() + "\n")) << result.output;
     const auto bytes = os::file::read(png);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->substr(1, 3), "PNG");
@@ -293,6 +297,68 @@ TEST(CommandLineTest, ErrorsGoToStandardErrorWithTheirOwnStatus) {
         EXPECT_TRUE(contains(os::file::read(errors).value_or(""), error)) << arguments;
         EXPECT_FALSE(fs::exists(data));
     }
+}
+
+// Errors found only once the app has run: a status tile --open does not find, and pictures
+// --screenshots could not write, each end the run with its own status after its report, and
+// stand beside a run that went well.
+TEST(CommandLineTest, ATileNotFoundOrAPictureNotWrittenEndsWithItsStatusAfterTheReport) {
+    kvtest::Environment env;
+    LoopbackServer server;
+    serveMaker(server);
+    const fs::path config = env.home() / "config.json";
+    os::file::writeAtomically(config, loopbackConfig(server).dump());
+    const fs::path errors = env.home() / "errors.txt";
+    const auto run = [&](const std::string& name, const std::string& arguments) {
+        return runApp(os::format("--data '%@' --config '%@' --lang en %@",
+                                 (env.home() / name).string(), config.string(), arguments),
+                      errors);
+    };
+
+    const AppRun opened = run("opened", "--tab status --open Battery");
+    ASSERT_TRUE(WIFEXITED(opened.status));
+    EXPECT_EQ(WEXITSTATUS(opened.status), 0) << os::file::read(errors).value_or("");
+    // The report says how long the run took on the clock: the launch and the tab, a few seconds.
+    std::smatch ran;
+    ASSERT_TRUE(
+        std::regex_search(opened.output, ran, std::regex(R"(clock: +virtual, ran ([0-9.]+) s)")))
+        << opened.output;
+    EXPECT_GT(std::stod(ran[1]), 1.0) << opened.output;
+    EXPECT_LT(std::stod(ran[1]), 120.0) << opened.output;
+    const AppRun unknown = run("unknown", "--tab status --open Batery");
+    ASSERT_TRUE(WIFEXITED(unknown.status));
+    EXPECT_EQ(WEXITSTATUS(unknown.status), 11);
+    const std::string said = os::file::read(errors).value_or("");
+    EXPECT_TRUE(contains(said,
+                         "--open: the status tab shows no tile named \"Batery\" (did you "
+                         "mean \"Battery\"?)"))
+        << said;
+    EXPECT_TRUE(contains(unknown.output, "Kestrelvale")) << "the report is printed all the same";
+
+    // The pictures of a run, then the same run with a folder where its first picture goes.
+    const fs::path shots = env.home() / "shots";
+    fs::create_directories(shots);
+    const AppRun pictured = run("pictured", "--tab web --screenshots '" + shots.string() + "'");
+    ASSERT_TRUE(WIFEXITED(pictured.status));
+    EXPECT_EQ(WEXITSTATUS(pictured.status), 0) << os::file::read(errors).value_or("");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(shots))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_FALSE(names.empty());
+    const fs::path blocked = env.home() / "blocked";
+    fs::create_directories(blocked / names.front());
+    const AppRun lost = run("lost", "--tab web --screenshots '" + blocked.string() + "'");
+    ASSERT_TRUE(WIFEXITED(lost.status));
+    EXPECT_EQ(WEXITSTATUS(lost.status), 7);
+    const std::string lostSaid = os::file::read(errors).value_or("");
+    EXPECT_TRUE(contains(
+        lostSaid, "--screenshots: 1 of the pictures could not be written in " + blocked.string()))
+        << lostSaid;
+    EXPECT_TRUE(contains(lost.output, "Kestrelvale")) << "the report is printed all the same";
+    EXPECT_TRUE(fs::is_directory(blocked / names.front()));
+    for (size_t i = 1; i < names.size(); ++i)
+        EXPECT_TRUE(fs::is_regular_file(blocked / names[i])) << names[i];
 }
 
 // An address without its trailing slash reached "...:8080api/..." before; unknown keys are named,

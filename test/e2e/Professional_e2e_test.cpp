@@ -148,10 +148,11 @@ TEST_F(ProfessionalCommandTest, SignsInAtTheGateAndPrintsTheProfessionalTable) {
 }
 
 // Speed-test sites that all but die (a byte every 3 s after announcing 1000): each speed test
-// tries all 20, each for its minute, and fails with its reason; the rest of the run goes on to its
-// end, and the process exits soon after it prints its table, nothing in flight keeping it.
+// tries all of them, each for its minute, and fails with its reason; the rest of the run goes on to
+// its end, and the process exits soon after it prints its table, nothing in flight keeping it. A
+// full list of such sites is the engine's test (SpeedTestEngineTest); three show it end to end.
 TEST_F(ProfessionalCommandTest, SpeedSitesThatNeverFinishFailTheirTestsAndTheRunEnds) {
-    constexpr size_t kSites = 20;
+    constexpr size_t kSites = 3;
     os::Value sites = os::Value::array();
     for (size_t i = 0; i < kSites; ++i) {
         const std::string path = os::format("/site-%d.bin", static_cast<int64_t>(i));
@@ -165,8 +166,7 @@ TEST_F(ProfessionalCommandTest, SpeedSitesThatNeverFinishFailTheirTestsAndTheRun
                                                              {"NETWORK_NAME", "Loopback Net"},
                                                              {"SPEED_CONFIG", sites}})
                                                       .dump()));
-    // A server silent for a wall second is taken as one that never finishes (not five): forty
-    // such sites would otherwise hold the row for over three minutes.
+    // A server silent for a wall second is taken as one that never finishes (not five).
     const TimedRun run = runTimed(arguments("data-trickling-sites", withAccount()), 840,
                                   "KESTRELVALE_SILENT_SERVER_SECONDS=1");
     ASSERT_TRUE(WIFEXITED(run.app.status)) << run.app.output;

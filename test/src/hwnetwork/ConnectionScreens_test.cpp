@@ -6,15 +6,18 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "../framework/FrameworkTest.h"
 #include "LoopbackServer.h"
 #include "core/DBHelper.h"
+#include "framework/CustomImageMaker.h"
 #include "hw/Device.h"
 #include "hw/Faults.h"
 #include "hw/SystemInfo.h"
 #include "hwtests/connection/CellularTestViewController.h"
 #include "hwtests/connection/ConnectionProbe.h"
+#include "hwtests/connection/ConnectionTexts.h"
 #include "hwtests/connection/WiFiTestViewController.h"
 #include "net/Reachability.h"
 #include "os/Bundle.h"
@@ -197,6 +200,125 @@ TEST_F(ConnectionScreenTest, AStartPressedAtOnceKnowsTheNetwork) {
     cellular->startPressed();
     runFor(1);
     EXPECT_NE(cellular->stage(), ItemListTestViewController::kNotStarted);
+}
+
+// Each row of a connection test shows what its stage found, with its mark: the addresses, or "-"
+// and the partial mark when no service gave one. A service that answers only after the stage's
+// second is waited for.
+TEST_F(ConnectionScreenTest, EachRowShowsWhatItsStageFoundWithItsMark) {
+    const std::string page =
+        "<html><body>\nHello\n<b>My IP Address: 203.0.113.7</b>\n</body></html>";
+    struct Case {
+        bool cellular;
+        std::string page;
+        double bytesPerSecond;  // the page's pace on the clock (0: at once)
+        const char* publicAddress;
+    };
+    const Case cases[] = {
+        {false, page, 0, "203.0.113.7"},
+        {false, page, 20, "203.0.113.7"},
+        {false, "<html><body>Hello</body></html>", 0, "-"},
+        {true, page, 0, "203.0.113.7"},
+        {true, page, 20, "203.0.113.7"},
+        {true, "<html><body>Hello</body></html>", 0, "-"},
+    };
+    const gfx::Image passed = CustomImageMaker::imageWithCheckScore(CheckScorePassed);
+    const gfx::Image partly = CustomImageMaker::imageWithCheckScore(60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.cellular ? "cellular " : "wifi ") << c.bytesPerSecond
+                                        << " " << c.publicAddress);
+        server.route("GET", "/page",
+                     c.bytesPerSecond > 0
+                         ? LoopbackServer::Reply::throttled(c.page, c.bytesPerSecond)
+                         : LoopbackServer::Reply::with(200, c.page, "text/html"));
+        ui::Tester tester(window);
+        tester.switchWiFi(!c.cellular);
+        runFor(0.2);
+        std::shared_ptr<TestViewController> screen;
+        std::vector<std::string> rows;
+        const std::string errorsRow = ConnectionTexts::itemWithValue(
+            c.cellular ? "LOCALIZE_CELLULARTEST" : "LOCALIZE_WIFITEST", c.cellular ? 3 : 4,
+            CustomUtil::langStr(c.cellular ? "LOCALIZE_CELLULARTEST_ITEM03_NORMAL"
+                                           : "LOCALIZE_WIFITEST_ITEM04_NORMAL"));
+        std::vector<const gfx::Image*> marks;
+        if (c.cellular) {
+            auto cellular = runScreen<CellularTestViewController>(CheckTypeCellular);
+            rows = {ConnectionTexts::itemWithValue("LOCALIZE_CELLULARTEST", 2, c.publicAddress),
+                    errorsRow};
+            marks = {&passed, c.publicAddress == std::string("-") ? &partly : &passed, &passed};
+            screen = cellular;
+        } else {
+            auto wifi = runScreen<WiFiTestViewController>(CheckTypeWiFi);
+            ASSERT_NE(wifi->wifiIP(), "-");
+            rows = {ConnectionTexts::itemWithValue("LOCALIZE_WIFITEST", 2, wifi->wifiIP()),
+                    ConnectionTexts::itemWithValue("LOCALIZE_WIFITEST", 3, c.publicAddress),
+                    errorsRow};
+            marks = {&passed, &passed, c.publicAddress == std::string("-") ? &partly : &passed,
+                     &passed};
+            screen = wifi;
+        }
+        runFor(0.5);
+        const std::string shown = tester.screenText();
+        for (const std::string& row : rows)
+            EXPECT_NE(shown.find(row), std::string::npos) << row << "\n" << shown;
+        for (size_t i = 0; i < marks.size(); ++i) {
+            const auto& mark = screen->itemResultImg(i);
+            ASSERT_TRUE(mark) << i;
+            EXPECT_TRUE(tester.isVisible(*mark)) << i;
+            // The same picture, drawn again or not.
+            EXPECT_TRUE(mark->image().pngData() == marks[i]->pngData()) << "row " << i;
+        }
+        flow->dismissViewControllerAnimated(false);
+        runFor(1);
+    }
+}
+
+// On Wi-Fi without an address of its own the phone reaches nothing: the Wi-Fi address and the
+// public address read "-" with the partial mark, no service is asked, and Done fails the test.
+TEST_F(ConnectionScreenTest, WithoutAWiFiAddressTheTestFails) {
+    auto interfaces = hw::Device::current().profile().network.interfaces;
+    for (auto& spec : interfaces)
+        if (spec.name == "en0") spec.ipv4.reset();
+    hw::Device::current().system().setInterfaces(interfaces);
+    auto screen = runScreen<WiFiTestViewController>(CheckTypeWiFi);
+    runFor(0.5);
+    ui::Tester tester(window);
+    const std::string shown = tester.screenText();
+    for (int item : {2, 3})
+        EXPECT_NE(shown.find(ConnectionTexts::itemWithValue("LOCALIZE_WIFITEST", item, "-")),
+                  std::string::npos)
+            << item << "\n"
+            << shown;
+    const gfx::Image partly = CustomImageMaker::imageWithCheckScore(60);
+    for (size_t row : {1, 2})
+        EXPECT_TRUE(screen->itemResultImg(row)->image().pngData() == partly.pngData()) << row;
+    EXPECT_TRUE(server.requests().empty());
+    ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_DONE")));
+    runFor(1);
+    EXPECT_TRUE(screen->isFailed());
+    EXPECT_EQ(phoneInfo("WIFI_IP"), "-");
+}
+
+// Mobile data switched on but no network to reach (no signal): the test runs, its public address
+// reads "-" with the partial mark, no service is asked, and Done fails the test.
+TEST_F(ConnectionScreenTest, WithMobileDataOnButNoNetworkTheCellularTestFails) {
+    ui::Tester tester(window);
+    tester.switchWiFi(false);
+    runFor(0.2);
+    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    runFor(0.2);
+    auto screen = runScreen<CellularTestViewController>(CheckTypeCellular);
+    runFor(0.5);
+    const std::string shown = tester.screenText();
+    EXPECT_NE(shown.find(ConnectionTexts::itemWithValue("LOCALIZE_CELLULARTEST", 2, "-")),
+              std::string::npos)
+        << shown;
+    EXPECT_TRUE(screen->itemResultImg(1)->image().pngData() ==
+                CustomImageMaker::imageWithCheckScore(60).pngData());
+    EXPECT_TRUE(server.requests().empty());
+    ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_DONE")));
+    runFor(1);
+    EXPECT_TRUE(screen->isFailed());
 }
 
 // Transmission errors counted while a test runs: up to its radio's limit they read as normal on

@@ -11,6 +11,8 @@
 
 #include "LoopbackServer.h"
 #include "TestEnvironment.h"
+#include "net/CurlTransport.h"
+#include "net/Transport.h"
 #include "os/Clock.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
@@ -22,7 +24,8 @@ using kvtest::LoopbackServer;
 class SpeedTestEngineTest : public kvtest::EnvironmentTest {
   protected:
     // Runs the engine over one site per entry of `paths` until the run ends.
-    std::shared_ptr<SpeedTestEngine> run(const std::vector<std::string>& paths, int64_t size) {
+    std::shared_ptr<SpeedTestEngine> run(const std::vector<std::string>& paths, int64_t size,
+                                         double clockLimit = 600) {
         auto engine = std::make_shared<SpeedTestEngine>();
         std::vector<SpeedSiteRecord> sites;
         for (const std::string& path : paths) {
@@ -38,8 +41,15 @@ class SpeedTestEngineTest : public kvtest::EnvironmentTest {
         listener.runEnded = [this] { ++runsEnded; };
         engine->setListener(listener);
         engine->start();
-        EXPECT_TRUE(os::RunLoop::main().runUntil([&] { return runsEnded > 0; }, 600));
+        EXPECT_TRUE(os::RunLoop::main().runUntil([&] { return runsEnded > 0; }, clockLimit));
         return engine;
+    }
+
+    // The transport takes `seconds` of wall-clock silence for a server that never finishes.
+    static void shortSilence(double seconds) {
+        auto transport = std::make_shared<net::CurlTransport>();
+        transport->setSilentServerSeconds(seconds);
+        net::Transport::setShared(transport);
     }
 
     LoopbackServer server;
@@ -99,6 +109,31 @@ TEST_F(SpeedTestEngineTest, BadSitesFailAndDeadOnesAreCutOff) {
     EXPECT_EQ(failures[1], "short body");
     EXPECT_EQ(failures[2], "cut off");
     EXPECT_GE(os::Clock::shared().now() - started, SpeedTestEngine::kTimeout);
+    EXPECT_FALSE(engine->reached(0.001));
+}
+
+// A full list of sites that all but die (a byte every 3 s after announcing 1000): each is tried
+// once, cut off at its minute, and the run ends without a speed once the last one is.
+TEST_F(SpeedTestEngineTest, AFullListOfSitesThatNeverFinishIsCutOffSiteBySite) {
+    shortSilence(0.2);
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < SpeedTestEngine::kMaxSites; ++i) {
+        paths.push_back("/site-" + std::to_string(i) + ".bin");
+        server.route("GET", paths.back(), LoopbackServer::Reply::trickle(1000, 3));
+    }
+    const double started = os::Clock::shared().now();
+    auto engine = run(paths, 1000, 2 * SpeedTestEngine::kMaxSites * SpeedTestEngine::kTimeout);
+    EXPECT_EQ(runsEnded, 1);
+    ASSERT_EQ(engine->sites().size(), SpeedTestEngine::kMaxSites);
+    for (const SpeedSiteRecord& site : engine->sites()) {
+        SCOPED_TRACE(site.kSiteName);
+        EXPECT_EQ(site.kSiteDownloadStatus, SiteDownloadStatusFailed);
+        EXPECT_EQ(site.kSiteRetryCount, 0);  // tried once
+        EXPECT_FALSE(site.kSiteSpeed);
+    }
+    EXPECT_EQ(failures, std::vector<std::string>(SpeedTestEngine::kMaxSites, "cut off"));
+    EXPECT_GE(os::Clock::shared().now() - started,
+              SpeedTestEngine::kMaxSites * SpeedTestEngine::kTimeout);
     EXPECT_FALSE(engine->reached(0.001));
 }
 

@@ -124,11 +124,22 @@ TEST_F(NetworkMonitorTest, BooksTrafficPerLocalDayAcrossACounterWrapAndARelaunch
     }
     EXPECT_EQ(NetworkMonitor::getCellularSummaryUsage(), (std::vector<uint64_t>{2049, 0}));
 
-    // Traffic in the evening is read in the hour's last second, before the day ends.
-    setInterfaces(wifi += 5 * kMB, cell);
+    // Traffic in the evening is read in the hour's last second, before the day ends, and not
+    // before: an hour's reading waits for its end.
     setLocal(2026, 3, 10, 23, 30);
-    runFor(40 * 60);
+    runFor(1);
+    setInterfaces(wifi += 5 * kMB, cell);
+    runFor(29 * 60);  // 23:59:01
+    EXPECT_EQ(booked("2026-03-10", "WIFI", "download"), 3074);
+    runFor(60);  // 00:00:01
     EXPECT_EQ(booked("2026-03-10", "WIFI", "download"), 3074 + 5120);
+    EXPECT_EQ(booked("2026-03-11", "WIFI", "download"), 0);
+    // The next reading is at the end of the new day's first hour.
+    setInterfaces(wifi += kMB, cell);
+    runFor(58 * 60);  // 00:58:01
+    EXPECT_EQ(booked("2026-03-11", "WIFI", "download"), 0);
+    runFor(2 * 60);  // 01:00:01
+    EXPECT_EQ(booked("2026-03-11", "WIFI", "download"), 1024);
 
     // A relaunch the next day books on the new day, from the base the last launch stored.
     monitor.reset();
@@ -137,7 +148,7 @@ TEST_F(NetworkMonitorTest, BooksTrafficPerLocalDayAcrossACounterWrapAndARelaunch
     setLocal(2026, 3, 11, 8);
     NetworkMonitor::getInstance()->updateNetworkUsage();
     EXPECT_EQ(booked("2026-03-10", "WIFI", "download"), 3074 + 5120);
-    EXPECT_EQ(booked("2026-03-11", "WIFI", "download"), 2048);
+    EXPECT_EQ(booked("2026-03-11", "WIFI", "download"), 1024 + 2048);
     EXPECT_EQ(booked("2026-03-11", "CELLULAR", "upload"), 1024);
     EXPECT_EQ(NetworkMonitor::getInstance()->getTodayUsage(), 1024);
 }
@@ -259,6 +270,35 @@ TEST_F(NetworkMonitorTest, NoAlarmWhileTheAlarmSwitchIsOff) {
     EXPECT_FALSE(monitor->isUsageTimerRunning());
     monitor->checkNetworkUsage();
     EXPECT_EQ(alarmRows().size(), 1u);
+}
+
+// A launch with a plan whose alarm is on checks the usage at once and then every hour, without
+// the plan panel being opened again.
+TEST_F(NetworkMonitorTest, ALaunchWithThePlansAlarmOnChecksAtOnceAndEveryHour) {
+    setLocal(2024, 6, 3, 9);
+    auto monitor = NetworkMonitor::getInstance();
+    monitor->setQuota(100);  // 102 400 KB
+    monitor->setAlarm(true);
+    bookCellular("2024-06-03", 40960);  // 40 %
+    monitor.reset();
+    env.relaunch();
+    monitor = NetworkMonitor::getInstance();
+    runFor(10);
+    EXPECT_TRUE(alarmRows().empty());
+    bookCellular("2024-06-03", 46080);  // 85 %
+    runFor(3600);
+    ASSERT_EQ(alarmRows().size(), 1u);
+    EXPECT_NE(alarmRows()[0].find("NETUSAGE_MONTH_80 87040/102400"), std::string::npos);
+    EXPECT_EQ(deliveredTexts(), std::vector<std::string>{percentText(85)});
+
+    // Over 90 % before the next launch: that launch raises the next level at once.
+    bookCellular("2024-06-03", 10240);  // 95 %
+    monitor.reset();
+    env.relaunch();
+    monitor = NetworkMonitor::getInstance();
+    runFor(10);
+    ASSERT_EQ(alarmRows().size(), 2u);
+    EXPECT_NE(alarmRows()[1].find("NETUSAGE_MONTH_90 97280/102400"), std::string::npos);
 }
 
 TEST_F(NetworkMonitorTest, ProfileBackgroundUseIsBookedAsTheDaysPass) {

@@ -2,13 +2,16 @@
 #include "status/StatusBatteryViewController.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "PictureChecks.h"
 #include "StatusScreenTest.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "gfx/Image.h"
 #include "hw/Battery.h"
+#include "net/Reachability.h"
 #include "os/Format.h"
 #include "os/Locale.h"
 #include "radios/Bluetooth.h"
@@ -98,6 +101,65 @@ TEST_F(BatteryScreenTest, RunningTimeAndTimeToFullInHoursAndMinutes) {
         if (c.charge) {
             EXPECT_EQ(screen->chargeMessage()->text(), c.charge);
         }
+    }
+}
+
+// The four saving buttons follow the radios: Wi-Fi while the phone is on Wi-Fi, mobile data only
+// off Wi-Fi, GPS and Bluetooth while they are on; each shows its picture for on or off. Tapping an
+// enabled button selects it alone and shows its advice; a disabled one cannot be tapped.
+TEST_F(BatteryScreenTest, SavingButtonsFollowTheRadiosAndGiveTheAdviceOfTheOneTapped) {
+    struct Case {
+        bool onWiFi, cellular, gps, bluetooth;
+        std::array<bool, 4> enabled;
+    };
+    const Case cases[] = {
+        {true, true, true, false, {true, false, true, false}},
+        {false, true, false, true, {false, true, false, true}},
+        {false, false, true, true, {false, false, true, true}},
+    };
+    const char* advice[] = {
+        "LOCALIZE_STATUSBATTERY_SAVING_WIFI", "LOCALIZE_STATUSBATTERY_SAVING_CELLULAR",
+        "LOCALIZE_STATUSBATTERY_SAVING_GPS", "LOCALIZE_STATUSBATTERY_SAVING_BLUETOOTH"};
+    const char* pictures[][2] = {{"saving_wifi_off.png", "saving_wifi_open.png"},
+                                 {"saving_cellular_off.png", "saving_cellular_open.png"},
+                                 {"saving_gps_off.png", "saving_gps_open.png"},
+                                 {"saving_bluetooth_off.png", "saving_bluetooth_open.png"}};
+    // The network type the app keeps, from the platform's reachability, as the app sets it up.
+    CustomSetting::sharedInstance().setNetworkTypeProvider([] {
+        return net::Reachability::shared().currentStatus() == net::NetworkStatus::ReachableViaWiFi
+                   ? 0
+                   : 2;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.onWiFi << c.cellular << c.gps << c.bluetooth);
+        auto screen = open();
+        tester().switchWiFi(c.onWiFi);
+        auto manager = ChargeManager::getInstance();
+        manager->setWWANEnabled(c.cellular);
+        manager->setGPSEnabled(c.gps);
+        manager->setBTEnabled(c.bluetooth);
+        runFor(2.5);  // the card looks at the radios every two seconds
+        const auto& buttons = screen->savingButtons();
+        EXPECT_FALSE(tester().isShowing(CustomUtil::langStr(advice[0])));
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(buttons[i]->isEnabled(), c.enabled[i]);
+            EXPECT_TRUE(buttons[i]->image(ui::ControlState::Normal).pngData() ==
+                        gfx::Image::named(pictures[i][c.enabled[i]]).pngData());
+        }
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            SCOPED_TRACE(i);
+            tester().tap(*buttons[i]);
+            runFor(0.5);
+            if (!c.enabled[i]) {
+                EXPECT_FALSE(buttons[i]->isSelected());
+                continue;
+            }
+            for (size_t j = 0; j < buttons.size(); ++j) EXPECT_EQ(buttons[j]->isSelected(), i == j);
+            EXPECT_TRUE(tester().isShowing(CustomUtil::langStr(advice[i])));
+        }
+        navigation->popViewControllerAnimated(false);
+        runFor(1);
     }
 }
 
