@@ -517,7 +517,8 @@ CurlTransport::CurlTransport(std::string trustedCertificatesPem)
 }
 
 void CurlTransport::setSilentServerSeconds(double seconds) {
-    if (seconds > 0 && seconds <= kSilentServerWallSeconds) silentServerSeconds_ = seconds;
+    if (seconds > 0 && seconds <= kSilentServerWallSeconds)
+        silentServerSeconds_ = std::max(seconds, kShortestSilentServerWallSeconds);
 }
 
 std::shared_ptr<Task> CurlTransport::send(Request request, Completion completion) {

@@ -128,6 +128,25 @@ TEST_F(CurlTransportTest, SilentServerIsWaitedOutOnTheClock) {
     EXPECT_NEAR(clock.now() - second, 13, 0.5);
 }
 
+// However short a watch is asked for, a server answering within a moment is heard out: a watch of
+// no time would take every server as silent.
+TEST_F(CurlTransportTest, TheSilenceWatchHasAFloor) {
+    LoopbackServer server;
+    server.route("GET", "/steady", LoopbackServer::Reply::trickle(3, 0.05, "text/plain"));
+    for (double asked : {1e-300, 0.001, -1.0}) {
+        SCOPED_TRACE(asked);
+        net::CurlTransport watched;
+        watched.setSilentServerSeconds(asked);
+        const double start = os::Clock::shared().now();
+        auto response = wait([&](auto done) {
+            watched.send({"GET", server.url("/steady"), {}, "", 30}, done);
+        });
+        EXPECT_EQ(response.error, TransportError::None) << response.errorText;
+        EXPECT_EQ(response.body.size(), 3u);
+        EXPECT_LT(os::Clock::shared().now() - start, 1);
+    }
+}
+
 TEST_F(CurlTransportTest, SelfSignedCertificateIsRefused) {
     LoopbackServer server(LoopbackServer::Scheme::Https);
     server.route("POST", "/secure", LoopbackServer::Reply::with(200, "{}"));
