@@ -67,7 +67,7 @@ constexpr double kSingleTestLimitSeconds =
     std::max(2 * kChargePointLimitSeconds + 60, kSpeedTestLimitSeconds);
 
 int fail(ExitStatus status, const std::string& message) {
-    std::cerr << "kestrelvale: " << message << "\n";
+    std::cerr << "kestrelvale: " << CommandLine::shown(message) << "\n";
     return static_cast<int>(status);
 }
 
@@ -81,7 +81,8 @@ std::string statusTileNames() {
 
 // Why the sign-in at the member gate did not go through, as far as the run can tell.
 std::string signInFailure(const std::string& alert) {
-    if (!alert.empty()) return "the sign-in did not go through; the app said \"" + alert + "\"";
+    if (!alert.empty())
+        return "the sign-in did not go through; the app said \"" + CommandLine::shown(alert) + "\"";
     return "the sign-in did not go through: no answer from the partner server " +
            TarnexLoginController::partnerServerName() + " in time";
 }
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
         return fail(error->status, error->message);
     const auto& checked = std::get<CommandLine::Checked>(checks);
     for (const auto& warning : checked.warnings)
-        std::cerr << "kestrelvale: warning: " << warning << "\n";
+        std::cerr << "kestrelvale: warning: " << CommandLine::shown(warning) << "\n";
 
     // Virtual time starts at the real present, so a relaunch happens later than the launch before.
     if (!options.realTime) {
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
         return fail(ExitStatus::DataFolder, "cannot lock the data folder: " + lock->error());
     // An earlier version left its folders 0755 and files 0644: the data holds secrets.
     if (!os::file::makePrivate(home))
-        std::cerr << "kestrelvale: warning: some of " << home.string()
+        std::cerr << "kestrelvale: warning: some of " << CommandLine::shown(home.string())
                   << " could not be made readable by its owner only\n";
     interruption.setMessage(interruptedText(home, options.screenshots));
     os::Sandbox::shared().setHome(home);
@@ -225,10 +226,15 @@ int main(int argc, char** argv) {
     if (!application.launch(delegate)) return fail(ExitStatus::RunFailed, "the app did not launch");
     // A database the app cannot use would lose every score of the run: said, with the status of a
     // folder in use (a lock that stayed) or one that cannot be written (the system's reason).
-    const auto databaseTrouble = []() -> std::optional<int> {
+    // Found at the launch, nothing of the run was stored; found later, what was stored before the
+    // trouble stays.
+    const auto databaseTrouble = [](bool atLaunch) -> std::optional<int> {
         const auto trouble = DBHelper::getInstance().trouble();
         if (!trouble) return std::nullopt;
-        std::cerr << "kestrelvale: " << trouble->reason << "; nothing of this run is stored\n";
+        std::cerr << "kestrelvale: " << CommandLine::shown(trouble->reason)
+                  << (atLaunch ? "; nothing of this run is stored\n"
+                               : "; what the run stored before then (its scores so far) is kept, "
+                                 "nothing after it is stored\n");
         return static_cast<int>(trouble->kind == DBHelper::Trouble::Kind::Locked
                                     ? ExitStatus::DataFolderInUse
                                     : ExitStatus::DataFolder);
@@ -245,7 +251,7 @@ int main(int argc, char** argv) {
         // The replies' handlers run after their transport completes.
         os::RunLoop::main().runFor(0.1);
     };
-    if (const auto troubled = databaseTrouble()) {
+    if (const auto troubled = databaseTrouble(true)) {
         // The launch's own work and requests end before the app does.
         os::RunLoop::main().runFor(kLaunchSeconds);
         awaitReplies();
@@ -312,7 +318,7 @@ int main(int argc, char** argv) {
                 tests.push_back(*test);
                 continue;
             }
-            unknown += (unknown.empty() ? "\"" : ", \"") + name + "\"";
+            unknown += (unknown.empty() ? "\"" : ", \"") + CommandLine::shown(name) + "\"";
             if (const auto near = ScoreTable::nearestTestName(name))
                 unknown += " (did you mean \"" + *near + "\"?)";
         }
@@ -357,7 +363,7 @@ int main(int argc, char** argv) {
                 names.push_back(std::move(name));
             const auto near = nearestName(options.open, names);
             std::cerr << "kestrelvale: --open: the status tab shows no tile named \""
-                      << options.open << "\""
+                      << CommandLine::shown(options.open) << "\""
                       << (near ? " (did you mean \"" + *near + "\"?)" : std::string())
                       << "; its tiles: " << statusTileNames() << "\n";
             status = static_cast<int>(ExitStatus::UnknownTest);
@@ -365,7 +371,12 @@ int main(int argc, char** argv) {
         awaitReplies();
     }
     const double ran = os::Clock::shared().now() - started;
-    if (const auto troubled = databaseTrouble()) status = *troubled;
+    if (const auto troubled = databaseTrouble(false)) status = *troubled;
+    // From here on the first trouble decides the status: a certificate that a full disk refused
+    // does not hide the database it refused first.
+    const auto troubleAfterRun = [&status](ExitStatus trouble) {
+        if (status == 0) status = static_cast<int>(trouble);
+    };
 
     // A one-tap run always leaves its certificate: in the data folder unless asked elsewhere.
     const std::string certificate = !options.certificate.empty() ? options.certificate
@@ -377,13 +388,14 @@ int main(int argc, char** argv) {
         !(certificateWritten = ScriptedSession::writeCertificate(certificate))) {
         const int why = errno;
         const auto type = fs::symlink_status(certificate, ec).type();
-        std::cerr << "kestrelvale: could not write the certificate " << certificate
+        std::cerr << "kestrelvale: could not write the certificate "
+                  << CommandLine::shown(certificate)
                   << (type != fs::file_type::not_found && type != fs::file_type::regular
                           ? " (only a new or regular file is written)"
                       : why != 0 ? ": " + std::error_code(why, std::generic_category()).message()
                                  : std::string())
                   << "\n";
-        status = static_cast<int>(ExitStatus::Screenshot);
+        troubleAfterRun(ExitStatus::Screenshot);
     }
     if (!options.screenshot.empty()) {
         // Written where asked, never into a folder made for it.
@@ -392,17 +404,18 @@ int main(int argc, char** argv) {
         auto window = delegate->window();
         if (!window || !fs::is_directory(folder, ec) ||
             !os::file::writeOverRegularFile(file, window->snapshot().pngData())) {
-            std::cerr << "kestrelvale: could not write the screenshot " << options.screenshot
-                      << "\n";
-            status = static_cast<int>(ExitStatus::Screenshot);
+            std::cerr << "kestrelvale: could not write the screenshot "
+                      << CommandLine::shown(options.screenshot) << "\n";
+            troubleAfterRun(ExitStatus::Screenshot);
         } else {
             screenshotWritten = true;
         }
     }
     if (session && session->picturesNotWritten() > 0) {
         std::cerr << "kestrelvale: --screenshots: " << session->picturesNotWritten()
-                  << " of the pictures could not be written in " << options.screenshots << "\n";
-        status = static_cast<int>(ExitStatus::Screenshot);
+                  << " of the pictures could not be written in "
+                  << CommandLine::shown(options.screenshots) << "\n";
+        troubleAfterRun(ExitStatus::Screenshot);
     }
     std::cout << LaunchSummary::text(*delegate, transport->records(), ran, table, options.verbose);
     if (session && !session->journal().empty())
