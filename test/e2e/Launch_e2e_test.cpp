@@ -14,6 +14,7 @@
 
 #include "AppCommand.h"
 #include "BinaryPlist.h"
+#include "FileSizeLimit.h"
 #include "LaunchFixture.h"
 #include "LoopbackServer.h"
 #include "core/DBHelper.h"
@@ -395,6 +396,34 @@ TEST(DataFolderTest, AOneTapRunOnALockedDatabaseStopsAndLosesNothing) {
     holder.reset();
     EXPECT_EQ(queryInt(database, "SELECT COUNT(*) FROM phone_info"), facts);
     EXPECT_FALSE(fs::exists(database.string() + ".damaged"));
+}
+
+// The disk fills during a one-tap run: the database, refused first, decides the status (8) over
+// the certificate the same disk refuses after it, and standard error says what the database keeps.
+TEST(DataFolderTest, ADiskThatFillsMidRunEndsWithTheDatabasesStatus) {
+    kvtest::Environment env;
+    LoopbackServer server;
+    serveMaker(server);
+    const fs::path config = env.home() / "config.json";
+    os::file::writeAtomically(config, loopbackConfig(server).dump());
+    const fs::path data = env.home() / "data";
+    const fs::path database = data / "Documents" / "kestrelvale4.sqlite";
+    const std::string arguments =
+        os::format("--data '%@' --config '%@'", data.string(), config.string());
+    const AppRun first = runApp(arguments + " --seconds 1");
+    ASSERT_EQ(first.status, 0) << first.output;
+    AppRun full;
+    {
+        // Room for the launch's own writes, not for a run's scores and its certificate.
+        const kvtest::FileSizeLimit limit(64 * 1024);
+        full = runApp(arguments + " --one-tap", env.home() / "errors.txt");
+    }
+    const std::string errors = os::file::read(env.home() / "errors.txt").value_or("");
+    ASSERT_TRUE(WIFEXITED(full.status)) << full.output << errors;
+    EXPECT_EQ(WEXITSTATUS(full.status), 8) << errors << full.output;
+    EXPECT_TRUE(contains(errors, "could not write the certificate")) << errors;
+    EXPECT_TRUE(contains(errors, "its scores so far) is kept")) << errors;
+    EXPECT_FALSE(contains(errors, "nothing of this run is stored")) << errors;
 }
 
 // A data folder whose own folders or log were put out of shape is refused with status 8 and says
