@@ -30,6 +30,7 @@ int accountFile(const uint8_t* data, size_t size);
 int logText(const uint8_t* data, size_t size);
 int signInReply(const uint8_t* data, size_t size);
 int optionValue(const uint8_t* data, size_t size);
+int httpReply(const uint8_t* data, size_t size);
 
 struct Target {
     const char* name;  // the folder under fuzz/corpus and fuzz/crashes, and the program's suffix
@@ -58,6 +59,7 @@ inline constexpr Target kTargets[] = {
     {"log_text", logText},
     {"sign_in_reply", signInReply},
     {"option_value", optionValue},
+    {"http_reply", httpReply},
 };
 
 }  // namespace kvfuzz

@@ -1,23 +1,17 @@
 #include "net/CurlTransport.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <strings.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "LoopbackServer.h"
+#include "RawReplyServer.h"
 #include "TestEnvironment.h"
 #include "env/PlatformEnvironment.h"
 #include "net/JsonReply.h"
@@ -30,6 +24,7 @@
 namespace {
 
 using kvtest::LoopbackServer;
+using kvtest::RawReplyServer;
 using net::TransportError;
 
 class CurlTransportTest : public kvtest::EnvironmentTest {
@@ -426,80 +421,6 @@ TEST_F(CurlTransportTest, RedirectsKeepBodiesWithinTheirOriginAndHttpsOnHttps) {
 }  // namespace
 
 namespace {
-
-// A loopback server that answers every request with the same bytes, as written: for answers no
-// well-behaved server library would send.
-class RawReplyServer {
-  public:
-    explicit RawReplyServer(std::string reply) : reply_(std::move(reply)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        auto* raw = reinterpret_cast<sockaddr*>(&address);
-        if (listener_ < 0 || ::bind(listener_, raw, length) != 0 || ::listen(listener_, 8) != 0 ||
-            ::getsockname(listener_, raw, &length) != 0)
-            ADD_FAILURE() << "no loopback socket";
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~RawReplyServer() {
-        ::shutdown(listener_, SHUT_RDWR);  // ends the accept
-        thread_.join();
-        ::close(listener_);
-    }
-    RawReplyServer(const RawReplyServer&) = delete;
-    RawReplyServer& operator=(const RawReplyServer&) = delete;
-
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    int requests() const { return requests_; }
-
-  private:
-    void serve() {
-        for (;;) {
-            const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0) return;
-            if (readRequest(connection)) {
-                ++requests_;
-                (void)!::write(connection, reply_.data(), reply_.size());
-            }
-            ::close(connection);
-        }
-    }
-    // Reads one request's head and its body of Content-Length bytes.
-    static bool readRequest(int connection) {
-        std::string got;
-        char buffer[4096];
-        size_t end = std::string::npos;
-        while ((end = got.find("\r\n\r\n")) == std::string::npos) {
-            const auto n = ::read(connection, buffer, sizeof buffer);
-            if (n <= 0) return false;
-            got.append(buffer, static_cast<size_t>(n));
-        }
-        size_t body = 0;
-        for (size_t at = 0; at < end;) {
-            const size_t next = got.find("\r\n", at);
-            if (strncasecmp(got.c_str() + at, "Content-Length:", 15) == 0)
-                body = std::stoul(got.substr(at + 15, next - at - 15));
-            at = next + 2;
-        }
-        while (got.size() < end + 4 + body) {
-            const auto n = ::read(connection, buffer, sizeof buffer);
-            if (n <= 0) return false;
-            got.append(buffer, static_cast<size_t>(n));
-        }
-        return true;
-    }
-
-    std::string reply_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<int> requests_ = 0;
-    std::thread thread_;
-};
 
 // However its status line is spaced, a redirect is read once, as the transfer reads it: a request
 // with a body never reaches another origin, a request without one is taken there.
