@@ -354,6 +354,26 @@ TEST(DataFolderTest, DamagedFilesAreKeptAsideAndASecondRunOnTheFolderIsRefused) 
     EXPECT_TRUE(contains(help.output, "  3  the data folder is in use")) << help.output;
 }
 
+// A data folder that one short run against a loopback maker has set up; `arguments` run the app on
+// it again.
+struct UsedFolder {
+    fs::path data, database;
+    std::string arguments;
+};
+
+UsedFolder useFolder(const kvtest::Environment& env, const LoopbackServer& server) {
+    const fs::path config = env.home() / "config.json";
+    os::file::writeAtomically(config, loopbackConfig(server).dump());
+    UsedFolder folder;
+    folder.data = env.home() / "data";
+    folder.database = folder.data / "Documents" / "kestrelvale4.sqlite";
+    folder.arguments =
+        os::format("--data '%@' --config '%@'", folder.data.string(), config.string());
+    const AppRun first = runApp(folder.arguments + " --seconds 1");
+    EXPECT_EQ(first.status, 0) << first.output;
+    return folder;
+}
+
 // Another program holds the database's lock for the whole run: the one-tap run waits for it a
 // while, then stops before its tests with status 3, says so on standard error and in the log,
 // and what the folder held before is still there once the lock is let go.
@@ -361,14 +381,7 @@ TEST(DataFolderTest, AOneTapRunOnALockedDatabaseStopsAndLosesNothing) {
     kvtest::Environment env;
     LoopbackServer server;
     serveMaker(server);
-    const fs::path config = env.home() / "config.json";
-    os::file::writeAtomically(config, loopbackConfig(server).dump());
-    const fs::path data = env.home() / "data";
-    const fs::path database = data / "Documents" / "kestrelvale4.sqlite";
-    const std::string arguments =
-        os::format("--data '%@' --config '%@'", data.string(), config.string());
-    const AppRun first = runApp(arguments + " --seconds 1");
-    ASSERT_EQ(first.status, 0) << first.output;
+    const auto [data, database, arguments] = useFolder(env, server);
     const int64_t facts = queryInt(database, "SELECT COUNT(*) FROM phone_info");
     ASSERT_GT(facts, 0);
     const std::string logBefore = os::file::read(data / "kestrelvale.log").value_or("");
@@ -404,14 +417,7 @@ TEST(DataFolderTest, ADiskThatFillsMidRunEndsWithTheDatabasesStatus) {
     kvtest::Environment env;
     LoopbackServer server;
     serveMaker(server);
-    const fs::path config = env.home() / "config.json";
-    os::file::writeAtomically(config, loopbackConfig(server).dump());
-    const fs::path data = env.home() / "data";
-    const fs::path database = data / "Documents" / "kestrelvale4.sqlite";
-    const std::string arguments =
-        os::format("--data '%@' --config '%@'", data.string(), config.string());
-    const AppRun first = runApp(arguments + " --seconds 1");
-    ASSERT_EQ(first.status, 0) << first.output;
+    const auto [data, database, arguments] = useFolder(env, server);
     AppRun full;
     {
         // Room for the launch's own writes, not for a run's scores and its certificate.
