@@ -97,11 +97,12 @@ std::string interruptedText(const fs::path& home, const std::string& pictures) {
     return "\nkestrelvale: interrupted (Ctrl-C): the run stopped before its end, so no report, "
            "score table, certificate or screenshot was written (exit status 130). Kept: the data "
            "folder " +
-           home.string() +
+           CommandLine::shown(home.string()) +
            " with what the app had stored (its database with the scores saved so far, its "
            "settings and kestrelvale.log)" +
-           (pictures.empty() ? std::string()
-                             : ", and the pictures of the steps so far in " + pictures) +
+           (pictures.empty()
+                ? std::string()
+                : ", and the pictures of the steps so far in " + CommandLine::shown(pictures)) +
            ". The next run on that folder relaunches the app on it.\n";
 }
 

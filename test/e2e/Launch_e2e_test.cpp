@@ -237,6 +237,11 @@ TEST(CommandLineTest, ErrorsGoToStandardErrorWithTheirOwnStatus) {
         {"--device", 2, "--device: its value is missing"},
         {"--device --one-tap", 2, "--device: its value is missing"},
         {"--decline-permissions", 2, "only with --one-tap"},
+        // A value's control characters are written out: no colour, no line of its own.
+        {"--device \"$(printf 'no\\033[31mphone\\nnext')\"", 6,
+         "no device profile named \"no\\x1b[31mphone\\nnext\""},
+        {"--config \"$(printf '/no/such\\033[2J\\rfile')\"", 10, "/no/such\\x1b[2J\\rfile"},
+        {"--tab \"$(printf 'web\\033[2J')\"", 2, "\"web\\x1b[2J\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -246,6 +251,7 @@ TEST(CommandLineTest, ErrorsGoToStandardErrorWithTheirOwnStatus) {
         const std::string said = os::file::read(errors).value_or("");
         EXPECT_TRUE(contains(said, c.error)) << said;
         EXPECT_EQ(said.rfind("kestrelvale: ", 0), 0u) << said;
+        EXPECT_EQ(said.find_first_of("\x1b\r"), std::string::npos) << said;
         EXPECT_TRUE(run.output.empty()) << run.output;
         EXPECT_FALSE(fs::exists(data)) << "nothing is made before the arguments are checked";
         EXPECT_FALSE(fs::exists(env.home() / "missing"));
