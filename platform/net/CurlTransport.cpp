@@ -85,6 +85,7 @@ struct Sink {
     CURL* easy = nullptr;
     bool answerHasLocation = false;
     std::optional<bool> redirectBody;
+    size_t redirectBodyBytes = 0;
     std::string answeredBy;  // the address of the last answer
     // What the silence watch sees: the counts last heard, when anything last came or went (wall
     // clock), the wall time the server kept the transfer waiting before that, the clock time the
@@ -135,6 +136,9 @@ int64_t fileLimitOf(const Sink& sink) {
     return limit;
 }
 
+// The most of a redirect's body that is read (and dropped) before the redirect is given up.
+constexpr size_t kMaxRedirectBodyBytes = 64 * 1024;
+
 // The statuses whose answer names the next address to ask.
 bool isRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -149,7 +153,12 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
         curl_easy_getinfo(sink->easy, CURLINFO_RESPONSE_CODE, &status);
         sink->redirectBody = isRedirect(status) && sink->answerHasLocation;
     }
-    if (*sink->redirectBody) return bytes;
+    if (*sink->redirectBody) {
+        sink->redirectBodyBytes += bytes;
+        if (sink->redirectBodyBytes <= kMaxRedirectBodyBytes) return bytes;
+        sink->tooLarge = true;
+        return 0;  // ends the transfer
+    }
     if (sink->file) {
         if (sink->fileLimit < 0) sink->fileLimit = fileLimitOf(*sink);
         if (sink->fileLimit > 0 &&
@@ -444,6 +453,7 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
                          std::max(1L, static_cast<long>((timeout - spent.count()) * 1000)));
         sink.redirectBody.reset();
+        sink.redirectBodyBytes = 0;
         sink.answerHasLocation = false;
         code = curl_easy_perform(h);
         if (code != CURLE_OK) break;

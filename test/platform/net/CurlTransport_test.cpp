@@ -455,6 +455,22 @@ TEST_F(CurlTransportTest, OddlySpacedRedirectsAreReadAsTheTransferReadsThem) {
     }
 }
 
+// A redirect whose body never ends is given up once it has sent more than a redirect needs, not
+// read until the time-out.
+TEST_F(CurlTransportTest, ARedirectWithAnEndlessBodyIsGivenUp) {
+    LoopbackServer server;
+    auto endless = LoopbackServer::Reply::endlessBody();
+    endless.status = 302;
+    endless.headers.emplace_back("Location", "/landing");
+    server.route("GET", "/away", endless);
+    server.route("GET", "/landing", LoopbackServer::Reply::with(200, "{}"));
+    auto response = wait([&](auto done) {
+        transport.send({"GET", server.url("/away"), {}, "", 30}, done);
+    });
+    EXPECT_EQ(response.error, TransportError::TooLarge) << response.errorText;
+    ASSERT_EQ(server.requests().size(), 1u);
+}
+
 // A transfer still going when its environment ends is stopped with it, also while it waits out a
 // silent server on a virtual clock: once the environment ends nothing moves that clock, and the
 // end does not wait for it.
