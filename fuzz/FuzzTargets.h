@@ -28,6 +28,9 @@ int htmlPage(const uint8_t* data, size_t size);
 int speedConfig(const uint8_t* data, size_t size);
 int accountFile(const uint8_t* data, size_t size);
 int logText(const uint8_t* data, size_t size);
+int signInReply(const uint8_t* data, size_t size);
+int optionValue(const uint8_t* data, size_t size);
+int httpReply(const uint8_t* data, size_t size);
 
 struct Target {
     const char* name;  // the folder under fuzz/corpus and fuzz/crashes, and the program's suffix
@@ -54,6 +57,9 @@ inline constexpr Target kTargets[] = {
     {"speed_config", speedConfig},
     {"account_file", accountFile},
     {"log_text", logText},
+    {"sign_in_reply", signInReply},
+    {"option_value", optionValue},
+    {"http_reply", httpReply},
 };
 
 }  // namespace kvfuzz

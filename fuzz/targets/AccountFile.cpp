@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "app/CommandLine.h"
+#include "os/JsonKeys.h"
 
 namespace kvfuzz {
 
@@ -27,6 +28,7 @@ int accountFile(const uint8_t* data, size_t size) {
     }
     const auto& account = std::get<CommandLine::Checked::Account>(read);
     check(!account.email.empty() && !account.password.empty(), "a taken account is complete");
+    check(!os::findDuplicateKey(text), "an account that gives a key twice is never taken");
     return 0;
 }
 

@@ -10,7 +10,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -81,12 +80,12 @@ struct Sink {
     int64_t fileExpected = 0, fileMax = 0, fileLimit = -1, fileWritten = 0;
     bool enough = false;
     NetworkStatus path = NetworkStatus::Unknown;  // the link the transfer goes over
-    // The transfer's handle, the status of its current answer, and for a request with a body the
-    // redirect refused because it pointed to another origin (where the body and headers would go).
-    bool hasBody = false;
+    // The transfer's handle; whether the current answer names a next address, and whether its
+    // body is that of a redirect about to be followed (not the caller's: dropped).
     CURL* easy = nullptr;
-    long status = 0;
-    std::string refusedRedirect;
+    bool answerHasLocation = false;
+    std::optional<bool> redirectBody;
+    size_t redirectBodyBytes = 0;
     std::string answeredBy;  // the address of the last answer
     // What the silence watch sees: the counts last heard, when anything last came or went (wall
     // clock), the wall time the server kept the transfer waiting before that, the clock time the
@@ -137,10 +136,29 @@ int64_t fileLimitOf(const Sink& sink) {
     return limit;
 }
 
+// The most of a redirect's body that is read (and dropped) before the redirect is given up.
+constexpr size_t kMaxRedirectBodyBytes = 64 * 1024;
+
+// The statuses whose answer names the next address to ask.
+bool isRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     size_t bytes = size * count;
     heard(*sink);
+    if (!sink->redirectBody) {
+        long status = 0;
+        curl_easy_getinfo(sink->easy, CURLINFO_RESPONSE_CODE, &status);
+        sink->redirectBody = isRedirect(status) && sink->answerHasLocation;
+    }
+    if (*sink->redirectBody) {
+        sink->redirectBodyBytes += bytes;
+        if (sink->redirectBodyBytes <= kMaxRedirectBodyBytes) return bytes;
+        sink->tooLarge = true;
+        return 0;  // ends the transfer
+    }
     if (sink->file) {
         if (sink->fileLimit < 0) sink->fileLimit = fileLimitOf(*sink);
         if (sink->fileLimit > 0 &&
@@ -189,26 +207,14 @@ std::optional<std::string> originOf(CURLU* url) {
     return origin;
 }
 
-// Where a redirect of the transfer's current answer points, when that lies outside the current
-// address's origin (or cannot be read); nothing when it stays within.
-std::optional<std::string> crossOriginTarget(const Sink& sink, const std::string& location) {
-    char* current = nullptr;
-    curl_easy_getinfo(sink.easy, CURLINFO_EFFECTIVE_URL, &current);
+// Whether two addresses share scheme, host and port (an address that cannot be read shares none).
+bool sameOrigin(const std::string& a, const std::string& b) {
     UrlHandle from(curl_url()), to(curl_url());
-    if (!from || !to || !current) return location;
-    if (curl_url_set(from.get(), CURLUPART_URL, current, 0) != CURLUE_OK ||
-        curl_url_set(to.get(), CURLUPART_URL, current, 0) != CURLUE_OK ||
-        curl_url_set(to.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK)
-        return location;
-    char* resolved = nullptr;
-    std::string target = location;
-    if (curl_url_get(to.get(), CURLUPART_URL, &resolved, 0) == CURLUE_OK && resolved) {
-        target = resolved;
-        curl_free(resolved);
-    }
-    const auto a = originOf(from.get()), b = originOf(to.get());
-    if (a && b && *a == *b) return std::nullopt;
-    return target;
+    if (!from || !to || curl_url_set(from.get(), CURLUPART_URL, a.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(to.get(), CURLUPART_URL, b.c_str(), 0) != CURLUE_OK)
+        return false;
+    const auto x = originOf(from.get()), y = originOf(to.get());
+    return x && y && *x == *y;
 }
 
 size_t writeHeader(char* data, size_t size, size_t count, void* user) {
@@ -218,28 +224,19 @@ size_t writeHeader(char* data, size_t size, size_t count, void* user) {
     std::string_view line(data, bytes);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (line.rfind("HTTP/", 0) == 0) {
-        sink->headers->clear();  // a new response (after a redirect or 100 Continue)
+        // A new answer (after 100 Continue). Its status is curl's to read, not ours.
+        sink->headers->clear();
+        sink->answerHasLocation = false;
         char* address = nullptr;
         curl_easy_getinfo(sink->easy, CURLINFO_EFFECTIVE_URL, &address);
         if (address) sink->answeredBy = address;
-        const auto space = line.find(' ');
-        sink->status =
-            space == std::string_view::npos
-                ? 0
-                : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         std::string_view value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
             value.remove_prefix(1);
         const std::string name(line.substr(0, colon));
-        if (sink->hasBody && sink->status >= 300 && sink->status <= 399 &&
-            strcasecmp(name.c_str(), "location") == 0) {
-            // Checked before curl follows it: nothing is sent to another origin.
-            if (auto target = crossOriginTarget(*sink, std::string(value))) {
-                sink->refusedRedirect = *target;
-                return 0;
-            }
-        }
+        if (strcasecmp(name.c_str(), "location") == 0 && !value.empty())
+            sink->answerHasLocation = true;
         sink->headers->emplace_back(name, std::string(value));
     }
     return bytes;
@@ -317,7 +314,72 @@ Response failure(TransportError error, std::string text, const std::string& url)
     return response;
 }
 
-// Runs one transfer on the calling thread.
+// The most redirects one request follows.
+constexpr int kMaxRedirects = 10;
+
+// Asks `method` of the transfer, with `body` when it sends one.
+void setMethod(CURL* h, const std::string& method, const std::string* body) {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+    if (method == "GET") {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else {
+        if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(body ? body->size() : 0));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body ? body->data() : "");
+    }
+}
+
+// The headers one address gets: the caller's, and the cookies the store keeps for it. A Cookie or
+// Authorization the caller gave goes only to the origin it was given for.
+HeaderList headersFor(const Request& request, const std::string& url, bool firstOrigin) {
+    curl_slist* raw = nullptr;
+    bool callerCookie = false;
+    for (const auto& [name, value] : request.headers) {
+        const bool credential = strcasecmp(name.c_str(), "cookie") == 0 ||
+                                strcasecmp(name.c_str(), "authorization") == 0;
+        if (credential && !firstOrigin) continue;
+        callerCookie = callerCookie || strcasecmp(name.c_str(), "cookie") == 0;
+        raw = curl_slist_append(raw, (name + ": " + value).c_str());
+    }
+    if (!callerCookie) {
+        std::string cookies = CookieStore::shared().cookieHeaderForURL(url);
+        if (!cookies.empty()) raw = curl_slist_append(raw, ("Cookie: " + cookies).c_str());
+    }
+    raw = curl_slist_append(raw, "Expect:");
+    return HeaderList(raw);
+}
+
+// Why the redirect from `from` to `to` is not followed; empty when it is.
+std::string redirectRefusal(const std::string& from, const std::string& to, bool secure,
+                            bool hasBody) {
+    const auto target = Url::parse(to);
+    const std::string scheme = target ? target->scheme : "";
+    if (secure && scheme != "https") return "an https request only follows https redirects";
+    if (scheme != "http" && scheme != "https") return "only http and https redirects are followed";
+    if (hasBody && !sameOrigin(from, to))
+        return "a request with a body follows no redirect to another origin";
+    return {};
+}
+
+// Starts the body over for the next address: what a redirect's answer left is not the caller's.
+void restartBody(Sink& sink) {
+    if (sink.memory) sink.memory->clear();
+    if (sink.file && sink.fileWritten > 0) {
+        std::fflush(sink.file);
+        if (::ftruncate(::fileno(sink.file), 0) == 0) std::rewind(sink.file);
+    }
+    sink.fileWritten = 0;
+    sink.fileLimit = -1;
+    sink.tooLarge = false;
+}
+
+// Runs one transfer on the calling thread. Redirects are followed here rather than by curl: the
+// status and the next address that decide it are the ones curl itself read from the answer, and
+// the next address is checked before anything is sent there.
 Response perform(const Request& request, Sink& sink, const std::string& trustedCertificatesPem) {
     globalInit();
     // Stopped before it began: its environment is ending, and what it would reach may be gone.
@@ -343,7 +405,7 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
     if (!easy) return failure(TransportError::Failed, "cannot create a transfer", request.url);
     CURL* h = easy.get();
     sink.easy = h;
-    sink.hasBody = request.method != "GET" && request.method != "HEAD";
+    const bool hasBody = request.method != "GET" && request.method != "HEAD";
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Response response;
     sink.headers = &response.headers;
@@ -356,13 +418,10 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
                          static_cast<curl_off_t>(request.maxBodyBytes));
     }
 
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_blob trusted{const_cast<char*>(trustedCertificatesPem.data()),
@@ -371,7 +430,7 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
     double timeout = request.timeout > 0 ? request.timeout : kDefaultTimeout;
     sink.deadline = os::Clock::shared().now() + timeout;
     sink.lastHeard = std::chrono::steady_clock::now();
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000));
+    const auto started = sink.lastHeard;
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, writeHeader);
@@ -380,39 +439,54 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, transferInfo);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &sink);
 
-    if (request.method == "GET") {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    } else if (request.method == "HEAD") {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    } else {
-        if (request.method != "POST")
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+    std::string url = request.url, method = request.method, refusal, refusedTarget;
+    bool sendsBody = hasBody;
+    HeaderList headerList;
+    CURLcode code = CURLE_OK;
+    for (int redirects = 0;; ++redirects) {
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        setMethod(h, method, sendsBody ? &request.body : nullptr);
+        headerList = headersFor(request, url, sameOrigin(url, request.url));
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+        // The time-out covers the whole chain of addresses.
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                         std::max(1L, static_cast<long>((timeout - spent.count()) * 1000)));
+        sink.redirectBody.reset();
+        sink.redirectBodyBytes = 0;
+        sink.answerHasLocation = false;
+        code = curl_easy_perform(h);
+        if (code != CURLE_OK) break;
+        long status = 0;
+        char* next = nullptr;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &next);
+        if (!isRedirect(status) || !next) break;
+        refusedTarget = next;
+        refusal = redirectRefusal(url, refusedTarget, secure, hasBody);
+        if (!refusal.empty()) break;
+        if (redirects == kMaxRedirects) {
+            code = CURLE_TOO_MANY_REDIRECTS;
+            break;
+        }
+        // As browsers do: a 303 asks with GET, and so does a 301 or 302 that answered a POST.
+        if (status == 303 ? method != "HEAD" : method == "POST" && status != 307 && status != 308) {
+            method = "GET";
+            sendsBody = false;
+        }
+        url = refusedTarget;
+        restartBody(sink);
     }
-
-    curl_slist* raw = nullptr;
-    for (const auto& [name, value] : request.headers) {
-        std::string line = name + ": " + value;
-        raw = curl_slist_append(raw, line.c_str());
-    }
-    if (!headerValue(request.headers, "Cookie")) {
-        std::string cookies = CookieStore::shared().cookieHeaderForURL(request.url);
-        if (!cookies.empty()) raw = curl_slist_append(raw, ("Cookie: " + cookies).c_str());
-    }
-    raw = curl_slist_append(raw, "Expect:");
-    HeaderList headerList(raw);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
-
-    CURLcode code = curl_easy_perform(h);
-    char* effective = nullptr;
-    curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
-    const std::string lastAddress = effective ? effective : request.url;
     // Where it really went: the last address that answered (a redirect refused names one that
     // was never asked).
-    response.url = sink.answeredBy.empty() ? lastAddress : sink.answeredBy;
+    response.url = sink.answeredBy.empty() ? url : sink.answeredBy;
+    if (!refusal.empty()) {
+        response.error = TransportError::RedirectRefused;
+        response.errorText =
+            "redirect from " + response.url + " to " + refusedTarget + " refused: " + refusal;
+        response.headers.clear();
+        return response;
+    }
     if (code == CURLE_WRITE_ERROR && sink.enough) {
         code = CURLE_OK;
         response.cutShort = true;
@@ -425,22 +499,6 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
         if (sink.timedOutInSilence) {
             response.error = TransportError::TimedOut;
             response.errorText = "the server sent nothing before the time-out";
-        }
-        if (!sink.refusedRedirect.empty()) {
-            response.error = TransportError::RedirectRefused;
-            response.errorText = "redirect from " + response.url + " to " + sink.refusedRedirect +
-                                 " refused: a request with a body follows no redirect to "
-                                 "another origin";
-        }
-        long redirects = 0;
-        curl_easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
-        // The first address was checked above: a scheme refused now is one a redirect named.
-        if (code == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0) {
-            response.error = TransportError::RedirectRefused;
-            response.errorText = "redirect from " + response.url + " to " + lastAddress +
-                                 " refused: " +
-                                 (secure ? "an https request only follows https redirects"
-                                         : "only http and https redirects are followed");
         }
         response.headers.clear();
         return response;
@@ -469,7 +527,8 @@ CurlTransport::CurlTransport(std::string trustedCertificatesPem)
 }
 
 void CurlTransport::setSilentServerSeconds(double seconds) {
-    if (seconds > 0 && seconds <= kSilentServerWallSeconds) silentServerSeconds_ = seconds;
+    if (seconds > 0 && seconds <= kSilentServerWallSeconds)
+        silentServerSeconds_ = std::max(seconds, kShortestSilentServerWallSeconds);
 }
 
 std::shared_ptr<Task> CurlTransport::send(Request request, Completion completion) {

@@ -23,7 +23,10 @@ class CurlTransport : public Transport {
     // clock seconds, so the app's time-outs and cut-offs meet it where a person would, instead of
     // after the same time on the wall clock.
     static constexpr double kSilentServerWallSeconds = 5;
-    // A shorter watch, for runs against servers known to trickle (tests); only ever shorter.
+    // A shorter watch, for runs against servers known to trickle (tests); only ever shorter, and
+    // never below kShortestSilentServerWallSeconds: a watch of no time would take every server as
+    // silent, and every request would wait out its time-out.
+    static constexpr double kShortestSilentServerWallSeconds = 0.5;
     void setSilentServerSeconds(double seconds);
 
     std::shared_ptr<Task> send(Request request, Completion completion) override;

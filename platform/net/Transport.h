@@ -49,9 +49,10 @@ enum class TransportError {
     TimedOut,
     Certificate,  // the server's certificate or host name did not verify
     Cancelled,
-    Failed,           // any other transport failure (including a local file error of a download)
-    TooLarge,         // the body was longer than the request allows
-    RedirectRefused,  // a redirect to a scheme not followed: https requests stay on https
+    Failed,    // any other transport failure (including a local file error of a download)
+    TooLarge,  // the body was longer than the request allows
+    // A redirect not followed: https requests stay on https, requests with a body in their origin.
+    RedirectRefused,
 };
 
 std::string_view errorName(TransportError error);

@@ -44,8 +44,8 @@ class Sandbox {
 
 // File helpers. Failures are reported through the return value, never by throwing. Files they
 // create are readable by the owner only (0600), folders they create are private (0700). A link at
-// the name a file is written to is never followed: it is replaced (the atomic writes) or the write
-// fails (append, createEmpty).
+// the name a file is read from or written to is never followed: it is replaced (the atomic writes)
+// or the read or write fails.
 namespace file {
 bool writeAtomically(const std::filesystem::path& path, const std::string& data);
 bool append(const std::filesystem::path& path, const std::string& data);
@@ -67,6 +67,8 @@ bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesy
 // "<path>.<tag>-2", ... when that name is taken. The new path, or nullopt when it was not moved.
 std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path,
                                                const std::string& tag);
+// The whole of a regular file. A link at the name is not followed, and a pipe or device there is
+// not read: each gives nullopt, as a missing file does.
 std::optional<std::string> read(const std::filesystem::path& path);
 // A file named from outside (a command-line option): only a regular file of at most `maxBytes`
 // is read. A folder, pipe, device or socket is refused without being waited on, and a larger

@@ -1,12 +1,13 @@
 #include "ui/WebView.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
+#include <string>
 
 #include "gfx/Context.h"
 #include "net/Url.h"
 #include "os/RunLoop.h"
+#include "os/Sandbox.h"
 
 namespace ui {
 
@@ -294,11 +295,9 @@ void WebView::fetch(uint64_t generation, std::shared_ptr<Navigation> navigation,
         std::string body;
         bool ok = false;
         if (file && access && isInside(*file, *access)) {
-            std::ifstream in(*file, std::ios::binary);
-            if (in) {
-                std::ostringstream ss;
-                ss << in.rdbuf();
-                body = ss.str();
+            // A link inside the folder is not a way out of it.
+            if (auto text = os::file::read(*file)) {
+                body = std::move(*text);
                 ok = true;
             }
         }

@@ -749,7 +749,7 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
     app.footer(kExitStatuses);
 
     const auto usage = [&](const std::string& message) {
-        err << "kestrelvale: " << message << "\nRun with --help for more information.\n";
+        err << "kestrelvale: " << shown(message) << "\nRun with --help for more information.\n";
         return ExitStatus::Usage;
     };
     // --help is answered whatever else is on the line, as the parser does.
@@ -867,6 +867,31 @@ std::vector<std::string> CommandLine::testNames(std::string_view list) {
     return names;
 }
 
+std::string CommandLine::shown(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+        } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            out += std::string("\\u00") + kHex[next >> 4] + kHex[next & 15];
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::string CommandLine::launchMark(int argc, const char* const* argv, double now) {
     os::DateFormatter formatter("yyyy-MM-dd HH:mm:ss");
     formatter.setTimeZone("UTC");
@@ -879,9 +904,27 @@ std::string CommandLine::launchMark(int argc, const char* const* argv, double no
                 return isAlphanumeric(c) ||
                        std::string_view("-_./=:,+@").find(c) != std::string_view::npos;
             });
-        std::string quoted = "'";
-        for (char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        line += " " + (plain ? std::string(argument) : quoted + "'");
+        if (plain) {
+            line += " " + std::string(argument);
+        } else if (shown(argument) != argument) {
+            // Control characters written out as the shell's $'...' reads them back.
+            static constexpr char kHex[] = "0123456789abcdef";
+            std::string quoted = "$'";
+            for (char c : argument) {
+                const auto byte = static_cast<unsigned char>(c);
+                if (c == '\'' || c == '\\')
+                    quoted += std::string("\\") + c;
+                else if (byte < 0x20 || byte >= 0x7f)
+                    quoted += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+                else
+                    quoted += c;
+            }
+            line += " " + quoted + "'";
+        } else {
+            std::string quoted = "'";
+            for (char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            line += " " + quoted + "'";
+        }
     }
     if (argc <= 1) line += " (no options)";
     return line + " ====";
@@ -922,6 +965,10 @@ std::variant<CommandLine::Checked::Account, CommandLine::Error> CommandLine::rea
                      where + " must be a JSON object with \"email\" and \"password\" strings");
     };
     if (os::findJSONError(text)) return refused();
+    // As a profile or configuration: a key given twice is not left to the parser to choose.
+    if (const auto twice = os::findDuplicateKey(text))
+        return error(ExitStatus::BadAccount,
+                     where + " is refused: " + shown(*twice) + ": is given twice");
     const os::Value given = os::parseJSON(text);
     if (!given.is_object() || !given.contains("email") || !given.contains("password") ||
         !given["email"].is_string() || !given["password"].is_string())

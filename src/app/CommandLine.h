@@ -119,4 +119,8 @@ class CommandLine {
     // The line kestrelvale.log gets at each launch, so one run's lines can be told from the
     // last's: the time (UTC) and the arguments.
     static std::string launchMark(int argc, const char* const* argv, double now);
+    // `text` with its control characters written out (a newline as \n, an escape as \x1b, a C1
+    // control as \u009b), so that a value given on the command line can neither colour nor move
+    // the terminal, nor split a line of the log.
+    static std::string shown(std::string_view text);
 };

@@ -69,7 +69,7 @@ constexpr double kSingleTestLimitSeconds =
     std::max(2 * kChargePointLimitSeconds + 60, kSpeedTestLimitSeconds);
 
 int fail(ExitStatus status, const std::string& message) {
-    std::cerr << "kestrelvale: " << message << "\n";
+    std::cerr << "kestrelvale: " << CommandLine::shown(message) << "\n";
     return static_cast<int>(status);
 }
 
@@ -83,7 +83,8 @@ std::string statusTileNames() {
 
 // Why the sign-in at the member gate did not go through, as far as the run can tell.
 std::string signInFailure(const std::string& alert) {
-    if (!alert.empty()) return "the sign-in did not go through; the app said \"" + alert + "\"";
+    if (!alert.empty())
+        return "the sign-in did not go through; the app said \"" + CommandLine::shown(alert) + "\"";
     return "the sign-in did not go through: no answer from the partner server " +
            TarnexLoginController::partnerServerName() + " in time";
 }
@@ -98,11 +99,12 @@ std::string interruptedText(const fs::path& home, const std::string& pictures) {
     return "\nkestrelvale: interrupted (Ctrl-C): the run stopped before its end, so no report, "
            "score table, certificate or screenshot was written (exit status 130). Kept: the data "
            "folder " +
-           home.string() +
+           CommandLine::shown(home.string()) +
            " with what the app had stored (its database with the scores saved so far, its "
            "settings and kestrelvale.log)" +
-           (pictures.empty() ? std::string()
-                             : ", and the pictures of the steps so far in " + pictures) +
+           (pictures.empty()
+                ? std::string()
+                : ", and the pictures of the steps so far in " + CommandLine::shown(pictures)) +
            ". The next run on that folder relaunches the app on it.\n";
 }
 
@@ -188,7 +190,7 @@ int main(int argc, char** argv) {
         return fail(error->status, error->message);
     const auto& checked = std::get<CommandLine::Checked>(checks);
     for (const auto& warning : checked.warnings)
-        std::cerr << "kestrelvale: warning: " << warning << "\n";
+        std::cerr << "kestrelvale: warning: " << CommandLine::shown(warning) << "\n";
 
     // Virtual time starts at the real present, so a relaunch happens later than the launch before.
     if (!options.realTime) {
@@ -226,7 +228,7 @@ int main(int argc, char** argv) {
                     "cannot use the data folder " + home.string() + ": " + lock->error());
     // An earlier version left its folders 0755 and files 0644: the data holds secrets.
     if (!os::file::makePrivate(home))
-        std::cerr << "kestrelvale: warning: some of " << home.string()
+        std::cerr << "kestrelvale: warning: some of " << CommandLine::shown(home.string())
                   << " could not be made readable by its owner only\n";
     interruption.setMessage(interruptedText(home, ""));
     os::Sandbox::shared().setHome(home);
@@ -304,10 +306,15 @@ int main(int argc, char** argv) {
     if (!application.launch(delegate)) return fail(ExitStatus::RunFailed, "the app did not launch");
     // A database the app cannot use would lose every score of the run: said, with the status of a
     // folder in use (a lock that stayed) or one that cannot be written (the system's reason).
-    const auto databaseTrouble = []() -> std::optional<int> {
+    // Found at the launch, nothing of the run was stored; found later, what was stored before the
+    // trouble stays.
+    const auto databaseTrouble = [](bool atLaunch) -> std::optional<int> {
         const auto trouble = DBHelper::getInstance().trouble();
         if (!trouble) return std::nullopt;
-        std::cerr << "kestrelvale: " << trouble->reason << "; nothing of this run is stored\n";
+        std::cerr << "kestrelvale: " << CommandLine::shown(trouble->reason)
+                  << (atLaunch ? "; nothing of this run is stored\n"
+                               : "; what the run stored before then (its scores so far) is kept, "
+                                 "nothing after it is stored\n");
         return static_cast<int>(trouble->kind == DBHelper::Trouble::Kind::Locked
                                     ? ExitStatus::DataFolderInUse
                                     : ExitStatus::DataFolder);
@@ -324,7 +331,7 @@ int main(int argc, char** argv) {
         // The replies' handlers run after their transport completes.
         os::RunLoop::main().runFor(0.1);
     };
-    if (const auto troubled = databaseTrouble()) {
+    if (const auto troubled = databaseTrouble(true)) {
         // The launch's own work and requests end before the app does.
         os::RunLoop::main().runFor(kLaunchSeconds);
         awaitReplies();
@@ -394,7 +401,7 @@ int main(int argc, char** argv) {
                 tests.push_back(*test);
                 continue;
             }
-            unknown += (unknown.empty() ? "\"" : ", \"") + name + "\"";
+            unknown += (unknown.empty() ? "\"" : ", \"") + CommandLine::shown(name) + "\"";
             if (const auto near = ScoreTable::nearestTestName(name))
                 unknown += " (did you mean \"" + *near + "\"?)";
         }
@@ -453,7 +460,7 @@ int main(int argc, char** argv) {
                 names.push_back(std::move(name));
             const auto near = nearestName(options.open, names);
             std::cerr << "kestrelvale: --open: the status tab shows no tile named \""
-                      << options.open << "\""
+                      << CommandLine::shown(options.open) << "\""
                       << (near ? " (did you mean \"" + *near + "\"?)" : std::string())
                       << "; its tiles: " << statusTileNames() << "\n";
             status = static_cast<int>(ExitStatus::UnknownTest);
@@ -461,7 +468,12 @@ int main(int argc, char** argv) {
         awaitReplies();
     }
     const double ran = os::Clock::shared().now() - started;
-    if (const auto troubled = databaseTrouble()) status = *troubled;
+    if (const auto troubled = databaseTrouble(false)) status = *troubled;
+    // From here on the first trouble decides the status: a certificate that a full disk refused
+    // does not hide the database it refused first.
+    const auto troubleAfterRun = [&status](ExitStatus trouble) {
+        if (status == 0) status = static_cast<int>(trouble);
+    };
 
     // A one-tap run always leaves its certificate: in the data folder unless asked elsewhere.
     const std::string certificate = !options.certificate.empty() ? options.certificate
@@ -473,13 +485,14 @@ int main(int argc, char** argv) {
         !(certificateWritten = ScriptedSession::writeCertificate(certificate))) {
         const int why = errno;
         const auto type = fs::symlink_status(certificate, ec).type();
-        std::cerr << "kestrelvale: could not write the certificate " << certificate
+        std::cerr << "kestrelvale: could not write the certificate "
+                  << CommandLine::shown(certificate)
                   << (type != fs::file_type::not_found && type != fs::file_type::regular
                           ? " (only a new or regular file is written)"
                       : why != 0 ? ": " + std::error_code(why, std::generic_category()).message()
                                  : std::string())
                   << "\n";
-        status = static_cast<int>(ExitStatus::Screenshot);
+        troubleAfterRun(ExitStatus::Screenshot);
     }
     if (!options.screenshot.empty()) {
         // Written where asked, never into a folder made for it.
@@ -488,17 +501,18 @@ int main(int argc, char** argv) {
         auto window = delegate->window();
         if (!window || !fs::is_directory(folder, ec) ||
             !os::file::writeOverRegularFile(file, window->snapshot().pngData())) {
-            std::cerr << "kestrelvale: could not write the screenshot " << options.screenshot
-                      << "\n";
-            status = static_cast<int>(ExitStatus::Screenshot);
+            std::cerr << "kestrelvale: could not write the screenshot "
+                      << CommandLine::shown(options.screenshot) << "\n";
+            troubleAfterRun(ExitStatus::Screenshot);
         } else {
             screenshotWritten = true;
         }
     }
     if (session && session->picturesNotWritten() > 0) {
         std::cerr << "kestrelvale: --screenshots: " << session->picturesNotWritten()
-                  << " of the pictures could not be written in " << pictures << "\n";
-        status = static_cast<int>(ExitStatus::Screenshot);
+                  << " of the pictures could not be written in "
+                  << CommandLine::shown(pictures) << "\n";
+        troubleAfterRun(ExitStatus::Screenshot);
     }
     std::cout << LaunchSummary::text(*delegate, transport->records(), ran, table, options.verbose);
     if (session && !session->journal().empty())

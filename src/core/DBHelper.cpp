@@ -246,8 +246,8 @@ DamagedScores readScores(const std::filesystem::path& damaged) {
     sqlite3* raw = nullptr;
     // Immutable: reading never changes the kept file.
     const std::string uri = "file:" + uriPath(damaged.string()) + "?immutable=1";
-    const int rc =
-        sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int rc = sqlite3_open_v2(
+        uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
     Connection db(raw);
     if (rc != SQLITE_OK) return scores;
     // A file cut short is refused as a whole unless the schema is taken as it is; the pages that

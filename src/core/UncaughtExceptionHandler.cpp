@@ -205,13 +205,16 @@ void writeSavedReport(const char* description, const char* name, int signal) {
     // The call stack first, so that the report never names a stack file that is not there.
     void* frames[kMaxFrames];
     const int count = ::backtrace(frames, kMaxFrames);
-    const int stackFd = ::open(s.stackPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Neither file is written through a link planted at its name.
+    const int stackFd =
+        ::open(s.stackPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (stackFd >= 0) {
         ::backtrace_symbols_fd(frames, count, stackFd);
         ::close(stackFd);
     }
 
-    const int fd = ::open(s.partialPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(s.partialPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
     writeText(fd, "{\"NAME\":\"");
     writeEscaped(fd, name);

@@ -85,6 +85,27 @@ void call(const std::function<void()>& block) {
     if (block) block();
 }
 
+// What came back in place of a result the app knows, for the person and the log: the value as
+// JSON, cut short, or that there was none.
+std::string resultShown(const os::Value& reply) {
+    constexpr size_t kShownBytes = 40;
+    if (!os::hasKey(reply, "result")) return "result: none";
+    std::string shown = os::valueForKey(reply, "result")
+                            .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    if (shown.size() > kShownBytes) shown = shown.substr(0, kShownBytes) + "...";
+    return "result: " + shown;
+}
+
+// A reply that answered with a result the app does not know: logged, and the person is told it
+// was not used, and what it said.
+std::string unknownResultMessage(const os::Value& reply, const char* what) {
+    const std::string shown = resultShown(reply);
+    os::SystemLog::shared().write(os::format("%@ reply with an unknown %@ ignored.", what, shown));
+    return os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_NO_ANSWER"),
+                      TarnexLoginController::partnerServerName()) +
+           " (" + shown + ")";
+}
+
 }  // namespace
 
 std::shared_ptr<TarnexLoginController> TarnexLoginController::sharedInstance() {
@@ -474,6 +495,8 @@ void TarnexLoginController::loginFinishOf(const Operation& operation, const os::
         const os::Value& account = os::valueForKey(reply, "member_account");
         if (!account.is_null()) CustomSetting::pushServiceSetEmail(os::stringValue(account));
         call(operation.success);
+    } else {
+        showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED", unknownResultMessage(reply, "Sign-in"));
     }
 }
 
@@ -503,6 +526,8 @@ void TarnexLoginController::registerFinishOf(const Operation& operation, const o
                                   : std::optional<std::string>(os::stringValue(account)));
         }
         call(operation.success);
+    } else {
+        showAlert("LOCALIZE_TARNEX_LOGIN_REGISTER_FAILED", unknownResultMessage(reply, "Sign-up"));
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include "AppCommand.h"
 #include "BinaryPlist.h"
+#include "FileSizeLimit.h"
 #include "LaunchFixture.h"
 #include "LoopbackServer.h"
 #include "core/DBHelper.h"
@@ -242,6 +243,11 @@ TEST(CommandLineTest, ErrorsGoToStandardErrorWithTheirOwnStatus) {
         {"--device", 2, "--device: its value is missing"},
         {"--device --one-tap", 2, "--device: its value is missing"},
         {"--decline-permissions", 2, "only with --one-tap"},
+        // A value's control characters are written out: no colour, no line of its own.
+        {"--device \"$(printf 'no\\033[31mphone\\nnext')\"", 6,
+         "no device profile named \"no\\x1b[31mphone\\nnext\""},
+        {"--config \"$(printf '/no/such\\033[2J\\rfile')\"", 10, "/no/such\\x1b[2J\\rfile"},
+        {"--tab \"$(printf 'web\\033[2J')\"", 2, "\"web\\x1b[2J\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -251,6 +257,7 @@ TEST(CommandLineTest, ErrorsGoToStandardErrorWithTheirOwnStatus) {
         const std::string said = os::file::read(errors).value_or("");
         EXPECT_TRUE(contains(said, c.error)) << said;
         EXPECT_EQ(said.rfind("kestrelvale: ", 0), 0u) << said;
+        EXPECT_EQ(said.find_first_of("\x1b\r"), std::string::npos) << said;
         EXPECT_TRUE(run.output.empty()) << run.output;
         EXPECT_FALSE(fs::exists(data)) << "nothing is made before the arguments are checked";
         EXPECT_FALSE(fs::exists(env.home() / "missing"));
@@ -450,6 +457,26 @@ TEST(DataFolderTest, DamagedFilesAreKeptAsideAndASecondRunOnTheFolderIsRefused) 
     EXPECT_TRUE(contains(help.output, "  3  the data folder is in use")) << help.output;
 }
 
+// A data folder that one short run against a loopback maker has set up; `arguments` run the app on
+// it again.
+struct UsedFolder {
+    fs::path data, database;
+    std::string arguments;
+};
+
+UsedFolder useFolder(const kvtest::Environment& env, const LoopbackServer& server) {
+    const fs::path config = env.home() / "config.json";
+    os::file::writeAtomically(config, loopbackConfig(server).dump());
+    UsedFolder folder;
+    folder.data = env.home() / "data";
+    folder.database = folder.data / "Documents" / "kestrelvale4.sqlite";
+    folder.arguments =
+        os::format("--data '%@' --config '%@'", folder.data.string(), config.string());
+    const AppRun first = runApp(folder.arguments + " --seconds 1");
+    EXPECT_EQ(first.status, 0) << first.output;
+    return folder;
+}
+
 // Another program holds the database's lock for the whole run: the one-tap run waits for it a
 // while, then stops before its tests with status 3, says so on standard error and in the log,
 // and what the folder held before is still there once the lock is let go.
@@ -457,14 +484,7 @@ TEST(DataFolderTest, AOneTapRunOnALockedDatabaseStopsAndLosesNothing) {
     kvtest::Environment env;
     LoopbackServer server;
     serveMaker(server);
-    const fs::path config = env.home() / "config.json";
-    os::file::writeAtomically(config, loopbackConfig(server).dump());
-    const fs::path data = env.home() / "data";
-    const fs::path database = data / "Documents" / "kestrelvale4.sqlite";
-    const std::string arguments =
-        os::format("--data '%@' --config '%@'", data.string(), config.string());
-    const AppRun first = runApp(arguments + " --seconds 1");
-    ASSERT_EQ(first.status, 0) << first.output;
+    const auto [data, database, arguments] = useFolder(env, server);
     const int64_t facts = queryInt(database, "SELECT COUNT(*) FROM phone_info");
     ASSERT_GT(facts, 0);
     const std::string logBefore = os::file::read(data / "kestrelvale.log").value_or("");
@@ -492,6 +512,27 @@ TEST(DataFolderTest, AOneTapRunOnALockedDatabaseStopsAndLosesNothing) {
     holder.reset();
     EXPECT_EQ(queryInt(database, "SELECT COUNT(*) FROM phone_info"), facts);
     EXPECT_FALSE(fs::exists(database.string() + ".damaged"));
+}
+
+// The disk fills during a one-tap run: the database, refused first, decides the status (8) over
+// the certificate the same disk refuses after it, and standard error says what the database keeps.
+TEST(DataFolderTest, ADiskThatFillsMidRunEndsWithTheDatabasesStatus) {
+    kvtest::Environment env;
+    LoopbackServer server;
+    serveMaker(server);
+    const auto [data, database, arguments] = useFolder(env, server);
+    AppRun full;
+    {
+        // Room for the launch's own writes, not for a run's scores and its certificate.
+        const kvtest::FileSizeLimit limit(64 * 1024);
+        full = runApp(arguments + " --one-tap", env.home() / "errors.txt");
+    }
+    const std::string errors = os::file::read(env.home() / "errors.txt").value_or("");
+    ASSERT_TRUE(WIFEXITED(full.status)) << full.output << errors;
+    EXPECT_EQ(WEXITSTATUS(full.status), 8) << errors << full.output;
+    EXPECT_TRUE(contains(errors, "could not write the certificate")) << errors;
+    EXPECT_TRUE(contains(errors, "its scores so far) is kept")) << errors;
+    EXPECT_FALSE(contains(errors, "nothing of this run is stored")) << errors;
 }
 
 // A data folder whose own folders or log were put out of shape is refused with status 8 and says

@@ -107,6 +107,13 @@ TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
         {"member-too-large",
          json(R"({"result":0,"token":"tok-c","member_id":18446744073709551615})"), "--professional",
          unusable.c_str()},
+        // A result the app does not know: the partner did answer, and standard error says what.
+        {"result-one", json(R"({"result":1,"token":"t","member_id":1})"), "--professional",
+         "(result: 1)"},
+        {"result-text", json(R"({"result":"0","token":"t","member_id":1})"), "--test 522",
+         "(result: \"0\")"},
+        {"result-missing", json(R"({"token":"t","member_id":1})"), "--professional",
+         "(result: none)"},
         {"partner-down", std::nullopt, "--professional", unusable.c_str()},
         {"partner-trickles", LoopbackServer::Reply::trickle(1000, 3, "application/json"),
          "--professional", unusable.c_str()},

@@ -236,9 +236,9 @@ void SpeedTestEngine::completed(size_t index, bool ok, const std::string& why) {
     const double now = os::Clock::shared().now();
     const double elapsed = site.kSiteStartedAt ? now - *site.kSiteStartedAt : 0;
     std::string reason = why;
-    if (ok && !(elapsed > 0)) {
-        ok = false;  // no time passed: nothing was measured
-        reason = "no time elapsed";
+    if (ok && !(elapsed >= 0)) {
+        ok = false;  // the clock was set back meanwhile: nothing was measured
+        reason = "the clock went back";
     }
     const bool wasCut = cutOff_;
     currentDownloadTask_.reset();
@@ -251,7 +251,8 @@ void SpeedTestEngine::completed(size_t index, bool ok, const std::string& why) {
     }
     if (ok) {
         site.kSiteFinishedAt = now;
-        site.kSiteSpeed = static_cast<double>(site.receivedBytes) / elapsed / 1024.0;
+        site.kSiteSpeed = static_cast<double>(site.receivedBytes) /
+                          std::max(elapsed, kShortestMeasurableSeconds) / 1024.0;
         site.kSiteDownloadStatus = SiteDownloadStatusFinished;
         if (listener_.finished) listener_.finished(index);
     } else {

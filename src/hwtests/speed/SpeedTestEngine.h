@@ -51,6 +51,9 @@ class SpeedTestEngine : public std::enable_shared_from_this<SpeedTestEngine> {
     static constexpr int64_t kMaxSiteBytes = 64 * 1024 * 1024;
     // The most sites a run lists; a longer configuration is cut there.
     static constexpr size_t kMaxSites = 20;
+    // A download the clock saw take no time (a link without a limit) took at most this long: the
+    // shortest time the clock's stamps tell apart.
+    static constexpr double kShortestMeasurableSeconds = 0.001;
 
     struct Listener {
         std::function<void(size_t site)> progressed;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LoopbackServer.h"
+#include "RawReplyServer.h"
 #include "TestEnvironment.h"
 #include "env/PlatformEnvironment.h"
 #include "net/JsonReply.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using kvtest::LoopbackServer;
+using kvtest::RawReplyServer;
 using net::TransportError;
 
 class CurlTransportTest : public kvtest::EnvironmentTest {
@@ -122,6 +124,25 @@ TEST_F(CurlTransportTest, SilentServerIsWaitedOutOnTheClock) {
     EXPECT_EQ(cancelled.error, TransportError::Cancelled);
     // The cancel is seen at the end of the clock second it came in.
     EXPECT_NEAR(clock.now() - second, 13, 0.5);
+}
+
+// However short a watch is asked for, a server answering within a moment is heard out: a watch of
+// no time would take every server as silent.
+TEST_F(CurlTransportTest, TheSilenceWatchHasAFloor) {
+    LoopbackServer server;
+    server.route("GET", "/steady", LoopbackServer::Reply::trickle(3, 0.05, "text/plain"));
+    for (double asked : {1e-300, 0.001, -1.0}) {
+        SCOPED_TRACE(asked);
+        net::CurlTransport watched;
+        watched.setSilentServerSeconds(asked);
+        const double start = os::Clock::shared().now();
+        auto response = wait([&](auto done) {
+            watched.send({"GET", server.url("/steady"), {}, "", 30}, done);
+        });
+        EXPECT_EQ(response.error, TransportError::None) << response.errorText;
+        EXPECT_EQ(response.body.size(), 3u);
+        EXPECT_LT(os::Clock::shared().now() - start, 1);
+    }
 }
 
 TEST_F(CurlTransportTest, SelfSignedCertificateIsRefused) {
@@ -403,6 +424,55 @@ TEST_F(CurlTransportTest, RedirectsKeepBodiesWithinTheirOriginAndHttpsOnHttps) {
 }  // namespace
 
 namespace {
+
+// However its status line is spaced, a redirect is read once, as the transfer reads it: a request
+// with a body never reaches another origin, a request without one is taken there.
+TEST_F(CurlTransportTest, OddlySpacedRedirectsAreReadAsTheTransferReadsThem) {
+    LoopbackServer other;
+    other.route("POST", "/landing", LoopbackServer::Reply::with(200, R"({"token":"theirs"})"));
+    other.route("GET", "/landing", LoopbackServer::Reply::with(200, R"({"token":"theirs"})"));
+    for (const char* statusLine : {"HTTP/1.1  307 Moved", "HTTP/1.0  307", "HTTP/1.1 \t308 Moved",
+                                   "HTTP/1.1  303 See Other", "HTTP/1.1 307 Moved"}) {
+        SCOPED_TRACE(statusLine);
+        RawReplyServer raw(std::string(statusLine) + "\r\nLocation: " + other.url("/landing") +
+                           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        const size_t before = other.requests().size();
+        auto post = wait([&](auto done) {
+            transport.send({"POST", raw.url("/signin"), {}, "password=secret", 5}, done);
+        });
+        EXPECT_EQ(post.error, TransportError::RedirectRefused)
+            << net::errorName(post.error) << ": " << post.errorText;
+        EXPECT_EQ(post.status, 0);
+        EXPECT_TRUE(post.body.empty());
+        EXPECT_EQ(other.requests().size(), before);
+        EXPECT_EQ(raw.requests(), 1);
+        // The credentials given for the first origin stay there.
+        auto get = wait([&](auto done) {
+            transport.send({"GET", raw.url("/page"), {{"Authorization", "Bearer mine"}}, "", 5},
+                           done);
+        });
+        EXPECT_EQ(get.error, TransportError::None) << get.errorText;
+        EXPECT_EQ(get.url, other.url("/landing"));
+        ASSERT_EQ(other.requests().size(), before + 1);
+        EXPECT_FALSE(other.requests().back().header("Authorization"));
+    }
+}
+
+// A redirect whose body never ends is given up once it has sent more than a redirect needs, not
+// read until the time-out.
+TEST_F(CurlTransportTest, ARedirectWithAnEndlessBodyIsGivenUp) {
+    LoopbackServer server;
+    auto endless = LoopbackServer::Reply::endlessBody();
+    endless.status = 302;
+    endless.headers.emplace_back("Location", "/landing");
+    server.route("GET", "/away", endless);
+    server.route("GET", "/landing", LoopbackServer::Reply::with(200, "{}"));
+    auto response = wait([&](auto done) {
+        transport.send({"GET", server.url("/away"), {}, "", 30}, done);
+    });
+    EXPECT_EQ(response.error, TransportError::TooLarge) << response.errorText;
+    ASSERT_EQ(server.requests().size(), 1u);
+}
 
 // A transfer still going when its environment ends is stopped with it, also while it waits out a
 // silent server on a virtual clock: once the environment ends nothing moves that clock, and the

@@ -183,6 +183,25 @@ TEST_F(SandboxTest, AppendingAndEmptyingNeverFollowALink) {
     }
 }
 
+// A file of the data folder is read only as itself: a link planted at its name is not followed,
+// and a pipe there is not waited on.
+TEST_F(SandboxTest, ReadingNeverFollowsALink) {
+    const fs::path outside = env.root() / "outside.txt";
+    ASSERT_TRUE(os::file::writeAtomically(outside, "kept"));
+    const fs::path folder = env.root() / "data";
+    fs::create_directory(folder);
+    ASSERT_TRUE(os::file::writeAtomically(folder / "own.log", "own"));
+    fs::create_symlink(outside, folder / "link.log");
+    fs::create_symlink(env.root() / "nowhere", folder / "dangling.log");
+    ASSERT_EQ(::mkfifo((folder / "pipe.log").c_str(), 0600), 0);
+    fs::create_directory(folder / "folder.log");
+    EXPECT_EQ(os::file::read(folder / "own.log"), "own");
+    for (const char* name : {"link.log", "dangling.log", "pipe.log", "folder.log", "missing.log"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(os::file::read(folder / name), std::nullopt);
+    }
+}
+
 // A file refused for want of room says so: the reason stays in errno for the caller, and no
 // temporary file stays behind.
 TEST_F(SandboxTest, AWriteTheSystemRefusesKeepsItsReason) {

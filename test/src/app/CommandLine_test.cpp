@@ -317,6 +317,42 @@ TEST_F(CommandLineCheckTest, EachLaunchIsMarkedWithItsTimeAndArguments) {
               "'/tmp/my data' --lang 'it'\\''s' ====");
     EXPECT_EQ(CommandLine::launchMark(1, argv, 0),
               "==== kestrelvale launched 1970-01-01 00:00:00 UTC: (no options) ====");
+    // Control characters are written out as the shell reads them back: the log's line stays one.
+    const char* const odd[] = {"kestrelvale", "--lang", "\x1b[31mred\nnext", "--data", "a'b\\\t"};
+    EXPECT_EQ(CommandLine::launchMark(5, odd, 0),
+              "==== kestrelvale launched 1970-01-01 00:00:00 UTC: --lang $'\\x1b[31mred\\x0anext' "
+              "--data $'a\\'b\\\\\\x09' ====");
+}
+
+// A value given on the command line reaches standard error with its control characters written
+// out: it can neither colour the terminal nor start a line of its own.
+TEST_F(CommandLineCheckTest, ControlCharactersInValuesAreShownWrittenOut) {
+    struct Case {
+        const char* given;
+        const char* shown;
+    } cases[] = {
+        {"plain text, Prüfen", "plain text, Prüfen"},
+        {"\x1b[31mred", "\\x1b[31mred"},
+        {"one\ntwo\r\tthree", "one\\ntwo\\r\\tthree"},
+        {"bell\x07 del\x7f", "bell\\x07 del\\x7f"},
+        {"c1 \xc2\x9b"
+         "31m",
+         "c1 \\u009b31m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(CommandLine::shown(c.given), c.shown);
+    }
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--lang", "\x1b[2J\nxx"},
+          std::vector<std::string>{"--tab", "\x1b[2J\nxx"}}) {
+        const Parsed parsed = parse(arguments);
+        EXPECT_EQ(parsed.status, ExitStatus::Usage);
+        EXPECT_TRUE(mentions(parsed.err, "\\x1b[2J\\nxx")) << parsed.err;
+        EXPECT_FALSE(mentions(parsed.err, "\x1b")) << parsed.err;
+        // One line of its own, and the hint.
+        EXPECT_EQ(std::count(parsed.err.begin(), parsed.err.end(), '\n'), 2) << parsed.err;
+    }
 }
 
 TEST_F(CommandLineCheckTest, ChecksFindBadFilesBeforeAnythingIsWritten) {
@@ -619,6 +655,13 @@ TEST_F(CommandLineCheckTest, TheProfessionalRunsAccountComesFromItsFileOrTheVari
          ExitStatus::BadAccount, ""},
         {"no email", R"({"password":")" + secret + "\"}", "", true, ExitStatus::BadAccount, ""},
         {"a variable that is not JSON", "", secret, true, ExitStatus::BadAccount, ""},
+        // A key given twice is refused, not left to the last one given.
+        {"a password given twice in the file",
+         R"({"email":"a@example.com","password":"first","password":")" + secret + "\"}", "", true,
+         ExitStatus::BadAccount, ""},
+        {"an email given twice in the variable", "",
+         R"({"email":"a@example.com","email":"b@example.com","password":")" + secret + "\"}", true,
+         ExitStatus::BadAccount, ""},
         {"--account without --professional", json("file@example.com"), "", false,
          ExitStatus::BadAccount, ""},
         {"with --test", json("file@example.com"), "", false, std::nullopt, "file@example.com",

@@ -9,6 +9,7 @@
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include "TestEnvironment.h"
 #include "core/CustomSetting.h"
@@ -274,6 +275,55 @@ TEST_F(CrashHandlerTest, ADamagedSavedReportIsDroppedOrReadForItsTextMembersOnly
     const auto crashLog = os::file::read(os::Sandbox::shared().documents() / "crash.log");
     ASSERT_TRUE(crashLog.has_value());
     EXPECT_EQ(*crashLog, last["CRASH_LOG"].get<std::string>());
+}
+
+// A link planted in the saved report's place, or its stack's, is not read: what it points at is
+// never sent. A crash does not write through links planted at the names it writes.
+TEST_F(CrashHandlerTest, LinksAtTheReportsNamesAreNeitherReadNorWrittenThrough) {
+    const fs::path outside = env.root() / "outside.txt";
+    const std::string kept = "private line of another file\n";
+    const std::string report = R"({"DESCRIPTION":"d","TIME":0,"HEAD":"H\n","RECENT":"R\n"})";
+    struct Case {
+        const char* name;
+        bool reportLink, stackLink;
+    } cases[] = {{"stack", false, true}, {"report", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.relaunch();
+        ASSERT_TRUE(os::file::writeAtomically(outside, c.reportLink ? report : kept));
+        const std::string path = UncaughtExceptionHandler::savedReportPath();
+        fs::create_directories(fs::path(path).parent_path());
+        for (const auto& [name, link, text] :
+             {std::tuple{path, c.reportLink, report}, {path + ".stack", c.stackLink, kept}}) {
+            if (link)
+                fs::create_symlink(outside, name);
+            else
+                ASSERT_TRUE(os::file::writeAtomically(name, text));
+        }
+        fs::remove(out() / "sync.json");
+        auto server = std::make_shared<RecordingServer>(out());
+        CustomSetting::sharedInstance().setServerLink(server);
+        UncaughtExceptionHandler::installUncaughtExceptionHandler();
+        os::RunLoop::main().runUntilIdle(10);
+        EXPECT_EQ(server->synchronous, c.reportLink ? 0 : 1);
+        if (!c.reportLink) {
+            EXPECT_EQ(posted("sync")["CRASH_LOG"].get<std::string>().find("private line"),
+                      std::string::npos);
+        }
+        EXPECT_EQ(os::file::read(outside), c.reportLink ? report : kept);
+    }
+
+    ASSERT_TRUE(os::file::writeAtomically(outside, kept));
+    crashingLaunch(
+        [&outside] {
+            prepareRun();
+            const std::string path = UncaughtExceptionHandler::savedReportPath();
+            for (const char* suffix : {".stack", ".partial"})
+                fs::create_symlink(outside, path + suffix);
+            ::raise(SIGFPE);
+        },
+        SIGFPE);
+    EXPECT_EQ(os::file::read(outside), kept);
 }
 
 TEST_F(CrashHandlerTest, SignalDescriptionsByName) {

@@ -214,6 +214,23 @@ TEST_F(CustomSettingTest, TheTestHistoryReplacesItsFileWhole) {
     EXPECT_EQ(names, std::vector<std::string>{"TestHistory.log"});
 }
 
+// A link planted at the history file is not read: the history of the file it points at is not
+// taken, and that file stays as it was.
+TEST_F(CustomSettingTest, ALinkAtTheTestHistoryIsNotRead) {
+    const fs::path outside = env.root() / "history-elsewhere.plist";
+    const std::string history = *os::PropertyList::serialize(
+        os::Value{{"54", os::Value::array({{{"kTestHistoryBatteryChargeResult", 9}}})}},
+        os::PropertyList::Format::XML);
+    ASSERT_TRUE(os::file::writeAtomically(outside, history));
+    fs::create_directories(historyFile().parent_path());
+    fs::create_symlink(outside, historyFile());
+    expectLaunch([&] {
+        auto& s = CustomSetting::sharedInstance();
+        s.readTestHistory();
+        return s.testHistory().empty() && os::file::read(outside) == history ? 0 : 1;
+    });
+}
+
 TEST_F(CustomSettingTest, BrokenTestHistoryFiles) {
     fs::create_directories(historyFile().parent_path());
     // Not a property list: the history stays empty and the file stays.

@@ -295,6 +295,24 @@ TEST_F(DBHelperTest, SqlLogFileIsPrintedAndCleaned) {
     });
 }
 
+// A link planted at the SQL log is neither written through nor read: what it points at is never
+// printed.
+TEST_F(DBHelperTest, ALinkAtTheSqlLogIsNeitherWrittenThroughNorRead) {
+    const fs::path outside = env.root() / "outside.txt";
+    ASSERT_TRUE(os::file::writeAtomically(outside, "private line of another file\n"));
+    expectLaunch([&] {
+        auto& db = DBHelper::getInstance();
+        const fs::path log = os::Sandbox::shared().documents() / "SQLite.log";
+        fs::create_symlink(outside, log);
+        db.writeSQLToLog("SELECT 1");
+        os::SystemLog::shared().startCapture();
+        db.printSQLLog();
+        for (const auto& line : os::SystemLog::shared().stopCapture())
+            if (line.find("private line") != std::string::npos) return 1;
+        return os::file::read(outside) == "private line of another file\n" ? 0 : 2;
+    });
+}
+
 TEST_F(DBHelperTest, TransactionsCommitRollBackAndNest) {
     env.relaunch();
     auto& db = DBHelper::getInstance();

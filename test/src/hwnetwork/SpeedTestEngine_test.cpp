@@ -137,6 +137,21 @@ TEST_F(SpeedTestEngineTest, AFullListOfSitesThatNeverFinishIsCutOffSiteBySite) {
     EXPECT_FALSE(engine->reached(0.001));
 }
 
+// Over a link without a limit a download takes no time on the clock: that is a fast download, not
+// a failed one.
+TEST_F(SpeedTestEngineTest, ADownloadTakingNoTimeIsAFastOne) {
+    server.route("GET", "/instant",
+                 LoopbackServer::Reply::with(200, std::string(kEngineFileBytes, 'x'),
+                                             "application/octet-stream"));
+    auto engine = run({"/instant"}, kEngineFileBytes);
+    const SpeedSiteRecord& site = engine->sites().at(0);
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    ASSERT_EQ(site.kSiteDownloadStatus, SiteDownloadStatusFinished);
+    EXPECT_EQ(site.kSiteRetryCount, 0);
+    // 512 KB in at most the shortest time the clock tells apart.
+    EXPECT_TRUE(engine->reached(512 / SpeedTestEngine::kShortestMeasurableSeconds * 0.99));
+}
+
 // A later run starts from nothing: an earlier speed cannot pass it.
 TEST_F(SpeedTestEngineTest, AnEarlierRunsSpeedDoesNotPassALaterOne) {
     std::atomic<bool> up = true;

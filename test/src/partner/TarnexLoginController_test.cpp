@@ -184,6 +184,7 @@ TEST_F(AccountTest, SignInRepliesTable) {
         std::vector<std::string> calls;
         const char* alertTitle;  // nullptr: none
         bool stored;
+        const char* shown = nullptr;  // what the alert says came back, if it says
     };
     const Case cases[] = {
         {R"({"result":-2})", {"setup", "finish", "validate"}, nullptr, false},
@@ -193,15 +194,39 @@ TEST_F(AccountTest, SignInRepliesTable) {
          {"setup", "finish"},
          "The service is busy. Please try again later.",
          false},
+        // A result the app does not know: a failure that says what came back.
         {R"({"result":"0","token":"t","member_id":1})",
          {"setup", "finish"},
-         nullptr,
-         false},  // text: no match
-        {R"({"result":7})", {"setup", "finish"}, nullptr, false},
+         "Sign-in failed",
+         false,
+         "(result: \"0\")"},
+        {R"({"result":7})", {"setup", "finish"}, "Sign-in failed", false, "(result: 7)"},
+        {R"({"result":1})", {"setup", "finish"}, "Sign-in failed", false, "(result: 1)"},
         {R"({"result":0.5,"token":"t","member_id":1})",
          {"setup", "finish"},
-         nullptr,
-         false},  // not a whole 0
+         "Sign-in failed",
+         false,
+         "(result: 0.5)"},
+        {R"({"result":null,"token":"t","member_id":1})",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false,
+         "(result: null)"},
+        {R"({"token":"t","member_id":1})",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false,
+         "(result: none)"},
+        {R"({"result":[0],"token":"t","member_id":1})",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false,
+         "(result: [0])"},
+        {R"({"result":"\u001b[31m\nred"})",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false,
+         "(result: \"\\u001b[31m\\nred\")"},
         {R"({"result":0,"token":"tok-2","member_id":2})",
          {"setup", "finish", "success"},
          nullptr,
@@ -299,6 +324,10 @@ TEST_F(AccountTest, SignInRepliesTable) {
             if (std::string(c.alertTitle) == "Sign-in failed") {
                 EXPECT_NE(tester.alertMessage().find(TarnexLoginController::partnerServerName()),
                           std::string::npos)
+                    << tester.alertMessage();
+            }
+            if (c.shown) {
+                EXPECT_NE(tester.alertMessage().find(c.shown), std::string::npos)
                     << tester.alertMessage();
             }
             tester.tapAlertAction("OK");

@@ -1,0 +1,31 @@
+#pragma once
+// A loopback server that answers every request with the same bytes, as written: for answers no
+// well-behaved server library would send (a status line spaced oddly, a tab in it). It reads each
+// request's head and its Content-Length body, counts it, answers and closes the connection.
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace kvtest {
+
+class RawReplyServer {
+  public:
+    explicit RawReplyServer(std::string reply);
+    ~RawReplyServer();
+    RawReplyServer(const RawReplyServer&) = delete;
+    RawReplyServer& operator=(const RawReplyServer&) = delete;
+
+    std::string url(const std::string& path) const;  // "http://127.0.0.1:<port><path>"
+    int requests() const { return requests_; }
+
+  private:
+    void serve();
+
+    std::string reply_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<int> requests_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace kvtest
