@@ -510,8 +510,8 @@ int main(int argc, char** argv) {
     }
     if (session && session->picturesNotWritten() > 0) {
         std::cerr << "kestrelvale: --screenshots: " << session->picturesNotWritten()
-                  << " of the pictures could not be written in "
-                  << CommandLine::shown(pictures) << "\n";
+                  << " of the pictures could not be written in " << CommandLine::shown(pictures)
+                  << "\n";
         troubleAfterRun(ExitStatus::Screenshot);
     }
     std::cout << LaunchSummary::text(*delegate, transport->records(), ran, table, options.verbose);
