@@ -31,6 +31,16 @@ size_t sequenceAt(std::string_view s, size_t i) {
 
 }  // namespace
 
+Utf8Letter utf8LetterAt(std::string_view text, size_t at) {
+    const size_t length = sequenceAt(text, at);
+    if (length == 0) return {static_cast<unsigned char>(text[at]), 1, false};
+    const auto lead = static_cast<unsigned char>(text[at]);
+    char32_t code = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (size_t k = 1; k < length; ++k)
+        code = (code << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+    return {code, length, true};
+}
+
 bool isValidUtf8(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {
         const size_t length = sequenceAt(bytes, i);

@@ -14,4 +14,13 @@ bool isValidUtf8(std::string_view bytes);
 // The text with each byte that starts no well-formed sequence replaced by U+FFFD.
 std::string validUtf8(std::string_view bytes);
 
+// One letter of UTF-8 text: its code point and its bytes.
+struct Utf8Letter {
+    char32_t codePoint = 0;
+    size_t length = 0;
+    bool valid = false;  // false: a byte that starts no well-formed sequence (length 1)
+};
+// The letter that begins at byte `at` (which must lie inside the text).
+Utf8Letter utf8LetterAt(std::string_view text, size_t at);
+
 }  // namespace os

@@ -25,6 +25,7 @@
 #include "os/Format.h"
 #include "os/Sandbox.h"
 #include "os/TextBreaks.h"
+#include "os/Utf8.h"
 #include "ui/Label.h"
 #include "ui/Window.h"
 
@@ -215,18 +216,13 @@ std::string ScriptedSession::pictureName(size_t number, const std::string& line)
             ++i;
             continue;
         }
-        const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
-        bool whole = length > 1 && i + length <= line.size();
-        for (size_t k = 1; whole && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(line[i + k]);
-            whole = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (!whole) {
+        const os::Utf8Letter letter = os::utf8LetterAt(line, i);
+        if (!letter.valid) {
             words += line[i++];  // a stray byte stays as it was
             continue;
         }
+        const size_t length = letter.length;
+        const char32_t c = letter.codePoint;
         if (os::isWordLetter(c))
             words.append(line, i, length);
         else

@@ -17,6 +17,7 @@
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/NumberText.h"
+#include "os/Utf8.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 
@@ -113,13 +114,9 @@ struct CertificateLetter {
 std::vector<CertificateLetter> certificateLetters(const std::string& word) {
     std::vector<CertificateLetter> letters;
     for (size_t i = 0; i < word.size();) {
-        const auto lead = static_cast<unsigned char>(word[i]);
-        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        char32_t code = length == 1 ? lead : lead & (0xFF >> (length + 1));
-        for (size_t k = 1; k < length && i + k < word.size(); ++k)
-            code = (code << 6) | (static_cast<unsigned char>(word[i + k]) & 0x3F);
-        letters.push_back({code, i});
-        i += length;
+        const os::Utf8Letter letter = os::utf8LetterAt(word, i);
+        letters.push_back({letter.codePoint, i});
+        i += letter.length;
     }
     return letters;
 }

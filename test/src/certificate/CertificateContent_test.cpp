@@ -19,6 +19,10 @@ namespace {
 
 using kvtest::findInView;
 
+// Every language of the app.
+constexpr const char* kLanguages[] = {"en", "de", "es", "fr", "it",      "ja",
+                                      "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"};
+
 class CertificateContentTest : public kvtest::CertificateTest {
   protected:
     static std::shared_ptr<ui::Label> label(const std::shared_ptr<ui::View>& in,
@@ -281,8 +285,7 @@ TEST_F(CertificateContentTest, GroupNamesInTheLanguageOfTheDevice) {
 // differ only at their end), split inside a word, or ending on a letter alone on its last line.
 TEST_F(CertificateContentTest, EveryNameIsDrawnWholeInEveryLanguage) {
     finishRun();
-    for (const char* language :
-         {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
+    for (const char* language : kLanguages) {
         SCOPED_TRACE(language);
         os::Locale::current().setPreferredLanguages({language});
         auto view = CertificateTemplateView::create();
@@ -338,8 +341,7 @@ TEST_F(CertificateContentTest, EveryNameIsDrawnWholeInEveryLanguage) {
 // for its line broken with a hyphen where a syllable begins rather than shrunk out of sight.
 TEST_F(CertificateContentTest, EveryNameKeepsALegibleSize) {
     finishRun();
-    for (const char* language :
-         {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
+    for (const char* language : kLanguages) {
         SCOPED_TRACE(language);
         os::Locale::current().setPreferredLanguages({language});
         auto view = CertificateTemplateView::create();
