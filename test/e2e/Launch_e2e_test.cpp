@@ -342,30 +342,24 @@ TEST(CommandLineTest, ATileNotFoundOrAPictureNotWrittenEndsWithItsStatusAfterThe
         << said;
     EXPECT_TRUE(contains(unknown.output, "Kestrelvale")) << "the report is printed all the same";
 
-    // The pictures of a run, then the same run with a folder where its first picture goes.
-    const fs::path shots = env.home() / "shots";
-    fs::create_directories(shots);
-    const AppRun pictured = run("pictured", "--tab web --screenshots '" + shots.string() + "'");
-    ASSERT_TRUE(WIFEXITED(pictured.status));
-    EXPECT_EQ(WEXITSTATUS(pictured.status), 0) << os::file::read(errors).value_or("");
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(shots))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    ASSERT_FALSE(names.empty());
-    const fs::path blocked = env.home() / "blocked";
-    fs::create_directories(blocked / names.front());
+    // A folder so deep that the run's own folder can be made in it, but its pictures' paths are
+    // past the longest the system takes.
+    fs::path blocked = env.home() / "blocked";
+    constexpr size_t kDepth = 4030;  // + "/run-001/" + a picture's name reaches 4096
+    while (blocked.string().size() < kDepth) {
+        const size_t left = kDepth - blocked.string().size() - 1;
+        blocked /= std::string(std::min<size_t>(left, 200), 'b');
+    }
+    fs::create_directories(blocked);
+    ASSERT_EQ(blocked.string().size(), kDepth);
     const AppRun lost = run("lost", "--tab web --screenshots '" + blocked.string() + "'");
     ASSERT_TRUE(WIFEXITED(lost.status));
     EXPECT_EQ(WEXITSTATUS(lost.status), 7);
     const std::string lostSaid = os::file::read(errors).value_or("");
     EXPECT_TRUE(contains(
-        lostSaid, "--screenshots: 1 of the pictures could not be written in " + blocked.string()))
-        << lostSaid;
+        lostSaid, " of the pictures could not be written in " + (blocked / "run-001").string()))
+        << lostSaid.substr(0, 300);
     EXPECT_TRUE(contains(lost.output, "Kestrelvale")) << "the report is printed all the same";
-    EXPECT_TRUE(fs::is_directory(blocked / names.front()));
-    for (size_t i = 1; i < names.size(); ++i)
-        EXPECT_TRUE(fs::is_regular_file(blocked / names[i])) << names[i];
 }
 
 // An address without its trailing slash reached "...:8080api/..." before; unknown keys are named,
