@@ -35,12 +35,35 @@ void CellularTestViewController::chkNetworkType() {
 }
 
 void CellularTestViewController::startPressed() {
-    if (stage() != kNotStarted) return;
+    if (stage() != kNotStarted || joinWait_.waiting()) return;
+    if (!hasEnabled_ && CustomSetting::isUsingWiFi()) {
+        ConnectionTexts::showWarning(*this,
+                                     CustomUtil::langStr("LOCALIZE_CELLULARTEST_WIFI_ENABLED"));
+        return;
+    }
     if (!hasEnabled_) {
-        ConnectionTexts::showWarning(
-            *this, CustomUtil::langStr(CustomSetting::isUsingWiFi()
-                                           ? "LOCALIZE_CELLULARTEST_WIFI_ENABLED"
-                                           : "LOCALIZE_CELLULARTEST_CELLULAR_DISABLED"));
+        // Off Wi-Fi without mobile data: nothing tells a data switch that is off from a radio
+        // that brings nothing, so the test measures whether mobile data comes, rather than
+        // telling the person to switch on what may be on already.
+        setNextBtnText_isEnabled_toMethod_target(
+            CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_PROCESSING"), false, Block());
+        std::weak_ptr<ui::ViewController> weak = shared_from_this();
+        joinWait_.start(
+            [weak] {
+                auto self = std::static_pointer_cast<CellularTestViewController>(weak.lock());
+                return self && self->hasEnabled_;
+            },
+            [weak](bool joined) {
+                auto self = std::static_pointer_cast<CellularTestViewController>(weak.lock());
+                if (!self || self->hasEnded()) return;
+                self->cellularTimer_.reset();
+                if (!joined) {
+                    self->testFailedWithFailureMessage(
+                        CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_CELLULAR"));
+                    return;
+                }
+                self->ItemListTestViewController::startPressed();
+            });
         return;
     }
     cellularTimer_.reset();
@@ -125,4 +148,5 @@ void CellularTestViewController::endPressed() {
 void CellularTestViewController::stopTest() {
     ItemListTestViewController::stopTest();
     cellularTimer_.reset();
+    joinWait_.cancel();
 }

@@ -41,9 +41,34 @@ void WiFiTestViewController::chkNetworkType() {
 }
 
 void WiFiTestViewController::startPressed() {
-    if (stage() != kNotStarted) return;
-    if (!hasEnabled_) {
+    if (stage() != kNotStarted || joinWait_.waiting()) return;
+    if (!hasEnabled_ && !warned_) {
+        warned_ = true;
         ConnectionTexts::showWarning(*this, CustomUtil::langStr("LOCALIZE_WIFITEST_WARN"));
+        return;
+    }
+    if (!hasEnabled_) {
+        // Asked once already: Wi-Fi has had its chance to be switched on and now has to join.
+        setNextBtnText_isEnabled_toMethod_target(
+            CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_PROCESSING"), false, Block());
+        std::weak_ptr<ui::ViewController> weak = shared_from_this();
+        joinWait_.start(
+            [weak] {
+                auto self = std::static_pointer_cast<WiFiTestViewController>(weak.lock());
+                return self && self->hasEnabled_;
+            },
+            [weak](bool joined) {
+                auto self = std::static_pointer_cast<WiFiTestViewController>(weak.lock());
+                if (!self || self->hasEnded()) return;
+                if (!joined) {
+                    self->wifiTimer_.reset();
+                    self->testFailedWithFailureMessage(
+                        CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_WIFI"));
+                    return;
+                }
+                self->wifiTimer_.reset();
+                self->ItemListTestViewController::startPressed();
+            });
         return;
     }
     wifiTimer_.reset();
@@ -124,4 +149,5 @@ void WiFiTestViewController::endPressed() {
 void WiFiTestViewController::stopTest() {
     ItemListTestViewController::stopTest();
     wifiTimer_.reset();
+    joinWait_.cancel();
 }
