@@ -28,6 +28,7 @@ enum class ExitStatus : int {
     UnknownTest = 11,      // --test names a test the catalogue does not have, or --open a tile
     MemberGate = 12,       // --professional: no account to sign in with, or the sign-in failed
     BadAccount = 13,       // the --account file or KESTRELVALE_ACCOUNT cannot be read or is wrong
+    NotOperable = 14,      // the screen did not respond to the person's touches: nothing could run
 };
 
 class CommandLine {

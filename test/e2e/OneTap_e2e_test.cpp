@@ -405,6 +405,55 @@ KV_ONE_TAP_PROFILE(Iphone8SmallPatchNoisyBarometer, 11);
 KV_ONE_TAP_PROFILE(Iphone8PatchUnderAlert, 12);
 #undef KV_ONE_TAP_PROFILE
 
+// A touch panel that feels nothing anywhere: the person taps the terms, the tab and the start
+// button in vain. On every base model the run cannot be operated: the journal and standard error
+// say that the screen did not respond to touch, the status says so, and no test is scored. Single
+// tests opened from the list end the same way.
+TEST_F(OneTapCommandTest, ADeadTouchPanelCannotBeOperated) {
+    struct Case {
+        const char* profile;
+        const char* mode;
+    };
+    const Case cases[] = {{"iphone-8", "--one-tap"},
+                          {"iphone-15-pro", "--one-tap"},
+                          {"ipad-air-wifi", "--one-tap"},
+                          {"ipod-touch-7", "--one-tap"},
+                          {"iphone-8", "--test Speaker,Vibration"},
+                          {"ipad-air-wifi", "--test 4"}};
+    std::vector<std::future<AppRun>> runs;
+    for (const Case& c : cases) {
+        const fs::path folder =
+            env.home() / (std::string("dead-panel-") + c.profile + (c.mode[2] == 'o' ? "" : "-t"));
+        fs::create_directories(folder);
+        os::Value profile = os::parseJSON(*os::file::read(
+            *os::Sandbox::shared().resourcePath(std::string("devices/") + c.profile + ".json")));
+        profile["faults"]["touch"] = {{"dead", true}};
+        const fs::path device = folder / "dead-panel.json";
+        os::file::writeAtomically(device, profile.dump());
+        const std::string arguments = os::format("%@ --device '%@' --data '%@' --lang en", c.mode,
+                                                 device.string(), (folder / "data").string());
+        runs.push_back(
+            std::async(std::launch::async, [arguments] { return runApp(arguments, true); }));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(std::string(cases[i].profile) + " " + cases[i].mode);
+        const AppRun run = runs[i].get();
+        EXPECT_EQ(run.status, 14) << run.output;
+        EXPECT_TRUE(
+            contains(run.output, "the screen did not respond to touch, wherever it was tapped"))
+            << run.output;
+        EXPECT_TRUE(
+            contains(run.output, "could not be operated: the screen did not respond to touch"))
+            << run.output;
+        const bool oneTap = std::string(cases[i].mode) == "--one-tap";
+        const auto rows = tableRows(run.output, oneTap ? "One-tap run:" : "Single test");
+        ASSERT_FALSE(rows.empty()) << run.output;
+        for (const auto& [id, row] : rows)
+            EXPECT_TRUE(row.outcome == "not run" || row.outcome == "not available")
+                << "test " << id << " " << row.outcome;
+    }
+}
+
 // The user refuses every permission prompt, the location prompt too, which the app raises at
 // launch before the user has decided: it waits for their answer, not the profile's (which would
 // allow it). The tests that need the location, the microphone or the camera fail for want of it,
