@@ -3,6 +3,7 @@
 // the built tests its faults touch. The score table, the certificate (decoded, its result icons
 // read) and the score lists the app posts with its home page are checked against one another.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -438,7 +439,8 @@ TEST_F(OneTapCommandTest, ADeadTouchPanelCannotBeOperated) {
     for (size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(std::string(cases[i].profile) + " " + cases[i].mode);
         const AppRun run = runs[i].get();
-        EXPECT_EQ(run.status, 14) << run.output;
+        EXPECT_TRUE(WIFEXITED(run.status)) << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), 14) << run.output;
         EXPECT_TRUE(
             contains(run.output, "the screen did not respond to touch, wherever it was tapped"))
             << run.output;
