@@ -132,10 +132,10 @@ void FlashlightTestViewController::endPressed() {
         testPassed();
         return;
     }
-    if (cameraBlind_) {
-        strDict_[kTestStringFailedMessage] = CustomUtil::langStr("LOCALIZE_FLASH_CAMERA_BLIND");
-        setupString(strDict_);
-    }
+    // What the camera saw: no light at all, or light that did not follow the torch.
+    strDict_[kTestStringFailedMessage] = CustomUtil::langStr(
+        cameraBlind_ ? "LOCALIZE_FLASH_CAMERA_BLIND" : "LOCALIZE_ONETAP_FAIL_FLASH_NO_CHANGE");
+    setupString(strDict_);
     testFailed();
 }
 
@@ -188,6 +188,8 @@ void FlashlightTestViewController::setTorchOnOff() {
     if (torchcamera::switchTorch(isFlashOn_)) return;
     flashTimer_.reset();
     stopCapture();
+    strDict_[kTestStringFailedMessage] = CustomUtil::langStr("LOCALIZE_FLASH_PRO_TORCH_ON_FAILED");
+    setupString(strDict_);
     testFailed();
 }
 

@@ -91,6 +91,49 @@ TEST_F(FrequencyProTest, AFailureNamesThePartAndHowFarOutItLay) {
     EXPECT_EQ(ProScreen::failedPlaysReason(rawData(10, 3, 1)), "");
 }
 
+// A failed basic check says what it measured through which parts: the output that played and the
+// microphone that listened, and whether the tones came at all or only too quietly. A microphone
+// that heard a weak speaker too quietly is not said to have failed on its own.
+TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
+    const auto record = [](CheckType type, CheckScore score, const char* commentKey) {
+        return os::Value{{kTestID, type},
+                         {kTestScore, score},
+                         {"kTestComment", commentKey ? CustomUtil::langStr(commentKey) : ""}};
+    };
+    struct Case {
+        const char* name;
+        CheckType basic;
+        os::Value records;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"microphone, tones too quiet", CheckTypeMicFront,
+         os::Value::array({record(CheckTypeMicFront, CheckScoreFailed, "LOCALIZE_SOUND_FAILED"),
+                           record(CheckTypeSpeaker, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")}),
+         "In the basic sound check the tones the Speaker played reached the Front Microphone too "
+         "quietly, so no volume was judged."},
+        {"microphone, nothing heard from two outputs", CheckTypeMicTop,
+         os::Value::array(
+             {record(CheckTypeMicTop, CheckScoreFailed, "LOCALIZE_SOUND_FAILED_NO_FREQUENCY"),
+              record(CheckTypeReceiver, CheckScoreFailed, "LOCALIZE_SOUND_FAILED"),
+              record(CheckTypeSpeaker, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")}),
+         "In the basic sound check the Top Microphone heard none of the tones the Earpiece, "
+         "Speaker played, so no volume was judged."},
+        {"output, too quiet at one microphone", CheckTypeSpeaker,
+         os::Value::array({record(CheckTypeSpeaker, CheckScoreFailed, "LOCALIZE_SOUND_FAILED"),
+                           record(CheckTypeMicBottom, CheckScorePassed, nullptr)}),
+         "In the basic sound check the tones the Speaker played reached the Bottom Microphone too "
+         "quietly, so no volume was judged."},
+        {"no records: the output's own microphone", CheckTypeSpeaker, os::Value(),
+         "In the basic sound check the tones the Speaker played reached the Bottom Microphone too "
+         "quietly, so no volume was judged."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProScreen::basicFailureReason(c.basic, c.records), c.reason);
+    }
+}
+
 TEST_F(FrequencyProTest, PlotsEachPlayAndAdvancesAtEachSweepsEnd) {
     auto screen = open(CheckTypeSpeakerPro);
     screen->drawChart();
