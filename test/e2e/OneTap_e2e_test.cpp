@@ -158,6 +158,18 @@ const ProfileCase kProfiles[] = {
      {},
      {{CheckTypeDeadZone, "parts of the screen do not respond to touch"}},
      R"({"touch": {"zones": [[210, 330, 62, 118]]}})"},
+    // A dead default microphone (the tablet's rear one, the iPod's top one): the speaker check
+    // listens through the other microphone and passes; only the dead one's own check fails.
+    {"ipad-air-wifi",
+     {CheckTypeMicBack},
+     {CheckTypeGPS},
+     {{CheckTypeMicBack, "Only 0 of the 4 test tones were heard"}},
+     R"({"backMicrophone": {"dead": true}})"},
+    {"ipod-touch-7",
+     {CheckTypeMicTop},
+     {CheckTypeFlashlight, CheckTypeGPS},
+     {{CheckTypeMicTop, "Only 0 of the 4 test tones were heard"}},
+     R"({"topMicrophone": {"dead": true}})"},
 };
 
 // The storage, memory and CPU benchmarks measure the host, which these tests share with others
@@ -404,6 +416,8 @@ KV_ONE_TAP_PROFILE(IpodTouch7Worn, 9);
 KV_ONE_TAP_PROFILE(Iphone8DeadPort, 10);
 KV_ONE_TAP_PROFILE(Iphone8SmallPatchNoisyBarometer, 11);
 KV_ONE_TAP_PROFILE(Iphone8PatchUnderAlert, 12);
+KV_ONE_TAP_PROFILE(IpadAirWifiDeadRearMic, 13);
+KV_ONE_TAP_PROFILE(IpodTouch7DeadTopMic, 14);
 #undef KV_ONE_TAP_PROFILE
 
 // A touch panel that feels nothing anywhere: the person taps the terms, the tab and the start

@@ -77,7 +77,12 @@ std::string FrequencyProTestViewController::basicFailureReason(CheckType basic,
                 heardNothing = record.value("kTestComment", std::string()) ==
                                CustomUtil::langStr("LOCALIZE_SOUND_FAILED_NO_FREQUENCY");
             } else if (CustomSetting::isCheckTypeASoundSource(type) != source) {
-                others.push_back(type);
+                // A part that could not be set up (one the model lacks) neither played nor
+                // listened.
+                const std::string comment = record.value("kTestComment", std::string());
+                if (comment != CustomUtil::langStr("LOCALIZE_SPEAKER_FAILED_INITAILIZATION") &&
+                    comment != CustomUtil::langStr("LOCALIZE_MIC_FAILED_INITAILIZATION"))
+                    others.push_back(type);
             }
         }
     }
