@@ -45,25 +45,14 @@ void CellularTestViewController::startPressed() {
         // Off Wi-Fi without mobile data: nothing tells a data switch that is off from a radio
         // that brings nothing, so the test measures whether mobile data comes, rather than
         // telling the person to switch on what may be on already.
-        setNextBtnText_isEnabled_toMethod_target(
-            CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_PROCESSING"), false, Block());
         std::weak_ptr<ui::ViewController> weak = shared_from_this();
-        joinWait_.start(
+        joinWait_.startTestOnceJoined(
+            std::static_pointer_cast<ItemListTestViewController>(shared_from_this()),
             [weak] {
                 auto self = std::static_pointer_cast<CellularTestViewController>(weak.lock());
                 return self && self->hasEnabled_;
             },
-            [weak](bool joined) {
-                auto self = std::static_pointer_cast<CellularTestViewController>(weak.lock());
-                if (!self || self->hasEnded()) return;
-                self->cellularTimer_.reset();
-                if (!joined) {
-                    self->testFailedWithFailureMessage(
-                        CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_CELLULAR"));
-                    return;
-                }
-                self->ItemListTestViewController::startPressed();
-            });
+            CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_CELLULAR"));
         return;
     }
     cellularTimer_.reset();

@@ -49,26 +49,14 @@ void WiFiTestViewController::startPressed() {
     }
     if (!hasEnabled_) {
         // Asked once already: Wi-Fi has had its chance to be switched on and now has to join.
-        setNextBtnText_isEnabled_toMethod_target(
-            CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_PROCESSING"), false, Block());
         std::weak_ptr<ui::ViewController> weak = shared_from_this();
-        joinWait_.start(
+        joinWait_.startTestOnceJoined(
+            std::static_pointer_cast<ItemListTestViewController>(shared_from_this()),
             [weak] {
                 auto self = std::static_pointer_cast<WiFiTestViewController>(weak.lock());
                 return self && self->hasEnabled_;
             },
-            [weak](bool joined) {
-                auto self = std::static_pointer_cast<WiFiTestViewController>(weak.lock());
-                if (!self || self->hasEnded()) return;
-                if (!joined) {
-                    self->wifiTimer_.reset();
-                    self->testFailedWithFailureMessage(
-                        CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_WIFI"));
-                    return;
-                }
-                self->wifiTimer_.reset();
-                self->ItemListTestViewController::startPressed();
-            });
+            CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_WIFI"));
         return;
     }
     wifiTimer_.reset();
