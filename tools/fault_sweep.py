@@ -159,8 +159,10 @@ def tied_tests(part, profile):
     comps = profile.get("components", [])
     if part == "speaker":
         tied |= set(MIC_TESTS)
+    # The general Speaker and Earpiece tests listen through the next microphone when one hears
+    # nothing; the professional ones judge through the model's default.
     if part == default_microphone(profile):
-        tied |= set(SPEAKER_TESTS) | set(RECEIVER_TESTS)
+        tied |= (set(SPEAKER_TESTS) | set(RECEIVER_TESTS)) - {4, 31}
     if part == "backCamera":
         tied |= {18, 518, 114}
     if part == "headphoneJack" or (part == "connector" and "headphoneJack" not in comps):

@@ -30,6 +30,7 @@ enum class ExitStatus : int {
     BadAccount = 13,       // the --account file or KESTRELVALE_ACCOUNT cannot be read or is wrong
     KioskStopped = 14,     // --recycle: a page did not come, or the kiosk did not take the results
     KioskNotPassed = 15,   // --recycle: not every check passed, so the kiosk did not go on
+    NotOperable = 16,      // the screen did not respond to the person's touches: nothing could run
 };
 
 class CommandLine {

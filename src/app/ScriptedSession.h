@@ -37,6 +37,7 @@ class ScriptedSession {
     struct OneTapResult {
         bool started = false;
         bool ended = false;
+        bool screenFeltNothing = false;  // not started: the person's touches went unfelt
         std::vector<ScoreTable::Row> rows;
     };
     // Opens the check tab, starts a run and follows it for at most `limitSeconds` of clock time.
@@ -45,6 +46,7 @@ class ScriptedSession {
     struct ProfessionalResult {
         simuser::SimulatedUser::Professional start = simuser::SimulatedUser::Professional::NoRun;
         bool ended = false;
+        bool screenFeltNothing = false;     // not started: the person's touches went unfelt
         std::vector<ScoreTable::Row> rows;  // empty unless the run started
         std::string signInAlert;  // what the app's alert said when the sign-in did not go through
     };
@@ -55,8 +57,9 @@ class ScriptedSession {
         const std::optional<simuser::SimulatedUser::Account>& account, double limitSeconds);
 
     struct SingleTestsResult {
-        bool allEnded = true;        // every test that opened closed within its time
-        bool stoppedAtGate = false;  // a professional test's member gate was not passed
+        bool allEnded = true;            // every test that opened closed within its time
+        bool stoppedAtGate = false;      // a professional test's member gate was not passed
+        bool screenFeltNothing = false;  // a test did not open: the person's touches went unfelt
         std::vector<ScoreTable::Row> rows;
     };
     // Opens the check tab and runs each test in turn from its list of tests, each for at most

@@ -50,6 +50,9 @@ namespace {
 
 // Before the user begins, the launch's own work settles (database, first posts, terms overlay).
 constexpr double kLaunchSeconds = 3;
+// What standard error says when none of the person's touches was felt.
+constexpr const char* kScreenFeltNothing =
+    "the screen did not respond to touch, wherever the person tapped it";
 // A one-tap run's stages time out after 10 s each; sixty of them fit.
 constexpr double kOneTapLimitSeconds = 600;
 // The charge-rate test waits up to 600 s for each of the two points it needs before it calls the
@@ -358,7 +361,11 @@ int main(int argc, char** argv) {
         session->agreeToTerms();
         const auto result = session->runOneTap(kOneTapLimitSeconds);
         table = ScoreTable::text(result.rows);
-        if (!result.started || !result.ended) {
+        if (result.screenFeltNothing) {
+            std::cerr << "kestrelvale: the one-tap run could not be operated: "
+                      << kScreenFeltNothing << "\n";
+            status = static_cast<int>(ExitStatus::NotOperable);
+        } else if (!result.started || !result.ended) {
             std::cerr << "kestrelvale: the one-tap run "
                       << (result.started ? "did not end in time" : "could not be started") << "\n";
             status = static_cast<int>(ExitStatus::OneTapUnfinished);
@@ -379,6 +386,10 @@ int main(int argc, char** argv) {
                 std::cerr << "kestrelvale: the professional run did not end in time\n";
                 status = static_cast<int>(ExitStatus::OneTapUnfinished);
             }
+        } else if (result.screenFeltNothing) {
+            std::cerr << "kestrelvale: the professional run could not be operated: "
+                      << kScreenFeltNothing << "\n";
+            status = static_cast<int>(ExitStatus::NotOperable);
         } else if (result.start == Start::NoRun) {
             std::cerr << "kestrelvale: the professional run could not be started\n";
             status = static_cast<int>(ExitStatus::OneTapUnfinished);
@@ -428,6 +439,10 @@ int main(int argc, char** argv) {
                                     "KESTRELVALE_ACCOUNT")
                       << "\n";
             status = static_cast<int>(ExitStatus::MemberGate);
+        } else if (result.screenFeltNothing) {
+            std::cerr << "kestrelvale: --test: the tests could not be operated: "
+                      << kScreenFeltNothing << "\n";
+            status = static_cast<int>(ExitStatus::NotOperable);
         } else if (!result.allEnded) {
             std::cerr << "kestrelvale: a test did not end in time\n";
             status = static_cast<int>(ExitStatus::OneTapUnfinished);

@@ -45,6 +45,8 @@ void ItemListTestViewController::endPressed() {
     if (stage_ < stageCount() || hasEnded()) return;
     if (isPassed())
         testPassed();
+    else if (const auto message = failureMessage())
+        testFailedWithFailureMessage(*message);
     else
         testFailed();
 }

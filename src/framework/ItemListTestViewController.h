@@ -11,6 +11,7 @@
 // waiting work in `viewDidLoad` after the base's.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ class ItemListTestViewController : public TestViewController {
     virtual void runStage(int32_t stage) = 0;
     // The verdict at the end.
     virtual bool isPassed() const = 0;
+    // What was measured when it did not pass, for the failure page and the score table; none:
+    // the common notice.
+    virtual std::optional<std::string> failureMessage() const { return std::nullopt; }
     // The done button's caption key.
     virtual std::string doneCaptionKey() const { return "LOCALIZE_TESTVIEW_COMMON_TEST_DONE"; }
     // What the screen shows below its title when it loads: the item list, or a questionnaire

@@ -88,7 +88,10 @@ bool SimulatedUser::press(const ui::View& view) {
             break;
         }
     }
-    if (tester_.tap(*target)) return true;
+    if (tester_.tap(*target)) {
+        unfeltPresses_ = 0;
+        return true;
+    }
     // Nothing happened (a worn panel may not feel that spot): a person tries elsewhere on it.
     // Only where the control itself shows: a tap on a page that lies over it would press what
     // the page offers there.
@@ -99,12 +102,26 @@ bool SimulatedUser::press(const ui::View& view) {
         const auto hit = window ? window->hitTest(point, nullptr) : nullptr;
         if (!hit || !(hit.get() == target || hit->isDescendantOf(target))) continue;
         if (tester_.tapAt(point)) {
+            unfeltPresses_ = 0;
             note(journalWords(words_, "LOCALIZE_REPORT_USER_TAPPED_AGAIN",
                               "tapped again, further along: the first tap was not felt"));
             return true;
         }
     }
+    ++unfeltPresses_;
     return false;
+}
+
+bool SimulatedUser::screenFeltNothing() {
+    // Two controls in a row, each tapped in five places, and nothing felt.
+    constexpr int kUnfeltPresses = 2;
+    if (unfeltPresses_ < kUnfeltPresses) return false;
+    if (!saidScreenFeltNothing_) {
+        saidScreenFeltNothing_ = true;
+        note(journalWords(words_, "LOCALIZE_REPORT_USER_SCREEN_FELT_NOTHING",
+                          "the screen did not respond to touch, wherever it was tapped"));
+    }
+    return true;
 }
 
 bool SimulatedUser::pressAlertAction(const std::string& title) {

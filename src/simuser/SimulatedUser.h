@@ -138,6 +138,9 @@ class SimulatedUser {
     // Taps the control; when the phone does not react, taps it again elsewhere. True once a tap
     // is felt.
     bool press(const ui::View& view);
+    // Whether none of the person's last presses was felt, however they tried (the whole panel
+    // feels nothing); the first time it is asked so, the journal says so.
+    bool screenFeltNothing();
     // Taps the front alert's button of that title as `press` does; true once a tap is felt.
     bool pressAlertAction(const std::string& title);
     // Presses the visible control showing the text of `key`; true when it was pressed.
@@ -198,6 +201,8 @@ class SimulatedUser {
     bool tryAgain_ = false;       // the single test that ends is opened once more
     std::string closedWhy_;       // why a skill closed the single test now open
     bool closedOnFault_ = false;  // having seen its part not work
+    int unfeltPresses_ = 0;       // presses in a row that nothing felt
+    bool saidScreenFeltNothing_ = false;
     std::string signInAlert_;
     std::string kioskSaid_;
     std::vector<std::string> journal_;

@@ -3,6 +3,7 @@
 // the built tests its faults touch. The score table, the certificate (decoded, its result icons
 // read) and the score lists the app posts with its home page are checked against one another.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -157,6 +158,18 @@ const ProfileCase kProfiles[] = {
      {},
      {{CheckTypeDeadZone, "parts of the screen do not respond to touch"}},
      R"({"touch": {"zones": [[210, 330, 62, 118]]}})"},
+    // A dead default microphone (the tablet's rear one, the iPod's top one): the speaker check
+    // listens through the other microphone and passes; only the dead one's own check fails.
+    {"ipad-air-wifi",
+     {CheckTypeMicBack},
+     {CheckTypeGPS},
+     {{CheckTypeMicBack, "Only 0 of the 4 test tones were heard"}},
+     R"({"backMicrophone": {"dead": true}})"},
+    {"ipod-touch-7",
+     {CheckTypeMicTop},
+     {CheckTypeFlashlight, CheckTypeGPS},
+     {{CheckTypeMicTop, "Only 0 of the 4 test tones were heard"}},
+     R"({"topMicrophone": {"dead": true}})"},
 };
 
 // The storage, memory and CPU benchmarks measure the host, which these tests share with others
@@ -403,7 +416,59 @@ KV_ONE_TAP_PROFILE(IpodTouch7Worn, 9);
 KV_ONE_TAP_PROFILE(Iphone8DeadPort, 10);
 KV_ONE_TAP_PROFILE(Iphone8SmallPatchNoisyBarometer, 11);
 KV_ONE_TAP_PROFILE(Iphone8PatchUnderAlert, 12);
+KV_ONE_TAP_PROFILE(IpadAirWifiDeadRearMic, 13);
+KV_ONE_TAP_PROFILE(IpodTouch7DeadTopMic, 14);
 #undef KV_ONE_TAP_PROFILE
+
+// A touch panel that feels nothing anywhere: the person taps the terms, the tab and the start
+// button in vain. On every base model the run cannot be operated: the journal and standard error
+// say that the screen did not respond to touch, the status says so, and no test is scored. Single
+// tests opened from the list end the same way.
+TEST_F(OneTapCommandTest, ADeadTouchPanelCannotBeOperated) {
+    struct Case {
+        const char* profile;
+        const char* mode;
+    };
+    const Case cases[] = {{"iphone-8", "--one-tap"},
+                          {"iphone-15-pro", "--one-tap"},
+                          {"ipad-air-wifi", "--one-tap"},
+                          {"ipod-touch-7", "--one-tap"},
+                          {"iphone-8", "--test Speaker,Vibration"},
+                          {"ipad-air-wifi", "--test 4"}};
+    std::vector<std::future<AppRun>> runs;
+    for (const Case& c : cases) {
+        const fs::path folder =
+            env.home() / (std::string("dead-panel-") + c.profile + (c.mode[2] == 'o' ? "" : "-t"));
+        fs::create_directories(folder);
+        os::Value profile = os::parseJSON(*os::file::read(
+            *os::Sandbox::shared().resourcePath(std::string("devices/") + c.profile + ".json")));
+        profile["faults"]["touch"] = {{"dead", true}};
+        const fs::path device = folder / "dead-panel.json";
+        os::file::writeAtomically(device, profile.dump());
+        const std::string arguments = os::format("%@ --device '%@' --data '%@' --lang en", c.mode,
+                                                 device.string(), (folder / "data").string());
+        runs.push_back(
+            std::async(std::launch::async, [arguments] { return runApp(arguments, true); }));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(std::string(cases[i].profile) + " " + cases[i].mode);
+        const AppRun run = runs[i].get();
+        EXPECT_TRUE(WIFEXITED(run.status)) << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), 16) << run.output;
+        EXPECT_TRUE(
+            contains(run.output, "the screen did not respond to touch, wherever it was tapped"))
+            << run.output;
+        EXPECT_TRUE(
+            contains(run.output, "could not be operated: the screen did not respond to touch"))
+            << run.output;
+        const bool oneTap = std::string(cases[i].mode) == "--one-tap";
+        const auto rows = tableRows(run.output, oneTap ? "One-tap run:" : "Single test");
+        ASSERT_FALSE(rows.empty()) << run.output;
+        for (const auto& [id, row] : rows)
+            EXPECT_TRUE(row.outcome == "not run" || row.outcome == "not available")
+                << "test " << id << " " << row.outcome;
+    }
+}
 
 // The user refuses every permission prompt, the location prompt too, which the app raises at
 // launch before the user has decided: it waits for their answer, not the profile's (which would

@@ -230,8 +230,12 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
        {"failed", "Faults were marked on the screen on these colours: White, Black, Grey"}},
       {CheckTypeDeadZonePro, {"failed", "Some blocks could not be wiped"}},
       {CheckTypeSpeakerPro, {"failed", "Speaker heard by the Front Microphone: "}},
+      // The weak bottom microphone hears the speaker too quietly for the basic check: both parts
+      // of that path are named.
       {CheckTypeMicBottomPro,
-       {"failed", "The Bottom Microphone failed the basic sound check, so no volume was judged."}},
+       {"failed",
+        "In the basic sound check the tones the Speaker played reached the Bottom Microphone too "
+        "quietly, so no volume was judged."}},
       {CheckTypeMicFrontPro, {"failed", "Speaker heard by the Front Microphone: "}},
       {CheckTypeMicBackPro, {"failed", "Speaker heard by the Rear Microphone: "}},
       {CheckTypeFlashlightPro,
@@ -276,9 +280,13 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
     {"iphone-15-pro-aged",
      13,
      {{CheckTypeReceiverPro,
-       {"failed", "The Earpiece failed the basic sound check, so no volume was judged."}},
+       {"failed",
+        "In the basic sound check the tones the Earpiece played reached the Bottom Microphone, "
+        "Front Microphone, Rear Microphone too quietly, so no volume was judged."}},
       {CheckTypeMicBackPro,
-       {"failed", "The Rear Microphone failed the basic sound check, so no volume was judged."}},
+       {"failed",
+        "In the basic sound check the tones the Speaker played reached the Rear Microphone too "
+        "quietly, so no volume was judged."}},
       {CheckTypeFlashlightPro,
        {"failed", "The back camera could not watch the flashlight: it showed no light at all."}}}},
     // The torch 30 dB weaker does not reach the flashlight test's levels; the Wi-Fi radio crawls

@@ -39,11 +39,12 @@ struct SingleRun {
 class SingleTestsCommandTest : public kvtest::EnvironmentTest {
   protected:
     // Starts `kestrelvale --test` on the profile, against a loopback server of its own, in the
-    // folder `name` (the profile's own by default), with `options` after the others; standard
-    // error goes with the output unless kept apart in `errors`.
+    // folder `name` (the profile's own by default), with `options` after the others; with
+    // `faults` (JSON), on the profile worn so; standard error goes with the output unless kept
+    // apart in `errors`.
     SingleRun start(const std::string& profile, const std::string& tests,
                     const std::string& options = "--lang en", const std::string& name = "",
-                    bool errorsApart = false) {
+                    bool errorsApart = false, const char* faults = nullptr) {
         SingleRun single;
         single.server = std::make_unique<LoopbackServer>();
         serveMaker(*single.server);
@@ -53,8 +54,17 @@ class SingleTestsCommandTest : public kvtest::EnvironmentTest {
         os::file::writeAtomically(config, loopbackConfig(*single.server).dump());
         single.data = folder / "data";
         if (errorsApart) single.errors = folder / "errors.txt";
+        std::string device = profile;
+        if (faults) {
+            os::Value worn = os::parseJSON(*os::file::read(
+                *os::Sandbox::shared().resourcePath("devices/" + profile + ".json")));
+            const os::Value parts = os::parseJSON(faults);
+            for (const auto& [part, fault] : parts.items()) worn["faults"][part] = fault;
+            device = (folder / "worn.json").string();
+            os::file::writeAtomically(device, worn.dump());
+        }
         const std::string arguments =
-            os::format("--test '%@' --device %@ --data '%@' --config '%@' %@", tests, profile,
+            os::format("--test '%@' --device '%@' --data '%@' --config '%@' %@", tests, device,
                        single.data.string(), config.string(), options);
         single.run = std::async(std::launch::async, [arguments, errors = single.errors] {
             return errors.empty() ? runApp(arguments, true) : runApp(arguments, errors);
@@ -241,6 +251,92 @@ TEST_F(SingleTestsCommandTest, GpsAndBluetoothRunAloneAndJudgeTheirOwnParts) {
     expectRows(dead,
                {{CheckTypeGPS, {"failed", "0", ""}}, {CheckTypeBluetooth, {"passed", "100", ""}}},
                {"answered No"});
+}
+
+// A dead part fails its own single test with what was measured, on every base model that has it,
+// and the failure is stored; a healthy part beside it passes, whatever the order of the tests.
+TEST_F(SingleTestsCommandTest, DeadPartsFailTheirOwnSingleTestsWithWhatWasMeasured) {
+    constexpr const char* kNoWiFi = "No Wi-Fi connection within 10 seconds.";
+    constexpr const char* kNoData = "No mobile data connection within 10 seconds.";
+    constexpr const char* kNoPart = "This model does not have the part this test checks.";
+    struct Case {
+        const char* name;
+        const char* profile;
+        const char* tests;
+        const char* faults;
+        std::map<CheckType, Expected> rows;
+    };
+    const Case cases[] = {
+        // The person switches Wi-Fi on (off, for mobile data) as asked; the radio joins nothing.
+        {"iphone-8-dead-radios",
+         "iphone-8",
+         "Wi-Fi,Mobile Data",
+         R"({"wifi": {"dead": true}, "cellular": {"dead": true}})",
+         {{CheckTypeWiFi, {"failed", "0", kNoWiFi}},
+          {CheckTypeCellular, {"failed", "0", kNoData}}}},
+        {"iphone-15-pro-dead-wifi",
+         "iphone-15-pro",
+         "Wi-Fi,Phone Call",
+         R"({"wifi": {"dead": true}})",
+         {{CheckTypeWiFi, {"failed", "0", kNoWiFi}}, {CheckTypeCalling, {"passed", "100", ""}}}},
+        {"iphone-15-pro-dead-cellular",
+         "iphone-15-pro",
+         "Mobile Data,Wi-Fi",
+         R"({"cellular": {"dead": true}})",
+         {{CheckTypeCellular, {"failed", "0", kNoData}}, {CheckTypeWiFi, {"passed", "100", ""}}}},
+        {"ipad-dead-wifi",
+         "ipad-air-wifi",
+         "Wi-Fi,Mobile Data",
+         R"({"wifi": {"dead": true}})",
+         {{CheckTypeWiFi, {"failed", "0", kNoWiFi}},
+          {CheckTypeCellular, {"not available", "-", kNoPart}}}},
+        {"ipod-dead-wifi",
+         "ipod-touch-7",
+         "Wi-Fi",
+         R"({"wifi": {"dead": true}})",
+         {{CheckTypeWiFi, {"failed", "0", kNoWiFi}}}},
+        // The speaker test after a microphone test sets its own microphone: the dead one it left
+        // selected does not fail the speaker.
+        {"ipad-dead-top-mic",
+         "ipad-air-wifi",
+         "25,4",
+         R"({"topMicrophone": {"dead": true}})",
+         {{CheckTypeMicTop, {"failed", "0", ""}}, {CheckTypeSpeaker, {"passed", "100", ""}}}},
+        {"ipod-dead-rear-mic",
+         "ipod-touch-7",
+         "37,4",
+         R"({"backMicrophone": {"dead": true}})",
+         {{CheckTypeMicBack, {"failed", "0", ""}}, {CheckTypeSpeaker, {"passed", "100", ""}}}},
+        {"iphone-8-dead-bottom-mic",
+         "iphone-8",
+         "32,4,31",
+         R"({"bottomMicrophone": {"dead": true}})",
+         {{CheckTypeMicBottom, {"failed", "0", ""}},
+          {CheckTypeSpeaker, {"passed", "100", ""}},
+          {CheckTypeReceiver, {"passed", "100", ""}}}},
+        // Single failures say what was measured, as the one-tap rows do.
+        {"iphone-8-dead-torch-bluetooth-cellular",
+         "iphone-8",
+         "Flashlight,Bluetooth,Phone Call",
+         R"({"torch": {"dead": true}, "bluetooth": {"dead": true}, "cellular": {"dead": true}})",
+         {{CheckTypeFlashlight,
+           {"failed", "0", "The camera saw no change in light when the flashlight switched."}},
+          {CheckTypeBluetooth, {"failed", "0", "Bluetooth did not turn on within 10 seconds."}},
+          {CheckTypeCalling, {"failed", "0", "No mobile network operator was found."}}}},
+        // A dead patch of the panel over the circle: no touch came, so no pressure was measured.
+        {"iphone-8-dead-patch-over-pressure-circle",
+         "iphone-8",
+         "Pressure Touch",
+         R"({"touch": {"zones": [[147, 293, 80, 80]]}})",
+         {{CheckType3DTouch, {"failed", "0", "No touch was felt on the circle"}}}},
+    };
+    std::vector<SingleRun> runs;
+    for (const Case& c : cases)
+        runs.push_back(start(c.profile, c.tests, "--lang en", c.name, false, c.faults));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        expectRows(runs[i], cases[i].rows, {});
+    }
 }
 
 }  // namespace

@@ -52,6 +52,10 @@ struct WornCase {
     // Run as part of a one-tap run rather than opened alone: where the general run routes a check
     // otherwise than its screen does.
     bool oneTap = false;
+    // The tests opened, in this order (default: every audio test, by id).
+    const char* tests = nullptr;
+    // A text the output must show (a row's reason).
+    const char* says = nullptr;
 };
 
 // Microphone checks the catalogue offers for a model whose device has no such microphone: the
@@ -100,9 +104,9 @@ const WornCase kCases[] = {
     {"Iphone8DeadBottomMic",
      "iphone-8",
      {{"bottomMicrophone", 0}},
-     {CheckTypeMicBottom, CheckTypeSpeaker, CheckTypeReceiver, CheckTypeEarphone},
-     "the speaker and earpiece checks listen on the bottom microphone too, the phone's default "
-     "input; the earphone test's own screen prefers it to the headset's"},
+     {CheckTypeMicBottom},
+     "the speaker test listens through the front microphone once the bottom one hears nothing; "
+     "the earpiece test listens on the front one first, the earphone test on the headset's"},
     {"Iphone8DeadFrontMic",
      "iphone-8",
      {{"frontMicrophone", 0}},
@@ -141,9 +145,9 @@ const WornCase kCases[] = {
     {"Iphone15ProDeadBottomMic",
      "iphone-15-pro",
      {{"bottomMicrophone", 0}},
-     {CheckTypeMicBottom, CheckTypeSpeaker, CheckTypeReceiver, CheckTypeEarphone},
-     "the speaker and earpiece checks listen on the bottom microphone too, the phone's default "
-     "input; the earphone test's own screen prefers it to the headset's"},
+     {CheckTypeMicBottom},
+     "the speaker test listens through the front microphone once the bottom one hears nothing; "
+     "the earpiece test listens on the front one first, the earphone test on the headset's"},
     {"Iphone15ProDeadFrontMic",
      "iphone-15-pro",
      {{"frontMicrophone", 0}},
@@ -179,8 +183,8 @@ const WornCase kCases[] = {
     {"IpadAirWifiDeadBackMic",
      "ipad-air-wifi",
      {{"backMicrophone", 0}},
-     {CheckTypeMicBack, CheckTypeSpeaker},
-     "the speaker check listens on the rear microphone too, the tablet's default input"},
+     {CheckTypeMicBack},
+     "the speaker test listens through the top microphone, whatever the tablet's default input"},
     {"IpadAirWifiDeadTopMic",
      "ipad-air-wifi",
      {{"topMicrophone", 0}},
@@ -214,8 +218,8 @@ const WornCase kCases[] = {
     {"IpodTouch7DeadTopMic",
      "ipod-touch-7",
      {{"topMicrophone", 0}},
-     {CheckTypeMicTop, CheckTypeSpeaker},
-     "the speaker check listens on the top microphone too, the iPod's default input"},
+     {CheckTypeMicTop},
+     "the speaker test listens through the rear microphone once the top one hears nothing"},
     {"IpodTouch7DeadEarphone",
      "ipod-touch-7",
      {{"earphone", 0}},
@@ -230,6 +234,84 @@ const WornCase kCases[] = {
     {"IpodTouch7Weak30Inputs", "ipod-touch-7", allWeak(kIpodInputs, -30), {}, kWeakReason},
     {"IpodTouch7Weak50Outputs", "ipod-touch-7", allWeak(kIpodOutputs, -50), {}, kWeakReason},
     {"IpodTouch7Weak50Inputs", "ipod-touch-7", allWeak(kIpodInputs, -50), {}, kWeakReason},
+    // A healthy output is never failed by a dead microphone, whatever test ran before it and
+    // whatever microphone the model hears by default: each test sets its own input.
+    {"IpadAirWifiDeadTopMicMicFirst",
+     "ipad-air-wifi",
+     {{"topMicrophone", 0}},
+     {CheckTypeMicTop},
+     "the speaker test sets its microphone itself, not the one the top microphone test left",
+     false,
+     "25,4"},
+    {"IpadAirWifiDeadBackMicMicFirst",
+     "ipad-air-wifi",
+     {{"backMicrophone", 0}},
+     {CheckTypeMicBack},
+     "the speaker test sets its microphone itself, not the one the rear microphone test left",
+     false,
+     "37,4"},
+    {"IpodTouch7DeadBackMicMicFirst",
+     "ipod-touch-7",
+     {{"backMicrophone", 0}},
+     {CheckTypeMicBack},
+     "the speaker test sets its microphone itself, not the one the rear microphone test left",
+     false,
+     "37,4"},
+    {"IpodTouch7DeadTopMicMicFirst",
+     "ipod-touch-7",
+     {{"topMicrophone", 0}},
+     {CheckTypeMicTop},
+     "the speaker test sets its microphone itself, not the one the top microphone test left",
+     false,
+     "25,4"},
+    {"Iphone8DeadBottomMicMicFirst",
+     "iphone-8",
+     {{"bottomMicrophone", 0}},
+     {CheckTypeMicBottom},
+     "the speaker and earpiece tests set their microphones themselves",
+     false,
+     "32,4,31"},
+    {"IpadAirWifiDeadBackMicOneTap",
+     "ipad-air-wifi",
+     {{"backMicrophone", 0}},
+     {CheckTypeMicBack},
+     "the general run's speaker check listens through the top microphone once the tablet's "
+     "default one hears nothing",
+     true},
+    {"IpodTouch7DeadTopMicOneTap",
+     "ipod-touch-7",
+     {{"topMicrophone", 0}},
+     {CheckTypeMicTop},
+     "the general run's speaker check listens through the rear microphone once the iPod's "
+     "default one hears nothing",
+     true},
+    {"Iphone8DeadBottomMicOneTap",
+     "iphone-8",
+     {{"bottomMicrophone", 0}},
+     {CheckTypeMicBottom},
+     "the general run's speaker check listens through the front microphone once the bottom one "
+     "hears nothing",
+     true},
+    // With every built-in microphone dead nothing can hear the outputs: the reason names the
+    // microphones that listened.
+    {"IpadAirWifiDeadMicsOneTap",
+     "ipad-air-wifi",
+     {{"topMicrophone", 0}, {"backMicrophone", 0}},
+     {CheckTypeMicTop, CheckTypeMicBack, CheckTypeSpeaker},
+     "the speaker check listened through both microphones and heard nothing",
+     true,
+     nullptr,
+     "Only 0 of the 4 test tones were heard (300 Hz to 12 kHz). Listened through: Top "
+     "Microphone, Rear Microphone."},
+    {"Iphone8DeadMics",
+     "iphone-8",
+     {{"bottomMicrophone", 0}, {"frontMicrophone", 0}, {"backMicrophone", 0}},
+     {CheckTypeMicBottom, CheckTypeMicFront, CheckTypeMicBack, CheckTypeSpeaker, CheckTypeReceiver},
+     "the speaker and earpiece tests listened through every microphone and heard nothing",
+     false,
+     nullptr,
+     "Too few of the test tones were heard. Listened through: Bottom Microphone, Front "
+     "Microphone, Rear Microphone."},
 };
 
 // Every audio test's id, as `--test` takes them.
@@ -273,11 +355,15 @@ TEST_P(WornAudioTest, FailsWhatTheWornPartsTouch) {
     os::file::writeAtomically(config, loopbackConfig(server).dump());
     const AppRun run =
         runApp(os::format("%@ --device '%@' --data '%@' --config '%@' --lang en",
-                          c.oneTap ? std::string("--one-tap") : "--test " + audioTestIds(),
+                          c.oneTap  ? std::string("--one-tap")
+                          : c.tests ? std::string("--test ") + c.tests
+                                    : "--test " + audioTestIds(),
                           device.string(), (folder / "data").string(), config.string()),
                true);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(contains(run.output, "plugged in the headphones, as asked")) << run.output;
+    if (!c.tests)
+        EXPECT_TRUE(contains(run.output, "plugged in the headphones, as asked")) << run.output;
+    if (c.says) EXPECT_TRUE(contains(run.output, c.says)) << run.output;
     const auto outcomes = audioOutcomes(run.output, c.oneTap);
     ASSERT_FALSE(outcomes.empty()) << run.output;
     for (CheckType id : c.failing) EXPECT_TRUE(outcomes.count(id)) << "test " << id << " ran";
@@ -341,6 +427,17 @@ KV_WORN_AUDIO(35);
 KV_WORN_AUDIO(36);
 KV_WORN_AUDIO(37);
 KV_WORN_AUDIO(38);
+KV_WORN_AUDIO(39);
+KV_WORN_AUDIO(40);
+KV_WORN_AUDIO(41);
+KV_WORN_AUDIO(42);
+KV_WORN_AUDIO(43);
+KV_WORN_AUDIO(44);
+KV_WORN_AUDIO(45);
+KV_WORN_AUDIO(46);
+KV_WORN_AUDIO(47);
+KV_WORN_AUDIO(48);
+KV_WORN_AUDIO(49);
 #undef KV_WORN_AUDIO
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "audio/AudioSession.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "framework/audio/MicrophoneRoute.h"
 #include "hw/AudioRoute.h"
 #include "os/Bundle.h"
 #include "os/Clock.h"
@@ -80,6 +81,8 @@ void OneTapAudioCheck::start(CheckType type) {
     chkResult_.fill(false);
     lastTone_.reset();
     toneRun_ = 0;
+    listeners_ = MicrophoneRoute::listenersOf(type);
+    listener_ = 0;
     if (!audioManager_) {
         audioManager_ = AudioController::sharedAudioManager();
         audioManager_->initialize();
@@ -187,6 +190,8 @@ void OneTapAudioCheck::startFrequencyTestAndPlayMusic() {
     audioCheckLog("Prepare to play music.");
     freqTimer_.reset();
     listening_ = true;
+    lastTone_.reset();
+    toneRun_ = 0;
     freqStart_ = os::Clock::shared().now();
     std::weak_ptr<OneTapAudioCheck> weak = weak_from_this();
     freqTimer_ = os::Timer::repeating(kStartRetry, [weak](os::Timer&) {
@@ -292,9 +297,21 @@ void OneTapAudioCheck::verdict() {
         host_.completeStage(CheckScorePassed, std::nullopt);
         return;
     }
-    host_.completeStage(
-        CheckScoreFailed,
-        os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_TONES"), static_cast<int>(heard)));
+    // An output is judged by a microphone: a dead one must not fail a healthy output while
+    // another microphone can still listen to it. Tones heard by either count.
+    if (listener_ + 1 < listeners_.size()) {
+        ++listener_;
+        audioCheckLog(
+            os::format("Listening again, through the %@ microphone.", listeners_[listener_]));
+        startFrequencyTestAndPlayMusic();
+        return;
+    }
+    std::string reason =
+        os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_TONES"), static_cast<int>(heard));
+    if (!listeners_.empty())
+        reason += " " + os::format(CustomUtil::langStr("LOCALIZE_TONES_LISTENED_THROUGH"),
+                                   MicrophoneRoute::namesOf(listeners_));
+    host_.completeStage(CheckScoreFailed, reason);
 }
 
 void OneTapAudioCheck::examEnd() {
@@ -326,31 +343,25 @@ bool routeSession(uint32_t options) {
 
 }  // namespace
 
+bool OneTapAudioCheck::listenThroughChosenMicrophone() {
+    if (listener_ >= listeners_.size()) return false;
+    return MicrophoneRoute::listenOn(listeners_[listener_]);
+}
+
 bool OneTapAudioCheck::setAudioSessionSpeaker() {
-    return routeSession(audio::kOptionDefaultToSpeaker);
+    return routeSession(audio::kOptionDefaultToSpeaker) && listenThroughChosenMicrophone();
 }
 
 bool OneTapAudioCheck::setAudioSessionReceiver() {
-    return routeSession(audio::kOptionMixWithOthers);
+    return routeSession(audio::kOptionMixWithOthers) && listenThroughChosenMicrophone();
 }
 
 bool OneTapAudioCheck::setAudioSessionHeadphone() {
     if (!routeSession(audio::kOptionMixWithOthers)) return false;
     // A built-in microphone left preferred by an earlier check would otherwise keep listening.
-    auto& session = audio::AudioSession::sharedInstance();
-    const auto inputs = session.availableInputs();
-    const auto headset =
-        std::find_if(inputs.begin(), inputs.end(),
-                     [](const audio::PortDescription& p) { return p.type == hw::kPortHeadsetMic; });
-    if (headset == inputs.end()) return false;
-    audio::SessionError error;
-    if (!session.setPreferredInput(*headset, &error)) {
-        audioCheckLog(os::format("Headset microphone: %@", error.description));
-        return false;
-    }
-    const auto route = session.currentRoute();
-    return !route.inputs.empty() && route.inputs.front().type == hw::kPortHeadsetMic &&
-           !route.outputs.empty() && route.outputs.front().type == hw::kPortHeadphones;
+    if (!MicrophoneRoute::listenOnHeadset()) return false;
+    const auto route = audio::AudioSession::sharedInstance().currentRoute();
+    return !route.outputs.empty() && route.outputs.front().type == hw::kPortHeadphones;
 }
 
 bool OneTapAudioCheck::deviceHasMicrophone(CheckType type) {
@@ -368,26 +379,5 @@ bool OneTapAudioCheck::deviceHasMicrophone(CheckType type) {
 bool OneTapAudioCheck::setAudioSessionMic(CheckType microphone) {
     if (!routeSession(audio::kOptionDefaultToSpeaker)) return false;
     const char* orientation = orientationOfMicrophone(microphone);
-    if (!orientation) return false;
-    auto& session = audio::AudioSession::sharedInstance();
-    const auto inputs = session.availableInputs();
-    const auto builtIn =
-        std::find_if(inputs.begin(), inputs.end(),
-                     [](const audio::PortDescription& p) { return p.type == hw::kPortBuiltInMic; });
-    if (builtIn == inputs.end()) return false;
-    const auto source =
-        std::find_if(builtIn->dataSources.begin(), builtIn->dataSources.end(),
-                     [&](const audio::DataSource& s) { return s.orientation == orientation; });
-    if (source == builtIn->dataSources.end()) return false;
-    audio::SessionError error;
-    if (!session.setPreferredDataSource(*builtIn, *source, &error) ||
-        !session.setPreferredInput(*builtIn, &error)) {
-        audioCheckLog(os::format("Microphone %@: %@", std::string(orientation), error.description));
-        return false;
-    }
-    // Confirms the route took: the microphone listening is the one the check names.
-    const auto route = session.currentRoute();
-    return !route.inputs.empty() && route.inputs.front().type == hw::kPortBuiltInMic &&
-           route.inputs.front().selectedDataSource &&
-           route.inputs.front().selectedDataSource->orientation == orientation;
+    return orientation && MicrophoneRoute::listenOn(orientation);
 }

@@ -1,13 +1,17 @@
 #pragma once
 // The one-tap audio checks: headphones (3), speaker (4), receiver (31) and the built-in
-// microphones (25, 32, 36, 37). The session is routed for the part under test, the headset must be
-// plugged (headphones) or unplugged (the others), the capture unit is started (retried for 5 s),
-// the "2sec" tone file is played and the pitch detector listens: the check passes when at least
-// three of its four tones (300, 2000, 8000, 12000 Hz, within 200 Hz) were heard.
+// microphones (25, 32, 36, 37). The session is routed for the part under test (an output check
+// listens through the microphone nearest the output, and through the next one while its tones go
+// unheard), the headset must be plugged (headphones) or unplugged (the others), the capture unit
+// is started (retried for 5 s), the "2sec" tone file is played and the pitch detector listens: the
+// check passes when at least three of its four tones (300, 2000, 8000, 12000 Hz, within 200 Hz)
+// were heard.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "audio/AudioPlayer.h"
 #include "flows/onetap/OneTapCheckHost.h"
@@ -83,6 +87,8 @@ class OneTapAudioCheck : public OneTapInlineCheck,
     void afterPermission();
     bool headsetRuleHolds() const;
     void verdict();
+    // Routes capture through the microphone the output check listens on now.
+    bool listenThroughChosenMicrophone();
 
     OneTapCheckHost& host_;
     CheckType checkType_ = CheckTypeNone;
@@ -90,6 +96,10 @@ class OneTapAudioCheck : public OneTapInlineCheck,
     std::shared_ptr<PitchDetector> pitchDetector_;
     std::shared_ptr<audio::AudioPlayer> player_;
     std::array<bool, 4> chkResult_{};
+    // The built-in microphones an output check listens through, one after another while its
+    // tones go unheard.
+    std::vector<std::string> listeners_;
+    size_t listener_ = 0;
     std::optional<size_t> lastTone_;
     int toneRun_ = 0;
     bool listening_ = false;  // main thread: between the start and the verdict

@@ -36,13 +36,13 @@ constexpr bool brightnessFollowsTorch(bool torchOn, int32_t previous, int32_t no
 
 struct Verdict {
     bool passed;
-    // The reason's text key; none for a pass, nor for a plain failure on the screen.
+    // The reason's text key; none for a pass.
     const char* reason;
 };
 constexpr Verdict judge(int32_t passes, bool cameraBlind, SampleUse use) {
     if (passes >= neededPasses(use)) return {true, nullptr};
     if (cameraBlind) return {false, "LOCALIZE_FLASH_CAMERA_BLIND"};
-    return {false, use == SampleUse::OneTap ? "LOCALIZE_ONETAP_FAIL_FLASH_NO_CHANGE" : nullptr};
+    return {false, "LOCALIZE_ONETAP_FAIL_FLASH_NO_CHANGE"};
 }
 
 }  // namespace torchverdict

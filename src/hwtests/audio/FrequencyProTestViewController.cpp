@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
@@ -59,6 +60,43 @@ std::string FrequencyProTestViewController::failedPlaysReason(const os::Value& r
            " " +
            os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_FAILED_PLAYS"), failed,
                       static_cast<int>(records.size()));
+}
+
+std::string FrequencyProTestViewController::basicFailureReason(CheckType basic,
+                                                               const os::Value& records) {
+    // The basic check plays through the sound sources and listens on a microphone: a quiet
+    // tone may be the output's fault as well as the microphone's, so both are named.
+    const bool source = CustomSetting::isCheckTypeASoundSource(basic);
+    std::vector<CheckType> others;
+    bool heardNothing = false;
+    if (records.is_array()) {
+        for (const auto& record : records) {
+            if (!record.is_object()) continue;
+            const auto type = static_cast<CheckType>(os::intValue(record.value(kTestID, 0)));
+            if (type == basic) {
+                heardNothing = record.value("kTestComment", std::string()) ==
+                               CustomUtil::langStr("LOCALIZE_SOUND_FAILED_NO_FREQUENCY");
+            } else if (CustomSetting::isCheckTypeASoundSource(type) != source) {
+                // A part that could not be set up (one the model lacks) neither played nor
+                // listened.
+                const std::string comment = record.value("kTestComment", std::string());
+                if (comment != CustomUtil::langStr("LOCALIZE_SPEAKER_FAILED_INITAILIZATION") &&
+                    comment != CustomUtil::langStr("LOCALIZE_MIC_FAILED_INITAILIZATION"))
+                    others.push_back(type);
+            }
+        }
+    }
+    if (others.empty()) others.push_back(source ? CheckTypeMicBottom : CheckTypeSpeaker);
+    std::string named;
+    for (CheckType type : others)
+        named += (named.empty() ? "" : ", ") + TestUtil::getTestName(type);
+    const std::string own = TestUtil::getTestName(basic);
+    const std::string& player = source ? own : named;
+    const std::string& listener = source ? named : own;
+    return heardNothing ? os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_BASIC_UNHEARD"),
+                                     listener, player)
+                        : os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_BASIC_QUIET"),
+                                     player, listener);
 }
 
 std::shared_ptr<FrequencyProTestViewController>
@@ -218,9 +256,10 @@ void FrequencyProTestViewController::nextStage() {
 
 void FrequencyProTestViewController::basicCompletion(CheckScore score) {
     if (score != 100) {
-        strDict_[kTestStringFailedMessage] =
-            os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_FAILED_BASIC"),
-                       TestUtil::getTestName(basicCheckType_));
+        strDict_[kTestStringFailedMessage] = basicFailureReason(
+            basicCheckType_, checkOperator_ ? checkOperator_->operatorInfo().value(
+                                                  CheckOperationSoundTestResult, os::Value())
+                                            : os::Value());
         setupString(strDict_);
         testFailedDirectly();
         return;

@@ -7,6 +7,7 @@
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/TestUtil.h"
+#include "framework/audio/MicrophoneRoute.h"
 #include "hw/AudioRoute.h"
 #include "hwtests/SettingsAlert.h"
 #include "os/Bundle.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-// The orientation of the built-in microphone the check listens on.
+// The orientation of the built-in microphone a microphone check listens on.
 const char* frequencyMicrophoneOrientation(CheckType type) {
     switch (type) {
         case CheckTypeMicTop:
@@ -27,8 +28,10 @@ const char* frequencyMicrophoneOrientation(CheckType type) {
             return hw::kOrientationFront;
         case CheckTypeMicBack:
             return hw::kOrientationBack;
-        default:
+        case CheckTypeMicBottom:
             return hw::kOrientationBottom;
+        default:
+            return nullptr;
     }
 }
 
@@ -85,6 +88,8 @@ void FrequencyTestViewController::viewDidLoad() {
         "Frequencies: %@\nTest threshold (Number of passed frequencies): %ld", joined,
         static_cast<long>(passingScore_));
     stageCount_ = static_cast<int32_t>(frequencies_.size());
+    listeners_ = MicrophoneRoute::listenersOf(testId_);
+    listener_ = 0;
     prefix_ = prefixOf(testId_);
     setupWithFrame(ui::Screen::main().bounds());
     CustomUtil::setAudioVolume(0.9f);
@@ -225,6 +230,20 @@ void FrequencyTestViewController::startPressed() {
 }
 
 void FrequencyTestViewController::nextStage() {
+    // An output is judged by a microphone: while another one can listen, a dead microphone does
+    // not fail a healthy output. The tones are played again; a tone either heard counts.
+    if (stage_ == stageCount_ && hits() < passingScore_ && listener_ + 1 < listeners_.size()) {
+        showItemResultImgWithScore_ItemNo(chkResult_[static_cast<size_t>(stage_ - 1)] ? 100 : 60,
+                                          stage_ - 1);
+        ++listener_;
+        CustomSetting::showInfoOnMonitorWithFormat("Listening again, through the %@ microphone.",
+                                                   listeners_[listener_]);
+        setAudioSession();
+        stage_ = 0;
+        setNextBtnProgress(0);
+        playMusic(frequencies_.front());
+        return;
+    }
     setNextBtnProgress(static_cast<float>(stage_) / static_cast<float>(stageCount_));
     if (stage_ == stageCount_) {
         postExamLogData();
@@ -311,21 +330,17 @@ void FrequencyTestViewController::setAudioSession() {
     const bool quiet = testId_ == CheckTypeReceiver || testId_ == CheckTypeEarphone;
     session.setCategory(audio::Category::PlayAndRecord,
                         quiet ? audio::kOptionMixWithOthers : audio::kOptionDefaultToSpeaker);
-    const char* orientation = frequencyMicrophoneOrientation(testId_);
-    const auto inputs = session.availableInputs();
-    const auto builtIn =
-        std::find_if(inputs.begin(), inputs.end(),
-                     [](const audio::PortDescription& p) { return p.type == hw::kPortBuiltInMic; });
-    if (builtIn != inputs.end()) {
-        const auto source =
-            std::find_if(builtIn->dataSources.begin(), builtIn->dataSources.end(),
-                         [&](const audio::DataSource& s) { return s.orientation == orientation; });
-        if (source != builtIn->dataSources.end()) {
-            session.setPreferredDataSource(*builtIn, *source);
-            session.setPreferredInput(*builtIn);
-        }
-    }
     session.setActive(true);
+    // The whole route is the test's own: the input too, never the one an earlier test preferred.
+    bool routed;
+    if (testId_ == CheckTypeEarphone) {
+        routed = MicrophoneRoute::listenOnHeadset();
+    } else if (const char* orientation = frequencyMicrophoneOrientation(testId_)) {
+        routed = MicrophoneRoute::listenOn(orientation);
+    } else {
+        routed = listener_ < listeners_.size() && MicrophoneRoute::listenOn(listeners_[listener_]);
+    }
+    if (!routed) CustomSetting::showInfoOnMonitor("The microphone of this test could not be set.");
 }
 
 void FrequencyTestViewController::playMusic(int32_t frequency) {
@@ -440,10 +455,17 @@ int32_t FrequencyTestViewController::hits() const {
 
 void FrequencyTestViewController::endPressed() {
     if (stage_ != stageCount_) return;
-    if (hits() < passingScore_)
-        testFailed(0);
-    else
+    if (hits() >= passingScore_) {
         testPassed();
+    } else if (listeners_.empty()) {
+        testFailed(0);
+    } else {
+        // Names the microphones that listened: it was through them the output went unheard.
+        testFailedWithFailureMessage(
+            CustomUtil::langStr("LOCALIZE_SPEAKERTEST_FAILED") + " " +
+            os::format(CustomUtil::langStr("LOCALIZE_TONES_LISTENED_THROUGH"),
+                       MicrophoneRoute::namesOf(listeners_)));
+    }
 }
 
 void FrequencyTestViewController::postExamLogData() {

@@ -81,6 +81,10 @@ class FrequencyTestViewController : public TestViewController,
     int32_t stageCount_ = 4;
     int32_t stage_ = -1;
     std::array<uint8_t, 4> chkResult_{};
+    // The built-in microphones an output test listens through, one after another while too few of
+    // its tones are heard.
+    std::vector<std::string> listeners_;
+    size_t listener_ = 0;
     int32_t passingScore_ = 1;
     int32_t passVaule_ = 1600;
     bool isSpecialCheck_ = false;

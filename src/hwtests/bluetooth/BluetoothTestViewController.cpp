@@ -63,6 +63,11 @@ void BluetoothTestViewController::endPressed() {
     ItemListTestViewController::endPressed();
 }
 
+std::optional<std::string> BluetoothTestViewController::failureMessage() const {
+    // The radio never reported itself on within the stage's wait.
+    return CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_BLUETOOTH");
+}
+
 void BluetoothTestViewController::startBluetoothStatusMonitoring() {
     bluetoothManager_ = radios::CentralManager::create(
         std::static_pointer_cast<radios::CentralManagerDelegate>(selfPointer()), nullptr,

@@ -7,6 +7,7 @@
 // pass when Bluetooth was on or something was seen. It does not start while the device is on Wi-Fi.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/ItemListTestViewController.h"
@@ -57,6 +58,7 @@ class BluetoothTestViewController : public ItemListTestViewController,
     int32_t stageCount() const override { return kSearching; }
     void runStage(int32_t stage) override;
     bool isPassed() const override { return isEnabled_; }
+    std::optional<std::string> failureMessage() const override;
 
   private:
     std::shared_ptr<BluetoothTestViewController> selfPointer() {

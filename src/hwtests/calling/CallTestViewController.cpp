@@ -71,6 +71,11 @@ void CallTestViewController::getCarrierInfo() {
     carrierNetwork_ = networkNameOf(carrierMCC_, carrierMNC_);
 }
 
+std::optional<std::string> CallTestViewController::failureMessage() const {
+    // The telephony reported no operator with its name and codes.
+    return CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_CARRIER");
+}
+
 void CallTestViewController::runStage(int32_t stage) {
     if (stage == 0) {
         getCarrierInfo();

@@ -4,6 +4,7 @@
 // carrier allows internet calls. Passes when the SIM carries complete carrier information; a pass
 // stores the SIM's facts.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "framework/ItemListTestViewController.h"
@@ -29,6 +30,7 @@ class CallTestViewController : public ItemListTestViewController {
     int32_t stageCount() const override { return 4; }
     void runStage(int32_t stage) override;
     bool isPassed() const override { return isPass_; }
+    std::optional<std::string> failureMessage() const override;
     void endPressed() override;
 
   private:

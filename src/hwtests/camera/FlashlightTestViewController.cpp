@@ -133,10 +133,9 @@ void FlashlightTestViewController::endPressed() {
         testPassed();
         return;
     }
-    if (verdict.reason) {
-        strDict_[kTestStringFailedMessage] = CustomUtil::langStr(verdict.reason);
-        setupString(strDict_);
-    }
+    // What the camera saw: no light at all, or light that did not follow the torch.
+    strDict_[kTestStringFailedMessage] = CustomUtil::langStr(verdict.reason);
+    setupString(strDict_);
     testFailed();
 }
 
@@ -189,6 +188,8 @@ void FlashlightTestViewController::setTorchOnOff() {
     if (torchcamera::switchTorch(isFlashOn_)) return;
     flashTimer_.reset();
     stopCapture();
+    strDict_[kTestStringFailedMessage] = CustomUtil::langStr("LOCALIZE_FLASH_PRO_TORCH_ON_FAILED");
+    setupString(strDict_);
     testFailed();
 }
 

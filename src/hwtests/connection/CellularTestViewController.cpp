@@ -35,12 +35,24 @@ void CellularTestViewController::chkNetworkType() {
 }
 
 void CellularTestViewController::startPressed() {
-    if (stage() != kNotStarted) return;
+    if (stage() != kNotStarted || joinWait_.waiting()) return;
+    if (!hasEnabled_ && CustomSetting::isUsingWiFi()) {
+        ConnectionTexts::showWarning(*this,
+                                     CustomUtil::langStr("LOCALIZE_CELLULARTEST_WIFI_ENABLED"));
+        return;
+    }
     if (!hasEnabled_) {
-        ConnectionTexts::showWarning(
-            *this, CustomUtil::langStr(CustomSetting::isUsingWiFi()
-                                           ? "LOCALIZE_CELLULARTEST_WIFI_ENABLED"
-                                           : "LOCALIZE_CELLULARTEST_CELLULAR_DISABLED"));
+        // Off Wi-Fi without mobile data: nothing tells a data switch that is off from a radio
+        // that brings nothing, so the test measures whether mobile data comes, rather than
+        // telling the person to switch on what may be on already.
+        std::weak_ptr<ui::ViewController> weak = shared_from_this();
+        joinWait_.startTestOnceJoined(
+            std::static_pointer_cast<ItemListTestViewController>(shared_from_this()),
+            [weak] {
+                auto self = std::static_pointer_cast<CellularTestViewController>(weak.lock());
+                return self && self->hasEnabled_;
+            },
+            CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_CELLULAR"));
         return;
     }
     cellularTimer_.reset();
@@ -125,4 +137,5 @@ void CellularTestViewController::endPressed() {
 void CellularTestViewController::stopTest() {
     ItemListTestViewController::stopTest();
     cellularTimer_.reset();
+    joinWait_.cancel();
 }

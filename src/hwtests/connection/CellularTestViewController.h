@@ -2,11 +2,14 @@
 // The cellular connection test (check type 20): once the device can use mobile data, three stages
 // look the public address up over it and count the cellular interfaces' new errors; it passes when
 // a public address came back, which it keeps as CELLULAR_IP. When the address services themselves
-// did not answer over a working data path, it ends without a score and names them.
+// did not answer over a working data path, it ends without a score and names them. Started on Wi-Fi
+// it asks for Wi-Fi off; started off Wi-Fi without mobile data, it waits for mobile data to come
+// and fails when none comes.
 #include <cstdint>
 #include <string>
 
 #include "framework/ItemListTestViewController.h"
+#include "hwtests/connection/RadioJoinWait.h"
 #include "os/Timer.h"
 
 class CellularTestViewController : public ItemListTestViewController {
@@ -32,6 +35,7 @@ class CellularTestViewController : public ItemListTestViewController {
 
   private:
     os::TimerSlot cellularTimer_;
+    RadioJoinWait joinWait_;
     bool hasEnabled_ = false;
     bool isNetAvail_ = false;
     std::string IP_ = "-";

@@ -41,9 +41,22 @@ void WiFiTestViewController::chkNetworkType() {
 }
 
 void WiFiTestViewController::startPressed() {
-    if (stage() != kNotStarted) return;
-    if (!hasEnabled_) {
+    if (stage() != kNotStarted || joinWait_.waiting()) return;
+    if (!hasEnabled_ && !warned_) {
+        warned_ = true;
         ConnectionTexts::showWarning(*this, CustomUtil::langStr("LOCALIZE_WIFITEST_WARN"));
+        return;
+    }
+    if (!hasEnabled_) {
+        // Asked once already: Wi-Fi has had its chance to be switched on and now has to join.
+        std::weak_ptr<ui::ViewController> weak = shared_from_this();
+        joinWait_.startTestOnceJoined(
+            std::static_pointer_cast<ItemListTestViewController>(shared_from_this()),
+            [weak] {
+                auto self = std::static_pointer_cast<WiFiTestViewController>(weak.lock());
+                return self && self->hasEnabled_;
+            },
+            CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_WIFI"));
         return;
     }
     wifiTimer_.reset();
@@ -124,4 +137,5 @@ void WiFiTestViewController::endPressed() {
 void WiFiTestViewController::stopTest() {
     ItemListTestViewController::stopTest();
     wifiTimer_.reset();
+    joinWait_.cancel();
 }

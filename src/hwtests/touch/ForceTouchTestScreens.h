@@ -51,6 +51,8 @@ class TouchPressureTestViewController : public ActionTestViewController {
   private:
     void takeForce(const ui::Touches& touches);
 
+    bool touchFelt_ = false;  // the panel reported a touch at all
+
     std::shared_ptr<ui::ShapeLayer> touchForceLayer_;
     std::shared_ptr<ui::ShapeLayer> targetForceLayer_;
     gfx::Point touchPoint_;
@@ -105,6 +107,7 @@ class TouchPressureProTestViewController : public TestProViewController {
   private:
     TestStrings strDict_;
     bool setUp_ = false;
+    bool touchFelt_ = false;  // the panel reported a touch on a circle
     bool forceSensed_ = false;
     std::shared_ptr<ui::View> layerView_;
     int targetPointCount_ = 5;

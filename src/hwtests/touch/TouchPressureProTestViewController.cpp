@@ -115,6 +115,7 @@ void TouchPressureProTestViewController::checkTouches_withEvent(const ui::Event&
         const gfx::Point at = touch.location(layerView_.get());
         for (int p = 0; p < targetPointCount_; ++p) {
             if (std::hypot(at.x - touchPoint_[p].x, at.y - touchPoint_[p].y) <= kPointReach) {
+                touchFelt_ = true;
                 touchForce_[p] = touch.force;
                 if (touch.force > 0) forceSensed_ = true;
                 break;
@@ -240,6 +241,7 @@ void TouchPressureProTestViewController::checkTouchForce() {
 }
 
 std::optional<std::string> TouchPressureProTestViewController::whatWasMissing() const {
+    if (!touchFelt_) return CustomUtil::langStr("LOCALIZE_3DTOUCHTEST_NO_TOUCH");
     if (!forceSensed_) return CustomUtil::langStr("LOCALIZE_3DTOUCHTEST_FAILED");
     // In the order of the points: the centre, then the corners.
     static constexpr const char* kPointKeys[] = {

@@ -50,6 +50,7 @@ void TouchPressureTestViewController::objectInitialze() {
 
 void TouchPressureTestViewController::takeForce(const ui::Touches& touches) {
     if (touches.empty()) return;
+    touchFelt_ = true;
     for (const auto& t : touches)
         if (t.force > 0) {
             touchForce_ = t.force;
@@ -107,6 +108,12 @@ void TouchPressureTestViewController::checkTouchForce() {
 }
 
 void TouchPressureTestViewController::stopTest() {
+    // No touch came at all: it is the touch panel, not the pressure sensing, that went unheard.
+    if (!touchFelt_ && !touchPass_[0]) {
+        TestStrings strings = stringDict();
+        strings[kTestStringFailedMessage] = CustomUtil::langStr("LOCALIZE_3DTOUCHTEST_NO_TOUCH");
+        setupString(strings);
+    }
     ActionTestViewController::stopTest();
     touchTimer_.reset();
     if (touchForceLayer_) touchForceLayer_->removeFromSuperlayer();

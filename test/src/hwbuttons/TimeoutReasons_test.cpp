@@ -57,6 +57,21 @@ gfx::Point circle(const TestViewController& screen, int index) {
     return button->convertPoint(button->bounds().center(), nullptr);
 }
 
+// The panel stops feeling touches 40 pt around `at`.
+void deadPatchAround(gfx::Point at) {
+    hw::Fault patch;
+    patch.zones = {{at.x - 40, at.y - 40, 80, 80}};
+    hw::Device::current().setFault("touch", patch);
+}
+
+// A press that climbs to the panel's full force and lets go.
+void pressHard(T& t, gfx::Point at) {
+    const uint64_t finger = t.touchDown(at, 0.2 * ui::TouchPanel::kMaximumForce);
+    t.touchMove(finger, at, ui::TouchPanel::kMaximumForce);
+    t.wait(0.5);
+    t.touchUp(finger);
+}
+
 void answerYes(T& t) {
     t.wait(1);
     t.tapAlertAction("Yes");
@@ -138,6 +153,26 @@ TEST_F(TimeoutReasonsTest, AScreenThatGivesUpNamesWhatItStillWaitedFor) {
          },
          "Time ran out before the circle at the top left was pressed up through all its levels: "
          "1 of 5 circles done."},
+        // The panel feels nothing where the circle is: it is the touch that went unfelt, not the
+        // pressure sensing, on either screen.
+        {"dead patch over the pressure circles", "iphone-8", CheckType3DTouchPro, "",
+         [](T& t, TestViewController& s) {
+             const auto at = s.view()->convertPoint(
+                 dynamic_cast<TouchPressureProTestViewController&>(s).touchPoint(0), nullptr);
+             deadPatchAround(at);
+             pressHard(t, at);
+         },
+         "No touch was felt on the circle: the screen does not respond to touch there, so no "
+         "pressure could be measured."},
+        {"dead patch over the pressure circle", "iphone-8", CheckType3DTouch, "",
+         [](T& t, TestViewController& s) {
+             const auto at = s.view()->convertPoint(
+                 dynamic_cast<TouchPressureTestViewController&>(s).touchPoint(), nullptr);
+             deadPatchAround(at);
+             pressHard(t, at);
+         },
+         "No touch was felt on the circle: the screen does not respond to touch there, so no "
+         "pressure could be measured."},
     };
     for (const ReasonCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -176,6 +176,9 @@ TEST_P(FlashlightTest, TheBasicTestSeesTheTorch) {
     } else {
         EXPECT_LT(screen->passCnt(), 2);
         EXPECT_TRUE(screen->isFailed());
+        // The camera saw light, but none that followed the burnt-out torch.
+        EXPECT_EQ(screen->failureReason(),
+                  "The camera saw no change in light when the flashlight switched.");
     }
 }
 

@@ -440,6 +440,9 @@ TEST_F(BluetoothScreenTest, ADeadRadioFails) {
     screen->endPressed();
     tester.wait(1.0);
     ASSERT_TRUE(screen->isFailed());
+    // What was measured, on the failure page and for the score table.
+    EXPECT_EQ(screen->failureReason(), "Bluetooth did not turn on within 10 seconds.");
+    EXPECT_TRUE(tester.isShowing("Bluetooth did not turn on within 10 seconds."));
     tester.tap(*screen->failedCloseBtn());
     tester.wait(1.0);
     EXPECT_EQ(flow->scores, std::vector<CheckScore>{CheckScoreFailed});

@@ -18,6 +18,7 @@
 #include "hwtests/connection/CellularTestViewController.h"
 #include "hwtests/connection/ConnectionProbe.h"
 #include "hwtests/connection/ConnectionTexts.h"
+#include "hwtests/connection/RadioJoinWait.h"
 #include "hwtests/connection/WiFiTestViewController.h"
 #include "net/Reachability.h"
 #include "os/Bundle.h"
@@ -96,19 +97,24 @@ TEST_F(ConnectionScreenTest, WiFiTestPassesWithAnAddress) {
     EXPECT_EQ(phoneInfo("WIFI_IP"), screen->wifiIP());
 }
 
-// A dead radio never passes its own test: START warns with what is missing and the test does not
-// start, and closing it gives no score. The other radio's test on the same phone passes.
-TEST_F(ConnectionScreenTest, ADeadRadioNeverPassesItsOwnTest) {
+// A dead radio fails its own test: the first START warns with what is missing and the test does
+// not start; started again, the test waits for the radio to join and fails with what it measured
+// (nothing joined), a score of its own. The other radio's test on the same phone passes.
+TEST_F(ConnectionScreenTest, ADeadRadioFailsItsOwnTest) {
     struct Case {
         const char* radio;
         bool wifiSwitchedOff;  // by the person, as the cellular test asks
         CheckType dead, healthy;
-        const char* warning;
+        const char* warning;  // the notice the first START shows, if any
+        const char* reason;
     };
     const Case cases[] = {
-        {"wifi", false, CheckTypeWiFi, CheckTypeCellular, "LOCALIZE_WIFITEST_WARN"},
-        {"cellular", true, CheckTypeCellular, CheckTypeWiFi,
-         "LOCALIZE_CELLULARTEST_CELLULAR_DISABLED"},
+        {"wifi", false, CheckTypeWiFi, CheckTypeCellular, "LOCALIZE_WIFITEST_WARN",
+         "LOCALIZE_ONETAP_FAIL_WIFI"},
+        // Off Wi-Fi, nothing tells a data switch that is off from a dead radio: no notice that
+        // data is off, the test measures at once.
+        {"cellular", true, CheckTypeCellular, CheckTypeWiFi, nullptr,
+         "LOCALIZE_ONETAP_FAIL_CELLULAR"},
     };
     // The screen, and the stage at which its DONE button shows.
     const auto open = [&](CheckType type) {
@@ -142,8 +148,9 @@ TEST_F(ConnectionScreenTest, ADeadRadioNeverPassesItsOwnTest) {
         ui::Tester tester(window);
         if (c.wifiSwitchedOff) tester.switchWiFi(false);
         runFor(0.2);
+        const size_t reportsBefore = flow->reports.size();
         auto screen = open(c.dead).first;
-        for (int attempt = 0; attempt < 2; ++attempt) {
+        if (c.warning) {
             ASSERT_TRUE(tester.tap(*screen->nextBtnView()));
             runFor(0.5);
             EXPECT_EQ(tester.alertMessage(), CustomUtil::langStr(c.warning));
@@ -151,10 +158,19 @@ TEST_F(ConnectionScreenTest, ADeadRadioNeverPassesItsOwnTest) {
             runFor(0.5);
             EXPECT_EQ(screen->stage(), ItemListTestViewController::kNotStarted);
         }
+        // Started (again): no notice; the radio is given its time to join, and no more.
+        ASSERT_TRUE(tester.tap(*screen->nextBtnView()));
+        runFor(RadioJoinWait::kSeconds - 1);
+        EXPECT_FALSE(tester.isAlertShowing());
+        EXPECT_FALSE(screen->isFailed()) << "failed before its time";
+        runFor(2);
+        EXPECT_TRUE(screen->isFailed());
+        EXPECT_EQ(screen->failureReason(), CustomUtil::langStr(c.reason));
         screen->closePressed();
         runFor(1);
-        EXPECT_FALSE(screen->isFailed());
-        EXPECT_TRUE(flow->reports.empty()) << "closed without a score";
+        ASSERT_EQ(flow->reports.size(), reportsBefore + 1);
+        EXPECT_EQ(flow->reports.back().score, CheckScoreFailed);
+        flow->reports.clear();
 
         if (c.wifiSwitchedOff) tester.switchWiFi(true);
         runFor(0.2);
@@ -398,15 +414,15 @@ TEST(ConnectionProbeTest, AddressesAndCounters) {
 }
 
 // A person opens each connection test and switches Wi-Fi as it asks. A working radio then
-// carries the test to its end; a dead one leaves the test warning at every start, so the person,
-// with nothing more to do, closes it: no score, and what the screen said is the reason.
-TEST_F(ConnectionScreenTest, APersonClosesATestWhoseRadioWillNotCome) {
+// carries the test to its end; a dead one joins nothing once the person has done as asked and
+// started again, and the test fails with what it measured.
+TEST_F(ConnectionScreenTest, ATestWhoseRadioWillNotComeFailsOnceThePersonDidAsAsked) {
     struct Case {
         const char* name;
         CheckType type;
         net::NetworkStatus before;
         const char* deadPart;         // null: all radios work
-        const char* warningKey;       // null: the test runs to its end and passes
+        const char* failureKey;       // null: the test runs to its end and passes
         const char* switchedLine;     // the person's switch, in the journal
         bool startedFirst = false;    // Start was pressed before the person first looked
         bool servicesSilent = false;  // the public address services answer nothing useful
@@ -415,12 +431,12 @@ TEST_F(ConnectionScreenTest, APersonClosesATestWhoseRadioWillNotCome) {
         {"Wi-Fi test, working radio", CheckTypeWiFi, net::NetworkStatus::ReachableViaWWAN, nullptr,
          nullptr, "switched Wi-Fi on and joined the network in reach, as the Wi-Fi test asked"},
         {"Wi-Fi test, dead radio", CheckTypeWiFi, net::NetworkStatus::ReachableViaWWAN, "wifi",
-         "LOCALIZE_WIFITEST_WARN",
+         "LOCALIZE_ONETAP_FAIL_WIFI",
          "switched Wi-Fi on and joined the network in reach, as the Wi-Fi test asked"},
         {"cellular test, working radio", CheckTypeCellular, net::NetworkStatus::ReachableViaWiFi,
          nullptr, nullptr, "switched Wi-Fi off, as the mobile data test asked"},
         {"cellular test, dead radio", CheckTypeCellular, net::NetworkStatus::ReachableViaWiFi,
-         "cellular", "LOCALIZE_CELLULARTEST_CELLULAR_DISABLED",
+         "cellular", "LOCALIZE_ONETAP_FAIL_CELLULAR",
          "switched Wi-Fi off, as the mobile data test asked"},
         // They switch at the sight of the warning, then read it in its alert: the same warning,
         // not a second one.
@@ -428,7 +444,7 @@ TEST_F(ConnectionScreenTest, APersonClosesATestWhoseRadioWillNotCome) {
          net::NetworkStatus::ReachableViaWWAN, nullptr, nullptr,
          "switched Wi-Fi on and joined the network in reach, as the Wi-Fi test asked", true},
         {"Wi-Fi test started before a look, dead radio", CheckTypeWiFi,
-         net::NetworkStatus::ReachableViaWWAN, "wifi", "LOCALIZE_WIFITEST_WARN",
+         net::NetworkStatus::ReachableViaWWAN, "wifi", "LOCALIZE_ONETAP_FAIL_WIFI",
          "switched Wi-Fi on and joined the network in reach, as the Wi-Fi test asked", true},
         // Address services that do not answer over working mobile data are no fault of the
         // radio: the test ends without a score, naming them, and that is the person's reason.
@@ -482,6 +498,10 @@ TEST_F(ConnectionScreenTest, APersonClosesATestWhoseRadioWillNotCome) {
                 runFor(1);
             }
             skill.answer(person);
+            // The failure's page: read, and closed with its button, as from the list.
+            if (screen->isFailed() &&
+                tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_FAILED_CLOSE")))
+                runFor(1);
             runFor(0.25);
         }
         ASSERT_FALSE(flow->presentedViewController()) << "the test is still up";
@@ -494,16 +514,19 @@ TEST_F(ConnectionScreenTest, APersonClosesATestWhoseRadioWillNotCome) {
                                  "127.0.0.1 (status 503), 127.0.0.1 (status 404)"));
             continue;
         }
-        if (!c.warningKey) {
-            ASSERT_EQ(flow->reports.size(), reportsBefore + 1);
+        ASSERT_EQ(flow->reports.size(), reportsBefore + 1);
+        if (!c.failureKey) {
             EXPECT_EQ(flow->reports.back().score, CheckScorePassed);
             continue;
         }
-        EXPECT_EQ(flow->reports.size(), reportsBefore) << "closed without a score";
-        EXPECT_EQ(screen->stage(), ItemListTestViewController::kNotStarted);
-        ASSERT_FALSE(journal.empty());
-        EXPECT_EQ(journal.back(), "read \"" + CustomUtil::langStr(c.warningKey) +
-                                      "\", could do nothing more about it and closed the test");
+        EXPECT_EQ(flow->reports.back().score, CheckScoreFailed);
+        EXPECT_EQ(screen->failureReason(), CustomUtil::langStr(c.failureKey));
+        EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
+                                [](const std::string& line) {
+                                    return line.find("closed the test") != std::string::npos;
+                                }),
+                  0)
+            << "nothing left to close on a failed test";
     }
 }
 

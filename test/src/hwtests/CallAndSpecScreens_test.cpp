@@ -90,6 +90,8 @@ TEST_F(CallAndSpecScreensTest, ADeadCellularRadioFailsTheCallingTest) {
     runToDone(*screen);
     EXPECT_FALSE(screen->isPass());
     EXPECT_EQ(finish(*screen), CheckScoreFailed);
+    // What was measured, as the one-tap row says it, not the common notice.
+    EXPECT_EQ(screen->failureReason(), "No mobile network operator was found.");
 }
 
 TEST_F(CallAndSpecScreensTest, StorageOptionsHoldTheSizeForEverySizeFrom4GBTo2TB) {

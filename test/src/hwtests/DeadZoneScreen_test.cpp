@@ -16,6 +16,7 @@
 #include "hw/Faults.h"
 #include "hwtests/deadzone/DeadZoneTestScreens.h"
 #include "hwtests/deadzone/DeadZoneTestViewController.h"
+#include "os/Format.h"
 #include "os/Locale.h"
 #include "simuser/SimulatedUser.h"
 #include "simuser/skills/DeadZoneSkill.h"
@@ -241,6 +242,43 @@ TEST_F(DeadZoneScreenTest, WholeScreenPassesWhenEveryBlockIsWipedAndFailsByItsCo
             EXPECT_EQ(journal.back(), "some blocks stayed however often they were wiped; gave up");
         }
         EXPECT_FALSE(screen->view()->superview()) << "the screen leaves the window";
+    }
+}
+
+// What the test finds, on every base model, over a block in the middle of the screen and over one
+// near a corner: a dead patch over a whole block fails it; one that leaves 4 pt or more of live
+// panel on each side lets the person's finger wipe it. A thinner margin goes either way, as the
+// finger happens to be felt on it or not (every 6 pt along a stroke, rubs 2 pt short of the edges).
+TEST_F(DeadZoneScreenTest, APatchOverAWholeBlockFailsItAndAMarginOfFourPointsIsWiped) {
+    struct Case {
+        double inset;  // live panel left on each side of the block
+        const char* expected;
+    };
+    const Case cases[] = {{0, "failed"}, {4, "passed"}, {8, "passed"}};
+    for (const char* profile : {"iphone-8", "iphone-15-pro", "ipad-air-wifi", "ipod-touch-7"}) {
+        for (const bool corner : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(os::format("%@ %@ inset %.1f", std::string(profile),
+                                        std::string(corner ? "corner" : "middle"), c.inset));
+                loadProfile(profile);
+                flow->reports.clear();
+                auto screen = open(CheckTypeDeadZone);
+                ASSERT_TRUE(screen);
+                const int column = corner ? 1 : screen->blocksPerRow() / 2;
+                const int row =
+                    corner ? screen->blocksPerColumn() - 2 : screen->blocksPerColumn() / 2;
+                const gfx::Rect block = screen->view()->convertRect(
+                    screen->blockFrame(row * screen->blocksPerRow() + column), nullptr);
+                hw::Fault touch;
+                touch.zones = {{block.minX() + c.inset, block.minY() + c.inset,
+                                block.width() - 2 * c.inset, block.height() - 2 * c.inset}};
+                device().setFault("touch", touch);
+                personFollows(60);
+                runFor(1);
+                ASSERT_EQ(flow->reports.size(), 1u);
+                EXPECT_EQ(outcome(), c.expected);
+            }
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include "hwtests/audio/FrequencyProTestViewController.h"
 #include "os/Clock.h"
 #include "os/Format.h"
+#include "os/Locale.h"
 #include "os/Value.h"
 #include "shell/MCChart2DData.h"
 #include "shell/MCChart2DView.h"
@@ -89,6 +90,56 @@ TEST_F(FrequencyProTest, AFailureNamesThePartAndHowFarOutItLay) {
         EXPECT_EQ(ProScreen::failedPlaysReason(raw), c.reason);
     }
     EXPECT_EQ(ProScreen::failedPlaysReason(rawData(10, 3, 1)), "");
+}
+
+// A failed basic check says what it measured through which parts: the output that played and the
+// microphone that listened, and whether the tones came at all or only too quietly. A microphone
+// that heard a weak speaker too quietly is not said to have failed on its own.
+TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
+    const auto record = [](CheckType type, CheckScore score, const char* commentKey) {
+        return os::Value{{kTestID, type},
+                         {kTestScore, score},
+                         {"kTestComment", commentKey ? CustomUtil::langStr(commentKey) : ""}};
+    };
+    struct Case {
+        const char* name;
+        CheckType basic;
+        os::Value records;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"microphone, tones too quiet", CheckTypeMicFront,
+         os::Value::array({record(CheckTypeMicFront, CheckScoreFailed, "LOCALIZE_SOUND_FAILED"),
+                           record(CheckTypeSpeaker, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")}),
+         "In the basic sound check the tones the Speaker played reached the Front Microphone too "
+         "quietly, so no volume was judged."},
+        {"an output the model lacks neither played nor listened", CheckTypeMicBack,
+         os::Value::array(
+             {record(CheckTypeMicBack, CheckScoreFailed, "LOCALIZE_SOUND_FAILED"),
+              record(CheckTypeReceiver, CheckScoreFailed, "LOCALIZE_SPEAKER_FAILED_INITAILIZATION"),
+              record(CheckTypeSpeaker, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")}),
+         "In the basic sound check the tones the Speaker played reached the Rear Microphone too "
+         "quietly, so no volume was judged."},
+        {"microphone, nothing heard from two outputs", CheckTypeMicTop,
+         os::Value::array(
+             {record(CheckTypeMicTop, CheckScoreFailed, "LOCALIZE_SOUND_FAILED_NO_FREQUENCY"),
+              record(CheckTypeReceiver, CheckScoreFailed, "LOCALIZE_SOUND_FAILED"),
+              record(CheckTypeSpeaker, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")}),
+         "In the basic sound check the Top Microphone heard none of the tones the Earpiece, "
+         "Speaker played, so no volume was judged."},
+        {"output, too quiet at one microphone", CheckTypeSpeaker,
+         os::Value::array({record(CheckTypeSpeaker, CheckScoreFailed, "LOCALIZE_SOUND_FAILED"),
+                           record(CheckTypeMicBottom, CheckScorePassed, nullptr)}),
+         "In the basic sound check the tones the Speaker played reached the Bottom Microphone too "
+         "quietly, so no volume was judged."},
+        {"no records: the output's own microphone", CheckTypeSpeaker, os::Value(),
+         "In the basic sound check the tones the Speaker played reached the Bottom Microphone too "
+         "quietly, so no volume was judged."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProScreen::basicFailureReason(c.basic, c.records), c.reason);
+    }
 }
 
 TEST_F(FrequencyProTest, PlotsEachPlayAndAdvancesAtEachSweepsEnd) {
@@ -257,6 +308,44 @@ const StrictCase kStrictCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrequencyProRuns, ::testing::ValuesIn(kStrictCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A microphone's strict test listens to the speaker: when the speaker is too weak for the basic
+// check, the reason names the speaker that played and the microphone that listened, on a phone
+// and on a tablet, and does not say the microphone failed on its own.
+TEST_F(FrequencyProTest, ABasicCheckBehindAWeakSpeakerNamesBothParts) {
+    struct Case {
+        const char* profile;
+        CheckType type;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"ipad-air-wifi", CheckTypeMicTopPro,
+         "In the basic sound check the tones the Speaker played reached the Top Microphone too "
+         "quietly, so no volume was judged."},
+        {"ipod-touch-7", CheckTypeMicBackPro,
+         "In the basic sound check the tones the Speaker played reached the Rear Microphone too "
+         "quietly, so no volume was judged."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        loadDevice(c.profile);
+        os::Locale::current().setPreferredLanguages({"en"});
+        device().setFault("speaker", {.gainDb = -40});
+        openWindow();
+        audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+        auto screen = open(c.type);
+        runFor(1);
+        ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
+        const double until = os::Clock::shared().now() + 600;
+        while (os::Clock::shared().now() < until && screen->stage() < 4) runFor(1);
+        ASSERT_EQ(screen->stage(), 4);
+        ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_COMMON_COMPLETE")));
+        runFor(1);
+        ASSERT_TRUE(screen->isFailed());
+        EXPECT_EQ(screen->failureReason().value_or(""), c.reason);
+        EXPECT_TRUE(tester->isShowing(c.reason)) << "on the failure page";
+    }
+}
 
 TEST_F(FrequencyProTest, PictureOnATablet) {
     loadDevice("ipad-air-wifi");

@@ -70,6 +70,10 @@ struct ToneCase {
     CheckType type;
     bool passes;
     const char* dead = nullptr;  // a part of the device given out before the check
+    // The microphones that listened in turn: an output unheard is listened to through each
+    // microphone of the device.
+    size_t listenings = 1;
+    const char* reason = nullptr;  // a failure's reason, when checked
 };
 
 const ToneCase kToneCases[] = {
@@ -81,7 +85,9 @@ const ToneCase kToneCases[] = {
     {"OlderSpeaker", "iphone-8", CheckTypeSpeaker, true},
     // Dead parts on a newer model, whose wide windows (any pitch for the earpiece's top tone)
     // would take the room's noise for a tone.
-    {"DeadReceiver", "iphone-15-pro-aged", CheckTypeReceiver, false},
+    {"DeadReceiver", "iphone-15-pro-aged", CheckTypeReceiver, false, nullptr, 3,
+     "Too few of the test tones were heard. Listened through: Front Microphone, Rear "
+     "Microphone, Bottom Microphone."},
     {"BlockedBackMicrophone", "iphone-15-pro-aged", CheckTypeMicBack, false},
     {"AgedSpeaker", "iphone-15-pro-aged", CheckTypeSpeaker, true},
     // A rattling speaker and a weak microphone still carry the tones' pitch.
@@ -96,6 +102,18 @@ const ToneCase kToneCases[] = {
     {"IpodSpeaker", "ipod-touch-7", CheckTypeSpeaker, true},
     {"IpodDeadBackMicrophone", "ipod-touch-7", CheckTypeMicBack, false, "backMicrophone"},
     {"IpodTopMicrophoneBesideADeadBack", "ipod-touch-7", CheckTypeMicTop, true, "backMicrophone"},
+    // An output listened to through a dead microphone is listened to again through the next one,
+    // whatever the model's default input: a healthy output passes.
+    {"SpeakerBesideADeadBottomMicrophone", "iphone-15-pro", CheckTypeSpeaker, true,
+     "bottomMicrophone", 2},
+    {"ReceiverBesideADeadFrontMicrophone", "iphone-8", CheckTypeReceiver, true, "frontMicrophone",
+     2},
+    {"TabletSpeakerBesideADeadTopMicrophone", "ipad-air-wifi", CheckTypeSpeaker, true,
+     "topMicrophone", 2},
+    {"IpodSpeakerBesideADeadTopMicrophone", "ipod-touch-7", CheckTypeSpeaker, true, "topMicrophone",
+     2},
+    {"IpodSpeakerBesideADeadBackMicrophone", "ipod-touch-7", CheckTypeSpeaker, true,
+     "backMicrophone"},
 };
 
 class FrequencyTones : public FrequencyTest, public ::testing::WithParamInterface<ToneCase> {};
@@ -129,11 +147,11 @@ TEST_P(FrequencyTones, HearsTheTonesOfAWorkingPart) {
     EXPECT_EQ(log["EXAM"], names.at(c.type));
     EXPECT_EQ(log["RESULT"], c.passes ? 1 : 0);
     EXPECT_EQ(log["MODEL_NAME"], device().modelIdentifier());
-    ASSERT_EQ(log["DATA"].size(), 4u);
-    for (size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(log["DATA"].size(), 4u * c.listenings);
+    for (size_t i = 0; i < log["DATA"].size(); ++i) {
         SCOPED_TRACE(i);
         const os::Value& tone = log["DATA"][i];
-        EXPECT_EQ(tone["targetFrequency"], FrequencyTestViewController::kFrequencies[i]);
+        EXPECT_EQ(tone["targetFrequency"], FrequencyTestViewController::kFrequencies[i % 4]);
         EXPECT_EQ(tone["PASS_VALUE"], FrequencyTestViewController::kHoldWindow);
         ASSERT_TRUE(tone["FREQUENCY"].is_array());
         // A heard tone was reported near its pitch.
@@ -150,6 +168,7 @@ TEST_P(FrequencyTones, HearsTheTonesOfAWorkingPart) {
     runFor(1);
     EXPECT_TRUE(screen->hasEnded());
     EXPECT_EQ(screen->isFailed(), !c.passes);
+    if (c.reason) EXPECT_EQ(screen->failureReason(), c.reason);
     EXPECT_EQ(examLogs().size(), 1u) << "sent once";
 }
 

@@ -2,12 +2,15 @@
 // camera's frames, the tones of the tone file must reach the microphone.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "InlineCheckTest.h"
 #include "audio/AudioSession.h"
 #include "camera/CameraSystem.h"
 #include "camera/PixelBuffer.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "core/TestUtil.h"
 #include "flows/onetap/OneTapAudioCheck.h"
 #include "flows/onetap/OneTapFlashlightCheck.h"
 #include "framework/audio/AudioController.h"
@@ -182,9 +185,20 @@ TEST_P(AudioCase, HearsThreeOfTheFourTones) {
         EXPECT_EQ(host.commentNow(), CustomUtil::langStr("LOCALIZE_ONETAP_NO_MICROPHONE"));
     } else {
         EXPECT_LE(count, 2);
-        // The row says what was measured.
-        EXPECT_EQ(host.commentNow(), os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_TONES"),
-                                                static_cast<int>(count)));
+        // The row says what was measured; an output's, through which microphones, nearest first.
+        std::string reason =
+            os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_TONES"), static_cast<int>(count));
+        const std::map<CheckType, std::vector<CheckType>> listeners = {
+            {CheckTypeSpeaker, {CheckTypeMicBottom, CheckTypeMicFront, CheckTypeMicBack}},
+            {CheckTypeReceiver, {CheckTypeMicFront, CheckTypeMicBack, CheckTypeMicBottom}}};
+        if (const auto it = listeners.find(c.type); it != listeners.end()) {
+            std::string names;
+            for (CheckType mic : it->second)
+                names += (names.empty() ? "" : ", ") + TestUtil::getTestName(mic);
+            reason +=
+                " " + os::format(CustomUtil::langStr("LOCALIZE_TONES_LISTENED_THROUGH"), names);
+        }
+        EXPECT_EQ(host.commentNow(), reason);
     }
 }
 
@@ -203,6 +217,30 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceCase{"DeadHeadsetMic", "iphone-8", {"headsetMicrophone"}, CheckTypeEarphone, 0},
         DeviceCase{"DeadTopMic", "ipad-air-wifi", {"topMicrophone"}, CheckTypeMicTop, 0},
         DeviceCase{"TopMicOfAnIpad", "ipad-air-wifi", {}, CheckTypeMicTop, 100},
+        // An output listened to through a dead microphone is heard through the next one, whatever
+        // the model's default input.
+        DeviceCase{"SpeakerBesideADeadBottomMic",
+                   "iphone-15-pro",
+                   {"bottomMicrophone"},
+                   CheckTypeSpeaker,
+                   100},
+        DeviceCase{
+            "ReceiverBesideADeadFrontMic", "iphone-8", {"frontMicrophone"}, CheckTypeReceiver, 100},
+        DeviceCase{"SpeakerOfAnIpadBesideADeadTopMic",
+                   "ipad-air-wifi",
+                   {"topMicrophone"},
+                   CheckTypeSpeaker,
+                   100},
+        DeviceCase{"SpeakerOfAnIpadBesideADeadRearMic",
+                   "ipad-air-wifi",
+                   {"backMicrophone"},
+                   CheckTypeSpeaker,
+                   100},
+        DeviceCase{"SpeakerOfAnIpodBesideADeadTopMic",
+                   "ipod-touch-7",
+                   {"topMicrophone"},
+                   CheckTypeSpeaker,
+                   100},
         DeviceCase{"RearMicOfAnIpod", "ipod-touch-7", {}, CheckTypeMicBack, 100},
         // Models without these microphones: not available, and nothing stood in for.
         DeviceCase{"FrontMicOfAnIpad", "ipad-air-wifi", {}, CheckTypeMicFront, CheckScoreNotTested},
@@ -276,6 +314,9 @@ TEST_F(InlineCheckTest, EachAudioCheckListensOnTheInputItNames) {
         {CheckTypeMicBack, false, 100, hw::kPortBuiltInMic, hw::kOrientationBack},
         {CheckTypeEarphone, true, 0, hw::kPortHeadsetMic, nullptr},
         {CheckTypeMicFront, false, 100, hw::kPortBuiltInMic, hw::kOrientationFront},
+        // The outputs choose their own microphone too, not the one the check before left.
+        {CheckTypeSpeaker, false, 100, hw::kPortBuiltInMic, hw::kOrientationBottom},
+        {CheckTypeReceiver, false, 100, hw::kPortBuiltInMic, hw::kOrientationFront},
     };
     for (const Step& s : steps) {
         device().audio().setHeadphonesPlugged(s.plugged);

@@ -170,8 +170,8 @@ TEST(TorchVerdict, EachUseCountsTheFramesThatFollowedTheTorch) {
         TorchOutcome oneTap, screen;
     };
     const Case cases[] = {
-        {0, false, {false, kNoChange}, {false, nullptr}},
-        {1, false, {false, kNoChange}, {false, nullptr}},
+        {0, false, {false, kNoChange}, {false, kNoChange}},
+        {1, false, {false, kNoChange}, {false, kNoChange}},
         {2, false, {false, kNoChange}, {true, nullptr}},
         {3, false, {false, kNoChange}, {true, nullptr}},
         {4, false, {true, nullptr}, {true, nullptr}},

@@ -1,0 +1,22 @@
+#pragma once
+// The microphone a sound test listens through, chosen in full by the test itself. An output test
+// that left the input to whatever the previous test preferred would judge the output by a
+// microphone nobody chose, and its verdict would depend on the order of the tests.
+#include <string>
+#include <vector>
+
+#include "core/CheckTypes.h"
+
+class MicrophoneRoute {
+  public:
+    // The built-in microphones the device offers (orientations), those nearest the output first:
+    // the speaker's bottom one, then front, top and rear; the earpiece's front one, then top, rear
+    // and bottom. Another check type gets none.
+    static std::vector<std::string> listenersOf(CheckType output);
+    // Capture through the built-in microphone of `orientation`; true once the route says so.
+    static bool listenOn(const std::string& orientation);
+    // Capture through the headset's microphone; true once the route says so.
+    static bool listenOnHeadset();
+    // The microphones' test names, for a reason: "Bottom Microphone, Front Microphone".
+    static std::string namesOf(const std::vector<std::string>& orientations);
+};
