@@ -6,8 +6,10 @@ set -euo pipefail
 filter="$1"
 start() {
   coproc FILTER { "$filter" "$@" 2>&1; }
-  in=${FILTER[1]}
-  out=${FILTER[0]}
+  # Copies of the pipe's ends: bash closes the coprocess's own as soon as it exits, which may be
+  # before its last lines are read.
+  exec {in}>&"${FILTER[1]}" {out}<&"${FILTER[0]}"
+  eval "exec ${FILTER[1]}>&- ${FILTER[0]}<&-"
   pid=$FILTER_PID
 }
 expect() {
@@ -25,6 +27,7 @@ finish() {
   exec {in}>&-
   local rest
   rest="$(cat <&"$out")"
+  exec {out}<&-
   wait "$pid" || true
   if [[ $rest == *"minutes"* ]]; then
     echo "FAIL: a later build was said to take minutes: $rest" >&2

@@ -290,8 +290,11 @@ TEST_F(InlineCheckTest, ThreeOfTheFourTonesHeardPass) {
             EXPECT_FALSE(host.commentNow());
         } else {
             EXPECT_EQ(host.scoreNow(), 0);
-            EXPECT_EQ(host.commentNow(),
-                      os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_TONES"), c.heard));
+            // The count heard, then the microphones the check listened through in turn.
+            const std::string said = host.commentNow().value_or("");
+            EXPECT_TRUE(said.starts_with(
+                os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_TONES"), c.heard)))
+                << said;
         }
     }
 }
