@@ -361,9 +361,12 @@ TEST_P(WornAudioTest, FailsWhatTheWornPartsTouch) {
                           device.string(), (folder / "data").string(), config.string()),
                true);
     ASSERT_EQ(run.status, 0) << run.output;
-    if (!c.tests)
+    if (!c.tests) {
         EXPECT_TRUE(contains(run.output, "plugged in the headphones, as asked")) << run.output;
-    if (c.says) EXPECT_TRUE(contains(run.output, c.says)) << run.output;
+    }
+    if (c.says) {
+        EXPECT_TRUE(contains(run.output, c.says)) << run.output;
+    }
     const auto outcomes = audioOutcomes(run.output, c.oneTap);
     ASSERT_FALSE(outcomes.empty()) << run.output;
     for (CheckType id : c.failing) EXPECT_TRUE(outcomes.count(id)) << "test " << id << " ran";

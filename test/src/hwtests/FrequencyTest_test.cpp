@@ -168,7 +168,9 @@ TEST_P(FrequencyTones, HearsTheTonesOfAWorkingPart) {
     runFor(1);
     EXPECT_TRUE(screen->hasEnded());
     EXPECT_EQ(screen->isFailed(), !c.passes);
-    if (c.reason) EXPECT_EQ(screen->failureReason(), c.reason);
+    if (c.reason) {
+        EXPECT_EQ(screen->failureReason(), c.reason);
+    }
     EXPECT_EQ(examLogs().size(), 1u) << "sent once";
 }
 

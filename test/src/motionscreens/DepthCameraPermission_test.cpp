@@ -70,8 +70,9 @@ TEST_F(DepthCameraPermissionTest, EachScreenFollowsTheCameraAnswer) {
             EXPECT_EQ(!screen->refusalReason().empty(), c.refused);
             EXPECT_EQ(tester->alertTitle() == deniedTitle, c.alert);
             EXPECT_TRUE(flow->reports.empty());
-            if (c.refused && !c.alert)
+            if (c.refused && !c.alert) {
                 EXPECT_FALSE(flow->presentedViewController()) << "the screen is dismissed";
+            }
         }
     }
 }
