@@ -459,6 +459,8 @@ TEST_F(NetworkMonitorTest, StoredPlanValuesAreHeldToThePanelsBounds) {
         {"10000000000000", "99", 1000000LL * 1024, 1},
         {"1000001", "-3", 1000000LL * 1024, 1},
         {"-5", "31", 0, 31},
+        {"1", "1", 1024, 1},  // the smallest plan is one
+        {"0", "2", 0, 2},
     };
     setLocal(2024, 6, 3, 9);
     for (const Case& c : cases) {
