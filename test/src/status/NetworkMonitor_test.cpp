@@ -445,6 +445,22 @@ TEST_F(NetworkMonitorTest, SettingTheQuotaAgainClearsTheLocalBillingPeriodsAlarm
     EXPECT_EQ(monitor->getQuota(), 0);
     monitor->setPayday(32);
     EXPECT_EQ(monitor->getPayday(), 1);
+
+    // A plan set again, the smallest or a large one: the hourly check starts again and raises the
+    // period's first level; the same plan set once more lets it be raised again.
+    monitor->setPayday(31);
+    for (int quota : {1, 2000}) {
+        SCOPED_TRACE(quota);
+        DBHelper::getInstance().exeSQL("DELETE FROM push_history");
+        DBHelper::getInstance().exeSQL("DELETE FROM network_usage");
+        bookCellular("2024-04-01", int64_t{quota} * 1024 * 85 / 100);
+        monitor->setQuota(quota);
+        runFor(3600);
+        ASSERT_EQ(alarmRows().size(), 1u);
+        monitor->setQuota(quota);
+        EXPECT_TRUE(alarmRows().empty());
+        monitor->setQuota(0);
+    }
 }
 
 TEST_F(NetworkMonitorTest, StoredPlanValuesAreHeldToThePanelsBounds) {
