@@ -244,6 +244,18 @@ TEST_F(NetworkMonitorTest, NoAlarmWhileTheAlarmSwitchIsOff) {
     EXPECT_EQ(alarmRows().size(), 1u);
 }
 
+// The alarm switched on without a plan raises nothing, however much is used.
+TEST_F(NetworkMonitorTest, NoAlarmWithoutAPlan) {
+    setLocal(2024, 6, 3, 9);
+    auto monitor = NetworkMonitor::getInstance();
+    monitor->setQuota(0);
+    monitor->setAlarm(true);
+    bookCellular("2024-06-03", 900LL * 1024 * 1024);
+    runFor(3 * 3600);
+    EXPECT_TRUE(alarmRows().empty());
+    EXPECT_TRUE(deliveredTexts().empty());
+}
+
 // A launch with a plan whose alarm is on checks the usage at once and then every hour, without
 // the plan panel being opened again.
 TEST_F(NetworkMonitorTest, ALaunchWithThePlansAlarmOnChecksAtOnceAndEveryHour) {
