@@ -260,8 +260,14 @@ TEST_F(ConnectionScreenTest, EachRowShowsWhatItsStageFoundWithItsMark) {
             screen = wifi;
         }
         runFor(0.5);
-        // The rows, one under the other in the stages' order.
+        // The rows, one under the other in the stages' order; no row is left without its value.
         const std::vector<std::string> texts = tester.visibleTexts();
+        for (int item = 2; item <= (c.cellular ? 3 : 4); ++item) {
+            const std::string bare = CustomUtil::langStr(os::format(
+                c.cellular ? "LOCALIZE_CELLULARTEST_ITEM%02d" : "LOCALIZE_WIFITEST_ITEM%02d",
+                static_cast<int64_t>(item)));
+            EXPECT_EQ(std::find(texts.begin(), texts.end(), bare), texts.end()) << bare;
+        }
         auto at = texts.begin();
         for (const std::string& row : rows) {
             at = std::find(at, texts.end(), row);
@@ -388,6 +394,12 @@ TEST_F(ConnectionScreenTest, ErrorsDuringTheTestReadAsNormalUpToTheRadiosLimit) 
         EXPECT_EQ(shown.find(CustomUtil::langStr(key + (c.normal ? "_ERROR" : "_NORMAL"))),
                   std::string::npos)
             << shown;
+        // The row's mark: passed, or failed when there were too many.
+        const auto& mark = screen->itemResultImg(c.cellular ? 2 : 3);
+        ASSERT_TRUE(mark);
+        EXPECT_TRUE(mark->image().pngData() == CustomImageMaker::imageWithCheckScore(
+                                                   c.normal ? CheckScorePassed : CheckScoreFailed)
+                                                   .pngData());
         flow->dismissViewControllerAnimated(false);
         runFor(1);
     }
