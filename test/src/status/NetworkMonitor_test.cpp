@@ -269,14 +269,14 @@ TEST_F(NetworkMonitorTest, ALaunchWithThePlansAlarmOnChecksAtOnceAndEveryHour) {
     monitor = NetworkMonitor::getInstance();
     runFor(10);
     EXPECT_TRUE(alarmRows().empty());
-    bookCellular("2024-06-03", 46080);  // 85 %
+    bookCellular("2024-06-03", 46592);  // 85.5 %, read as 85
     runFor(3600);
     ASSERT_EQ(alarmRows().size(), 1u);
-    EXPECT_NE(alarmRows()[0].find("NETUSAGE_MONTH_80 87040/102400"), std::string::npos);
+    EXPECT_NE(alarmRows()[0].find("NETUSAGE_MONTH_80 87552/102400"), std::string::npos);
     EXPECT_EQ(deliveredTexts(), std::vector<std::string>{percentText(85)});
 
     // Over 90 % before the next launch: that launch raises the next level at once.
-    bookCellular("2024-06-03", 10240);  // 95 %
+    bookCellular("2024-06-03", 9728);  // 95 %
     monitor.reset();
     env.relaunch();
     monitor = NetworkMonitor::getInstance();
