@@ -244,6 +244,28 @@ TEST_F(NetworkMonitorTest, NoAlarmWhileTheAlarmSwitchIsOff) {
     EXPECT_EQ(alarmRows().size(), 1u);
 }
 
+// The notification gives the share used, cut to a whole number, up to 99 %; at 100 % it says the
+// quota is used up. Levels raised within the same second leave one notification, the latest.
+TEST_F(NetworkMonitorTest, TheNotificationSaysTheShareUsedAndOnlyTheLatestIsShown) {
+    setLocal(2024, 6, 3, 9);
+    auto monitor = NetworkMonitor::getInstance();
+    monitor->setQuota(100);  // 102 400 KB
+    monitor->setAlarm(true);
+    bookCellular("2024-06-03", 102000);  // 99.6 %
+    monitor->checkNetworkUsage();
+    runFor(2);
+    EXPECT_EQ(deliveredTexts(), std::vector<std::string>{percentText(99)});
+    for (const auto& delivery : notifications::LocalNotificationCenter::shared().delivered())
+        EXPECT_FALSE(delivery.notification->hasAction);
+
+    bookCellular("2024-06-03", 400);  // 100 %
+    monitor->checkNetworkUsage();     // 90 %
+    monitor->checkNetworkUsage();     // 100 %, within the same second
+    runFor(2);
+    EXPECT_EQ(alarmRows().size(), 3u);
+    EXPECT_EQ(deliveredTexts(), (std::vector<std::string>{percentText(99), kOverQuota}));
+}
+
 // The alarm switched on without a plan raises nothing, however much is used.
 TEST_F(NetworkMonitorTest, NoAlarmWithoutAPlan) {
     setLocal(2024, 6, 3, 9);
