@@ -93,6 +93,9 @@ TEST_F(HwCamerasTest, TheStrictGpsScreenJudgesTheSignalAtItsLimit) {
         EXPECT_DOUBLE_EQ(shown.center.latitude, 45.5229);
         EXPECT_DOUBLE_EQ(shown.center.longitude, -122.677);
         EXPECT_NEAR(shown.span.latitudeDelta * 111'000, 800, 10);
+        // Its altitude, to the centimetre.
+        EXPECT_EQ(screen->altiLabel()->text().rfind("12.3", 0), 0u) << screen->altiLabel()->text();
+        EXPECT_TRUE(tester.isShowing(screen->altiLabel()->text()));
         const std::string good = CustomUtil::langStr("LOCALIZE_GPSTEST_SIGNAL_GOOD");
         const std::string notGood = CustomUtil::langStr("LOCALIZE_GPSTEST_SIGNAL_NOTGOOD");
         EXPECT_TRUE(tester.isShowing(c.good ? good : notGood)) << tester.screenText();
