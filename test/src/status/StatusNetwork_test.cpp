@@ -231,6 +231,16 @@ TEST_F(NetworkScreenTest, ClosingThePlanPanelShowsTheNewPlanOnTheScreen) {
     runFor(1);
     ASSERT_TRUE(screen->managementPanel());
     EXPECT_EQ(screen->managementPanel()->quotaField()->text(), "1000");
+
+    // The plan removed: both rows and the gauge say there is none.
+    typeInto(screen->managementPanel()->quotaField(), "");
+    confirm();
+    screen->managementPanel()->closePressed();
+    runFor(1);
+    EXPECT_TRUE(tester().isShowing("500 MB / " + unset)) << tester().screenText();
+    EXPECT_TRUE(tester().isShowing("100 MB / " + unset)) << tester().screenText();
+    EXPECT_EQ(screen->usageChart()->valueLabel()->text(),
+              CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_QUOTA_UNSETTING"));
 }
 
 // The table's twelve periods, newest first, each ending on a payday; a day's traffic lands in
