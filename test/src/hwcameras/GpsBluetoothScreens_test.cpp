@@ -17,6 +17,7 @@
 #include "hwtests/bluetooth/BluetoothTestViewController.h"
 #include "hwtests/gps/GPSProTestViewController.h"
 #include "hwtests/gps/GPSTestViewController.h"
+#include "maps/MapView.h"
 #include "net/Reachability.h"
 #include "os/Format.h"
 #include "radios/Bluetooth.h"
@@ -88,6 +89,14 @@ TEST_F(HwCamerasTest, TheStrictGpsScreenJudgesTheSignalAtItsLimit) {
         ASSERT_TRUE(screen->tracker());
         screen->tracker()->takeFix(fixAt(45.5229, -122.677, c.h, c.v));
         tester.wait(0.5);
+        // The map shows the fix, 800 m from north to south.
+        const maps::CoordinateRegion shown = screen->mapView()->region();
+        EXPECT_DOUBLE_EQ(shown.center.latitude, 45.5229);
+        EXPECT_DOUBLE_EQ(shown.center.longitude, -122.677);
+        EXPECT_NEAR(shown.span.latitudeDelta * 111'000, 800, 10);
+        // Its altitude, to the centimetre.
+        EXPECT_EQ(screen->altiLabel()->text().rfind("12.3", 0), 0u) << screen->altiLabel()->text();
+        EXPECT_TRUE(tester.isShowing(screen->altiLabel()->text()));
         const std::string good = CustomUtil::langStr("LOCALIZE_GPSTEST_SIGNAL_GOOD");
         const std::string notGood = CustomUtil::langStr("LOCALIZE_GPSTEST_SIGNAL_NOTGOOD");
         EXPECT_TRUE(tester.isShowing(c.good ? good : notGood)) << tester.screenText();

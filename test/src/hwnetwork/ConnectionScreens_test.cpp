@@ -259,14 +259,16 @@ TEST_F(ConnectionScreenTest, EachRowShowsWhatItsStageFoundWithItsMark) {
         std::vector<const gfx::Image*> marks;
         if (c.cellular) {
             auto cellular = runScreen<CellularTestViewController>(CheckTypeCellular);
-            rows = {ConnectionTexts::itemWithValue("LOCALIZE_CELLULARTEST", 2, c.publicAddress),
+            rows = {CustomUtil::langStr("LOCALIZE_CELLULARTEST_ITEM01"),
+                    ConnectionTexts::itemWithValue("LOCALIZE_CELLULARTEST", 2, c.publicAddress),
                     errorsRow};
             marks = {&passed, c.publicAddress == std::string("-") ? &partly : &passed, &passed};
             screen = cellular;
         } else {
             auto wifi = runScreen<WiFiTestViewController>(CheckTypeWiFi);
             ASSERT_NE(wifi->wifiIP(), "-");
-            rows = {ConnectionTexts::itemWithValue("LOCALIZE_WIFITEST", 2, wifi->wifiIP()),
+            rows = {CustomUtil::langStr("LOCALIZE_WIFITEST_ITEM01"),
+                    ConnectionTexts::itemWithValue("LOCALIZE_WIFITEST", 2, wifi->wifiIP()),
                     ConnectionTexts::itemWithValue("LOCALIZE_WIFITEST", 3, c.publicAddress),
                     errorsRow};
             marks = {&passed, &passed, c.publicAddress == std::string("-") ? &partly : &passed,
@@ -274,9 +276,20 @@ TEST_F(ConnectionScreenTest, EachRowShowsWhatItsStageFoundWithItsMark) {
             screen = wifi;
         }
         runFor(0.5);
-        const std::string shown = tester.screenText();
-        for (const std::string& row : rows)
-            EXPECT_NE(shown.find(row), std::string::npos) << row << "\n" << shown;
+        // The rows, one under the other in the stages' order; no row is left without its value.
+        const std::vector<std::string> texts = tester.visibleTexts();
+        for (int item = 2; item <= (c.cellular ? 3 : 4); ++item) {
+            const std::string bare = CustomUtil::langStr(os::format(
+                c.cellular ? "LOCALIZE_CELLULARTEST_ITEM%02d" : "LOCALIZE_WIFITEST_ITEM%02d",
+                static_cast<int64_t>(item)));
+            EXPECT_EQ(std::find(texts.begin(), texts.end(), bare), texts.end()) << bare;
+        }
+        auto at = texts.begin();
+        for (const std::string& row : rows) {
+            at = std::find(at, texts.end(), row);
+            EXPECT_NE(at, texts.end()) << row << "\n" << tester.screenText();
+            if (at == texts.end()) break;
+        }
         for (size_t i = 0; i < marks.size(); ++i) {
             const auto& mark = screen->itemResultImg(i);
             ASSERT_TRUE(mark) << i;
@@ -397,6 +410,12 @@ TEST_F(ConnectionScreenTest, ErrorsDuringTheTestReadAsNormalUpToTheRadiosLimit) 
         EXPECT_EQ(shown.find(CustomUtil::langStr(key + (c.normal ? "_ERROR" : "_NORMAL"))),
                   std::string::npos)
             << shown;
+        // The row's mark: passed, or failed when there were too many.
+        const auto& mark = screen->itemResultImg(c.cellular ? 2 : 3);
+        ASSERT_TRUE(mark);
+        EXPECT_TRUE(mark->image().pngData() == CustomImageMaker::imageWithCheckScore(
+                                                   c.normal ? CheckScorePassed : CheckScoreFailed)
+                                                   .pngData());
         flow->dismissViewControllerAnimated(false);
         runFor(1);
     }

@@ -136,6 +136,29 @@ TEST_F(AccountTest, EmailSignInSendsTheBodyAndStoresTheRecord) {
     }
 }
 
+// A sign-in reply without a member account signs the member in all the same; the e-mail kept from
+// an earlier member goes with that member, and the push service keeps the address it had.
+TEST_F(AccountTest, ASignInReplyWithoutAMemberAccountSignsInAndForgetsTheEarlierEmail) {
+    replies["/app/phone/app_login"] =
+        R"({"result":0,"token":"tok-1","member_id":7,"member_account":"mei@example.com"})";
+    Blocks first;
+    signIn(first);
+    waitFor(first, "success");
+    EXPECT_EQ(stored(kUserDefaultTarnexMemberEmail), "mei@example.com");
+
+    replies["/app/phone/app_login"] = R"({"result":0,"token":"tok-2","member_id":8})";
+    Blocks second;
+    signIn(second, "ana@example.com");
+    waitFor(second, "success");
+    EXPECT_EQ(second.calls, (std::vector<std::string>{"setup", "finish", "success"}));
+    EXPECT_EQ(PartnerToken::get(), "tok-2");
+    EXPECT_EQ(stored(kUserDefaultTarnexMemberID), "8");
+    EXPECT_TRUE(os::UserDefaults::standard().objectForKey(kUserDefaultTarnexMemberEmail).is_null());
+    EXPECT_TRUE(os::UserDefaults::standard().boolForKey(kUserDefaultTarnexMemberLoginStatus));
+    EXPECT_EQ(services::PushClient::shared().email(), "mei@example.com");
+    EXPECT_FALSE(ui::Tester(window).isAlertShowing());
+}
+
 // Keeps the batches a log sender hands over for upload.
 class KeepingLogDelegate : public MCLogSenderDelegate {
   public:

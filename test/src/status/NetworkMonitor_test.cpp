@@ -272,6 +272,40 @@ TEST_F(NetworkMonitorTest, NoAlarmWhileTheAlarmSwitchIsOff) {
     EXPECT_EQ(alarmRows().size(), 1u);
 }
 
+// The notification gives the share used, cut to a whole number, up to 99 %; at 100 % it says the
+// quota is used up. Levels raised within the same second leave one notification, the latest.
+TEST_F(NetworkMonitorTest, TheNotificationSaysTheShareUsedAndOnlyTheLatestIsShown) {
+    setLocal(2024, 6, 3, 9);
+    auto monitor = NetworkMonitor::getInstance();
+    monitor->setQuota(100);  // 102 400 KB
+    monitor->setAlarm(true);
+    bookCellular("2024-06-03", 102000);  // 99.6 %
+    monitor->checkNetworkUsage();
+    runFor(2);
+    EXPECT_EQ(deliveredTexts(), std::vector<std::string>{percentText(99)});
+    for (const auto& delivery : notifications::LocalNotificationCenter::shared().delivered())
+        EXPECT_FALSE(delivery.notification->hasAction);
+
+    bookCellular("2024-06-03", 400);  // 100 %
+    monitor->checkNetworkUsage();     // 90 %
+    monitor->checkNetworkUsage();     // 100 %, within the same second
+    runFor(2);
+    EXPECT_EQ(alarmRows().size(), 3u);
+    EXPECT_EQ(deliveredTexts(), (std::vector<std::string>{percentText(99), kOverQuota}));
+}
+
+// The alarm switched on without a plan raises nothing, however much is used.
+TEST_F(NetworkMonitorTest, NoAlarmWithoutAPlan) {
+    setLocal(2024, 6, 3, 9);
+    auto monitor = NetworkMonitor::getInstance();
+    monitor->setQuota(0);
+    monitor->setAlarm(true);
+    bookCellular("2024-06-03", 900LL * 1024 * 1024);
+    runFor(3 * 3600);
+    EXPECT_TRUE(alarmRows().empty());
+    EXPECT_TRUE(deliveredTexts().empty());
+}
+
 // A launch with a plan whose alarm is on checks the usage at once and then every hour, without
 // the plan panel being opened again.
 TEST_F(NetworkMonitorTest, ALaunchWithThePlansAlarmOnChecksAtOnceAndEveryHour) {
@@ -285,14 +319,14 @@ TEST_F(NetworkMonitorTest, ALaunchWithThePlansAlarmOnChecksAtOnceAndEveryHour) {
     monitor = NetworkMonitor::getInstance();
     runFor(10);
     EXPECT_TRUE(alarmRows().empty());
-    bookCellular("2024-06-03", 46080);  // 85 %
+    bookCellular("2024-06-03", 46592);  // 85.5 %, read as 85
     runFor(3600);
     ASSERT_EQ(alarmRows().size(), 1u);
-    EXPECT_NE(alarmRows()[0].find("NETUSAGE_MONTH_80 87040/102400"), std::string::npos);
+    EXPECT_NE(alarmRows()[0].find("NETUSAGE_MONTH_80 87552/102400"), std::string::npos);
     EXPECT_EQ(deliveredTexts(), std::vector<std::string>{percentText(85)});
 
     // Over 90 % before the next launch: that launch raises the next level at once.
-    bookCellular("2024-06-03", 10240);  // 95 %
+    bookCellular("2024-06-03", 9728);  // 95 %
     monitor.reset();
     env.relaunch();
     monitor = NetworkMonitor::getInstance();
@@ -473,6 +507,22 @@ TEST_F(NetworkMonitorTest, SettingTheQuotaAgainClearsTheLocalBillingPeriodsAlarm
     EXPECT_EQ(monitor->getQuota(), 0);
     monitor->setPayday(32);
     EXPECT_EQ(monitor->getPayday(), 1);
+
+    // A plan set again, the smallest or a large one: the hourly check starts again and raises the
+    // period's first level; the same plan set once more lets it be raised again.
+    monitor->setPayday(31);
+    for (int quota : {1, 2000}) {
+        SCOPED_TRACE(quota);
+        DBHelper::getInstance().exeSQL("DELETE FROM push_history");
+        DBHelper::getInstance().exeSQL("DELETE FROM network_usage");
+        bookCellular("2024-04-01", int64_t{quota} * 1024 * 85 / 100);
+        monitor->setQuota(quota);
+        runFor(3600);
+        ASSERT_EQ(alarmRows().size(), 1u);
+        monitor->setQuota(quota);
+        EXPECT_TRUE(alarmRows().empty());
+        monitor->setQuota(0);
+    }
 }
 
 TEST_F(NetworkMonitorTest, StoredPlanValuesAreHeldToThePanelsBounds) {
@@ -487,6 +537,8 @@ TEST_F(NetworkMonitorTest, StoredPlanValuesAreHeldToThePanelsBounds) {
         {"10000000000000", "99", 1000000LL * 1024, 1},
         {"1000001", "-3", 1000000LL * 1024, 1},
         {"-5", "31", 0, 31},
+        {"1", "1", 1024, 1},  // the smallest plan is one
+        {"0", "2", 0, 2},
     };
     setLocal(2024, 6, 3, 9);
     for (const Case& c : cases) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include "PictureChecks.h"
@@ -11,9 +13,13 @@
 #include "core/CustomUtil.h"
 #include "gfx/Image.h"
 #include "hw/Battery.h"
+#include "hw/Device.h"
+#include "hw/Location.h"
+#include "hw/SystemInfo.h"
 #include "net/Reachability.h"
 #include "os/Format.h"
 #include "os/Locale.h"
+#include "os/NotificationCenter.h"
 #include "radios/Bluetooth.h"
 #include "status/ChargeManager.h"
 #include "status/views/UsageCircleView.h"
@@ -160,6 +166,51 @@ TEST_F(BatteryScreenTest, SavingButtonsFollowTheRadiosAndGiveTheAdviceOfTheOneTa
         }
         navigation->popViewControllerAnimated(false);
         runFor(1);
+    }
+}
+
+// The running-time estimate is asked for again whenever any one radio changes, from any state
+// (all off included), and not while none does. The radios are switched on the device; the card
+// sees them at the recorder's next sample, a minute on at most.
+TEST_F(BatteryScreenTest, TheEstimateIsAskedForAgainWhenAnyOneRadioChanges) {
+    CustomSetting::sharedInstance().setNetworkTypeProvider([] {
+        return net::Reachability::shared().currentStatus() == net::NetworkStatus::ReachableViaWiFi
+                   ? 0
+                   : 2;
+    });
+    auto interfaces = device().profile().network.interfaces;
+    const auto withMobileData = [&](bool on) {
+        auto changed = interfaces;
+        for (auto& spec : changed)
+            if (spec.name.rfind("pdp_ip", 0) == 0 && !on) spec.ipv4.reset();
+        device().system().setInterfaces(changed);
+    };
+    withMobileData(false);
+    device().location().setServicesEnabled(true);
+    radios::BluetoothRadio::current().setPoweredOn(false);
+    auto screen = open();
+    tester().switchWiFi(true);
+    runFor(61);
+    const std::function<void()> changes[] = {
+        [&] { device().location().setServicesEnabled(false); },
+        [&] { radios::BluetoothRadio::current().setPoweredOn(true); },
+        [&] { tester().switchWiFi(false); },  // mobile data off: only Wi-Fi changes
+        [&] { radios::BluetoothRadio::current().setPoweredOn(false); },  // every radio off
+        [&] { withMobileData(true); },
+        [&] { device().location().setServicesEnabled(true); },
+    };
+    // A change of the battery's level asks for one too: those are counted aside.
+    int levelChanges = 0;
+    const auto levels = os::NotificationCenter::defaultCenter().addObserver(
+        hw::kBatteryLevelDidChangeNotification, nullptr, [&](const auto&) { ++levelChanges; });
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        const int before = screen->estimateRefreshes() - levelChanges;
+        runFor(61);
+        EXPECT_EQ(screen->estimateRefreshes() - levelChanges, before);
+        changes[i]();
+        runFor(61);
+        EXPECT_EQ(screen->estimateRefreshes() - levelChanges, before + 1);
     }
 }
 

@@ -100,6 +100,43 @@ TEST_F(CPUMemoryTest, MemoryLegendUnderTheTrackShowsEachShare) {
     EXPECT_EQ(legend[0]->text(), "15%");  // wired
     EXPECT_EQ(legend[3]->text(), "25%");  // free
     EXPECT_EQ(legend[4]->text(), "10%");  // other
+    // Each row: the share's name beside its figure, both in the share's colour; the bar shows
+    // the shares but the free one, from the left in the legend's order, each as wide as its part.
+    const struct {
+        const char* name;
+        const char* share;
+        double part;  // of the bar; free memory is the bar's empty rest
+    } rows[] = {{"LOCALIZE_STATUSMEMORY_DETAIL_WIRED", "15%", 0.15},
+                {"LOCALIZE_STATUSMEMORY_DETAIL_ACTIVED", "30%", 0.30},
+                {"LOCALIZE_STATUSMEMORY_DETAIL_INACTIVED", "20%", 0.20},
+                {"LOCALIZE_STATUSMEMORY_DETAIL_FREE", "25%", 0},
+                {"LOCALIZE_STATUSMEMORY_DETAIL_OTHER", "10%", 0.10}};
+    runFor(1);  // the bar's segments move in half a second
+    const auto& segments = screen->usageBarView()->subviews();
+    ASSERT_EQ(segments.size(), 4u);
+    double x = 0;
+    size_t segment = 0;
+    for (size_t i = 0; i < legend.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(legend[i]->text(), rows[i].share);
+        const auto name = std::dynamic_pointer_cast<ui::Label>(
+            tester().findByText(CustomUtil::langStr(rows[i].name)));
+        ASSERT_TRUE(name);
+        EXPECT_NEAR(name->frame().y(), legend[i]->frame().y(), 1e-6);
+        EXPECT_LT(name->frame().maxX(), legend[i]->frame().maxX());
+        EXPECT_EQ(name->textColor(), legend[i]->textColor());
+        if (rows[i].part == 0) {
+            EXPECT_EQ(screen->usageBarView()->backgroundColor(), legend[i]->textColor());
+            continue;
+        }
+        const auto& bar = segments[segment++];
+        EXPECT_NEAR(bar->frame().x(), x, 1e-6);
+        EXPECT_NEAR(bar->frame().width(), rows[i].part * track.width(), 1e-6);
+        EXPECT_EQ(bar->backgroundColor(), legend[i]->textColor());
+        x += bar->frame().width();
+    }
+    for (size_t i = 1; i < legend.size(); ++i)
+        EXPECT_NE(legend[i]->textColor(), legend[i - 1]->textColor()) << i;
     EXPECT_NE(screen->rankScoreLabel()->text().find("12000 MB/sec"), std::string::npos);
     EXPECT_EQ(screen->totalSizeLabel()->text(),
               StatusMemoryViewController::getFormattedSize(int64_t(pages * page)));

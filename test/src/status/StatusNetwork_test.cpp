@@ -201,13 +201,13 @@ TEST_F(NetworkScreenTest, ClosingThePlanPanelShowsTheNewPlanOnTheScreen) {
     db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-05', 'CELLULAR', 0, ?)",
               {int64_t{400 * 1024}});
     db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-09', 'CELLULAR', 0, ?)",
-              {int64_t{100 * 1024}});
+              {int64_t{100 * 1024 - 1}});  // a KB short of 100 MB today
     auto screen = open();
     const std::string unset =
         CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA_UNSETTING");
     auto panel = openPanel(screen);
     ASSERT_TRUE(panel);
-    EXPECT_FALSE(tester().isShowing("500 MB / " + unset));  // under the veil
+    EXPECT_FALSE(tester().isShowing("499 MB / " + unset));  // under the veil
     typeInto(panel->quotaField(), "1000");
     confirm();
     std::shared_ptr<ui::View> close;
@@ -218,12 +218,13 @@ TEST_F(NetworkScreenTest, ClosingThePlanPanelShowsTheNewPlanOnTheScreen) {
     runFor(1);
 
     EXPECT_FALSE(screen->managementPanel());
-    // 500 of 1000 MB used; 600 MB were left this morning for the 6 days to the 15th.
-    EXPECT_TRUE(tester().isShowing("500 / 1000 MB")) << tester().screenText();
-    EXPECT_TRUE(tester().isShowing("100 / 100 MB")) << tester().screenText();
-    EXPECT_FALSE(tester().isShowing("500 MB / " + unset));
+    // A KB short of 500 of 1000 MB used; 600 MB were left this morning for the 6 days to the
+    // 15th. Figures are whole MB of 1024 KB, cut toward zero.
+    EXPECT_TRUE(tester().isShowing("499 / 1000 MB")) << tester().screenText();
+    EXPECT_TRUE(tester().isShowing("99 / 100 MB")) << tester().screenText();
+    EXPECT_FALSE(tester().isShowing("499 MB / " + unset));
     EXPECT_EQ(screen->usageChart()->valueLabel()->text(), "500MB");
-    EXPECT_FLOAT_EQ(screen->usageChart()->toPercent(), 50.0f);
+    EXPECT_NEAR(screen->usageChart()->toPercent(), 50.0f, 0.01f);
 
     const auto& items = navigation->navigationBar()->rightItemViews();
     ASSERT_EQ(items.size(), 2u);
@@ -231,6 +232,16 @@ TEST_F(NetworkScreenTest, ClosingThePlanPanelShowsTheNewPlanOnTheScreen) {
     runFor(1);
     ASSERT_TRUE(screen->managementPanel());
     EXPECT_EQ(screen->managementPanel()->quotaField()->text(), "1000");
+
+    // The plan removed: both rows and the gauge say there is none.
+    typeInto(screen->managementPanel()->quotaField(), "");
+    confirm();
+    screen->managementPanel()->closePressed();
+    runFor(1);
+    EXPECT_TRUE(tester().isShowing("499 MB / " + unset)) << tester().screenText();
+    EXPECT_TRUE(tester().isShowing("99 MB / " + unset)) << tester().screenText();
+    EXPECT_EQ(screen->usageChart()->valueLabel()->text(),
+              CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_QUOTA_UNSETTING"));
 }
 
 // The table's twelve periods, newest first, each ending on a payday; a day's traffic lands in
