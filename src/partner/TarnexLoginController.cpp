@@ -465,7 +465,6 @@ void TarnexLoginController::registerFinish(const os::Value& reply) {
 
 void TarnexLoginController::loginFinishOf(const Operation& operation, const os::Value& reply) {
     call(operation.finish);
-    if (reply.is_null() || reply.is_discarded()) return;
     if (numberEquals(reply, "RESULT", -2)) {
         // The request itself failed: the person is told which server, and what it answered when
         // it did (a refusal may come as an error status), not just that it failed.
@@ -502,7 +501,6 @@ void TarnexLoginController::loginFinishOf(const Operation& operation, const os::
 
 void TarnexLoginController::registerFinishOf(const Operation& operation, const os::Value& reply) {
     call(operation.finish);
-    if (reply.is_null() || reply.is_discarded()) return;
     if (numberEquals(reply, "RESULT", -2)) {
         showAlert("LOCALIZE_TARNEX_LOGIN_REGISTER_FAILED", "");
     } else if (numberEquals(reply, "result", -1)) {

@@ -240,6 +240,10 @@ TEST_F(AccountTest, SignInRepliesTable) {
          "Sign-in failed",
          false,
          "(result: none)"},
+        // An empty or unreadable body answered too: it lets no one in, and says so.
+        {"", {"setup", "finish"}, "Sign-in failed", false, "(result: none)"},
+        {"null", {"setup", "finish"}, "Sign-in failed", false, "(result: none)"},
+        {"{\"result\":", {"setup", "finish"}, "Sign-in failed", false},
         {R"({"result":[0],"token":"t","member_id":1})",
          {"setup", "finish"},
          "Sign-in failed",
