@@ -81,6 +81,25 @@ TEST_F(CPUMemoryTest, RefreshStopsWhileCoveredAndRestartsOnReturn) {
     EXPECT_TRUE(screen->isRefreshing());
 }
 
+// Memory statistics the system does not give, or a total of nothing: the screen shows no share
+// rather than figures of nothing, and keeps asking.
+TEST_F(CPUMemoryTest, MemoryScreenWithoutStatisticsShowsNoShare) {
+    for (bool fails : {true, false}) {
+        SCOPED_TRACE(fails);
+        if (fails) {
+            device().system().setStatisticsFail(true);
+        } else {
+            device().system().setStatisticsFail(false);
+            device().system().setPhysicalMemory(0);
+        }
+        auto screen = open<StatusMemoryViewController>();
+        runFor(5);
+        for (const auto& value : screen->legendValues()) EXPECT_EQ(value->text(), "") << fails;
+        for (const auto& segment : screen->usageBarView()->subviews())
+            EXPECT_EQ(segment->frame().width(), 0);
+    }
+}
+
 TEST_F(CPUMemoryTest, MemoryLegendUnderTheTrackShowsEachShare) {
     const uint64_t page = device().system().pageSize();
     const uint64_t pages = 1000;
