@@ -6,6 +6,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../framework/FrameworkTest.h"
@@ -58,6 +59,28 @@ class ConnectionScreenTest : public FrameworkTest {
             LoopbackServer::Reply::with(
                 200, "<html><body>\nHello\n<b>My IP Address: 203.0.113.7</b>\n</body></html>",
                 "text/html"));
+    }
+
+    // The Wi-Fi or mobile data test presented full screen, not started, and its count of stages.
+    std::pair<std::shared_ptr<ItemListTestViewController>, int32_t> present(CheckType type) {
+        std::shared_ptr<ItemListTestViewController> screen;
+        int32_t stages = 0;
+        if (type == CheckTypeWiFi) {
+            auto wifi = std::make_shared<WiFiTestViewController>();
+            stages = wifi->stageCountForTests();
+            screen = wifi;
+        } else {
+            auto cellular = std::make_shared<CellularTestViewController>();
+            stages = cellular->stageCountForTests();
+            screen = cellular;
+        }
+        screen->setTestId(type);
+        screen->setTestViewControllerDelegate(flow);
+        screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+        CustomSetting::sharedInstance().setTestingID(type);
+        flow->presentViewController(screen, true);
+        runFor(0.6);
+        return {screen, stages};
     }
 
     template <typename Screen>
@@ -378,24 +401,9 @@ TEST_F(ConnectionScreenTest, ErrorsDuringTheTestReadAsNormalUpToTheRadiosLimit) 
         ui::Tester tester(window);
         tester.switchWiFi(!c.cellular);
         runFor(0.2);
-        std::shared_ptr<ItemListTestViewController> screen;
-        int32_t stages = 0;
-        if (c.cellular) {
-            auto cellular = std::make_shared<CellularTestViewController>();
-            stages = cellular->stageCountForTests();
-            screen = cellular;
-        } else {
-            auto wifi = std::make_shared<WiFiTestViewController>();
-            stages = wifi->stageCountForTests();
-            screen = wifi;
-        }
-        const CheckType type = c.cellular ? CheckTypeCellular : CheckTypeWiFi;
-        screen->setTestId(type);
-        screen->setTestViewControllerDelegate(flow);
-        screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
-        CustomSetting::sharedInstance().setTestingID(type);
-        flow->presentViewController(screen, true);
-        runFor(0.6);
+        const auto presented = present(c.cellular ? CheckTypeCellular : CheckTypeWiFi);
+        const std::shared_ptr<ItemListTestViewController> screen = presented.first;
+        const int32_t stages = presented.second;
         ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
         ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return screen->stage() >= 1; }, 60));
         setErrors(c.before + c.during);

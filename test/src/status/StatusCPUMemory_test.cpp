@@ -1,5 +1,7 @@
 // The CPU and memory screens: live figures between refreshes, their layout by the processor count,
 // the stored scores, and the refresh that stops when the screen is covered.
+#include <iterator>
+
 #include "StatusScreenTest.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
@@ -7,6 +9,7 @@
 #include "status/StatusCPUViewController.h"
 #include "status/StatusFigures.h"
 #include "status/StatusMemoryViewController.h"
+#include "status/views/UsageCircleView.h"
 #include "ui/Label.h"
 
 namespace kvtest {
@@ -79,6 +82,40 @@ TEST_F(CPUMemoryTest, RefreshStopsWhileCoveredAndRestartsOnReturn) {
     navigation->popViewControllerAnimated(false);
     runFor(1);
     EXPECT_TRUE(screen->isRefreshing());
+}
+
+// The gauge shows the share of memory in use (all but the free part) and the legend each share,
+// rounded to whole percent.
+TEST_F(CPUMemoryTest, MemoryGaugeShowsTheShareInUse) {
+    const uint64_t page = device().system().pageSize();
+    device().system().setPhysicalMemory(1000 * page);
+    device().system().setVmStatistics({100, 604, 96, 156});  // free, active, inactive, wired
+    auto screen = open<StatusMemoryViewController>();
+    runFor(1);
+    EXPECT_EQ(screen->usageChart()->valueLabel()->text(), "90%");
+    EXPECT_FLOAT_EQ(screen->usageChart()->toPercent(), 90.0f);
+    const char* shares[] = {"16%", "60%", "10%", "10%", "4%"};  // 15.6, 60.4, 9.6, 10, 4.4
+    for (size_t i = 0; i < std::size(shares); ++i)
+        EXPECT_EQ(screen->legendValues()[i]->text(), shares[i]) << i;
+}
+
+// Memory statistics the system does not give, or a total of nothing: the screen shows no share
+// rather than figures of nothing, and keeps asking.
+TEST_F(CPUMemoryTest, MemoryScreenWithoutStatisticsShowsNoShare) {
+    for (bool fails : {true, false}) {
+        SCOPED_TRACE(fails);
+        if (fails) {
+            device().system().setStatisticsFail(true);
+        } else {
+            device().system().setStatisticsFail(false);
+            device().system().setPhysicalMemory(0);
+        }
+        auto screen = open<StatusMemoryViewController>();
+        runFor(5);
+        for (const auto& value : screen->legendValues()) EXPECT_EQ(value->text(), "") << fails;
+        for (const auto& segment : screen->usageBarView()->subviews())
+            EXPECT_EQ(segment->frame().width(), 0);
+    }
 }
 
 TEST_F(CPUMemoryTest, MemoryLegendUnderTheTrackShowsEachShare) {
