@@ -160,6 +160,43 @@ TEST_F(BarometerScreenTest, ClosingMidTestOrBeforeTheMotionAnswerStartsNothing) 
     EXPECT_EQ(follow(*answered, nullptr, 8), Seen::Passed);
 }
 
+// From system 17 on the altimeter needs motion access: the screen asks first and shows nothing
+// until the person answers. An older system starts measuring at once.
+TEST_F(BarometerScreenTest, FromSystem17TheScreenWaitsForTheMotionAnswer) {
+    struct Case {
+        const char* version;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"9.3", false}, {"16.7", false}, {"17.0", true}, {"18.1", true}, {"26.0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        prepare("iphone-15-pro");
+        device().setSystemVersion(c.version);
+        auto& access = device().service<MotionAccess>();
+        access.setStatus(MotionAuthorization::NotDetermined);
+        access.setAnswer(std::nullopt);
+        auto screen = openBarometer();
+        EXPECT_EQ(screen->isWaitingForPermission(), c.waits);
+        EXPECT_EQ(screen->isSampling(), !c.waits);
+        // Waiting, the screen shows nothing yet; measuring, its title and an empty gauge.
+        EXPECT_EQ(tester->isShowing(CustomUtil::langStr("LOCALIZE_BAROMETERTEST_TITLE")), !c.waits);
+        EXPECT_EQ(tester->isShowing("-- kPa"), !c.waits);
+        screen->closePressed();
+        os::RunLoop::main().runFor(1);
+
+        // Asked once, the person allows it, and a still phone passes.
+        prepare("iphone-15-pro");
+        device().setSystemVersion(c.version);
+        device().service<MotionAccess>().setStatus(MotionAuthorization::NotDetermined);
+        device().service<MotionAccess>().setAnswer(MotionAuthorization::Authorized);
+        auto answered = openBarometer();
+        EXPECT_EQ(follow(*answered, nullptr, 8), Seen::Passed);
+        EXPECT_EQ(device().service<MotionAccess>().prompts(), 1);
+    }
+}
+
 TEST_F(BarometerScreenTest, OneJudgementEvenWhenMoreSamplesAreOnTheirWay) {
     auto screen = openBarometer();
     os::RunLoop::main().runFor(10);

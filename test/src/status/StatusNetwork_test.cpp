@@ -361,6 +361,45 @@ TEST_F(NetworkScreenTest, TotalsAndQuotaRowsInMegabytesOf1024) {
     }
 }
 
+// The day row's allowance: what was left when the day began, spread over the days to the payday,
+// in whole MB of 1024 KB. The payday itself and the day before it each get all of what is left.
+// Without a plan the row says so beside today's traffic.
+TEST_F(NetworkScreenTest, DayAllowanceUpToThePayday) {
+    struct Case {
+        const char* name;
+        int month, day, payday, quotaMB;
+        int64_t earlierKB, todayKB;  // this period: before today, and today
+        std::string dayRow;
+    };
+    const std::string unset =
+        CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA_UNSETTING");
+    const Case cases[] = {
+        {"the payday", 3, 15, 15, 1000, 400 * 1024, 100 * 1024, "100 / 600 MB"},
+        {"a payday the month lacks", 4, 30, 31, 1000, 0, 0, "0 / 1000 MB"},
+        {"the payday, over 1000 MB left", 3, 15, 15, 2000, 0, 0, "0 / 2000 MB"},
+        {"the day before the payday", 3, 14, 15, 3000, 1000 * 1024, 0, "0 / 2000 MB"},
+        {"two days to the payday", 3, 13, 15, 4096, 0, 0, "0 / 2048 MB"},
+        {"no plan, a GB today", 3, 13, 15, 0, 0, 1024 * 1024, "1024 MB / " + unset},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        os::Clock::shared().setTimeZone("Asia/Taipei");
+        os::Clock::shared().setNow(
+            os::Calendar::dateFromComponents({2026, c.month, c.day, 10, 0, 0, 0}, "Asia/Taipei"));
+        monitor()->setPayday(c.payday);
+        monitor()->setQuota(c.quotaMB);
+        auto& db = DBHelper::getInstance();
+        db.exeSQL("DELETE FROM network_usage");
+        db.exeSQL("INSERT INTO network_usage VALUES (NULL, ?, 'CELLULAR', 0, ?)",
+                  {os::format("2026-%02d-%02d", c.month, c.day - 3), c.earlierKB});
+        db.exeSQL("INSERT INTO network_usage VALUES (NULL, ?, 'CELLULAR', 0, ?)",
+                  {os::format("2026-%02d-%02d", c.month, c.day), c.todayKB});
+        auto screen = openReminded();
+        EXPECT_EQ(screen->dayRowText(), c.dayRow);
+        EXPECT_TRUE(tester().isShowing(c.dayRow)) << tester().screenText();
+    }
+}
+
 // The gauge of the data left in the period: the number in MB up to 1024 MB, else in GB.
 TEST_F(NetworkScreenTest, GaugeOfTheDataLeft) {
     struct Case {
