@@ -201,6 +201,37 @@ TEST_F(PressureSamplerTest, ADeadSensorGivesNothingAndTimesOut) {
     EXPECT_TRUE(samples.empty());
 }
 
+// Stopped, it reports nothing more: neither a sample nor the time-out of one that never came.
+TEST_F(PressureSamplerTest, StoppedItReportsNeitherSamplesNorTheTimeOut) {
+    struct Case {
+        const char* name;
+        bool dead;
+        double stopAfter;  // s
+    };
+    const Case cases[] = {
+        {"a dead sensor, before its time-out", true, 2},
+        {"a working sensor, at once", false, 0},
+        {"a working sensor, mid-run", false, 2.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadDevice("iphone-15-pro");
+        device().service<motion::MotionAccess>().setStatus(motion::MotionAuthorization::Authorized);
+        if (c.dead) device().setFault("barometer", hw::Fault{.dead = true});
+        sampler = std::make_shared<PressureSampler>();
+        samples.clear();
+        timeOuts = 0;
+        start(5);
+        runFor(c.stopAfter);
+        sampler->stop();
+        const size_t before = samples.size();
+        runFor(10);
+        EXPECT_EQ(samples.size(), before);
+        EXPECT_EQ(timeOuts, 0);
+        EXPECT_EQ(errors, 0);
+    }
+}
+
 // ---- GPS ----
 
 // Fixes in, the newest usable one's figures out: accuracies are taken as reported, negative ones
