@@ -160,7 +160,7 @@ TEST_F(RecycleCommandTest, FromTheTradeInLinkToTheKioskCode) {
     const auto rows = tableRows(run.output);
     ASSERT_FALSE(rows.empty()) << run.output;
     for (const auto& [id, row] : rows) EXPECT_EQ(row.outcome, "passed") << id;
-    // The kiosk leaves out the specification check, NFC and wireless charging.
+    // The kiosk leaves out the model-facts test, NFC and wireless charging.
     for (CheckType left : {13, 49, 70}) EXPECT_FALSE(rows.contains(left)) << left;
 
     // The results posted once, with the grading page's token: each test of the run as passed.

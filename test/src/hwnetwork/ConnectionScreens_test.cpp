@@ -139,27 +139,6 @@ TEST_F(ConnectionScreenTest, ADeadRadioFailsItsOwnTest) {
         {"cellular", true, CheckTypeCellular, CheckTypeWiFi, nullptr,
          "LOCALIZE_ONETAP_FAIL_CELLULAR"},
     };
-    // The screen, and the stage at which its DONE button shows.
-    const auto open = [&](CheckType type) {
-        std::shared_ptr<ItemListTestViewController> screen;
-        int32_t last = 0;
-        if (type == CheckTypeWiFi) {
-            auto wifi = std::make_shared<WiFiTestViewController>();
-            last = wifi->stageCountForTests();
-            screen = wifi;
-        } else {
-            auto cellular = std::make_shared<CellularTestViewController>();
-            last = cellular->stageCountForTests();
-            screen = cellular;
-        }
-        screen->setTestId(type);
-        screen->setTestViewControllerDelegate(flow);
-        screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
-        CustomSetting::sharedInstance().setTestingID(type);
-        flow->presentViewController(screen, true);
-        runFor(0.6);
-        return std::make_pair(screen, last);
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.radio);
         loadDevice("iphone-8");
@@ -172,7 +151,7 @@ TEST_F(ConnectionScreenTest, ADeadRadioFailsItsOwnTest) {
         if (c.wifiSwitchedOff) tester.switchWiFi(false);
         runFor(0.2);
         const size_t reportsBefore = flow->reports.size();
-        auto screen = open(c.dead).first;
+        auto screen = present(c.dead).first;
         if (c.warning) {
             ASSERT_TRUE(tester.tap(*screen->nextBtnView()));
             runFor(0.5);
@@ -197,7 +176,7 @@ TEST_F(ConnectionScreenTest, ADeadRadioFailsItsOwnTest) {
 
         if (c.wifiSwitchedOff) tester.switchWiFi(true);
         runFor(0.2);
-        const auto opened = open(c.healthy);
+        const auto opened = present(c.healthy);
         const auto healthy = opened.first;
         const int32_t last = opened.second;
         ASSERT_TRUE(tester.tap(*healthy->nextBtnView()));
