@@ -970,8 +970,7 @@ std::variant<CommandLine::Checked::Account, CommandLine::Error> CommandLine::rea
     if (os::findJSONError(text)) return refused();
     // As a profile or configuration: a key given twice is not left to the parser to choose.
     if (const auto twice = os::findDuplicateKey(text))
-        return error(ExitStatus::BadAccount,
-                     where + " is refused: " + shown(*twice) + ": is given twice");
+        return error(ExitStatus::BadAccount, where + " is refused: " + *twice + ": is given twice");
     const os::Value given = os::parseJSON(text);
     if (!given.is_object() || !given.contains("email") || !given.contains("password") ||
         !given["email"].is_string() || !given["password"].is_string())

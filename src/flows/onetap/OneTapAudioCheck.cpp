@@ -20,21 +20,6 @@ void audioCheckLog(const std::string& line) {
     CustomSetting::showInfoOnMonitor(line);
 }
 
-const char* orientationOfMicrophone(CheckType microphone) {
-    switch (microphone) {
-        case CheckTypeMicTop:
-            return hw::kOrientationTop;
-        case CheckTypeMicBottom:
-            return hw::kOrientationBottom;
-        case CheckTypeMicFront:
-            return hw::kOrientationFront;
-        case CheckTypeMicBack:
-            return hw::kOrientationBack;
-        default:
-            return nullptr;
-    }
-}
-
 }  // namespace
 
 OneTapAudioCheck::OneTapAudioCheck(OneTapCheckHost& host) : host_(host) {}
@@ -79,8 +64,6 @@ void OneTapAudioCheck::start(CheckType type) {
     ++generation_;
     checkType_ = type;
     chkResult_.fill(false);
-    lastTone_.reset();
-    toneRun_ = 0;
     listeners_ = MicrophoneRoute::listenersOf(type);
     listener_ = 0;
     if (!audioManager_) {
@@ -308,9 +291,7 @@ void OneTapAudioCheck::verdict() {
     }
     std::string reason =
         os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_TONES"), static_cast<int>(heard));
-    if (!listeners_.empty())
-        reason += " " + os::format(CustomUtil::langStr("LOCALIZE_TONES_LISTENED_THROUGH"),
-                                   MicrophoneRoute::namesOf(listeners_));
+    if (!listeners_.empty()) reason += " " + MicrophoneRoute::listenedThrough(listeners_);
     host_.completeStage(CheckScoreFailed, reason);
 }
 
@@ -365,7 +346,7 @@ bool OneTapAudioCheck::setAudioSessionHeadphone() {
 }
 
 bool OneTapAudioCheck::deviceHasMicrophone(CheckType type) {
-    const char* orientation = orientationOfMicrophone(type);
+    const char* orientation = MicrophoneRoute::orientationOf(type);
     if (!orientation) return true;  // an output check, or the headset's
     const auto inputs = audio::AudioSession::sharedInstance().availableInputs();
     return std::any_of(inputs.begin(), inputs.end(), [&](const audio::PortDescription& port) {
@@ -378,6 +359,6 @@ bool OneTapAudioCheck::deviceHasMicrophone(CheckType type) {
 
 bool OneTapAudioCheck::setAudioSessionMic(CheckType microphone) {
     if (!routeSession(audio::kOptionDefaultToSpeaker)) return false;
-    const char* orientation = orientationOfMicrophone(microphone);
+    const char* orientation = MicrophoneRoute::orientationOf(microphone);
     return orientation && MicrophoneRoute::listenOn(orientation);
 }

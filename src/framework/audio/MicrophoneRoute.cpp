@@ -4,6 +4,7 @@
 
 #include "audio/AudioSession.h"
 #include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
 #include "core/TestUtil.h"
 #include "hw/AudioRoute.h"
 #include "os/Format.h"
@@ -69,11 +70,26 @@ bool MicrophoneRoute::listenOnHeadset() {
     return false;
 }
 
-std::string MicrophoneRoute::namesOf(const std::vector<std::string>& orientations) {
-    std::string out;
+std::string MicrophoneRoute::listenedThrough(const std::vector<std::string>& orientations) {
+    std::string names;
     for (const auto& orientation : orientations) {
         const CheckType mic = CustomSetting::getMicrophoneTestIDFromOrientationString(orientation);
-        out += (out.empty() ? "" : ", ") + TestUtil::getTestName(mic);
+        names += (names.empty() ? "" : ", ") + TestUtil::getTestName(mic);
     }
-    return out;
+    return os::format(CustomUtil::langStr("LOCALIZE_TONES_LISTENED_THROUGH"), names);
+}
+
+const char* MicrophoneRoute::orientationOf(CheckType microphone) {
+    switch (microphone) {
+        case CheckTypeMicTop:
+            return hw::kOrientationTop;
+        case CheckTypeMicBottom:
+            return hw::kOrientationBottom;
+        case CheckTypeMicFront:
+            return hw::kOrientationFront;
+        case CheckTypeMicBack:
+            return hw::kOrientationBack;
+        default:
+            return nullptr;
+    }
 }

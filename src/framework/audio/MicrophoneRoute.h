@@ -17,6 +17,10 @@ class MicrophoneRoute {
     static bool listenOn(const std::string& orientation);
     // Capture through the headset's microphone; true once the route says so.
     static bool listenOnHeadset();
-    // The microphones' test names, for a reason: "Bottom Microphone, Front Microphone".
-    static std::string namesOf(const std::vector<std::string>& orientations);
+    // The sentence a failure's reason ends with, naming the microphones that listened: "Listened
+    // through: Bottom Microphone, Front Microphone."
+    static std::string listenedThrough(const std::vector<std::string>& orientations);
+    // The orientation of the built-in microphone a microphone check (top, bottom, front, rear)
+    // listens on; none for another check type.
+    static const char* orientationOf(CheckType microphone);
 };

@@ -17,26 +17,6 @@
 #include "ui/AlertController.h"
 #include "ui/Screen.h"
 
-namespace {
-
-// The orientation of the built-in microphone a microphone check listens on.
-const char* frequencyMicrophoneOrientation(CheckType type) {
-    switch (type) {
-        case CheckTypeMicTop:
-            return hw::kOrientationTop;
-        case CheckTypeMicFront:
-            return hw::kOrientationFront;
-        case CheckTypeMicBack:
-            return hw::kOrientationBack;
-        case CheckTypeMicBottom:
-            return hw::kOrientationBottom;
-        default:
-            return nullptr;
-    }
-}
-
-}  // namespace
-
 std::string FrequencyTestViewController::prefixOf(CheckType type) {
     // The stems of the checks' localisation keys ("LOCALIZE_<stem>_TITLE" and the like).
     const char* stem = "SPEAKERTEST";
@@ -335,7 +315,7 @@ void FrequencyTestViewController::setAudioSession() {
     bool routed;
     if (testId_ == CheckTypeEarphone) {
         routed = MicrophoneRoute::listenOnHeadset();
-    } else if (const char* orientation = frequencyMicrophoneOrientation(testId_)) {
+    } else if (const char* orientation = MicrophoneRoute::orientationOf(testId_)) {
         routed = MicrophoneRoute::listenOn(orientation);
     } else {
         routed = listener_ < listeners_.size() && MicrophoneRoute::listenOn(listeners_[listener_]);
@@ -461,10 +441,8 @@ void FrequencyTestViewController::endPressed() {
         testFailed(0);
     } else {
         // Names the microphones that listened: it was through them the output went unheard.
-        testFailedWithFailureMessage(
-            CustomUtil::langStr("LOCALIZE_SPEAKERTEST_FAILED") + " " +
-            os::format(CustomUtil::langStr("LOCALIZE_TONES_LISTENED_THROUGH"),
-                       MicrophoneRoute::namesOf(listeners_)));
+        testFailedWithFailureMessage(CustomUtil::langStr("LOCALIZE_SPEAKERTEST_FAILED") + " " +
+                                     MicrophoneRoute::listenedThrough(listeners_));
     }
 }
 
