@@ -390,10 +390,9 @@ void runOnMainAndWait(std::function<void()> block, CallSite where) {
 }
 
 void Semaphore::signal() {
-    {
-        std::lock_guard lock(mutex_);
-        ++value_;
-    }
+    // Under the lock, as the group's leave: a waiter may end the semaphore once the lock is free.
+    std::lock_guard lock(mutex_);
+    ++value_;
     cv_.notify_all();
 }
 
@@ -410,14 +409,16 @@ void Group::enter() {
 }
 
 void Group::leave() {
-    bool empty;
+    std::vector<std::tuple<Queue*, std::function<void()>, CallSite>> ready;
     {
+        // All of it under the lock: a waiter on the stack may return and end the group as soon as
+        // the lock is let go, so nothing of the group is touched after that.
         std::lock_guard lock(mutex_);
         if (count_ > 0) --count_;
-        empty = count_ == 0;
+        if (count_ == 0) ready.swap(notifications_);
+        cv_.notify_all();
     }
-    cv_.notify_all();
-    if (empty) fireNotifications();
+    for (auto& [queue, block, where] : ready) queue->async(std::move(block), where);
 }
 
 void Group::async(Queue& queue, std::function<void()> block, CallSite where) {
