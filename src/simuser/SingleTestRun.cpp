@@ -102,12 +102,15 @@ bool SimulatedUser::closeFailurePage(std::string* failure) {
     }
     // Whatever a failure page says, the score is what counts: without a message it is a fault.
     if (failure) *failure = message;
+    // The step is pictured as the person read it, before closing the page.
+    const std::string seen = message.empty() ? std::string() : glance();
     press(*button);
     tester_.settle(1);
     if (!message.empty())
         note(os::format(
-            say("LOCALIZE_REPORT_USER_CLOSED_FAILURE", "read \"%@\" and closed the test"),
-            message));
+                 say("LOCALIZE_REPORT_USER_CLOSED_FAILURE", "read \"%@\" and closed the test"),
+                 message),
+             seen);
     return true;
 }
 

@@ -174,6 +174,9 @@ TEST_F(LaunchTest, AJackThatSensesNoPlugFailsTheEarphoneTestAndTheFailureIsStore
     ASSERT_TRUE(earphones && speaker);
     std::vector<std::string> progress;
     session.onProgress([&](const std::string& line) { progress.push_back(line); });
+    const fs::path shots = os::Sandbox::shared().home() / "shots";
+    fs::create_directories(shots);
+    session.keepPictures(shots);
     const auto result = session.runSingleTests({*earphones, *speaker}, std::nullopt, 300);
     EXPECT_TRUE(result.allEnded);
     EXPECT_EQ(progress, (std::vector<std::string>{"[1/2] Earphones \u2026 failed",
@@ -207,6 +210,17 @@ TEST_F(LaunchTest, AJackThatSensesNoPlugFailsTheEarphoneTestAndTheFailureIsStore
     EXPECT_LT(at("saw the test \"Earphones\" end"), out);
     EXPECT_LT(out, at("opened the test \"Speaker\""));
     EXPECT_EQ(said("unplugged the headphones, as asked"), 0) << "already out";
+    // The failure page is pictured as the person read it, not the list they closed it to.
+    std::optional<std::string> read, ended;
+    for (const auto& entry : fs::directory_iterator(shots)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("-read-the-headphone-jack") != std::string::npos)
+            read = os::file::read(entry.path());
+        if (name.find("-saw-the-test-earphones-end") != std::string::npos)
+            ended = os::file::read(entry.path());
+    }
+    ASSERT_TRUE(read && ended);
+    EXPECT_NE(*read, *ended);
 }
 
 // Each step of a run is pictured as the person saw it: the Multi-Touch screen as the second finger
