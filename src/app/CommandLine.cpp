@@ -18,6 +18,7 @@
 #include "net/Url.h"
 #include "os/DateFormatter.h"
 #include "os/JsonKeys.h"
+#include "os/Locale.h"
 #include "os/Sandbox.h"
 #include "os/TextCase.h"
 #include "simuser/SimulatedUser.h"
@@ -296,9 +297,15 @@ bool isSubtags(std::string_view rest) {
     return true;
 }
 
+// The language subtag of a tag, in lower case: "ar" of "AR-sa".
+std::string languageSubtag(std::string_view tag) {
+    return os::foldCase(tag.substr(0, std::min(tag.find('-'), tag.size())));
+}
+
 // The app's language nearest to a tag it does not have: a country's code given for its
-// language ("jp" for ja), a language's English name, or a code a letter off; a region given
-// stays.
+// language ("jp" for ja), a language's English name or three-letter code ("deu"), or a code a
+// letter off that names no language of its own; a region given stays. A language the app lacks
+// ("ar") is near none of the app's, however few letters apart.
 std::optional<std::string> nearestLanguage(std::string_view tag) {
     constexpr std::pair<std::string_view, std::string_view> kMeant[] = {
         {"jp", "ja"},      {"kr", "ko"},      {"cn", "zh-Hans"},    {"tw", "zh-Hant"},
@@ -308,7 +315,7 @@ std::optional<std::string> nearestLanguage(std::string_view tag) {
         {"russian", "ru"}, {"turkish", "tr"}, {"vietnamese", "vi"},
     };
     const size_t end = std::min(tag.find('-'), tag.size());
-    const std::string language = os::foldCase(tag.substr(0, end));
+    const std::string language = languageSubtag(tag);
     // A region that is no region is left out of the suggestion.
     const std::string_view region = isSubtags(tag.substr(end)) ? tag.substr(end) : "";
     for (const auto& [given, meant] : kMeant)
@@ -316,6 +323,11 @@ std::optional<std::string> nearestLanguage(std::string_view tag) {
     std::vector<std::string> codes;
     for (std::string_view code : kLanguages)
         if (!code.starts_with("zh")) codes.emplace_back(code);
+    if (const auto named = os::Locale::languageOfCode(language)) {
+        if (std::find(codes.begin(), codes.end(), named->code) != codes.end())
+            return named->code + std::string(region);
+        return std::nullopt;
+    }
     if (language.size() > 3) return std::nullopt;
     if (const auto near = nearestName(language, codes)) return *near + std::string(region);
     return std::nullopt;
@@ -805,16 +817,20 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
     if (!options.lang.empty()) {
         const std::string tag = canonicalLanguage(options.lang);
         if (!isKnownLanguage(tag)) {
+            const auto named = os::Locale::languageOfCode(languageSubtag(tag));
             // Chinese is two tables: the script (or a region that implies one) chooses.
-            if (tag == "zh" || tag.starts_with("zh-"))
+            if (tag == "zh" || tag.starts_with("zh-") || (named && named->code == "zh"))
                 return usage("--lang: " + inQuotes(options.lang) +
                              " does not say which Chinese: did you mean zh-Hans (simplified, as "
                              "zh-CN or zh-SG) or zh-Hant (traditional, as zh-TW or zh-HK)? The "
                              "app's twelve languages: " +
                              knownLanguagesText());
             const auto near = nearestLanguage(tag);
+            // A language of its own is named as such, never taken for a slip.
+            const bool other = !near && named;
             return usage("--lang: " + inQuotes(options.lang) +
-                         " is not one of the app's languages" +
+                         (other ? " is " + named->name + ", which the app does not offer"
+                                : std::string(" is not one of the app's languages")) +
                          (near ? "; did you mean " + inQuotes(*near) + "?" : std::string(".")) +
                          " The app's twelve languages: " + knownLanguagesText());
         }

@@ -186,6 +186,17 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
         {{"--lang", "cn"}, ExitStatus::Usage, "did you mean \"zh-Hans\"?"},
         {{"--lang", "German"}, ExitStatus::Usage, "did you mean \"de\"?"},
         {{"--lang", "ed"}, ExitStatus::Usage, "did you mean \"en\"?"},
+        {{"--lang", "deu"}, ExitStatus::Usage, "did you mean \"de\"?"},
+        {{"--lang", "jpn-JP"}, ExitStatus::Usage, "did you mean \"ja-JP\"?"},
+        {{"--lang", "zho"}, ExitStatus::Usage, "does not say which Chinese"},
+        // A language the app lacks is said to be one, with those it offers; never taken for a slip.
+        {{"--lang", "ar"},
+         ExitStatus::Usage,
+         "--lang: \"ar\" is Arabic, which the app does not offer. The app's twelve languages: en, "
+         "de, es"},
+        {{"--lang", "he"}, ExitStatus::Usage, "\"he\" is Hebrew, which the app does not offer."},
+        {{"--lang", "AR-sa"}, ExitStatus::Usage, "is Arabic, which the app does not offer"},
+        {{"--lang", "ne"}, ExitStatus::Usage, "is Nepali, which the app does not offer"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -214,9 +225,10 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
     EXPECT_EQ(parse({"--device=--odd-name.json"}).options.device, "--odd-name.json");
     EXPECT_EQ(parse({"--test", "Speaker, 25 ,,gps"}).options.tests,
               (std::vector<std::string>{"Speaker", "25", "gps"}));
-    // A tag near none of the app's gets no suggestion.
-    EXPECT_FALSE(mentions(parse({"--lang", "xx"}).err, "did you mean"))
-        << parse({"--lang", "xx"}).err;
+    // A tag near none of the app's, or a language of its own, gets no suggestion.
+    for (const char* tag : {"xx", "ar", "he", "ne", "Arabic"})
+        EXPECT_FALSE(mentions(parse({"--lang", tag}).err, "did you mean"))
+            << parse({"--lang", tag}).err;
     EXPECT_TRUE(parse({"--verbose"}).options.verbose);
     EXPECT_FALSE(parse({}).options.verbose);
 }
