@@ -413,8 +413,14 @@ int main(int argc, char** argv) {
                 continue;
             }
             unknown += (unknown.empty() ? "\"" : ", \"") + CommandLine::shown(name) + "\"";
-            if (const auto near = ScoreTable::nearestTestName(name))
+            if (const auto several = ScoreTable::namesWithWords(name); several.size() > 1) {
+                std::string names;
+                for (const auto& each : several)
+                    names += (names.empty() ? "\"" : ", \"") + each + "\"";
+                unknown += " (a word of several tests' names: " + names + ")";
+            } else if (const auto near = ScoreTable::nearestTestName(name)) {
                 unknown += " (did you mean \"" + *near + "\"?)";
+            }
         }
         if (!unknown.empty()) {
             std::cerr << "kestrelvale: --test: no test named " << unknown

@@ -411,6 +411,12 @@ TEST_F(SimulatedUserTest, SingleTestsAreNamedInAnyOfTheAppsLanguages) {
         {"de", "gyroscope", CheckTypeGyroscope, "Gyroskop"},
         {"ja-JP", "Vibration", CheckTypeVibrator, "バイブレーション"},
         {"zh-Hant-TW", "speaker", CheckTypeSpeaker, "揚聲器"},
+        // A word of one test's name, in any case and language, names it.
+        {"en", "Lidar", CheckTypeLidar, "LiDAR Scanner"},
+        {"de", "lidar", CheckTypeLidar, "LiDAR-Scanner"},
+        {"ja-JP", "SCANNER", CheckTypeLidar, "LiDARスキャナ"},
+        {"en", "jack", CheckTypeEarphoneJack, "Headphone Jack"},
+        {"en", "phone", CheckTypeCalling, "Phone Call"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + c.given);
@@ -422,6 +428,14 @@ TEST_F(SimulatedUserTest, SingleTestsAreNamedInAnyOfTheAppsLanguages) {
     }
     os::Locale::current().setPreferredLanguages({"en"});
     EXPECT_FALSE(ScoreTable::catalogueTest("Flux Capacitor"));
+    // A word of several tests' names names none of them; the run says which they are.
+    EXPECT_FALSE(ScoreTable::catalogueTest("camera"));
+    const auto cameras = ScoreTable::namesWithWords("camera");
+    EXPECT_EQ(cameras.size(), 6u);
+    EXPECT_EQ(cameras.front(), "Front Camera");
+    // Part of a word is no word: a microphone is no phone, nor "Lid" a LiDAR.
+    EXPECT_EQ(ScoreTable::namesWithWords("phone"), std::vector<std::string>{"Phone Call"});
+    EXPECT_FALSE(ScoreTable::catalogueTest("Lid"));
     // A near miss in another language is offered as it is spelt there.
     EXPECT_EQ(ScoreTable::nearestTestName("Lautsprecer"), "Lautsprecher");
     EXPECT_EQ(ScoreTable::nearestTestName("Gyroskpo"), "Gyroskop");
