@@ -212,8 +212,12 @@ std::optional<std::string> ScoreTable::nearestTestName(const std::string& name) 
 
 std::string ScoreTable::catalogueText(size_t width) {
     std::string text, line;
+    const auto professional = CustomSetting::allProfessionalTests();
     for (CheckType id : CustomSetting::allAvailableTests()) {
-        const std::string entry = TestUtil::getTestName(id) + " (" + std::to_string(id) + ")";
+        // A professional test may share its name with a general one ("NFC (49)", "NFC (549)"):
+        // it is marked, as it opens behind the member gate.
+        const std::string entry = TestUtil::getTestName(id) + " (" + std::to_string(id) +
+                                  (listed(professional, id) ? ", professional)" : ")");
         if (!line.empty() &&
             TerminalText::columns(line) + 2 + TerminalText::columns(entry) > width) {
             text += "  " + line + ",\n";

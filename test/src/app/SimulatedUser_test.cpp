@@ -439,14 +439,21 @@ TEST_F(SimulatedUserTest, SingleTestsAreNamedInAnyOfTheAppsLanguages) {
     // A near miss in another language is offered as it is spelt there.
     EXPECT_EQ(ScoreTable::nearestTestName("Lautsprecer"), "Lautsprecher");
     EXPECT_EQ(ScoreTable::nearestTestName("Gyroskpo"), "Gyroskop");
-    // Every test, by its name in the run's language and its id, on lines that fit a terminal.
+    // Every test, by its name in the run's language and its id, on lines that fit a terminal; a
+    // professional one marked, since a general one may have its name (NFC, 49 and 549).
     os::Locale::current().setPreferredLanguages({"de"});
     const std::string list = ScoreTable::catalogueText(80);
-    for (CheckType id : CustomSetting::allAvailableTests())
-        EXPECT_TRUE(list.find(TestUtil::getTestName(id) + " (" + std::to_string(id) + ")") !=
-                    std::string::npos)
+    const auto professional = CustomSetting::allProfessionalTests();
+    for (CheckType id : CustomSetting::allAvailableTests()) {
+        const bool marked =
+            std::find(professional.begin(), professional.end(), id) != professional.end();
+        EXPECT_TRUE(list.find(TestUtil::getTestName(id) + " (" + std::to_string(id) +
+                              (marked ? ", professional)" : ")")) != std::string::npos)
             << id << "\n"
             << list;
+    }
+    EXPECT_TRUE(list.find("NFC (49),") != std::string::npos) << list;
+    EXPECT_TRUE(list.find("NFC (549, professional)") != std::string::npos) << list;
     EXPECT_TRUE(list.find("Lautsprecher (") != std::string::npos) << list;
     size_t start = 0;
     for (size_t end = list.find('\n'); end != std::string::npos;
