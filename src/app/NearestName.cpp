@@ -1,6 +1,5 @@
 #include "app/NearestName.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include "os/TextCase.h"
@@ -32,17 +31,5 @@ bool namesWords(std::string_view name, std::string_view words) {
 
 std::optional<std::string> nearestName(std::string_view given,
                                        const std::vector<std::string>& names) {
-    const std::string wanted = os::foldCase(given);
-    // A quarter of the letters wrong at most, and at least one allowed.
-    const size_t allowed = std::max<size_t>(1, os::letterCount(wanted) / 4);
-    std::optional<std::string> nearest;
-    size_t best = allowed + 1;
-    for (const auto& name : names) {
-        const size_t distance = os::letterDistance(wanted, os::foldCase(name));
-        if (distance < best) {
-            best = distance;
-            nearest = name;
-        }
-    }
-    return nearest;
+    return os::nearestText(given, names);
 }
