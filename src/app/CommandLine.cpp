@@ -9,10 +9,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <ostream>
 #include <system_error>
 
 #include "app/AnyLanguage.h"
+#include "app/HelpFormatter.h"
 #include "app/NearestName.h"
 #include "hw/Profile.h"
 #include "net/Url.h"
@@ -91,7 +93,7 @@ constexpr const char* kExitStatuses =
     " 10  the --config file does not exist, is a folder or not a regular file (a pipe or\n"
     "     device), is larger than 1 MB or cannot be read\n"
     " 11  --test names a test the app does not have in any of its languages (the tests are\n"
-    "     listed), or --open a tile the status tab does not show\n"
+    "     listed, the professional ones marked), or --open a tile the status tab does not show\n"
     " 12  --professional, or --test of a professional test: the member gate asked for an\n"
     "     account and none was given, or the sign-in did not go through\n"
     " 13  the --account file or the KESTRELVALE_ACCOUNT variable cannot be read (the file is\n"
@@ -707,8 +709,9 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
     auto* testOption = app.add_option("--test", tests,
                                       "Run single tests: the simulated user agrees to the terms, "
                                       "opens the check tab's list of tests and runs each named "
-                                      "test in turn (its name as the score table prints it, in "
-                                      "any case and in any of the app's languages, or its id; "
+                                      "test in turn (its name as the score table prints it, or "
+                                      "a word of it no other test's name has, in any case and in "
+                                      "any of the app's languages, or its id; "
                                       "several separated by commas), saying on standard error "
                                       "how each ended as it ends; then "
                                       "their rows are printed (not with --seconds). A "
@@ -762,6 +765,8 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
                  "List every server request in the report; without it, answered requests are "
                  "only counted and failed ones counted by host");
     app.footer(kExitStatuses);
+    // The options' lines no wider than the exit status list's, their names in its first 30.
+    app.formatter(std::make_shared<HelpFormatter>(90, 30));
 
     const auto usage = [&](const std::string& message) {
         err << "kestrelvale: " << shown(message) << "\nRun with --help for more information.\n";
