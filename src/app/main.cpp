@@ -394,6 +394,8 @@ int main(int argc, char** argv) {
             std::cerr << "kestrelvale: the professional run could not be started\n";
             status = static_cast<int>(ExitStatus::OneTapUnfinished);
         } else {
+            // The list the run would have run, not the catalogue the report shows without one.
+            table = ScoreTable::text(result.rows, ScoreTable::Run::Professional);
             std::cerr << "kestrelvale: the professional run stopped at the member gate: "
                       << (result.start == Start::StoppedAtGate
                               ? "no account to sign in with; give one with --account FILE or "
