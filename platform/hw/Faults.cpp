@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "hw/Component.h"
 #include "hw/MemoryPressure.h"
 #include "hw/Profile.h"
 #include "hw/StorageMedium.h"
+#include "os/TextCase.h"
 
 namespace hw {
 
@@ -30,6 +33,18 @@ bool Faults::isSimulated(std::string_view name) {
 }
 
 namespace {
+
+// Every part a fault may be given for, to name the one a misspelt part was meant for.
+std::vector<std::string> simulatedParts() {
+    std::vector<std::string> parts = {kPartEarphone,       kPartHeadsetMicrophone,
+                                      kPartVolumeUpButton, kPartVolumeDownButton,
+                                      kPartCharger,        kPartMemory,
+                                      kPartStorage};
+    for (Component component : allComponents())
+        if (std::string name(componentName(component)); Faults::isSimulated(name))
+            parts.push_back(std::move(name));
+    return parts;
+}
 
 double numberIn(const os::Value& v, const std::string& field, double min, double max) {
     if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < min ||
@@ -92,7 +107,11 @@ Faults Faults::parse(const os::Value& json) {
     if (!json.is_object()) throw ProfileError("faults", "must be an object");
     for (const auto& [part, spec] : json.items()) {
         const std::string at = "faults." + part;
-        if (!isPart(part)) throw ProfileError(at, "unknown part");
+        if (!isPart(part)) {
+            const auto meant = os::nearestText(part, simulatedParts());
+            throw ProfileError(
+                at, "unknown part" + (meant ? "; did you mean '" + *meant + "'?" : std::string()));
+        }
         if (!isSimulated(part))
             throw ProfileError(at, "is not simulated: the device cannot show a fault of this part");
         if (!spec.is_object()) throw ProfileError(at, "must be an object");

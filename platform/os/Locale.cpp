@@ -1,6 +1,9 @@
 #include "os/Locale.h"
 
 #include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
 
 #include "os/Clock.h"
 #include "os/EnvironmentSlot.h"
@@ -39,6 +42,24 @@ std::vector<std::string> Locale::preferredLanguages() const {
 void Locale::setPreferredLanguages(std::vector<std::string> languages) {
     std::lock_guard lock(mutex_);
     languages_ = std::move(languages);
+}
+
+std::optional<Locale::Language> Locale::languageOfCode(std::string_view code) {
+    // Only a bare code: ICU would read a tag's other parts, or a word, as something else.
+    const bool letters =
+        code.size() >= 2 && code.size() <= 3 && std::all_of(code.begin(), code.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        });
+    if (!letters) return std::nullopt;
+    const icu::Locale parsed(std::string(code).c_str());
+    icu::UnicodeString display;
+    parsed.getDisplayLanguage(icu::Locale::getEnglish(), display);
+    std::string name;
+    display.toUTF8String(name);
+    // A code ICU has no name for comes back as itself.
+    const std::string language = parsed.getLanguage();
+    if (name.empty() || name == language || name == code) return std::nullopt;
+    return Language{language, name};
 }
 
 void Locale::chooseLanguage(const std::string& tag) {

@@ -2,7 +2,9 @@
 // The device's language and region settings. They come from the device profile or from a test,
 // never from the host.
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace os {
@@ -28,6 +30,15 @@ class Locale {
     // phone's settings do ("zh_TW" with "de" gives "de_TW"). A script the region writes anyway is
     // left out ("zh-Hant" in TW gives "zh_TW").
     void chooseLanguage(const std::string& tag);
+
+    // A language code as a person may type it ("ar", "he", "deu"): the language's two-letter code
+    // where it has one ("de" for "deu") and its English name ("German"); none when no language has
+    // that code ("jp", "xx").
+    struct Language {
+        std::string code;
+        std::string name;
+    };
+    static std::optional<Language> languageOfCode(std::string_view code);
 
     // The device's time zone (the clock's).
     std::string timeZone() const;

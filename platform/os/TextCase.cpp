@@ -50,4 +50,21 @@ size_t letterCount(std::string_view text) {
     return letters(text).size();
 }
 
+std::optional<std::string> nearestText(std::string_view given,
+                                       const std::vector<std::string>& names) {
+    const std::string wanted = foldCase(given);
+    // A quarter of the letters wrong at most, and at least one allowed.
+    const size_t allowed = std::max<size_t>(1, letterCount(wanted) / 4);
+    std::optional<std::string> nearest;
+    size_t best = allowed + 1;
+    for (const auto& name : names) {
+        const size_t distance = letterDistance(wanted, foldCase(name));
+        if (distance < best) {
+            best = distance;
+            nearest = name;
+        }
+    }
+    return nearest;
+}
+
 }  // namespace os

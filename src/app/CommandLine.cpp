@@ -9,15 +9,18 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <ostream>
 #include <system_error>
 
 #include "app/AnyLanguage.h"
+#include "app/HelpFormatter.h"
 #include "app/NearestName.h"
 #include "hw/Profile.h"
 #include "net/Url.h"
 #include "os/DateFormatter.h"
 #include "os/JsonKeys.h"
+#include "os/Locale.h"
 #include "os/Sandbox.h"
 #include "os/TextCase.h"
 #include "simuser/SimulatedUser.h"
@@ -90,7 +93,7 @@ constexpr const char* kExitStatuses =
     " 10  the --config file does not exist, is a folder or not a regular file (a pipe or\n"
     "     device), is larger than 1 MB or cannot be read\n"
     " 11  --test names a test the app does not have in any of its languages (the tests are\n"
-    "     listed), or --open a tile the status tab does not show\n"
+    "     listed, the professional ones marked), or --open a tile the status tab does not show\n"
     " 12  --professional, or --test of a professional test: the member gate asked for an\n"
     "     account and none was given, or the sign-in did not go through\n"
     " 13  the --account file or the KESTRELVALE_ACCOUNT variable cannot be read (the file is\n"
@@ -296,9 +299,15 @@ bool isSubtags(std::string_view rest) {
     return true;
 }
 
+// The language subtag of a tag, in lower case: "ar" of "AR-sa".
+std::string languageSubtag(std::string_view tag) {
+    return os::foldCase(tag.substr(0, std::min(tag.find('-'), tag.size())));
+}
+
 // The app's language nearest to a tag it does not have: a country's code given for its
-// language ("jp" for ja), a language's English name, or a code a letter off; a region given
-// stays.
+// language ("jp" for ja), a language's English name or three-letter code ("deu"), or a code a
+// letter off that names no language of its own; a region given stays. A language the app lacks
+// ("ar") is near none of the app's, however few letters apart.
 std::optional<std::string> nearestLanguage(std::string_view tag) {
     constexpr std::pair<std::string_view, std::string_view> kMeant[] = {
         {"jp", "ja"},      {"kr", "ko"},      {"cn", "zh-Hans"},    {"tw", "zh-Hant"},
@@ -308,7 +317,7 @@ std::optional<std::string> nearestLanguage(std::string_view tag) {
         {"russian", "ru"}, {"turkish", "tr"}, {"vietnamese", "vi"},
     };
     const size_t end = std::min(tag.find('-'), tag.size());
-    const std::string language = os::foldCase(tag.substr(0, end));
+    const std::string language = languageSubtag(tag);
     // A region that is no region is left out of the suggestion.
     const std::string_view region = isSubtags(tag.substr(end)) ? tag.substr(end) : "";
     for (const auto& [given, meant] : kMeant)
@@ -316,6 +325,11 @@ std::optional<std::string> nearestLanguage(std::string_view tag) {
     std::vector<std::string> codes;
     for (std::string_view code : kLanguages)
         if (!code.starts_with("zh")) codes.emplace_back(code);
+    if (const auto named = os::Locale::languageOfCode(language)) {
+        if (std::find(codes.begin(), codes.end(), named->code) != codes.end())
+            return named->code + std::string(region);
+        return std::nullopt;
+    }
     if (language.size() > 3) return std::nullopt;
     if (const auto near = nearestName(language, codes)) return *near + std::string(region);
     return std::nullopt;
@@ -695,8 +709,9 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
     auto* testOption = app.add_option("--test", tests,
                                       "Run single tests: the simulated user agrees to the terms, "
                                       "opens the check tab's list of tests and runs each named "
-                                      "test in turn (its name as the score table prints it, in "
-                                      "any case and in any of the app's languages, or its id; "
+                                      "test in turn (its name as the score table prints it, or "
+                                      "a word of it no other test's name has, in any case and in "
+                                      "any of the app's languages, or its id; "
                                       "several separated by commas), saying on standard error "
                                       "how each ended as it ends; then "
                                       "their rows are printed (not with --seconds). A "
@@ -750,6 +765,8 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
                  "List every server request in the report; without it, answered requests are "
                  "only counted and failed ones counted by host");
     app.footer(kExitStatuses);
+    // The options' lines no wider than the exit status list's, their names in its first 30.
+    app.formatter(std::make_shared<HelpFormatter>(90, 30));
 
     const auto usage = [&](const std::string& message) {
         err << "kestrelvale: " << shown(message) << "\nRun with --help for more information.\n";
@@ -805,16 +822,20 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
     if (!options.lang.empty()) {
         const std::string tag = canonicalLanguage(options.lang);
         if (!isKnownLanguage(tag)) {
+            const auto named = os::Locale::languageOfCode(languageSubtag(tag));
             // Chinese is two tables: the script (or a region that implies one) chooses.
-            if (tag == "zh" || tag.starts_with("zh-"))
+            if (tag == "zh" || tag.starts_with("zh-") || (named && named->code == "zh"))
                 return usage("--lang: " + inQuotes(options.lang) +
                              " does not say which Chinese: did you mean zh-Hans (simplified, as "
                              "zh-CN or zh-SG) or zh-Hant (traditional, as zh-TW or zh-HK)? The "
                              "app's twelve languages: " +
                              knownLanguagesText());
             const auto near = nearestLanguage(tag);
+            // A language of its own is named as such, never taken for a slip.
+            const bool other = !near && named;
             return usage("--lang: " + inQuotes(options.lang) +
-                         " is not one of the app's languages" +
+                         (other ? " is " + named->name + ", which the app does not offer"
+                                : std::string(" is not one of the app's languages")) +
                          (near ? "; did you mean " + inQuotes(*near) + "?" : std::string(".")) +
                          " The app's twelve languages: " + knownLanguagesText());
         }

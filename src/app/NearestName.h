@@ -9,6 +9,10 @@
 // True when the two are the same name in any case, in any script.
 bool sameName(std::string_view a, std::string_view b);
 
+// True when `words` stand in `name` as whole words, in any case: "lidar" in "LiDAR Scanner" and in
+// "LiDAR-Scanner", "scanner" in "Scanner LiDAR", never "phone" in "Microphone".
+bool namesWords(std::string_view name, std::string_view words);
+
 // Of `names`, the one nearest to `given` in any case, when it is at most a quarter of its letters
 // (and at least one) away; the first of equally near ones.
 std::optional<std::string> nearestName(std::string_view given,

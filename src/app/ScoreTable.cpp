@@ -158,10 +158,41 @@ std::optional<CheckType> catalogueTestId(const std::string& nameOrId) {
     return std::nullopt;
 }
 
+// The catalogue's tests in whose names `words` stand as whole words, in any of the app's
+// languages, in the catalogue's order: "Lidar" is a word of "LiDAR Scanner".
+std::vector<CheckType> testsWithWords(const std::string& words) {
+    const auto titles = catalogueTitleKeys();
+    std::vector<std::string> keys;
+    for (const auto& [key, text] : textsInEveryLanguage(keysOf(titles)))
+        if (namesWords(text, words)) keys.push_back(key);
+    std::vector<CheckType> ids;
+    for (CheckType id : CustomSetting::allAvailableTests()) {
+        const auto title = std::find_if(titles.begin(), titles.end(),
+                                        [id](const auto& entry) { return entry.first == id; });
+        if (namesWords(TestUtil::getTestName(id), words) ||
+            (title != titles.end() &&
+             std::find(keys.begin(), keys.end(), title->second) != keys.end()))
+            ids.push_back(id);
+    }
+    return ids;
+}
+
 }  // namespace
 
+std::vector<std::string> ScoreTable::namesWithWords(const std::string& words) {
+    std::vector<std::string> names;
+    for (CheckType id : testsWithWords(words))
+        if (std::string name = TestUtil::getTestName(id);
+            std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
+    return names;
+}
+
 std::optional<ScoreTable::CatalogueTest> ScoreTable::catalogueTest(const std::string& nameOrId) {
-    const auto id = catalogueTestId(nameOrId);
+    auto id = catalogueTestId(nameOrId);
+    // A word of one test's name names it; of a general and a professional test of the same name,
+    // the general one, as the whole name does.
+    if (!id && namesWithWords(nameOrId).size() == 1) id = testsWithWords(nameOrId).front();
     if (!id) return std::nullopt;
     std::vector<CheckType> offered;
     for (const auto& test : CustomSetting::supportedTestScores()) offered.push_back(test.type);
@@ -181,8 +212,12 @@ std::optional<std::string> ScoreTable::nearestTestName(const std::string& name) 
 
 std::string ScoreTable::catalogueText(size_t width) {
     std::string text, line;
+    const auto professional = CustomSetting::allProfessionalTests();
     for (CheckType id : CustomSetting::allAvailableTests()) {
-        const std::string entry = TestUtil::getTestName(id) + " (" + std::to_string(id) + ")";
+        // A professional test may share its name with a general one ("NFC (49)", "NFC (549)"):
+        // it is marked, as it opens behind the member gate.
+        const std::string entry = TestUtil::getTestName(id) + " (" + std::to_string(id) +
+                                  (listed(professional, id) ? ", professional)" : ")");
         if (!line.empty() &&
             TerminalText::columns(line) + 2 + TerminalText::columns(entry) > width) {
             text += "  " + line + ",\n";

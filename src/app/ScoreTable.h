@@ -58,12 +58,19 @@ class ScoreTable {
         bool offered = false;       // on this model's list; otherwise the model lacks its part
         bool professional = false;  // on the professional list, not the general one
     };
+    // A word (or words) of one test's name, in any case and any of the app's languages, names it
+    // too: "Lidar" the LiDAR Scanner.
     static std::optional<CatalogueTest> catalogueTest(const std::string& nameOrId);
+    // The names, in the run's language, of the catalogue's tests that `words` are a word of in any
+    // of the app's languages, each once, in the catalogue's order ("Camera": "Front Camera",
+    // "Rear Camera", ...).
+    static std::vector<std::string> namesWithWords(const std::string& words);
     // The catalogue's test name nearest to a mistyped `name` (a letter or two off, any case), in
     // the run's language or another of the app's, to suggest; none when no name is that near.
     static std::optional<std::string> nearestTestName(const std::string& name);
-    // Every test of the catalogue as "Name (id)", in the run's language and the catalogue's
-    // order, comma-separated on indented lines of at most about `width` columns.
+    // Every test of the catalogue as "Name (id)", a professional one as "Name (id, professional)",
+    // in the run's language and the catalogue's order, comma-separated on indented lines of at
+    // most about `width` columns.
     static std::string catalogueText(size_t width = 96);
     // A test opened from the single-test list: its row, from the run counts taken before it.
     // `comment`: what the person read of a failure; `screen`: the screen the test opened, whose

@@ -95,6 +95,10 @@ ScriptedSession::ProfessionalResult ScriptedSession::runProfessional(
     result.signInAlert = user_.signInAlert();
     if (result.start == simuser::SimulatedUser::Professional::NoRun)
         result.screenFeltNothing = user_.screenFeltNothing();
+    // Stopped at the member gate: the run's list, none of it run.
+    if (result.start == simuser::SimulatedUser::Professional::StoppedAtGate ||
+        result.start == simuser::SimulatedUser::Professional::SignInFailed)
+        result.rows = ScoreTable::ofProfessionalRun(before);
     if (result.start != simuser::SimulatedUser::Professional::Started) return result;
     // Taken while it shows, as for a general run: the list comes forward at the end.
     auto* window = tester_.window();

@@ -46,8 +46,9 @@ class ScriptedSession {
     struct ProfessionalResult {
         simuser::SimulatedUser::Professional start = simuser::SimulatedUser::Professional::NoRun;
         bool ended = false;
-        bool screenFeltNothing = false;     // not started: the person's touches went unfelt
-        std::vector<ScoreTable::Row> rows;  // empty unless the run started
+        bool screenFeltNothing = false;  // not started: the person's touches went unfelt
+        // The run's list: empty when it could not start, each not run when stopped at the gate.
+        std::vector<ScoreTable::Row> rows;
         std::string signInAlert;  // what the app's alert said when the sign-in did not go through
     };
     // Opens the check tab, switches it to the professional tests and starts their run, signing in

@@ -1,5 +1,7 @@
 #include "app/TerminalText.h"
 
+#include <algorithm>
+
 namespace TerminalText {
 
 size_t columns(const std::string& text) {
@@ -28,6 +30,23 @@ size_t columns(const std::string& text) {
 std::string padded(const std::string& text, size_t width) {
     const size_t used = columns(text);
     return text + std::string(width > used ? width - used : 1, ' ');
+}
+
+std::string wrapped(const std::string& text, size_t width) {
+    std::string out, line;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t space = std::min(text.find(' ', start), text.size());
+        const std::string word = text.substr(start, space - start);
+        start = space + 1;
+        if (word.empty()) continue;
+        if (!line.empty() && columns(line) + 1 + columns(word) > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line;
 }
 
 }  // namespace TerminalText

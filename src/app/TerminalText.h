@@ -10,5 +10,8 @@ namespace TerminalText {
 size_t columns(const std::string& text);
 // The text followed by spaces to `width` columns, and at least one space.
 std::string padded(const std::string& text, size_t width);
+// The text's words on lines of at most `width` columns (a longer word alone on its line), parted
+// by newlines.
+std::string wrapped(const std::string& text, size_t width);
 
 }  // namespace TerminalText

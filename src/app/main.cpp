@@ -394,6 +394,8 @@ int main(int argc, char** argv) {
             std::cerr << "kestrelvale: the professional run could not be started\n";
             status = static_cast<int>(ExitStatus::OneTapUnfinished);
         } else {
+            // The list the run would have run, not the catalogue the report shows without one.
+            table = ScoreTable::text(result.rows, ScoreTable::Run::Professional);
             std::cerr << "kestrelvale: the professional run stopped at the member gate: "
                       << (result.start == Start::StoppedAtGate
                               ? "no account to sign in with; give one with --account FILE or "
@@ -413,8 +415,14 @@ int main(int argc, char** argv) {
                 continue;
             }
             unknown += (unknown.empty() ? "\"" : ", \"") + CommandLine::shown(name) + "\"";
-            if (const auto near = ScoreTable::nearestTestName(name))
+            if (const auto several = ScoreTable::namesWithWords(name); several.size() > 1) {
+                std::string names;
+                for (const auto& each : several)
+                    names += (names.empty() ? "\"" : ", \"") + each + "\"";
+                unknown += " (a word of several tests' names: " + names + ")";
+            } else if (const auto near = ScoreTable::nearestTestName(name)) {
                 unknown += " (did you mean \"" + *near + "\"?)";
+            }
         }
         if (!unknown.empty()) {
             std::cerr << "kestrelvale: --test: no test named " << unknown

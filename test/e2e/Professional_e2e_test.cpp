@@ -100,7 +100,15 @@ TEST_F(ProfessionalCommandTest, WithoutAnAccountTheRunStopsAtTheGate) {
     EXPECT_EQ(WEXITSTATUS(none.status), 12) << none.output;
     EXPECT_TRUE(contains(none.output, "stopped at the member gate")) << none.output;
     EXPECT_TRUE(contains(none.output, "has no account; stopped")) << none.output;
-    EXPECT_TRUE(tableRows(none.output, "Professional run:").empty()) << none.output;
+    // The run's list is printed, each test not run, in place of the whole catalogue.
+    const auto rows = tableRows(none.output, "Professional run:");
+    EXPECT_EQ(rows.size(), 13u) << none.output;
+    EXPECT_TRUE(rows.count(CheckTypeNFCPro)) << none.output;
+    for (const auto& [id, row] : rows) EXPECT_EQ(row.outcome, "not run") << id;
+    EXPECT_TRUE(
+        contains(none.output, "13 tests, 0 passed, 0 failed, 0 skipped, 0 not built, 13 not run"))
+        << none.output;
+    EXPECT_FALSE(contains(none.output, "Test catalogue:")) << none.output;
     for (const auto& request : server.requests())
         EXPECT_NE(request.path, "/partner/app/phone/app_login");
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AppCommand.h"
+#include "ScoreTableRows.h"
 #include "TestEnvironment.h"
 #include "os/Format.h"
 #include "os/Sandbox.h"
@@ -139,8 +140,11 @@ TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
             EXPECT_TRUE(contains(errors, runs[i].partner)) << errors;
         }
         EXPECT_FALSE(contains(errors, " in time")) << errors;
-        // No row of a test behind the gate: nothing was tested.
-        EXPECT_FALSE(contains(run.output, "Professional run:")) << run.output;
+        // The professional run's list, none of it tested; never the catalogue.
+        const auto rows = tableRows(run.output, "Professional run:");
+        EXPECT_EQ(rows.empty(), std::string(c.command) != "--professional") << run.output;
+        for (const auto& [id, row] : rows) EXPECT_EQ(row.outcome, "not run") << id;
+        EXPECT_FALSE(contains(run.output, "Test catalogue:")) << run.output;
         EXPECT_FALSE(contains(run.output + errors, kPassword));
     }
 }

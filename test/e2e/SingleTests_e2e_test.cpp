@@ -173,7 +173,8 @@ TEST_F(SingleTestsCommandTest, TestsAreNamedInAnyLanguageAndEachSaysHowItEnded) 
     // The profile's own language is Chinese; the names are English.
     auto chinese = start("iphone-8-worn", "Vibration,gyroscope,10", "", "chinese", true);
     auto german = start("iphone-8", "Lautsprecher", "--lang en", "german", true);
-    auto unknown = start("iphone-8", "Lautsprechr,Flux Capacitor", "--lang de", "unknown", true);
+    auto unknown =
+        start("iphone-8", "Lautsprechr,Flux Capacitor,camera", "--lang de", "unknown", true);
 
     const AppRun worn = chinese.run.get();
     const std::string wornErrors = os::file::read(chinese.errors).value_or("");
@@ -199,7 +200,9 @@ TEST_F(SingleTestsCommandTest, TestsAreNamedInAnyLanguageAndEachSaysHowItEnded) 
     EXPECT_EQ(WEXITSTATUS(refused.status), 11) << refusal;
     for (const std::string& part : std::vector<std::string>{
              "--test: no test named \"Lautsprechr\" (did you mean \"Lautsprecher\"?), \"Flux "
-             "Capacitor\"; give a test's name, in any of the app's languages, or its id",
+             "Capacitor\", \"camera\" (a word of several tests' names: \"Frontkamera\", "
+             "\"Rückkamera\",",
+             "; give a test's name, in any of the app's languages, or its id",
              os::format("Lautsprecher (%d)", CheckTypeSpeaker),
              os::format("Gyroskop (%d)", CheckTypeGyroscope)})
         EXPECT_TRUE(contains(refusal, part)) << part << "\n" << refusal;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "TestEnvironment.h"
+#include "app/TerminalText.h"
 #include "core/CustomUtil.h"
 #include "hw/Profile.h"
 #include "os/Bundle.h"
@@ -186,6 +187,17 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
         {{"--lang", "cn"}, ExitStatus::Usage, "did you mean \"zh-Hans\"?"},
         {{"--lang", "German"}, ExitStatus::Usage, "did you mean \"de\"?"},
         {{"--lang", "ed"}, ExitStatus::Usage, "did you mean \"en\"?"},
+        {{"--lang", "deu"}, ExitStatus::Usage, "did you mean \"de\"?"},
+        {{"--lang", "jpn-JP"}, ExitStatus::Usage, "did you mean \"ja-JP\"?"},
+        {{"--lang", "zho"}, ExitStatus::Usage, "does not say which Chinese"},
+        // A language the app lacks is said to be one, with those it offers; never taken for a slip.
+        {{"--lang", "ar"},
+         ExitStatus::Usage,
+         "--lang: \"ar\" is Arabic, which the app does not offer. The app's twelve languages: en, "
+         "de, es"},
+        {{"--lang", "he"}, ExitStatus::Usage, "\"he\" is Hebrew, which the app does not offer."},
+        {{"--lang", "AR-sa"}, ExitStatus::Usage, "is Arabic, which the app does not offer"},
+        {{"--lang", "ne"}, ExitStatus::Usage, "is Nepali, which the app does not offer"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -214,9 +226,10 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
     EXPECT_EQ(parse({"--device=--odd-name.json"}).options.device, "--odd-name.json");
     EXPECT_EQ(parse({"--test", "Speaker, 25 ,,gps"}).options.tests,
               (std::vector<std::string>{"Speaker", "25", "gps"}));
-    // A tag near none of the app's gets no suggestion.
-    EXPECT_FALSE(mentions(parse({"--lang", "xx"}).err, "did you mean"))
-        << parse({"--lang", "xx"}).err;
+    // A tag near none of the app's, or a language of its own, gets no suggestion.
+    for (const char* tag : {"xx", "ar", "he", "ne", "Arabic"})
+        EXPECT_FALSE(mentions(parse({"--lang", tag}).err, "did you mean"))
+            << parse({"--lang", tag}).err;
     EXPECT_TRUE(parse({"--verbose"}).options.verbose);
     EXPECT_FALSE(parse({}).options.verbose);
 }
@@ -240,14 +253,37 @@ TEST_F(CommandLineCheckTest, HelpListsEveryExitStatus) {
     const auto copy = os::file::read(fs::path(KV_SOURCE_DIR) / "src/app/kestrelvale-help.txt");
     ASSERT_TRUE(copy);
     EXPECT_EQ(help.out, *copy) << "write the file again from `kestrelvale --help`";
-    // What the README and the run allow, the help says.
-    EXPECT_TRUE(mentions(help.out,
+    // What the README and the run allow, the help says (read with its descriptions unwrapped).
+    std::string unwrapped = help.out;
+    const std::string goesOn = "\n" + std::string(30, ' ');
+    for (size_t at = unwrapped.find(goesOn); at != std::string::npos; at = unwrapped.find(goesOn))
+        unwrapped.replace(at, goesOn.size(), " ");
+    EXPECT_TRUE(mentions(unwrapped,
                          "With --one-tap, --test or --professional only: the user "
                          "refuses every permission prompt"))
         << help.out;
-    EXPECT_TRUE(mentions(help.out, "web (also trade-in or member)")) << help.out;
+    EXPECT_TRUE(mentions(unwrapped, "web (also trade-in or member)")) << help.out;
     for (const char* usage : {"a --tab that names no tab", "(--one-tap=no)", "given twice"})
         EXPECT_TRUE(mentions(help.out.substr(help.out.find("  2  usage")), usage)) << usage;
+    // The options' lines are no wider than the exit status list's: a description goes on under
+    // itself, beside no name.
+    const size_t statuses = help.out.find("Exit status:");
+    ASSERT_NE(statuses, std::string::npos);
+    const auto widest = [](const std::string& text) {
+        size_t columns = 0;
+        for (size_t start = 0, end = 0; start < text.size(); start = end + 1) {
+            end = std::min(text.find('\n', start), text.size());
+            columns = std::max(columns, TerminalText::columns(text.substr(start, end - start)));
+        }
+        return columns;
+    };
+    const size_t first = help.out.find("Options:");
+    const std::string options = help.out.substr(first, statuses - first);
+    EXPECT_LE(widest(options), widest(help.out.substr(statuses))) << options;
+    EXPECT_TRUE(mentions(options, "  --test NAMES                Run single tests: the simulated"))
+        << options;
+    EXPECT_TRUE(mentions(options, "\n" + std::string(30, ' ') + "opens the check tab's list"))
+        << options;
 }
 
 // Every tag taken gets its own string table, never the English fallback by accident. A profile's

@@ -411,6 +411,12 @@ TEST_F(SimulatedUserTest, SingleTestsAreNamedInAnyOfTheAppsLanguages) {
         {"de", "gyroscope", CheckTypeGyroscope, "Gyroskop"},
         {"ja-JP", "Vibration", CheckTypeVibrator, "バイブレーション"},
         {"zh-Hant-TW", "speaker", CheckTypeSpeaker, "揚聲器"},
+        // A word of one test's name, in any case and language, names it.
+        {"en", "Lidar", CheckTypeLidar, "LiDAR Scanner"},
+        {"de", "lidar", CheckTypeLidar, "LiDAR-Scanner"},
+        {"ja-JP", "SCANNER", CheckTypeLidar, "LiDARスキャナ"},
+        {"en", "jack", CheckTypeEarphoneJack, "Headphone Jack"},
+        {"en", "phone", CheckTypeCalling, "Phone Call"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + c.given);
@@ -422,17 +428,32 @@ TEST_F(SimulatedUserTest, SingleTestsAreNamedInAnyOfTheAppsLanguages) {
     }
     os::Locale::current().setPreferredLanguages({"en"});
     EXPECT_FALSE(ScoreTable::catalogueTest("Flux Capacitor"));
+    // A word of several tests' names names none of them; the run says which they are.
+    EXPECT_FALSE(ScoreTable::catalogueTest("camera"));
+    const auto cameras = ScoreTable::namesWithWords("camera");
+    EXPECT_EQ(cameras.size(), 6u);
+    EXPECT_EQ(cameras.front(), "Front Camera");
+    // Part of a word is no word: a microphone is no phone, nor "Lid" a LiDAR.
+    EXPECT_EQ(ScoreTable::namesWithWords("phone"), std::vector<std::string>{"Phone Call"});
+    EXPECT_FALSE(ScoreTable::catalogueTest("Lid"));
     // A near miss in another language is offered as it is spelt there.
     EXPECT_EQ(ScoreTable::nearestTestName("Lautsprecer"), "Lautsprecher");
     EXPECT_EQ(ScoreTable::nearestTestName("Gyroskpo"), "Gyroskop");
-    // Every test, by its name in the run's language and its id, on lines that fit a terminal.
+    // Every test, by its name in the run's language and its id, on lines that fit a terminal; a
+    // professional one marked, since a general one may have its name (NFC, 49 and 549).
     os::Locale::current().setPreferredLanguages({"de"});
     const std::string list = ScoreTable::catalogueText(80);
-    for (CheckType id : CustomSetting::allAvailableTests())
-        EXPECT_TRUE(list.find(TestUtil::getTestName(id) + " (" + std::to_string(id) + ")") !=
-                    std::string::npos)
+    const auto professional = CustomSetting::allProfessionalTests();
+    for (CheckType id : CustomSetting::allAvailableTests()) {
+        const bool marked =
+            std::find(professional.begin(), professional.end(), id) != professional.end();
+        EXPECT_TRUE(list.find(TestUtil::getTestName(id) + " (" + std::to_string(id) +
+                              (marked ? ", professional)" : ")")) != std::string::npos)
             << id << "\n"
             << list;
+    }
+    EXPECT_TRUE(list.find("NFC (49),") != std::string::npos) << list;
+    EXPECT_TRUE(list.find("NFC (549, professional)") != std::string::npos) << list;
     EXPECT_TRUE(list.find("Lautsprecher (") != std::string::npos) << list;
     size_t start = 0;
     for (size_t end = list.find('\n'); end != std::string::npos;
