@@ -1,6 +1,7 @@
 #include "os/LogText.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -65,6 +66,9 @@ constexpr std::string_view kSecretParts[] = {
 // Short names that mark a secret only as a word of their own ("pin", "userPIN", "otp_code",
 // "user_pass", "pw"), not inside other words ("shipping", "footprint", "compass").
 constexpr std::string_view kSecretWords[] = {"pin", "pincode", "otp", "totp", "hotp", "pass", "pw"};
+// Of those, the words that name a secret only as the name's last word: before another word they
+// speak of a test's pass ("PASS_VALUE", "passCount"), behind one of a password ("user_pass").
+constexpr std::string_view kSecretLastWords[] = {"pass"};
 
 std::string folded(std::string_view name) {
     std::string out;
@@ -98,8 +102,11 @@ bool hasSecretWord(std::string_view name) {
         const size_t start = i++;
         while (i < name.size() && name[i] != '_' && name[i] != '-' && !startsWord(i)) ++i;
         const std::string_view word = name.substr(start, i - start);
+        const bool last = name.find_first_not_of("_-", i) == std::string_view::npos;
         for (std::string_view secret : kSecretWords)
-            if (equalsIgnoringCase(word, secret)) return true;
+            if (equalsIgnoringCase(word, secret) &&
+                (last || std::ranges::find(kSecretLastWords, secret) == std::end(kSecretLastWords)))
+                return true;
     }
     return false;
 }

@@ -28,6 +28,7 @@ namespace {
 
 constexpr uint64_t kMinimumFreeBytes = 999'999'999;
 constexpr size_t kWriteMB = 50;
+constexpr double kWriteScoreMB = 150;
 constexpr size_t kReadMB = 30;
 // Where each of the read half's two files lands: the file and the block a direct read may add.
 constexpr size_t kReadSlot = 32 * BenchmarkWork::kMB;
@@ -95,17 +96,17 @@ void SubCheckOneTapViewController::testHDDWrite() {
     // The files are written side by side on real threads, in every execution mode: the time the
     // disk takes is the measurement.
     const auto written = StorageBenchmark::writeSideBySide(
-        *stopwatch_, {scratch("tmpFile1"), scratch("tmpFile0")}, data);
+        *stopwatch_, {scratch("tmpFile1"), scratch("tmpFile0")}, data, benchLog);
     removeScratch({"tmpFile", "tmpFile0", "tmpFile1"});
     if (!refused) refused = written.refused;
     if (refused) {
         storageRefused(refused);
         return;
     }
-    // Two files of 50 MB were written in that time; a file the storage did not keep measured
-    // nothing.
+    // The write score counts 150 MB for the two files of 50 MB: the stored and posted figure and
+    // the pass line of 20 are on that scale. A file the storage did not keep measured nothing.
     storageWriteSpeed_ = source && written.complete
-                             ? StorageBenchmark::wholeMBps(2.0 * kWriteMB, written.seconds)
+                             ? StorageBenchmark::wholeMBps(kWriteScoreMB, written.seconds)
                              : -1;
     if (storageWriteSpeed_ < 0) benchLog("Storage benchmark: a scratch file was not kept whole");
     benchLog(os::format("Write Speed: %d", storageWriteSpeed_));

@@ -101,7 +101,7 @@ std::string resultShown(const os::Value& reply) {
 std::string unknownResultMessage(const os::Value& reply, const char* what) {
     const std::string shown = resultShown(reply);
     os::SystemLog::shared().write(os::format("%@ reply with an unknown %@ ignored.", what, shown));
-    return os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_NO_ANSWER"),
+    return os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_REPLY_UNUSABLE"),
                       TarnexLoginController::partnerServerName()) +
            " (" + shown + ")";
 }
@@ -485,7 +485,7 @@ void TarnexLoginController::loginFinishOf(const Operation& operation, const os::
             os::SystemLog::shared().write("Sign-in reply with an unusable record ignored.");
             // The person is told whose reply could not be used.
             showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED",
-                      os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_NO_ANSWER"),
+                      os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_REPLY_UNUSABLE"),
                                  partnerServerName()));
             return;
         }

@@ -95,7 +95,8 @@ class SignInCommandTest : public kvtest::EnvironmentTest {
 // Each refusal ends the run at the gate: the person reads the app's alert, and standard error
 // repeats it, naming the partner server or the refusal.
 TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
-    const std::string unusable = "did not answer, or its reply could not be used";
+    const std::string unusable = "answered, but its reply could not be used";
+    const std::string silent = "did not answer. Check the connection";
     const std::vector<GateCase> cases = {
         {"bare-success", json(R"({"result":0})"), "--professional", unusable.c_str()},
         {"bare-success-single", json(R"({"result":0})"), "--test 522", unusable.c_str()},
@@ -115,11 +116,11 @@ TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
          "(result: \"0\")"},
         {"result-missing", json(R"({"token":"t","member_id":1})"), "--professional",
          "(result: none)"},
-        {"partner-down", std::nullopt, "--professional", unusable.c_str()},
+        {"partner-down", std::nullopt, "--professional", silent.c_str()},
         {"partner-trickles", LoopbackServer::Reply::trickle(1000, 3, "application/json"),
-         "--professional", unusable.c_str()},
+         "--professional", silent.c_str()},
         {"partner-trickles-single", LoopbackServer::Reply::trickle(1000, 3, "application/json"),
-         "--test 522", unusable.c_str()},
+         "--test 522", silent.c_str()},
     };
     std::vector<GateRun> runs;
     for (const auto& c : cases) runs.push_back(start(c.name, c.reply, c.command));
@@ -136,8 +137,12 @@ TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
             << run.output;
         EXPECT_TRUE(contains(errors, "member gate")) << errors;
         EXPECT_TRUE(contains(errors, c.said)) << errors;
-        if (std::string(c.said) == unusable) {
+        if (std::string(c.said) == unusable || std::string(c.said) == silent) {
             EXPECT_TRUE(contains(errors, runs[i].partner)) << errors;
+        }
+        // A partner that answered is never said to have been silent.
+        if (std::string(c.said) != silent) {
+            EXPECT_FALSE(contains(errors, "did not answer")) << errors;
         }
         EXPECT_FALSE(contains(errors, " in time")) << errors;
         // The professional run's list, none of it tested; never the catalogue.

@@ -254,6 +254,7 @@ void OneTapAudioCheck::receivedAudioSamples_length(const AudioSamples& samples, 
 
 void OneTapAudioCheck::updatedPitch(float frequency) {
     if (!listening_) return;
+    audioCheckLog(os::format("Frequency: %f", static_cast<double>(frequency)));
     const auto tone = toneOf(frequency);
     toneRun_ = tone && tone == lastTone_ ? toneRun_ + 1 : 1;
     lastTone_ = tone;

@@ -10,6 +10,7 @@
 #include "framework/benchmarks/BenchmarkWork.h"
 #include "framework/benchmarks/Stopwatch.h"
 #include "hw/StorageMedium.h"
+#include "os/Format.h"
 #include "os/Queue.h"
 
 bool StorageBenchmark::writeScratch(const std::filesystem::path& path, std::span<const char> data,
@@ -27,7 +28,7 @@ bool StorageBenchmark::writeScratch(const std::filesystem::path& path, std::span
 
 StorageBenchmark::Half StorageBenchmark::writeSideBySide(
     Stopwatch& stopwatch, const std::vector<std::filesystem::path>& files,
-    std::span<const char> data) {
+    std::span<const char> data, const std::function<void(const std::string&)>& log) {
     Half half;
     half.bytes.assign(files.size(), 0);
     std::vector<int> refused(files.size(), 0);
@@ -35,10 +36,12 @@ StorageBenchmark::Half StorageBenchmark::writeSideBySide(
     os::Group group;
     const double mark = stopwatch.start();
     for (size_t i = 0; i < files.size(); ++i) {
-        group.async(os::Queue::io(),
-                    [&path = files[i], &kept = half.bytes[i], &error = refused[i], data] {
-                        if (writeScratch(path, data, &error)) kept = data.size();
-                    });
+        group.async(os::Queue::io(), [&path = files[i], &kept = half.bytes[i], &error = refused[i],
+                                      data, &log, n = i + 1] {
+            if (log) log(os::format("start write %lu", static_cast<unsigned long>(n)));
+            if (writeScratch(path, data, &error)) kept = data.size();
+            if (log) log(os::format("end write %lu", static_cast<unsigned long>(n)));
+        });
     }
     group.wait();
     for (const int error : refused)

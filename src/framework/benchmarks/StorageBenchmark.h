@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 class Stopwatch;
@@ -29,9 +31,12 @@ class StorageBenchmark {
     static bool writeScratch(const std::filesystem::path& path, std::span<const char> data,
                              int* refused = nullptr);
     // Writes `data` through to every file at once on the I/O queue; only the writes are timed.
+    // With `log`, each write says "start write N" and "end write N" (N from 1, in the order of
+    // `files`) from its own thread.
     static Half writeSideBySide(Stopwatch& stopwatch,
                                 const std::vector<std::filesystem::path>& files,
-                                std::span<const char> data);
+                                std::span<const char> data,
+                                const std::function<void(const std::string&)>& log = {});
     // Writes `data` to every file (untimed) and drops it from the page cache, then reads each file
     // whole at once on the I/O queue, file i into the i-th `slot` bytes of `space` (a slot holds
     // the file and one block more); only the reads are timed. Complete when every file was

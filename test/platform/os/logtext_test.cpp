@@ -88,6 +88,8 @@ TEST(LogTextTest, SecretsAreRedactedInEveryFormTheyAreWrittenIn) {
          "shipping=fast&footprint=2&opinion=yes"},
         {"words containing pass or pw", "compass=n&passport=p&bypass=1&pwm=2",
          "compass=n&passport=p&bypass=1&pwm=2"},
+        {"a test's pass figure", R"({"FREQUENCY":[301.5],"PASS_VALUE":200,"targetFrequency":300})",
+         R"({"FREQUENCY":[301.5],"PASS_VALUE":200,"targetFrequency":300})"},
         {"codes that are no secret", "status_code=200&country_code=JP",
          "status_code=200&country_code=JP"},
         {"sql key", "SELECT value FROM app_config WHERE key='APP_VERSION'",
@@ -131,12 +133,17 @@ TEST(LogTextTest, LongLinesAreRedactedWhole) {
 
 TEST(LogTextTest, SecretNamesMatchWholeWordsForShortNames) {
     for (const char* name :
-         {"password", "newPassword", "refresh_token", "Authorization", "pin", "user_pin", "simPIN",
-          "otp", "sessionId", "JSESSIONID", "Cookie", "client-secret", "aes_key", "credentials",
-          "pass", "user_pass", "pw", "activate_code", "verificationCode"})
+         {"password",  "newPassword",   "refresh_token", "Authorization", "pin",
+          "user_pin",  "simPIN",        "otp",           "sessionId",     "JSESSIONID",
+          "Cookie",    "client-secret", "aes_key",       "credentials",   "pass",
+          "PASS",      "user_pass",     "userPass",      "db-pass",       "pass_",
+          "pw",        "pw_hash",       "PIN_VALUE",     "activate_code", "verificationCode",
+          "PASS_CODE", "pass_word",     "passPhrase"})
         EXPECT_TRUE(os::isSecretName(name)) << name;
+    // "pass" before another word is a test's pass, not a password.
     for (const char* name : {"key", "code", "shipping", "footprint", "spinner", "UUID", "RESULT",
-                             "keyboard", "lang", "MODEL", "compass", "passport", "status_code"})
+                             "keyboard", "lang", "MODEL", "compass", "passport", "status_code",
+                             "PASS_VALUE", "passValue", "pass_count", "PassRate", "pass-line"})
         EXPECT_FALSE(os::isSecretName(name)) << name;
 }
 

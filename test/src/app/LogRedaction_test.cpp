@@ -40,11 +40,13 @@ TEST_F(LaunchTest, EveryPathToALogRedactsTheSameWay) {
     settings.setIsAdministrator(true);
     const std::string line =
         R"(login {"user":"ann","password":"hunter2","payload":"{\"otp\":\"556677\"}"} )"
-        "?next=%2Fhome%3Fsession%3Ds-991 Cookie: sid=c00k1e";
+        R"({"PASS_VALUE":200} ?next=%2Fhome%3Fsession%3Ds-991 Cookie: sid=c00k1e)";
     const std::string redacted = os::redactSecrets(line);
     const std::vector<std::string> secrets = {"hunter2", "556677", "s-991", "c00k1e"};
     for (const auto& secret : secrets) ASSERT_FALSE(contains(redacted, secret)) << secret;
-    ASSERT_TRUE(contains(redacted, R"("user":"ann")"));
+    // What only names a secret's word stays whole: a test's pass figure in an exam log.
+    const std::vector<std::string> kept = {R"("user":"ann")", R"({"PASS_VALUE":200})"};
+    for (const auto& part : kept) ASSERT_TRUE(contains(redacted, part)) << part;
     std::vector<std::pair<std::string, std::string>> outputs;  // path, what it wrote
 
     // The system log, and the line an opened URL leaves there.

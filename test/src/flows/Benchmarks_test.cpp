@@ -3,12 +3,16 @@
 // worn-out storage, and a time of zero.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "FileSizeLimit.h"
 #include "FlowsTest.h"
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "flows/SubCheckOneTapViewController.h"
 #include "framework/benchmarks/BenchmarkWork.h"
@@ -48,8 +52,9 @@ TEST_F(BenchmarksTest, StorageSpeedsComeFromTheBytesWrittenAndRead) {
         int write, read;
         CheckScore score;
     };
-    // 100 MB written and 60 MB read in those times.
-    const Case cases[] = {{100.0 / 19.5, 0.6, 19, 100, 0}, {5, 1.5, 20, 40, 100}};
+    // The write counts 150 MB (the score's scale; two files of 50 MB are written), the read 60 MB:
+    // a write of 7.5 s reaches the pass line of 20.
+    const Case cases[] = {{150.0 / 19.5, 0.6, 19, 100, 0}, {7.5, 1.5, 20, 40, 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.write);
         auto runner = runnerWith({c.writeSeconds, c.readSeconds});
@@ -71,6 +76,24 @@ TEST_F(BenchmarksTest, StorageSpeedsComeFromTheBytesWrittenAndRead) {
             << "the measured time is the host's: the run's clock does not take it";
         for (const char* name : {"tmpFile", "tmpFile0", "tmpFile1"})
             EXPECT_FALSE(std::filesystem::exists(os::Sandbox::shared().documents() / name));
+        // Each of the two writers says when it starts and ends, before the figure is logged.
+        std::vector<std::string> said;
+        for (const auto& line : CustomSetting::sharedInstance().customMessages())
+            said.push_back(line.substr(line.find('\t') + 1));
+        const auto figure =
+            std::ranges::find(said, os::format("Write Speed: %d", c.write)) - said.begin();
+        ASSERT_LT(figure, std::ssize(said));
+        auto from = figure;  // this run's lines: those after the previous run's last
+        while (from > 0 && !said[from - 1].starts_with("STORAGE WRITE/READ")) --from;
+        const std::vector<std::string> writes(said.begin() + from, said.begin() + figure);
+        for (const char* n : {"1", "2"}) {
+            SCOPED_TRACE(n);
+            const auto start = std::ranges::find(writes, std::string("start write ") + n);
+            const auto end = std::ranges::find(writes, std::string("end write ") + n);
+            ASSERT_NE(end, writes.end());
+            EXPECT_LT(start, end);
+            EXPECT_EQ(std::ranges::count(writes, *end), 1);
+        }
     }
 }
 
@@ -82,7 +105,7 @@ TEST_F(BenchmarksTest, AStorageThatKeepsNothingFailsInsteadOfLookingFast) {
         CheckScore score;
     };
     // The same quick timings on both: only the worn flash, whose files come back empty, fails.
-    const Case cases[] = {{"healthy", false, 100, 600, 100}, {"worn out", true, -1, -1, 0}};
+    const Case cases[] = {{"healthy", false, 150, 600, 100}, {"worn out", true, -1, -1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.worn) hw::Device::current().setFault(hw::kPartStorage, hw::Fault{.dead = true});
@@ -135,7 +158,7 @@ TEST_F(BenchmarksTest, StorageNeedsMoreThan999999999FreeBytes) {
             EXPECT_EQ(runner->comment(), CustomUtil::langStr("LOCALIZE_ONETAP_HDD_NO_SPACE"));
             EXPECT_EQ(runner->storageWriteSpeed(), -1);
         } else {
-            EXPECT_EQ(runner->storageWriteSpeed(), 100);
+            EXPECT_EQ(runner->storageWriteSpeed(), 150);
         }
     }
 }

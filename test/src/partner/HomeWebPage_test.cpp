@@ -14,7 +14,9 @@
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "net/Reachability.h"
+#include "os/Format.h"
 #include "os/Locale.h"
+#include "os/Sandbox.h"
 #include "os/UserDefaults.h"
 #include "partner/PartnerToken.h"
 #include "partner/RepairWebViewController.h"
@@ -140,6 +142,14 @@ TEST_F(HomeWebPageTest, PostsTheDeviceAndItsScores) {
     const os::Value second = os::parseJSON(homePosts()[1].body);
     EXPECT_EQ(second["token"], "member-token-1");
     EXPECT_FALSE(second.contains("isReset"));
+    // The monitor echoes the request with the body's size, not its text, which carries the token.
+    const std::string workLog = os::file::read(settings().workLogPath()).value_or("");
+    const size_t echo = workLog.rfind("Webview Request <POST>: ");
+    ASSERT_NE(echo, std::string::npos);
+    const std::string size = os::format("\nBody:\n<%lu bytes>\n",
+                                        static_cast<unsigned long>(homePosts()[1].body.size()));
+    const size_t urlEnd = workLog.find('\n', echo);
+    EXPECT_EQ(workLog.compare(urlEnd, size.size(), size), 0) << workLog.substr(echo, 400);
 }
 
 TEST_F(HomeWebPageTest, MemberLanguagesAndTheActivityPage) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LoopbackServer.h"
@@ -357,6 +358,13 @@ TEST_F(AccountTest, SignInRepliesTable) {
                 EXPECT_NE(tester.alertMessage().find(c.shown), std::string::npos)
                     << tester.alertMessage();
             }
+            // A reply that came but could not be used: the alert says the server answered.
+            if (c.shown || std::string_view(c.reply).starts_with(R"({"result":0)")) {
+                EXPECT_TRUE(tester.alertMessage().starts_with(
+                    os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_REPLY_UNUSABLE"),
+                               TarnexLoginController::partnerServerName())))
+                    << tester.alertMessage();
+            }
             tester.tapAlertAction("OK");
             tester.settle(5);
         }
@@ -407,8 +415,8 @@ TEST_F(AccountTest, FailedRequestShowsTheFailureAndRunsOnlyFinish) {
     EXPECT_EQ(tester.alertTitle(), "Sign-in failed");
     // The person learns which server did not answer.
     EXPECT_EQ(tester.alertMessage(),
-              "The partner server http://127.0.0.1:9 did not answer, or its reply could not be "
-              "used. Check the connection and try again.");
+              "The partner server http://127.0.0.1:9 did not answer. Check the connection and try "
+              "again.");
 }
 
 TEST_F(AccountTest, FormChecksStopBeforeAnythingIsSent) {

@@ -270,8 +270,11 @@ TEST_F(CustomAPITest, CallRecordsInAdministratorModeOnly) {
     settings().setIsAdministrator(true);
     CustomAPI::
         postToURL_parameters_target_method_urlDescription_successObject_failureObject_timeOut(
-            kURL + "/ok", {{"email", "a@b.c"}, {"password", "hunter2"}}, targetOf(receiver),
-            std::nullopt, {{"RESULT", "TRUE"}}, nullptr, 4.5);
+            kURL + "/ok",
+            {{"email", "a@b.c"},
+             {"password", "hunter2"},
+             {"DATA", os::Value::array({os::Value{{"PASS_VALUE", 200}}})}},
+            targetOf(receiver), std::nullopt, {{"RESULT", "TRUE"}}, nullptr, 4.5);
     CustomAPI::postToURL_parameters_target_method_urlDescription(kURL + "/bad", nullptr, {},
                                                                  std::string("bad"));
     os::Value records = settings().apiResults();
@@ -286,7 +289,10 @@ TEST_F(CustomAPITest, CallRecordsInAdministratorModeOnly) {
     EXPECT_EQ(ok[kCustomAPISettingSuccessObject], os::Value({{"RESULT", "TRUE"}}));
     EXPECT_FALSE(ok.contains(kCustomAPISettingFailureObject));
     EXPECT_EQ(ok[kCustomAPISettingParameters],
-              os::Value({{"email", "a@b.c"}, {"password", "<redacted>"}}));
+              os::Value({{"email", "a@b.c"},
+                         {"password", "<redacted>"},
+                         {"DATA", os::Value::array({os::Value{{"PASS_VALUE", 200}}})}}))
+        << "a test's pass figure is no password";
     EXPECT_FALSE(ok.contains(kCustomAPISettingResponse)) << "no reply yet";
     EXPECT_EQ(records[1][kCustomAPISettingIndex].get<uint64_t>(),
               ok[kCustomAPISettingIndex].get<uint64_t>() + 1);

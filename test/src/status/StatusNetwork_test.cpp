@@ -97,6 +97,13 @@ TEST_F(NetworkScreenTest, PlanIsTypedCheckedAndSaved) {
     EXPECT_EQ(panel->paydayField()->text(), "31");
     EXPECT_EQ(monitor()->getPayday(), 31);
     EXPECT_EQ(panel->refusal(), "");
+    // What is not a day is refused with the panel's message; the stored payday stays and shows.
+    typeInto(panel->paydayField(), "7x");
+    confirm();
+    EXPECT_EQ(panel->refusal(),
+              CustomUtil::langStr("LOCALIZE_STATUSNETWORK_SETTING_PAYDAY_INVALID"));
+    EXPECT_EQ(monitor()->getPayday(), 31);
+    EXPECT_EQ(panel->paydayField()->text(), "31");
     // An empty payday is stored as 1.
     typeInto(panel->paydayField(), "");
     confirm();

@@ -282,6 +282,9 @@ TEST_F(InlineCheckTest, ThreeOfTheFourTonesHeardPass) {
         // A tone reported once fewer than the check holds it for is not heard.
         for (int i = 0; i + 1 < OneTapAudioCheck::kHoldAnalyses; ++i) check->updatedPitch(8000);
         check->updatedPitch(5000);
+        // Every report heard while listening is logged, a pitch near no tone too.
+        EXPECT_TRUE(CustomSetting::sharedInstance().customMessages().back().ends_with(
+            "\tFrequency: 5000.000000"));
         ASSERT_TRUE(runUntilCompleted(30));
         // The microphone is let go with the verdict.
         EXPECT_FALSE(AudioController::sharedAudioManager()->rioUnit()->isRunning());

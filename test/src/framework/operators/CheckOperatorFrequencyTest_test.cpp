@@ -7,7 +7,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "OperatorTestSupport.h"
 #include "core/CustomUtil.h"
@@ -80,6 +82,17 @@ TEST_P(StrictOperatorCase, JudgesEveryPlayAgainstTheStandard) {
     const os::Value& log = examLogs->logs[0];
     EXPECT_EQ(os::stringValue(log["EXAM"]), TestUtil::getLogTestName(c.type));
     EXPECT_EQ(os::stringValue(log["MODEL_NAME"]), device().modelIdentifier());
+    // The channel's verdict goes to the work log once its last tone ends: the last tone's score,
+    // as the exam log's RESULT (the plays judged against the standard score the run after it).
+    const auto workLog = os::file::read(CustomSetting::sharedInstance().workLogPath());
+    ASSERT_TRUE(workLog);
+    const std::regex verdictLine("\tChannel (left|right|dual) check (passed|failed)\\.\n");
+    std::vector<std::string> verdicts;
+    for (std::sregex_iterator it(workLog->begin(), workLog->end(), verdictLine), end; it != end;
+         ++it)
+        verdicts.push_back((*it)[2]);
+    EXPECT_EQ(verdicts,
+              std::vector<std::string>{os::intValue(log["RESULT"]) == 1 ? "passed" : "failed"});
     ASSERT_EQ(log["DATA"].size(), 40u);
     EXPECT_EQ(
         os::stringValue(log["DATA"][0]["RECODER"]),
