@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -18,6 +19,8 @@
 #include "AppCommand.h"
 #include "ScoreTableRows.h"
 #include "TestEnvironment.h"
+#include "gfx/Color.h"
+#include "gfx/Image.h"
 #include "os/Format.h"
 #include "os/Sandbox.h"
 
@@ -182,8 +185,23 @@ TEST_F(RecycleCommandTest, FromTheTradeInLinkToTheKioskCode) {
     EXPECT_GT(steps, 10u);
     EXPECT_EQ(pictureCount(kiosk.pictures), steps);
     bool codePictured = false;
-    for (const auto& entry : fs::directory_iterator(kiosk.pictures / "run-001"))
-        codePictured |= contains(entry.path().filename().string(), "held-the-code-on-the-screen");
+    for (const auto& entry : fs::directory_iterator(kiosk.pictures / "run-001")) {
+        const std::string name = entry.path().filename().string();
+        codePictured |= contains(name, "held-the-code-on-the-screen");
+        // The wipe ends the test with its last block: its picture is the blocks the finger went
+        // over, pale blue across the screen, not the kiosk's list that came after.
+        if (contains(name, "wiped-the-blocks-off-the-screen")) {
+            const gfx::Image shot = gfx::Image::fromFile(entry.path());
+            size_t blocks = 0, all = 0;
+            for (int y = 0; y < shot.pixelHeight(); y += 4)
+                for (int x = 0; x < shot.pixelWidth(); x += 4, ++all) {
+                    const gfx::Color c = shot.pixel(x, y);
+                    blocks += std::abs(c.r - 0.788) < 0.05 && std::abs(c.g - 0.855) < 0.05 &&
+                              std::abs(c.b - 0.914) < 0.05;
+                }
+            EXPECT_GT(static_cast<double>(blocks), 0.3 * static_cast<double>(all)) << name;
+        }
+    }
     EXPECT_TRUE(codePictured);
 }
 
