@@ -5,6 +5,7 @@
 // is the app's own file or https on a trusted domain (or the partner server's own origin for the
 // home page), and a tree step's activity path is valid UTF-8 without apostrophes.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -48,6 +49,16 @@ int webCommand(const uint8_t* data, size_t size) {
 
     if (auto command = KioskCommand::parse(link)) {
         check(link.starts_with(kKioskCommandPrefix), "a kiosk command has its prefix");
+        if (command->action != KioskCommand::Action::Other) {
+            constexpr std::string_view key = "atm://?action=";
+            const std::string_view rest =
+                std::string_view(link).substr(link.starts_with(key) ? key.size() : link.size());
+            const std::string_view name = rest.substr(0, rest.find('&'));
+            check(name == (command->action == KioskCommand::Action::AdClose ? "ad_close"
+                           : command->action == KioskCommand::Action::End   ? "end"
+                                                                            : "finish"),
+                  "a kiosk command is its whole name");
+        }
         if (command->action == KioskCommand::Action::Finish) {
             const size_t at = link.find("&token=");
             check(at == std::string::npos ? command->token.empty()

@@ -162,6 +162,10 @@ int recycleStatus(const ScriptedSession::RecycleResult& result,
         case Kiosk::ResultsNotTaken:
             return stopped("the kiosk server did not take the results" + said +
                            requestTrouble(records, "/api/app/send/exams"));
+        case Kiosk::NoCode:
+            return stopped(
+                "the kiosk took the results, but the code for its scanner could not be made: "
+                "the code screen showed no code");
     }
     return 0;
 }

@@ -21,6 +21,9 @@
 
 // Keys of operatorInfo.
 inline constexpr const char* CheckOperationSoundTestResult = "CheckOperationSoundTestResult";
+// In each record of CheckOperationSoundTestResult: whether a tone grew louder with the volume
+// through that part (false: it heard, or was heard playing, nothing above the room).
+inline constexpr const char* kToneHeard = "kToneHeard";
 inline constexpr const char* CheckOperationSoundTestChannelResult =
     "CheckOperationSoundTestChannelResult";
 inline constexpr const char* CheckOperationFrequencyAssociatedTestID =

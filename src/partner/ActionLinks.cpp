@@ -36,15 +36,18 @@ bool BasicActionLink::formsURL(std::string_view text) {
 std::optional<KioskCommand> KioskCommand::parse(std::string_view text) {
     if (text.substr(0, std::string_view(kKioskCommandPrefix).size()) != kKioskCommandPrefix)
         return std::nullopt;
-    auto startsWith = [text](std::string_view prefix) {
-        return text.substr(0, prefix.size()) == prefix;
-    };
+    // The command is the whole value of the first parameter: a longer name ("finishNOT") is
+    // another command, not one of these.
+    constexpr std::string_view actionKey = "atm://?action=";
     KioskCommand command;
-    if (startsWith("atm://?action=ad_close")) {
+    if (text.substr(0, actionKey.size()) != actionKey) return command;
+    const std::string_view rest = text.substr(actionKey.size());
+    const std::string_view name = rest.substr(0, rest.find('&'));
+    if (name == "ad_close") {
         command.action = Action::AdClose;
-    } else if (startsWith("atm://?action=end")) {
+    } else if (name == "end") {
         command.action = Action::End;
-    } else if (startsWith("atm://?action=finish")) {
+    } else if (name == "finish") {
         command.action = Action::Finish;
         constexpr std::string_view marker = "&token=";
         if (const size_t at = text.find(marker); at != std::string_view::npos)

@@ -3,14 +3,19 @@
 // take the SIM card out when asked and show the code on the screen to the kiosk's scanner.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "SimulatedUser.h"
+#include "gfx/Color.h"
+#include "gfx/Image.h"
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "tester/Tester.h"
 #include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/Window.h"
 
 namespace simuser {
 
@@ -28,6 +33,10 @@ constexpr double kKioskScreenSeconds = 5;
 constexpr double kSimSeconds = 3;
 
 constexpr const char* kCodeCloseButton = "kioskQRClose";
+// A code for a scanner is about half black modules, half white; a picture of no code has a few
+// grey lines on a light ground.
+constexpr double kCodeDarkShare = 0.2;
+constexpr double kCodeLightShare = 0.2;
 
 std::string lowerCaseAscii(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
@@ -140,6 +149,31 @@ SimulatedUser::Kiosk SimulatedUser::enterRecycleKiosk() {
     return Kiosk::NoKioskCheck;
 }
 
+bool SimulatedUser::codeInSight() const {
+    auto* window = tester_.window();
+    if (!window) return false;
+    gfx::Rect picture;
+    for (const auto& image : tester_.findAll<ui::ImageView>()) {
+        const gfx::Rect frame = image->convertRect(image->bounds(), window);
+        if (inFront(*image) && frame.width() * frame.height() > picture.width() * picture.height())
+            picture = frame;
+    }
+    if (picture.isEmpty()) return false;
+    // A look at every point of the picture, as the window shows it.
+    const gfx::Image shot = tester_.screenshot(1);
+    size_t dark = 0, light = 0, all = 0;
+    for (int y = static_cast<int>(picture.minY()); y < static_cast<int>(picture.maxY()); ++y)
+        for (int x = static_cast<int>(picture.minX()); x < static_cast<int>(picture.maxX()); ++x) {
+            const gfx::Color c = shot.pixel(x, y);
+            const double brightness = (c.r + c.g + c.b) / 3;
+            dark += brightness < 0.25;
+            light += brightness > 0.75;
+            ++all;
+        }
+    return all > 0 && dark >= kCodeDarkShare * static_cast<double>(all) &&
+           light >= kCodeLightShare * static_cast<double>(all);
+}
+
 bool SimulatedUser::goOnFromKioskPage() {
     // The kiosk's pages lead the customer one step at a time: the link they offer goes on.
     std::string link;
@@ -201,6 +235,7 @@ SimulatedUser::Kiosk SimulatedUser::handOverToKiosk() {
 
     // The results go to the kiosk; the code shows once it has taken them, else the app says so.
     auto& clock = os::Clock::shared();
+    std::optional<double> codeScreenSince;
     for (const double until = clock.now() + kHandOverSeconds; clock.now() < until;) {
         tester_.wait(kKioskLookInterval);
         if (tester_.isScreenChanging()) continue;
@@ -210,15 +245,27 @@ SimulatedUser::Kiosk SimulatedUser::handOverToKiosk() {
         }
         // Over the code a dark veil stays while the results are on their way.
         const auto close = tester_.findByIdentifier(kCodeCloseButton);
-        if (close && inFront(*close) && showing("LOCALIZE_ATM_RECYCLE_QRCORE_INFO_TITLE")) {
+        if (!close || !inFront(*close) || !showing("LOCALIZE_ATM_RECYCLE_QRCORE_INFO_TITLE")) {
+            codeScreenSince.reset();
+            continue;
+        }
+        // The code may take a moment to replace the picture of none; a screen that still shows
+        // none after that has no code to hold up.
+        if (!codeScreenSince) codeScreenSince = clock.now();
+        const bool code = codeInSight();
+        if (!code && clock.now() - *codeScreenSince < kKioskScreenSeconds) continue;
+        if (code)
             note(say("LOCALIZE_REPORT_USER_SAW_KIOSK_CODE",
                      "held the code on the screen to the kiosk's scanner"),
                  glance());
-            press(*close);
-            tester_.settle(2);
-            note(say("LOCALIZE_REPORT_USER_CLOSED_KIOSK_CODE", "closed the code screen"));
-            return Kiosk::CodeShown;
-        }
+        else
+            note(say("LOCALIZE_REPORT_USER_KIOSK_CODE_MISSING",
+                     "saw the code screen, but it showed no code to hold to the kiosk's scanner"),
+                 glance());
+        press(*close);
+        tester_.settle(2);
+        note(say("LOCALIZE_REPORT_USER_CLOSED_KIOSK_CODE", "closed the code screen"));
+        return code ? Kiosk::CodeShown : Kiosk::NoCode;
     }
     note(say("LOCALIZE_REPORT_USER_NO_KIOSK_CODE",
              "waited for the code for the kiosk, but it did not come"));

@@ -9,10 +9,15 @@
 #include "ui/AlertContentView.h"
 #include "ui/Button.h"
 #include "ui/Control.h"
+#include "ui/Layer.h"
+#include "ui/View.h"
 
 namespace simuser {
 
 namespace {
+
+// How much of its full opacity a text fading in is drawn with when the person reads it.
+constexpr double kReadableShare = 0.95;
 
 // How often the user looks at the screen during a run: a person reacts within a moment.
 constexpr double kLookInterval = 0.25;
@@ -71,7 +76,18 @@ std::vector<SimulatedUser::Step> SimulatedUser::steps(const std::vector<std::str
 
 bool SimulatedUser::showing(const std::string& key) const {
     const std::string text = words_.text(key);
-    return !text.empty() && tester_.isShowing(text, false);
+    if (text.empty()) return false;
+    // A text fading in (a hint's bubble) is read once it is drawn in full, not while it is still
+    // a shade darker than what lies around it.
+    for (const auto& view : tester_.findAllByText(text, false)) {
+        double drawn = 1, full = 1;
+        for (const ui::View* v = view.get(); v; v = v->superview()) {
+            drawn *= v->layer().presentationOpacity();
+            full *= v->alpha();
+        }
+        if (drawn >= kReadableShare * full) return true;
+    }
+    return false;
 }
 
 bool SimulatedUser::showingView(const std::string& identifier) const {

@@ -78,6 +78,7 @@ class SimulatedUser {
         NoKioskCheck,     // the kiosk's check did not come
         NotAllPassed,     // the kiosk did not go on to the grading: not every check passed
         ResultsNotTaken,  // the app said the kiosk did not take the results, or no code came
+        NoCode,           // the code screen came, but showed no code, and they closed it
         CodeShown,        // the code for the kiosk's scanner showed, and they closed it
     };
     // On the Trade-In tab: taps the page's link that offers recycling (its words in the run's
@@ -191,6 +192,9 @@ class SimulatedUser {
     std::string readAlertAndAnswer();
     // Waits for a kiosk page and follows the link it offers; false when none came.
     bool goOnFromKioskPage();
+    // Whether the largest picture on screen is a code a scanner can read: black modules on
+    // white, as opposed to a picture of none.
+    bool codeInSight() const;
 
     ui::Tester& tester_;
     Vocabulary words_;

@@ -91,7 +91,9 @@ const ProfileCase kProfiles[] = {
      {},
      {{CheckTypeCameraBack, kStayedBlack},
       {CheckTypeBackFace, "Time ran out before the rear camera saw a face."},
-      {CheckTypeFlashlight, "The back camera could not watch the flashlight"}}},
+      {CheckTypeFlashlight, "The back camera could not watch the flashlight"},
+      // The dead barometer gave no reading at all, not a few too few.
+      {CheckTypeBarometer, "The barometer gave no reading within 5 seconds."}}},
     // A dead compass (no heading), a noisy accelerometer (its samples jump far beyond a hand's
     // tremor; the vibration check still sees the motor), a dead depth camera (no depth on the
     // face), a dead wireless charging coil, a dead front camera (its camera and face tests), a

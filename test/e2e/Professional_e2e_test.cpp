@@ -280,21 +280,21 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
      {{CheckTypeGPSPro, {"skipped", "This device has no GPS receiver."}},
       {CheckTypeFlashlightPro, {"skipped", "This device has no flashlight."}},
       {CheckTypeBatteryCharge, {"failed", "Unable to charge"}}}},
-    // The dead earpiece fails its own test; the front microphone, which the basic test found
-    // hearing only the speaker, is measured through the speaker and passes; the blocked rear
-    // microphone hears nothing; the dead back wide camera is what the flashlight test films the
-    // torch with, and its row says the camera, not the torch, failed. The dead barometer has no
-    // professional test.
+    // The dead earpiece fails its own test, heard by no microphone; the front microphone, which
+    // the basic test found hearing only the speaker, is measured through the speaker and passes;
+    // the blocked rear microphone hears nothing of the tones, only its own noise; the dead back
+    // wide camera is what the flashlight test films the torch with, and its row says the camera,
+    // not the torch, failed. The dead barometer has no professional test.
     {"iphone-15-pro-aged",
      13,
      {{CheckTypeReceiverPro,
        {"failed",
-        "In the basic sound check the tones the Earpiece played reached the Bottom Microphone, "
-        "Front Microphone, Rear Microphone too quietly, so no volume was judged."}},
+        "In the basic sound check the Bottom Microphone, Front Microphone, Rear Microphone heard "
+        "none of the tones the Earpiece played, so no volume was judged."}},
       {CheckTypeMicBackPro,
        {"failed",
-        "In the basic sound check the tones the Speaker played reached the Rear Microphone too "
-        "quietly, so no volume was judged."}},
+        "In the basic sound check the Rear Microphone heard none of the tones the Speaker played, "
+        "so no volume was judged."}},
       {CheckTypeFlashlightPro,
        {"failed", "The back camera could not watch the flashlight: it showed no light at all."}}}},
     // The torch 30 dB weaker does not reach the flashlight test's levels; the Wi-Fi radio crawls

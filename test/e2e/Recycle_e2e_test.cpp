@@ -1,12 +1,14 @@
 // The recycle kiosk from the command line, as a customer takes it: `kestrelvale --recycle`
 // against a loopback partner and kiosk. The whole way (the Trade-In page's link, the kiosk's
 // pages, its check, the SIM card, the code) ends with the results posted with the kiosk's token
-// and a picture per step; a kiosk or a Trade-In page that does not come, or a kiosk that will
-// not take the results, ends the run with status 14 and says where and why.
+// and a picture per step; a kiosk or a Trade-In page that does not come, a kiosk that will not
+// take the results, or a code that cannot be made, ends the run with status 14 and says where
+// and why.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -17,6 +19,8 @@
 #include "AppCommand.h"
 #include "ScoreTableRows.h"
 #include "TestEnvironment.h"
+#include "gfx/Color.h"
+#include "gfx/Image.h"
 #include "os/Format.h"
 #include "os/Sandbox.h"
 
@@ -35,8 +39,10 @@ std::string page(const std::string& body) {
 }
 
 // The partner's trade-in page with its recycle link, and the kiosk under "/kiosk": its pages
-// with the links that go on, and its post of the results answered with `exams`.
-void serveKiosk(LoopbackServer& server, const LoopbackServer::Reply& exams) {
+// with the links that go on (the grading page's finish link with `token`), and its post of the
+// results answered with `exams`.
+void serveKiosk(LoopbackServer& server, const LoopbackServer::Reply& exams,
+                const std::string& token = kToken) {
     server.route("POST", "/partner/app/phone/price",
                  LoopbackServer::Reply::with(200, page(R"(<h1>Trade in your phone</h1>
                           <a href="tarnex://?action=ATM_Recycle">Recycle this phone at a kiosk</a>)"),
@@ -50,7 +56,7 @@ void serveKiosk(LoopbackServer& server, const LoopbackServer::Reply& exams) {
         LoopbackServer::Reply::with(
             200,
             page(os::format(R"(<a href="atm://?action=finish&token=%@">Finish the grading</a>)",
-                            kToken)),
+                            token)),
             "text/html"));
     server.route("POST", kExamsPath, exams);
 }
@@ -68,13 +74,14 @@ class RecycleCommandTest : public kvtest::EnvironmentTest {
     // what they serve or where the app looks for them.
     KioskRun start(const std::string& name, const std::string& device,
                    const LoopbackServer::Reply& exams,
-                   const std::function<void(KioskRun&, os::Value&)>& setUp = nullptr) {
+                   const std::function<void(KioskRun&, os::Value&)>& setUp = nullptr,
+                   const std::string& token = kToken) {
         KioskRun kiosk;
         kiosk.server = std::make_unique<LoopbackServer>();
         LoopbackServer& server = *kiosk.server;
         serveMaker(server);
         servePartner(server, "kiosk@example.com");
-        serveKiosk(server, exams);
+        serveKiosk(server, exams, token);
         os::Value config = loopbackConfig(server);
         config["deployment"]["atmServerURL"] = server.url("/kiosk");
         if (setUp) setUp(kiosk, config);
@@ -178,8 +185,23 @@ TEST_F(RecycleCommandTest, FromTheTradeInLinkToTheKioskCode) {
     EXPECT_GT(steps, 10u);
     EXPECT_EQ(pictureCount(kiosk.pictures), steps);
     bool codePictured = false;
-    for (const auto& entry : fs::directory_iterator(kiosk.pictures / "run-001"))
-        codePictured |= contains(entry.path().filename().string(), "held-the-code-on-the-screen");
+    for (const auto& entry : fs::directory_iterator(kiosk.pictures / "run-001")) {
+        const std::string name = entry.path().filename().string();
+        codePictured |= contains(name, "held-the-code-on-the-screen");
+        // The wipe ends the test with its last block: its picture is the blocks the finger went
+        // over, pale blue across the screen, not the kiosk's list that came after.
+        if (contains(name, "wiped-the-blocks-off-the-screen")) {
+            const gfx::Image shot = gfx::Image::fromFile(entry.path());
+            size_t blocks = 0, all = 0;
+            for (int y = 0; y < shot.pixelHeight(); y += 4)
+                for (int x = 0; x < shot.pixelWidth(); x += 4, ++all) {
+                    const gfx::Color c = shot.pixel(x, y);
+                    blocks += std::abs(c.r - 0.788) < 0.05 && std::abs(c.g - 0.855) < 0.05 &&
+                              std::abs(c.b - 0.914) < 0.05;
+                }
+            EXPECT_GT(static_cast<double>(blocks), 0.3 * static_cast<double>(all)) << name;
+        }
+    }
     EXPECT_TRUE(codePictured);
 }
 
@@ -193,10 +215,11 @@ struct StopCase {
     // is to find nothing there.
     const char* missing;
     int status;
-    const char* said;        // part of standard error's line, before the failed request
-    const char* failedPath;  // the request standard error names as failed, if any
-    const char* journal;     // the person's last steps
-    size_t posts;            // the results posted
+    const char* said;            // part of standard error's line, before the failed request
+    const char* failedPath;      // the request standard error names as failed, if any
+    const char* journal;         // the person's last steps
+    size_t posts;                // the results posted
+    std::string token = kToken;  // the grading page's
 };
 
 // Each stop ends the run with its status and says where the kiosk stopped and why; what the
@@ -221,15 +244,25 @@ TEST_F(RecycleStopsTest, AKioskThatDoesNotComeOrGoOnSaysWhere) {
          "not every check passed, so the kiosk did not go on to the grading, saying \"Some "
          "checks did not pass",
          nullptr, "answered \"OK\" to \"Some checks did not pass\"\n", 0},
+        // A token of a few KB makes a text too long for any code symbol: the screen shows its
+        // picture of no code, which the person sees and does not hold up.
+        {"token-too-long", "iphone-15-pro", ok, nullptr, 14,
+         "the kiosk took the results, but the code for its scanner could not be made: the code "
+         "screen showed no code",
+         nullptr, "saw the code screen, but it showed no code to hold to the kiosk's scanner", 1,
+         std::string(4000, 'K')},
     };
     std::vector<KioskRun> runs;
     for (const auto& c : cases) {
-        runs.push_back(start(c.name, c.device, c.exams, [&c](KioskRun& kiosk, os::Value& config) {
-            if (!c.missing) return;
-            kiosk.down = nowhere();
-            const bool partner = std::string(c.missing) == "tarnexURL";
-            config["deployment"][c.missing] = kiosk.down + (partner ? "/partner/" : "/kiosk");
-        }));
+        runs.push_back(start(
+            c.name, c.device, c.exams,
+            [&c](KioskRun& kiosk, os::Value& config) {
+                if (!c.missing) return;
+                kiosk.down = nowhere();
+                const bool partner = std::string(c.missing) == "tarnexURL";
+                config["deployment"][c.missing] = kiosk.down + (partner ? "/partner/" : "/kiosk");
+            },
+            c.token));
     }
     for (size_t i = 0; i < cases.size(); ++i) {
         const StopCase& c = cases[i];
@@ -249,7 +282,7 @@ TEST_F(RecycleStopsTest, AKioskThatDoesNotComeOrGoOnSaysWhere) {
         EXPECT_FALSE(contains(run.output, "Recycle kiosk: the kiosk took the results"));
         const auto posts = examPosts(*runs[i].server);
         EXPECT_EQ(posts.size(), c.posts);
-        for (const auto& post : posts) EXPECT_EQ(os::parseJSON(post.body)["token"], kToken);
+        for (const auto& post : posts) EXPECT_EQ(os::parseJSON(post.body)["token"], c.token);
         // The person's steps are pictured however far they went.
         EXPECT_EQ(pictureCount(runs[i].pictures), journalSteps(run.output));
     }

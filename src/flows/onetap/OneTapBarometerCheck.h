@@ -14,6 +14,7 @@
 class OneTapBarometerCheck : public OneTapInlineCheck,
                              public std::enable_shared_from_this<OneTapBarometerCheck> {
   public:
+    // A barometer silent this long gave no reading (the reason says "within 5 seconds").
     static constexpr double kFallbackSeconds = 5.0;
 
     explicit OneTapBarometerCheck(OneTapCheckHost& host);

@@ -98,6 +98,7 @@ void CheckOperatorSound::startOnMain() {
     currentSoundDecibels_.clear();
     checkTypeChannelResult_.clear();
     soundTestResult_.clear();
+    toneHeardBy_.clear();
     const std::string mach = CustomUtil::getMachRawName();
     auto has = [&](DeviceHardware kind) { return iDeviceUtil::isHardware_supported(kind, mach); };
     supportedSoundSourceTestIDs_.clear();
@@ -314,8 +315,13 @@ void CheckOperatorSound::updatedFocusedPitch_decibel(float frequency, float deci
     const double current = mean(currentSoundDecibels_);
     const double previous = mean(lastSoundDecibels_);
     const double required = soundRuleDouble("kCheckRuleSoundVolumeRequiredDiff", 5);
-    const bool passed = !currentSoundDecibels_.empty() && !lastSoundDecibels_.empty() &&
-                        current - previous >= required && (!last || current > threshold);
+    const bool rose = !currentSoundDecibels_.empty() && !lastSoundDecibels_.empty() &&
+                      current - previous >= required;
+    const bool passed = rose && (!last || current > threshold);
+    if (rose) {
+        toneHeardBy_.insert(currentMicrophoneType());
+        toneHeardBy_.insert(currentSoundSourceType());
+    }
     CustomSetting::showInfoOnMonitorWithFormat("Checking decibel cur/last: %.1f/%.1f (%@)", current,
                                                previous, passed ? "O" : "X");
     maxDecibel_ = std::max(maxDecibel_, static_cast<float>(current));

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,9 @@ class CheckOperatorSound : public CheckOperatorAudio {
     int32_t currentSoundSource_ = 0;
     std::vector<CheckType> soundSourceTestIDs_;
     std::map<CheckType, Record> soundTestResult_;
+    // The parts between which a tone grew louder with the volume, as a heard tone does: a part
+    // outside it heard, or was heard playing, nothing but the room.
+    std::set<CheckType> toneHeardBy_;
     int32_t retryCounts_ = 0;
     std::vector<int> examLogDataVolumeCaptured_;
     std::vector<float> maxDecibels_;

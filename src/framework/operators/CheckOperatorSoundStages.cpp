@@ -554,8 +554,10 @@ void CheckOperatorSound::checkTestResultForSingleExam() {
     }
     os::Value results = os::Value::array();
     for (const auto& [type, rec] : soundTestResult_)
-        results.push_back(
-            {{kTestID, type}, {kTestScore, rec.score}, {"kTestComment", rec.comment}});
+        results.push_back({{kTestID, type},
+                           {kTestScore, rec.score},
+                           {"kTestComment", rec.comment},
+                           {kToneHeard, toneHeardBy_.contains(type)}});
     modifyOperatorInfo([&](os::Value& info) { info[CheckOperationSoundTestResult] = results; });
     releaseRecordAndFFT();
     operationComplete();

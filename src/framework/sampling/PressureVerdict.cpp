@@ -21,12 +21,14 @@ Reading readingOf(const std::vector<double>& samples, SampleUse use) {
                                                                          : Reading::Spread;
 }
 
-const char* reasonFor(Reading reading, SampleUse use) {
+const char* reasonFor(Reading reading, SampleUse use, size_t samples) {
     const bool oneTap = use == SampleUse::OneTap;
     switch (reading) {
         case Reading::Passed:
             return nullptr;
         case Reading::NeedMore:
+            // A sensor that gave nothing did not give "too few".
+            if (samples == 0) return "LOCALIZE_BAROMETERTEST_NO_READING";
             return oneTap ? "LOCALIZE_ONETAP_FAIL_BAROMETER_READINGS"
                           : "LOCALIZE_PRESSURETEST_FAILED_HIGH_VARIATION";
         case Reading::Impossible:
@@ -43,7 +45,7 @@ const char* reasonFor(Reading reading, SampleUse use) {
 
 Verdict judge(const std::vector<double>& samples, SampleUse use) {
     const Reading reading = readingOf(samples, use);
-    return {reading, reasonFor(reading, use)};
+    return {reading, reasonFor(reading, use, samples.size())};
 }
 
 }  // namespace pressureverdict

@@ -2,7 +2,8 @@
 // The barometer's verdict on its samples, for the one-tap check and the barometer screen. The
 // one-tap check judges once its sampling ends and needs five samples; the screen judges each new
 // sample and decides at the third. For both, a reading that no air at the surface can give fails,
-// five exactly equal readings come from a frozen part, and a spread of 0.2 kPa or more fails.
+// five exactly equal readings come from a frozen part, and a spread of 0.2 kPa or more fails. A
+// sensor that gave no reading at all is said to have given none.
 #include <cstddef>
 #include <vector>
 

@@ -74,8 +74,10 @@ std::string FrequencyProTestViewController::basicFailureReason(CheckType basic,
             if (!record.is_object()) continue;
             const auto type = static_cast<CheckType>(os::intValue(record.value(kTestID, 0)));
             if (type == basic) {
+                // No sound at all, or none of the tones rising with the volume above the room.
                 heardNothing = record.value("kTestComment", std::string()) ==
-                               CustomUtil::langStr("LOCALIZE_SOUND_FAILED_NO_FREQUENCY");
+                                   CustomUtil::langStr("LOCALIZE_SOUND_FAILED_NO_FREQUENCY") ||
+                               !record.value(kToneHeard, true);
             } else if (CustomSetting::isCheckTypeASoundSource(type) != source) {
                 // A part that could not be set up (one the model lacks) neither played nor
                 // listened.

@@ -59,9 +59,10 @@ class FrequencyProTestViewController : public TestProViewController {
     // What a failed strict run says: the parts, the first play outside the standard (level,
     // frequency, volume, how far out, the band) and how many plays were; empty without one.
     static std::string failedPlaysReason(const os::Value& rawData);
-    // What a failed basic check of `basic` measured, from its records (check type, score and
-    // comment of each part it played or listened through): which part played to which, and
-    // whether the tones were heard at all or only too quietly.
+    // What a failed basic check of `basic` measured, from its records (check type, score,
+    // comment and whether a tone was heard through it, of each part it played or listened
+    // through): which part played to which, and whether the tones were heard at all or only too
+    // quietly.
     static std::string basicFailureReason(CheckType basic, const os::Value& records);
 
     // ---- state for tests ----

@@ -1,5 +1,8 @@
 #include "simuser/skills/ButtonSkills.h"
 
+#include <string>
+#include <utility>
+
 #include "hw/AudioRoute.h"
 #include "hw/Device.h"
 #include "os/Clock.h"
@@ -156,16 +159,22 @@ void ProximitySkill::answer(SimulatedUser& person) {
     ui::Tester& tester = person.tester();
     const bool shown = pictureShows(person, "ApproachTest.picture");
     const double now = lookTime();
+    // Covering the sensor may end the test at once: the step's picture is the screen the hand
+    // came down on.
     if (shown && !coveredAt_ && !done_) {
+        std::string seen = person.glance();
         tester.coverProximitySensor(true);
         coveredAt_ = now;
         person.note(person.say("LOCALIZE_REPORT_USER_COVERED_SENSOR",
-                               "covered the top of the phone with a hand, as shown"));
+                               "covered the top of the phone with a hand, as shown"),
+                    std::move(seen));
     } else if (coveredAt_ && (!shown || now - *coveredAt_ >= 1.0)) {
+        std::string seen = person.glance();
         tester.coverProximitySensor(false);
         coveredAt_.reset();
         done_ = shown;
-        person.note(person.say("LOCALIZE_REPORT_USER_UNCOVERED_SENSOR", "took the hand away"));
+        person.note(person.say("LOCALIZE_REPORT_USER_UNCOVERED_SENSOR", "took the hand away"),
+                    std::move(seen));
     }
     if (!shown) done_ = false;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -214,11 +215,15 @@ void DeadZoneSkill::wipe(SimulatedUser& person, const std::vector<gfx::Rect>& bl
             path.push_back({rightwards ? left : right, rows[r]});
             path.push_back({rightwards ? right : left, rows[r]});
         }
+        // The stroke may wipe the last block and end the test: the step's picture is the
+        // blocks the finger went over.
+        std::string seen = person.glance();
         stroke(tester, path);
         lastStroke_ = os::Clock::shared().now();
         ++strokes_;
         person.note(person.say("LOCALIZE_REPORT_USER_WIPED_BLOCKS",
-                               "wiped the blocks off the screen row by row"));
+                               "wiped the blocks off the screen row by row"),
+                    std::move(seen));
         return;
     }
     if (strokes_ >= kWipeRounds) {
@@ -278,11 +283,13 @@ void DeadZoneSkill::traceEdge(SimulatedUser& person, const std::vector<gfx::Rect
     const double y0 = screen.minY() + rowHeight / 2, y1 = screen.maxY() - rowHeight / 2;
     // From the top-right block down the right edge, along the bottom, up the left edge and along
     // the top to the block before the first.
+    std::string seen = strokes_ == 0 ? person.glance() : std::string();
     stroke(tester, {{x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}, {x1 - columnWidth, y0}});
     lastStroke_ = os::Clock::shared().now();
     if (strokes_ == 0)
         person.note(person.say("LOCALIZE_REPORT_USER_TRACED_EDGE",
-                               "traced the blocks along the edges clockwise in one stroke"));
+                               "traced the blocks along the edges clockwise in one stroke"),
+                    std::move(seen));
     ++strokes_;
 }
 

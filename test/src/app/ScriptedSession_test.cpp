@@ -18,6 +18,7 @@
 #include "app/ScoreTable.h"
 #include "core/CheckTypes.h"
 #include "core/DBHelper.h"
+#include "gfx/Color.h"
 #include "gfx/Image.h"
 #include "os/Locale.h"
 #include "os/Sandbox.h"
@@ -254,6 +255,78 @@ TEST_F(LaunchTest, EachStepOfARunIsPicturedAsThePersonSawIt) {
             << step << "\n"
             << ::testing::PrintToString(pictured);
     }
+}
+
+// The share of a picture's pixels that `look` picks out, within rows [top, bottom).
+template <class Look>
+double shareOf(const gfx::Image& image, Look look, int top = 0, int bottom = -1) {
+    if (bottom < 0) bottom = image.pixelHeight();
+    size_t picked = 0, all = 0;
+    for (int y = top; y < bottom; y += 2)
+        for (int x = 0; x < image.pixelWidth(); x += 2, ++all) picked += look(image.pixel(x, y));
+    return all ? static_cast<double>(picked) / static_cast<double>(all) : 0;
+}
+
+// Each step's picture is the screen the person acted on, measured in its pixels: the hand over
+// the proximity picture (covering the sensor passes the test and takes the picture away at
+// once), and the depth scanner's hint read in full, white words on its bubble, not half faded
+// in, grey on the black scene.
+TEST_F(LaunchTest, AStepsPictureShowsTheScreenThePersonActedOn) {
+    loadDevice("iphone-15-pro");
+    os::Locale::current().setPreferredLanguages({"en"});
+    ScriptedSession::handOverDevice();
+    auto& app = launch();
+    runFor(3);
+    ScriptedSession session(app.window(), simuser::SimulatedUser::Permissions::Allow);
+    session.agreeToTerms();
+    const fs::path shots = os::Sandbox::shared().home() / "shots";
+    fs::create_directories(shots);
+    session.keepPictures(shots);
+    const auto proximity = ScoreTable::catalogueTest(std::to_string(CheckTypeApproach));
+    const auto lidar = ScoreTable::catalogueTest(std::to_string(CheckTypeLidar));
+    ASSERT_TRUE(proximity && lidar);
+    const auto result = session.runSingleTests({*proximity, *lidar}, std::nullopt, 300);
+    ASSERT_TRUE(result.allEnded);
+    const auto picture = [&](const std::string& words) {
+        for (const auto& entry : fs::directory_iterator(shots))
+            if (entry.path().filename().string().find(words) != std::string::npos)
+                return gfx::Image::fromFile(entry.path());
+        ADD_FAILURE() << "no picture of \"" << words << "\"";
+        return gfx::Image();
+    };
+
+    // The hand drawn over the phone: warm skin, far redder than blue.
+    const gfx::Image covered = picture("-covered-the-top-of-the-phone");
+    const double hand =
+        shareOf(covered, [](const gfx::Color& c) { return c.r > 0.8 && c.r - c.b > 0.2; });
+    EXPECT_GT(hand, 0.02);
+
+    // The hint lies low on the black scene, which begins with the longest black run down the
+    // picture's middle column (below the sheet's header): its words, drawn in full, are white.
+    const gfx::Image swept = picture("-swept-the-back-of-the-phone");
+    ASSERT_FALSE(swept.isNull());
+    const int middle = swept.pixelWidth() / 2;
+    int top = -1, bottom = -1, longest = 0;
+    for (int y = 0, run = 0; y < swept.pixelHeight(); ++y) {
+        const gfx::Color c = swept.pixel(middle, y);
+        if (c.r + c.g + c.b > 0.05) {
+            run = 0;
+            continue;
+        }
+        if (++run > longest) {
+            longest = run;
+            top = y + 1 - run;
+        }
+        bottom = y + 1;
+    }
+    ASSERT_GT(longest, swept.pixelHeight() / 4) << "no black scene";
+    const double words = shareOf(
+        swept,
+        [](const gfx::Color& c) {
+            return std::min({c.r, c.g, c.b}) > 0.9;
+        },
+        top, bottom);
+    EXPECT_GT(words, 0.002);
 }
 
 // A person on the status tab opens a tile by the name it shows, in any case; each step they take

@@ -12,6 +12,7 @@
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/TestUtil.h"
+#include "framework/CheckOperator.h"
 #include "hw/Device.h"
 #include "hw/Faults.h"
 #include "hwtests/audio/FrequencyProTestViewController.h"
@@ -101,6 +102,11 @@ TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
                          {kTestScore, score},
                          {"kTestComment", commentKey ? CustomUtil::langStr(commentKey) : ""}};
     };
+    // A part through which no tone grew louder with the volume.
+    const auto unheard = [](os::Value r) {
+        r[kToneHeard] = false;
+        return r;
+    };
     struct Case {
         const char* name;
         CheckType basic;
@@ -135,6 +141,20 @@ TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
         {"no records: the output's own microphone", CheckTypeSpeaker, os::Value(),
          "In the basic sound check the tones the Speaker played reached the Bottom Microphone too "
          "quietly, so no volume was judged."},
+        // A microphone that picked up the room but no tone growing with the volume heard none.
+        {"microphone, only the room heard", CheckTypeMicBack,
+         os::Value::array(
+             {unheard(record(CheckTypeMicBack, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")),
+              record(CheckTypeSpeaker, CheckScorePassed, nullptr)}),
+         "In the basic sound check the Rear Microphone heard none of the tones the Speaker "
+         "played, so no volume was judged."},
+        {"output heard by no microphone", CheckTypeReceiver,
+         os::Value::array(
+             {unheard(record(CheckTypeReceiver, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")),
+              unheard(record(CheckTypeMicBottom, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")),
+              unheard(record(CheckTypeMicFront, CheckScoreFailed, "LOCALIZE_SOUND_FAILED"))}),
+         "In the basic sound check the Bottom Microphone, Front Microphone heard none of the "
+         "tones the Earpiece played, so no volume was judged."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

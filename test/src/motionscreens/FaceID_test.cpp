@@ -153,9 +153,9 @@ TEST_F(FaceIDScreenTest, AnAdministratorSeesEveryDepthFrameAndItsFigures) {
         CustomSetting::sharedInstance().setIsAdministrator(administrator);
         os::SystemLog::shared().startCapture();
         auto screen = openFaceID();
-        // The person faces the camera once the hint asks.
-        ASSERT_TRUE(
-            tester->waitForText(CustomUtil::langStr("LOCALIZE_FACEID_DEPTH_CAMERA_HINT"), false));
+        // The person faces the camera once the hint asks (read when it has faded in).
+        ASSERT_TRUE(tester->waitUntil(
+            [&] { return person->showing("LOCALIZE_FACEID_DEPTH_CAMERA_HINT"); }, 10));
         simuser::FaceSkill facing;
         facing.answer(*person);
         os::RunLoop::main().runFor(0.5);  // the camera runs; the test passes a second later

@@ -161,6 +161,7 @@ TEST_F(BrowserTest, KioskCommands) {
     const std::string commands = R"(<a href="atm://?action=ad_close">Start</a>
         <a href="atm://?action=finish&token=T-1%2F9">Finish</a>
         <a href="atm://?action=finish&token=">Empty</a>
+        <a href="atm://?action=finishNOT&token=T-2">Longer</a>
         <a href="atm://?action=end">End</a>)";
     serve(std::string(kvtest::kKiosk) + "/webview/app/ad?margin=0", page("Kiosk", commands));
     serve("https://partner.test.example/ad", page("Partner", commands));
@@ -183,11 +184,14 @@ TEST_F(BrowserTest, KioskCommands) {
     navigation->popViewControllerAnimated(false);
     settle();
 
-    // A finish command without a token does nothing; with one it keeps the token as written.
-    ASSERT_TRUE(tester.followLink("Empty"));
-    settle();
-    EXPECT_EQ(navigation->viewControllers().size(), 1u);
-    EXPECT_EQ(settings().atmToken(), "");
+    // A finish command without a token does nothing, nor does a longer command that begins like
+    // it; with a token it keeps the token as written.
+    for (const char* link : {"Empty", "Longer"}) {
+        ASSERT_TRUE(tester.followLink(link)) << link;
+        settle();
+        EXPECT_EQ(navigation->viewControllers().size(), 1u) << link;
+        EXPECT_EQ(settings().atmToken(), "") << link;
+    }
     ASSERT_TRUE(tester.followLink("Finish"));
     settle();
     EXPECT_EQ(settings().atmToken(), "T-1%2F9");
@@ -235,11 +239,20 @@ TEST_F(BrowserTest, KioskCommandParsing) {
     };
     const Case cases[] = {
         {"atm://?action=ad_close", true, KioskCommand::Action::AdClose, ""},
-        {"atm://?action=ad_closed&x", true, KioskCommand::Action::AdClose, ""},
+        {"atm://?action=ad_close&x", true, KioskCommand::Action::AdClose, ""},
         {"atm://?action=end", true, KioskCommand::Action::End, ""},
+        {"atm://?action=end&from=ad", true, KioskCommand::Action::End, ""},
         {"atm://?action=finish&token=a&token=b", true, KioskCommand::Action::Finish, "a&token=b"},
         {"atm://?action=finish", true, KioskCommand::Action::Finish, ""},
         {"atm://?action=other", true, KioskCommand::Action::Other, ""},
+        // A command is its whole name: one that only begins or ends like a command is another.
+        {"atm://?action=ad_closed&x", true, KioskCommand::Action::Other, ""},
+        {"atm://?action=endless", true, KioskCommand::Action::Other, ""},
+        {"atm://?action=finishNOT&token=T", true, KioskCommand::Action::Other, ""},
+        {"atm://?action=finish_later&token=T", true, KioskCommand::Action::Other, ""},
+        {"atm://?action=fin&token=T", true, KioskCommand::Action::Other, ""},
+        {"atm://?action=&token=T", true, KioskCommand::Action::Other, ""},
+        {"atm://?action=xfinish&token=T", true, KioskCommand::Action::Other, ""},
         {"atm://action=end", false, KioskCommand::Action::Other, ""},
         {"https://kiosk.test.example/", false, KioskCommand::Action::Other, ""},
     };

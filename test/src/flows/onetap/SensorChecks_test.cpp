@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "iphone-15-pro",
                                  {"barometer"},
                                  0,
-                                 "LOCALIZE_ONETAP_FAIL_BAROMETER_READINGS"},
+                                 "LOCALIZE_BAROMETERTEST_NO_READING"},
                       // A model without one has nothing to test: not a fault.
                       SensorCase{
                           "NoBarometer", "ipod-touch-7", {}, -1, "LOCALIZE_ONETAP_NO_BAROMETER"}),

@@ -30,6 +30,7 @@ struct PressureOutcome {
 TEST(PressureVerdict, EachUseJudgesTheSamplesByTheSameRule) {
     using R = pressureverdict::Reading;
     constexpr const char* kReadings = "LOCALIZE_ONETAP_FAIL_BAROMETER_READINGS";
+    constexpr const char* kNoReading = "LOCALIZE_BAROMETERTEST_NO_READING";
     constexpr const char* kSpread = "LOCALIZE_PRESSURETEST_FAILED_HIGH_VARIATION";
     constexpr const char* kFrozen = "LOCALIZE_BAROMETER_FROZEN";
     constexpr const char* kImpossible = "LOCALIZE_BAROMETER_IMPOSSIBLE";
@@ -44,7 +45,8 @@ TEST(PressureVerdict, EachUseJudgesTheSamplesByTheSameRule) {
         PressureOutcome oneTap, screen;
     };
     const Case cases[] = {
-        {"none", {}, {R::NeedMore, kReadings}, {R::NeedMore, kSpread}},
+        // A dead sensor gave nothing: not "too few".
+        {"none", {}, {R::NeedMore, kNoReading}, {R::NeedMore, kNoReading}},
         {"two samples", {101.2, 101.3}, {R::NeedMore, kReadings}, {R::NeedMore, kSpread}},
         {"three steady samples",
          {101.2, 101.25, 101.22},
