@@ -92,21 +92,27 @@ std::string wordsOn(const ui::View& view) {
     return {};
 }
 
-// The control a finger aims at: the view or the button it sits on, or the box (a list's tile)
-// that a caption taking no touch passes its touches to.
-const ui::View& controlOf(const ui::View& view, ui::Window* window) {
+// The control a finger aims at: the view or the button it sits on.
+const ui::View& controlOf(const ui::View& view) {
     for (const ui::View* v = &view; v; v = v->superview())
         if (dynamic_cast<const ui::Control*>(v)) return *v;
-    const ui::View* box = view.superview();
-    if (!window || !box) return view;
-    const auto hit = window->hitTest(view.convertRect(view.bounds(), nullptr).center(), nullptr);
-    return hit.get() == box ? *box : view;
+    return view;
+}
+
+// What a tap on the control presses: the control, or the box (a list's tile) that a caption taking
+// no touch passes its touches to.
+const ui::View& pressedBy(const ui::View& control, ui::Window* window) {
+    const ui::View* box = control.superview();
+    if (dynamic_cast<const ui::Control*>(&control) || !window || !box) return control;
+    const auto hit =
+        window->hitTest(control.convertRect(control.bounds(), nullptr).center(), nullptr);
+    return hit.get() == box ? *box : control;
 }
 
 }  // namespace
 
 bool SimulatedUser::press(const ui::View& view) {
-    const ui::View* target = &controlOf(view, tester_.window());
+    const ui::View* target = &controlOf(view);
     if (tester_.tap(*target)) {
         feltAny_ = true;
         unfelt_.reset();
@@ -114,9 +120,10 @@ bool SimulatedUser::press(const ui::View& view) {
     }
     // Nothing happened (a worn panel may not feel that spot): a person tries elsewhere on it.
     // Only where the control itself shows: a tap on a page that lies over it would press what
-    // the page offers there.
-    const gfx::Rect frame = target->convertRect(target->bounds(), nullptr);
+    // the page offers there. A tile's caption: anywhere on the tile.
     auto* window = tester_.window();
+    target = &pressedBy(*target, window);
+    const gfx::Rect frame = target->convertRect(target->bounds(), nullptr);
     for (const auto& [x, y] : {std::pair{0.92, 0.5}, {0.08, 0.5}, {0.5, 0.08}, {0.5, 0.92}}) {
         const ui::Point point{frame.x() + x * frame.width(), frame.y() + y * frame.height()};
         const auto hit = window ? window->hitTest(point, nullptr) : nullptr;

@@ -530,7 +530,8 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         const std::string line = os::format(
             "\"%@\" did not respond to touch wherever on it it was tapped; it lies at x ",
             c.control);
-        EXPECT_TRUE(contains(run.output, line)) << run.output;
+        const size_t said = run.output.find(line);
+        ASSERT_NE(said, std::string::npos) << run.output;
         EXPECT_TRUE(contains(run.output, os::format("could not be operated: the screen did not "
                                                     "respond to touch on \"%@\"",
                                                     c.control)))
@@ -538,7 +539,7 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         // Nothing that did not happen, and nothing tried once the run could go no further.
         for (const char* claim : {"no run began", "found no test", "started the one-tap run"})
             EXPECT_FALSE(contains(run.output, claim)) << claim;
-        const std::string after = run.output.substr(run.output.find(line));
+        const std::string after = run.output.substr(said);
         for (const char* tried : {"opened the", "tapped again", "agreed to"})
             EXPECT_FALSE(contains(after, tried)) << tried;
         for (const auto& [id, row] :
