@@ -140,7 +140,7 @@ bool SimulatedUser::press(const ui::View& view) {
     std::string name = wordsOn(*target);
     for (const ui::View* v : {&view, target})
         if (name.empty()) name = wordsOn(*v).empty() ? v->accessibilityLabel() : wordsOn(*v);
-    unfelt_ = Unresponsive{std::move(name), frame, !feltAny_};
+    unfelt_ = Unresponsive{std::move(name), frame, !feltAny_, {}};
     // A control that responds nowhere holds up what needs it: said once, and the run cannot end
     // as though it had been pressed. One the run needs may first be carried elsewhere.
     if (!carrying_) giveUpAtUnfelt();
@@ -175,13 +175,14 @@ void SimulatedUser::giveUpAtUnfelt() {
     stuck_ = unfelt_;
     const gfx::Rect& f = stuck_->frame;
     const auto at = [](double v) { return static_cast<int>(std::lround(v)); };
-    note(os::format(journalWords(words_, "LOCALIZE_REPORT_USER_CONTROL_FELT_NOTHING",
-                                 "\"%@\" did not respond to touch wherever on it it was tapped; it "
-                                 "lies at x %@ to %@, y %@ to %@ on the screen (points)"),
-                    stuck_->name.empty()
-                        ? journalWords(words_, "LOCALIZE_REPORT_USER_A_CONTROL", "a control")
-                        : stuck_->name,
-                    at(f.minX()), at(f.maxX()), at(f.minY()), at(f.maxY())));
+    stuck_->said = os::format(
+        journalWords(words_, "LOCALIZE_REPORT_USER_CONTROL_FELT_NOTHING",
+                     "\"%@\" did not respond to touch wherever on it it was tapped; it "
+                     "lies at x %@ to %@, y %@ to %@ on the screen (points)"),
+        stuck_->name.empty() ? journalWords(words_, "LOCALIZE_REPORT_USER_A_CONTROL", "a control")
+                             : stuck_->name,
+        at(f.minX()), at(f.maxX()), at(f.minY()), at(f.maxY()));
+    note(stuck_->said);
     // Said only when no tap of theirs, anywhere, was ever felt.
     if (stuck_->screenFeltNothing)
         note(journalWords(words_, "LOCALIZE_REPORT_USER_SCREEN_FELT_NOTHING",

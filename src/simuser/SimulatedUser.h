@@ -142,16 +142,17 @@ class SimulatedUser {
     // is felt; when none is, the journal says which control did not respond and where it lies,
     // once, and what needed it goes no further.
     bool press(const ui::View& view);
-    // A control the run needs that did not respond to touch wherever on it the person tapped,
-    // so that they went no further: what it showed and where it lies in the window, in points.
+    // A control that did not respond to touch wherever on it the person tapped: what it showed,
+    // where it lies in the window (points) and the journal's line for it. With
+    // `screenFeltNothing` no tap anywhere had been felt (a panel that feels nothing).
     struct Unresponsive {
         std::string name;
         gfx::Rect frame;
-        bool screenFeltNothing =
-            false;  // no tap anywhere had been felt (a panel that feels nothing)
+        bool screenFeltNothing = false;
+        std::string said;
     };
-    // Set once a control the run needs could not be pressed: from then on the person tries
-    // nothing more (no tab, no test, no start).
+    // Set once a control could not be pressed: from then on the person opens no tab or test and
+    // starts nothing, and a single test they are in is closed.
     const std::optional<Unresponsive>& stuckAt() const { return stuck_; }
     // Presses a control the run needs, as `press` does; where a list holds it, a control that
     // does not respond is scrolled elsewhere and tapped again. When it still does not respond the
@@ -177,7 +178,7 @@ class SimulatedUser {
     const std::string& closedWhy() const { return closedWhy_; }
 
   private:
-    // The control last pressed did not respond: the journal says so and the person stops there.
+    // The control last pressed did not respond: the journal says so, once, and the person stops.
     void giveUpAtUnfelt();
     // Scrolls the list that holds `view` so that the view moves away from where it lay, once
     // the list has moved; false when no list holds it or the list would not move.

@@ -198,8 +198,10 @@ SimulatedUser::SingleTest SimulatedUser::followSingleTest(const ui::View& tile,
     const double until = clock.now() + limitSeconds;
     while (clock.now() < until) {
         if (!closeFailurePage(failure)) answerScreen();
-        // A button of its own did not respond: the person closes the test and stops there.
+        // A button of its own did not respond: the person closes the test and stops there; its
+        // row says which.
         if (stuck_) {
+            if (failure) *failure = stuck_->said;
             const auto close = tester_.findByIdentifier("TestViewController.close");
             if (close && inFront(*close) && press(*close)) {
                 tester_.settle(2);

@@ -530,7 +530,7 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         const std::string line = os::format(
             "\"%@\" did not respond to touch wherever on it it was tapped; it lies at x ",
             c.control);
-        const size_t said = run.output.find(line);
+        const size_t said = run.output.find(line, run.output.find("What the user did:"));
         ASSERT_NE(said, std::string::npos) << run.output;
         EXPECT_TRUE(contains(run.output, os::format("could not be operated: the screen did not "
                                                     "respond to touch on \"%@\"",
@@ -542,10 +542,13 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         const std::string after = run.output.substr(said);
         for (const char* tried : {"opened the", "tapped again", "agreed to"})
             EXPECT_FALSE(contains(after, tried)) << tried;
+        // The test the person was in says which control did not respond.
         for (const auto& [id, row] :
-             tableRows(run.output, c.mode[2] == 'o' ? "One-tap run:" : "Single test"))
+             tableRows(run.output, c.mode[2] == 'o' ? "One-tap run:" : "Single test")) {
             EXPECT_TRUE(row.outcome == "not run" || row.outcome == "not available")
                 << "test " << id << " " << row.outcome;
+            if (id == CheckTypeSpeaker && *c.said) EXPECT_TRUE(contains(row.reason, line));
+        }
     }
 }
 
