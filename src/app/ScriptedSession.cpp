@@ -81,7 +81,6 @@ ScriptedSession::OneTapResult ScriptedSession::runOneTap(double limitSeconds) {
     const auto page =
         window ? findPage<CheckOneTapViewController>(window->rootViewController()) : nullptr;
     if (result.started) result.ended = followRun(page, before, limitSeconds);
-    if (!result.started) result.screenFeltNothing = user_.screenFeltNothing();
     result.rows = ScoreTable::ofOneTapRun(before, reasonOf(page));
     return result;
 }
@@ -93,8 +92,6 @@ ScriptedSession::ProfessionalResult ScriptedSession::runProfessional(
     user_.openTab(Tab::Check);
     result.start = user_.startProfessionalRun(account);
     result.signInAlert = user_.signInAlert();
-    if (result.start == simuser::SimulatedUser::Professional::NoRun)
-        result.screenFeltNothing = user_.screenFeltNothing();
     // Stopped at the member gate: the run's list, none of it run.
     if (result.start == simuser::SimulatedUser::Professional::StoppedAtGate ||
         result.start == simuser::SimulatedUser::Professional::SignInFailed)
@@ -174,7 +171,8 @@ ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
     bool onProfessionalPage = CustomSetting::sharedInstance().examMode() == ExamModeProfessional;
     for (const auto& test : tests) {
         if (test.offered && test.professional != onProfessionalPage) {
-            if (!user_.switchTestPage(test.professional, account) && test.professional) {
+            if (!user_.switchTestPage(test.professional, account) && test.professional &&
+                !user_.stuckAt()) {
                 result.stoppedAtGate = true;
                 return result;
             }
@@ -188,10 +186,6 @@ ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
                                      ? user_.runSingleTest(test.name, limitSeconds, &failure)
                                      : SingleTest::NotListed;
         if (ended == SingleTest::TimedOut) result.allEnded = false;
-        // A test the list offers that could not be reached or opened, while nothing was felt.
-        if (test.offered && (ended == SingleTest::DidNotOpen || ended == SingleTest::NotListed) &&
-            user_.screenFeltNothing())
-            result.screenFeltNothing = true;
         // The screen this test opened, which keeps why it ended.
         auto screen = openedScreen();
         if (screen == screenBefore || (screen && screen->testId() != test.id)) screen.reset();

@@ -37,7 +37,6 @@ class ScriptedSession {
     struct OneTapResult {
         bool started = false;
         bool ended = false;
-        bool screenFeltNothing = false;  // not started: the person's touches went unfelt
         std::vector<ScoreTable::Row> rows;
     };
     // Opens the check tab, starts a run and follows it for at most `limitSeconds` of clock time.
@@ -46,7 +45,6 @@ class ScriptedSession {
     struct ProfessionalResult {
         simuser::SimulatedUser::Professional start = simuser::SimulatedUser::Professional::NoRun;
         bool ended = false;
-        bool screenFeltNothing = false;  // not started: the person's touches went unfelt
         // The run's list: empty when it could not start, each not run when stopped at the gate.
         std::vector<ScoreTable::Row> rows;
         std::string signInAlert;  // what the app's alert said when the sign-in did not go through
@@ -58,9 +56,8 @@ class ScriptedSession {
         const std::optional<simuser::SimulatedUser::Account>& account, double limitSeconds);
 
     struct SingleTestsResult {
-        bool allEnded = true;            // every test that opened closed within its time
-        bool stoppedAtGate = false;      // a professional test's member gate was not passed
-        bool screenFeltNothing = false;  // a test did not open: the person's touches went unfelt
+        bool allEnded = true;        // every test that opened closed within its time
+        bool stoppedAtGate = false;  // a professional test's member gate was not passed
         std::vector<ScoreTable::Row> rows;
     };
     // Opens the check tab and runs each test in turn from its list of tests, each for at most
@@ -89,6 +86,10 @@ class ScriptedSession {
     RecycleResult runRecycle(double limitSeconds);
 
     const std::vector<std::string>& journal() const { return user_.journal(); }
+    // The control the run needed that did not respond to the person's touch, where they stopped.
+    const std::optional<simuser::SimulatedUser::Unresponsive>& stuckAt() const {
+        return user_.stuckAt();
+    }
     // What the app's alert said when a sign-in at the member gate did not go through.
     const std::string& signInAlert() const { return user_.signInAlert(); }
 

@@ -1,6 +1,7 @@
 // kestrelvale: launches the app on a simulated device, runs it for a while, and reports.
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -33,6 +34,7 @@
 #include "net/Transport.h"
 #include "os/Bundle.h"
 #include "os/Clock.h"
+#include "os/Format.h"
 #include "os/Locale.h"
 #include "os/Queue.h"
 #include "os/RunLoop.h"
@@ -53,6 +55,17 @@ constexpr double kLaunchSeconds = 3;
 // What standard error says when none of the person's touches was felt.
 constexpr const char* kScreenFeltNothing =
     "the screen did not respond to touch, wherever the person tapped it";
+
+// Why a run could not be operated: the control it needed that did not respond, and where it lies.
+std::string notOperable(const simuser::SimulatedUser::Unresponsive& at) {
+    if (at.screenFeltNothing) return kScreenFeltNothing;
+    const auto point = [](double v) { return static_cast<long>(std::lround(v)); };
+    return os::format(
+        "the screen did not respond to touch on \"%@\", wherever on it the person tapped (it lies "
+        "at x %@ to %@, y %@ to %@ on the screen, in points)",
+        at.name.empty() ? std::string("a control without words") : at.name, point(at.frame.minX()),
+        point(at.frame.maxX()), point(at.frame.minY()), point(at.frame.maxY()));
+}
 // A one-tap run's stages time out after 10 s each; sixty of them fit.
 constexpr double kOneTapLimitSeconds = 600;
 // The charge-rate test waits up to 600 s for each of the two points it needs before it calls the
@@ -365,9 +378,9 @@ int main(int argc, char** argv) {
         session->agreeToTerms();
         const auto result = session->runOneTap(kOneTapLimitSeconds);
         table = ScoreTable::text(result.rows);
-        if (result.screenFeltNothing) {
+        if (const auto& stuck = session->stuckAt()) {
             std::cerr << "kestrelvale: the one-tap run could not be operated: "
-                      << kScreenFeltNothing << "\n";
+                      << notOperable(*stuck) << "\n";
             status = static_cast<int>(ExitStatus::NotOperable);
         } else if (!result.started || !result.ended) {
             std::cerr << "kestrelvale: the one-tap run "
@@ -390,9 +403,9 @@ int main(int argc, char** argv) {
                 std::cerr << "kestrelvale: the professional run did not end in time\n";
                 status = static_cast<int>(ExitStatus::OneTapUnfinished);
             }
-        } else if (result.screenFeltNothing) {
+        } else if (const auto& stuck = session->stuckAt()) {
             std::cerr << "kestrelvale: the professional run could not be operated: "
-                      << kScreenFeltNothing << "\n";
+                      << notOperable(*stuck) << "\n";
             status = static_cast<int>(ExitStatus::NotOperable);
         } else if (result.start == Start::NoRun) {
             std::cerr << "kestrelvale: the professional run could not be started\n";
@@ -451,9 +464,9 @@ int main(int argc, char** argv) {
                                     "KESTRELVALE_ACCOUNT")
                       << "\n";
             status = static_cast<int>(ExitStatus::MemberGate);
-        } else if (result.screenFeltNothing) {
+        } else if (const auto& stuck = session->stuckAt()) {
             std::cerr << "kestrelvale: --test: the tests could not be operated: "
-                      << kScreenFeltNothing << "\n";
+                      << notOperable(*stuck) << "\n";
             status = static_cast<int>(ExitStatus::NotOperable);
         } else if (!result.allEnded) {
             std::cerr << "kestrelvale: a test did not end in time\n";
@@ -465,7 +478,14 @@ int main(int argc, char** argv) {
         session->agreeToTerms();
         const auto result = session->runRecycle(kOneTapLimitSeconds);
         awaitReplies();
-        status = recycleStatus(result, transport->records());
+        if (const auto& stuck = session->stuckAt();
+            stuck && result.reached != simuser::SimulatedUser::Kiosk::CodeShown) {
+            std::cerr << "kestrelvale: --recycle: the kiosk could not be operated: "
+                      << notOperable(*stuck) << "\n";
+            status = static_cast<int>(ExitStatus::NotOperable);
+        } else {
+            status = recycleStatus(result, transport->records());
+        }
         if (result.runStarted) table = ScoreTable::text(result.rows);
         if (result.reached == simuser::SimulatedUser::Kiosk::CodeShown)
             table += (table.empty() ? "" : "\n") +
@@ -481,7 +501,13 @@ int main(int argc, char** argv) {
         ScriptedSession::Tab tab = ScriptedSession::Tab::Check;
         if (!options.tab.empty()) simuser::SimulatedUser::tabNamed(options.tab, tab);
         session->openTab(tab);
-        if (!options.open.empty() && !session->openStatusTile(options.open)) {
+        // A tab or tile the person could not reach after the run: the app could not be used.
+        if (const auto& stuck = session->stuckAt(); stuck && status == 0) {
+            std::cerr << "kestrelvale: the app could not be operated: " << notOperable(*stuck)
+                      << "\n";
+            status = static_cast<int>(ExitStatus::NotOperable);
+        } else if (!options.open.empty() && !session->stuckAt() &&
+                   !session->openStatusTile(options.open)) {
             std::vector<std::string> names;
             for (auto& [key, name] : textsInEveryLanguage(ScriptedSession::statusTileKeys()))
                 names.push_back(std::move(name));

@@ -86,8 +86,8 @@ std::optional<bool> SimulatedUser::passMemberGate(const std::optional<Account>& 
 
 bool SimulatedUser::switchTestPage(bool professional, const std::optional<Account>& account) {
     decidePrompts();
-    if (!pressShown(professional ? "LOCALIZE_CHECKVIEW_TEST_PROFESSIONAL"
-                                 : "LOCALIZE_CHECKVIEW_TEST_GENERAL"))
+    if (!pressShownNeeded(professional ? "LOCALIZE_CHECKVIEW_TEST_PROFESSIONAL"
+                                       : "LOCALIZE_CHECKVIEW_TEST_GENERAL"))
         return false;
     tester_.settle(1);
     note(professional
@@ -101,7 +101,7 @@ bool SimulatedUser::switchTestPage(bool professional, const std::optional<Accoun
 SimulatedUser::Professional SimulatedUser::startProfessionalRun(
     const std::optional<Account>& account) {
     decidePrompts();
-    if (!pressShown("LOCALIZE_CHECKVIEW_TEST_PROFESSIONAL")) return Professional::NoRun;
+    if (!pressShownNeeded("LOCALIZE_CHECKVIEW_TEST_PROFESSIONAL")) return Professional::NoRun;
     tester_.settle(1);
     note(say("LOCALIZE_REPORT_USER_OPENED_PROFESSIONAL", "switched to the professional tests"));
     // The gate may ask on the switch, and again on start.
@@ -110,8 +110,8 @@ SimulatedUser::Professional SimulatedUser::startProfessionalRun(
             if (!*passed) return account ? Professional::SignInFailed : Professional::StoppedAtGate;
         if (look == 1) break;
         auto start = tester_.findByIdentifier(kProStartButton);
-        if (!start) return Professional::NoRun;
-        press(*start);
+        if (!start || !pressNeeded(*start, say("LOCALIZE_REPORT_USER_START_SYMBOL", "▶ (start)")))
+            return Professional::NoRun;
         tester_.settle(1);
     }
     // The run's notices come first (its own, a tag to have ready); having read each, they go on,
@@ -125,6 +125,11 @@ SimulatedUser::Professional SimulatedUser::startProfessionalRun(
         else if (!answerAlert())
             tester_.wait(kProLookInterval);
         started = runGoing();
+    }
+    // A notice's answer that nothing felt holds the run back: the person goes no further.
+    if (!started && unfelt_) {
+        giveUpAtUnfelt();
+        return Professional::NoRun;
     }
     note(started ? say("LOCALIZE_REPORT_USER_STARTED", "started the one-tap run")
                  : say("LOCALIZE_REPORT_USER_NO_RUN", "tapped start, but no run began"));

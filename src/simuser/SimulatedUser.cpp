@@ -1,6 +1,7 @@
 #include "SimulatedUser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "os/Clock.h"
@@ -11,6 +12,7 @@
 #include "ui/Control.h"
 #include "ui/Layer.h"
 #include "ui/View.h"
+#include "ui/Window.h"
 
 namespace simuser {
 
@@ -95,49 +97,112 @@ bool SimulatedUser::showingView(const std::string& identifier) const {
     return view && tester_.isVisible(*view);
 }
 
+namespace {
+
+// The words a control shows, its own or those of the first of its views that shows any.
+std::string wordsOn(const ui::View& view) {
+    if (std::string text = view.displayedText(); !text.empty()) return text;
+    for (const auto& sub : view.subviews())
+        if (sub && !sub->isHidden())
+            if (std::string text = wordsOn(*sub); !text.empty()) return text;
+    return {};
+}
+
+// The control a finger aims at: the view or the button it sits on.
+const ui::View& controlOf(const ui::View& view) {
+    for (const ui::View* v = &view; v; v = v->superview())
+        if (dynamic_cast<const ui::Control*>(v)) return *v;
+    return view;
+}
+
+// What a tap on the control presses: the control, or the box (a list's tile) that a caption taking
+// no touch passes its touches to.
+const ui::View& pressedBy(const ui::View& control, ui::Window* window) {
+    const ui::View* box = control.superview();
+    if (dynamic_cast<const ui::Control*>(&control) || !window || !box) return control;
+    const auto hit =
+        window->hitTest(control.convertRect(control.bounds(), nullptr).center(), nullptr);
+    return hit.get() == box ? *box : control;
+}
+
+}  // namespace
+
 bool SimulatedUser::press(const ui::View& view) {
-    // The control the finger aims at: the view or the button it sits on.
-    const ui::View* target = &view;
-    for (const ui::View* v = &view; v; v = v->superview()) {
-        if (dynamic_cast<const ui::Control*>(v)) {
-            target = v;
-            break;
-        }
-    }
+    const ui::View* target = &controlOf(view);
     if (tester_.tap(*target)) {
-        unfeltPresses_ = 0;
+        feltAny_ = true;
+        unfelt_.reset();
         return true;
     }
     // Nothing happened (a worn panel may not feel that spot): a person tries elsewhere on it.
     // Only where the control itself shows: a tap on a page that lies over it would press what
-    // the page offers there.
-    const gfx::Rect frame = target->convertRect(target->bounds(), nullptr);
+    // the page offers there. A tile's caption: anywhere on the tile.
     auto* window = tester_.window();
+    target = &pressedBy(*target, window);
+    const gfx::Rect frame = target->convertRect(target->bounds(), nullptr);
     for (const auto& [x, y] : {std::pair{0.92, 0.5}, {0.08, 0.5}, {0.5, 0.08}, {0.5, 0.92}}) {
         const ui::Point point{frame.x() + x * frame.width(), frame.y() + y * frame.height()};
         const auto hit = window ? window->hitTest(point, nullptr) : nullptr;
         if (!hit || !(hit.get() == target || hit->isDescendantOf(target))) continue;
         if (tester_.tapAt(point)) {
-            unfeltPresses_ = 0;
+            feltAny_ = true;
+            unfelt_.reset();
             note(journalWords(words_, "LOCALIZE_REPORT_USER_TAPPED_AGAIN",
                               "tapped again, further along: the first tap was not felt"));
             return true;
         }
     }
-    ++unfeltPresses_;
+    // What it shows, else what it is called aloud (a button drawn as a symbol).
+    std::string name = wordsOn(*target);
+    for (const ui::View* v : {&view, target})
+        if (name.empty()) name = wordsOn(*v).empty() ? v->accessibilityLabel() : wordsOn(*v);
+    unfelt_ = Unresponsive{std::move(name), frame, !feltAny_, {}};
+    // A control that responds nowhere holds up what needs it: said once, and the run cannot end
+    // as though it had been pressed. One the run needs may first be carried elsewhere.
+    if (!carrying_) giveUpAtUnfelt();
     return false;
 }
 
-bool SimulatedUser::screenFeltNothing() {
-    // Two controls in a row, each tapped in five places, and nothing felt.
-    constexpr int kUnfeltPresses = 2;
-    if (unfeltPresses_ < kUnfeltPresses) return false;
-    if (!saidScreenFeltNothing_) {
-        saidScreenFeltNothing_ = true;
+bool SimulatedUser::pressNeeded(const ui::View& view, const std::string& name) {
+    if (stuck_) return false;
+    const auto felt = [&] {
+        carrying_ = true;
+        const bool pressed = press(view);
+        carrying_ = false;
+        if (!pressed && unfelt_ && unfelt_->name.empty()) unfelt_->name = name;
+        return pressed;
+    };
+    if (felt()) return true;
+    // A control in a list is carried out from under the spot that does not feel, and tried there.
+    const std::string shown = unfelt_ ? unfelt_->name : name;
+    if (scrollElsewhere(view) && felt()) {
+        note(os::format(journalWords(words_, "LOCALIZE_REPORT_USER_SCROLLED_CONTROL",
+                                     "\"%@\" did not respond where it lay: scrolled the list to "
+                                     "move it and tapped it there"),
+                        shown));
+        return true;
+    }
+    giveUpAtUnfelt();
+    return false;
+}
+
+void SimulatedUser::giveUpAtUnfelt() {
+    if (stuck_ || !unfelt_) return;
+    stuck_ = unfelt_;
+    const gfx::Rect& f = stuck_->frame;
+    const auto at = [](double v) { return static_cast<int>(std::lround(v)); };
+    stuck_->said = os::format(
+        journalWords(words_, "LOCALIZE_REPORT_USER_CONTROL_FELT_NOTHING",
+                     "\"%@\" did not respond to touch wherever on it it was tapped; it "
+                     "lies at x %@ to %@, y %@ to %@ on the screen (points)"),
+        stuck_->name.empty() ? journalWords(words_, "LOCALIZE_REPORT_USER_A_CONTROL", "a control")
+                             : stuck_->name,
+        at(f.minX()), at(f.maxX()), at(f.minY()), at(f.maxY()));
+    note(stuck_->said);
+    // Said only when no tap of theirs, anywhere, was ever felt.
+    if (stuck_->screenFeltNothing)
         note(journalWords(words_, "LOCALIZE_REPORT_USER_SCREEN_FELT_NOTHING",
                           "the screen did not respond to touch, wherever it was tapped"));
-    }
-    return true;
 }
 
 bool SimulatedUser::pressAlertAction(const std::string& title) {
@@ -153,6 +218,13 @@ bool SimulatedUser::pressShown(const char* key) {
     if (text.empty()) return false;
     auto view = tester_.findByText(text);
     return view && press(*view);
+}
+
+bool SimulatedUser::pressShownNeeded(const char* key) {
+    const std::string text = words_.text(key);
+    if (text.empty() || stuck_) return false;
+    auto view = tester_.findByText(text);
+    return view && pressNeeded(*view);
 }
 
 bool SimulatedUser::tabNamed(const std::string& name, Tab& tab) {
@@ -189,12 +261,12 @@ void SimulatedUser::decidePrompts() {
 bool SimulatedUser::agreeToTermsIfShown() {
     decidePrompts();
     auto box = tester_.findByIdentifier("terms.checkbox");
-    if (!box) return false;
-    press(*box);
+    if (!box || stuck_) return false;
+    if (!pressNeeded(*box)) return false;
     tester_.settle(1);
     auto agree = tester_.findByIdentifier("terms.agree");
     if (!agree) return false;
-    press(*agree);
+    if (!pressNeeded(*agree)) return false;
     tester_.settle(2);
     const bool gone = !tester_.findByIdentifier("terms.agree");
     note(gone ? journalWords(words_, "LOCALIZE_REPORT_USER_AGREED", "agreed to the terms of use")
@@ -205,6 +277,7 @@ bool SimulatedUser::agreeToTermsIfShown() {
 
 bool SimulatedUser::openTab(Tab tab) {
     decidePrompts();
+    if (stuck_) return false;
     for (const char* key : kTabTitleKeys[static_cast<size_t>(tab)]) {
         if (!key) continue;
         const std::string title = words_.text(key);
@@ -212,14 +285,11 @@ bool SimulatedUser::openTab(Tab tab) {
         // The last match is the tab bar's: a page may show the same word above it.
         auto matches = tester_.findAllByText(title);
         if (matches.empty()) continue;
-        const bool felt = press(*matches.back());
+        if (!pressNeeded(*matches.back())) return false;
         tester_.settle(2);
         note(os::format(
-            felt ? journalWords(words_, "LOCALIZE_REPORT_USER_OPENED_TAB", "opened the %@ tab")
-                 : journalWords(words_, "LOCALIZE_REPORT_USER_COULD_NOT_OPEN_TAB",
-                                "could not open the %@ tab"),
-            title));
-        return felt;
+            journalWords(words_, "LOCALIZE_REPORT_USER_OPENED_TAB", "opened the %@ tab"), title));
+        return true;
     }
     return false;
 }
@@ -227,8 +297,8 @@ bool SimulatedUser::openTab(Tab tab) {
 bool SimulatedUser::startOneTapRun() {
     decidePrompts();
     auto start = tester_.findByIdentifier(kStartButton);
-    if (!start) return false;
-    press(*start);
+    if (!start || !pressNeeded(*start, say("LOCALIZE_REPORT_USER_START_SYMBOL", "▶ (start)")))
+        return false;
     // The start button gives way to the pause button, or at once to the run's first test over
     // the page. A question may come first (the professional run's notice, the first test's own),
     // on show once its transition has ended; going on starts the run.
@@ -236,6 +306,11 @@ bool SimulatedUser::startOneTapRun() {
         [&] { return tester_.isAlertShowing() || tester_.findByIdentifier(kPauseButton); }, 1);
     if (answerAlert()) tester_.waitUntil([&] { return runGoing(); }, 2);
     const bool started = runGoing();
+    // The question's answer that nothing felt holds the run back: the person goes no further.
+    if (!started && unfelt_) {
+        giveUpAtUnfelt();
+        return false;
+    }
     note(started ? journalWords(words_, "LOCALIZE_REPORT_USER_STARTED", "started the one-tap run")
                  : journalWords(words_, "LOCALIZE_REPORT_USER_NO_RUN",
                                 "tapped start, but no run began"));

@@ -13,6 +13,7 @@
 
 #include "Skill.h"
 #include "Vocabulary.h"
+#include "gfx/Geometry.h"
 
 namespace ui {
 class Tester;
@@ -44,7 +45,9 @@ class SimulatedUser {
 
     // How a test opened from the check tab's single-test list went. ClosedOnFault: the person
     // closed it on seeing its part not work (what they saw is the failure).
-    enum class SingleTest { Ended, NotListed, DidNotOpen, TimedOut, ClosedOnFault };
+    // NotOperable: a button of its own did not respond, so the person closed it and went no
+    // further.
+    enum class SingleTest { Ended, NotListed, DidNotOpen, TimedOut, ClosedOnFault, NotOperable };
     // Brings the check tab's list of tests forward, finds the tile that shows `name`, taps it and
     // does what the test asks until its screen closes or `limitSeconds` of clock time pass. A
     // test that shows its failure page is closed with its button, once its message is read into
@@ -137,15 +140,32 @@ class SimulatedUser {
     // Writes a line in the journal; `seen`, from glance(), is what the person saw before acting.
     void note(const std::string& line, std::string seen = {});
     // Taps the control; when the phone does not react, taps it again elsewhere. True once a tap
-    // is felt.
+    // is felt; when none is, the journal says which control did not respond and where it lies,
+    // once, and what needed it goes no further.
     bool press(const ui::View& view);
-    // Whether none of the person's last presses was felt, however they tried (the whole panel
-    // feels nothing); the first time it is asked so, the journal says so.
-    bool screenFeltNothing();
+    // A control that did not respond to touch wherever on it the person tapped: what it showed,
+    // where it lies in the window (points) and the journal's line for it. With
+    // `screenFeltNothing` no tap anywhere had been felt (a panel that feels nothing).
+    struct Unresponsive {
+        std::string name;
+        gfx::Rect frame;
+        bool screenFeltNothing = false;
+        std::string said;
+    };
+    // Set once a control could not be pressed: from then on the person opens no tab or test and
+    // starts nothing, and a single test they are in is closed.
+    const std::optional<Unresponsive>& stuckAt() const { return stuck_; }
+    // Presses a control the run needs, as `press` does; where a list holds it, a control that
+    // does not respond is scrolled elsewhere and tapped again. When it still does not respond the
+    // journal says which control and where it lies (by `name` when it shows no words), and the
+    // person goes no further.
+    bool pressNeeded(const ui::View& view, const std::string& name = {});
     // Taps the front alert's button of that title as `press` does; true once a tap is felt.
     bool pressAlertAction(const std::string& title);
     // Presses the visible control showing the text of `key`; true when it was pressed.
     bool pressShown(const char* key);
+    // The same for a control the run needs (see pressNeeded).
+    bool pressShownNeeded(const char* key);
     // True when a tap on the view would reach it: nothing lies over it.
     bool inFront(const ui::View& view) const;
     // A skill did what the test asked before it ended, so the single test is opened once more.
@@ -159,6 +179,11 @@ class SimulatedUser {
     const std::string& closedWhy() const { return closedWhy_; }
 
   private:
+    // The control last pressed did not respond: the journal says so, once, and the person stops.
+    void giveUpAtUnfelt();
+    // Scrolls the list that holds `view` so that the view moves away from where it lay, once
+    // the list has moved; false when no list holds it or the list would not move.
+    bool scrollElsewhere(const ui::View& view);
     // Settles, once, how the user answers the permission prompts, before their first action.
     void decidePrompts();
     // One look at the screen and the answer to what it asks.
@@ -201,12 +226,14 @@ class SimulatedUser {
     Permissions permissions_;
     std::vector<std::unique_ptr<Skill>> skills_;
     bool decided_ = false;
-    bool tagHeld_ = false;        // to the NFC sheet that shows
-    bool tryAgain_ = false;       // the single test that ends is opened once more
-    std::string closedWhy_;       // why a skill closed the single test now open
-    bool closedOnFault_ = false;  // having seen its part not work
-    int unfeltPresses_ = 0;       // presses in a row that nothing felt
-    bool saidScreenFeltNothing_ = false;
+    bool tagHeld_ = false;                // to the NFC sheet that shows
+    bool tryAgain_ = false;               // the single test that ends is opened once more
+    std::string closedWhy_;               // why a skill closed the single test now open
+    bool closedOnFault_ = false;          // having seen its part not work
+    bool feltAny_ = false;                // some tap of theirs has been felt
+    std::optional<Unresponsive> unfelt_;  // the control last pressed, when nothing felt it
+    std::optional<Unresponsive> stuck_;
+    bool carrying_ = false;  // a control the run needs may yet be scrolled out from the spot
     std::string signInAlert_;
     std::string kioskSaid_;
     std::vector<std::string> journal_;

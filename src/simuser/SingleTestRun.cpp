@@ -2,6 +2,7 @@
 // forward, scroll to the tile that names the test, tap it and do what its screen asks until it
 // closes.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,36 @@ bool SimulatedUser::inFront(const ui::View& view) const {
     // A tile's label passes its touches to the tile.
     return hit &&
            (hit.get() == &view || hit.get() == view.superview() || hit->isDescendantOf(&view));
+}
+
+bool SimulatedUser::scrollElsewhere(const ui::View& view) {
+    auto* window = tester_.window();
+    if (!window) return false;
+    const ui::ScrollView* list = nullptr;
+    for (const ui::View* v = view.superview(); v && !list; v = v->superview())
+        if (auto scroller = dynamic_cast<const ui::ScrollView*>(v);
+            scroller && scroller->contentSize().height > scroller->bounds().height() + 1)
+            list = scroller;
+    if (!list) return false;
+    const ui::Rect area = list->convertRect(list->bounds(), window);
+    const double before = view.convertRect(view.bounds(), window).midY();
+    // Towards the list's middle first, by a third of the list, the finger coming down well away
+    // from the spot that did not feel; the other way when the list ends there.
+    const bool upFirst = before > area.midY();
+    const double reach = area.height() / 3;
+    for (const bool up : {upFirst, !upFirst}) {
+        const double starts[] = {up ? 0.45 : 0.1, up ? 0.9 : 0.55};
+        double fingerY = area.y() + starts[0] * area.height();
+        if (const double other = area.y() + starts[1] * area.height();
+            std::abs(other - before) > std::abs(fingerY - before))
+            fingerY = other;
+        const double x = area.center().x;
+        tester_.drag({x, fingerY}, {x, fingerY + (up ? -reach : reach)}, 1.5, 12);
+        tester_.settle(1);
+        const double after = view.convertRect(view.bounds(), window).midY();
+        if (std::abs(after - before) > view.bounds().height() && inFront(view)) return true;
+    }
+    return false;
 }
 
 std::shared_ptr<ui::View> SimulatedUser::findTestTile(const std::string& name) {
@@ -119,9 +150,10 @@ SimulatedUser::SingleTest SimulatedUser::runSingleTest(const std::string& name, 
     decidePrompts();
     // On the one-tap page the bar below names the list; on the list it names the one-tap page.
     const std::string listTitle = words_.text("LOCALIZE_PAGETITLE_CHECK_LIST");
+    if (stuck_) return SingleTest::DidNotOpen;
     if (auto button = listTitle.empty() ? nullptr : tester_.findByText(listTitle);
         button && inFront(*button)) {
-        press(*button);
+        if (!pressNeeded(*button)) return SingleTest::DidNotOpen;
         tester_.settle(2);
         note(say("LOCALIZE_REPORT_USER_OPENED_TEST_LIST", "opened the list of tests"));
     }
@@ -149,7 +181,7 @@ SimulatedUser::SingleTest SimulatedUser::followSingleTest(const ui::View& tile,
                                                           std::string* failure) {
     closedWhy_.clear();
     closedOnFault_ = false;
-    press(tile);
+    if (!pressNeeded(tile)) return SingleTest::DidNotOpen;
     note(os::format(say("LOCALIZE_REPORT_USER_OPENED_TEST", "opened the test \"%@\""), name));
     auto& clock = os::Clock::shared();
     const double opening = clock.now() + kSingleTestOpenSeconds;
@@ -166,6 +198,19 @@ SimulatedUser::SingleTest SimulatedUser::followSingleTest(const ui::View& tile,
     const double until = clock.now() + limitSeconds;
     while (clock.now() < until) {
         if (!closeFailurePage(failure)) answerScreen();
+        // A button of its own did not respond: the person closes the test and stops there; its
+        // row says which.
+        if (stuck_) {
+            if (failure) *failure = stuck_->said;
+            const auto close = tester_.findByIdentifier("TestViewController.close");
+            if (close && inFront(*close) && press(*close)) {
+                tester_.settle(2);
+                note(os::format(say("LOCALIZE_REPORT_USER_CLOSED_UNOPERABLE_TEST",
+                                    "closed the test \"%@\", which could not be operated"),
+                                name));
+            }
+            return SingleTest::NotOperable;
+        }
         tester_.wait(kSingleTestLookInterval);
         if (inFront(tile)) {
             if (failure && !closedWhy_.empty()) *failure = closedWhy_;

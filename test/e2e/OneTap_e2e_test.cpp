@@ -472,6 +472,88 @@ TEST_F(OneTapCommandTest, ADeadTouchPanelCannotBeOperated) {
     }
 }
 
+// A strip of the panel that feels nothing over a control the run needs, on each base model: the
+// terms' Agree, the start button, the Test List bar, a test's own START. The person taps it all
+// along and says which control did not respond and where it lies; the run ends with the panel's
+// status and no later step is tried or claimed. Some taps were felt, so nobody says the screen
+// felt nothing "wherever it was tapped". A tile in a list is scrolled out from under the strip,
+// and the run goes on.
+TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
+    struct Case {
+        const char* name;
+        const char* profile;
+        const char* mode;
+        const char* zones;    // the touch panel's dead zones (JSON)
+        const char* control;  // the control named as not responding; none: the run goes on
+        const char* said;     // a line the journal says
+    };
+    const Case cases[] = {
+        {"agree-ipod", "ipod-touch-7", "--test 4", "[[0, 420, 320, 66]]", "Agree", ""},
+        {"agree-iphone-8", "iphone-8", "--one-tap", "[[0, 484, 375, 45]]", "Agree", ""},
+        {"agree-iphone-15-pro", "iphone-15-pro", "--test 4", "[[0, 577, 393, 45]]", "Agree", ""},
+        {"agree-ipad", "ipad-air-wifi", "--one-tap", "[[0, 741, 820, 45]]", "Agree", ""},
+        {"start", "iphone-8", "--one-tap", "[[131, 135.5, 105.5, 105]]", "\u25b6 (start)", ""},
+        {"list-bar", "ipad-air-wifi", "--test 4", "[[0, 1020, 820, 66]]", "Test List", ""},
+        {"test-start", "ipad-air-wifi", "--test 4,1", "[[100, 990, 620, 140]]", "Start",
+         "closed the test \"Speaker\", which could not be operated"},
+        {"tile", "ipad-air-wifi", "--test Multi-Touch,Accelerometer", "[[0, 760, 820, 262]]",
+         nullptr,
+         "\"Accelerometer\" did not respond where it lay: scrolled the list to move it and tapped "
+         "it there"},
+    };
+    std::vector<std::future<AppRun>> runs;
+    for (const Case& c : cases) {
+        const fs::path folder = env.home() / (std::string("dead-strip-") + c.name);
+        fs::create_directories(folder);
+        os::Value profile = os::parseJSON(*os::file::read(
+            *os::Sandbox::shared().resourcePath(std::string("devices/") + c.profile + ".json")));
+        profile["faults"]["touch"] = {{"zones", os::parseJSON(c.zones)}};
+        const fs::path device = folder / "worn.json";
+        os::file::writeAtomically(device, profile.dump());
+        const std::string arguments = os::format("%@ --device '%@' --data '%@' --lang en", c.mode,
+                                                 device.string(), (folder / "data").string());
+        runs.push_back(
+            std::async(std::launch::async, [arguments] { return runApp(arguments, true); }));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const AppRun run = runs[i].get();
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+        EXPECT_FALSE(contains(run.output, "wherever it was tapped")) << run.output;
+        if (*c.said) EXPECT_TRUE(contains(run.output, c.said)) << run.output;
+        if (!c.control) {
+            EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+            for (const auto& [id, row] : tableRows(run.output, "Single test"))
+                EXPECT_EQ(row.outcome, "passed") << "test " << id;
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(run.status), 16) << run.output;
+        const std::string line = os::format(
+            "\"%@\" did not respond to touch wherever on it it was tapped; it lies at x ",
+            c.control);
+        const size_t said = run.output.find(line, run.output.find("What the user did:"));
+        ASSERT_NE(said, std::string::npos) << run.output;
+        EXPECT_TRUE(contains(run.output, os::format("could not be operated: the screen did not "
+                                                    "respond to touch on \"%@\"",
+                                                    c.control)))
+            << run.output;
+        // Nothing that did not happen, and nothing tried once the run could go no further.
+        for (const char* claim : {"no run began", "found no test", "started the one-tap run"})
+            EXPECT_FALSE(contains(run.output, claim)) << claim;
+        const std::string after = run.output.substr(said);
+        for (const char* tried : {"opened the", "tapped again", "agreed to"})
+            EXPECT_FALSE(contains(after, tried)) << tried;
+        // The test the person was in says which control did not respond.
+        for (const auto& [id, row] :
+             tableRows(run.output, c.mode[2] == 'o' ? "One-tap run:" : "Single test")) {
+            EXPECT_TRUE(row.outcome == "not run" || row.outcome == "not available")
+                << "test " << id << " " << row.outcome;
+            if (id == CheckTypeSpeaker && *c.said) EXPECT_TRUE(contains(row.reason, line));
+        }
+    }
+}
+
 // The user refuses every permission prompt, the location prompt too, which the app raises at
 // launch before the user has decided: it waits for their answer, not the profile's (which would
 // allow it). The tests that need the location, the microphone or the camera fail for want of it,

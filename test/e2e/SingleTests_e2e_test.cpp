@@ -48,6 +48,8 @@ class SingleTestsCommandTest : public kvtest::EnvironmentTest {
         SingleRun single;
         single.server = std::make_unique<LoopbackServer>();
         serveMaker(*single.server);
+        // The member gate of the professional tests takes any account.
+        servePartner(*single.server, "single@example.com");
         const fs::path folder = env.home() / (name.empty() ? profile : name);
         fs::create_directories(folder);
         const fs::path config = folder / "config.json";
@@ -241,6 +243,26 @@ TEST_F(SingleTestsCommandTest, EachRunsPicturesStayApart) {
     std::sort(top.begin(), top.end());
     EXPECT_EQ(top, (std::vector<std::string>{"001-my-own.png", "run-001", "run-002"}));
     EXPECT_EQ(os::file::read(shots / "001-my-own.png"), "mine");
+}
+
+// Tests in a row whose screens show a button of the same caption, general and professional: each
+// screen's button is its own, and the person presses it in its turn (the GPS test's Complete after
+// the NFC test's), so every test ends and passes.
+TEST_F(SingleTestsCommandTest, TestsInARowEachPressTheirOwnButtonOfASharedCaption) {
+    const fs::path account = env.home() / "account.json";
+    os::file::writeAtomically(account, R"({"email":"single@example.com","password":"pw-1"})");
+    const std::string options = "--lang en --account '" + account.string() + "'";
+    auto complete = start("iphone-15-pro", "549,519", options, "complete");
+    auto startDone = start("iphone-8", "18,4,518,549", options, "start-done");
+    expectRows(complete,
+               {{CheckTypeNFCPro, {"passed", "100", ""}}, {CheckTypeGPSPro, {"passed", "100", ""}}},
+               {"saw the test \"NFC\" end", "saw the test \"GPS\" end"});
+    expectRows(startDone,
+               {{CheckTypeFlashlight, {"passed", "100", ""}},
+                {CheckTypeFlashlightPro, {"passed", "100", ""}},
+                {CheckTypeSpeaker, {"passed", "100", ""}},
+                {CheckTypeNFCPro, {"passed", "100", ""}}},
+               {"saw the test \"Speaker\" end", "saw the test \"NFC\" end"});
 }
 
 // The location and Bluetooth screens opened alone: a healthy phone passes both (the person switches

@@ -117,11 +117,14 @@ void CameraSkill::answer(SimulatedUser& person) {
     for (double cell : now) mean += cell / static_cast<double>(now.size());
     const bool fine = mean > 12 && largestChange(before_, now) > kChanged;
     step_ = Step::Away;
-    person.note(fine ? person.say("LOCALIZE_REPORT_USER_CAMERA_FINE",
-                                  "saw the camera's picture and answered Yes")
-                     : person.say("LOCALIZE_REPORT_USER_CAMERA_BROKEN",
-                                  "saw a black or frozen picture and answered No"));
-    person.press(fine ? *yes : *no);
+    // Pictured as they saw it, and said once the answer was felt.
+    const std::string seen = person.glance();
+    if (person.press(fine ? *yes : *no))
+        person.note(fine ? person.say("LOCALIZE_REPORT_USER_CAMERA_FINE",
+                                      "saw the camera's picture and answered Yes")
+                         : person.say("LOCALIZE_REPORT_USER_CAMERA_BROKEN",
+                                      "saw a black or frozen picture and answered No"),
+                    seen);
 }
 
 void FaceDetectionSkill::answer(SimulatedUser& person) {

@@ -34,19 +34,23 @@ void TestButtonSkill::answer(SimulatedUser& person) {
     };
     // Nothing is pressed while an alert or a system prompt covers the screen.
     if (person.tester().isAlertShowing()) return;
+    // The button pressed last stays pressed while it shows; a screen's own button of the same
+    // caption (the next test's Complete) is another.
+    const auto pressed = pressed_.lock();
     for (const Offer& offer : kOffers) {
         const std::string caption = person.words().text(offer.key);
         if (caption.empty()) continue;
         auto button = person.tester().findByText(caption);
         if (!button) {
-            if (pressed_ == caption) pressed_.clear();
+            if (caption_ == caption) testEnded(person);
             continue;
         }
-        if (pressed_ == caption) continue;
+        if (button == pressed) continue;
         // A greyed-out button is not pressed yet: it may be offered later. One a page covers
         // (the failure page over the finished test) is not seen.
         if (!isOffered(*button) || !person.inFront(*button)) continue;
-        pressed_ = caption;
+        pressed_ = button;
+        caption_ = caption;
         person.note(person.say(offer.journalKey, offer.english));
         person.press(*button);
         return;

@@ -1,7 +1,12 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "simuser/Skill.h"
+
+namespace ui {
+class View;
+}
 
 namespace simuser {
 
@@ -10,9 +15,14 @@ namespace simuser {
 class TestButtonSkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;
+    void testEnded(SimulatedUser&) override {
+        pressed_.reset();
+        caption_.clear();
+    }
 
   private:
-    std::string pressed_;  // the caption pressed last, while it still shows
+    std::weak_ptr<const ui::View> pressed_;  // the button pressed last, while it still shows
+    std::string caption_;                    // and its caption
 };
 
 }  // namespace simuser
