@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -338,18 +339,34 @@ TEST_F(CommandLineCheckTest, ControlCharactersInValuesAreShownWrittenOut) {
         {"c1 \xc2\x9b"
          "31m",
          "c1 \\u009b31m"},
+        // A lone C1 byte, not UTF-8 (a terminal in an 8-bit mode reads it as a control), also
+        // at the end, after a lead byte that it does not complete, and inside a letter cut short.
+        {"x\x9b"
+         "2Jy",
+         "x\\x9b2Jy"},
+        {"end \x85", "end \\x85"},
+        {"\xc3\x9b"
+         "2J \xe2\x82\xac \xe2\x82",
+         "\xc3\x9b"
+         "2J \xe2\x82\xac \xe2\\x82"},
+        {"Latin-1 \xfc", "Latin-1 \xfc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         EXPECT_EQ(CommandLine::shown(c.given), c.shown);
     }
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--lang", "\x1b[2J\nxx"},
-          std::vector<std::string>{"--tab", "\x1b[2J\nxx"}}) {
-        const Parsed parsed = parse(arguments);
+    for (const auto& [option, value, written] :
+         {std::tuple{"--lang", "\x1b[2J\nxx", "\\x1b[2J\\nxx"},
+          {"--tab", "\x1b[2J\nxx", "\\x1b[2J\\nxx"},
+          {"--lang",
+           "\x9b"
+           "2J\nxx",
+           "\\x9b2J\\nxx"}}) {
+        const Parsed parsed = parse({option, value});
         EXPECT_EQ(parsed.status, ExitStatus::Usage);
-        EXPECT_TRUE(mentions(parsed.err, "\\x1b[2J\\nxx")) << parsed.err;
+        EXPECT_TRUE(mentions(parsed.err, written)) << parsed.err;
         EXPECT_FALSE(mentions(parsed.err, "\x1b")) << parsed.err;
+        EXPECT_FALSE(mentions(parsed.err, "\x9b")) << parsed.err;
         // One line of its own, and the hint.
         EXPECT_EQ(std::count(parsed.err.begin(), parsed.err.end(), '\n'), 2) << parsed.err;
     }
