@@ -129,42 +129,66 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
-// `data` in a new file beside `path`, for a rename over it.
-std::optional<fs::path> writeBeside(const fs::path& path, const std::string& data) {
-    fs::path temp = path;
+// `data` in a new file beside `name` (relative to the folder `at`), for a rename over it.
+std::optional<fs::path> writeBeside(int at, const fs::path& name, const std::string& data) {
+    fs::path temp = name;
     temp += ".tmp-" + std::to_string(::getpid()) + "-" +
             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    FileDescriptor fd(::openat(at, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd) return std::nullopt;
-    std::error_code ec;
     if (!writeAll(fd.get(), data) || !fd.close()) {
         const int why = errno;  // the caller says why, not the clean-up
-        fs::remove(temp, ec);
+        ::unlinkat(at, temp.c_str(), 0);
         errno = why;
         return std::nullopt;
     }
     return temp;
 }
 
+std::optional<fs::path> writeBeside(const fs::path& path, const std::string& data) {
+    return writeBeside(AT_FDCWD, path, data);
+}
+
+// What is at `name` in the folder `at`, without following a link; nullopt when nothing is.
+std::optional<mode_t> typeAt(int at, const fs::path& name) {
+    struct stat info {};
+    if (::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return info.st_mode & S_IFMT;
+}
+
+bool renameWithoutReplacing(int at, const fs::path& from, const fs::path& to) {
+    if (::renameat2(at, from.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without no-replace renames: look first.
+    if (typeAt(at, to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(at, from.c_str(), at, to.c_str()) == 0;
+}
+
 }  // namespace
 
 bool writeOverRegularFile(const fs::path& path, const std::string& data) {
-    std::error_code ec;
-    const auto before = fs::symlink_status(path, ec).type();
-    if (before != fs::file_type::not_found && before != fs::file_type::regular) return false;
-    const auto temp = writeBeside(path, data);
+    return writeOverRegularFileAt(AT_FDCWD, path, data);
+}
+
+bool writeOverRegularFileAt(int folder, const fs::path& name, const std::string& data) {
+    const auto before = typeAt(folder, name);
+    if (!before && errno != ENOENT) return false;
+    if (before && *before != S_IFREG) return false;
+    const auto temp = writeBeside(folder, name, data);
     if (!temp) return false;
     bool renamed = false;
-    if (before == fs::file_type::not_found) {
+    if (!before) {
         // Nothing may have appeared there meanwhile.
-        renamed = renameWithoutReplacing(*temp, path);
-    } else if (fs::symlink_status(path, ec).type() == fs::file_type::regular) {
-        fs::rename(*temp, path, ec);
-        renamed = !ec;
+        renamed = renameWithoutReplacing(folder, *temp, name);
+    } else if (typeAt(folder, name) == S_IFREG) {
+        renamed = ::renameat(folder, temp->c_str(), folder, name.c_str()) == 0;
     }
     if (!renamed) {
         const int why = errno;
-        fs::remove(*temp, ec);
+        ::unlinkat(folder, temp->c_str(), 0);
         errno = why;
     }
     return renamed;
@@ -241,14 +265,7 @@ bool createDirectories(const fs::path& path) {
 }
 
 bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without no-replace renames: look first.
-    std::error_code ec;
-    if (fs::symlink_status(to, ec).type() != fs::file_type::not_found) return false;
-    fs::rename(from, to, ec);
-    return !ec;
+    return renameWithoutReplacing(AT_FDCWD, from, to);
 }
 
 std::optional<fs::path> moveAside(const fs::path& path, const std::string& tag) {

@@ -57,6 +57,9 @@ bool createDirectories(const std::filesystem::path& path);
 // link, pipe, device or folder at `path` is left as it is and the write fails. A write the system
 // refused leaves its reason in errno (ENOSPC on a full disk).
 bool writeOverRegularFile(const std::filesystem::path& path, const std::string& data);
+// The same for `name` inside the folder open as `folder` (a descriptor, or AT_FDCWD): the file
+// stays in that folder whatever its name comes to lead to meanwhile.
+bool writeOverRegularFileAt(int folder, const std::filesystem::path& name, const std::string& data);
 // Takes group and other permissions away from `path` and everything inside it (folders become
 // 0700, files 0600 or 0700), as a folder made by an older version may have them. Links are not
 // followed. False when something could not be changed.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -34,6 +35,7 @@
 #include "os/Bundle.h"
 #include "os/Clock.h"
 #include "os/Locale.h"
+#include "os/OpenFolder.h"
 #include "os/Queue.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
@@ -94,6 +96,8 @@ std::string signInFailure(const std::string& alert) {
 
 // The system's words for the last failed call.
 std::string systemReason() {
+    // A failure the system gave no number for is not a "Success".
+    if (errno == 0) return "the system gave no reason";
     return std::error_code(errno, std::generic_category()).message();
 }
 
@@ -265,13 +269,15 @@ int main(int argc, char** argv) {
     // Each run keeps its pictures in a folder of its own, beside those of earlier runs; made once
     // the run can go ahead.
     std::string pictures;
+    std::shared_ptr<const os::OpenFolder> picturesFolder;
     if (!options.screenshots.empty()) {
-        const auto folder = ScriptedSession::newPicturesFolder(options.screenshots);
-        if (!folder)
+        auto made = ScriptedSession::newPicturesFolder(options.screenshots);
+        if (!made.folder)
             return fail(ExitStatus::Screenshot,
                         "--screenshots: cannot make a folder for this run's pictures in " +
-                            options.screenshots + ": " + systemReason());
-        pictures = folder->string();
+                            options.screenshots + ": " + made.problem);
+        picturesFolder = std::make_shared<const os::OpenFolder>(std::move(*made.folder));
+        pictures = picturesFolder->path().string();
         interruption.setMessage(interruptedText(home, pictures));
     }
     // A run that ends before its first picture leaves no empty folder behind.
@@ -351,7 +357,7 @@ int main(int argc, char** argv) {
                                                    : simuser::SimulatedUser::Permissions::Allow;
     const auto beginSession = [&] {
         session.emplace(delegate->window(), answer);
-        if (!pictures.empty()) session->keepPictures(pictures);
+        if (picturesFolder) session->keepPictures(picturesFolder);
         // A line per test as it ends, beside the report: a run may take minutes of real time.
         session->onProgress([](const std::string& line) { std::cerr << line << std::endl; });
     };
