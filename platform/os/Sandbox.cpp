@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <system_error>
 
 #include "os/EnvironmentSlot.h"
 #include "os/FileDescriptor.h"
+#include "os/SystemLog.h"
 
 namespace fs = std::filesystem;
 
@@ -282,6 +285,10 @@ std::optional<fs::path> moveAside(const fs::path& path, const std::string& tag) 
 }
 
 std::optional<std::string> read(const fs::path& path) {
+    return read(path, std::numeric_limits<size_t>::max());
+}
+
+std::optional<std::string> read(const fs::path& path, size_t maxBytes, Oversize oversize) {
     // Not through a link at the name, and not waiting on a pipe put there.
     FileDescriptor fd(
         ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -291,15 +298,47 @@ std::optional<std::string> read(const fs::path& path) {
         errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return std::nullopt;
     }
+    const auto size = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
+    const auto said = [&](uint64_t bytes, const std::string& what) {
+        SystemLog::shared().write(path.filename().string() + " holds " + std::to_string(bytes) +
+                                  " bytes, more than the " + std::to_string(maxBytes) +
+                                  " it may: " + what);
+    };
+    if (size > maxBytes) {
+        if (oversize == Oversize::Refuse) {
+            said(size, "not read");
+            errno = EFBIG;
+            return std::nullopt;
+        }
+        if (oversize == Oversize::KeepEnd &&
+            ::lseek(fd.get(), static_cast<off_t>(size - maxBytes), SEEK_SET) < 0)
+            return std::nullopt;
+        said(size, oversize == Oversize::KeepStart ? "only its first bytes are read"
+                                                   : "only its last bytes are read");
+    }
+    // One byte past the bound tells a file that grew meanwhile.
+    const size_t wanted = maxBytes == std::numeric_limits<size_t>::max() ? maxBytes : maxBytes + 1;
     std::string text;
     char buffer[65536];
-    while (true) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    while (text.size() < wanted) {
+        const ssize_t got = ::read(fd.get(), buffer, std::min(sizeof buffer, wanted - text.size()));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::nullopt;
-        if (got == 0) return text;
+        if (got == 0) break;
         text.append(buffer, static_cast<size_t>(got));
     }
+    if (text.size() > maxBytes) {
+        if (oversize == Oversize::Refuse) {
+            said(text.size(), "not read (it grew while it was read)");
+            errno = EFBIG;
+            return std::nullopt;
+        }
+        if (oversize == Oversize::KeepEnd)
+            text.erase(0, text.size() - maxBytes);
+        else
+            text.resize(maxBytes);
+    }
+    return text;
 }
 
 namespace {

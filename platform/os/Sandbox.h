@@ -73,6 +73,16 @@ std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path
 // The whole of a regular file. A link at the name is not followed, and a pipe or device there is
 // not read: each gives nullopt, as a missing file does.
 std::optional<std::string> read(const std::filesystem::path& path);
+// What a bounded read does with a file larger than its bound.
+enum class Oversize {
+    Refuse,     // nothing is read: nullopt, errno EFBIG
+    KeepStart,  // its first bytes, up to the bound
+    KeepEnd     // its last bytes, up to the bound (the newest lines of a log)
+};
+// As read, but never more than `maxBytes` of the file, however large it is or grows while it is
+// read; a file over the bound is refused or cut as `oversize` says, and the system log says so.
+std::optional<std::string> read(const std::filesystem::path& path, size_t maxBytes,
+                                Oversize oversize = Oversize::Refuse);
 // A file named from outside (a command-line option): only a regular file of at most `maxBytes`
 // is read. A folder, pipe, device or socket is refused without being waited on, and a larger
 // file (or one that grows past the bound while it is read) before more than the bound is held.

@@ -295,8 +295,9 @@ void WebView::fetch(uint64_t generation, std::shared_ptr<Navigation> navigation,
         std::string body;
         bool ok = false;
         if (file && access && isInside(*file, *access)) {
-            // A link inside the folder is not a way out of it.
-            if (auto text = os::file::read(*file)) {
+            // A link inside the folder is not a way out of it, and a page is a page, not a disk.
+            constexpr size_t kLocalPageLimit = 8 * 1024 * 1024;
+            if (auto text = os::file::read(*file, kLocalPageLimit)) {
                 body = std::move(*text);
                 ok = true;
             }

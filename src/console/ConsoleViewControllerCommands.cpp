@@ -307,7 +307,10 @@ void ConsoleViewController::testMethod() {
 void ConsoleViewController::showCrashLog() {
     const auto path = crashLogPath();
     if (!os::file::exists(path)) return;
-    const std::string text = os::file::read(path).value_or(std::string());
+    // The newest stacks.
+    constexpr size_t kCrashLogLimit = 1024 * 1024;
+    const std::string text =
+        os::file::read(path, kCrashLogLimit, os::file::Oversize::KeepEnd).value_or(std::string());
     CustomSetting::showInfoForciblyOnMonitor(os::format("Showing crash log\n%@", text));
 }
 
