@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <system_error>
 
@@ -964,6 +965,10 @@ std::optional<CommandLine::Error> checkAccount(const CommandLine::Options& optio
     if (!options.professional && options.tests.empty()) return std::nullopt;
     const char* variable = std::getenv("KESTRELVALE_ACCOUNT");
     if (!variable || !*variable) return std::nullopt;
+    // The same bound as the file's: the system lets a variable hold twice as much.
+    if (::strnlen(variable, kMaxAccountBytes + 1) > kMaxAccountBytes)
+        return error(ExitStatus::BadAccount, "KESTRELVALE_ACCOUNT is larger than " +
+                                                 std::to_string(kMaxAccountBytes >> 10) + " KB");
     return takeAccount(variable, "KESTRELVALE_ACCOUNT", checked);
 }
 

@@ -672,6 +672,11 @@ TEST_F(CommandLineCheckTest, TheProfessionalRunsAccountComesFromItsFileOrTheVari
          ExitStatus::BadAccount, ""},
         {"no email", R"({"password":")" + secret + "\"}", "", true, ExitStatus::BadAccount, ""},
         {"a variable that is not JSON", "", secret, true, ExitStatus::BadAccount, ""},
+        // The file's bound holds for the variable too.
+        {"a variable larger than 64 KB", "", json("var@example.com") + std::string(64 * 1024, ' '),
+         true, ExitStatus::BadAccount, ""},
+        {"a variable of 64 KB", "", json("var@example.com") + std::string(64 * 1024 - 100, ' '),
+         true, std::nullopt, "var@example.com"},
         // A key given twice is refused, not left to the last one given.
         {"a password given twice in the file",
          R"({"email":"a@example.com","password":"first","password":")" + secret + "\"}", "", true,
