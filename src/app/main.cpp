@@ -35,12 +35,14 @@
 #include "os/Bundle.h"
 #include "os/Clock.h"
 #include "os/Locale.h"
+#include "os/NotificationCenter.h"
 #include "os/OpenFolder.h"
 #include "os/Queue.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
 #include "os/SandboxLock.h"
 #include "os/SystemLog.h"
+#include "partner/MCWebViewController.h"
 #include "partner/PartnerUtil.h"
 #include "partner/TarnexLoginController.h"
 #include "ui/Application.h"
@@ -134,8 +136,10 @@ std::string requestTrouble(const std::vector<net::RecordingTransport::Record>& r
 }
 
 // The status of a visit to the recycle kiosk, with standard error's word on where it stopped.
+// `refusedFrom`: the page whose kiosk command was not carried out, if any.
 int recycleStatus(const ScriptedSession::RecycleResult& result,
-                  const std::vector<net::RecordingTransport::Record>& records) {
+                  const std::vector<net::RecordingTransport::Record>& records,
+                  const std::string& refusedFrom) {
     using Kiosk = simuser::SimulatedUser::Kiosk;
     const std::string said = result.said.empty() ? "" : ", saying \"" + result.said + "\"";
     const auto stopped = [](const std::string& why) {
@@ -155,6 +159,11 @@ int recycleStatus(const ScriptedSession::RecycleResult& result,
                 requestTrouble(records, CustomSetting::sharedInstance().tarnexHomeURLPath()));
         case Kiosk::PageNotShown:
         case Kiosk::NoKioskCheck:
+            if (!refusedFrom.empty())
+                return stopped(
+                    "a kiosk command was not carried out: it came from a page the app "
+                    "does not trust (" +
+                    refusedFrom + "), not from the kiosk's own server");
             return stopped("a page of the kiosk showed nothing to go on with" +
                            requestTrouble(records, result.runEnded ? "/webview/app/cosmetic"
                                                                    : "/webview/app/ad"));
@@ -457,9 +466,17 @@ int main(int argc, char** argv) {
         os::RunLoop::main().runFor(kLaunchSeconds);
         beginSession();
         session->agreeToTerms();
+        // A command from a page that is not the kiosk's is not carried out: the page then seems
+        // to show nothing to go on with, where the reason is the page it came from.
+        std::string refusedFrom;
+        const auto refusal = os::NotificationCenter::defaultCenter().addObserver(
+            MCWebViewControllerKioskCommandRefusedNotification, nullptr,
+            [&refusedFrom](const os::Notification& notification) {
+                refusedFrom = os::stringValue(os::valueForKey(notification.userInfo, "page"));
+            });
         const auto result = session->runRecycle(kOneTapLimitSeconds);
         awaitReplies();
-        status = recycleStatus(result, transport->records());
+        status = recycleStatus(result, transport->records(), refusedFrom);
         if (result.runStarted) table = ScoreTable::text(result.rows);
         if (result.reached == simuser::SimulatedUser::Kiosk::CodeShown)
             table += (table.empty() ? "" : "\n") +
