@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Two ./run.sh at once build one after the other: the second says it waits for the first's build
 # and starts nothing until that build is done; something else than a plain file at the lock is
-# refused at once. run.sh runs in a copy of its folder whose package
-# check, CMake and program are stand-ins that write down when they run.
+# refused at once. run.sh runs in a copy of its folder whose package check, CMake and program are
+# stand-ins that write down when they run.
 set -euo pipefail
 script="$1"
 progress="$2"
