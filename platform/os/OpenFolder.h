@@ -21,7 +21,7 @@ class OpenFolder {
     std::optional<OpenFolder> make(const std::string& name, unsigned mode) const;
 
     const std::filesystem::path& path() const { return path_; }
-    // As file::writeOverRegularFile, for the file `name` in this folder.
+    // As file::writeOverRegularFile, for the file `name` (a name, not a path) in this folder.
     bool writeOverRegularFile(const std::string& name, const std::string& data) const;
 
   private:
