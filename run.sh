@@ -26,7 +26,29 @@ say() { printf 'run.sh: %s\n' "$*" >&2; }
   # second ./run.sh waits for the first one's build, then finds little or nothing left to do;
   # the lock ends with this subshell, so the apps themselves run side by side.
   mkdir -p build
-  exec 9>>build/.run.sh.lock
+  # Only a plain file is the lock: opening a pipe there would wait for a reader without a word,
+  # and a link would make the file it points at.
+  lock=build/.run.sh.lock
+  in_the_way() {
+    say "$here/$lock is $1, not the build lock (a plain file); remove it and run again"
+    exit 1
+  }
+  if [ -L "$lock" ]; then
+    in_the_way "a link (to $(readlink "$lock"))"
+  elif [ -d "$lock" ]; then
+    in_the_way "a folder"
+  elif [ -p "$lock" ]; then
+    in_the_way "a pipe (FIFO)"
+  elif [ -S "$lock" ]; then
+    in_the_way "a socket"
+  elif [ -e "$lock" ] && [ ! -f "$lock" ]; then
+    in_the_way "a device"
+  fi
+  exec 9>>"$lock"
+  # Swapped between the look and the open: what was opened is not the file at the name.
+  if [ -L "$lock" ] || [ ! -f "/proc/$BASHPID/fd/9" ] || ! [ "$lock" -ef "/proc/$BASHPID/fd/9" ]; then
+    in_the_way "being replaced while it is opened"
+  fi
   if command -v flock >/dev/null && ! flock -n 9; then
     say "another ./run.sh is building in $here/build; waiting for its build to finish"
     flock 9

@@ -1,6 +1,7 @@
 // Command-line values as the app repeats them on standard error and in its log. Input: the
 // arguments, separated by NUL bytes. Besides not crashing: neither the launch line nor a value as
-// shown holds a control character, so no value can colour the terminal or split a log line.
+// shown holds a control character, nor a lone byte that a terminal in an 8-bit mode takes for one,
+// so no value can colour the terminal or split a log line.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -8,16 +9,22 @@
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "app/CommandLine.h"
+#include "os/Utf8.h"
 
 namespace kvfuzz {
 
 namespace {
 
+// A C0 or C1 control, or a lone byte from 0x80 to 0x9f that a terminal in an 8-bit mode reads as
+// a C1 control.
 bool hasControl(const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if (c < 0x20 || c == 0x7f || (c == 0xc2 && next >= 0x80 && next <= 0x9f)) return true;
+    for (size_t i = 0; i < text.size();) {
+        const auto letter = os::utf8LetterAt(text, i);
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (!letter.valid && byte >= 0x80 && byte <= 0x9f) return true;
+        const char32_t c = letter.codePoint;
+        if (letter.valid && (c < 0x20 || (c >= 0x7f && c <= 0x9f))) return true;
+        i += letter.length;
     }
     return false;
 }

@@ -293,7 +293,11 @@ TransportError mapError(CURLcode code) {
             return TransportError::Certificate;
         case CURLE_ABORTED_BY_CALLBACK:
             return TransportError::Cancelled;
+        // The address was checked before the transfer began: what curl cannot take now is the
+        // reply ("HTTP/1.1 0307", "HTTP/2.1 307").
         case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_WEIRD_SERVER_REPLY:
+            return TransportError::BadReply;
         case CURLE_URL_MALFORMAT:
             return TransportError::BadURL;
         default:

@@ -52,6 +52,8 @@ std::string_view errorName(TransportError error) {
             return "response too large";
         case TransportError::RedirectRefused:
             return "redirect refused";
+        case TransportError::BadReply:
+            return "reply could not be read";
         case TransportError::Failed:
             break;
     }

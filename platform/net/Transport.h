@@ -53,6 +53,7 @@ enum class TransportError {
     TooLarge,  // the body was longer than the request allows
     // A redirect not followed: https requests stay on https, requests with a body in their origin.
     RedirectRefused,
+    BadReply,  // the reply could not be read as HTTP (a status line such as "HTTP/1.1 0307")
 };
 
 std::string_view errorName(TransportError error);

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <system_error>
 
 #include "os/EnvironmentSlot.h"
 #include "os/FileDescriptor.h"
+#include "os/SystemLog.h"
 
 namespace fs = std::filesystem;
 
@@ -129,42 +132,66 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
-// `data` in a new file beside `path`, for a rename over it.
-std::optional<fs::path> writeBeside(const fs::path& path, const std::string& data) {
-    fs::path temp = path;
+// `data` in a new file beside `name` (relative to the folder `at`), for a rename over it.
+std::optional<fs::path> writeBeside(int at, const fs::path& name, const std::string& data) {
+    fs::path temp = name;
     temp += ".tmp-" + std::to_string(::getpid()) + "-" +
             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    FileDescriptor fd(::openat(at, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd) return std::nullopt;
-    std::error_code ec;
     if (!writeAll(fd.get(), data) || !fd.close()) {
         const int why = errno;  // the caller says why, not the clean-up
-        fs::remove(temp, ec);
+        ::unlinkat(at, temp.c_str(), 0);
         errno = why;
         return std::nullopt;
     }
     return temp;
 }
 
+std::optional<fs::path> writeBeside(const fs::path& path, const std::string& data) {
+    return writeBeside(AT_FDCWD, path, data);
+}
+
+// What is at `name` in the folder `at`, without following a link; nullopt when nothing is.
+std::optional<mode_t> typeAt(int at, const fs::path& name) {
+    struct stat info {};
+    if (::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return info.st_mode & S_IFMT;
+}
+
+bool renameWithoutReplacing(int at, const fs::path& from, const fs::path& to) {
+    if (::renameat2(at, from.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without no-replace renames: look first.
+    if (typeAt(at, to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(at, from.c_str(), at, to.c_str()) == 0;
+}
+
 }  // namespace
 
 bool writeOverRegularFile(const fs::path& path, const std::string& data) {
-    std::error_code ec;
-    const auto before = fs::symlink_status(path, ec).type();
-    if (before != fs::file_type::not_found && before != fs::file_type::regular) return false;
-    const auto temp = writeBeside(path, data);
+    return writeOverRegularFileAt(AT_FDCWD, path, data);
+}
+
+bool writeOverRegularFileAt(int folder, const fs::path& name, const std::string& data) {
+    const auto before = typeAt(folder, name);
+    if (!before && errno != ENOENT) return false;
+    if (before && *before != S_IFREG) return false;
+    const auto temp = writeBeside(folder, name, data);
     if (!temp) return false;
     bool renamed = false;
-    if (before == fs::file_type::not_found) {
+    if (!before) {
         // Nothing may have appeared there meanwhile.
-        renamed = renameWithoutReplacing(*temp, path);
-    } else if (fs::symlink_status(path, ec).type() == fs::file_type::regular) {
-        fs::rename(*temp, path, ec);
-        renamed = !ec;
+        renamed = renameWithoutReplacing(folder, *temp, name);
+    } else if (typeAt(folder, name) == S_IFREG) {
+        renamed = ::renameat(folder, temp->c_str(), folder, name.c_str()) == 0;
     }
     if (!renamed) {
         const int why = errno;
-        fs::remove(*temp, ec);
+        ::unlinkat(folder, temp->c_str(), 0);
         errno = why;
     }
     return renamed;
@@ -241,14 +268,7 @@ bool createDirectories(const fs::path& path) {
 }
 
 bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without no-replace renames: look first.
-    std::error_code ec;
-    if (fs::symlink_status(to, ec).type() != fs::file_type::not_found) return false;
-    fs::rename(from, to, ec);
-    return !ec;
+    return renameWithoutReplacing(AT_FDCWD, from, to);
 }
 
 std::optional<fs::path> moveAside(const fs::path& path, const std::string& tag) {
@@ -265,6 +285,10 @@ std::optional<fs::path> moveAside(const fs::path& path, const std::string& tag) 
 }
 
 std::optional<std::string> read(const fs::path& path) {
+    return read(path, std::numeric_limits<size_t>::max());
+}
+
+std::optional<std::string> read(const fs::path& path, size_t maxBytes, Oversize oversize) {
     // Not through a link at the name, and not waiting on a pipe put there.
     FileDescriptor fd(
         ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -274,15 +298,47 @@ std::optional<std::string> read(const fs::path& path) {
         errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return std::nullopt;
     }
+    const auto size = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
+    const auto said = [&](uint64_t bytes, const std::string& what) {
+        SystemLog::shared().write(path.filename().string() + " holds " + std::to_string(bytes) +
+                                  " bytes, more than the " + std::to_string(maxBytes) +
+                                  " it may: " + what);
+    };
+    if (size > maxBytes) {
+        if (oversize == Oversize::Refuse) {
+            said(size, "not read");
+            errno = EFBIG;
+            return std::nullopt;
+        }
+        if (oversize == Oversize::KeepEnd &&
+            ::lseek(fd.get(), static_cast<off_t>(size - maxBytes), SEEK_SET) < 0)
+            return std::nullopt;
+        said(size, oversize == Oversize::KeepStart ? "only its first bytes are read"
+                                                   : "only its last bytes are read");
+    }
+    // One byte past the bound tells a file that grew meanwhile.
+    const size_t wanted = maxBytes == std::numeric_limits<size_t>::max() ? maxBytes : maxBytes + 1;
     std::string text;
     char buffer[65536];
-    while (true) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    while (text.size() < wanted) {
+        const ssize_t got = ::read(fd.get(), buffer, std::min(sizeof buffer, wanted - text.size()));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::nullopt;
-        if (got == 0) return text;
+        if (got == 0) break;
         text.append(buffer, static_cast<size_t>(got));
     }
+    if (text.size() > maxBytes) {
+        if (oversize == Oversize::Refuse) {
+            said(text.size(), "not read (it grew while it was read)");
+            errno = EFBIG;
+            return std::nullopt;
+        }
+        if (oversize == Oversize::KeepEnd)
+            text.erase(0, text.size() - maxBytes);
+        else
+            text.resize(maxBytes);
+    }
+    return text;
 }
 
 namespace {

@@ -57,6 +57,9 @@ bool createDirectories(const std::filesystem::path& path);
 // link, pipe, device or folder at `path` is left as it is and the write fails. A write the system
 // refused leaves its reason in errno (ENOSPC on a full disk).
 bool writeOverRegularFile(const std::filesystem::path& path, const std::string& data);
+// The same for `name` inside the folder open as `folder` (a descriptor, or AT_FDCWD): the file
+// stays in that folder whatever its name comes to lead to meanwhile.
+bool writeOverRegularFileAt(int folder, const std::filesystem::path& name, const std::string& data);
 // Takes group and other permissions away from `path` and everything inside it (folders become
 // 0700, files 0600 or 0700), as a folder made by an older version may have them. Links are not
 // followed. False when something could not be changed.
@@ -70,6 +73,16 @@ std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path
 // The whole of a regular file. A link at the name is not followed, and a pipe or device there is
 // not read: each gives nullopt, as a missing file does.
 std::optional<std::string> read(const std::filesystem::path& path);
+// What a bounded read does with a file larger than its bound.
+enum class Oversize {
+    Refuse,     // nothing is read: nullopt, errno EFBIG
+    KeepStart,  // its first bytes, up to the bound
+    KeepEnd     // its last bytes, up to the bound (the newest lines of a log)
+};
+// As read, but never more than `maxBytes` of the file, however large it is or grows while it is
+// read; a file over the bound is refused or cut as `oversize` says, and the system log says so.
+std::optional<std::string> read(const std::filesystem::path& path, size_t maxBytes,
+                                Oversize oversize = Oversize::Refuse);
 // A file named from outside (a command-line option): only a regular file of at most `maxBytes`
 // is read. A folder, pipe, device or socket is refused without being waited on, and a larger
 // file (or one that grows past the bound while it is read) before more than the bound is held.

@@ -1,5 +1,7 @@
 #include "os/UserDefaults.h"
 
+#include <cerrno>
+
 #include "os/Bundle.h"
 #include "os/EnvironmentSlot.h"
 #include "os/PropertyList.h"
@@ -31,9 +33,11 @@ void UserDefaults::loadLocked(const std::filesystem::path& path) const {
     loaded_ = true;
     values_ = Value::object();
     unreadableKeptAs_.reset();
-    const auto bytes = file::read(path);
-    if (!bytes) return;
-    auto parsed = PropertyList::parse(*bytes);
+    // Settings, not data: a file larger than this is kept aside as one that cannot be read.
+    constexpr size_t kPreferencesLimit = 4 * 1024 * 1024;
+    const auto bytes = file::read(path, kPreferencesLimit);
+    if (!bytes && errno != EFBIG) return;
+    auto parsed = bytes ? PropertyList::parse(*bytes) : std::nullopt;
     if (parsed && parsed->is_object()) {
         values_ = std::move(*parsed);
         return;

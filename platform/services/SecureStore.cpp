@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -56,15 +57,20 @@ bool writePrivately(const fs::path& path, const Bytes& data) {
     return true;
 }
 
-std::optional<Bytes> readAll(const fs::path& path) {
-    auto text = os::file::read(path);
+// A few tokens and passwords: a larger file is not the store's.
+constexpr size_t kSealedLimit = 1024 * 1024;
+
+// The file, or nullopt when it is missing (errno ENOENT), larger than `maxBytes` (EFBIG) or
+// unreadable.
+std::optional<Bytes> readAll(const fs::path& path, size_t maxBytes) {
+    auto text = os::file::read(path, maxBytes);
     if (!text) return std::nullopt;
     return bytesOf(*text);
 }
 
 // The device's key, or nullopt when it is missing or unusable (unreadable, the wrong length).
 std::optional<Bytes> deviceKey(const fs::path& path) {
-    auto key = readAll(path);
+    auto key = readAll(path, kKeySize);
     if (!key || key->size() != kKeySize) return std::nullopt;
     return key;
 }
@@ -167,7 +173,8 @@ fs::path SecureStore::keyPath() const {
 
 std::optional<std::map<std::string, std::string>> SecureStore::readLocked() const {
     std::map<std::string, std::string> secrets;
-    auto sealed = readAll(filePath());
+    auto sealed = readAll(filePath(), kSealedLimit);
+    if (!sealed && errno == EFBIG) return std::nullopt;
     if (!sealed) return secrets;  // nothing stored yet
     auto key = deviceKey(keyPath());
     if (!key) return std::nullopt;

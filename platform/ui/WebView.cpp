@@ -1,5 +1,6 @@
 #include "ui/WebView.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -293,15 +294,24 @@ void WebView::fetch(uint64_t generation, std::shared_ptr<Navigation> navigation,
                           ? filePath(source.readAccess)
                           : std::nullopt;
         std::string body;
-        bool ok = false;
+        bool ok = false, tooLarge = false;
         if (file && access && isInside(*file, *access)) {
-            // A link inside the folder is not a way out of it.
-            if (auto text = os::file::read(*file)) {
+            // A link inside the folder is not a way out of it; a page larger than any page is
+            // shown is not read.
+            if (auto text = os::file::read(*file, kMaxPageBytes)) {
                 body = std::move(*text);
                 ok = true;
+            } else {
+                tooLarge = errno == EFBIG;
             }
         }
         later([=](WebView& self) {
+            if (tooLarge) {
+                self.failProvisional(navigation,
+                                     {WebError::kDomain, WebError::DataLengthExceedsMaximum,
+                                      "The page is larger than 1 MB and is not shown"});
+                return;
+            }
             if (!ok) {
                 self.failProvisional(navigation, {WebError::kDomain, WebError::FileNotReadable,
                                                   "The file could not be read"});

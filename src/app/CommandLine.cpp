@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <system_error>
@@ -23,6 +24,7 @@
 #include "os/Locale.h"
 #include "os/Sandbox.h"
 #include "os/TextCase.h"
+#include "os/Utf8.h"
 #include "simuser/SimulatedUser.h"
 
 namespace fs = std::filesystem;
@@ -897,10 +899,17 @@ std::string CommandLine::shown(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if (c == '\n') {
+    for (size_t i = 0; i < text.size();) {
+        const auto letter = os::utf8LetterAt(text, i);
+        const char32_t c = letter.codePoint;
+        if (!letter.valid) {
+            // A lone byte: one of 0x80 to 0x9f is a C1 control to a terminal in an 8-bit mode.
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if (byte >= 0x80 && byte <= 0x9f)
+                out += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+            else
+                out += static_cast<char>(byte);
+        } else if (c == '\n') {
             out += "\\n";
         } else if (c == '\t') {
             out += "\\t";
@@ -908,12 +917,12 @@ std::string CommandLine::shown(std::string_view text) {
             out += "\\r";
         } else if (c < 0x20 || c == 0x7f) {
             out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
-        } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {
-            out += std::string("\\u00") + kHex[next >> 4] + kHex[next & 15];
-            ++i;
+        } else if (c >= 0x80 && c <= 0x9f) {
+            out += std::string("\\u00") + kHex[c >> 4] + kHex[c & 15];
         } else {
-            out += static_cast<char>(c);
+            out.append(text, i, letter.length);
         }
+        i += letter.length;
     }
     return out;
 }
@@ -979,6 +988,10 @@ std::optional<CommandLine::Error> checkAccount(const CommandLine::Options& optio
     if (!options.professional && options.tests.empty()) return std::nullopt;
     const char* variable = std::getenv("KESTRELVALE_ACCOUNT");
     if (!variable || !*variable) return std::nullopt;
+    // The same bound as the file's: the system lets a variable hold twice as much.
+    if (::strnlen(variable, kMaxAccountBytes + 1) > kMaxAccountBytes)
+        return error(ExitStatus::BadAccount, "KESTRELVALE_ACCOUNT is larger than " +
+                                                 std::to_string(kMaxAccountBytes >> 10) + " KB");
     return takeAccount(variable, "KESTRELVALE_ACCOUNT", checked);
 }
 

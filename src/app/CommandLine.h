@@ -121,7 +121,8 @@ class CommandLine {
     // last's: the time (UTC) and the arguments.
     static std::string launchMark(int argc, const char* const* argv, double now);
     // `text` with its control characters written out (a newline as \n, an escape as \x1b, a C1
-    // control as \u009b), so that a value given on the command line can neither colour nor move
-    // the terminal, nor split a line of the log.
+    // control as \u009b, and a lone byte from 0x80 to 0x9f that is not UTF-8 as \x9b), so that a
+    // value given on the command line can neither colour nor move the terminal, nor split a line
+    // of the log.
     static std::string shown(std::string_view text);
 };

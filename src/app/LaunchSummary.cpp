@@ -162,6 +162,8 @@ std::string transportErrorText(net::TransportError error) {
             return reportText("LOCALIZE_REPORT_NET_TOO_LARGE");
         case net::TransportError::RedirectRefused:
             return reportText("LOCALIZE_REPORT_NET_REDIRECT_REFUSED");
+        case net::TransportError::BadReply:
+            return reportText("LOCALIZE_REPORT_NET_BAD_REPLY");
         case net::TransportError::None:
         case net::TransportError::Failed:
             break;

@@ -1,13 +1,14 @@
 #include "app/ScriptedSession.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <functional>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -259,7 +260,7 @@ std::string ScriptedSession::pictureName(size_t number, const std::string& line)
     return number3 + (words.empty() ? "" : "-" + words) + ".png";
 }
 
-void ScriptedSession::keepPictures(std::filesystem::path folder) {
+void ScriptedSession::keepPictures(std::shared_ptr<const os::OpenFolder> folder) {
     const auto snapshot = [this] {
         auto* window = tester_.window();
         return window ? window->snapshot().pngData() : std::string();
@@ -270,35 +271,56 @@ void ScriptedSession::keepPictures(std::filesystem::path folder) {
     user_.onNote([this, snapshot, folder = std::move(folder)](size_t step,
                                                               const std::string& line) {
         const std::string png = user_.seen().empty() ? snapshot() : user_.seen();
-        if (png.empty() || !os::file::writeOverRegularFile(folder / pictureName(step, line), png))
+        if (png.empty() || !folder || !folder->writeOverRegularFile(pictureName(step, line), png))
             ++picturesNotWritten_;
     });
 }
 
-std::optional<std::filesystem::path> ScriptedSession::newPicturesFolder(
+ScriptedSession::PicturesFolder ScriptedSession::newPicturesFolder(
     const std::filesystem::path& folder) {
     constexpr std::string_view kPrefix = "run-";
+    PicturesFolder made;
+    // The person's folder may be a link to one.
+    const auto parent = os::OpenFolder::open(folder, os::OpenFolder::AtTheName::FolderOrLinkToOne);
+    if (!parent) {
+        made.problem = std::error_code(errno, std::generic_category()).message();
+        return made;
+    }
     // After the highest number there, so the folders sort in the order of the runs.
-    size_t highest = 0;
+    uint64_t highest = 0;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
         if (!name.starts_with(kPrefix)) continue;
-        size_t number = 0;
+        uint64_t number = 0;
         const char* digits = name.data() + kPrefix.size();
         const auto [end, error] = std::from_chars(digits, name.data() + name.size(), number);
         if (error == std::errc() && end == name.data() + name.size())
             highest = std::max(highest, number);
     }
+    if (highest == std::numeric_limits<uint64_t>::max()) {
+        made.problem = std::string(kPrefix) + std::to_string(highest) +
+                       " is there, and no run's number can follow it; move or rename that folder";
+        return made;
+    }
     // Another run may take a number at the same moment: the folder is whichever is made new.
-    for (size_t number = highest + 1; number < highest + 1000; ++number) {
+    constexpr uint64_t kTries = 1000;
+    const uint64_t last =
+        highest + std::min(kTries, std::numeric_limits<uint64_t>::max() - highest);
+    for (uint64_t number = highest + 1;; ++number) {
         std::string digits = std::to_string(number);
         if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-        const auto path = folder / (std::string(kPrefix) + digits);
-        if (::mkdir(path.c_str(), 0755) == 0) return path;
-        if (errno != EEXIST) return std::nullopt;
+        made.folder = parent->make(std::string(kPrefix) + digits, 0755);
+        if (made.folder) return made;
+        if (errno != EEXIST) break;
+        if (number == last) {
+            made.problem = "every name from " + std::string(kPrefix) + std::to_string(highest + 1) +
+                           " to " + std::string(kPrefix) + std::to_string(last) + " is taken";
+            return made;
+        }
     }
-    return std::nullopt;
+    made.problem = std::error_code(errno, std::generic_category()).message();
+    return made;
 }
 
 std::vector<std::string> ScriptedSession::statusTileKeys() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/ScoreTable.h"
+#include "os/OpenFolder.h"
 #include "simuser/SimulatedUser.h"
 #include "tester/Tester.h"
 
@@ -94,13 +95,17 @@ class ScriptedSession {
     const std::string& signInAlert() const { return user_.signInAlert(); }
 
     // From now on each step of the journal leaves a PNG of the window in `folder`, named by the
-    // step's number and words ("007-plugged-in-the-headphones-as-asked.png").
-    void keepPictures(std::filesystem::path folder);
+    // step's number and words ("007-plugged-in-the-headphones-as-asked.png"). The folder is held
+    // open: a link put at its name meanwhile leads no picture elsewhere.
+    void keepPictures(std::shared_ptr<const os::OpenFolder> folder);
     // A new folder in `folder` for one run's pictures, numbered after those there ("run-001",
     // "run-002", …), so that no run's pictures mix with another's or replace what is there;
-    // none when it cannot be made (errno says why).
-    static std::optional<std::filesystem::path> newPicturesFolder(
-        const std::filesystem::path& folder);
+    // held open from the moment it is made. None when it cannot be made, with the reason.
+    struct PicturesFolder {
+        std::optional<os::OpenFolder> folder;
+        std::string problem;  // why there is none
+    };
+    static PicturesFolder newPicturesFolder(const std::filesystem::path& folder);
     // How many of those pictures could not be written.
     int picturesNotWritten() const { return picturesNotWritten_; }
     // The file name of step `number`, whose journal line is `line`.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -36,11 +37,14 @@
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Locale.h"
+#include "os/NotificationCenter.h"
+#include "os/OpenFolder.h"
 #include "os/Queue.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
 #include "os/SandboxLock.h"
 #include "os/SystemLog.h"
+#include "partner/MCWebViewController.h"
 #include "partner/PartnerUtil.h"
 #include "partner/TarnexLoginController.h"
 #include "ui/Application.h"
@@ -107,6 +111,8 @@ std::string signInFailure(const std::string& alert) {
 
 // The system's words for the last failed call.
 std::string systemReason() {
+    // A failure the system gave no number for is not a "Success".
+    if (errno == 0) return "the system gave no reason";
     return std::error_code(errno, std::generic_category()).message();
 }
 
@@ -143,8 +149,10 @@ std::string requestTrouble(const std::vector<net::RecordingTransport::Record>& r
 }
 
 // The status of a visit to the recycle kiosk, with standard error's word on where it stopped.
+// `refusedFrom`: the page whose kiosk command was not carried out, if any.
 int recycleStatus(const ScriptedSession::RecycleResult& result,
-                  const std::vector<net::RecordingTransport::Record>& records) {
+                  const std::vector<net::RecordingTransport::Record>& records,
+                  const std::string& refusedFrom) {
     using Kiosk = simuser::SimulatedUser::Kiosk;
     const std::string said = result.said.empty() ? "" : ", saying \"" + result.said + "\"";
     const auto stopped = [](const std::string& why) {
@@ -164,6 +172,11 @@ int recycleStatus(const ScriptedSession::RecycleResult& result,
                 requestTrouble(records, CustomSetting::sharedInstance().tarnexHomeURLPath()));
         case Kiosk::PageNotShown:
         case Kiosk::NoKioskCheck:
+            if (!refusedFrom.empty())
+                return stopped(
+                    "a kiosk command was not carried out: it came from a page the app "
+                    "does not trust (" +
+                    refusedFrom + "), not from the kiosk's own server");
             return stopped("a page of the kiosk showed nothing to go on with" +
                            requestTrouble(records, result.runEnded ? "/webview/app/cosmetic"
                                                                    : "/webview/app/ad"));
@@ -282,13 +295,15 @@ int main(int argc, char** argv) {
     // Each run keeps its pictures in a folder of its own, beside those of earlier runs; made once
     // the run can go ahead.
     std::string pictures;
+    std::shared_ptr<const os::OpenFolder> picturesFolder;
     if (!options.screenshots.empty()) {
-        const auto folder = ScriptedSession::newPicturesFolder(options.screenshots);
-        if (!folder)
+        auto made = ScriptedSession::newPicturesFolder(options.screenshots);
+        if (!made.folder)
             return fail(ExitStatus::Screenshot,
                         "--screenshots: cannot make a folder for this run's pictures in " +
-                            options.screenshots + ": " + systemReason());
-        pictures = folder->string();
+                            options.screenshots + ": " + made.problem);
+        picturesFolder = std::make_shared<const os::OpenFolder>(std::move(*made.folder));
+        pictures = picturesFolder->path().string();
         interruption.setMessage(interruptedText(home, pictures));
     }
     // A run that ends before its first picture leaves no empty folder behind.
@@ -368,7 +383,7 @@ int main(int argc, char** argv) {
                                                    : simuser::SimulatedUser::Permissions::Allow;
     const auto beginSession = [&] {
         session.emplace(delegate->window(), answer);
-        if (!pictures.empty()) session->keepPictures(pictures);
+        if (picturesFolder) session->keepPictures(picturesFolder);
         // A line per test as it ends, beside the report: a run may take minutes of real time.
         session->onProgress([](const std::string& line) { std::cerr << line << std::endl; });
     };
@@ -476,6 +491,14 @@ int main(int argc, char** argv) {
         os::RunLoop::main().runFor(kLaunchSeconds);
         beginSession();
         session->agreeToTerms();
+        // A command from a page that is not the kiosk's is not carried out: the page then seems
+        // to show nothing to go on with, where the reason is the page it came from.
+        std::string refusedFrom;
+        const auto refusal = os::NotificationCenter::defaultCenter().addObserver(
+            MCWebViewControllerKioskCommandRefusedNotification, nullptr,
+            [&refusedFrom](const os::Notification& notification) {
+                refusedFrom = os::stringValue(os::valueForKey(notification.userInfo, "page"));
+            });
         const auto result = session->runRecycle(kOneTapLimitSeconds);
         awaitReplies();
         if (const auto& stuck = session->stuckAt();
@@ -484,7 +507,7 @@ int main(int argc, char** argv) {
                       << notOperable(*stuck) << "\n";
             status = static_cast<int>(ExitStatus::NotOperable);
         } else {
-            status = recycleStatus(result, transport->records());
+            status = recycleStatus(result, transport->records(), refusedFrom);
         }
         if (result.runStarted) table = ScoreTable::text(result.rows);
         if (result.reached == simuser::SimulatedUser::Kiosk::CodeShown)

@@ -177,7 +177,9 @@ std::string CustomSetting::testHistoryFilePath() const {
 void CustomSetting::readTestHistory() {
     const std::string path = testHistoryFilePath();
     if (!os::file::exists(path)) return;
-    auto bytes = os::file::read(path);
+    // A count per test: a larger file is not the app's; it stays as it is, and unread.
+    constexpr size_t kTestHistoryLimit = 1024 * 1024;
+    auto bytes = os::file::read(path, kTestHistoryLimit);
     if (!bytes) return;
     auto parsed = os::PropertyList::parse(*bytes);
     if (!parsed) return;  // not a property list: the history stays as it is, the file in place

@@ -118,6 +118,8 @@ size_t scanDigits(const std::string& s, size_t& i) {
 std::string logFilePath() {
     return (os::Sandbox::shared().documents() / "CustomUtil.log").string();
 }
+// What printLog reads of that log: its newest lines.
+constexpr size_t kLogReadLimit = 1024 * 1024;
 
 }  // namespace
 
@@ -321,8 +323,11 @@ void CustomUtil::write2Log(const std::string& text) {
 
 std::string CustomUtil::printLog() {
     const std::string path = logFilePath();
-    auto text = os::file::read(path);
+    const auto attributes = os::file::attributes(path);
+    auto text = os::file::read(path, kLogReadLimit, os::file::Oversize::KeepEnd);
     if (!text) return "No Log";
+    // Cut: from its first whole line on.
+    if (attributes && attributes->size > kLogReadLimit) text->erase(0, text->find('\n') + 1);
     os::file::remove(path);
     return *text;
 }

@@ -635,8 +635,14 @@ void DBHelper::writeSQLToLog(const std::string& sql) {
 }
 
 void DBHelper::printSQLLog() {
-    if (auto text = os::file::read(sqlLogPath()))
+    // The newest statements, from the first whole line on.
+    constexpr size_t kSQLLogLimit = 1024 * 1024;
+    const std::string path = sqlLogPath();
+    if (auto text = os::file::read(path, kSQLLogLimit, os::file::Oversize::KeepEnd)) {
+        const auto attributes = os::file::attributes(path);
+        if (attributes && attributes->size > kSQLLogLimit) text->erase(0, text->find('\n') + 1);
         os::SystemLog::shared().write("SQL Log:\n" + *text);
+    }
 }
 
 void DBHelper::cleanSQLLog() {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxFrames = 128;
+// What the next launch reads of a saved report and its call stack: a report is a snapshot slot
+// and the crash's reason, a stack a line per frame; anything larger was not written by a crash.
+constexpr size_t kSavedReportLimit = 1024 * 1024;
+constexpr size_t kSavedStackLimit = 256 * 1024;
+// Each text of a crash record sent to the server.
+constexpr size_t kRecordTextLimit = 256 * 1024;
 
 // --- What a crash may use: fixed buffers prepared beforehand, read without locks or allocation ---
 
@@ -394,6 +401,15 @@ std::string textMember(const os::Value& report, const char* key) {
     return value.is_string() ? value.get<std::string>() : std::string();
 }
 
+// A text of a crash record within its bound, cut between whole letters with a note of what was
+// left out.
+std::string cutForRecord(const std::string& text) {
+    if (text.size() <= kRecordTextLimit) return text;
+    size_t cut = kRecordTextLimit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "\n… (" + std::to_string(text.size() - cut) + " more bytes)\n";
+}
+
 void copyPath(char* target, size_t size, const std::string& path) {
     std::snprintf(target, size, "%s", path.c_str());
 }
@@ -438,8 +454,8 @@ os::Value UncaughtExceptionHandler::crashRecord(const std::string& stackText,
     // A crash report is an upload like the log: the reason and the recent lines lose their
     // secrets the same way.
     return {
-        {"CRASH_LOG", os::redactSecrets(stackText)},
-        {"CRASH_MSG", os::redactSecrets(messageText)},
+        {"CRASH_LOG", os::redactSecrets(cutForRecord(stackText))},
+        {"CRASH_MSG", os::redactSecrets(cutForRecord(messageText))},
         // A missing bundle value must not stop the record: an empty text stands in.
         {"APP_VERSION", bundle.shortVersion().value_or("")},
         {"OS_VERSION", hw::Device::current().systemVersion()},
@@ -448,7 +464,7 @@ os::Value UncaughtExceptionHandler::crashRecord(const std::string& stackText,
         {"TYPE", "KVP"},
         {"TARGET", bundle.name().value_or("")},
         {"CRITICAL", 1},
-        {"TITLE", os::redactSecrets(title)},
+        {"TITLE", os::redactSecrets(cutForRecord(title))},
     };
 }
 
@@ -522,12 +538,12 @@ void UncaughtExceptionHandler::installUncaughtExceptionHandler() {
 bool UncaughtExceptionHandler::sendSavedCrashReport() {
     const std::string report = savedReportPath() + ".previous";
     const std::string stack = savedReportPath() + ".stack.previous";
-    auto text = os::file::read(report);
-    if (!text) return false;
-    const os::Value saved = os::parseJSON(*text);
+    auto text = os::file::read(report, kSavedReportLimit);
+    if (!text && errno != EFBIG) return false;
+    const os::Value saved = text ? os::parseJSON(*text) : os::Value();
     if (!saved.is_object()) {
-        // A report cut short by the crash cannot be sent; it is dropped rather than retried
-        // forever.
+        // A report cut short by the crash, or far larger than a crash writes, cannot be sent; it
+        // is dropped rather than retried forever.
         os::file::remove(report);
         os::file::remove(stack);
         return false;
@@ -536,12 +552,15 @@ bool UncaughtExceptionHandler::sendSavedCrashReport() {
     if (!server) return false;
 
     std::vector<std::string> callStack;
-    if (auto lines = os::file::read(stack)) {
+    // A crash writes a line for each of at most kMaxFrames frames: the innermost are kept.
+    if (auto lines = os::file::read(stack, kSavedStackLimit, os::file::Oversize::KeepStart)) {
+        if (lines->size() == kSavedStackLimit) lines->resize(lines->rfind('\n') + 1);
         size_t start = 0;
         while (start < lines->size()) {
             size_t end = lines->find('\n', start);
             if (end == std::string::npos) end = lines->size();
-            if (end > start) callStack.push_back(lines->substr(start, end - start));
+            if (end > start && callStack.size() < static_cast<size_t>(kMaxFrames))
+                callStack.push_back(lines->substr(start, end - start));
             start = end + 1;
         }
     }

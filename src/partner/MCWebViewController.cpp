@@ -3,6 +3,7 @@
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "net/Url.h"
+#include "os/NotificationCenter.h"
 #include "os/Queue.h"
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
@@ -350,6 +351,8 @@ bool MCWebViewController::handleKioskCommand(const std::string& url, const std::
     // The kiosk's commands are taken only from the kiosk's own pages.
     if (command->action != KioskCommand::Action::Other && !ActionLinkPages::isKioskPage(pageURL)) {
         browserLog("Kiosk command from another page ignored.");
+        os::NotificationCenter::defaultCenter().post(
+            MCWebViewControllerKioskCommandRefusedNotification, this, {{"page", pageURL}});
         return true;
     }
     switch (command->action) {

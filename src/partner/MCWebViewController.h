@@ -23,6 +23,11 @@ class View;
 
 class MCWebViewController;
 
+// Posted when a kiosk command was not carried out because it came from a page other than the
+// kiosk's own; the userInfo's "page" is that page's address.
+inline constexpr const char* MCWebViewControllerKioskCommandRefusedNotification =
+    "MCWebViewControllerKioskCommandRefusedNotification";
+
 // An optional adviser on the navigations that are neither kiosk commands nor action links.
 class MCWebViewControllerDelegate {
   public:

@@ -13,6 +13,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "AppCommand.h"
@@ -342,22 +343,39 @@ TEST(CommandLineTest, ATileNotFoundOrAPictureNotWrittenEndsWithItsStatusAfterThe
         << said;
     EXPECT_TRUE(contains(unknown.output, "Kestrelvale")) << "the report is printed all the same";
 
-    // A folder so deep that the run's own folder can be made in it, but its pictures' paths are
-    // past the longest the system takes.
-    fs::path blocked = env.home() / "blocked";
+    // A folder so deep that its pictures' full paths are past the longest the system takes: they
+    // are written all the same, in the run's folder held open, by their names alone.
+    fs::path deep = env.home() / "deep";
     constexpr size_t kDepth = 4030;  // + "/run-001/" + a picture's name reaches 4096
-    while (blocked.string().size() < kDepth) {
-        const size_t left = kDepth - blocked.string().size() - 1;
-        blocked /= std::string(std::min<size_t>(left, 200), 'b');
+    while (deep.string().size() < kDepth) {
+        const size_t left = kDepth - deep.string().size() - 1;
+        deep /= std::string(std::min<size_t>(left, 200), 'b');
     }
-    fs::create_directories(blocked);
-    ASSERT_EQ(blocked.string().size(), kDepth);
-    const AppRun lost = run("lost", "--tab web --screenshots '" + blocked.string() + "'");
+    fs::create_directories(deep);
+    ASSERT_EQ(deep.string().size(), kDepth);
+    const AppRun far = run("far", "--tab web --screenshots '" + deep.string() + "'");
+    ASSERT_TRUE(WIFEXITED(far.status));
+    EXPECT_EQ(WEXITSTATUS(far.status), 0) << os::file::read(errors).value_or("").substr(0, 300);
+    size_t pictured = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(deep / "run-001", ec), end; !ec && it != end; it.increment(ec))
+        ++pictured;
+    EXPECT_GE(pictured, 3u) << ec.message();
+
+    // A disk with room for the launch's own writes, not for a picture: the pictures are not
+    // written, and the run ends with 7 after its report.
+    const fs::path shots = env.home() / "shots";
+    fs::create_directories(shots);
+    AppRun lost;
+    {
+        const kvtest::FileSizeLimit limit(64 * 1024);
+        lost = run("opened", "--tab web --screenshots '" + shots.string() + "'");
+    }
     ASSERT_TRUE(WIFEXITED(lost.status));
     EXPECT_EQ(WEXITSTATUS(lost.status), 7);
     const std::string lostSaid = os::file::read(errors).value_or("");
     EXPECT_TRUE(contains(
-        lostSaid, " of the pictures could not be written in " + (blocked / "run-001").string()))
+        lostSaid, " of the pictures could not be written in " + (shots / "run-001").string()))
         << lostSaid.substr(0, 300);
     EXPECT_TRUE(contains(lost.output, "Kestrelvale")) << "the report is printed all the same";
 }

@@ -207,6 +207,37 @@ TEST_F(RecycleCommandTest, FromTheTradeInLinkToTheKioskCode) {
 
 class RecycleStopsTest : public RecycleCommandTest {};
 
+// The kiosk's page led elsewhere: its command came from a page that is not the kiosk's and was
+// not carried out. The run ends with 14 and says where the command came from, rather than that
+// the page showed nothing.
+TEST_F(RecycleStopsTest, AKioskCommandFromAPageTheAppDoesNotTrustIsSaidToBe) {
+    LoopbackServer elsewhere;
+    elsewhere.route(
+        "GET", "/ad",
+        LoopbackServer::Reply::with(
+            200, page(R"(<a href="atm://?action=ad_close">Start the check</a>)"), "text/html"));
+    KioskRun kiosk = start("untrusted-page", "iphone-15-pro",
+                           LoopbackServer::Reply::with(200, R"({"result": 0})"),
+                           [&elsewhere](KioskRun& run, os::Value&) {
+                               auto moved = LoopbackServer::Reply::with(302, "");
+                               moved.headers.emplace_back("Location", elsewhere.url("/ad"));
+                               run.server->route("GET", "/kiosk/webview/app/ad", moved);
+                           });
+    const AppRun run = kiosk.run.get();
+    const std::string errors = os::file::read(kiosk.errors).value_or("");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output << errors;
+    EXPECT_EQ(WEXITSTATUS(run.status), 14) << run.output << errors;
+    EXPECT_TRUE(contains(errors,
+                         "--recycle: the kiosk stopped before its code: a kiosk command "
+                         "was not carried out: it came from a page the app does not "
+                         "trust (" +
+                             elsewhere.url("/ad")))
+        << errors;
+    EXPECT_FALSE(contains(errors, "nothing to go on with")) << errors;
+    EXPECT_TRUE(contains(run.output, "tapped the link \"Start the check\"")) << run.output;
+    EXPECT_TRUE(examPosts(*kiosk.server).empty());
+}
+
 struct StopCase {
     const char* name;
     const char* device;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two ./run.sh at once build one after the other: the second says it waits for the first's build
-# and starts nothing until that build is done. run.sh runs in a copy of its folder whose package
-# check, CMake and program are stand-ins that write down when they run.
+# and starts nothing until that build is done; something else than a plain file at the lock is
+# refused at once. run.sh runs in a copy of its folder whose package check, CMake and program are
+# stand-ins that write down when they run.
 set -euo pipefail
 script="$1"
 progress="$2"
@@ -56,4 +57,26 @@ if [[ $alone == *"waiting"* ]] || [[ $alone != *"the app ran"* ]]; then
   echo "FAIL: a run alone: $alone" >&2
   exit 1
 fi
+# Something else at the lock's name: said plainly and at once, nothing built, nothing made where a
+# link points.
+lock="$tree/build/.run.sh.lock"
+target="$tree/made-through-the-link"
+for kind in pipe link folder; do
+  rm -rf "$lock" "$target" "$tree/cmake.log"
+  case "$kind" in
+    pipe) mkfifo "$lock" ;;
+    link) ln -s "$target" "$lock" ;;
+    folder) mkdir "$lock" ;;
+  esac
+  status=0
+  said="$(PATH="$tree/bin:$PATH" timeout 30 "$tree/run.sh" 2>&1)" || status=$?
+  if [ "$status" -ne 1 ] || [[ $said != *"$lock is a $kind"*"not the build lock"* ]]; then
+    echo "FAIL: a $kind at the lock: status $status, \"$said\"" >&2
+    exit 1
+  fi
+  if [ -e "$target" ] || [ -e "$tree/cmake.log" ] || [[ $said == *"the app ran"* ]]; then
+    echo "FAIL: a $kind at the lock: the run went on or made the link's target" >&2
+    exit 1
+  fi
+done
 echo "the second ./run.sh waited for the first one's build"

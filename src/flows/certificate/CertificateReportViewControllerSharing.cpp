@@ -109,7 +109,9 @@ void CertificateReportViewController::mailPressed() {
     mail->setSubject(CustomUtil::langStr("LOCALIZE_SHARE_FRIEND_MAIL_SUBJECT"));
     mail->setToRecipients({""});
     mail->setMessageBody_isHTML(CustomUtil::langStr("LOCALIZE_CERTIFICATE_SHARE_TEXT"), false);
-    if (auto data = os::file::read(certificateImagePath()))
+    // A picture of one page: anything larger was not written by the app, and is not attached.
+    constexpr size_t kCertificateLimit = 32 * 1024 * 1024;
+    if (auto data = os::file::read(certificateImagePath(), kCertificateLimit))
         mail->addAttachmentData_mimeType_fileName(std::move(*data), "image/png", "report");
     mail->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
     std::weak_ptr<CertificateReportViewController> weak = self();

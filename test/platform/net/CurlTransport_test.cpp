@@ -458,6 +458,22 @@ TEST_F(CurlTransportTest, OddlySpacedRedirectsAreReadAsTheTransferReadsThem) {
     }
 }
 
+// A status line the transfer cannot read ("0307" for a 307) is a reply that could not be read, not
+// a bad address: the address was fine.
+TEST_F(CurlTransportTest, AStatusLineThatCannotBeReadIsAReplyThatCouldNotBeRead) {
+    for (const char* statusLine : {"HTTP/1.1 0307 Moved", "HTTP/1.1 3070 Moved", "HTTP/2.1 307"}) {
+        SCOPED_TRACE(statusLine);
+        RawReplyServer raw(std::string(statusLine) +
+                           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        auto get = wait([&](auto done) {
+            transport.send({"GET", raw.url("/page"), {}, "", 5}, done);
+        });
+        EXPECT_EQ(get.error, TransportError::BadReply)
+            << net::errorName(get.error) << ": " << get.errorText;
+        EXPECT_EQ(net::errorName(get.error), "reply could not be read");
+    }
+}
+
 // A redirect whose body never ends is given up once it has sent more than a redirect needs, not
 // read until the time-out.
 TEST_F(CurlTransportTest, ARedirectWithAnEndlessBodyIsGivenUp) {

@@ -1,8 +1,10 @@
 // The sandbox's folders and files are private to the app, and damaged files are kept aside.
 #include "os/Sandbox.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -11,6 +13,8 @@
 
 #include "FileSizeLimit.h"
 #include "TestEnvironment.h"
+#include "os/FileDescriptor.h"
+#include "os/OpenFolder.h"
 #include "os/SystemLog.h"
 #include "os/UserDefaults.h"
 
@@ -200,6 +204,89 @@ TEST_F(SandboxTest, ReadingNeverFollowsALink) {
         SCOPED_TRACE(name);
         EXPECT_EQ(os::file::read(folder / name), std::nullopt);
     }
+}
+
+// A file of the data folder is read no further than its bound, however large it is: a larger one
+// is refused, or only its first or last bytes are read, and the system log says which. A sparse
+// file of 300 MB stands for a large one without filling the disk.
+TEST_F(SandboxTest, ABoundedReadHoldsNoMoreThanItsBound) {
+    const fs::path big = env.root() / "big.stack";
+    {
+        os::FileDescriptor fd(::open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+        ASSERT_TRUE(fd);
+        ASSERT_EQ(::pwrite(fd.get(), "first\n", 6, 0), 6);
+        ASSERT_EQ(::ftruncate(fd.get(), 300 * 1024 * 1024), 0);
+        ASSERT_EQ(::pwrite(fd.get(), "\nlast", 5, 300 * 1024 * 1024 - 5), 5);
+    }
+    const fs::path small = env.root() / "small.log";
+    ASSERT_TRUE(os::file::writeAtomically(small, "0123456789"));
+    struct Case {
+        const char* name;
+        fs::path file;
+        size_t bound;
+        os::file::Oversize oversize;
+        std::optional<std::string> read;
+        const char* logged;  // the end of the system log's line; null: none
+    };
+    const Case cases[] = {
+        {"refused", big, 1024, os::file::Oversize::Refuse, std::nullopt, ": not read"},
+        {"its start", big, 8, os::file::Oversize::KeepStart, std::string("first\n\0\0", 8),
+         ": only its first bytes are read"},
+        {"its end", big, 7, os::file::Oversize::KeepEnd, std::string("\0\0\nlast", 7),
+         ": only its last bytes are read"},
+        {"within its bound", small, 10, os::file::Oversize::Refuse, "0123456789", nullptr},
+    };
+    auto& log = os::SystemLog::shared();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.startCapture();
+        errno = 0;
+        EXPECT_EQ(os::file::read(c.file, c.bound, c.oversize), c.read);
+        if (!c.read) {
+            EXPECT_EQ(errno, EFBIG);
+        }
+        const auto lines = log.stopCapture();
+        if (!c.logged) {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].starts_with(c.file.filename().string() + " holds " +
+                                         std::to_string(fs::file_size(c.file)) +
+                                         " bytes, more than the " + std::to_string(c.bound)))
+            << lines[0];
+        EXPECT_TRUE(lines[0].ends_with(c.logged)) << lines[0];
+    }
+}
+
+// A folder held open keeps what is written in it, even when a link or another folder takes its
+// name meanwhile; a link at its name is not opened as the folder.
+TEST_F(SandboxTest, AFolderHeldOpenKeepsItsFilesWhateverTakesItsName) {
+    const fs::path given = env.root() / "pictures";
+    const fs::path moved = env.root() / "pictures-moved";
+    const fs::path elsewhere = env.root() / "elsewhere";
+    fs::create_directories(given);
+    fs::create_directories(elsewhere);
+    auto held = os::OpenFolder::open(given);
+    ASSERT_TRUE(held);
+    auto run = held->make("run-001", 0755);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->path(), given / "run-001");
+    EXPECT_FALSE(held->make("run-001", 0755));
+    EXPECT_EQ(errno, EEXIST);
+    fs::rename(given, moved);
+    fs::create_directory_symlink(elsewhere, given);
+    EXPECT_TRUE(run->writeOverRegularFile("001.png", "one"));
+    EXPECT_TRUE(run->writeOverRegularFile("001.png", "two"));
+    EXPECT_EQ(os::file::read(moved / "run-001" / "001.png"), "two");
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    // Over a link, a pipe or a folder inside it nothing is written.
+    fs::create_symlink(elsewhere / "target.png", moved / "run-001" / "link.png");
+    EXPECT_FALSE(run->writeOverRegularFile("link.png", "png"));
+    EXPECT_FALSE(fs::exists(elsewhere / "target.png"));
+    EXPECT_FALSE(os::OpenFolder::open(given));
+    EXPECT_EQ(errno, ENOTDIR);  // as the system says of a link opened as a folder only
+    EXPECT_TRUE(os::OpenFolder::open(given, os::OpenFolder::AtTheName::FolderOrLinkToOne));
 }
 
 // A file refused for want of room says so: the reason stays in errno for the caller, and no

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -210,6 +212,28 @@ TEST_F(UserDefaultsTest, CorruptFileStartsEmptyAndIsReplacedOnNextWrite) {
     auto kept = UserDefaults::storePath();
     kept += ".unreadable";
     EXPECT_EQ(os::file::read(kept), "not a property list");
+}
+
+// A preferences file far larger than settings need (a sparse file of 300 MB) is not read: it is
+// kept aside as an unreadable one, and the defaults start empty.
+TEST_F(UserDefaultsTest, AHugePreferencesFileIsKeptAsideUnread) {
+    defaults.setString("name", "before");
+    ASSERT_TRUE(defaults.synchronize());
+    const auto path = UserDefaults::storePath();
+    ASSERT_EQ(::truncate(path.c_str(), 300L * 1024 * 1024), 0);
+    defaults.reload();
+    EXPECT_EQ(defaults.dictionaryRepresentation(), Value::object());
+    const auto lines = os::SystemLog::shared().captured();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[lines.size() - 2].find("holds 314572800 bytes"), std::string::npos)
+        << lines[lines.size() - 2];
+    EXPECT_NE(lines.back().find("unreadable preferences file"), std::string::npos);
+    const auto keptAs = defaults.unreadableFileKeptAs();
+    ASSERT_TRUE(keptAs);
+    EXPECT_EQ(std::filesystem::file_size(*keptAs), 300u * 1024 * 1024);
+    defaults.setString("name", "after");
+    defaults.reload();
+    EXPECT_EQ(defaults.stringForKey("name"), "after");
 }
 
 // A preferences file whose key holds a NUL made libplist abort every launch.

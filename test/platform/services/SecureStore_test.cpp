@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "DeviceFixture.h"
 #include "os/Sandbox.h"
@@ -69,6 +70,26 @@ TEST_F(SecureStoreTest, TamperedOrKeylessStoreReadsAsNothing) {
 
     std::filesystem::remove(store.keyPath());
     EXPECT_FALSE(store.get("userToken"));
+}
+
+// A store or key far larger than the store writes (a sparse file of 300 MB) is not read: the
+// log says so, and the store goes on as with one it cannot read.
+TEST_F(SecureStoreTest, AHugeStoreOrKeyIsNotRead) {
+    for (const bool key : {false, true}) {
+        SCOPED_TRACE(key ? "key" : "store");
+        ASSERT_TRUE(store.set("userToken", "old-secret"));
+        const auto path = key ? store.keyPath() : store.filePath();
+        ASSERT_EQ(::truncate(path.c_str(), 300L * 1024 * 1024), 0);
+        os::SystemLog::shared().startCapture();
+        EXPECT_FALSE(store.get("userToken"));
+        const auto lines = os::SystemLog::shared().captured();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), path.filename().string() +
+                                     " holds 314572800 bytes, more than the " +
+                                     (key ? "32" : "1048576") + " it may: not read");
+        ASSERT_TRUE(store.set("userToken", "new-secret"));
+        EXPECT_EQ(store.get("userToken"), "new-secret");
+    }
 }
 
 // A key cut short used to make every later write fail.

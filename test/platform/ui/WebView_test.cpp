@@ -1,11 +1,15 @@
 #include "ui/WebView.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "ControllerTest.h"
 #include "net/FakeTransport.h"
+#include "os/SystemLog.h"
 
 using namespace ui;
 using Reply = net::FakeTransport::Reply;
@@ -326,6 +330,19 @@ TEST_F(WebViewTest, FilesLoadOnlyWithReadAccess) {
     web->loadFileURL_allowingReadAccessToURL(sneaky, "file://" + docs.string());
     settle();
     EXPECT_EQ(web->title(), "Temporary");
+    // A file far larger than a page is shown (a sparse 300 MB) is refused unread, as such a page
+    // from the network is.
+    std::ofstream(docs / "huge.html") << "<title>Huge</title>";
+    ASSERT_EQ(::truncate((docs / "huge.html").c_str(), 300L * 1024 * 1024), 0);
+    os::SystemLog::shared().startCapture();
+    web->loadFileURL_allowingReadAccessToURL("file://" + (docs / "huge.html").string(),
+                                             "file://" + docs.string());
+    settle();
+    const auto logged = os::SystemLog::shared().stopCapture();
+    EXPECT_EQ(navigator->lastError.code, WebError::DataLengthExceedsMaximum);
+    EXPECT_EQ(web->title(), "Temporary");
+    ASSERT_FALSE(logged.empty());
+    EXPECT_TRUE(logged.front().starts_with("huge.html holds 314572800 bytes")) << logged.front();
 }
 
 TEST_F(WebViewTest, RemotePagesNeverReachLocalFiles) {

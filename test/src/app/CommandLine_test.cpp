@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -374,18 +375,34 @@ TEST_F(CommandLineCheckTest, ControlCharactersInValuesAreShownWrittenOut) {
         {"c1 \xc2\x9b"
          "31m",
          "c1 \\u009b31m"},
+        // A lone C1 byte, not UTF-8 (a terminal in an 8-bit mode reads it as a control), also
+        // at the end, after a lead byte that it does not complete, and inside a letter cut short.
+        {"x\x9b"
+         "2Jy",
+         "x\\x9b2Jy"},
+        {"end \x85", "end \\x85"},
+        {"\xc3\x9b"
+         "2J \xe2\x82\xac \xe2\x82",
+         "\xc3\x9b"
+         "2J \xe2\x82\xac \xe2\\x82"},
+        {"Latin-1 \xfc", "Latin-1 \xfc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         EXPECT_EQ(CommandLine::shown(c.given), c.shown);
     }
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--lang", "\x1b[2J\nxx"},
-          std::vector<std::string>{"--tab", "\x1b[2J\nxx"}}) {
-        const Parsed parsed = parse(arguments);
+    for (const auto& [option, value, written] :
+         {std::tuple{"--lang", "\x1b[2J\nxx", "\\x1b[2J\\nxx"},
+          {"--tab", "\x1b[2J\nxx", "\\x1b[2J\\nxx"},
+          {"--lang",
+           "\x9b"
+           "2J\nxx",
+           "\\x9b2J\\nxx"}}) {
+        const Parsed parsed = parse({option, value});
         EXPECT_EQ(parsed.status, ExitStatus::Usage);
-        EXPECT_TRUE(mentions(parsed.err, "\\x1b[2J\\nxx")) << parsed.err;
+        EXPECT_TRUE(mentions(parsed.err, written)) << parsed.err;
         EXPECT_FALSE(mentions(parsed.err, "\x1b")) << parsed.err;
+        EXPECT_FALSE(mentions(parsed.err, "\x9b")) << parsed.err;
         // One line of its own, and the hint.
         EXPECT_EQ(std::count(parsed.err.begin(), parsed.err.end(), '\n'), 2) << parsed.err;
     }
@@ -691,6 +708,11 @@ TEST_F(CommandLineCheckTest, TheProfessionalRunsAccountComesFromItsFileOrTheVari
          ExitStatus::BadAccount, ""},
         {"no email", R"({"password":")" + secret + "\"}", "", true, ExitStatus::BadAccount, ""},
         {"a variable that is not JSON", "", secret, true, ExitStatus::BadAccount, ""},
+        // The file's bound holds for the variable too.
+        {"a variable larger than 64 KB", "", json("var@example.com") + std::string(64 * 1024, ' '),
+         true, ExitStatus::BadAccount, ""},
+        {"a variable of 64 KB", "", json("var@example.com") + std::string(64 * 1024 - 100, ' '),
+         true, std::nullopt, "var@example.com"},
         // A key given twice is refused, not left to the last one given.
         {"a password given twice in the file",
          R"({"email":"a@example.com","password":"first","password":")" + secret + "\"}", "", true,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "gfx/Color.h"
 #include "gfx/Image.h"
 #include "os/Locale.h"
+#include "os/OpenFolder.h"
 #include "os/Sandbox.h"
 #include "simuser/SimulatedUser.h"
 #include "simuser/Vocabulary.h"
@@ -108,25 +110,47 @@ TEST(ScriptedSessionPictureTest, EachStepIsNamedByItsNumberAndWords) {
 // pictures never mix and nothing a person put there is replaced.
 TEST(ScriptedSessionPictureTest, EachRunKeepsItsPicturesInAFolderOfItsOwn) {
     kvtest::Environment env;
+    // The folder made, or why there is none.
+    const auto made = [](const fs::path& folder) {
+        auto run = ScriptedSession::newPicturesFolder(folder);
+        return run.folder ? run.folder->path().string() : "(none) " + run.problem;
+    };
     const fs::path shots = env.home() / "shots";
     fs::create_directories(shots / "run-007");
     ASSERT_TRUE(os::file::writeAtomically(shots / "001-kept.png", "mine"));
     ASSERT_TRUE(os::file::writeAtomically(shots / "run-099.txt", "not a run's folder"));
     ASSERT_TRUE(os::file::writeAtomically(shots / "run-007" / "001-earlier.png", "earlier"));
-    EXPECT_EQ(ScriptedSession::newPicturesFolder(shots), shots / "run-008");
-    EXPECT_EQ(ScriptedSession::newPicturesFolder(shots), shots / "run-009");
+    EXPECT_EQ(made(shots), (shots / "run-008").string());
+    EXPECT_EQ(made(shots), (shots / "run-009").string());
     EXPECT_TRUE(fs::is_directory(shots / "run-009"));
     EXPECT_EQ(os::file::read(shots / "001-kept.png"), "mine");
     EXPECT_EQ(os::file::read(shots / "run-007" / "001-earlier.png"), "earlier");
     EXPECT_TRUE(fs::is_empty(shots / "run-008"));
-    // A fresh folder starts at one; past 999 the numbers go on.
-    const fs::path fresh = env.home() / "fresh";
-    fs::create_directories(fresh / "run-1000");
-    EXPECT_EQ(ScriptedSession::newPicturesFolder(fresh), fresh / "run-1001");
-    EXPECT_EQ(ScriptedSession::newPicturesFolder(env.home() / "empty-not-made"), std::nullopt);
+    // A fresh folder starts at one; past 999 the numbers go on, up to the last a number holds.
+    struct Case {
+        const char* planted;
+        std::string made;  // in the folder, or "(none) " and why
+    };
+    const Case cases[] = {
+        {"run-1000", "run-1001"},
+        {"run-18446744073709551000", "run-18446744073709551001"},
+        {"run-18446744073709551614", "run-18446744073709551615"},
+        {"run-18446744073709551615",
+         "(none) run-18446744073709551615 is there, and no run's number can follow it; move or "
+         "rename that folder"},
+        // Past what a number holds: not a run's folder.
+        {"run-99999999999999999999999", "run-001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planted);
+        const fs::path fresh = env.home() / "fresh" / c.planted;
+        fs::create_directories(fresh / c.planted);
+        EXPECT_EQ(made(fresh), c.made.starts_with("(none)") ? c.made : (fresh / c.made).string());
+    }
+    // The system's reason when there is no folder to make one in, never a "Success".
+    EXPECT_EQ(made(env.home() / "empty-not-made"), "(none) No such file or directory");
     fs::create_directories(env.home() / "new");
-    EXPECT_EQ(ScriptedSession::newPicturesFolder(env.home() / "new"),
-              env.home() / "new" / "run-001");
+    EXPECT_EQ(made(env.home() / "new"), (env.home() / "new" / "run-001").string());
 }
 
 // In a script written without spaces the name still ends where a phrase or a word does, and a
@@ -177,7 +201,9 @@ TEST_F(LaunchTest, AJackThatSensesNoPlugFailsTheEarphoneTestAndTheFailureIsStore
     session.onProgress([&](const std::string& line) { progress.push_back(line); });
     const fs::path shots = os::Sandbox::shared().home() / "shots";
     fs::create_directories(shots);
-    session.keepPictures(shots);
+    auto held = os::OpenFolder::open(shots);
+    ASSERT_TRUE(held);
+    session.keepPictures(std::make_shared<const os::OpenFolder>(std::move(*held)));
     const auto result = session.runSingleTests({*earphones, *speaker}, std::nullopt, 300);
     EXPECT_TRUE(result.allEnded);
     EXPECT_EQ(progress, (std::vector<std::string>{"[1/2] Earphones \u2026 failed",
@@ -330,17 +356,25 @@ TEST_F(LaunchTest, AStepsPictureShowsTheScreenThePersonActedOn) {
 }
 
 // A person on the status tab opens a tile by the name it shows, in any case; each step they take
-// leaves a picture of what the screen showed.
+// leaves a picture of what the screen showed, in the folder it was given, even when a link took
+// that folder's name.
 TEST_F(LaunchTest, AStatusTileOpensByItsNameAndEachStepLeavesAPicture) {
     loadDevice("iphone-15-pro");
     os::Locale::current().setPreferredLanguages({"en"});
     ScriptedSession::handOverDevice();
     auto& app = launch();
     runFor(3);
-    const fs::path folder = env.root() / "steps";
-    fs::create_directories(folder);
+    const fs::path given = env.root() / "steps";
+    const fs::path folder = env.root() / "steps-moved";
+    const fs::path elsewhere = env.root() / "elsewhere";
+    fs::create_directories(given);
+    fs::create_directories(elsewhere);
+    auto held = os::OpenFolder::open(given);
+    ASSERT_TRUE(held);
+    fs::rename(given, folder);
+    fs::create_directory_symlink(elsewhere, given);
     ScriptedSession session(app.window(), simuser::SimulatedUser::Permissions::Allow);
-    session.keepPictures(folder);
+    session.keepPictures(std::make_shared<const os::OpenFolder>(std::move(*held)));
     session.agreeToTerms();
     ASSERT_TRUE(session.openTab(ScriptedSession::Tab::Status));
     EXPECT_FALSE(session.openStatusTile("No such tile"));
@@ -363,6 +397,7 @@ TEST_F(LaunchTest, AStatusTileOpensByItsNameAndEachStepLeavesAPicture) {
     for (size_t i = 0; i < journal.size(); ++i)
         EXPECT_EQ(files[i], ScriptedSession::pictureName(i + 1, journal[i]));
     EXPECT_EQ(session.picturesNotWritten(), 0);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
     // Each step's own screen is pictured: the question over the network screen, then the panel.
     const auto last = os::file::read(folder / files.back());
     const auto before = os::file::read(folder / files[files.size() - 2]);

@@ -2,6 +2,7 @@
 // chooser would call them: what each answer stores, opens or sends, each social sheet with its
 // text, picture and event, the mail with the certificate attached, and the copy in the photos.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -165,10 +166,21 @@ TEST_F(CertificateSharingTest, TheMailChoiceAttachesTheCertificate) {
               os::file::read(CertificateReportViewController::certificateImagePath()).value());
     EXPECT_EQ(events("Certificate"), std::vector<std::string>{"Mail"}) << "only a sent mail";
 
+    // A picture far larger than the app writes (a sparse file of 300 MB in its place) is neither
+    // read nor attached.
+    ASSERT_EQ(::truncate(CertificateReportViewController::certificateImagePath().c_str(),
+                         300L * 1024 * 1024),
+              0);
+    ui::SystemSheets::shared().scriptMailResult(ui::MailComposeResult::Cancelled);
+    screen->actionSheet_clickedButtonAtIndex(*chooser, 4);
+    tester->settle(5);
+    ASSERT_EQ(ui::SystemSheets::shared().mails().size(), 3u);
+    EXPECT_TRUE(ui::SystemSheets::shared().mails().back().attachments.empty());
+
     ui::SystemSheets::shared().setCanSendMail(false);
     screen->actionSheet_clickedButtonAtIndex(*chooser, 4);
     tester->settle(5);
-    EXPECT_EQ(ui::SystemSheets::shared().mails().size(), 2u);
+    EXPECT_EQ(ui::SystemSheets::shared().mails().size(), 3u);
     EXPECT_FALSE(screen->presentedViewController());
 }
 

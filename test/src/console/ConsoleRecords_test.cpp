@@ -2,6 +2,7 @@
 // "Reset App", the crash log, the test history, the manual and mailed information, and the crash
 // test.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "ConsoleTest.h"
 #include "console/ConsoleDeployment.h"
@@ -130,6 +131,16 @@ TEST_F(ConsoleRecordsTest, TheCrashLogIsShownAndCleaned) {
     run("More", "Clean Crash Log");
     EXPECT_NE(shown().find("Crash log is cleaned."), std::string::npos);
     EXPECT_EQ(os::file::read(path), "");
+
+    // A log grown far past what is shown (a sparse 300 MB) shows its newest whole lines.
+    ASSERT_TRUE(os::file::writeAtomically(path, "oldest stack\n"));
+    ASSERT_EQ(::truncate(path.c_str(), 300L * 1024 * 1024), 0);
+    ASSERT_TRUE(os::file::append(path, "older stack\nnewest stack\n"));
+    run("More", "Show Crash Log");
+    const std::string text = shown();
+    EXPECT_NE(text.find("Showing crash log\nnewest stack"), std::string::npos);
+    EXPECT_EQ(text.find("older stack"), std::string::npos);
+    EXPECT_LT(text.size(), 2u * 1024 * 1024);
 }
 
 TEST_F(ConsoleRecordsTest, TheTestHistoryListsTestsWithRecordsInNumericOrder) {

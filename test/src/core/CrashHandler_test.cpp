@@ -4,9 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <tuple>
@@ -18,6 +20,7 @@
 #include "os/Clock.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
+#include "os/SystemLog.h"
 
 namespace fs = std::filesystem;
 
@@ -275,6 +278,69 @@ TEST_F(CrashHandlerTest, ADamagedSavedReportIsDroppedOrReadForItsTextMembersOnly
     const auto crashLog = os::file::read(os::Sandbox::shared().documents() / "crash.log");
     ASSERT_TRUE(crashLog.has_value());
     EXPECT_EQ(*crashLog, last["CRASH_LOG"].get<std::string>());
+}
+
+// A saved report or call stack far larger than a crash writes (a sparse file of 300 MB) costs
+// neither the time nor the memory to read it: a stack is cut to its first frames and the report
+// goes with it, bounded; a report that large is dropped unsent. The log says so either way.
+TEST_F(CrashHandlerTest, AHugeSavedReportOrStackIsCutOrDroppedUnread) {
+    const auto sparse = [](const std::string& path, const std::string& start) {
+        std::ofstream(path) << start;
+        ASSERT_EQ(::truncate(path.c_str(), 300L * 1024 * 1024), 0);
+    };
+    const std::string report = R"({"DESCRIPTION":"d","TIME":0,"HEAD":"H\n","RECENT":"R\n"})";
+    struct Case {
+        const char* name;
+        bool hugeReport;
+        bool sent;
+    } cases[] = {{"huge stack", false, true}, {"huge report", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.relaunch();
+        const std::string path = UncaughtExceptionHandler::savedReportPath();
+        fs::create_directories(fs::path(path).parent_path());
+        if (c.hugeReport)
+            sparse(path, report);
+        else
+            ASSERT_TRUE(os::file::writeAtomically(path, report));
+        std::string frames;
+        for (int i = 0; i < 200; ++i) frames += "frame " + std::to_string(i) + "\n";
+        sparse(path + ".stack", frames);
+        fs::remove(out() / "sync.json");
+        auto server = std::make_shared<RecordingServer>(out());
+        CustomSetting::sharedInstance().setServerLink(server);
+        os::SystemLog::shared().startCapture();
+        UncaughtExceptionHandler::installUncaughtExceptionHandler();
+        os::RunLoop::main().runUntilIdle(10);
+        const auto logged = os::SystemLog::shared().stopCapture();
+        EXPECT_EQ(server->synchronous, c.sent ? 1 : 0);
+        EXPECT_FALSE(fs::exists(path + ".previous"));
+        EXPECT_FALSE(fs::exists(path + ".stack.previous"));
+        const std::string said = c.hugeReport ? "PendingCrashReport.json.previous holds 314572800"
+                                              : "PendingCrashReport.json.stack.previous holds";
+        EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {
+            return line.starts_with(said);
+        })) << ::testing::PrintToString(logged);
+        if (!c.sent) continue;
+        const auto sent = os::file::read(out() / "sync.json");
+        ASSERT_TRUE(sent);
+        EXPECT_LT(sent->size(), 256u * 1024);
+        const std::string stack = posted("sync")["CRASH_LOG"];
+        // The innermost frames, a line each, no more than a crash writes.
+        EXPECT_NE(stack.find("\nframe 0\nframe 1\n"), std::string::npos) << stack.substr(0, 200);
+        EXPECT_NE(stack.find("\nframe 127\n"), std::string::npos);
+        EXPECT_EQ(stack.find("frame 128"), std::string::npos);
+    }
+    // However long a crash's reason, each text of the record sent stays within its bound, cut
+    // between whole letters with a note of what was left out.
+    const std::string reason = std::string(256 * 1024 - 1, 'x') + "üy";
+    const os::Value record = UncaughtExceptionHandler::crashRecord(reason, reason, reason);
+    for (const char* member : {"CRASH_LOG", "CRASH_MSG", "TITLE"}) {
+        SCOPED_TRACE(member);
+        const std::string text = record[member];
+        EXPECT_LT(text.size(), 256u * 1024 + 64);
+        EXPECT_TRUE(text.ends_with("x\n… (3 more bytes)\n")) << text.substr(text.size() - 40);
+    }
 }
 
 // A link planted in the saved report's place, or its stack's, is not read: what it points at is

@@ -3,6 +3,7 @@
 #include "core/CustomSetting.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "os/NotificationCenter.h"
 #include "os/PropertyList.h"
 #include "os/Sandbox.h"
+#include "os/SystemLog.h"
 #include "ui/Screen.h"
 
 namespace fs = std::filesystem;
@@ -239,6 +241,19 @@ TEST_F(CustomSettingTest, BrokenTestHistoryFiles) {
         auto& s = CustomSetting::sharedInstance();
         s.readTestHistory();
         return s.testHistory().empty() && fs::exists(historyFile()) ? 0 : 1;
+    });
+    // Far larger than a count per test (a sparse file of 300 MB): not read, and left as it is.
+    ASSERT_EQ(::truncate(historyFile().c_str(), 300L * 1024 * 1024), 0);
+    expectLaunch([this] {
+        auto& s = CustomSetting::sharedInstance();
+        os::SystemLog::shared().startCapture();
+        s.readTestHistory();
+        const auto lines = os::SystemLog::shared().stopCapture();
+        const bool said = lines.size() == 1 &&
+                          lines[0].starts_with("TestHistory.log holds 314572800 bytes, more than");
+        return said && s.testHistory().empty() && fs::file_size(historyFile()) == 300u * 1024 * 1024
+                   ? 0
+                   : 1;
     });
     // A property list whose root is an array is deleted.
     std::ofstream(historyFile(), std::ios::trunc)

@@ -313,6 +313,28 @@ TEST_F(DBHelperTest, ALinkAtTheSqlLogIsNeitherWrittenThroughNorRead) {
     });
 }
 
+// A SQL log grown past its bound is printed from its newest statements on, a whole line first.
+TEST_F(DBHelperTest, ALongSqlLogIsPrintedFromItsNewestLines) {
+    expectLaunch([&] {
+        auto& db = DBHelper::getInstance();
+        std::string lines;
+        for (int i = 0; lines.size() < 3 * 1024 * 1024 / 2; ++i)
+            lines += "#2026/03/02 09:00:00 - SELECT " + std::to_string(i) + "\n";
+        if (!os::file::writeAtomically(os::Sandbox::shared().documents() / "SQLite.log", lines))
+            return 1;
+        db.writeSQLToLog("SELECT 'newest'");
+        os::SystemLog::shared().startCapture();
+        db.printSQLLog();
+        const auto logged = os::SystemLog::shared().stopCapture();
+        if (logged.empty()) return 2;
+        const std::string& printed = logged.back();
+        if (!printed.starts_with("SQL Log:\n#2026/03/02 09:00:00 - SELECT ")) return 3;
+        if (printed.size() > 1024 * 1024 + 16) return 4;
+        if (!printed.ends_with("SELECT 'newest'\n")) return 5;
+        return printed.find("- SELECT 0\n") == std::string::npos ? 0 : 6;
+    });
+}
+
 TEST_F(DBHelperTest, TransactionsCommitRollBackAndNest) {
     env.relaunch();
     auto& db = DBHelper::getInstance();

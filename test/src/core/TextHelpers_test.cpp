@@ -1,5 +1,6 @@
 // Query strings, durations, HTML to text, number checks, the small log file and main-thread hops.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "os/Clock.h"
 #include "os/Queue.h"
 #include "os/RunLoop.h"
+#include "os/Sandbox.h"
 
 namespace {
 
@@ -78,6 +80,18 @@ TEST_F(TextHelpersTest, SmallLogFileIsPrintedOnceThenGone) {
     EXPECT_EQ(CustomUtil::printLog(), "No Log");
     CustomUtil::write2Log("again");
     CustomUtil::cleanLog();
+    EXPECT_EQ(CustomUtil::printLog(), "No Log");
+}
+
+// A log grown far past what is printed (a sparse 300 MB) is printed from its newest whole lines.
+TEST_F(TextHelpersTest, AHugeLogIsPrintedFromItsNewestLines) {
+    os::Clock::shared().setNow(1772442000.0 + 5);  // 2026-03-02 09:00:05 UTC
+    CustomUtil::write2Log("oldest");
+    const auto log = os::Sandbox::shared().documents() / "CustomUtil.log";
+    ASSERT_EQ(::truncate(log.c_str(), 300L * 1024 * 1024), 0);
+    CustomUtil::write2Log("before");
+    CustomUtil::write2Log("newest");
+    EXPECT_EQ(CustomUtil::printLog(), "#03/02 09:00:05 - newest\n");
     EXPECT_EQ(CustomUtil::printLog(), "No Log");
 }
 
