@@ -895,8 +895,9 @@ TEST_F(ButtonScreensTest, TheCountdownStandsClearOfThePictures) {
                 runFor(1.1);
             }
             EXPECT_EQ(kvtest::countdownBehindAPicture(*screen), "");
-            if (std::string(profile) == "ipad-air-wifi" && type == CheckTypeVolumeButton)
+            if (std::string(profile) == "ipad-air-wifi" && type == CheckTypeVolumeButton) {
                 EXPECT_TRUE(window->snapshot(1).writePNG(shotPath("countdown_volume_ipad.png")));
+            }
             screen->closePressed();
             screen->view()->removeFromSuperview();
             settle();

@@ -470,9 +470,10 @@ TEST_F(HomeWebPageTest, TheErrorViewBreaksItsLinesBetweenWords) {
                 << text;
             EXPECT_TRUE(kvtest::seenWhole(tester, *label, "\"" + text + "\""));
         }
-        if (std::string(language) == "ko")
+        if (std::string(language) == "ko") {
             EXPECT_TRUE(tester.writeScreenshot(kvtest::Environment::outputDir() /
                                                "partner-home-error-ko.png"));
+        }
     }
 }
 

@@ -268,11 +268,12 @@ TEST_F(BatteryScreenTest, EverySavingNameShowsWholeInsideItsCard) {
                 drawn.font =
                     name->font().withSize(name->font().pointSize() * name->fontScaleForBounds());
                 drawn.numberOfLines = 0;
-                if (name->text().find(' ') == std::string::npos)
+                if (name->text().find(' ') == std::string::npos) {
                     EXPECT_EQ(
                         gfx::measureText(name->text(), name->frame().width(), drawn).totalLineCount,
                         1)
                         << name->text();
+                }
                 EXPECT_GE(name->fontScaleForBounds(), 0.75) << name->text();
                 EXPECT_TRUE(card.contains(name->frame())) << name->text();
                 EXPECT_LE(name->frame().maxY(), screen->savingMessage()->frame().minY());
