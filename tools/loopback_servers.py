@@ -20,6 +20,7 @@ import json
 import re
 import sys
 import threading
+import urllib.parse
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -41,10 +42,12 @@ class Partner(http.server.BaseHTTPRequestHandler):
     def answer(self, method):
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length else b""
-        path = self.path.split("?", 1)[0]
+        path, _, query = self.path.partition("?")
         if (method, path) == ("POST", "/kiosk/api/app/send/exams"):
             self.server.exam_posts.append(body)
         reply = self.server.routes.get((method, path))
+        if callable(reply):
+            reply = reply(urllib.parse.parse_qs(query))
         if reply is None:
             # Said, so that a request the app has begun to make is seen rather than guessed at.
             print(f"loopback_servers.py: no route for {method} {path}; answered 404",
@@ -66,6 +69,17 @@ class Partner(http.server.BaseHTTPRequestHandler):
 
     def do_POST(self):
         self.answer("POST")
+
+
+def kiosk_page(title, query, content):
+    """A kiosk page, its text kept below the `margin` (points) the app asks for: the app shows
+    the page under the status bar."""
+    try:
+        margin = max(0, int(query.get("margin", ["0"])[0]))
+    except ValueError:
+        margin = 0
+    return (f"<html><head><title>{title}</title></head>"
+            f'<body style="margin:0;padding-top:{margin}px">{content}</body></html>', "text/html")
 
 
 def start_server(profile, port=0):
@@ -112,13 +126,12 @@ def start_server(profile, port=0):
         ("GET", "/ip"): ("203.0.113.9\n", "text/plain"),
         # The recycle kiosk: its advertisement and grading pages, each with the link that goes
         # on, its price check, and the post of the results, which it takes.
-        ("GET", "/kiosk/webview/app/ad"): (
-            "<html><head><title>Recycle</title></head><body><h1>Recycle your phone here</h1>"
-            '<a href="atm://?action=ad_close">Start the check</a></body></html>', "text/html"),
-        ("GET", "/kiosk/webview/app/cosmetic"): (
-            "<html><head><title>Grading</title></head><body><h1>No scratches, no dents</h1>"
-            f'<a href="atm://?action=finish&token={KIOSK_TOKEN}">Finish the grading</a>'
-            "</body></html>", "text/html"),
+        ("GET", "/kiosk/webview/app/ad"): lambda query: kiosk_page(
+            "Recycle", query, "<h1>Recycle your phone here</h1>"
+            '<a href="atm://?action=ad_close">Start the check</a>'),
+        ("GET", "/kiosk/webview/app/cosmetic"): lambda query: kiosk_page(
+            "Grading", query, "<h1>No scratches, no dents</h1>"
+            f'<a href="atm://?action=finish&token={KIOSK_TOKEN}">Finish the grading</a>'),
         ("POST", "/kiosk/api/app/available"): ('{"price": 120}', j),
         ("POST", "/kiosk/api/app/send/exams"): ('{"result": 0}', j),
     }

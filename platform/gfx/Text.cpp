@@ -328,9 +328,37 @@ PangoEllipsizeMode ellipsizeMode(LineBreakMode m) {
                                                 : PANGO_ELLIPSIZE_END;
 }
 
-// A layout for `width` (<= 0: none) without any line limit.
+bool isHangul(gunichar c) {
+    return (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x1100 && c <= 0x11FF) ||
+           (c >= 0x3130 && c <= 0x318F);
+}
+
+// Korean sets spaces between its words and keeps each word whole on a line; the engine would
+// break between any two syllables. Forbids breaks inside each run of Hangul; true when there was
+// one.
+bool keepHangulWordsWhole(PangoAttrList* list, const std::string& text) {
+    bool any = false;
+    size_t runStart = std::string::npos;
+    for (size_t i = 0; i <= text.size();) {
+        const gunichar c = i < text.size() ? g_utf8_get_char(text.data() + i) : 0;
+        const bool hangul = i < text.size() && isHangul(c);
+        if (hangul && runStart == std::string::npos) runStart = i;
+        if (!hangul && runStart != std::string::npos) {
+            insertAttr(list, pango_attr_allow_breaks_new(FALSE), runStart, i);
+            runStart = std::string::npos;
+            any = true;
+        }
+        if (i == text.size()) break;
+        i = static_cast<size_t>(g_utf8_next_char(text.data() + i) - text.data());
+    }
+    return any;
+}
+
+// A layout for `width` (<= 0: none) without any line limit. `keepHangulWords`: Korean words stay
+// whole when the text wraps.
 text::LayoutPtr makeLayout(const AttributedString& s, const TextLayoutOptions& o, const Resolved& r,
-                           double width) {
+                           double width, bool keepHangulWords = true,
+                           bool* keptHangulWords = nullptr) {
     text::LayoutPtr layout(pango_layout_new(text::context()));
     bool wraps = o.numberOfLines != 1;
     Breakable str{validUTF8(s.string()), {}};
@@ -344,6 +372,8 @@ text::LayoutPtr makeLayout(const AttributedString& s, const TextLayoutOptions& o
     for (const auto& range : s.ranges())
         addAttributes(list, range.attributes, str.map(range.start),
                       str.map(range.start + range.length));
+    const bool kept = width > 0 && wraps && keepHangulWords && keepHangulWordsWhole(list, str.text);
+    if (keptHangulWords) *keptHangulWords = kept;
     pango_layout_set_attributes(layout.get(), list);
     pango_attr_list_unref(list);
     auto desc = text::describe(o.font);
@@ -423,8 +453,16 @@ Prepared prepare(const AttributedString& s, const TextLayoutOptions& o, double w
                  double maxHeight) {
     Resolved r = resolve(s, o);
     Prepared p;
-    p.layout = makeLayout(s, o, r, width);
+    bool keptHangulWords = false;
+    p.layout = makeLayout(s, o, r, width, true, &keptHangulWords);
     auto boxes = lineBoxes(p.layout.get());
+    if (keptHangulWords && std::any_of(boxes.begin(), boxes.end(), [width](const LineBox& b) {
+            return b.width > width + 0.01;
+        })) {
+        // A Korean word wider than the line: it breaks between its syllables after all.
+        p.layout = makeLayout(s, o, r, width, false);
+        boxes = lineBoxes(p.layout.get());
+    }
     p.total = static_cast<int>(boxes.size());
     int limit = o.numberOfLines > 0 ? o.numberOfLines : p.total;
     if (maxHeight > 0) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
+#include <string>
 
 #include "net/Url.h"
 #include "os/Utf8.h"
@@ -145,6 +147,33 @@ std::string decodeHtmlEntities(const std::string& text) {
     return out;
 }
 
+// The pixels a `style` attribute gives `property` ("padding-top: 59px"), or 0.
+double stylePixels(const std::string& style, const std::string& property) {
+    const std::string low = lower(style);
+    for (size_t pos = low.find(property); pos != std::string::npos;
+         pos = low.find(property, pos + 1)) {
+        if (pos > 0 && low[pos - 1] != ';' && low[pos - 1] != '{' &&
+            !std::isspace(static_cast<unsigned char>(low[pos - 1])))
+            continue;
+        size_t i = pos + property.size();
+        while (i < low.size() && std::isspace(static_cast<unsigned char>(low[i]))) ++i;
+        if (i >= low.size() || low[i] != ':') continue;
+        ++i;
+        while (i < low.size() && std::isspace(static_cast<unsigned char>(low[i]))) ++i;
+        size_t end = i;
+        while (end < low.size() &&
+               (std::isdigit(static_cast<unsigned char>(low[end])) || low[end] == '.'))
+            ++end;
+        if (end == i || low.compare(end, 2, "px") != 0) return 0;
+        try {
+            return std::max(0.0, std::stod(low.substr(i, end - i)));
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
 HtmlDocument HtmlDocument::parse(const std::string& html) {
     HtmlDocument doc;
     std::string text;
@@ -180,6 +209,11 @@ HtmlDocument HtmlDocument::parse(const std::string& html) {
             if (name == "head") {
                 hidden += closing ? -1 : 1;
                 hidden = std::max(hidden, 0);
+                continue;
+            }
+            if (name == "body" && !closing) {
+                const std::string style = attribute(tag, "style");
+                doc.topSpace = stylePixels(style, "padding-top") + stylePixels(style, "margin-top");
                 continue;
             }
             if (name == "base" && !closing) {

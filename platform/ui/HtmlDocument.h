@@ -1,6 +1,7 @@
 #pragma once
 // What the web view stand-in reads from a page without running it: the title, the links with
-// their texts, a <base> address and the visible text. A tolerant scan, not a full HTML parser.
+// their texts, a <base> address, the visible text and the space the body's style keeps above it.
+// A tolerant scan, not a full HTML parser.
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct HtmlDocument {
     std::string baseHref;
     std::vector<HtmlLink> links;
     std::string text;  // visible text, blocks on their own lines
+    // CSS pixels (points) above the text: the body's padding-top and margin-top, as its style
+    // attribute sets them in px (a page keeps clear of what the app draws over its top).
+    double topSpace = 0;
 
     static HtmlDocument parse(const std::string& html);
 };

@@ -13,9 +13,9 @@ double ceilPoint(double v) {
     return std::ceil(v - 1e-9);
 }
 
-// Ideographs, kana and Hangul: a line may break between any two of them.
+// Ideographs and kana: a line may break between any two of them. Korean keeps its words whole.
 bool breaksAnywhere(char32_t c) {
-    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+    return (c >= 0x2E80 && c <= 0x9FFF && !(c >= 0x3130 && c <= 0x318F)) ||
            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) || c >= 0x20000;
 }
 

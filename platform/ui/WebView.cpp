@@ -1,5 +1,6 @@
 #include "ui/WebView.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -31,13 +32,21 @@ class WebPageView : public View {
         text_ = std::move(t);
         setNeedsLayout();
     }
+    // What the page's style keeps clear above its text.
+    void setTopSpace(double points) {
+        topSpace_ = std::max(0.0, points);
+        setNeedsLayout();
+    }
     double heightFor(double width) const {
         if (text_.empty()) return 0;
-        return gfx::measureText(text_, width - 2 * kInset, options()).size.height + 2 * kInset;
+        return gfx::measureText(text_, width - 2 * kInset, options()).size.height + 2 * kInset +
+               topSpace_;
     }
     void draw(gfx::Context& ctx) override {
-        Rect b = bounds();
-        gfx::drawText(ctx, text_, b.insetBy(kInset, kInset), options());
+        Rect b = bounds().insetBy(kInset, kInset);
+        b.origin.y += topSpace_;
+        b.size.height = std::max(0.0, b.height() - topSpace_);
+        gfx::drawText(ctx, text_, b, options());
     }
     std::string displayedText() const override { return text_; }
 
@@ -50,6 +59,7 @@ class WebPageView : public View {
         return o;
     }
     std::string text_;
+    double topSpace_ = 0;
 };
 
 WebError errorFor(const net::Response& r) {
@@ -409,6 +419,7 @@ void WebView::commit(std::shared_ptr<Navigation> navigation, const NavigationAct
         index_ = static_cast<long>(history_.size()) - 1;
     }
     std::static_pointer_cast<WebPageView>(content_)->setText(document_.text);
+    std::static_pointer_cast<WebPageView>(content_)->setTopSpace(document_.topSpace);
     scrollView_->setContentOffset(scrollView_->minimumContentOffset());
     setNeedsLayout();
     if (url_ != oldURL) notify(Property::URL);

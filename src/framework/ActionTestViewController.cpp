@@ -43,6 +43,7 @@ void ActionTestViewController::setupView() {
         if (!ofView && std::find(layers.begin(), layers.end(), l) == layers.end())
             pictureLayers_.push_back(l);
     }
+    keepCountdownClearOfContent();
 }
 
 gfx::Rect ActionTestViewController::pictogramFrame(double ratio) const {

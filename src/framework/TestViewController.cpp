@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
@@ -165,6 +168,58 @@ void TestViewController::setupActionTest() {
     countdownLabel_->setAdjustsFontSizeToFitWidth(true);
     countdownLabel_->setText(os::format("%d", remainTime_));
     startCountdownTimer();
+}
+
+// The countdown's faint figure is drawn behind the screen's pictures: where one lies across it,
+// the digits show through the picture's gaps as grey blocks. Where the screen's content reaches
+// the figure's place, the figure moves into the tallest band of the page that content leaves
+// free, between the title and the hint, and is made small enough to stand in it whole.
+void TestViewController::keepCountdownClearOfContent() {
+    if (!countdownLabel_ || countdownLabel_->superview() != view().get()) return;
+    constexpr double kGap = 8;
+    const double W = viewWidth_, H = viewHeight_;
+    const gfx::Rect home{0, H / 4, W, H / 2};
+    const gfx::Font homeFont = helvetica(0.45 * H);
+    double top = 0, bottom = H;
+    for (const std::shared_ptr<ui::View>& edge : {std::static_pointer_cast<ui::View>(titleLabel_),
+                                                  std::static_pointer_cast<ui::View>(closeBtn_)})
+        if (edge && edge->superview() == view().get() && !edge->isHidden())
+            top = std::max(top, edge->frame().maxY());
+    if (hintView_ && hintView_->superview() == view().get() && !hintView_->isHidden())
+        bottom = std::min(bottom, hintView_->frame().minY());
+    // What the screen shows between them: its own views, not a backdrop over the whole page.
+    std::vector<std::pair<double, double>> taken;
+    for (const auto& child : view()->subviews()) {
+        if (child == countdownLabel_ || child == titleLabel_ || child == closeBtn_ ||
+            child == hintView_ || child->isHidden() || child->alpha() < 0.01)
+            continue;
+        const gfx::Rect f = child->frame();
+        if (f.isEmpty() || (f.width() >= 0.9 * W && f.height() >= 0.9 * H)) continue;
+        if (f.maxY() <= top || f.minY() >= bottom || f.maxX() <= 0 || f.minX() >= W) continue;
+        taken.emplace_back(std::max(f.minY(), top), std::min(f.maxY(), bottom));
+    }
+    countdownLabel_->setFrame(home);
+    countdownLabel_->setFont(homeFont);
+    // Content clear of the figure in its own place leaves it there.
+    const gfx::Rect digits = countdownLabel_->textRectForBounds(countdownLabel_->bounds());
+    const double digitsTop = home.minY() + digits.minY(),
+                 digitsBottom = home.minY() + digits.maxY();
+    if (std::none_of(taken.begin(), taken.end(), [&](const auto& span) {
+            return span.first < digitsBottom && span.second > digitsTop;
+        }))
+        return;
+    std::sort(taken.begin(), taken.end());
+    double bandTop = top, bandBottom = top, from = top;
+    for (const auto& [spanTop, spanBottom] : taken) {
+        if (spanTop - from > bandBottom - bandTop) bandTop = from, bandBottom = spanTop;
+        from = std::max(from, spanBottom);
+    }
+    if (bottom - from > bandBottom - bandTop) bandTop = from, bandBottom = bottom;
+    const double height = std::max(0.0, bandBottom - bandTop - 2 * kGap);
+    countdownLabel_->setFrame({0, bandTop + kGap, W, height});
+    if (homeFont.lineHeight() > height && homeFont.lineHeight() > 0)
+        countdownLabel_->setFont(
+            homeFont.withSize(homeFont.pointSize() * height / homeFont.lineHeight()));
 }
 
 // ---- item-list layout -----------------------------------------------------------------------
@@ -500,6 +555,7 @@ void TestViewController::viewWillAppear(bool animated) {
 
 void TestViewController::viewDidAppear(bool animated) {
     ui::ViewController::viewDidAppear(animated);
+    keepCountdownClearOfContent();
     if (!showingPreparationCheckAlert_) showHint();
     if (preCheckAlertController_ && !preCheckAlertController_->presentingViewController() &&
         !preCheckAlertController_->isBeingPresented())

@@ -280,6 +280,10 @@ class TestViewController : public ui::ViewController,
     // failed without a message. None: nothing it can name.
     virtual std::optional<std::string> whatWasMissing() const { return std::nullopt; }
 
+    // Lays the countdown's figure out where the screen's content leaves room for it; done as
+    // the screen appears, at each second of the countdown and once a screen has drawn its picture.
+    void keepCountdownClearOfContent();
+
   private:
     enum class Ending { Running, FailureShown, Ended };
     // Claims the outcome named `what`; false (logged) when the test already has one.

@@ -68,8 +68,10 @@ void TestViewController::updateCountdownLabel() {
         std::static_pointer_cast<TestViewController>(shared_from_this());
     CustomUtil::runBlockInMainThread([weak] {
         auto self = weak.lock();
-        if (self && self->countdownLabel_)
+        if (self && self->countdownLabel_) {
             self->countdownLabel_->setText(os::format("%d", self->remainTime_));
+            self->keepCountdownClearOfContent();
+        }
     });
 }
 

@@ -253,9 +253,14 @@ void StatusBatteryViewController::setChargeBlock() {
         label->setText(CustomUtil::langStr(kSaving[i].titleKey));
         label->setFont(batteryFont(0.22 * k));
         // A name too long for its place ("Сотовая связь") goes on to a second line between its
-        // words; only a single word too wide shrinks, and not below a legible size.
-        label->setLineBreakMode(gfx::LineBreakMode::WordWrap);
-        CustomSetting::setLabel_withLines_alignment(*label, 2, gfx::TextAlignment::Center);
+        // words; only a single word too wide shrinks, and not below a legible size. A name
+        // without spaces is one word, also in a script that may break between any two letters
+        // ("モバイル通信"): it keeps to one line.
+        const bool oneWord = label->text().find(' ') == std::string::npos;
+        label->setLineBreakMode(oneWord ? gfx::LineBreakMode::TruncateTail
+                                        : gfx::LineBreakMode::WordWrap);
+        CustomSetting::setLabel_withLines_alignment(*label, oneWord ? 1 : 2,
+                                                    gfx::TextAlignment::Center);
         label->setAdjustsFontSizeToFitWidth(true);
         label->setMinimumScaleFactor(kSavingNameSmallest);
         buttonLabels_[i] = label;

@@ -145,10 +145,20 @@ void StatusNetworkManagementViewController::addLabel() {
         return field;
     };
 
+    // A caption ends where its row's own control begins, and shrinks to fit before it.
+    const auto endBefore = [&](const std::shared_ptr<ui::Label>& label, const ui::View& control) {
+        constexpr double kGap = 8;
+        gfx::Rect f = label->frame();
+        f.size.width = std::max(0.0, control.frame().minX() - kGap - f.minX());
+        label->setFrame(f);
+    };
+
     double y = side / 3 + side + side / 2;
     caption("LOCALIZE_STATUSNETWORK_SETTING_QUOTA", y);
     y += row;
-    quotaField_ = makeField(y, 0.4 * w);
+    // The quota has a row of its own under its caption: its field takes the row up to the unit,
+    // so that the placeholder shows whole.
+    quotaField_ = makeField(y, w - 2 * margin - 0.6 * row - 4);
     if (monthQuota_ > 0) quotaField_->setText(os::format("%lld", monthQuota_ / 1024));
     quotaField_->setPlaceholder(
         CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA_UNSETTING"));
@@ -159,7 +169,7 @@ void StatusNetworkManagementViewController::addLabel() {
     {
         // The unit sits between the field and its pencil.
         gfx::Rect f = quotaField_->frame();
-        f.origin.x -= 0.12 * w;
+        f.size.width -= 0.12 * w;
         quotaField_->setFrame(f);
         unit->setFrame({f.maxX(), y, 0.12 * w, row});
     }
@@ -179,16 +189,18 @@ void StatusNetworkManagementViewController::addLabel() {
     y += row;
     divider(y);
 
-    caption("LOCALIZE_STATUSNETWORK_SETTING_SETTLE_DATE", y);
+    auto paydayCaption = caption("LOCALIZE_STATUSNETWORK_SETTING_SETTLE_DATE", y);
     paydayField_ = makeField(y, 0.25 * w);
+    endBefore(paydayCaption, *paydayField_);
     paydayField_->setText(os::format("%d", payday_));
     pencil(paydayField_, false);
     y += row;
     divider(y);
 
-    caption("LOCALIZE_STATUSNETWORK_SETTING_ALARM", y);
+    auto alarmCaption = caption("LOCALIZE_STATUSNETWORK_SETTING_ALARM", y);
     alarmSwitch_ = std::make_shared<ui::Switch>();
     alarmSwitch_->setFrame({w - margin - 51, y + (row - 31) / 2, 51, 31});
+    endBefore(alarmCaption, *alarmSwitch_);
     alarmSwitch_->setOn(isAlarmEnabled_);
     alarmSwitch_->addAction(
         [weak](ui::Control&, const ui::Event*) {

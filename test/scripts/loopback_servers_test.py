@@ -5,8 +5,8 @@ kiosk make of it.
 Usage: loopback_servers_test.py KESTRELVALE
 Starts the servers on a free loopback port, runs the professional run and the recycle kiosk
 against them with --verbose (side by side), and fails when either ended with another status than
-0, any request failed, the servers had no route for one, or the kiosk did not get the results
-once, with its token.
+0, any request failed, the servers had no route for one, the kiosk did not get the results
+once, with its token, or a kiosk page does not keep its text below the margin the app asks for.
 """
 
 import contextlib
@@ -16,6 +16,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import urllib.request
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -46,8 +47,14 @@ def main():
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True),
         }
         outputs = {name: run.communicate(timeout=1800) for name, run in runs.items()}
+        base = config["deployment"]["atmServerURL"]
+        pages = {page: urllib.request.urlopen(f"{base}/webview/app/{page}?margin=59").read()
+                 .decode() for page in ("ad", "cosmetic")}
         server.shutdown()
     problems = []
+    for page, html in pages.items():
+        if 'style="margin:0;padding-top:59px"' not in html:
+            problems.append(f"the kiosk's {page} page ignores the margin the app asks for")
     for name, run in runs.items():
         out, err = outputs[name]
         print(out)

@@ -1,6 +1,7 @@
 #include "flows/certificate/CertificateTemplateView.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <optional>
@@ -24,8 +25,12 @@
 namespace {
 
 // A test's name is set in bold of this size, and shrinks to fit no further than the smallest
-// size, which still reads at one pixel per point.
-constexpr double kItemNameSize = 15, kItemNameSmallest = 11;
+// size. The image has one pixel per point, so a size is the letters' height in pixels on it:
+// at 13 a capital is 9.5 pixels high and reads as the names around it do.
+constexpr double kItemNameSize = 15, kItemNameSmallest = 13;
+// Rows of two names are this far apart, which holds two lines of the full size; a row with a
+// taller name grows by what that name needs beyond them.
+constexpr double kItemRowPitch = 37, kItemNameWidth = 130;
 
 // The first character's attributes of a template label.
 gfx::TextAttributes certificateFirstAttributes(const std::weak_ptr<ui::Label>& weak) {
@@ -203,8 +208,8 @@ std::string certificateHyphenated(const std::string& text) {
 
 // A test's name in `width`: the largest size down to `smallest` points at which it fits whole
 // in two lines, breaking only between words, else with a word too long for a line broken by a
-// hyphen; else the same in three lines at the smallest size (a row has room for one name of
-// three beside names of two). Only when none fits does it shrink further, as any text does.
+// hyphen; else the same in three lines, then four (its row grows to hold it). It never shrinks
+// below `smallest`: what fits nowhere takes the lines it needs at that size.
 CertificateName certificateItemName(const std::string& name, const gfx::Font& font, double width,
                                     double smallest) {
     constexpr double kStep = 0.5;
@@ -214,10 +219,9 @@ CertificateName certificateItemName(const std::string& name, const gfx::Font& fo
         return !metrics.truncated && !metrics.brokeWord &&
                !certificateLeavesOneLetterAlone(text, width, options, metrics.lineCount);
     };
-    for (int lines : {2, 3}) {
+    for (int lines : {2, 3, 4}) {
         options.numberOfLines = lines;
-        // Three lines only at the smallest size: taller, they would reach the rows around.
-        const double largest = lines == 2 ? font.pointSize() : smallest;
+        const double largest = font.pointSize();
         for (double size = largest; size >= smallest; size -= kStep) {
             options.font = font.withSize(size);
             if (fits(name)) return {name, options.font, lines};
@@ -229,7 +233,8 @@ CertificateName certificateItemName(const std::string& name, const gfx::Font& fo
             if (fits(hyphenated)) return {hyphenated, options.font, lines};
         }
     }
-    return {name, certificateFittingFont(name, font, width, 2), 2};
+    const std::string hyphenated = certificateHyphenated(name);
+    return {hyphenated, font.withSize(smallest), 0};
 }
 
 gfx::TextAttributes certificateFitted(gfx::TextAttributes attributes, const std::string& text,
@@ -441,15 +446,33 @@ std::shared_ptr<ui::View> CertificateTemplateView::buildPanel(const Section& sec
         title->setTextAlignment(gfx::TextAlignment::Center);
         panel->addSubview(title);
 
-        // Items, two to a row.
+        // Items, two to a row; a row as high as its taller name needs.
         uint64_t tested = 0, supported = 0;
         bool anyFailed = false;
-        double lastRow = 0;
+        double rowTop = 0, rowPitch = kItemRowPitch;
+        std::array<CertificateName, 2> rowNames;
         for (size_t i = 0; i < items.size(); ++i) {
             const Item& item = items[i];
-            lastRow = std::floor(static_cast<double>(i / 2)) * 37 + 21.5;
+            if (i % 2 == 0) {
+                if (i > 0) rowTop += rowPitch;
+                rowPitch = kItemRowPitch;
+                for (size_t k = i; k < std::min(i + 2, items.size()); ++k) {
+                    CertificateName& named = rowNames[k - i];
+                    named = certificateItemName(TestUtil::getTestName(items[k].kItemID),
+                                                gfx::Font::boldSystemFont(kItemNameSize),
+                                                kItemNameWidth, kItemNameSmallest);
+                    gfx::TextLayoutOptions options;
+                    options.font = named.font;
+                    options.numberOfLines = named.lines;
+                    const double beyondTwoLines =
+                        gfx::measureText(named.text, kItemNameWidth, options).size.height -
+                        2 * gfx::Font::boldSystemFont(kItemNameSize).lineHeight();
+                    rowPitch = std::max(rowPitch, std::ceil(kItemRowPitch + beyondTwoLines));
+                }
+            }
+            const double rowMidY = running + rowTop + rowPitch / 2 + 3;
             auto icon = std::make_shared<ui::ImageView>(
-                gfx::Rect{i % 2 == 0 ? 160.0 : 335.0, running + lastRow - 9, 18, 18});
+                gfx::Rect{i % 2 == 0 ? 160.0 : 335.0, rowMidY - 9, 18, 18});
             if (item.kItemScore != CheckScoreNotTested)
                 icon->setImage(CustomImageMaker::imageWithCheckScore(
                     static_cast<CheckScore>(item.kItemScore)));
@@ -457,10 +480,8 @@ std::shared_ptr<ui::View> CertificateTemplateView::buildPanel(const Section& sec
             panel->addSubview(icon);
             const double iconMidY = icon->frame().midY();
             auto label = std::make_shared<ui::Label>(
-                gfx::Rect{icon->frame().maxX() + 10, iconMidY, 130, 10});
-            const CertificateName itemName = certificateItemName(
-                TestUtil::getTestName(item.kItemID), gfx::Font::boldSystemFont(kItemNameSize),
-                label->frame().width(), kItemNameSmallest);
+                gfx::Rect{icon->frame().maxX() + 10, iconMidY, kItemNameWidth, 10});
+            const CertificateName& itemName = rowNames[i % 2];
             label->setFont(itemName.font);
             label->setTextColor(gfx::Color::black());
             label->setText(itemName.text);
@@ -489,7 +510,7 @@ std::shared_ptr<ui::View> CertificateTemplateView::buildPanel(const Section& sec
         total->setAttributedText(
             gfx::AttributedString(os::format("/%lu", supported), t.totalAttributes));
 
-        running = std::max(running + lastRow + 18.5 + 3, title->frame().maxY() + 3);
+        running = std::max(running + rowTop + rowPitch + 6, title->frame().maxY() + 3);
         ++column;
     }
     gfx::Rect own = panel->frame();

@@ -1,4 +1,3 @@
-#include <algorithm>
 
 #include "core/CustomUtil.h"
 #include "gfx/Context.h"
@@ -12,8 +11,6 @@ namespace {
 
 const gfx::Color kMultitouchColour(0.96, 0.52, 0.42);
 constexpr double kPi = 3.14159265358979323846;
-// Between the countdown's line and the circles' areas.
-constexpr double kCountdownGap = 12;
 
 gfx::Image multitouchDisc(double side) {
     gfx::Context c({side, side}, CustomUtil::getScale());
@@ -44,16 +41,6 @@ void MultitouchTestViewController::drawPicture() {
     const double a = 0.25 * viewWidth_;
     const double y = (viewHeight_ - a) / 2 + 0.7 * a;
     const double xs[2] = {(viewWidth_ / 2 - a) / 2, viewWidth_ / 2 + (viewWidth_ / 2 - a) / 2};
-    // The countdown stands above the circles: drawn behind them, its digits would show in slivers
-    // around each circle.
-    if (const auto& countdown = countdownLabel()) {
-        const double top = countdown->frame().minY();
-        const double height = std::max(0.0, y - kCountdownGap - top);
-        countdown->setFrame({0, top, viewWidth_, height});
-        const gfx::Font font = countdown->font();
-        if (font.lineHeight() > height && font.lineHeight() > 0)
-            countdown->setFont(font.withSize(font.pointSize() * height / font.lineHeight()));
-    }
     std::weak_ptr<MultitouchTestViewController> weak =
         std::static_pointer_cast<MultitouchTestViewController>(shared_from_this());
     for (int i = 0; i < 2; ++i) {

@@ -199,6 +199,37 @@ TEST_F(TextTest, ALineThatBeginsInsideAWordIsReported) {
         EXPECT_EQ(measureText(c.text, c.width, opts(c.lines)).brokeWord, c.brokeWord) << c.name;
 }
 
+// Korean wraps between its words, as its spaces set them, never between two syllables of a word
+// that fits a line; a word wider than the line still breaks. Japanese and Chinese break between
+// any two characters.
+TEST_F(TextTest, KoreanWrapsBetweenItsWords) {
+    auto oneLine = [](const std::string& s) { return measureText(s, 0, opts(1)).size.width; };
+    struct Case {
+        const char* name;
+        std::string text;
+        double width;
+        int lines;
+        std::string widestLine;  // the first line, which ends where the text may break
+    };
+    const Case cases[] = {
+        {"a Korean heading", "페이지에 접속할 수 없습니다", oneLine("페이지에 접속할 수 없") + 1, 2,
+         "페이지에 접속할 수"},
+        {"a Korean sentence", "서비스가 혼잡합니다. 잠시 후 다시 시도하세요.",
+         oneLine("서비스가 혼잡합니다. 잠시 후 다시 시") + 1, 2,
+         "서비스가 혼잡합니다. 잠시 후 다시"},
+        {"a Korean word wider than the line", "없습니다", oneLine("없습") + 1, 2, "없습"},
+        {"Japanese", "モバイル通信", oneLine("モバイル通") + 1, 2, "モバイル通"},
+        {"Chinese", "一二三四五六七八九十", oneLine("一二三四") + 1, 3, "一二三四"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextMetrics m = measureText(c.text, c.width, opts(0));
+        EXPECT_EQ(m.lineCount, c.lines);
+        EXPECT_LE(m.size.width, c.width);
+        EXPECT_NEAR(m.size.width, oneLine(c.widestLine), 0.5);
+    }
+}
+
 TEST_F(TextTest, AVeryLongWordWrapsAndKeepsItsAttributes) {
     // A word the engine must split is given break opportunities; its look does not change, and
     // ranges after the breaks still cover their own characters.

@@ -39,3 +39,23 @@ TEST(HtmlDocumentTest, PagesOfAMegabyteAreReadInOnePass) {
 }
 
 }  // namespace
+
+// The body's style keeps room above the text in CSS pixels; other units and properties keep none.
+TEST(HtmlDocumentTest, BodyStyleKeepsRoomAboveTheText) {
+    struct Case {
+        const char* body;
+        double topSpace;
+    };
+    for (const Case& c : {Case{"<body style=\"padding-top:59px\">", 59},
+                          Case{"<BODY STYLE='margin: 0; Padding-Top: 47.5px'>", 47.5},
+                          Case{"<body style=\"margin-top:10px;padding-top:20px\">", 30},
+                          Case{"<body style=\"padding-top:3em\">", 0},
+                          Case{"<body style=\"top-padding-top:9px\">", 0},
+                          Case{"<body class=\"padding-top:9px\">", 0}, Case{"<body>", 0}}) {
+        SCOPED_TRACE(c.body);
+        const ui::HtmlDocument doc =
+            ui::HtmlDocument::parse(std::string(c.body) + "<h1>Title</h1></body>");
+        EXPECT_DOUBLE_EQ(doc.topSpace, c.topSpace);
+        EXPECT_EQ(doc.text, "Title");
+    }
+}

@@ -419,3 +419,24 @@ TEST_F(WebViewTest, LargePagesAreRefusedAndLongTextIsCut) {
     EXPECT_TRUE(shown.ends_with("\u2026"));
     EXPECT_GT(web->scrollView()->contentSize().height, web->bounds().height());
 }
+
+// A page whose body keeps room at its top (as a page keeps clear of a status bar drawn over it)
+// shows its first line below that room.
+TEST_F(WebViewTest, TheBodysTopPaddingKeepsTheTextBelowIt) {
+    const auto firstInkRow = [this](const std::string& body) {
+        web->loadHTMLString_baseURL(body + "<h1>Recycle your phone here</h1></body>",
+                                    "https://site.test/");
+        settle();
+        const Image shot = web->snapshot(1);
+        for (int y = 0; y < shot.pixelHeight(); ++y)
+            for (int x = 0; x < shot.pixelWidth(); ++x)
+                if (shot.pixel(x, y).r < 0.5 && shot.pixel(x, y).a > 0.5) return y;
+        return -1;
+    };
+    const int plain = firstInkRow("<body>");
+    const int padded = firstInkRow("<body style=\"padding-top:59px\">");
+    ASSERT_GE(plain, 0);
+    EXPECT_LT(plain, 59);
+    EXPECT_GE(padded, 59 + 8);
+    EXPECT_NEAR(padded - plain, 59, 1);
+}

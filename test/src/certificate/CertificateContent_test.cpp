@@ -337,8 +337,10 @@ TEST_F(CertificateContentTest, EveryNameIsDrawnWholeInEveryLanguage) {
     }
 }
 
-// Every test's name stays legible in every language: no smaller than 11 points, a word too long
-// for its line broken with a hyphen where a syllable begins rather than shrunk out of sight.
+// Every test's name stays legible in every language: the image has one pixel per point, and no
+// name is smaller than 13 points, so 13 pixels, on it (at 11 its capitals were 8 pixels high); a
+// word too long for its line is broken with a hyphen where a syllable begins, and a name takes a
+// third line, its row growing, rather than shrinking out of sight.
 TEST_F(CertificateContentTest, EveryNameKeepsALegibleSize) {
     finishRun();
     for (const char* language : kLanguages) {
@@ -351,7 +353,7 @@ TEST_F(CertificateContentTest, EveryNameKeepsALegibleSize) {
                 for (const auto& child : at->subviews()) walk(child);
                 auto shown = std::dynamic_pointer_cast<ui::Label>(at);
                 if (!shown || !at->accessibilityIdentifier().ends_with(".name")) return;
-                EXPECT_GE(shown->font().pointSize(), 11) << shown->text();
+                EXPECT_GE(shown->font().pointSize(), 13) << shown->text();
                 names.push_back(shown);
             };
         walk(view);
@@ -375,7 +377,7 @@ TEST_F(CertificateContentTest, EveryNameKeepsALegibleSize) {
     EXPECT_NE(shown.find("\xc2\xad"), std::string::npos) << shown;
     for (size_t at; (at = shown.find("\xc2\xad")) != std::string::npos;) shown.erase(at, 2);
     EXPECT_EQ(shown, "Beschleunigungssensor");
-    EXPECT_GE(name->font().pointSize(), 11);
+    EXPECT_GE(name->font().pointSize(), 13);
     gfx::TextLayoutOptions options;
     options.font = name->font();
     options.numberOfLines = 2;

@@ -111,9 +111,11 @@ TEST_F(FallbackTest, MalformedTableCountsAsEmpty) {
     EXPECT_EQ(CustomUtil::langStr("LOCALIZE_A"), "English A");
 }
 
-// Every key the app's code names exists in all twelve shipped tables, translated.
+// Every key the app's code names exists in all twelve shipped tables, translated: the LOCALIZE
+// keys wherever they are named, and any other text the code looks up (the kiosk's "功能檢測").
 std::set<std::string> keysUsedInCode(const fs::path& folder) {
-    static const std::regex kKey("\"(LOCALIZE_[A-Z0-9_]*[A-Z0-9])\"");
+    static const std::regex kKey(
+        "\"(LOCALIZE_[A-Z0-9_]*[A-Z0-9])\"|langStr\\(\"((?:[^\"L]|L[^O])[^\"]*)\"\\)");
     std::set<std::string> keys;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const auto ext = entry.path().extension();
@@ -121,7 +123,7 @@ std::set<std::string> keysUsedInCode(const fs::path& folder) {
         std::ifstream in(entry.path());
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         for (std::sregex_iterator it(text.begin(), text.end(), kKey), end; it != end; ++it)
-            keys.insert((*it)[1]);
+            keys.insert((*it)[1].matched ? (*it)[1] : (*it)[2]);
     }
     return keys;
 }
@@ -133,6 +135,7 @@ TEST_F(LocalisationTest, EveryKeyUsedInTheCodeIsTranslatedInAllTwelveTables) {
     const auto keys = keysUsedInCode(src);
     ASSERT_FALSE(keys.empty());
     EXPECT_TRUE(keys.count("LOCALIZE_CHECKLIST_SPEAKER_TITLE"));
+    EXPECT_TRUE(keys.count("功能檢測"));
     for (const char* lang : kLanguages) {
         ASSERT_TRUE(os::Sandbox::shared().resourcePath(std::string("strings/") + lang + ".json"))
             << lang;
@@ -145,7 +148,9 @@ TEST_F(LocalisationTest, EveryKeyUsedInTheCodeIsTranslatedInAllTwelveTables) {
                 table.find("\"" + key + "\"") == std::string::npos)
                 continue;
             const std::string text = CustomUtil::textOfKeyInTable(key, lang);
-            EXPECT_NE(text, key) << lang << " lacks " << key;
+            // A key in plain words may read as itself in its own language.
+            EXPECT_TRUE(text != key || table.find("\"" + key + "\":") != std::string::npos)
+                << lang << " lacks " << key;
             EXPECT_FALSE(text.empty()) << lang << " " << key;
         }
     }

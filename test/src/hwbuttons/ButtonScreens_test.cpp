@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "../framework/CountdownChecks.h"
 #include "ButtonScreenTest.h"
 #include "PictureChecks.h"
 #include "core/CustomUtil.h"
@@ -861,6 +862,42 @@ TEST_F(ButtonScreensTest, PicturesOfEachScreenMidTestOnAPhoneAndATablet) {
             }
             EXPECT_TRUE(tester.writeScreenshot(
                 shotPath(std::string("buttons_") + profile + "_" + std::to_string(type) + ".png")));
+            screen->closePressed();
+            screen->view()->removeFromSuperview();
+            settle();
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The countdown's figure stands clear of the volume, charging port, wireless charging and
+// Multi-Touch pictures on a phone, a small phone and a tablet: behind them it showed through as
+// grey blocks (a whole grey "10" across the tablet's volume picture).
+TEST_F(ButtonScreensTest, TheCountdownStandsClearOfThePictures) {
+    registerBatteryTestScreens();
+    for (const char* profile : {"iphone-15-pro", "iphone-8", "ipad-air-wifi"}) {
+        loadProfile(profile);
+        for (CheckType type : {CheckTypeVolumeButton, CheckTypeConnector, CheckTypeWirelessCharge,
+                               CheckTypeMultitouch}) {
+            SCOPED_TRACE(std::string(profile) + " " + std::to_string(type));
+            if (type == CheckTypeWirelessCharge &&
+                !device().hasComponent(hw::Component::WirelessCharging))
+                continue;
+            auto screen = open(type);
+            ASSERT_TRUE(screen);
+            runFor(1.1);
+            if (type == CheckTypeWirelessCharge) {
+                ui::Tester tester(window);
+                ASSERT_TRUE(tester.tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_YES")));
+                runFor(1.1);
+            }
+            EXPECT_EQ(kvtest::countdownBehindAPicture(*screen), "");
+            if (std::string(profile) == "ipad-air-wifi" && type == CheckTypeVolumeButton) {
+                EXPECT_TRUE(window->snapshot(1).writePNG(shotPath("countdown_volume_ipad.png")));
+            }
             screen->closePressed();
             screen->view()->removeFromSuperview();
             settle();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../framework/CountdownChecks.h"
 #include "PictureChecks.h"
 #include "ScreenTest.h"
 #include "core/CheckTypes.h"
@@ -235,6 +236,40 @@ TEST_F(MotionScreenTest, ScreensMidTestOnPhoneAndTablet) {
         EXPECT_TRUE(kvtest::seenWhole(*tester, *gyro->titleLabel(), "the twist title"));
         EXPECT_TRUE(kvtest::seenWhole(*tester, *gyro->shakeImage(), "the twist picture"));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The countdown's figure stands clear of the tilt, twist and compass pictures on a phone, a small
+// phone and a tablet (behind them it showed through as grey blocks), and stays large enough to
+// read at a glance.
+TEST_F(MotionScreenTest, TheCountdownStandsClearOfThePictures) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ActionTestViewController>()> make;
+        CheckType type;
+    };
+    const Case cases[] = {
+        {"tilt", [] { return std::make_shared<DirectionTestViewController>(); },
+         CheckTypeDirection},
+        {"twist", [] { return std::make_shared<GyroTestViewController>(); }, CheckTypeGyroscope},
+        {"compass", [] { return std::make_shared<CompassTestViewController>(); }, CheckTypeCompass},
+    };
+    for (const char* profile : {"iphone-15-pro", "iphone-8", "ipad-air-wifi"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(profile) + " " + c.name);
+            prepare(profile);
+            auto screen = c.make();
+            open(screen, c.type, false);
+            follow(*screen, nullptr, 1.1);
+            EXPECT_EQ(kvtest::countdownBehindAPicture(*screen), "");
+            const auto& countdown = *screen->countdownLabel();
+            EXPECT_GE(countdown.font().pointSize() * countdown.fontScaleForBounds(), 40);
+            if (std::string(profile) == "iphone-15-pro")
+                shoot(std::string("countdown_") + c.name + "_" + profile);
+        }
 }
 
 }  // namespace

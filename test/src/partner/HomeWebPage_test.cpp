@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LoopbackServer.h"
 #include "PartnerTest.h"
+#include "PictureChecks.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
+#include "gfx/Text.h"
 #include "net/Reachability.h"
 #include "os/Format.h"
 #include "os/Locale.h"
@@ -424,6 +427,64 @@ TEST_F(HomeWebPageTest, ConsoleTogglesTheTestButtonAndSnapshot) {
     settle();
     EXPECT_TRUE(
         std::dynamic_pointer_cast<RepairWebViewController>(tabs->presentedViewController()));
+}
+
+}  // namespace
+
+namespace {
+
+// The lines `text` takes in `width` when it breaks only at its spaces, each as wide as it is.
+std::vector<double> lineWidthsBetweenWords(const std::string& text, double width,
+                                           const gfx::TextLayoutOptions& oneLine) {
+    std::vector<double> lines;
+    std::string line;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && gfx::measureText(longer, 0, oneLine).size.width > width) {
+            lines.push_back(gfx::measureText(line, 0, oneLine).size.width);
+            line = word;
+        } else {
+            line = longer;
+        }
+        start = end + 1;
+    }
+    if (!line.empty()) lines.push_back(gfx::measureText(line, 0, oneLine).size.width);
+    return lines;
+}
+
+// The error view's heading and message break only between words in every language that sets
+// spaces between its words, Korean included ("페이지에 접속할 수 없 / 습니다" broke inside its
+// last word): the lines drawn are those of breaking at the spaces.
+TEST_F(HomeWebPageTest, TheErrorViewBreaksItsLinesBetweenWords) {
+    homeStatus = 404;
+    for (const char* language : {"en", "de", "es", "fr", "it", "ko", "ru", "tr", "vi"}) {
+        SCOPED_TRACE(language);
+        os::Locale::current().setPreferredLanguages({language});
+        launchShell();
+        ASSERT_TRUE(runUntil([&] { return !home->errorView()->isHidden(); }));
+        for (const auto& label : {home->errorLabel(), home->errorInfoLabel()}) {
+            const std::string text = label->text();
+            gfx::TextLayoutOptions drawn;
+            drawn.font =
+                label->font().withSize(label->font().pointSize() * label->fontScaleForBounds());
+            drawn.numberOfLines = 0;
+            const gfx::TextMetrics metrics = gfx::measureText(text, label->frame().width(), drawn);
+            drawn.numberOfLines = 1;
+            const auto lines = lineWidthsBetweenWords(text, label->frame().width(), drawn);
+            EXPECT_EQ(metrics.lineCount, static_cast<int>(lines.size())) << text;
+            EXPECT_NEAR(metrics.size.width, *std::max_element(lines.begin(), lines.end()), 0.5)
+                << text;
+            EXPECT_TRUE(kvtest::seenWhole(tester, *label, "\"" + text + "\""));
+        }
+        if (std::string(language) == "ko") {
+            EXPECT_TRUE(tester.writeScreenshot(kvtest::Environment::outputDir() /
+                                               "partner-home-error-ko.png"));
+        }
+    }
 }
 
 }  // namespace

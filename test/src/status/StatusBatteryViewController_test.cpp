@@ -12,6 +12,7 @@
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "gfx/Image.h"
+#include "gfx/Text.h"
 #include "hw/Battery.h"
 #include "hw/Device.h"
 #include "hw/Location.h"
@@ -242,8 +243,8 @@ TEST_F(BatteryScreenTest, SavingButtonsAndAdvice) {
 }
 
 // Each power-saving name shows whole under its button in every language, on a phone and a
-// tablet: a long one goes on to a second line rather than losing its end, and stays inside its
-// card, above the advice.
+// tablet: a long one goes on to a second line between its words rather than losing its end or
+// breaking inside a word, and stays inside its card, above the advice.
 TEST_F(BatteryScreenTest, EverySavingNameShowsWholeInsideItsCard) {
     for (const char* profile : {"iphone-15-pro", "ipad-air-wifi", "iphone-8"}) {
         for (const char* language :
@@ -261,10 +262,24 @@ TEST_F(BatteryScreenTest, EverySavingNameShowsWholeInsideItsCard) {
             for (const auto& name : screen->savingNames()) {
                 ASSERT_TRUE(name);
                 EXPECT_TRUE(seenWhole(tester(), *name, "the name \"" + name->text() + "\""));
+                // A line breaks only between words: a name without a space ("モバイル通信")
+                // is one word and is drawn on one line.
+                gfx::TextLayoutOptions drawn;
+                drawn.font =
+                    name->font().withSize(name->font().pointSize() * name->fontScaleForBounds());
+                drawn.numberOfLines = 0;
+                if (name->text().find(' ') == std::string::npos) {
+                    EXPECT_EQ(
+                        gfx::measureText(name->text(), name->frame().width(), drawn).totalLineCount,
+                        1)
+                        << name->text();
+                }
                 EXPECT_GE(name->fontScaleForBounds(), 0.75) << name->text();
                 EXPECT_TRUE(card.contains(name->frame())) << name->text();
                 EXPECT_LE(name->frame().maxY(), screen->savingMessage()->frame().minY());
             }
+            if (std::string(profile) == "iphone-15-pro" && std::string(language) == "ja")
+                writeScreenshot("status-battery-phone-ja");
             if (std::string(profile) == "iphone-15-pro" && std::string(language) == "ru") {
                 // The Russian "Сотовая связь" wraps between its two words.
                 const auto& cellular = *screen->savingNames()[1];

@@ -2,16 +2,20 @@
 // quota rows and a month of traffic in the history chart.
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "PictureChecks.h"
 #include "StatusScreenTest.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
+#include "gfx/Text.h"
 #include "hw/SystemInfo.h"
 #include "os/Calendar.h"
 #include "os/Clock.h"
 #include "os/Format.h"
+#include "os/Locale.h"
 #include "status/HistogramView.h"
 #include "status/NetworkMonitor.h"
 #include "status/StatusNetworkManagementViewController.h"
@@ -531,6 +535,66 @@ TEST_F(NetworkScreenTest, HistogramMonthsAndSizes) {
     histogram->createHistogramWithMonth_Year(12, 2024);
     histogram->pressNextMonth();
     EXPECT_EQ(histogram->heading(), "2025.01");
+}
+
+}  // namespace
+}  // namespace kvtest
+
+namespace kvtest {
+namespace {
+
+// The plan panel reads whole in every language, on a phone and a tablet: each caption ends before
+// its row's switch or field, with its text inside that width, and the quota's placeholder fits
+// its field ("Nicht festgelegt" lost its start, "Оповещения о расходе" ran under its switch).
+TEST_F(NetworkScreenTest, ThePlanPanelReadsWholeInEveryLanguage) {
+    for (const char* profile : {"iphone-15-pro", "iphone-8", "ipad-air-wifi"}) {
+        for (const char* language :
+             {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
+            SCOPED_TRACE(std::string(profile) + " " + language);
+            useDevice(profile);
+            os::Locale::current().chooseLanguage(language);
+            auto screen = open();
+            if (tester().isAlertShowing()) {
+                openPanel(screen);
+            } else {
+                tester().tap(*navigation->navigationBar()->rightItemViews().at(1));
+                runFor(1);
+            }
+            auto panel = screen->managementPanel();
+            ASSERT_TRUE(panel);
+            const auto rowOf = [&](const char* key, const ui::View& control) {
+                const std::string text = CustomUtil::langStr(key);
+                auto caption = std::dynamic_pointer_cast<ui::Label>(tester().findByText(text));
+                ASSERT_TRUE(caption) << text;
+                EXPECT_TRUE(seenWhole(tester(), *caption, "the caption \"" + text + "\""));
+                EXPECT_LE(caption->frame().maxX(), control.frame().minX()) << text;
+                // What the label draws ends inside its frame.
+                gfx::TextLayoutOptions options;
+                options.font = caption->font().withSize(caption->font().pointSize() *
+                                                        caption->fontScaleForBounds());
+                options.numberOfLines = 1;
+                EXPECT_LE(gfx::measureText(text, 0, options).size.width,
+                          caption->frame().width() + 0.5)
+                    << text;
+            };
+            rowOf("LOCALIZE_STATUSNETWORK_SETTING_SETTLE_DATE", *panel->paydayField());
+            rowOf("LOCALIZE_STATUSNETWORK_SETTING_ALARM", *panel->alarmSwitch());
+            const auto& quota = *panel->quotaField();
+            ASSERT_TRUE(quota.text().empty());
+            gfx::TextLayoutOptions options;
+            options.font = quota.font();
+            EXPECT_LE(gfx::measureText(quota.placeholder(), 0, options).size.width,
+                      quota.textRectForBounds(quota.bounds()).width())
+                << quota.placeholder();
+            if (std::string(profile) == "iphone-15-pro" &&
+                (std::string(language) == "ru" || std::string(language) == "de"))
+                writeScreenshot(std::string("status-network-plan-") + language);
+            panel->closePressed();
+            runFor(1);
+            navigation->popViewControllerAnimated(false);
+            runFor(1);
+        }
+    }
 }
 
 }  // namespace
