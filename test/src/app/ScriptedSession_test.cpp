@@ -307,7 +307,9 @@ TEST_F(LaunchTest, AStepsPictureShowsTheScreenThePersonActedOn) {
     session.agreeToTerms();
     const fs::path shots = os::Sandbox::shared().home() / "shots";
     fs::create_directories(shots);
-    session.keepPictures(shots);
+    auto held = os::OpenFolder::open(shots);
+    ASSERT_TRUE(held);
+    session.keepPictures(std::make_shared<const os::OpenFolder>(std::move(*held)));
     const auto proximity = ScoreTable::catalogueTest(std::to_string(CheckTypeApproach));
     const auto lidar = ScoreTable::catalogueTest(std::to_string(CheckTypeLidar));
     ASSERT_TRUE(proximity && lidar);
