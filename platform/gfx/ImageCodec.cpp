@@ -276,15 +276,21 @@ bool writePNGRows(const PngSource& source, PngFilter filter, std::string* out) {
     // Drawn art's long runs pack best as they are, and the reader then has no filter to undo.
     if (filter == PngFilter::None) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
-    const size_t channels = source.opaque ? 3 : 4;
-    uint8_t rgba[4];
     for (int y = 0; y < source.height; ++y) {
         const auto* pixels =
             reinterpret_cast<const uint32_t*>(source.data + size_t(y) * source.stride);
         uint8_t* at = source.row;
-        for (int x = 0; x < source.width; ++x, at += channels) {
-            unpremultiplied(pixels[x], rgba);
-            std::memcpy(at, rgba, channels);
+        if (source.opaque) {
+            // Every alpha is full: the colour bytes as they are, three a pixel (a copy of a
+            // pixel's bytes through a buffer was most of a screenshot's encoding time).
+            for (int x = 0; x < source.width; ++x, at += 3) {
+                const uint32_t v = pixels[x];
+                at[0] = static_cast<uint8_t>(v >> 16);
+                at[1] = static_cast<uint8_t>(v >> 8);
+                at[2] = static_cast<uint8_t>(v);
+            }
+        } else {
+            for (int x = 0; x < source.width; ++x, at += 4) unpremultiplied(pixels[x], at);
         }
         png_write_row(png, source.row);
     }
