@@ -66,9 +66,16 @@ constexpr std::string_view kSecretParts[] = {
 // Short names that mark a secret only as a word of their own ("pin", "userPIN", "otp_code",
 // "user_pass", "pw"), not inside other words ("shipping", "footprint", "compass").
 constexpr std::string_view kSecretWords[] = {"pin", "pincode", "otp", "totp", "hotp", "pass", "pw"};
-// Of those, the words that name a secret only as the name's last word: before another word they
-// speak of a test's pass ("PASS_VALUE", "passCount"), behind one of a password ("user_pass").
-constexpr std::string_view kSecretLastWords[] = {"pass"};
+// "pass" before one of these words speaks of a test's pass ("PASS_VALUE", "passCount"); before
+// any other ("pass_key", "passHash") or alone ("user_pass") it is a password's.
+constexpr std::string_view kTestPassWords[] = {"value", "values", "count", "rate",  "ratio",
+                                               "line",  "list",   "score", "times", "threshold"};
+
+bool speaksOfATestsPass(std::string_view word, std::string_view next) {
+    if (!equalsIgnoringCase(word, "pass")) return false;
+    return std::ranges::any_of(kTestPassWords,
+                               [&](std::string_view w) { return equalsIgnoringCase(next, w); });
+}
 
 std::string folded(std::string_view name) {
     std::string out;
@@ -93,20 +100,19 @@ bool hasSecretWord(std::string_view name) {
         if (isLower(before) && isUpper(c)) return true;
         return isUpper(before) && isUpper(c) && i + 1 < name.size() && isLower(name[i + 1]);
     };
-    size_t i = 0;
-    while (i < name.size()) {
-        if (name[i] == '_' || name[i] == '-') {
-            ++i;
-            continue;
-        }
-        const size_t start = i++;
-        while (i < name.size() && name[i] != '_' && name[i] != '-' && !startsWord(i)) ++i;
-        const std::string_view word = name.substr(start, i - start);
-        const bool last = name.find_first_not_of("_-", i) == std::string_view::npos;
+    // The word starting at `start` (not a separator), up to the next separator or word start.
+    auto wordAt = [&](size_t start) {
+        size_t end = start + 1;
+        while (end < name.size() && name[end] != '_' && name[end] != '-' && !startsWord(end)) ++end;
+        return name.substr(start, end - start);
+    };
+    for (size_t i = name.find_first_not_of("_-"); i != std::string_view::npos;) {
+        const std::string_view word = wordAt(i);
+        i = name.find_first_not_of("_-", i + word.size());
+        const std::string_view next = i == std::string_view::npos ? std::string_view() : wordAt(i);
+        if (speaksOfATestsPass(word, next)) continue;
         for (std::string_view secret : kSecretWords)
-            if (equalsIgnoringCase(word, secret) &&
-                (last || std::ranges::find(kSecretLastWords, secret) == std::end(kSecretLastWords)))
-                return true;
+            if (equalsIgnoringCase(word, secret)) return true;
     }
     return false;
 }

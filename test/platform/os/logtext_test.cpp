@@ -138,9 +138,10 @@ TEST(LogTextTest, SecretNamesMatchWholeWordsForShortNames) {
           "Cookie",    "client-secret", "aes_key",       "credentials",   "pass",
           "PASS",      "user_pass",     "userPass",      "db-pass",       "pass_",
           "pw",        "pw_hash",       "PIN_VALUE",     "activate_code", "verificationCode",
-          "PASS_CODE", "pass_word",     "passPhrase"})
+          "PASS_CODE", "pass_word",     "passPhrase",    "pass_key",      "passHash",
+          "PASS_B64"})
         EXPECT_TRUE(os::isSecretName(name)) << name;
-    // "pass" before another word is a test's pass, not a password.
+    // "pass" before a word of a test's figures is a test's pass, not a password.
     for (const char* name : {"key", "code", "shipping", "footprint", "spinner", "UUID", "RESULT",
                              "keyboard", "lang", "MODEL", "compass", "passport", "status_code",
                              "PASS_VALUE", "passValue", "pass_count", "PassRate", "pass-line"})
