@@ -51,7 +51,8 @@ std::optional<Locale::Language> Locale::languageOfCode(std::string_view code) {
             return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         });
     if (!letters) return std::nullopt;
-    const icu::Locale parsed(std::string(code).c_str());
+    // Canonical: the older codes of a language (fre, ger, chi, iw) are read as today's.
+    const icu::Locale parsed = icu::Locale::createCanonical(std::string(code).c_str());
     icu::UnicodeString display;
     parsed.getDisplayLanguage(icu::Locale::getEnglish(), display);
     std::string name;

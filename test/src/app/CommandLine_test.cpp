@@ -191,6 +191,10 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
         {{"--lang", "deu"}, ExitStatus::Usage, "did you mean \"de\"?"},
         {{"--lang", "jpn-JP"}, ExitStatus::Usage, "did you mean \"ja-JP\"?"},
         {{"--lang", "zho"}, ExitStatus::Usage, "does not say which Chinese"},
+        {{"--lang", "fre"}, ExitStatus::Usage, "did you mean \"fr\"?"},
+        {{"--lang", "ger"}, ExitStatus::Usage, "did you mean \"de\"?"},
+        {{"--lang", "chi"}, ExitStatus::Usage, "does not say which Chinese"},
+        {{"--lang", "iw"}, ExitStatus::Usage, "is Hebrew, which the app does not offer"},
         // A language the app lacks is said to be one, with those it offers; never taken for a slip.
         {{"--lang", "ar"},
          ExitStatus::Usage,
