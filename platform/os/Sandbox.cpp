@@ -304,6 +304,7 @@ std::optional<std::string> read(const fs::path& path, size_t maxBytes, Oversize 
                                   " bytes, more than the " + std::to_string(maxBytes) +
                                   " it may: " + what);
     };
+    bool cut = false;
     if (size > maxBytes) {
         if (oversize == Oversize::Refuse) {
             said(size, "not read");
@@ -313,8 +314,9 @@ std::optional<std::string> read(const fs::path& path, size_t maxBytes, Oversize 
         if (oversize == Oversize::KeepEnd &&
             ::lseek(fd.get(), static_cast<off_t>(size - maxBytes), SEEK_SET) < 0)
             return std::nullopt;
-        said(size, oversize == Oversize::KeepStart ? "only its first bytes are read"
-                                                   : "only its last bytes are read");
+        said(size, oversize == Oversize::KeepStart ? "only its first whole lines are read"
+                                                   : "only its last whole lines are read");
+        cut = true;
     }
     // One byte past the bound tells a file that grew meanwhile.
     const size_t wanted = maxBytes == std::numeric_limits<size_t>::max() ? maxBytes : maxBytes + 1;
@@ -337,6 +339,15 @@ std::optional<std::string> read(const fs::path& path, size_t maxBytes, Oversize 
             text.erase(0, text.size() - maxBytes);
         else
             text.resize(maxBytes);
+        cut = true;
+    }
+    // A cut keeps whole lines: the line it went through is left out.
+    if (cut && oversize == Oversize::KeepEnd) {
+        const size_t first = text.find('\n');
+        text.erase(0, first == std::string::npos ? text.size() : first + 1);
+    } else if (cut) {
+        const size_t last = text.rfind('\n');
+        text.resize(last == std::string::npos ? 0 : last + 1);
     }
     return text;
 }

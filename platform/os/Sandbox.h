@@ -76,8 +76,8 @@ std::optional<std::string> read(const std::filesystem::path& path);
 // What a bounded read does with a file larger than its bound.
 enum class Oversize {
     Refuse,     // nothing is read: nullopt, errno EFBIG
-    KeepStart,  // its first bytes, up to the bound
-    KeepEnd     // its last bytes, up to the bound (the newest lines of a log)
+    KeepStart,  // its first whole lines that fit the bound
+    KeepEnd     // its last whole lines that fit the bound (the newest lines of a log)
 };
 // As read, but never more than `maxBytes` of the file, however large it is or grows while it is
 // read; a file over the bound is refused or cut as `oversize` says, and the system log says so.

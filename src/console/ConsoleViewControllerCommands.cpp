@@ -307,12 +307,10 @@ void ConsoleViewController::testMethod() {
 void ConsoleViewController::showCrashLog() {
     const auto path = crashLogPath();
     if (!os::file::exists(path)) return;
-    // The newest stacks, from the first whole line on.
+    // The newest stacks.
     constexpr size_t kCrashLogLimit = 1024 * 1024;
-    const auto attributes = os::file::attributes(path);
-    std::string text =
+    const std::string text =
         os::file::read(path, kCrashLogLimit, os::file::Oversize::KeepEnd).value_or(std::string());
-    if (attributes && attributes->size > kCrashLogLimit) text.erase(0, text.find('\n') + 1);
     CustomSetting::showInfoForciblyOnMonitor(os::format("Showing crash log\n%@", text));
 }
 

@@ -323,11 +323,8 @@ void CustomUtil::write2Log(const std::string& text) {
 
 std::string CustomUtil::printLog() {
     const std::string path = logFilePath();
-    const auto attributes = os::file::attributes(path);
     auto text = os::file::read(path, kLogReadLimit, os::file::Oversize::KeepEnd);
     if (!text) return "No Log";
-    // Cut: from its first whole line on.
-    if (attributes && attributes->size > kLogReadLimit) text->erase(0, text->find('\n') + 1);
     os::file::remove(path);
     return *text;
 }

@@ -635,14 +635,10 @@ void DBHelper::writeSQLToLog(const std::string& sql) {
 }
 
 void DBHelper::printSQLLog() {
-    // The newest statements, from the first whole line on.
+    // The newest statements.
     constexpr size_t kSQLLogLimit = 1024 * 1024;
-    const std::string path = sqlLogPath();
-    if (auto text = os::file::read(path, kSQLLogLimit, os::file::Oversize::KeepEnd)) {
-        const auto attributes = os::file::attributes(path);
-        if (attributes && attributes->size > kSQLLogLimit) text->erase(0, text->find('\n') + 1);
+    if (auto text = os::file::read(sqlLogPath(), kSQLLogLimit, os::file::Oversize::KeepEnd))
         os::SystemLog::shared().write("SQL Log:\n" + *text);
-    }
 }
 
 void DBHelper::cleanSQLLog() {

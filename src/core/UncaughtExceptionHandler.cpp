@@ -554,7 +554,6 @@ bool UncaughtExceptionHandler::sendSavedCrashReport() {
     std::vector<std::string> callStack;
     // A crash writes a line for each of at most kMaxFrames frames: the innermost are kept.
     if (auto lines = os::file::read(stack, kSavedStackLimit, os::file::Oversize::KeepStart)) {
-        if (lines->size() == kSavedStackLimit) lines->resize(lines->rfind('\n') + 1);
         size_t start = 0;
         while (start < lines->size()) {
             size_t end = lines->find('\n', start);

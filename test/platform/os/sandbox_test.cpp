@@ -207,8 +207,8 @@ TEST_F(SandboxTest, ReadingNeverFollowsALink) {
 }
 
 // A file of the data folder is read no further than its bound, however large it is: a larger one
-// is refused, or only its first or last bytes are read, and the system log says which. A sparse
-// file of 300 MB stands for a large one without filling the disk.
+// is refused, or only its first or last whole lines are read, and the system log says which. A
+// sparse file of 300 MB stands for a large one without filling the disk.
 TEST_F(SandboxTest, ABoundedReadHoldsNoMoreThanItsBound) {
     const fs::path big = env.root() / "big.stack";
     {
@@ -230,10 +230,12 @@ TEST_F(SandboxTest, ABoundedReadHoldsNoMoreThanItsBound) {
     };
     const Case cases[] = {
         {"refused", big, 1024, os::file::Oversize::Refuse, std::nullopt, ": not read"},
-        {"its start", big, 8, os::file::Oversize::KeepStart, std::string("first\n\0\0", 8),
-         ": only its first bytes are read"},
-        {"its end", big, 7, os::file::Oversize::KeepEnd, std::string("\0\0\nlast", 7),
-         ": only its last bytes are read"},
+        {"its start", big, 8, os::file::Oversize::KeepStart, "first\n",
+         ": only its first whole lines are read"},
+        {"its end", big, 7, os::file::Oversize::KeepEnd, "last",
+         ": only its last whole lines are read"},
+        {"a line longer than its bound", big, 5, os::file::Oversize::KeepStart, "",
+         ": only its first whole lines are read"},
         {"within its bound", small, 10, os::file::Oversize::Refuse, "0123456789", nullptr},
     };
     auto& log = os::SystemLog::shared();
