@@ -18,7 +18,6 @@
 
 #include "TestEnvironment.h"
 #include "core/CustomUtil.h"
-#include "hw/Profile.h"
 #include "os/Bundle.h"
 #include "os/Sandbox.h"
 #include "os/Value.h"
@@ -536,8 +535,10 @@ TEST_F(CommandLineCheckTest, OptionFilesAreReadOnlyWhenRegularAndSmall) {
          [&](auto& o) { o.device = pipeHere.path.filename().string(); }, ExitStatus::BadDevice,
          "is not a regular file but a pipe"},
         {"a profile over 1 MB",
-         [&](auto& o) { o.device = padded("phone.json", profile, hw::kMaxProfileBytes + 1); },
+         [&](auto& o) { o.device = padded("phone.json", profile, (1 << 20) + 1); },
          ExitStatus::BadDevice, "phone.json is larger than 1 MB"},
+        {"a profile of 1 MB", [&](auto& o) { o.device = padded("phone.json", profile, 1 << 20); },
+         std::nullopt, ""},
         {"a device as the account",
          [](auto& o) {
              o.professional = true;
