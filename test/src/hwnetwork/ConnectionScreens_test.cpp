@@ -304,29 +304,38 @@ TEST_F(ConnectionScreenTest, EachRowShowsWhatItsStageFoundWithItsMark) {
 }
 
 // On Wi-Fi without an address of its own the phone reaches nothing: the Wi-Fi address and the
-// public address read "-" with the partial mark, no service is asked, and Done fails the test.
+// public address read "-" with the partial mark, no service is asked, and Done fails the test. So
+// it is when the system cannot list the interfaces at all.
 TEST_F(ConnectionScreenTest, WithoutAWiFiAddressTheTestFails) {
-    auto interfaces = hw::Device::current().profile().network.interfaces;
-    for (auto& spec : interfaces)
-        if (spec.name == "en0") spec.ipv4.reset();
-    hw::Device::current().system().setInterfaces(interfaces);
-    auto screen = runScreen<WiFiTestViewController>(CheckTypeWiFi);
-    runFor(0.5);
-    ui::Tester tester(window);
-    const std::string shown = tester.screenText();
-    for (int item : {2, 3})
-        EXPECT_NE(shown.find(ConnectionTexts::itemWithValue("LOCALIZE_WIFITEST", item, "-")),
-                  std::string::npos)
-            << item << "\n"
-            << shown;
-    const gfx::Image partly = CustomImageMaker::imageWithCheckScore(60);
-    for (size_t row : {1, 2})
-        EXPECT_TRUE(screen->itemResultImg(row)->image().pngData() == partly.pngData()) << row;
-    EXPECT_TRUE(server.requests().empty());
-    ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_DONE")));
-    runFor(1);
-    EXPECT_TRUE(screen->isFailed());
-    EXPECT_EQ(phoneInfo("WIFI_IP"), "-");
+    for (const bool listFails : {false, true}) {
+        SCOPED_TRACE(listFails ? "the list cannot be read" : "no address on en0");
+        auto interfaces = hw::Device::current().profile().network.interfaces;
+        for (auto& spec : interfaces)
+            if (spec.name == "en0") spec.ipv4.reset();
+        if (!listFails) hw::Device::current().system().setInterfaces(interfaces);
+        hw::Device::current().system().setInterfaceListFails(listFails);
+        auto screen = runScreen<WiFiTestViewController>(CheckTypeWiFi);
+        runFor(0.5);
+        ui::Tester tester(window);
+        const std::string shown = tester.screenText();
+        for (int item : {2, 3})
+            EXPECT_NE(shown.find(ConnectionTexts::itemWithValue("LOCALIZE_WIFITEST", item, "-")),
+                      std::string::npos)
+                << item << "\n"
+                << shown;
+        const gfx::Image partly = CustomImageMaker::imageWithCheckScore(60);
+        for (size_t row : {1, 2})
+            EXPECT_TRUE(screen->itemResultImg(row)->image().pngData() == partly.pngData()) << row;
+        EXPECT_TRUE(server.requests().empty());
+        ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_DONE")));
+        runFor(1);
+        EXPECT_TRUE(screen->isFailed());
+        EXPECT_EQ(phoneInfo("WIFI_IP"), "-");
+        screen->closePressed();
+        runFor(1);
+        flow->dismissViewControllerAnimated(false);
+        runFor(1);
+    }
 }
 
 // Mobile data switched on but no network to reach (no signal): the test runs, its public address

@@ -431,7 +431,8 @@ TEST_F(NetworkMonitorTest, EachAlarmIsRaisedOncePerPeriodWithItsNotificationAndR
         {0, nullptr},                    // 80 % already raised
         {102399, nullptr},               // just below 90 %
         {1, "NETUSAGE_MONTH_90"},        // 921 600 KB
-        {102400, "NETUSAGE_MONTH_100"},  // 1 024 000 KB
+        {102399, nullptr},               // just below 100 %
+        {1, "NETUSAGE_MONTH_100"},       // 1 024 000 KB
         {500000, nullptr},               // all three raised in this period
     };
     size_t rows = 0;
