@@ -455,8 +455,9 @@ TEST_F(ConnectionScreenTest, ErrorsDuringTheTestReadAsNormalUpToTheRadiosLimit) 
             for (auto& spec : interfaces) {
                 const bool ours = spec.name.rfind(prefix, 0) == 0;
                 const uint64_t count = ours ? (first ? errors : 0) : 7000 + errors;
-                spec.errorsIn = count / 2;
-                spec.errorsOut = count - count / 2;
+                // In and out both count, unevenly.
+                spec.errorsIn = count - count / 4;
+                spec.errorsOut = count / 4;
                 if (ours) first = false;
             }
             hw::Device::current().system().setInterfaces(interfaces);
