@@ -237,7 +237,8 @@ TEST_F(RunLoopTest, ASemaphoreLetsOneWaiterThroughPerSignal) {
 
 // Several threads wait on one group: none returns before the last of its members leaves, all
 // return in time then, and the group's notification runs once, then. A leave of an empty group
-// keeps it empty: the next member holds its waiters up again.
+// keeps it empty: the next member holds its waiters up again. A notification asked of an empty
+// group runs at once.
 TEST_F(RunLoopTest, AGroupReleasesAllItsWaitersAtItsLastLeave) {
     os::Group group;
     group.enter();
@@ -271,6 +272,16 @@ TEST_F(RunLoopTest, AGroupReleasesAllItsWaitersAtItsLastLeave) {
     EXPECT_NEAR(elapsed() - before, 2, 1e-9);
     group.leave();
     EXPECT_TRUE(group.wait(0));
+
+    // Asked of an empty group, a notification runs on its queue at once, and once.
+    int atOnce = 0;
+    group.notify(os::Queue::main(), [&] { ++atOnce; });
+    EXPECT_TRUE(loop.runUntil([&] { return atOnce > 0; }, 1));
+    group.enter();
+    group.leave();
+    loop.runFor(1);
+    EXPECT_EQ(atOnce, 1);
+    EXPECT_EQ(notified, 1);
 }
 
 TEST_F(RunLoopTest, NotificationsReachLiveObserversOnly) {
