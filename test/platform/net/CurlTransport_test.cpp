@@ -530,8 +530,8 @@ TEST_F(CurlTransportTest, ARedirectsBodyIsReadUpTo64KB) {
 }
 
 // The silence watch takes no more than 5 wall seconds: a longer one asked for is ignored, and the
-// watch asked for before stays; 5 itself is taken.
-TEST_F(CurlTransportTest, ASilenceWatchAbove5SecondsIsIgnored) {
+// watch asked for before stays; 5 itself is taken. One shorter than half a second is half a second.
+TEST_F(CurlTransportTest, TheSilenceWatchIsHeldBetweenHalfASecondAnd5Seconds) {
     LoopbackServer server;
     // One byte a wall second: past a watch of half a second, within one of five.
     server.route("GET", "/slow", LoopbackServer::Reply::trickle(2, 1.0, "text/plain"));
@@ -539,7 +539,8 @@ TEST_F(CurlTransportTest, ASilenceWatchAbove5SecondsIsIgnored) {
         double asked;  // after a watch of 0.5 s
         TransportError error;
     };
-    for (const Case& c : {Case{5.01, TransportError::TimedOut}, Case{5, TransportError::None}}) {
+    for (const Case& c : {Case{5.01, TransportError::TimedOut}, Case{5, TransportError::None},
+                          Case{0.001, TransportError::TimedOut}}) {
         SCOPED_TRACE(c.asked);
         net::CurlTransport watched;
         watched.setSilentServerSeconds(0.5);
