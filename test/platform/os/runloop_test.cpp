@@ -284,6 +284,36 @@ TEST_F(RunLoopTest, AGroupReleasesAllItsWaitersAtItsLastLeave) {
     EXPECT_EQ(notified, 1);
 }
 
+// A worker's wait that is answered on the clock (a signal, a group's last leave) returns at that
+// clock time: the clock does not run on to the wait's deadline before the worker wakes. Repeated,
+// as a wake-up on a real thread takes its time.
+TEST_F(RunLoopTest, AnAnsweredWaitReturnsAtTheAnswersTimeNotItsDeadline) {
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const bool group = round % 2 == 1;
+        const double begin = Clock::shared().now();
+        os::Semaphore semaphore;
+        os::Group members;
+        members.enter();
+        std::atomic<bool> answered{false};
+        std::atomic<double> returnedAt{-1};
+        os::Queue::global().async([&] {
+            answered = group ? members.wait(10) : semaphore.wait(10);
+            returnedAt = Clock::shared().now() - begin;
+        });
+        loop.postAfter(1, [&] {
+            if (group)
+                members.leave();
+            else
+                semaphore.signal();
+        });
+        ASSERT_TRUE(loop.runUntil([&] { return returnedAt >= 0; }, 30));
+        EXPECT_TRUE(answered);
+        EXPECT_NEAR(returnedAt, 1, 1e-9);
+        loop.runFor(10);  // the deadline, which finds the wait over
+    }
+}
+
 TEST_F(RunLoopTest, NotificationsReachLiveObserversOnly) {
     auto& center = os::NotificationCenter::defaultCenter();
     int sender = 0, other = 0;
