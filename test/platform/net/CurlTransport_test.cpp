@@ -530,20 +530,22 @@ TEST_F(CurlTransportTest, ARedirectsBodyIsReadUpTo64KB) {
 }
 
 // The silence watch takes no more than 5 wall seconds: a longer one asked for is ignored, and the
-// watch asked for before stays; 5 itself is taken. One shorter than half a second is half a second.
+// watch asked for before stays; 5 itself is taken. One shorter than half a second is half a second;
+// one of no time at all is ignored.
 TEST_F(CurlTransportTest, TheSilenceWatchIsHeldBetweenHalfASecondAnd5Seconds) {
     LoopbackServer server;
     // One byte a wall second: past a watch of half a second, within one of five.
     server.route("GET", "/slow", LoopbackServer::Reply::trickle(2, 1.0, "text/plain"));
     struct Case {
-        double asked;  // after a watch of 0.5 s
+        double before, asked;
         TransportError error;
     };
-    for (const Case& c : {Case{5.01, TransportError::TimedOut}, Case{5, TransportError::None},
-                          Case{0.001, TransportError::TimedOut}}) {
-        SCOPED_TRACE(c.asked);
+    for (const Case& c :
+         {Case{0.5, 5.01, TransportError::TimedOut}, Case{0.5, 5, TransportError::None},
+          Case{0.5, 0.001, TransportError::TimedOut}, Case{5, 0, TransportError::None}}) {
+        SCOPED_TRACE(testing::Message() << c.before << " then " << c.asked);
         net::CurlTransport watched;
-        watched.setSilentServerSeconds(0.5);
+        watched.setSilentServerSeconds(c.before);
         watched.setSilentServerSeconds(c.asked);
         auto response = wait([&](auto done) {
             watched.send({"GET", server.url("/slow"), {}, "", 30}, done);
