@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "os/Clock.h"
 #include "os/EnvironmentSlot.h"
@@ -31,35 +34,57 @@ struct BackgroundScope {
     RunLoop::WorkId previous;
 };
 
+}  // namespace
+
+namespace detail {
+
 // A background thread waiting on virtual time must not hold the clock still: it is parked (no
-// longer counted as in flight) for the wait. Whatever wakes it counts it in again first, on main,
-// so the loop cannot jump ahead between the wake-up and the thread running on.
+// longer counted as in flight) for the wait. Whatever wakes it counts it in again first (the
+// deadline on main, a signal or a group's last leave where it is given), so the loop cannot jump
+// ahead between the wake-up and the thread running on.
 struct Park {
     std::mutex mutex;
-    RunLoop::WorkId work = 0;  // parked
-    bool resumed = false;
-    // Called once the wake-up is scheduled, so the loop never sees a moment with neither. A wake-up
-    // that already came (someone else moved the clock) leaves the thread counted.
-    void park() {
+    RunLoop::WorkId work = 0;
+    bool parked = false;
+    bool expired = false;  // the deadline came: the thread stays counted from then on
+    // Called once the wake-up is scheduled, so the loop never sees a moment with neither. A
+    // deadline that already came (someone else moved the clock) leaves the thread counted. True
+    // when it parked now.
+    bool park() {
         std::lock_guard lock(mutex);
-        if (resumed || tlsCurrentWork == 0) return;
+        if (parked || expired || tlsCurrentWork == 0) return false;
         work = tlsCurrentWork;
+        parked = true;
         RunLoop::main().parkBackgroundWork(work);
+        return true;
     }
-    void resume() {
+    void resume(bool deadline = false) {
         std::lock_guard lock(mutex);
-        if (resumed) return;
-        resumed = true;
-        if (work != 0) RunLoop::main().resumeBackgroundWork(work);
+        if (deadline) expired = true;
+        if (!parked) return;
+        parked = false;
+        RunLoop::main().resumeBackgroundWork(work);
     }
     ~Park() { resume(); }
 };
 
+}  // namespace detail
+
+namespace {
+
+// Counts the parked waiters of a semaphore or group in again: what they wait for may be there.
+// Under the primitive's lock; a waiter that finds nothing steps aside again.
+void resumeParked(std::vector<std::weak_ptr<detail::Park>>& parked) {
+    for (const auto& weak : parked)
+        if (auto park = weak.lock()) park->resume();
+    parked.clear();
+}
+
 // Waits until `ready()` holds (checked under `lock`) or `timeout` clock seconds pass (negative:
-// forever).
+// forever). A parked waiter is listed in `parked` (under `lock`) for whoever makes it ready.
 template <typename Ready>
 bool waitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, double timeout,
-            CallSite where, Ready ready) {
+            CallSite where, std::vector<std::weak_ptr<detail::Park>>& parked, Ready ready) {
     Clock& clock = Clock::shared();
     if (ready()) return true;
     if (timeout == 0) return false;
@@ -85,21 +110,26 @@ bool waitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, dou
         return cv.wait_for(lock, std::chrono::duration<double>(timeout), ready);
     }
     // The deadline is an event of the main loop, so the clock stops there and wakes this thread.
-    auto park = std::make_shared<Park>();
+    auto park = std::make_shared<detail::Park>();
     auto expired = std::make_shared<std::atomic<bool>>(false);
     if (!forever) {
         RunLoop::main().postAfter(
             timeout,
             [park, expired] {
-                park->resume();
+                park->resume(true);
                 *expired = true;
             },
             where);
     }
-    park->park();
+    const auto stepAside = [&] {
+        if (park->park()) parked.push_back(park);
+    };
+    stepAside();
     while (!ready()) {
         if (*expired) return false;
         cv.wait_for(lock, std::chrono::milliseconds(2));
+        // Counted in by a signal that another waiter took: aside again until the next.
+        if (!ready()) stepAside();
     }
     park->resume();
     return true;
@@ -393,12 +423,13 @@ void Semaphore::signal() {
     // Under the lock, as the group's leave: a waiter may end the semaphore once the lock is free.
     std::lock_guard lock(mutex_);
     ++value_;
+    resumeParked(parked_);
     cv_.notify_all();
 }
 
 bool Semaphore::wait(double timeoutSeconds, CallSite where) {
     std::unique_lock lock(mutex_);
-    bool ok = waitOn(cv_, lock, timeoutSeconds, where, [&] { return value_ > 0; });
+    bool ok = waitOn(cv_, lock, timeoutSeconds, where, parked_, [&] { return value_ > 0; });
     if (ok) --value_;
     return ok;
 }
@@ -415,7 +446,10 @@ void Group::leave() {
         // the lock is let go, so nothing of the group is touched after that.
         std::lock_guard lock(mutex_);
         if (count_ > 0) --count_;
-        if (count_ == 0) ready.swap(notifications_);
+        if (count_ == 0) {
+            ready.swap(notifications_);
+            resumeParked(parked_);
+        }
         cv_.notify_all();
     }
     for (auto& [queue, block, where] : ready) queue->async(std::move(block), where);
@@ -452,7 +486,7 @@ void Group::fireNotifications() {
 
 bool Group::wait(double timeoutSeconds, CallSite where) {
     std::unique_lock lock(mutex_);
-    return waitOn(cv_, lock, timeoutSeconds, where, [&] { return count_ == 0; });
+    return waitOn(cv_, lock, timeoutSeconds, where, parked_, [&] { return count_ == 0; });
 }
 
 }  // namespace os

@@ -71,6 +71,10 @@ bool isMainThread();
 class Queues;
 std::shared_ptr<Queues> makeQueues();
 
+namespace detail {
+struct Park;  // a thread waiting on virtual time, stepped aside from holding the clock
+}  // namespace detail
+
 // Counts down to zero; wait() with a time-out in clock seconds (negative: forever).
 class Semaphore {
   public:
@@ -85,6 +89,7 @@ class Semaphore {
     std::mutex mutex_;
     std::condition_variable cv_;
     long value_;
+    std::vector<std::weak_ptr<detail::Park>> parked_;  // waiters a signal counts in again
 };
 
 class Group {
@@ -103,6 +108,7 @@ class Group {
     std::condition_variable cv_;
     int count_ = 0;
     std::vector<std::tuple<Queue*, std::function<void()>, CallSite>> notifications_;
+    std::vector<std::weak_ptr<detail::Park>> parked_;  // waiters the last leave counts in again
 };
 
 }  // namespace os

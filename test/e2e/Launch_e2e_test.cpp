@@ -378,6 +378,35 @@ TEST(CommandLineTest, ATileNotFoundOrAPictureNotWrittenEndsWithItsStatusAfterThe
         lostSaid, " of the pictures could not be written in " + (shots / "run-001").string()))
         << lostSaid.substr(0, 300);
     EXPECT_TRUE(contains(lost.output, "Kestrelvale")) << "the report is printed all the same";
+
+    // One picture not written, the others written: the same status. The folder is as deep as
+    // leaves room for every picture's name but the longest one.
+    const AppRun kept = run("kept", "--tab web --screenshots '" + env.home().string() + "'");
+    ASSERT_EQ(WEXITSTATUS(kept.status), 0) << os::file::read(errors).value_or("");
+    std::vector<size_t> lengths;
+    for (const auto& entry : fs::directory_iterator(env.home() / "run-001"))
+        lengths.push_back(entry.path().filename().string().size());
+    std::sort(lengths.rbegin(), lengths.rend());
+    ASSERT_GE(lengths.size(), 2u);
+    ASSERT_GT(lengths[0], lengths[1]) << "no picture's name is the longest alone";
+    fs::path deep = env.home() / "deep";
+    const size_t depth = 4096 - std::string("/run-001/").size() - lengths[0];
+    while (deep.string().size() < depth) {
+        const size_t left = depth - deep.string().size() - 1;
+        deep /= std::string(std::min<size_t>(left, 200), 'd');
+    }
+    fs::create_directories(deep);
+    ASSERT_EQ(deep.string().size(), depth);
+    const AppRun one = run("one", "--tab web --screenshots '" + deep.string() + "'");
+    ASSERT_TRUE(WIFEXITED(one.status));
+    EXPECT_EQ(WEXITSTATUS(one.status), 7);
+    const std::string oneSaid = os::file::read(errors).value_or("");
+    EXPECT_TRUE(contains(oneSaid, "--screenshots: 1 of the pictures could not be written in " +
+                                      (deep / "run-001").string()))
+        << oneSaid.substr(0, 300);
+    size_t written = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(deep / "run-001")) ++written;
+    EXPECT_EQ(written, lengths.size() - 1);
 }
 
 // An address without its trailing slash reached "...:8080api/..." before; unknown keys are named,

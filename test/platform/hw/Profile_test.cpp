@@ -281,6 +281,30 @@ TEST_F(ProfileLoading, TheDefaultMicrophoneComesFirst) {
     }
 }
 
+// The bounds at their edges: a screen of 320 by 480 points and an uptime of ten years are taken,
+// a point narrower or shorter and a second longer are not.
+TEST_F(ProfileLoading, TheSmallestScreenAndTheLongestUptimeAreTaken) {
+    struct Case {
+        double width, height, uptime;
+        const char* field;  // the field refused; nullptr: taken
+    };
+    for (const Case& c :
+         {Case{320, 480, 315576000, nullptr}, Case{319, 480, 0, "screen.bounds"},
+          Case{320, 479, 0, "screen.bounds"}, Case{375, 667, 315576001, "uptime"}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " by " << c.height << ", up " << c.uptime);
+        os::Value json = shippedProfile("iphone-8");
+        json["screen"]["bounds"] = {c.width, c.height};
+        json["screen"]["nativeBounds"] = {c.width * 2, c.height * 2};
+        json["uptime"] = c.uptime;
+        try {
+            hw::Profile::parse(json, "edges");
+            EXPECT_FALSE(c.field) << "accepted";
+        } catch (const hw::ProfileError& e) {
+            EXPECT_EQ(e.field(), c.field ? c.field : "") << e.what();
+        }
+    }
+}
+
 TEST_F(ProfileLoading, ABadProfileKeepsTheCurrentOne) {
     loadDevice("iphone-8");
     os::Value json = shippedProfile("iphone-15-pro");

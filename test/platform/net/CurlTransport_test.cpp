@@ -490,6 +490,86 @@ TEST_F(CurlTransportTest, ARedirectWithAnEndlessBodyIsGivenUp) {
     ASSERT_EQ(server.requests().size(), 1u);
 }
 
+// At most 10 redirects are followed in a row: a chain of ten lands, one of eleven fails without
+// asking the eleventh address.
+TEST_F(CurlTransportTest, TenRedirectsInARowAreFollowedNotEleven) {
+    LoopbackServer server;
+    constexpr int kLongest = 11;
+    for (int i = 0; i < kLongest; ++i) {
+        auto hop = LoopbackServer::Reply::with(302, "", "text/plain");
+        hop.headers.emplace_back("Location", "/hop" + std::to_string(i + 1));
+        server.route("GET", "/hop" + std::to_string(i), hop);
+    }
+    server.route("GET", "/hop" + std::to_string(kLongest),
+                 LoopbackServer::Reply::with(200, "landed", "text/plain"));
+    for (const auto& [redirects, lands] : {std::pair{10, true}, std::pair{11, false}}) {
+        SCOPED_TRACE(redirects);
+        const size_t before = server.requests().size();
+        const int first = kLongest - redirects;
+        auto response = wait([&](auto done) {
+            transport.send({"GET", server.url("/hop" + std::to_string(first)), {}, "", 10}, done);
+        });
+        if (lands) {
+            EXPECT_EQ(response.error, TransportError::None) << response.errorText;
+            EXPECT_EQ(response.status, 200);
+            EXPECT_EQ(response.body, "landed");
+        } else {
+            EXPECT_EQ(response.error, TransportError::Failed) << net::errorName(response.error);
+            EXPECT_EQ(response.status, 0);
+            EXPECT_TRUE(response.body.empty());
+        }
+        // Eleven addresses asked either way: ten redirects and the landing page, or the eleven
+        // redirects, the last not followed.
+        EXPECT_EQ(server.requests().size() - before, 11u);
+    }
+}
+
+// A redirect's body is read and dropped up to 64 KB; one byte more and the redirect is given up.
+TEST_F(CurlTransportTest, ARedirectsBodyIsReadUpTo64KB) {
+    LoopbackServer server;
+    for (const auto& [bytes, error] :
+         {std::pair{size_t{64 * 1024}, TransportError::None},
+          std::pair{size_t{64 * 1024 + 1}, TransportError::TooLarge}}) {
+        SCOPED_TRACE(bytes);
+        auto away = LoopbackServer::Reply::with(302, std::string(bytes, 'r'), "text/plain");
+        away.headers.emplace_back("Location", "/landing");
+        server.route("GET", "/away", away);
+        server.route("GET", "/landing", LoopbackServer::Reply::with(200, "{}"));
+        const size_t before = server.requests().size();
+        auto response = wait([&](auto done) {
+            transport.send({"GET", server.url("/away"), {}, "", 10}, done);
+        });
+        EXPECT_EQ(response.error, error) << response.errorText;
+        EXPECT_EQ(response.body, error == TransportError::None ? "{}" : "");
+        EXPECT_EQ(server.requests().size() - before, error == TransportError::None ? 2u : 1u);
+    }
+}
+
+// The silence watch takes no more than 5 wall seconds: a longer one asked for is ignored, and the
+// watch asked for before stays; 5 itself is taken. One shorter than half a second is half a second;
+// one of no time at all is ignored.
+TEST_F(CurlTransportTest, TheSilenceWatchIsHeldBetweenHalfASecondAnd5Seconds) {
+    LoopbackServer server;
+    // One byte a wall second: past a watch of half a second, within one of five.
+    server.route("GET", "/slow", LoopbackServer::Reply::trickle(2, 1.0, "text/plain"));
+    struct Case {
+        double before, asked;
+        TransportError error;
+    };
+    for (const Case& c :
+         {Case{0.5, 5.01, TransportError::TimedOut}, Case{0.5, 5, TransportError::None},
+          Case{0.5, 0.001, TransportError::TimedOut}, Case{5, 0, TransportError::None}}) {
+        SCOPED_TRACE(testing::Message() << c.before << " then " << c.asked);
+        net::CurlTransport watched;
+        watched.setSilentServerSeconds(c.before);
+        watched.setSilentServerSeconds(c.asked);
+        auto response = wait([&](auto done) {
+            watched.send({"GET", server.url("/slow"), {}, "", 30}, done);
+        });
+        EXPECT_EQ(response.error, c.error) << response.errorText;
+    }
+}
+
 // A transfer still going when its environment ends is stopped with it, also while it waits out a
 // silent server on a virtual clock: once the environment ends nothing moves that clock, and the
 // end does not wait for it.

@@ -76,11 +76,14 @@ TEST_F(LogSecretsTest, AShortValueIsReplacedWhereItStandsAsAValue) {
     for (const Case& c : cases) EXPECT_EQ(os::redactSecrets(c.text), c.redacted) << c.text;
 }
 
+// The 32 most recent values are kept: the 33rd given lets the first go.
 TEST_F(LogSecretsTest, OnlyTheMostRecentValuesAreKept) {
-    for (size_t i = 0; i <= os::LogSecrets::kMaxValues; ++i)
-        os::LogSecrets::shared().add("secret-" + std::to_string(i));
+    for (int i = 0; i < 32; ++i) os::LogSecrets::shared().add("secret-" + std::to_string(i));
+    EXPECT_EQ(os::redactSecrets("secret-0;"), "<redacted>;");
+    os::LogSecrets::shared().add("secret-32");
     EXPECT_EQ(os::redactSecrets("secret-0;"), "secret-0;");
     EXPECT_EQ(os::redactSecrets("secret-1;"), "<redacted>;");
+    EXPECT_EQ(os::redactSecrets("secret-32;"), "<redacted>;");
 }
 
 }  // namespace

@@ -196,6 +196,124 @@ TEST_F(RunLoopTest, GroupsAndSemaphoresWaitOnTheClock) {
     EXPECT_TRUE(loop.runUntil([&] { return timedOut.load(); }, 10));
 }
 
+// Several threads wait on one semaphore: each signal lets exactly one through, when it comes on
+// the clock; the one left over gives up at its own deadline, which the clock stops at. A count
+// given at the start lets that many through at once.
+TEST_F(RunLoopTest, ASemaphoreLetsOneWaiterThroughPerSignal) {
+    struct Case {
+        long initial;
+        int signals;  // at clock seconds 1, 2, ...
+        int through;
+    };
+    for (const Case& c : {Case{0, 2, 2}, Case{2, 0, 2}, Case{0, 0, 0}, Case{1, 1, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.initial << " + " << c.signals << " signals");
+        const double begin = Clock::shared().now();
+        os::Semaphore semaphore(c.initial);
+        constexpr int kWaiters = 3;
+        std::atomic<int> returned{0}, through{0};
+        std::vector<double> givenUpAt(kWaiters, -1);
+        for (int i = 0; i < kWaiters; ++i)
+            os::Queue::global().async([&, i] {
+                if (semaphore.wait(10))
+                    ++through;
+                else
+                    givenUpAt[i] = Clock::shared().now() - begin;
+                ++returned;
+            });
+        for (int i = 1; i <= c.signals; ++i) loop.postAfter(i, [&] { semaphore.signal(); });
+        ASSERT_TRUE(loop.runUntil([&] { return returned == kWaiters; }, 30));
+        EXPECT_EQ(through, c.through);
+        int gaveUp = 0;
+        for (double at : givenUpAt)
+            if (at >= 0) {
+                ++gaveUp;
+                EXPECT_NEAR(at, 10, 1e-9);
+            }
+        EXPECT_EQ(gaveUp, kWaiters - c.through);
+        // Nothing is left over for a later wait.
+        EXPECT_FALSE(semaphore.wait(0));
+    }
+}
+
+// Several threads wait on one group: none returns before the last of its members leaves, all
+// return in time then, and the group's notification runs once, then. A leave of an empty group
+// keeps it empty: the next member holds its waiters up again. A notification asked of an empty
+// group runs at once.
+TEST_F(RunLoopTest, AGroupReleasesAllItsWaitersAtItsLastLeave) {
+    os::Group group;
+    group.enter();
+    group.enter();
+    constexpr int kWaiters = 3;
+    std::atomic<int> returned{0}, inTime{0};
+    for (int i = 0; i < kWaiters; ++i)
+        os::Queue::global().async([&] {
+            if (group.wait(10)) ++inTime;
+            ++returned;
+        });
+    int notified = 0;
+    group.notify(os::Queue::main(), [&] { ++notified; });
+    loop.postAfter(1, [&] { group.leave(); });
+    bool looked = false;
+    loop.postAfter(2, [&] { looked = true; });
+    loop.postAfter(3, [&] { group.leave(); });
+    ASSERT_TRUE(loop.runUntil([&] { return looked; }, 30));
+    EXPECT_EQ(returned, 0) << "returned with a member still in";
+    EXPECT_EQ(notified, 0);
+    ASSERT_TRUE(loop.runUntil([&] { return returned == kWaiters; }, 30));
+    EXPECT_EQ(inTime, kWaiters);
+    EXPECT_TRUE(loop.runUntil([&] { return notified > 0; }, 20));
+    loop.runFor(1);
+    EXPECT_EQ(notified, 1);
+
+    group.leave();  // one leave too many
+    group.enter();
+    const double before = elapsed();
+    EXPECT_FALSE(group.wait(2));
+    EXPECT_NEAR(elapsed() - before, 2, 1e-9);
+    group.leave();
+    EXPECT_TRUE(group.wait(0));
+
+    // Asked of an empty group, a notification runs on its queue at once, and once.
+    int atOnce = 0;
+    group.notify(os::Queue::main(), [&] { ++atOnce; });
+    EXPECT_TRUE(loop.runUntil([&] { return atOnce > 0; }, 1));
+    group.enter();
+    group.leave();
+    loop.runFor(1);
+    EXPECT_EQ(atOnce, 1);
+    EXPECT_EQ(notified, 1);
+}
+
+// A worker's wait that is answered on the clock (a signal, a group's last leave) returns at that
+// clock time: the clock does not run on to the wait's deadline before the worker wakes. Repeated,
+// as a wake-up on a real thread takes its time.
+TEST_F(RunLoopTest, AnAnsweredWaitReturnsAtTheAnswersTimeNotItsDeadline) {
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const bool group = round % 2 == 1;
+        const double begin = Clock::shared().now();
+        os::Semaphore semaphore;
+        os::Group members;
+        members.enter();
+        std::atomic<bool> answered{false};
+        std::atomic<double> returnedAt{-1};
+        os::Queue::global().async([&] {
+            answered = group ? members.wait(10) : semaphore.wait(10);
+            returnedAt = Clock::shared().now() - begin;
+        });
+        loop.postAfter(1, [&] {
+            if (group)
+                members.leave();
+            else
+                semaphore.signal();
+        });
+        ASSERT_TRUE(loop.runUntil([&] { return returnedAt >= 0; }, 30));
+        EXPECT_TRUE(answered);
+        EXPECT_NEAR(returnedAt, 1, 1e-9);
+        loop.runFor(10);  // the deadline, which finds the wait over
+    }
+}
+
 TEST_F(RunLoopTest, NotificationsReachLiveObserversOnly) {
     auto& center = os::NotificationCenter::defaultCenter();
     int sender = 0, other = 0;

@@ -20,7 +20,6 @@
 #include "TestEnvironment.h"
 #include "app/TerminalText.h"
 #include "core/CustomUtil.h"
-#include "hw/Profile.h"
 #include "os/Bundle.h"
 #include "os/Sandbox.h"
 #include "os/Value.h"
@@ -593,8 +592,10 @@ TEST_F(CommandLineCheckTest, OptionFilesAreReadOnlyWhenRegularAndSmall) {
          [&](auto& o) { o.device = pipeHere.path.filename().string(); }, ExitStatus::BadDevice,
          "is not a regular file but a pipe"},
         {"a profile over 1 MB",
-         [&](auto& o) { o.device = padded("phone.json", profile, hw::kMaxProfileBytes + 1); },
+         [&](auto& o) { o.device = padded("phone.json", profile, (1 << 20) + 1); },
          ExitStatus::BadDevice, "phone.json is larger than 1 MB"},
+        {"a profile of 1 MB", [&](auto& o) { o.device = padded("phone.json", profile, 1 << 20); },
+         std::nullopt, ""},
         {"a device as the account",
          [](auto& o) {
              o.professional = true;
@@ -717,6 +718,24 @@ TEST_F(CommandLineCheckTest, TheProfessionalRunsAccountComesFromItsFileOrTheVari
          true, ExitStatus::BadAccount, ""},
         {"a variable of 64 KB", "", json("var@example.com") + std::string(64 * 1024 - 100, ' '),
          true, std::nullopt, "var@example.com"},
+        // Each field at its edges: empty, of the wrong type, or missing.
+        {"an empty email", R"({"email":"","password":")" + secret + "\"}", "", true,
+         ExitStatus::BadAccount, ""},
+        {"an empty password", R"({"email":"a@example.com","password":""})", "", true,
+         ExitStatus::BadAccount, ""},
+        {"an email that is not a string",
+         R"({"email":["a@example.com"],"password":")" + secret + "\"}", "", true,
+         ExitStatus::BadAccount, ""},
+        {"no password in the variable", "", R"({"email":"var@example.com"})", true,
+         ExitStatus::BadAccount, ""},
+        {"a variable that is a list", "", "[" + json("var@example.com") + "]", true,
+         ExitStatus::BadAccount, ""},
+        {"a variable that is a JSON string", "", "\"" + secret + "\"", true, ExitStatus::BadAccount,
+         ""},
+        // One character is enough, and a field as long as the file allows is taken whole.
+        {"a one-character email", json("a"), "", true, std::nullopt, "a"},
+        {"a long email", json(std::string(60 * 1024, 'e') + "@example.com"), "", true, std::nullopt,
+         std::string(60 * 1024, 'e') + "@example.com"},
         // A key given twice is refused, not left to the last one given.
         {"a password given twice in the file",
          R"({"email":"a@example.com","password":"first","password":")" + secret + "\"}", "", true,

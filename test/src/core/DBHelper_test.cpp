@@ -531,7 +531,7 @@ TEST_F(DBHelperTest, ALockThatStaysIsWaitedForOnceThenNamed) {
     ASSERT_TRUE(clock.isVirtual());
     const double before = clock.now();
     EXPECT_FALSE(db.exeSQL("UPDATE app_config SET value='lost' WHERE key='APP_VERSION'"));
-    EXPECT_NEAR(clock.now() - before, DBHelper::kLockWaitSeconds, 0.1);
+    EXPECT_NEAR(clock.now() - before, 5, 0.1);  // the 5 s a lock is waited for
     const auto trouble = db.trouble();
     ASSERT_TRUE(trouble);
     EXPECT_EQ(trouble->kind, DBHelper::Trouble::Kind::Locked);

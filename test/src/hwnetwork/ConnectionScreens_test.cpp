@@ -19,7 +19,6 @@
 #include "hwtests/connection/CellularTestViewController.h"
 #include "hwtests/connection/ConnectionProbe.h"
 #include "hwtests/connection/ConnectionTexts.h"
-#include "hwtests/connection/RadioJoinWait.h"
 #include "hwtests/connection/WiFiTestViewController.h"
 #include "net/Reachability.h"
 #include "os/Bundle.h"
@@ -160,12 +159,12 @@ TEST_F(ConnectionScreenTest, ADeadRadioFailsItsOwnTest) {
             runFor(0.5);
             EXPECT_EQ(screen->stage(), ItemListTestViewController::kNotStarted);
         }
-        // Started (again): no notice; the radio is given its time to join, and no more.
+        // Started (again): no notice; the radio is given its 10 seconds to join, and no more.
         ASSERT_TRUE(tester.tap(*screen->nextBtnView()));
-        runFor(RadioJoinWait::kSeconds - 1);
+        runFor(9.6);
         EXPECT_FALSE(tester.isAlertShowing());
         EXPECT_FALSE(screen->isFailed()) << "failed before its time";
-        runFor(2);
+        runFor(0.6);
         EXPECT_TRUE(screen->isFailed());
         EXPECT_EQ(screen->failureReason(), CustomUtil::langStr(c.reason));
         screen->closePressed();
@@ -305,29 +304,38 @@ TEST_F(ConnectionScreenTest, EachRowShowsWhatItsStageFoundWithItsMark) {
 }
 
 // On Wi-Fi without an address of its own the phone reaches nothing: the Wi-Fi address and the
-// public address read "-" with the partial mark, no service is asked, and Done fails the test.
+// public address read "-" with the partial mark, no service is asked, and Done fails the test. So
+// it is when the system cannot list the interfaces at all.
 TEST_F(ConnectionScreenTest, WithoutAWiFiAddressTheTestFails) {
-    auto interfaces = hw::Device::current().profile().network.interfaces;
-    for (auto& spec : interfaces)
-        if (spec.name == "en0") spec.ipv4.reset();
-    hw::Device::current().system().setInterfaces(interfaces);
-    auto screen = runScreen<WiFiTestViewController>(CheckTypeWiFi);
-    runFor(0.5);
-    ui::Tester tester(window);
-    const std::string shown = tester.screenText();
-    for (int item : {2, 3})
-        EXPECT_NE(shown.find(ConnectionTexts::itemWithValue("LOCALIZE_WIFITEST", item, "-")),
-                  std::string::npos)
-            << item << "\n"
-            << shown;
-    const gfx::Image partly = CustomImageMaker::imageWithCheckScore(60);
-    for (size_t row : {1, 2})
-        EXPECT_TRUE(screen->itemResultImg(row)->image().pngData() == partly.pngData()) << row;
-    EXPECT_TRUE(server.requests().empty());
-    ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_DONE")));
-    runFor(1);
-    EXPECT_TRUE(screen->isFailed());
-    EXPECT_EQ(phoneInfo("WIFI_IP"), "-");
+    for (const bool listFails : {false, true}) {
+        SCOPED_TRACE(listFails ? "the list cannot be read" : "no address on en0");
+        auto interfaces = hw::Device::current().profile().network.interfaces;
+        for (auto& spec : interfaces)
+            if (spec.name == "en0") spec.ipv4.reset();
+        if (!listFails) hw::Device::current().system().setInterfaces(interfaces);
+        hw::Device::current().system().setInterfaceListFails(listFails);
+        auto screen = runScreen<WiFiTestViewController>(CheckTypeWiFi);
+        runFor(0.5);
+        ui::Tester tester(window);
+        const std::string shown = tester.screenText();
+        for (int item : {2, 3})
+            EXPECT_NE(shown.find(ConnectionTexts::itemWithValue("LOCALIZE_WIFITEST", item, "-")),
+                      std::string::npos)
+                << item << "\n"
+                << shown;
+        const gfx::Image partly = CustomImageMaker::imageWithCheckScore(60);
+        for (size_t row : {1, 2})
+            EXPECT_TRUE(screen->itemResultImg(row)->image().pngData() == partly.pngData()) << row;
+        EXPECT_TRUE(server.requests().empty());
+        ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_DONE")));
+        runFor(1);
+        EXPECT_TRUE(screen->isFailed());
+        EXPECT_EQ(phoneInfo("WIFI_IP"), "-");
+        screen->closePressed();
+        runFor(1);
+        flow->dismissViewControllerAnimated(false);
+        runFor(1);
+    }
 }
 
 // Mobile data switched on but no network to reach (no signal): the test runs, its public address
@@ -352,28 +360,106 @@ TEST_F(ConnectionScreenTest, WithMobileDataOnButNoNetworkTheCellularTestFails) {
     EXPECT_TRUE(screen->isFailed());
 }
 
+// The connection drops just after the start, while the first stage's second runs: the public
+// address is asked when its stage comes, over no network, so it reads "-" with the partial mark
+// and no service hears anything; the Wi-Fi test still passes on its own address, the mobile data
+// test fails (a lost connection is the radio's, not a silent service). Back before the address's
+// stage, the address is found and both pass.
+TEST_F(ConnectionScreenTest, AConnectionThatDropsOrComesBackDuringAStage) {
+    struct Case {
+        bool cellular;
+        double backAfter;  // seconds after the drop; 0: not back before the end
+        const char* publicAddress;
+        bool failed;
+    };
+    const Case cases[] = {
+        {false, 0, "-", false},
+        {false, 1.5, "203.0.113.7", false},
+        {true, 0, "-", true},
+        {true, 0.5, "203.0.113.7", false},
+    };
+    const gfx::Image passed = CustomImageMaker::imageWithCheckScore(CheckScorePassed);
+    const gfx::Image partly = CustomImageMaker::imageWithCheckScore(60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.cellular ? "cellular" : "wifi") << ", back after " << c.backAfter);
+        ui::Tester tester(window);
+        tester.switchWiFi(!c.cellular);
+        runFor(0.2);
+        const net::NetworkStatus connected = net::Reachability::shared().currentStatus();
+        ASSERT_NE(connected, net::NetworkStatus::NotReachable);
+        const size_t heard = server.requests().size();
+        const size_t reportsBefore = flow->reports.size();
+        const auto presented = present(c.cellular ? CheckTypeCellular : CheckTypeWiFi);
+        const std::shared_ptr<ItemListTestViewController> screen = presented.first;
+        ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
+        runFor(0.1);
+        ASSERT_EQ(screen->stage(), 0);
+        net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+        if (c.backAfter > 0) {
+            runFor(c.backAfter);
+            net::Reachability::shared().setStatus(connected);
+        }
+        ASSERT_TRUE(
+            os::RunLoop::main().runUntil([&] { return screen->stage() == presented.second; }, 60));
+        runFor(0.2);
+        const std::string shown = tester.screenText();
+        const size_t row = c.cellular ? 2 : 3;
+        EXPECT_NE(shown.find(ConnectionTexts::itemWithValue(
+                      c.cellular ? "LOCALIZE_CELLULARTEST" : "LOCALIZE_WIFITEST",
+                      static_cast<int>(row), c.publicAddress)),
+                  std::string::npos)
+            << shown;
+        EXPECT_TRUE(screen->itemResultImg(row - 1)->image().pngData() ==
+                    (c.publicAddress == std::string("-") ? partly : passed).pngData());
+        EXPECT_EQ(server.requests().size() > heard, c.backAfter > 0);
+        ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_DONE")));
+        runFor(1);
+        EXPECT_EQ(screen->isFailed(), c.failed);
+        if (c.failed) {
+            screen->closePressed();
+            runFor(1);
+        }
+        ASSERT_EQ(flow->reports.size(), reportsBefore + 1) << "an end with its score";
+        EXPECT_EQ(flow->reports.back().score, c.failed ? CheckScoreFailed : CheckScorePassed);
+        flow->dismissViewControllerAnimated(false);
+        runFor(1);
+        net::Reachability::shared().setStatus(connected);
+    }
+}
+
 // Transmission errors counted while a test runs: up to its radio's limit they read as normal on
 // the screen, one more is too many (Wi-Fi allows 5000, cellular 10). Errors from before the test
-// do not count.
+// do not count; counters that did not move read as none, and counters that went back (reset while
+// the test ran) count from zero, never as a wrap.
 TEST_F(ConnectionScreenTest, ErrorsDuringTheTestReadAsNormalUpToTheRadiosLimit) {
     struct Case {
         bool cellular;
-        uint64_t before, during;
+        uint64_t before, after;  // the radio's error total at the start and at the end
         bool normal;
     };
     for (const Case& c :
-         {Case{false, 40000, 5000, true}, Case{false, 0, 5001, false}, Case{false, 0, 0, true},
-          Case{true, 900, 10, true}, Case{true, 0, 11, false}, Case{true, 0, 0, true}}) {
-        SCOPED_TRACE(testing::Message() << (c.cellular ? "cellular " : "wifi ") << c.during);
+         {Case{false, 40000, 45000, true}, Case{false, 0, 5001, false}, Case{false, 0, 0, true},
+          Case{false, 40000, 40000, true}, Case{false, 40000, 5000, true},
+          Case{false, 40000, 5001, false}, Case{true, 900, 910, true}, Case{true, 0, 11, false},
+          Case{true, 0, 0, true}, Case{true, 900, 900, true}, Case{true, 900, 10, true},
+          Case{true, 900, 11, false}}) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.cellular ? "cellular " : "wifi ") << c.before << " -> " << c.after);
         const char* prefix = c.cellular ? "pdp_ip" : "en";
+        // The radio's errors, in and out, on its first interface; the other radio's interfaces
+        // count a great many of their own, which are not this test's.
         auto setErrors = [prefix](uint64_t errors) {
             auto interfaces = hw::Device::current().profile().network.interfaces;
-            for (auto& spec : interfaces)
-                if (spec.name.rfind(prefix, 0) == 0) {
-                    spec.errorsIn = errors / 2;
-                    spec.errorsOut = errors - errors / 2;
-                    errors = 0;  // the first interface of the radio takes them all
-                }
+            bool first = true;
+            for (auto& spec : interfaces) {
+                const bool ours = spec.name.rfind(prefix, 0) == 0;
+                const uint64_t count = ours ? (first ? errors : 0) : 7000 + errors;
+                // In and out both count, unevenly.
+                spec.errorsIn = count - count / 4;
+                spec.errorsOut = count / 4;
+                if (ours) first = false;
+            }
             hw::Device::current().system().setInterfaces(interfaces);
         };
         setErrors(c.before);
@@ -385,7 +471,7 @@ TEST_F(ConnectionScreenTest, ErrorsDuringTheTestReadAsNormalUpToTheRadiosLimit) 
         const int32_t stages = presented.second;
         ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
         ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return screen->stage() >= 1; }, 60));
-        setErrors(c.before + c.during);
+        setErrors(c.after);
         ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return screen->stage() == stages; }, 60));
         runFor(0.2);
         const std::string key =
@@ -417,6 +503,52 @@ TEST(ConnectionProbeTest, AddressesAndCounters) {
     EXPECT_EQ(ConnectionProbe::errorsSince(10, 5010), 5000u);
     // Counters that were reset count from zero, never wrap.
     EXPECT_EQ(ConnectionProbe::errorsSince(4000000000u, 12), 12u);
+}
+
+// The addresses the Wi-Fi test shows, at the edges of their length: the shortest (7 characters)
+// and the longest (15) dotted addresses are shown and pass; one a character short of an address,
+// a number past 255 or with a leading zero is no address, "-" on the screen, and fails the test.
+TEST_F(ConnectionScreenTest, AddressesAreShownFromTheShortestToTheLongest) {
+    struct Case {
+        const char* wifi;  // en0's address as the system lists it
+        const char* echo;  // what the echo service answers
+        const char *shownWiFi, *shownPublic;
+    };
+    const Case cases[] = {
+        {"1.2.3.4", "255.255.255.255", "1.2.3.4", "255.255.255.255"},
+        {"255.255.255.254", "0.0.0.0\n", "255.255.255.254", "0.0.0.0"},
+        // An echo that is no address: the report page's address is taken.
+        {"255.255.255.255", "1.2.3.", "255.255.255.255", "203.0.113.7"},
+        {"1.2.3.4", "01.2.3.4", "1.2.3.4", "203.0.113.7"},
+        {"1.2.3.4", "1.2.3.4.5", "1.2.3.4", "203.0.113.7"},
+        {"1.2.3.", "1.2.3.4", "-", "-"},
+        {"10.0.0.256", "1.2.3.4", "-", "-"},
+        {"01.2.3.4", "1.2.3.4", "-", "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wifi << " / " << c.echo);
+        auto interfaces = hw::Device::current().profile().network.interfaces;
+        for (auto& spec : interfaces)
+            if (spec.name == "en0") spec.ipv4 = c.wifi;
+        hw::Device::current().system().setInterfaces(interfaces);
+        server.route("GET", "/echo", LoopbackServer::Reply::with(200, c.echo, "text/plain"));
+        auto screen = runScreen<WiFiTestViewController>(CheckTypeWiFi);
+        runFor(0.5);
+        ui::Tester tester(window);
+        const std::string shown = tester.screenText();
+        EXPECT_NE(shown.find(ConnectionTexts::itemWithValue("LOCALIZE_WIFITEST", 2, c.shownWiFi)),
+                  std::string::npos)
+            << shown;
+        EXPECT_NE(shown.find(ConnectionTexts::itemWithValue("LOCALIZE_WIFITEST", 3, c.shownPublic)),
+                  std::string::npos)
+            << shown;
+        ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_DONE")));
+        runFor(1);
+        EXPECT_EQ(screen->isFailed(), std::string(c.shownWiFi) == "-");
+        EXPECT_EQ(phoneInfo("WIFI_IP"), c.shownWiFi);
+        flow->dismissViewControllerAnimated(false);
+        runFor(1);
+    }
 }
 
 // A person opens each connection test and switches Wi-Fi as it asks. A working radio then

@@ -170,7 +170,7 @@ TEST_F(SpeedTestEngineTest, AnEarlierRunsSpeedDoesNotPassALaterOne) {
 }
 
 // What a hostile speed configuration or site can cost is bounded: a list of 20 000 sites keeps its
-// first kMaxSites, and a body that never ends is taken up to the configured size only.
+// first 20, and a body that never ends is taken up to the configured size only.
 TEST_F(SpeedTestEngineTest, LongListsAndEndlessBodiesAreBounded) {
     os::Value config = os::Value::array();
     for (int i = 0; i < 20000; ++i)
@@ -178,8 +178,8 @@ TEST_F(SpeedTestEngineTest, LongListsAndEndlessBodiesAreBounded) {
     size_t listed = 0;
     const auto sites = SpeedTestEngine::sitesFromConfig(config, &listed);
     EXPECT_EQ(listed, 20000u);
-    ASSERT_EQ(sites.size(), SpeedTestEngine::kMaxSites);
-    EXPECT_EQ(sites.back().kSiteName, std::to_string(SpeedTestEngine::kMaxSites - 1));
+    ASSERT_EQ(sites.size(), 20u);
+    EXPECT_EQ(sites.back().kSiteName, "19");
 
     server.route("GET", "/endless", LoopbackServer::Reply::endlessBody());
     auto engine = run({"/endless"}, 300000);

@@ -169,13 +169,17 @@ TEST_F(LogSenderTest, DelegateThatNeverRepliesHoldsTheSenderInItsSendingState) {
     EXPECT_TRUE(sender->isSending());
 }
 
+// The queue keeps the 10 000 newest lines: one more drops the oldest.
 TEST_F(LogSenderTest, QueueIsBoundedDroppingTheOldestLines) {
     sender->setDelegate(scripted);
+    constexpr size_t kNewest = 10000;
     const size_t extra = 5;
-    for (size_t i = 0; i < MCLogSender::kMaxQueuedLogs + extra; ++i)
-        sender->addLog("line " + std::to_string(i));
-    EXPECT_EQ(sender->queuedLogCount(), MCLogSender::kMaxQueuedLogs);
-    EXPECT_EQ(sender->counters().added, MCLogSender::kMaxQueuedLogs + extra);
+    for (size_t i = 0; i < kNewest; ++i) sender->addLog("line " + std::to_string(i));
+    EXPECT_EQ(sender->queuedLogCount(), kNewest);
+    EXPECT_EQ(sender->counters().abandoned, 0u);
+    for (size_t i = kNewest; i < kNewest + extra; ++i) sender->addLog("line " + std::to_string(i));
+    EXPECT_EQ(sender->queuedLogCount(), kNewest);
+    EXPECT_EQ(sender->counters().added, kNewest + extra);
     EXPECT_EQ(sender->counters().abandoned, extra);
     sender->checkLogs();
     EXPECT_EQ(scripted->messages(0).front(), "line 5");

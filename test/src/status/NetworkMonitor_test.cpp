@@ -426,13 +426,14 @@ TEST_F(NetworkMonitorTest, EachAlarmIsRaisedOncePerPeriodWithItsNotificationAndR
         const char* level;  // the level raised by this check, or nullptr
     };
     const Step steps[] = {
-        {819199, nullptr},               // just below 80 %
-        {1, "NETUSAGE_MONTH_80"},        // 819 200 KB
-        {0, nullptr},                    // 80 % already raised
-        {102399, nullptr},               // just below 90 %
-        {1, "NETUSAGE_MONTH_90"},        // 921 600 KB
-        {102400, "NETUSAGE_MONTH_100"},  // 1 024 000 KB
-        {500000, nullptr},               // all three raised in this period
+        {819199, nullptr},          // just below 80 %
+        {1, "NETUSAGE_MONTH_80"},   // 819 200 KB
+        {0, nullptr},               // 80 % already raised
+        {102399, nullptr},          // just below 90 %
+        {1, "NETUSAGE_MONTH_90"},   // 921 600 KB
+        {102399, nullptr},          // just below 100 %
+        {1, "NETUSAGE_MONTH_100"},  // 1 024 000 KB
+        {500000, nullptr},          // all three raised in this period
     };
     size_t rows = 0;
     for (const Step& step : steps) {

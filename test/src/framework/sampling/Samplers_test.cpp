@@ -20,6 +20,7 @@
 #include "hw/Faults.h"
 #include "hw/MotionSensors.h"
 #include "motion/MotionAccess.h"
+#include "os/Clock.h"
 #include "os/Queue.h"
 #include "os/RunLoop.h"
 #include "os/Timer.h"
@@ -281,6 +282,41 @@ TEST_F(SamplerTest, GpsKeepsTheNewestUsableFix) {
     EXPECT_EQ(tracker->coordinate().latitude, latitude);
 }
 
+// Started, the tracker follows the receiver: each fix that arrives is taken, the newest kept; one
+// without a position keeps the one before; stopped, it takes no more.
+TEST_F(SamplerTest, GpsFollowsTheReceiversFixes) {
+    device().location().setAuthorizationStatus(hw::AuthorizationStatus::AuthorizedWhenInUse);
+    int fixes = 0;
+    auto tracker = gpsscreens::GpsTracker::create({.fix = [&](const hw::Location&) { ++fixes; }});
+    tracker->start();
+    runFor(3);
+    const int first = fixes;
+    const auto at = [](double latitude, double longitude) {
+        hw::Location location;
+        location.coordinate = {latitude, longitude};
+        location.horizontalAccuracy = 5;
+        location.verticalAccuracy = 5;
+        return location;
+    };
+    device().location().arriveAt(at(25.03, 121.56));
+    runFor(0.5);
+    EXPECT_EQ(fixes, first + 1);
+    EXPECT_EQ(tracker->coordinate().latitude, 25.03);
+    device().location().arriveAt(at(48.85, 2.35));
+    runFor(0.5);
+    EXPECT_EQ(tracker->coordinate().latitude, 48.85);
+    EXPECT_EQ(tracker->coordinate().longitude, 2.35);
+    device().location().arriveAt(at(std::numeric_limits<double>::quiet_NaN(), 10));
+    runFor(0.5);
+    EXPECT_EQ(tracker->coordinate().latitude, 48.85);
+    EXPECT_EQ(fixes, first + 2);
+    tracker->stop();
+    device().location().arriveAt(at(-33.9, 151.2));
+    runFor(0.5);
+    EXPECT_EQ(tracker->coordinate().latitude, 48.85);
+    EXPECT_EQ(fixes, first + 2);
+}
+
 // ---- torch ----
 
 class TorchSamplerTest : public SamplerTest {
@@ -346,8 +382,25 @@ TEST_F(TorchSamplerTest, MeasuresTheNextFrameOnceAndSeesTheTorch) {
     EXPECT_EQ(measured.size(), 3u);
 }
 
+// The frame measured is the next one the camera gives after the ask, within a frame's time (the
+// camera films 30 a second), wherever between two frames the ask comes.
+TEST_F(TorchSamplerTest, TheFrameMeasuredIsTheNextOneAfterTheAsk) {
+    ASSERT_TRUE(start());
+    runFor(0.5);
+    for (double offset : {0.0, 0.01, 0.02, 0.03}) {
+        SCOPED_TRACE(offset);
+        runFor(offset);
+        const size_t before = measured.size();
+        const double asked = os::Clock::shared().now();
+        sampler->measureNextFrame();
+        ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return measured.size() > before; }, 1));
+        EXPECT_LE(os::Clock::shared().now() - asked, 1.0 / 30 + 1e-6);
+        EXPECT_EQ(measured.size(), before + 1);
+    }
+}
+
 // A dead back camera films black frames, lit or not: it could not watch the torch. A weak one
-// still sees some light.
+// still sees some light, down to the faintest.
 TEST_F(TorchSamplerTest, ACameraThatShowsNoLightIsBlind) {
     struct Case {
         const char* name;
@@ -357,6 +410,8 @@ TEST_F(TorchSamplerTest, ACameraThatShowsNoLightIsBlind) {
     const Case cases[] = {
         {"dead", hw::Fault{.dead = true}, true},
         {"weak", hw::Fault{.gainDb = -30}, false},
+        // The faintest light a frame can show (a brightness of 1, lit) is light seen.
+        {"all but blind", hw::Fault{.gainDb = -40}, false},
         {"healthy", {}, false},
     };
     for (const Case& c : cases) {
@@ -376,6 +431,9 @@ TEST_F(TorchSamplerTest, ACameraThatShowsNoLightIsBlind) {
         EXPECT_EQ(sampler->sawLight(), !c.blind);
         if (c.blind) {
             EXPECT_EQ(measured, (std::vector<int32_t>{0, 0}));
+        }
+        if (c.fault.gainDb == -40) {
+            EXPECT_EQ(measured, (std::vector<int32_t>{0, 1}));
         }
         sampler->stop();
         torchcamera::setTorchOff();
