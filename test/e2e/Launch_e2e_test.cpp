@@ -379,34 +379,32 @@ TEST(CommandLineTest, ATileNotFoundOrAPictureNotWrittenEndsWithItsStatusAfterThe
         << lostSaid.substr(0, 300);
     EXPECT_TRUE(contains(lost.output, "Kestrelvale")) << "the report is printed all the same";
 
-    // One picture not written, the others written: the same status. The folder is as deep as
-    // leaves room for every picture's name but the longest one.
+    // One picture not written, the others written: the same status. Files are bounded to just
+    // under the largest picture's size, which leaves room for every other picture.
     const AppRun kept = run("kept", "--tab web --screenshots '" + env.home().string() + "'");
     ASSERT_EQ(WEXITSTATUS(kept.status), 0) << os::file::read(errors).value_or("");
-    std::vector<size_t> lengths;
+    std::vector<uintmax_t> sizes;
     for (const auto& entry : fs::directory_iterator(env.home() / "run-001"))
-        lengths.push_back(entry.path().filename().string().size());
-    std::sort(lengths.rbegin(), lengths.rend());
-    ASSERT_GE(lengths.size(), 2u);
-    ASSERT_GT(lengths[0], lengths[1]) << "no picture's name is the longest alone";
-    fs::path deep = env.home() / "deep";
-    const size_t depth = 4096 - std::string("/run-001/").size() - lengths[0];
-    while (deep.string().size() < depth) {
-        const size_t left = depth - deep.string().size() - 1;
-        deep /= std::string(std::min<size_t>(left, 200), 'd');
+        sizes.push_back(entry.file_size());
+    std::sort(sizes.rbegin(), sizes.rend());
+    ASSERT_GE(sizes.size(), 2u);
+    ASSERT_GT(sizes[0], sizes[1]) << "no picture is the largest alone";
+    const fs::path one = env.home() / "one";
+    fs::create_directories(one);
+    AppRun oneLost;
+    {
+        const kvtest::FileSizeLimit limit(static_cast<size_t>(sizes[0] - 1));
+        oneLost = run("one", "--tab web --screenshots '" + one.string() + "'");
     }
-    fs::create_directories(deep);
-    ASSERT_EQ(deep.string().size(), depth);
-    const AppRun one = run("one", "--tab web --screenshots '" + deep.string() + "'");
-    ASSERT_TRUE(WIFEXITED(one.status));
-    EXPECT_EQ(WEXITSTATUS(one.status), 7);
+    ASSERT_TRUE(WIFEXITED(oneLost.status));
+    EXPECT_EQ(WEXITSTATUS(oneLost.status), 7);
     const std::string oneSaid = os::file::read(errors).value_or("");
     EXPECT_TRUE(contains(oneSaid, "--screenshots: 1 of the pictures could not be written in " +
-                                      (deep / "run-001").string()))
+                                      (one / "run-001").string()))
         << oneSaid.substr(0, 300);
     size_t written = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(deep / "run-001")) ++written;
-    EXPECT_EQ(written, lengths.size() - 1);
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(one / "run-001")) ++written;
+    EXPECT_EQ(written, sizes.size() - 1);
 }
 
 // An address without its trailing slash reached "...:8080api/..." before; unknown keys are named,
