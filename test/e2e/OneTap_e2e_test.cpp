@@ -422,6 +422,21 @@ KV_ONE_TAP_PROFILE(IpadAirWifiDeadRearMic, 13);
 KV_ONE_TAP_PROFILE(IpodTouch7DeadTopMic, 14);
 #undef KV_ONE_TAP_PROFILE
 
+// A run started with `mode` on the shipped `profile` whose touch panel has the fault `touch`, in
+// `folder` (its profile and data folder); the run goes on beside the others.
+std::future<AppRun> startWithTouchFault(const fs::path& folder, const std::string& profile,
+                                        const os::Value& touch, const std::string& mode) {
+    fs::create_directories(folder);
+    os::Value device = os::parseJSON(
+        *os::file::read(*os::Sandbox::shared().resourcePath("devices/" + profile + ".json")));
+    device["faults"]["touch"] = touch;
+    const fs::path file = folder / "worn.json";
+    os::file::writeAtomically(file, device.dump());
+    const std::string arguments = os::format("%@ --device '%@' --data '%@' --lang en", mode,
+                                             file.string(), (folder / "data").string());
+    return std::async(std::launch::async, [arguments] { return runApp(arguments, true); });
+}
+
 // A touch panel that feels nothing anywhere: the person taps the terms, the tab and the start
 // button in vain. On every base model the run cannot be operated: the journal and standard error
 // say that the screen did not respond to touch, the status says so, and no test is scored. Single
@@ -438,20 +453,10 @@ TEST_F(OneTapCommandTest, ADeadTouchPanelCannotBeOperated) {
                           {"iphone-8", "--test Speaker,Vibration"},
                           {"ipad-air-wifi", "--test 4"}};
     std::vector<std::future<AppRun>> runs;
-    for (const Case& c : cases) {
-        const fs::path folder =
-            env.home() / (std::string("dead-panel-") + c.profile + (c.mode[2] == 'o' ? "" : "-t"));
-        fs::create_directories(folder);
-        os::Value profile = os::parseJSON(*os::file::read(
-            *os::Sandbox::shared().resourcePath(std::string("devices/") + c.profile + ".json")));
-        profile["faults"]["touch"] = {{"dead", true}};
-        const fs::path device = folder / "dead-panel.json";
-        os::file::writeAtomically(device, profile.dump());
-        const std::string arguments = os::format("%@ --device '%@' --data '%@' --lang en", c.mode,
-                                                 device.string(), (folder / "data").string());
-        runs.push_back(
-            std::async(std::launch::async, [arguments] { return runApp(arguments, true); }));
-    }
+    for (const Case& c : cases)
+        runs.push_back(startWithTouchFault(
+            env.home() / (std::string("dead-panel-") + c.profile + (c.mode[2] == 'o' ? "" : "-t")),
+            c.profile, {{"dead", true}}, c.mode));
     for (size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(std::string(cases[i].profile) + " " + cases[i].mode);
         const AppRun run = runs[i].get();
@@ -502,19 +507,9 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
          "it there"},
     };
     std::vector<std::future<AppRun>> runs;
-    for (const Case& c : cases) {
-        const fs::path folder = env.home() / (std::string("dead-strip-") + c.name);
-        fs::create_directories(folder);
-        os::Value profile = os::parseJSON(*os::file::read(
-            *os::Sandbox::shared().resourcePath(std::string("devices/") + c.profile + ".json")));
-        profile["faults"]["touch"] = {{"zones", os::parseJSON(c.zones)}};
-        const fs::path device = folder / "worn.json";
-        os::file::writeAtomically(device, profile.dump());
-        const std::string arguments = os::format("%@ --device '%@' --data '%@' --lang en", c.mode,
-                                                 device.string(), (folder / "data").string());
-        runs.push_back(
-            std::async(std::launch::async, [arguments] { return runApp(arguments, true); }));
-    }
+    for (const Case& c : cases)
+        runs.push_back(startWithTouchFault(env.home() / (std::string("dead-strip-") + c.name),
+                                           c.profile, {{"zones", os::parseJSON(c.zones)}}, c.mode));
     for (size_t i = 0; i < runs.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
