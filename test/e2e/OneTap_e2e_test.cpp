@@ -516,7 +516,9 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         const AppRun run = runs[i].get();
         ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
         EXPECT_FALSE(contains(run.output, "wherever it was tapped")) << run.output;
-        if (*c.said) EXPECT_TRUE(contains(run.output, c.said)) << run.output;
+        if (*c.said) {
+            EXPECT_TRUE(contains(run.output, c.said)) << run.output;
+        }
         if (!c.control) {
             EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
             for (const auto& [id, row] : tableRows(run.output, "Single test"))
@@ -544,7 +546,9 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
              tableRows(run.output, c.mode[2] == 'o' ? "One-tap run:" : "Single test")) {
             EXPECT_TRUE(row.outcome == "not run" || row.outcome == "not available")
                 << "test " << id << " " << row.outcome;
-            if (id == CheckTypeSpeaker && *c.said) EXPECT_TRUE(contains(row.reason, line));
+            if (id == CheckTypeSpeaker && *c.said) {
+                EXPECT_TRUE(contains(row.reason, line));
+            }
         }
     }
 }
