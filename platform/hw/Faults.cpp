@@ -1,6 +1,7 @@
 #include "hw/Faults.h"
 
 #include <cmath>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,10 +18,20 @@ double Fault::gain() const {
     return dead ? 0.0 : std::pow(10.0, gainDb / 20.0);
 }
 
+namespace {
+
+// The parts a fault may be given for that are no component of the model.
+constexpr const char* kPartsBesideComponents[] = {kPartEarphone,       kPartHeadsetMicrophone,
+                                                  kPartVolumeUpButton, kPartVolumeDownButton,
+                                                  kPartCharger,        kPartMemory,
+                                                  kPartStorage};
+
+}  // namespace
+
 bool Faults::isPart(std::string_view name) {
-    return name == kPartEarphone || name == kPartHeadsetMicrophone || name == kPartVolumeUpButton ||
-           name == kPartVolumeDownButton || name == kPartCharger || name == kPartMemory ||
-           name == kPartStorage || componentFromName(name).has_value();
+    for (std::string_view part : kPartsBesideComponents)
+        if (name == part) return true;
+    return componentFromName(name).has_value();
 }
 
 bool Faults::isSimulated(std::string_view name) {
@@ -36,10 +47,8 @@ namespace {
 
 // Every part a fault may be given for, to name the one a misspelt part was meant for.
 std::vector<std::string> simulatedParts() {
-    std::vector<std::string> parts = {kPartEarphone,       kPartHeadsetMicrophone,
-                                      kPartVolumeUpButton, kPartVolumeDownButton,
-                                      kPartCharger,        kPartMemory,
-                                      kPartStorage};
+    std::vector<std::string> parts(std::begin(kPartsBesideComponents),
+                                   std::end(kPartsBesideComponents));
     for (Component component : allComponents())
         if (std::string name(componentName(component)); Faults::isSimulated(name))
             parts.push_back(std::move(name));
