@@ -602,10 +602,11 @@ TEST_F(ConnectionScreenTest, ATestWhoseRadioWillNotComeFailsOnceThePersonDidAsAs
         LoopbackServer::Reply echo, page;
         const char* named;
     };
-    // A busy echo's answer reads like an address, and is still no answer.
-    const Silent busy{LoopbackServer::Reply::with(503, "198.51.100.1", "text/plain"),
-                      LoopbackServer::Reply::with(404, "gone", "text/html"),
-                      "127.0.0.1 (status 503), 127.0.0.1 (status 404)"};
+    // A busy echo's answer and a gone page read like addresses, and are still no answer.
+    const Silent busy{
+        LoopbackServer::Reply::with(503, "198.51.100.1", "text/plain"),
+        LoopbackServer::Reply::with(404, "\nMy IP Address: 198.51.100.2\n", "text/html"),
+        "127.0.0.1 (status 503), 127.0.0.1 (status 404)"};
     // Both answer, with no address in what they say.
     const Silent addressless{LoopbackServer::Reply::with(200, "oops", "text/plain"),
                              LoopbackServer::Reply::with(299, "<p>No address</p>", "text/html"),
