@@ -363,10 +363,12 @@ TEST_F(HwCamerasTest, ALateAddressStillPasses) {
     auto screen = presentSingle("iphone-15-pro-water-damaged",
                                 std::make_shared<GPSProTestViewController>(), CheckTypeGPSPro);
     ui::Tester tester(window);
+    ASSERT_TRUE(screen->tracker());
+    EXPECT_TRUE(screen->tracker()->isUpdating());
     tester.wait(10.5);
     EXPECT_FALSE(screen->testResult());
     EXPECT_TRUE(tester.isShowing("Your location could not be found"));
-    ASSERT_TRUE(screen->tracker());
+    EXPECT_FALSE(screen->tracker()->isUpdating()) << "the receiver is off once the countdown ends";
     // A fix the receiver had taken before the end, whose address comes after it.
     screen->tracker()->takeFix(fixAt(45.5229, -122.677));
     tester.wait(1.0);
