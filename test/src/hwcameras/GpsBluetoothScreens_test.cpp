@@ -242,6 +242,35 @@ TEST_F(HwCamerasTest, TheEquatorIsAFixAndTheAddressIsBound) {
     EXPECT_EQ(phoneInfo("ADDRESS"), place.name);
 }
 
+// A slow walk's speed is shown as it is, under a metre a second too; the address under the fix
+// names each part the receiver's place has, from the street down to the country: the district
+// between the street and the town too.
+TEST_F(HwCamerasTest, TheFixShowsASlowWalkAndEveryPartOfItsPlace) {
+    load("iphone-15-pro");
+    hw::Placemark place;
+    place.coordinate = {45.52, -122.68};
+    place.name = "700 SW Main St";
+    place.subLocality = "Downtown";
+    place.locality = "Portland";
+    place.administrativeArea = "OR";
+    place.postalCode = "97205";
+    place.country = "United States";
+    hw::Device::current().location().setPlacemarks({place});
+    auto screen =
+        presentSingle("iphone-15-pro", std::make_shared<GPSTestViewController>(), CheckTypeGPS);
+    hw::Device::current().location().setPlacemarks({place});
+    ui::Tester tester(window);
+    tester.wait(2.0);
+    ASSERT_TRUE(screen->tracker());
+    hw::Location walking = fixAt(45.52, -122.68);
+    walking.speed = 0.4;
+    screen->tracker()->takeFix(walking);
+    tester.wait(1.0);
+    EXPECT_EQ(screen->speedLabel()->text(), "0.4 m/s");
+    EXPECT_EQ(screen->addrLabel()->text(),
+              "700 SW Main St, Downtown, Portland, OR 97205, United States");
+}
+
 // A fix that reports both accuracies as -1 is taken as reported: about 1.41 m, a good signal on
 // the basic screen; the professional screen shows the two figures and passes on its address.
 TEST_F(HwCamerasTest, AFixWithNegativeAccuraciesIsTakenAsReported) {
@@ -334,10 +363,12 @@ TEST_F(HwCamerasTest, ALateAddressStillPasses) {
     auto screen = presentSingle("iphone-15-pro-water-damaged",
                                 std::make_shared<GPSProTestViewController>(), CheckTypeGPSPro);
     ui::Tester tester(window);
+    ASSERT_TRUE(screen->tracker());
+    EXPECT_TRUE(screen->tracker()->isUpdating());
     tester.wait(10.5);
     EXPECT_FALSE(screen->testResult());
     EXPECT_TRUE(tester.isShowing("Your location could not be found"));
-    ASSERT_TRUE(screen->tracker());
+    EXPECT_FALSE(screen->tracker()->isUpdating()) << "the receiver is off once the countdown ends";
     // A fix the receiver had taken before the end, whose address comes after it.
     screen->tracker()->takeFix(fixAt(45.5229, -122.677));
     tester.wait(1.0);

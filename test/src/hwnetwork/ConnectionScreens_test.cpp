@@ -551,19 +551,76 @@ TEST_F(ConnectionScreenTest, AddressesAreShownFromTheShortestToTheLongest) {
     }
 }
 
+// The public address services are read to a size: the echo's answer up to 4 KB, the report
+// page up to 256 KB. An echo one byte longer is passed over for the page; a page one byte longer
+// gives no address, "-" on the screen.
+TEST_F(ConnectionScreenTest, ThePublicAddressIsReadFromAnswersUpToTheirSize) {
+    constexpr size_t kEcho = 4096, kPage = 256 * 1024;
+    const std::string line = "\nMy IP Address: 198.51.100.9\n";
+    // The echo's address, padded with blanks to `size` bytes.
+    const auto echoOf = [](size_t size) {
+        const std::string address = "192.0.2.1";
+        return address + std::string(size - address.size(), ' ');
+    };
+    // The page's address line after a paragraph of `size` bytes in all.
+    const auto pageOf = [&line](size_t size) {
+        return "<p>" + std::string(size - line.size() - 7, 'x') + "</p>" + line;
+    };
+    struct Case {
+        std::string echo, page;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {echoOf(kEcho), pageOf(kPage), "192.0.2.1"},
+        {echoOf(kEcho + 1), pageOf(kPage), "198.51.100.9"},
+        {"oops", pageOf(kPage + 1), "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.echo.size() << " / " << c.page.size());
+        server.route("GET", "/echo", LoopbackServer::Reply::with(200, c.echo, "text/plain"));
+        server.route("GET", "/page", LoopbackServer::Reply::with(200, c.page, "text/html"));
+        auto screen = runScreen<WiFiTestViewController>(CheckTypeWiFi);
+        runFor(0.5);
+        ui::Tester tester(window);
+        const std::string shown = tester.screenText();
+        EXPECT_NE(shown.find(ConnectionTexts::itemWithValue("LOCALIZE_WIFITEST", 3, c.shown)),
+                  std::string::npos)
+            << shown;
+        ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_DONE")));
+        runFor(1);
+        flow->dismissViewControllerAnimated(false);
+        runFor(1);
+    }
+}
+
 // A person opens each connection test and switches Wi-Fi as it asks. A working radio then
 // carries the test to its end; a dead one joins nothing once the person has done as asked and
 // started again, and the test fails with what it measured.
 TEST_F(ConnectionScreenTest, ATestWhoseRadioWillNotComeFailsOnceThePersonDidAsAsked) {
+    // Public address services that answer nothing useful, and how the test names them.
+    struct Silent {
+        LoopbackServer::Reply echo, page;
+        const char* named;
+    };
+    // A busy echo's answer and a gone page read like addresses, and are still no answer.
+    const Silent busy{
+        LoopbackServer::Reply::with(503, "198.51.100.1", "text/plain"),
+        LoopbackServer::Reply::with(404, "\nMy IP Address: 198.51.100.2\n", "text/html"),
+        "127.0.0.1 (status 503), 127.0.0.1 (status 404)"};
+    // Both answer, with no address in what they say.
+    const Silent addressless{LoopbackServer::Reply::with(200, "oops", "text/plain"),
+                             LoopbackServer::Reply::with(299, "<p>No address</p>", "text/html"),
+                             "127.0.0.1 (no address in its answer), 127.0.0.1 (no address on "
+                             "the page)"};
     struct Case {
         const char* name;
         CheckType type;
         net::NetworkStatus before;
-        const char* deadPart;         // null: all radios work
-        const char* failureKey;       // null: the test runs to its end and passes
-        const char* switchedLine;     // the person's switch, in the journal
-        bool startedFirst = false;    // Start was pressed before the person first looked
-        bool servicesSilent = false;  // the public address services answer nothing useful
+        const char* deadPart;                    // null: all radios work
+        const char* failureKey;                  // null: the test runs to its end and passes
+        const char* switchedLine;                // the person's switch, in the journal
+        bool startedFirst = false;               // Start was pressed before the person first looked
+        const Silent* servicesSilent = nullptr;  // null: the services give the address
     };
     const Case cases[] = {
         {"Wi-Fi test, working radio", CheckTypeWiFi, net::NetworkStatus::ReachableViaWWAN, nullptr,
@@ -588,13 +645,16 @@ TEST_F(ConnectionScreenTest, ATestWhoseRadioWillNotComeFailsOnceThePersonDidAsAs
         // radio: the test ends without a score, naming them, and that is the person's reason.
         {"cellular test, silent address services", CheckTypeCellular,
          net::NetworkStatus::ReachableViaWiFi, nullptr, nullptr,
-         "switched Wi-Fi off, as the mobile data test asked", false, true},
+         "switched Wi-Fi off, as the mobile data test asked", false, &busy},
+        {"cellular test, address services that answer without an address", CheckTypeCellular,
+         net::NetworkStatus::ReachableViaWiFi, nullptr, nullptr,
+         "switched Wi-Fi off, as the mobile data test asked", false, &addressless},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.servicesSilent) {
-            server.route("GET", "/echo", LoopbackServer::Reply::with(503, "busy", "text/plain"));
-            server.route("GET", "/page", LoopbackServer::Reply::with(404, "gone", "text/html"));
+            server.route("GET", "/echo", c.servicesSilent->echo);
+            server.route("GET", "/page", c.servicesSilent->page);
         }
         loadDevice("iphone-8");
         os::Locale::current().setPreferredLanguages({"en"});
@@ -649,7 +709,7 @@ TEST_F(ConnectionScreenTest, ATestWhoseRadioWillNotComeFailsOnceThePersonDidAsAs
             EXPECT_EQ(flow->reports.size(), reportsBefore) << "closed without a score";
             EXPECT_EQ(person.closedWhy(),
                       os::format(CustomUtil::langStr("LOCALIZE_CELLULARTEST_SERVICES_SILENT"),
-                                 "127.0.0.1 (status 503), 127.0.0.1 (status 404)"));
+                                 c.servicesSilent->named));
             continue;
         }
         ASSERT_EQ(flow->reports.size(), reportsBefore + 1);
