@@ -34,6 +34,13 @@ namespace {
 namespace fs = std::filesystem;
 using kvtest::LaunchTest;
 
+// Has the session keep each step's picture in `folder`, held open from now on.
+void keepPicturesIn(ScriptedSession& session, const fs::path& folder) {
+    auto held = os::OpenFolder::open(folder);
+    ASSERT_TRUE(held) << folder;
+    session.keepPictures(std::make_shared<const os::OpenFolder>(std::move(*held)));
+}
+
 TEST_F(LaunchTest, ADeclinedRunKeepsEachRowsReason) {
     loadDevice("iphone-15-pro");
     os::Locale::current().setPreferredLanguages({"en"});
@@ -201,9 +208,7 @@ TEST_F(LaunchTest, AJackThatSensesNoPlugFailsTheEarphoneTestAndTheFailureIsStore
     session.onProgress([&](const std::string& line) { progress.push_back(line); });
     const fs::path shots = os::Sandbox::shared().home() / "shots";
     fs::create_directories(shots);
-    auto held = os::OpenFolder::open(shots);
-    ASSERT_TRUE(held);
-    session.keepPictures(std::make_shared<const os::OpenFolder>(std::move(*held)));
+    keepPicturesIn(session, shots);
     const auto result = session.runSingleTests({*earphones, *speaker}, std::nullopt, 300);
     EXPECT_TRUE(result.allEnded);
     EXPECT_EQ(progress, (std::vector<std::string>{"[1/2] Earphones \u2026 failed",
@@ -307,9 +312,7 @@ TEST_F(LaunchTest, AStepsPictureShowsTheScreenThePersonActedOn) {
     session.agreeToTerms();
     const fs::path shots = os::Sandbox::shared().home() / "shots";
     fs::create_directories(shots);
-    auto held = os::OpenFolder::open(shots);
-    ASSERT_TRUE(held);
-    session.keepPictures(std::make_shared<const os::OpenFolder>(std::move(*held)));
+    keepPicturesIn(session, shots);
     const auto proximity = ScoreTable::catalogueTest(std::to_string(CheckTypeApproach));
     const auto lidar = ScoreTable::catalogueTest(std::to_string(CheckTypeLidar));
     ASSERT_TRUE(proximity && lidar);
@@ -371,12 +374,10 @@ TEST_F(LaunchTest, AStatusTileOpensByItsNameAndEachStepLeavesAPicture) {
     const fs::path elsewhere = env.root() / "elsewhere";
     fs::create_directories(given);
     fs::create_directories(elsewhere);
-    auto held = os::OpenFolder::open(given);
-    ASSERT_TRUE(held);
+    ScriptedSession session(app.window(), simuser::SimulatedUser::Permissions::Allow);
+    keepPicturesIn(session, given);
     fs::rename(given, folder);
     fs::create_directory_symlink(elsewhere, given);
-    ScriptedSession session(app.window(), simuser::SimulatedUser::Permissions::Allow);
-    session.keepPictures(std::make_shared<const os::OpenFolder>(std::move(*held)));
     session.agreeToTerms();
     ASSERT_TRUE(session.openTab(ScriptedSession::Tab::Status));
     EXPECT_FALSE(session.openStatusTile("No such tile"));
