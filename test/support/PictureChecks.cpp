@@ -9,6 +9,7 @@
 #include "gfx/Text.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/ScrollView.h"
 #include "ui/Window.h"
 
 namespace kvtest {
@@ -60,6 +61,46 @@ std::string cutText(const ui::Label& label) {
     return "";
 }
 
+// Where a label's text is drawn, in the label's own coordinates: its lines' width placed as the
+// alignment places them, at most the label's bounds.
+gfx::Rect drawnTextRect(const ui::Label& label) {
+    const gfx::Rect b = label.bounds();
+    if (label.text().empty()) return b;
+    const gfx::Rect r = label.textRectForBounds(b);
+    gfx::TextLayoutOptions options;
+    options.font = label.font().withSize(label.font().pointSize() * label.fontScaleForBounds());
+    options.numberOfLines = label.numberOfLines();
+    const double width =
+        std::min(b.width(),
+                 gfx::measureText(label.text(), label.numberOfLines() == 1 ? 0 : b.width(), options)
+                     .size.width);
+    double x = r.x();
+    if (label.textAlignment() == gfx::TextAlignment::Center) x += (r.width() - width) / 2;
+    if (label.textAlignment() == gfx::TextAlignment::Right) x += r.width() - width;
+    return {x, r.y(), width, r.height()};
+}
+
+// The label a view shows its text with: itself, or a titled button's title label.
+const ui::Label* textLabel(const ui::View& view) {
+    if (auto* button = dynamic_cast<const ui::Button*>(&view);
+        button && !button->currentTitle().empty())
+        return const_cast<ui::Button*>(button)->titleLabel().get();
+    return dynamic_cast<const ui::Label*>(&view);
+}
+
+// Partly scrolled out of a scroll view that holds it: a person scrolls to read it.
+bool partlyScrolledOut(const ui::View& view) {
+    const gfx::Rect frame = view.convertRect(view.bounds(), nullptr);
+    for (const ui::View* v = view.superview(); v; v = v->superview())
+        if (dynamic_cast<const ui::ScrollView*>(v)) {
+            const gfx::Rect shown = v->convertRect(v->bounds(), nullptr).insetBy(-0.5, -0.5);
+            if (frame.minY() < shown.minY() || frame.maxY() > shown.maxY() ||
+                frame.minX() < shown.minX() || frame.maxX() > shown.maxX())
+                return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 ::testing::AssertionResult seenWhole(const ui::Tester& tester, const ui::View& view,
@@ -68,11 +109,15 @@ std::string cutText(const ui::Label& label) {
     if (!window || !tester.isVisible(view))
         return ::testing::AssertionFailure() << what << " is not on screen";
     const gfx::Rect frame = view.convertRect(view.bounds(), nullptr);
+    // A label's text must lie inside the window where it is drawn; its frame may reach further.
+    // A button is pressed anywhere on it: all of it must be inside.
+    const auto* shown = dynamic_cast<const ui::Label*>(&view);
+    const gfx::Rect drawn = shown ? shown->convertRect(drawnTextRect(*shown), nullptr) : frame;
     const gfx::Rect inside = window->bounds().insetBy(-0.5, -0.5);
-    if (frame.minX() < inside.minX() || frame.minY() < inside.minY() ||
-        frame.maxX() > inside.maxX() || frame.maxY() > inside.maxY())
+    if (drawn.minX() < inside.minX() || drawn.minY() < inside.minY() ||
+        drawn.maxX() > inside.maxX() || drawn.maxY() > inside.maxY())
         return ::testing::AssertionFailure()
-               << what << " at " << describe(frame) << " reaches out of the window "
+               << what << " at " << describe(drawn) << " reaches out of the window "
                << describe(window->bounds());
     // Whatever is drawn in front with a background of its own, over a quarter of it or more.
     const std::vector<std::shared_ptr<ui::View>> front = tester.allViews(true);
@@ -85,13 +130,7 @@ std::string cutText(const ui::Label& label) {
             over.width() * over.height() >= 0.25 * frame.width() * frame.height())
             return ::testing::AssertionFailure() << what << " is covered at " << describe(over);
     }
-    const ui::Label* label = dynamic_cast<const ui::Label*>(&view);
-    std::shared_ptr<ui::Label> title;
-    if (auto* button = dynamic_cast<const ui::Button*>(&view);
-        button && !button->currentTitle().empty())
-        title = const_cast<ui::Button*>(button)->titleLabel();
-    if (title) label = title.get();
-    if (label) {
+    if (const ui::Label* label = textLabel(view)) {
         if (const std::string cut = cutText(*label); !cut.empty())
             return ::testing::AssertionFailure()
                    << what << "'s text \"" << label->text() << "\" is cut: " << cut;
@@ -109,6 +148,38 @@ std::string unseenTextReason(const ui::Tester& tester, const std::string& text) 
     if (!view) return "nothing on screen shows \"" + text + "\"";
     const std::string why = unseenReason(tester, *view);
     return why.empty() ? why : "\"" + text + "\": " + why;
+}
+
+std::vector<std::string> unseenTexts(const ui::Tester& tester) {
+    std::vector<std::string> reasons;
+    struct Drawn {
+        std::string text;
+        gfx::Rect rect;
+    };
+    std::vector<Drawn> drawn;
+    for (const auto& view : tester.allViews(true)) {
+        std::string text;
+        if (const auto* label = dynamic_cast<const ui::Label*>(view.get())) {
+            // A button's title is judged with its button.
+            if (dynamic_cast<const ui::Button*>(label->superview())) continue;
+            text = label->text();
+        } else if (const auto* button = dynamic_cast<const ui::Button*>(view.get())) {
+            text = button->currentTitle();
+        }
+        if (text.empty() || partlyScrolledOut(*view)) continue;
+        if (const auto seen = seenWhole(tester, *view, "\"" + text + "\""); !seen)
+            reasons.emplace_back(seen.message());
+        const ui::Label* label = textLabel(*view);
+        if (!label) continue;
+        // Texts drawn over each other read as neither; a point of touching is not an overlap.
+        const gfx::Rect rect = label->convertRect(drawnTextRect(*label), nullptr).insetBy(1, 1);
+        for (const Drawn& other : drawn)
+            if (!rect.intersection(other.rect).isEmpty())
+                reasons.push_back("\"" + text + "\" at " + describe(rect) + " is drawn over \"" +
+                                  other.text + "\" at " + describe(other.rect));
+        drawn.push_back({text, rect});
+    }
+    return reasons;
 }
 
 }  // namespace kvtest

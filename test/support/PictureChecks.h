@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tester/Tester.h"
 #include "ui/View.h"
@@ -19,5 +20,9 @@ namespace kvtest {
 std::string unseenReason(const ui::Tester& tester, const ui::View& view);
 // The same for the visible view showing `text` (exactly); says so when there is none.
 std::string unseenTextReason(const ui::Tester& tester, const std::string& text);
+// Why each text on show (a label's, or a button's title) would not be read whole, a line each:
+// cut, reaching out of the window, covered, or drawn over another text. Empty when each would.
+// Texts partly scrolled out of a scroll view are left out: a person scrolls to read them.
+std::vector<std::string> unseenTexts(const ui::Tester& tester);
 
 }  // namespace kvtest
