@@ -99,6 +99,7 @@ void CheckOperatorSound::startOnMain() {
     checkTypeChannelResult_.clear();
     soundTestResult_.clear();
     toneHeardBy_.clear();
+    roomDecibel_ = 0;
     const std::string mach = CustomUtil::getMachRawName();
     auto has = [&](DeviceHardware kind) { return iDeviceUtil::isHardware_supported(kind, mach); };
     supportedSoundSourceTestIDs_.clear();
@@ -220,6 +221,7 @@ void CheckOperatorSound::checkEnvironment() {
         showLoudEnvironmentNotice();
         return;
     }
+    for (const float db : envSoundDB_) roomDecibel_ = std::max(roomDecibel_, db);
     endEnvironmentCheck();
     environmentCheckPassed();
 }
@@ -318,7 +320,8 @@ void CheckOperatorSound::updatedFocusedPitch_decibel(float frequency, float deci
     const bool rose = !currentSoundDecibels_.empty() && !lastSoundDecibels_.empty() &&
                       current - previous >= required;
     const bool passed = rose && (!last || current > threshold);
-    if (rose) {
+    // Noise alone may rise by chance between two windows; a tone is heard above the room.
+    if (rose && current > roomDecibel_) {
         toneHeardBy_.insert(currentMicrophoneType());
         toneHeardBy_.insert(currentSoundSourceType());
     }

@@ -135,6 +135,8 @@ class CheckOperatorSound : public CheckOperatorAudio {
     // The parts between which a tone grew louder with the volume, as a heard tone does: a part
     // outside it heard, or was heard playing, nothing but the room.
     std::set<CheckType> toneHeardBy_;
+    // The loudest the quiet room measured before the tones; 0 when it was not measured.
+    float roomDecibel_ = 0;
     int32_t retryCounts_ = 0;
     std::vector<int> examLogDataVolumeCaptured_;
     std::vector<float> maxDecibels_;

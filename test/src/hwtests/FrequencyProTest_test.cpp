@@ -19,6 +19,7 @@
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Locale.h"
+#include "os/Random.h"
 #include "os/Value.h"
 #include "shell/MCChart2DData.h"
 #include "shell/MCChart2DView.h"
@@ -364,6 +365,33 @@ TEST_F(FrequencyProTest, ABasicCheckBehindAWeakSpeakerNamesBothParts) {
         ASSERT_TRUE(screen->isFailed());
         EXPECT_EQ(screen->failureReason().value_or(""), c.reason);
         EXPECT_TRUE(tester->isShowing(c.reason)) << "on the failure page";
+    }
+}
+
+// A dead earpiece is heard by no microphone, whichever tones the check draws: the room's noise
+// may rise by chance between two windows, but never above the room. The seeds draw tones with
+// which it did.
+TEST_F(FrequencyProTest, ADeadEarpieceIsHeardByNoMicrophoneWhicheverTonesAreDrawn) {
+    for (const uint64_t seed : {11u, 13u, 17u}) {
+        SCOPED_TRACE(seed);
+        loadDevice("iphone-15-pro-aged");
+        os::Random::shared().seed(seed);
+        os::Locale::current().setPreferredLanguages({"en"});
+        openWindow();
+        audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+        auto screen = open(CheckTypeReceiverPro);
+        runFor(1);
+        ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
+        const double until = os::Clock::shared().now() + 600;
+        while (os::Clock::shared().now() < until && screen->stage() < 4) runFor(1);
+        ASSERT_EQ(screen->stage(), 4);
+        ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_COMMON_COMPLETE")));
+        runFor(1);
+        ASSERT_TRUE(screen->isFailed());
+        EXPECT_EQ(screen->failureReason().value_or(""),
+                  "In the basic sound check the Bottom Microphone, Front Microphone, Rear "
+                  "Microphone heard none of the tones the Earpiece played, so no volume was "
+                  "judged.");
     }
 }
 
