@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,19 +31,46 @@ double backgroundAlpha(const ui::View& view) {
     return alpha;
 }
 
+// What a label draws and how it lays it out: its attributed text if it has one (each range's own
+// font), else its text in its font; every font at the scale it is drawn at now.
+gfx::AttributedString drawnContent(const ui::Label& label) {
+    const double scale = label.fontScaleForBounds();
+    const gfx::AttributedString text =
+        label.attributedText() ? *label.attributedText() : gfx::AttributedString(label.text());
+    if (scale >= 1) return text;
+    gfx::AttributedString scaled(text.string());
+    for (const auto& range : text.ranges()) {
+        gfx::TextAttributes attributes = range.attributes;
+        if (attributes.font)
+            attributes.font = attributes.font->withSize(attributes.font->pointSize() * scale);
+        scaled.addAttributes(attributes, range.start, range.length);
+    }
+    return scaled;
+}
+
+gfx::TextLayoutOptions drawnOptions(const ui::Label& label) {
+    gfx::TextLayoutOptions options;
+    options.font = label.font().withSize(label.font().pointSize() * label.fontScaleForBounds());
+    options.alignment = label.textAlignment();
+    options.lineBreakMode = label.lineBreakMode();
+    options.numberOfLines = label.numberOfLines();
+    options.useParagraphStyle = label.attributedText().has_value();
+    return options;
+}
+
 // Why the label's text does not show whole, or "" when it does. A line taller than the label is
 // still drawn whole unless the label clips; a line too wide loses characters, and lines below
 // the label's height are left out.
 std::string cutText(const ui::Label& label) {
     if (label.text().empty()) return "";
-    const double scale = label.fontScaleForBounds();
-    gfx::TextLayoutOptions options;
-    options.font = label.font().withSize(label.font().pointSize() * scale);
+    // Measured as drawn: an attributed text with its own fonts, all at the shrunk scale.
+    const gfx::AttributedString content = drawnContent(label);
+    gfx::TextLayoutOptions options = drawnOptions(label);
     options.numberOfLines = 0;
     const gfx::Rect b = label.bounds();
     constexpr double kSlack = 0.5;
     if (label.numberOfLines() == 1) {
-        const gfx::TextMetrics one = gfx::measureText(label.text(), 0, options);
+        const gfx::TextMetrics one = gfx::measureText(content, 0, options);
         if (one.size.width > b.width() + kSlack)
             return "its line is " + std::to_string(one.size.width) + " points wide in " +
                    std::to_string(b.width());
@@ -51,7 +79,7 @@ std::string cutText(const ui::Label& label) {
                    std::to_string(b.height());
         return "";
     }
-    const gfx::TextMetrics all = gfx::measureText(label.text(), b.width(), options);
+    const gfx::TextMetrics all = gfx::measureText(content, b.width(), options);
     const double line = all.lineCount > 0 ? all.size.height / all.lineCount : all.size.height;
     int room = line > 0 ? std::max(1, static_cast<int>(std::floor(b.height() / line + 1e-6))) : 1;
     if (label.numberOfLines() > 0) room = std::min(room, label.numberOfLines());
@@ -67,13 +95,10 @@ gfx::Rect drawnTextRect(const ui::Label& label) {
     const gfx::Rect b = label.bounds();
     if (label.text().empty()) return b;
     const gfx::Rect r = label.textRectForBounds(b);
-    gfx::TextLayoutOptions options;
-    options.font = label.font().withSize(label.font().pointSize() * label.fontScaleForBounds());
-    options.numberOfLines = label.numberOfLines();
-    const double width =
-        std::min(b.width(),
-                 gfx::measureText(label.text(), label.numberOfLines() == 1 ? 0 : b.width(), options)
-                     .size.width);
+    const double width = std::min(
+        b.width(), gfx::measureText(drawnContent(label), label.numberOfLines() == 1 ? 0 : b.width(),
+                                    drawnOptions(label))
+                       .size.width);
     double x = r.x();
     if (label.textAlignment() == gfx::TextAlignment::Center) x += (r.width() - width) / 2;
     if (label.textAlignment() == gfx::TextAlignment::Right) x += r.width() - width;
@@ -88,17 +113,68 @@ const ui::Label* textLabel(const ui::View& view) {
     return dynamic_cast<const ui::Label*>(&view);
 }
 
-// Partly scrolled out of a scroll view that holds it: a person scrolls to read it.
-bool partlyScrolledOut(const ui::View& view) {
-    const gfx::Rect frame = view.convertRect(view.bounds(), nullptr);
+// Not wholly shown where it is, but the scroll views that hold it can rest where it shows whole
+// inside the window (each inner one inside its own bounds, the outermost inside the window): a
+// person scrolls to read it.
+bool readByScrolling(const ui::View& view, const gfx::Rect& window) {
+    std::vector<const ui::ScrollView*> scrolls;
     for (const ui::View* v = view.superview(); v; v = v->superview())
-        if (dynamic_cast<const ui::ScrollView*>(v)) {
-            const gfx::Rect shown = v->convertRect(v->bounds(), nullptr).insetBy(-0.5, -0.5);
-            if (frame.minY() < shown.minY() || frame.maxY() > shown.maxY() ||
-                frame.minX() < shown.minX() || frame.maxX() > shown.maxX())
-                return true;
-        }
-    return false;
+        if (const auto* scroll = dynamic_cast<const ui::ScrollView*>(v)) scrolls.push_back(scroll);
+    const ui::View* from = &view;
+    gfx::Rect text = view.bounds();
+    bool scrolled = false;
+    for (size_t i = 0; i < scrolls.size(); ++i) {
+        const ui::ScrollView& scroll = *scrolls[i];
+        gfx::Rect at = from->convertRect(text, &scroll);
+        gfx::Rect seen = scroll.bounds();
+        if (i + 1 == scrolls.size())
+            seen = seen.intersection(scroll.convertRectFrom(window, nullptr));
+        if (seen.isEmpty()) return false;
+        // Scrolling by d moves the text by -d, within the offsets the scroll view rests at.
+        const gfx::Point now = scroll.contentOffset();
+        const gfx::Point least = scroll.minimumContentOffset(),
+                         most = scroll.maximumContentOffset();
+        const auto shift = [](double atMin, double atMax, double seenMin, double seenMax, double lo,
+                              double hi) -> std::optional<double> {
+            const double from = std::max(atMax - seenMax, lo), to = std::min(atMin - seenMin, hi);
+            if (from > to + 0.5) return std::nullopt;
+            return std::clamp(0.0, from, std::max(from, to));
+        };
+        const auto dx =
+            shift(at.minX(), at.maxX(), seen.minX(), seen.maxX(), least.x - now.x, most.x - now.x);
+        const auto dy =
+            shift(at.minY(), at.maxY(), seen.minY(), seen.maxY(), least.y - now.y, most.y - now.y);
+        if (!dx || !dy) return false;
+        scrolled = scrolled || std::abs(*dx) > 0.5 || std::abs(*dy) > 0.5;
+        text = at.offsetBy(-*dx, -*dy);
+        from = &scroll;
+    }
+    return scrolled;
+}
+
+// The text a view shows: a label's, or a titled button's (a button's title label is judged with
+// its button).
+std::string shownText(const ui::View& view) {
+    if (const auto* label = dynamic_cast<const ui::Label*>(&view))
+        return dynamic_cast<const ui::Button*>(label->superview()) ? std::string() : label->text();
+    if (const auto* button = dynamic_cast<const ui::Button*>(&view)) return button->currentTitle();
+    return "";
+}
+
+// Neither it nor what holds it is hidden or transparent, and it is in the window.
+bool meantToShow(const ui::View& view) {
+    if (!view.window()) return false;
+    for (const ui::View* v = &view; v; v = v->superview())
+        if (v->isHidden() || v->alpha() < 0.01) return false;
+    return true;
+}
+
+// Where the views that hold `view` and clip let it show, in the window.
+gfx::Rect clipOf(const ui::View& view) {
+    gfx::Rect clip = view.window() ? view.window()->bounds() : gfx::Rect();
+    for (const ui::View* v = view.superview(); v; v = v->superview())
+        if (v->clipsToBounds()) clip = clip.intersection(v->convertRect(v->bounds(), nullptr));
+    return clip;
 }
 
 }  // namespace
@@ -157,25 +233,37 @@ std::vector<std::string> unseenTexts(const ui::Tester& tester) {
         gfx::Rect rect;
     };
     std::vector<Drawn> drawn;
-    for (const auto& view : tester.allViews(true)) {
-        std::string text;
-        if (const auto* label = dynamic_cast<const ui::Label*>(view.get())) {
-            // A button's title is judged with its button.
-            if (dynamic_cast<const ui::Button*>(label->superview())) continue;
-            text = label->text();
-        } else if (const auto* button = dynamic_cast<const ui::Button*>(view.get())) {
-            text = button->currentTitle();
-        }
-        if (text.empty() || partlyScrolledOut(*view)) continue;
-        if (const auto seen = seenWhole(tester, *view, "\"" + text + "\""); !seen)
-            reasons.emplace_back(seen.message());
+    const gfx::Rect window =
+        tester.window() ? tester.window()->bounds().insetBy(-0.5, -0.5) : gfx::Rect();
+    const std::vector<std::shared_ptr<ui::View>> shown = tester.allViews(true);
+    for (const auto& view : tester.allViews(false)) {
+        const std::string text = shownText(*view);
+        if (text.find_first_not_of(" \n\t") == std::string::npos || readByScrolling(*view, window))
+            continue;
+        const std::string name = "\"" + text + "\"";
         const ui::Label* label = textLabel(*view);
+        const gfx::Rect where = label ? label->convertRect(drawnTextRect(*label), nullptr)
+                                      : view->convertRect(view->bounds(), nullptr);
+        // A text meant to show that nothing shows: moved out of what clips it, or covered whole.
+        if (std::find(shown.begin(), shown.end(), view) == shown.end()) {
+            if (meantToShow(*view))
+                reasons.push_back(name + " at " + describe(where) + " is not on show");
+            continue;
+        }
+        if (const auto seen = seenWhole(tester, *view, name); !seen)
+            reasons.emplace_back(seen.message());
+        // What holds it clips it: the part outside is not drawn.
+        const gfx::Rect clip = clipOf(*view).insetBy(-0.5, -0.5);
+        if (where.minX() < clip.minX() || where.minY() < clip.minY() ||
+            where.maxX() > clip.maxX() || where.maxY() > clip.maxY())
+            reasons.push_back(name + " at " + describe(where) + " is clipped by what holds it at " +
+                              describe(clip));
         if (!label) continue;
         // Texts drawn over each other read as neither; a point of touching is not an overlap.
-        const gfx::Rect rect = label->convertRect(drawnTextRect(*label), nullptr).insetBy(1, 1);
+        const gfx::Rect rect = where.insetBy(1, 1);
         for (const Drawn& other : drawn)
             if (!rect.intersection(other.rect).isEmpty())
-                reasons.push_back("\"" + text + "\" at " + describe(rect) + " is drawn over \"" +
+                reasons.push_back(name + " at " + describe(rect) + " is drawn over \"" +
                                   other.text + "\" at " + describe(other.rect));
         drawn.push_back({text, rect});
     }

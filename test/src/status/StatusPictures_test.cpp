@@ -1,5 +1,6 @@
 // Pictures of the dashboard and every detail screen on a phone and a tablet, in English and in
 // Traditional Chinese, as a person opens them from the tiles.
+#include "PictureChecks.h"
 #include "StatusScreenTest.h"
 #include "core/CustomUtil.h"
 #include "os/Locale.h"
@@ -36,6 +37,33 @@ TEST_F(StatusPicturesTest, EveryScreenOnAPhoneAndATablet) {
             writeScreenshot(std::string("status-") + names[tag] + "-" + c.tag);
             navigation->popViewControllerAnimated(false);
             runFor(1);
+        }
+    }
+}
+
+// Each text of the dashboard and of every detail screen shows whole, inside the window and
+// uncovered, on a phone, a small phone and a tablet, in every language the app offers.
+TEST_F(StatusPicturesTest, EveryTextOnEveryScreenShowsWhole) {
+    const char* names[] = {"battery", "storage", "cpu", "memory", "spec", "network"};
+    for (const char* profile : {"iphone-15-pro", "iphone-8", "ipad-air-wifi"}) {
+        for (const char* language :
+             {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
+            SCOPED_TRACE(std::string(profile) + " " + language);
+            useDevice(profile);
+            os::Locale::current().chooseLanguage(language);
+            auto dashboard = std::make_shared<StatusViewController>();
+            show(dashboard);
+            for (const std::string& why : unseenTexts(tester()))
+                ADD_FAILURE() << "dashboard: " << why;
+            for (int tag = 0; tag < 6; ++tag) {
+                tester().tap(*dashboard->tile(static_cast<size_t>(tag)));
+                runFor(1);
+                closeAlerts();
+                for (const std::string& why : unseenTexts(tester()))
+                    ADD_FAILURE() << names[tag] << ": " << why;
+                navigation->popViewControllerAnimated(false);
+                runFor(1);
+            }
         }
     }
 }

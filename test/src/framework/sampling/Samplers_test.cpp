@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "DeviceFixture.h"
@@ -23,7 +24,9 @@
 #include "os/Clock.h"
 #include "os/Queue.h"
 #include "os/RunLoop.h"
+#include "os/Sandbox.h"
 #include "os/Timer.h"
+#include "os/Value.h"
 
 namespace {
 
@@ -396,6 +399,53 @@ TEST_F(TorchSamplerTest, TheFrameMeasuredIsTheNextOneAfterTheAsk) {
         ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return measured.size() > before; }, 1));
         EXPECT_LE(os::Clock::shared().now() - asked, 1.0 / 30 + 1e-6);
         EXPECT_EQ(measured.size(), before + 1);
+    }
+}
+
+// Without a camera, or without leave to film with it, the sampler answers false and films
+// nothing, also when it was filming before: the flashlight screens then fail at once instead of
+// waiting for frames that never come.
+TEST_F(TorchSamplerTest, WithoutACameraItMayFilmItAnswersFalseAndFilmsNothing) {
+    struct Case {
+        const char* name;
+        bool cameras;
+        camera::AuthorizationStatus access;
+        bool filmingBefore;
+    };
+    const Case cases[] = {
+        {"no camera", false, camera::AuthorizationStatus::Authorized, false},
+        {"refused", true, camera::AuthorizationStatus::Denied, false},
+        {"not asked yet", true, camera::AuthorizationStatus::NotDetermined, false},
+        {"refused after a first start", true, camera::AuthorizationStatus::Denied, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        os::Value profile = os::parseJSON(
+            *os::file::read(*os::Sandbox::shared().resourcePath("devices/iphone-15-pro.json")));
+        if (!c.cameras) {
+            os::Value kept = os::Value::array();
+            for (const auto& part : profile["components"])
+                if (part.get<std::string>().find("Camera") == std::string::npos && part != "faceID")
+                    kept.push_back(part);
+            profile["components"] = kept;
+            profile["cameras"].erase("devices");
+        }
+        device().loadProfile(profile, "cameras");
+        sampler = std::make_shared<TorchSampler>();
+        measured.clear();
+        if (c.filmingBefore) {
+            camera::CameraSystem::shared().setAuthorizationStatus(
+                camera::AuthorizationStatus::Authorized);
+            ASSERT_TRUE(start());
+            ASSERT_TRUE(measure());
+            measured.clear();
+        }
+        camera::CameraSystem::shared().setAuthorizationStatus(c.access);
+        EXPECT_FALSE(start());
+        EXPECT_FALSE(sampler->isRunning());
+        EXPECT_FALSE(sampler->session());
+        EXPECT_FALSE(measure()) << "nothing is filmed";
+        EXPECT_TRUE(measured.empty());
     }
 }
 
