@@ -24,6 +24,7 @@
 #include "os/Locale.h"
 #include "os/NotificationCenter.h"
 #include "radios/Bluetooth.h"
+#include "shell/CustomTabBarContainer.h"
 #include "status/ChargeManager.h"
 #include "status/views/UsageCircleView.h"
 #include "ui/Button.h"
@@ -57,11 +58,14 @@ struct Picture {
     }
 };
 
+bool near(const gfx::Color& seen, const gfx::Color& expected) {
+    return std::max({std::abs(seen.r - expected.r), std::abs(seen.g - expected.g),
+                     std::abs(seen.b - expected.b)}) < 0.015;
+}
+
 ::testing::AssertionResult looksLike(const gfx::Color& seen, const gfx::Color& expected,
                                      const char* where) {
-    const double off = std::max({std::abs(seen.r - expected.r), std::abs(seen.g - expected.g),
-                                 std::abs(seen.b - expected.b)});
-    if (off < 0.015) return ::testing::AssertionSuccess();
+    if (near(seen, expected)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << where << ": (" << seen.r * 255 << ", " << seen.g * 255 << ", " << seen.b * 255
            << "), expected (" << expected.r * 255 << ", " << expected.g * 255 << ", "
@@ -72,6 +76,7 @@ constexpr gfx::Color kPage{240 / 255.0, 240 / 255.0, 240 / 255.0, 1};
 constexpr gfx::Color kCard{1, 1, 1, 1};
 constexpr gfx::Color kDone{0.12, 0.47, 0.71, 1};
 constexpr gfx::Color kToDo{0.96, 0.96, 0.96, 1};
+constexpr gfx::Color kGauge{0.6, 0.98, 0.44, 1};
 
 TEST_F(BatteryScreenTest, ChargingCardFollowsTheChargeState) {
     struct Case {
@@ -121,6 +126,7 @@ TEST_F(BatteryScreenTest, RunningTimeAndTimeToFullInHoursAndMinutes) {
         {0.5, hw::BatteryState::Charging, "11 h 15 min left", "1 h 42 min to full charge"},
         {0.9, hw::BatteryState::Charging, "20 h 15 min left", "0 h 29 min to full charge"},
         {0.04, hw::BatteryState::Unplugged, "0 h 54 min left", nullptr},
+        {0.0, hw::BatteryState::Unplugged, "0 h 0 min left", nullptr},
     };
     CustomSetting::sharedInstance().setNetworkTypeProvider([] { return 0; });
     radios::BluetoothRadio::current().setPoweredOn(false);
@@ -318,6 +324,15 @@ TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
         EXPECT_LT(fast.maxX(), trickle.minX());
         EXPECT_LT(trickle.maxX(), finish.minX());
         Picture shot{tester().screenshot(1)};
+        // The gauge: its figures, and its arc in green on the page's grey.
+        EXPECT_TRUE(seenWhole(tester(), *screen->usageChart()->valueLabel(), "the level"));
+        EXPECT_TRUE(seenWhole(tester(), *screen->usageChart()->subValueLabel(), "the time left"));
+        EXPECT_TRUE(looksLike(shot.at(chart.minX() + 2, chart.minY() + 2), kPage, "the gauge's"));
+        int green = 0;
+        for (double y = chart.minY(); y < chart.maxY(); y += 2)
+            for (double x = chart.minX(); x < chart.maxX(); x += 2)
+                green += near(shot.at(x, y), kGauge);
+        EXPECT_GT(green, 100);
         const double row = trickle.midY();
         EXPECT_TRUE(looksLike(shot.at((fast.maxX() + trickle.minX()) / 2, row), kDone, "line 1"));
         EXPECT_TRUE(looksLike(shot.at((trickle.maxX() + finish.minX()) / 2, row), kToDo, "line 2"));
@@ -393,6 +408,26 @@ TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
         navigation->popViewControllerAnimated(false);
         runFor(1);
     }
+}
+
+// The screen is titled in the bar, and the floating tab bar steps aside while it shows and comes
+// back when the person leaves it.
+TEST_F(BatteryScreenTest, TitledAndTheTabBarStepsAsideWhileItShows) {
+    navigation = ui::NavigationController::make(std::make_shared<ui::ViewController>());
+    auto shell = CustomTabBarContainer::initWithViewControllers(
+        {navigation, std::make_shared<ui::ViewController>()});
+    shell->setSelectedIndex(0);
+    window = std::make_shared<ui::Window>();
+    window->setRootViewController(shell);
+    window->makeKeyAndVisible();
+    runFor(1);
+    EXPECT_FALSE(shell->customTabBar()->isHidden());
+    push(std::make_shared<StatusBatteryViewController>());
+    EXPECT_TRUE(shell->customTabBar()->isHidden());
+    EXPECT_TRUE(tester().isShowing(CustomUtil::langStr("LOCALIZE_PAGETITLE_STATUS_BATTERY")));
+    navigation->popViewControllerAnimated(false);
+    runFor(1);
+    EXPECT_FALSE(shell->customTabBar()->isHidden());
 }
 
 // Each power-saving name shows whole under its button in every language, on a phone and a
