@@ -56,6 +56,24 @@ TEST_F(ChargeManagerTest, DailyUsageCountsTheRisesOfEachLocalDay) {
     EXPECT_TRUE(ChargeManager::getChargeUsageWithMonth_Year(5, 2026).empty());
 }
 
+// A day whose level never rose books no usage; a rise counts from a first sample of 1 %.
+TEST_F(ChargeManagerTest, AFlatDayBooksNothingAndARiseCountsFromOnePercent) {
+    setLocal(2026, 4, 11, 8);
+    battery().setLevel(0.50);
+    auto manager = ChargeManager::getInstance();
+    runFor(ChargeManager::kSampleInterval);
+    EXPECT_EQ(historyRows(), 2);
+    EXPECT_TRUE(ChargeManager::getChargeUsageWithMonth_Year(4, 2026).empty());
+    setLocal(2026, 4, 12, 8);
+    battery().setLevel(0.01);
+    manager->updateChargeRecord();
+    EXPECT_EQ(manager->getLastLV(), 1);
+    battery().setLevel(0.05);
+    manager->updateChargeRecord();
+    EXPECT_EQ(ChargeManager::getChargeUsageWithMonth_Year(4, 2026),
+              (std::map<std::string, int>{{"12", 4}}));
+}
+
 TEST_F(ChargeManagerTest, KeepsRecordingAfterAnotherUserSwitchesMonitoringOff) {
     setLocal(2026, 4, 7, 8);
     battery().setLevel(0.60);
