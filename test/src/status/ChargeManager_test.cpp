@@ -148,6 +148,31 @@ TEST_F(ChargeManagerTest, FastAndSlowChargersToTheFullChargeNotice) {
     }
 }
 
+// The notice needs a charge that reached full and stayed there: none for a phone at 100 % off the
+// charger, none when the level falls back before the ten minutes are up.
+TEST_F(ChargeManagerTest, NoChargeDoneNoticeWithoutAFullChargeThatLasts) {
+    setLocal(2026, 4, 13, 8);
+    notifications::LocalNotificationCenter::shared().cancelAllLocalNotifications();
+    const size_t before = delivered();
+    battery().setLevel(1.0);
+    battery().setState(hw::BatteryState::Unplugged);
+    auto manager = ChargeManager::getInstance();
+    runFor(1200);
+    EXPECT_FALSE(manager->isFull());
+    EXPECT_EQ(delivered(), before);
+    // Full on the cable, taken off five minutes later and used down to 99 %.
+    battery().setLevel(1.0);
+    battery().setState(hw::BatteryState::Full);
+    runFor(ChargeManager::kSampleInterval);
+    ASSERT_TRUE(manager->isFull());
+    runFor(300);
+    battery().setState(hw::BatteryState::Unplugged);
+    battery().setLevel(0.99);
+    runFor(1200);
+    EXPECT_FALSE(manager->isFull());
+    EXPECT_EQ(delivered(), before);
+}
+
 TEST_F(ChargeManagerTest, ChargeTimeEstimates) {
     struct Case {
         const char* model;
