@@ -125,10 +125,10 @@ TEST_F(ChargeManagerTest, FastAndSlowChargersToTheFullChargeNotice) {
         runFor(150);  // 700 s full
         EXPECT_EQ(manager->getEstChargeTime(), 0);
         ASSERT_EQ(delivered(), before + 1);
-        // Once the battery has stayed full for ten minutes, at the next 30-s check.
+        // Once the battery has stayed full for ten minutes: the 30-s checks count from full.
         const auto delivery = notifications::LocalNotificationCenter::shared().delivered().back();
         EXPECT_GE(delivery.at, fullAt + 600);
-        EXPECT_LE(delivery.at, fullAt + 600 + 30 + 1);
+        EXPECT_LE(delivery.at, fullAt + 600 + 1);
         EXPECT_FALSE(delivery.notification->alertBody.empty());
         runFor(3600);
         EXPECT_EQ(delivered(), before + 1);
