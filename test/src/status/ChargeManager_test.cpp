@@ -199,37 +199,68 @@ TEST_F(ChargeManagerTest, ChargeTimeEstimates) {
     battery().setMonitoringEnabled(true, ChargeManager::kMonitoringUser);
 }
 
+// On this model's battery (factor 1.2) and on an iPhone 8's (1.3, whose figures do not end in a
+// whole minute: a minute more or less of any term shows).
 TEST_F(ChargeManagerTest, RunningTimeFollowsTheRadios) {
     struct Case {
         bool wifi, wwan, gps, bt;
         bool onWiFi;  // the app's network is Wi-Fi
-        int minutes;
+        int minutes, onAnIPhone8;
     };
     const Case cases[] = {
-        {false, false, false, false, true, 1350}, {true, false, false, false, true, 1200},
-        {true, true, false, false, true, 1080},   {true, true, false, false, false, 1200},
-        {false, true, false, false, true, 1110},  {false, true, true, true, true, 1008},
+        {false, false, false, false, true, 1350, 1461},
+        {true, false, false, false, true, 1200, 1311},
+        {true, true, false, false, true, 1080, 1191},
+        {true, true, false, false, false, 1200, 1311},
+        {false, true, false, false, true, 1110, 1221},
+        {false, true, true, true, true, 1008, 1120},
     };
-    setLocal(2026, 4, 10, 9);
-    battery().setLevel(1.0);
-    auto manager = ChargeManager::getInstance();
+    for (const char* profile : {"", "iphone-8"}) {
+        SCOPED_TRACE(profile);
+        if (*profile) loadDevice(profile);
+        setLocal(2026, 4, 10, 9);
+        battery().setMonitoringEnabled(true, ChargeManager::kMonitoringUser);
+        battery().setLevel(1.0);
+        auto manager = ChargeManager::getInstance();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.wifi << c.wwan << c.gps << c.bt << c.onWiFi);
+            CustomSetting::sharedInstance().setNetworkTypeProvider(
+                [onWiFi = c.onWiFi] { return onWiFi ? 0 : 2; });
+            manager->setWiFiEnabled(c.wifi);
+            manager->setWWANEnabled(c.wwan);
+            manager->setGPSEnabled(c.gps);
+            manager->setBTEnabled(c.bt);
+            EXPECT_EQ(manager->getEstRunningTime(), *profile ? c.onAnIPhone8 : c.minutes);
+        }
+    }
+}
+
+// The time to full on other batteries: a tablet's (factor 6) below and above 80 %, and near full
+// on this model's, where the trickle phase's minutes tip the figure.
+TEST_F(ChargeManagerTest, ChargeTimeOnOtherBatteries) {
+    struct Case {
+        const char* profile;
+        double level;
+        int minutes;
+    };
+    const Case cases[] = {{"", 0.98, 13}, {"ipad-air-wifi", 0.5, 472}, {"ipad-air-wifi", 0.8, 205}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.wifi << c.wwan << c.gps << c.bt << c.onWiFi);
-        CustomSetting::sharedInstance().setNetworkTypeProvider(
-            [onWiFi = c.onWiFi] { return onWiFi ? 0 : 2; });
-        manager->setWiFiEnabled(c.wifi);
-        manager->setWWANEnabled(c.wwan);
-        manager->setGPSEnabled(c.gps);
-        manager->setBTEnabled(c.bt);
-        EXPECT_EQ(manager->getEstRunningTime(), c.minutes);
+        SCOPED_TRACE(::testing::Message() << c.profile << c.level);
+        if (*c.profile) loadDevice(c.profile);
+        setLocal(2026, 4, 10, 9);
+        battery().setMonitoringEnabled(true, ChargeManager::kMonitoringUser);
+        battery().setLevel(c.level);
+        EXPECT_EQ(ChargeManager::getInstance()->getEstChargeTime(), c.minutes);
     }
 }
 
 TEST(ChargeManagerRatio, BatteryFactorOfTheModel) {
     const std::pair<const char*, float> cases[] = {
-        {"iPhone8,2", 1.6f}, {"iPhone10,3", 1.8f}, {"iPhone12,1", 1.2f},
-        {"iPod9,1", 1.2f},   {"iPod7,1", 0.7f},    {"iPad3,6", 7.3f},
-        {"iPad8,8", 4.7f},   {"iPad13,1", 6.0f},   {"", 1.2f},
+        {"iPhone3,1", 0.9f},  {"iPhone6,2", 1.0f},  {"iPhone8,2", 1.6f},  {"iPhone8,4", 1.2f},
+        {"iPhone10,1", 1.3f}, {"iPhone10,3", 1.8f}, {"iPhone12,1", 1.2f}, {"iPod9,1", 1.2f},
+        {"iPod7,1", 0.7f},    {"iPad2,4", 4.4f},    {"iPad2,5", 2.8f},    {"iPad3,6", 7.3f},
+        {"iPad4,3", 5.6f},    {"iPad4,9", 4.1f},    {"iPad5,2", 3.3f},    {"iPad8,8", 4.7f},
+        {"iPad13,1", 6.0f},   {"", 1.2f},
     };
     for (const auto& [model, ratio] : cases)
         EXPECT_FLOAT_EQ(ChargeManager::mahRatioOfModel(model), ratio) << model;
