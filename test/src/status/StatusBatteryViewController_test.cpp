@@ -410,6 +410,31 @@ TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
     }
 }
 
+// The person drags the cards up to read the advice of the button tapped: it comes whole into view,
+// and the cards go no further than the end of the saving card (there is no other page to go to).
+TEST_F(BatteryScreenTest, DraggingTheCardsUpShowsTheWholeAdviceAndNoFurther) {
+    for (const char* profile : {"iphone-15-pro", "ipad-air-wifi", "iphone-8"}) {
+        SCOPED_TRACE(profile);
+        useDevice(profile);
+        auto screen = open();
+        tester().tap(*screen->savingButtons()[0]);
+        runFor(0.5);
+        auto* cards = dynamic_cast<ui::ScrollView*>(screen->savingCard()->superview());
+        ASSERT_TRUE(cards);
+        const ui::EdgeInsets inset = cards->adjustedContentInset();
+        const double room = std::max(
+            0.0, cards->contentSize().height + inset.top + inset.bottom - cards->bounds().height());
+        const gfx::Rect before = drawnAt(*screen->savingCard());
+        const gfx::Point from = drawnAt(*screen->chargeMessage()).center();
+        tester().drag(from, {from.x, from.y - 400}, 0.3);
+        runFor(1);
+        EXPECT_GE(drawnAt(*screen->savingCard()).minY(), before.minY() - room - 1);
+        EXPECT_TRUE(seenWhole(tester(), *screen->savingMessage(), "the advice"));
+        navigation->popViewControllerAnimated(false);
+        runFor(1);
+    }
+}
+
 // The screen is titled in the bar, and the floating tab bar steps aside while it shows and comes
 // back when the person leaves it.
 TEST_F(BatteryScreenTest, TitledAndTheTabBarStepsAsideWhileItShows) {
