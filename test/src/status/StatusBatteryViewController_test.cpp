@@ -342,6 +342,24 @@ TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
         EXPECT_TRUE(looksLike(shot.at(charge.minX() - 3, message.midY()), kPage, "page"));
         EXPECT_TRUE(looksLike(shot.at(charge.minX() + 1, charge.minY() + 1), kPage, "corner"));
         EXPECT_TRUE(looksLike(shot.at(charge.midX(), charge.maxY() + 2), kPage, "under the card"));
+        // A rule across the card between the pictures and the message, and none under it.
+        for (const double x : {charge.minX() + 3, charge.maxX() - 3}) {
+            int rule = 0;
+            for (double y = fast.maxY(); y < message.minY(); ++y) rule += shot.at(x, y).r < 0.985;
+            EXPECT_GE(rule, 1) << x;
+            EXPECT_LE(rule, 2) << x;
+            for (double y = message.maxY(); y < charge.maxY() - 10; ++y)
+                EXPECT_TRUE(looksLike(shot.at(x, y), kCard, "under the message"));
+        }
+        // The titles read, in a size to read; the message a little smaller than its title.
+        for (const auto& label : {screen->chargeTitle(), screen->savingTitle()}) {
+            EXPECT_FALSE(label->text().empty());
+            EXPECT_GE(label->font().pointSize(), 14);
+        }
+        EXPECT_TRUE(tester().isShowing(screen->chargeTitle()->text()));
+        const double titleSize = screen->chargeTitle()->font().pointSize();
+        EXPECT_LT(screen->chargeMessage()->font().pointSize(), titleSize);
+        EXPECT_GT(screen->chargeMessage()->font().pointSize(), 0.8 * titleSize);
 
         // The saving card, scrolled into view where the screen is too short for it.
         const auto& buttons = screen->savingButtons();
@@ -367,6 +385,7 @@ TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
         EXPECT_NEAR(savingTitle.minY(), saving.minY(), 0.5);
         EXPECT_GT(savingTitle.minX(), saving.minX());
         EXPECT_TRUE(saving.contains(advice));
+        EXPECT_TRUE(tester().isShowing(screen->savingTitle()->text()));
         EXPECT_TRUE(tester().isShowing(screen->savingMessage()->text()));
         std::array<gfx::Rect, 4> drawn;
         for (size_t i = 0; i < buttons.size(); ++i) {
@@ -472,6 +491,7 @@ TEST_F(BatteryScreenTest, EverySavingNameShowsWholeInsideItsCard) {
                 scroll->setContentOffset(
                     {0, std::max(0.0, card.maxY() - scroll->bounds().height())});
             runFor(0.5);
+            EXPECT_TRUE(seenWhole(tester(), *screen->chargeMessage(), "the charge message"));
             for (const auto& name : screen->savingNames()) {
                 ASSERT_TRUE(name);
                 EXPECT_TRUE(seenWhole(tester(), *name, "the name \"" + name->text() + "\""));
