@@ -358,6 +358,7 @@ TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
         }
         EXPECT_TRUE(tester().isShowing(screen->chargeTitle()->text()));
         const double titleSize = screen->chargeTitle()->font().pointSize();
+        EXPECT_EQ(screen->savingTitle()->font(), screen->chargeTitle()->font());
         EXPECT_LT(screen->chargeMessage()->font().pointSize(), titleSize);
         EXPECT_GT(screen->chargeMessage()->font().pointSize(), 0.8 * titleSize);
 
