@@ -169,6 +169,8 @@ TEST_F(BatteryScreenTest, SavingButtonsFollowTheRadiosAndGiveTheAdviceOfTheOneTa
                                  {"saving_cellular_off.png", "saving_cellular_open.png"},
                                  {"saving_gps_off.png", "saving_gps_open.png"},
                                  {"saving_bluetooth_off.png", "saving_bluetooth_open.png"}};
+    const char* selected[] = {"saving_wifi_selected.png", "saving_cellular_selected.png",
+                              "saving_gps_selected.png", "saving_bluetooth_selected.png"};
     // The network type the app keeps, from the platform's reachability, as the app sets it up.
     CustomSetting::sharedInstance().setNetworkTypeProvider([] {
         return net::Reachability::shared().currentStatus() == net::NetworkStatus::ReachableViaWiFi
@@ -202,6 +204,9 @@ TEST_F(BatteryScreenTest, SavingButtonsFollowTheRadiosAndGiveTheAdviceOfTheOneTa
             }
             for (size_t j = 0; j < buttons.size(); ++j) EXPECT_EQ(buttons[j]->isSelected(), i == j);
             EXPECT_TRUE(tester().isShowing(CustomUtil::langStr(advice[i])));
+            // The one tapped shows its picture for selected.
+            EXPECT_TRUE(buttons[i]->image(ui::ControlState::Selected).pngData() ==
+                        gfx::Image::named(selected[i]).pngData());
         }
         navigation->popViewControllerAnimated(false);
         runFor(1);
@@ -400,6 +405,8 @@ TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
             EXPECT_EQ(drawn[i].size, drawn[0].size);
             EXPECT_NEAR(drawn[i].minY(), drawn[0].minY(), 0.5);
             EXPECT_NEAR(name.midX(), drawn[i].midX(), 0.5);
+            // A person who listens to the screen hears the name under the button.
+            EXPECT_EQ(buttons[i]->accessibilityLabel(), screen->savingNames()[i]->text());
             EXPECT_LE(drawn[i].maxY(), name.minY());
             EXPECT_LE(name.maxY(), advice.minY());
             if (i > 0) {
