@@ -180,7 +180,8 @@ void StatusBatteryViewController::setChargeBlock() {
     detailChargeView1_->setBackgroundColor(gfx::Color::white());
     detailChargeView1_->layer().setCornerRadius(10);
     detailChargeView1_->setClipsToBounds(true);
-    detailScroll_->addSubview(detailChargeView1_);
+    // The card scrolls with what it holds.
+    detailChargeScroll_->addSubview(detailChargeView1_);
     detailScroll_->addSubview(detailChargeScroll_);
 
     detailChargeTitleLabel_ =
@@ -210,7 +211,7 @@ void StatusBatteryViewController::setChargeBlock() {
 
     auto separator = std::make_shared<ui::View>(gfx::Rect(0.08 * a, y0 + q + s, 0.84 * a, 1));
     separator->setBackgroundColor(kGrey240);
-    detailScroll_->addSubview(separator);
+    detailChargeScroll_->addSubview(separator);
 
     detailChargeMsgLabel_ =
         std::make_shared<ui::Label>(gfx::Rect(0.08 * a, y0 + q + 2.5 * s, 0.84 * a, t));

@@ -46,6 +46,15 @@ class StatusBatteryViewController : public ui::ViewController, public ui::Scroll
     const std::array<std::shared_ptr<ui::Button>, 4>& savingButtons() const { return buttons_; }
     const std::array<std::shared_ptr<ui::Label>, 4>& savingNames() const { return buttonLabels_; }
     const std::shared_ptr<ui::View>& savingCard() const { return detailChargeView2_; }
+    const std::shared_ptr<ui::View>& chargeCard() const { return detailChargeView1_; }
+    const std::shared_ptr<ui::Label>& chargeTitle() const { return detailChargeTitleLabel_; }
+    const std::shared_ptr<ui::Label>& savingTitle() const { return detailSavingTitleLabel_; }
+    // Fast, trickle and finish, and the lines between them.
+    std::array<std::shared_ptr<ui::ImageView>, 3> stepPictures() const {
+        return {fastImg_, trickleImg_, finishImg_};
+    }
+    std::array<std::shared_ptr<ui::View>, 2> stepLines() const { return {line1_, line2_}; }
+    const std::shared_ptr<ui::View>& adviceLine() const { return detailMsgLineView_; }
     // The phase pictures' names: trickle, finish; and the two lines' colours.
     const std::string& trickleImageName() const { return trickleImage_; }
     const std::string& finishImageName() const { return finishImage_; }

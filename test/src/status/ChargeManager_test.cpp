@@ -56,6 +56,24 @@ TEST_F(ChargeManagerTest, DailyUsageCountsTheRisesOfEachLocalDay) {
     EXPECT_TRUE(ChargeManager::getChargeUsageWithMonth_Year(5, 2026).empty());
 }
 
+// A day whose level never rose books no usage; a rise counts from a first sample of 1 %.
+TEST_F(ChargeManagerTest, AFlatDayBooksNothingAndARiseCountsFromOnePercent) {
+    setLocal(2026, 4, 11, 8);
+    battery().setLevel(0.50);
+    auto manager = ChargeManager::getInstance();
+    runFor(ChargeManager::kSampleInterval);
+    EXPECT_EQ(historyRows(), 2);
+    EXPECT_TRUE(ChargeManager::getChargeUsageWithMonth_Year(4, 2026).empty());
+    setLocal(2026, 4, 12, 8);
+    battery().setLevel(0.01);
+    manager->updateChargeRecord();
+    EXPECT_EQ(manager->getLastLV(), 1);
+    battery().setLevel(0.05);
+    manager->updateChargeRecord();
+    EXPECT_EQ(ChargeManager::getChargeUsageWithMonth_Year(4, 2026),
+              (std::map<std::string, int>{{"12", 4}}));
+}
+
 TEST_F(ChargeManagerTest, KeepsRecordingAfterAnotherUserSwitchesMonitoringOff) {
     setLocal(2026, 4, 7, 8);
     battery().setLevel(0.60);
@@ -107,10 +125,10 @@ TEST_F(ChargeManagerTest, FastAndSlowChargersToTheFullChargeNotice) {
         runFor(150);  // 700 s full
         EXPECT_EQ(manager->getEstChargeTime(), 0);
         ASSERT_EQ(delivered(), before + 1);
-        // Once the battery has stayed full for ten minutes, at the next 30-s check.
+        // Once the battery has stayed full for ten minutes: the 30-s checks count from full.
         const auto delivery = notifications::LocalNotificationCenter::shared().delivered().back();
         EXPECT_GE(delivery.at, fullAt + 600);
-        EXPECT_LE(delivery.at, fullAt + 600 + 30 + 1);
+        EXPECT_LE(delivery.at, fullAt + 600 + 1);
         EXPECT_FALSE(delivery.notification->alertBody.empty());
         runFor(3600);
         EXPECT_EQ(delivered(), before + 1);
@@ -128,6 +146,31 @@ TEST_F(ChargeManagerTest, FastAndSlowChargersToTheFullChargeNotice) {
         runFor(1200);
         EXPECT_EQ(delivered(), before + 1);
     }
+}
+
+// The notice needs a charge that reached full and stayed there: none for a phone at 100 % off the
+// charger, none when the level falls back before the ten minutes are up.
+TEST_F(ChargeManagerTest, NoChargeDoneNoticeWithoutAFullChargeThatLasts) {
+    setLocal(2026, 4, 13, 8);
+    notifications::LocalNotificationCenter::shared().cancelAllLocalNotifications();
+    const size_t before = delivered();
+    battery().setLevel(1.0);
+    battery().setState(hw::BatteryState::Unplugged);
+    auto manager = ChargeManager::getInstance();
+    runFor(1200);
+    EXPECT_FALSE(manager->isFull());
+    EXPECT_EQ(delivered(), before);
+    // Full on the cable, taken off five minutes later and used down to 99 %.
+    battery().setLevel(1.0);
+    battery().setState(hw::BatteryState::Full);
+    runFor(ChargeManager::kSampleInterval);
+    ASSERT_TRUE(manager->isFull());
+    runFor(300);
+    battery().setState(hw::BatteryState::Unplugged);
+    battery().setLevel(0.99);
+    runFor(1200);
+    EXPECT_FALSE(manager->isFull());
+    EXPECT_EQ(delivered(), before);
 }
 
 TEST_F(ChargeManagerTest, ChargeTimeEstimates) {
@@ -156,37 +199,68 @@ TEST_F(ChargeManagerTest, ChargeTimeEstimates) {
     battery().setMonitoringEnabled(true, ChargeManager::kMonitoringUser);
 }
 
+// On this model's battery (factor 1.2) and on an iPhone 8's (1.3, whose figures do not end in a
+// whole minute: a minute more or less of any term shows).
 TEST_F(ChargeManagerTest, RunningTimeFollowsTheRadios) {
     struct Case {
         bool wifi, wwan, gps, bt;
         bool onWiFi;  // the app's network is Wi-Fi
-        int minutes;
+        int minutes, onAnIPhone8;
     };
     const Case cases[] = {
-        {false, false, false, false, true, 1350}, {true, false, false, false, true, 1200},
-        {true, true, false, false, true, 1080},   {true, true, false, false, false, 1200},
-        {false, true, false, false, true, 1110},  {false, true, true, true, true, 1008},
+        {false, false, false, false, true, 1350, 1461},
+        {true, false, false, false, true, 1200, 1311},
+        {true, true, false, false, true, 1080, 1191},
+        {true, true, false, false, false, 1200, 1311},
+        {false, true, false, false, true, 1110, 1221},
+        {false, true, true, true, true, 1008, 1120},
     };
-    setLocal(2026, 4, 10, 9);
-    battery().setLevel(1.0);
-    auto manager = ChargeManager::getInstance();
+    for (const char* profile : {"", "iphone-8"}) {
+        SCOPED_TRACE(profile);
+        if (*profile) loadDevice(profile);
+        setLocal(2026, 4, 10, 9);
+        battery().setMonitoringEnabled(true, ChargeManager::kMonitoringUser);
+        battery().setLevel(1.0);
+        auto manager = ChargeManager::getInstance();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.wifi << c.wwan << c.gps << c.bt << c.onWiFi);
+            CustomSetting::sharedInstance().setNetworkTypeProvider(
+                [onWiFi = c.onWiFi] { return onWiFi ? 0 : 2; });
+            manager->setWiFiEnabled(c.wifi);
+            manager->setWWANEnabled(c.wwan);
+            manager->setGPSEnabled(c.gps);
+            manager->setBTEnabled(c.bt);
+            EXPECT_EQ(manager->getEstRunningTime(), *profile ? c.onAnIPhone8 : c.minutes);
+        }
+    }
+}
+
+// The time to full on other batteries: a tablet's (factor 6) below and above 80 %, and near full
+// on this model's, where the trickle phase's minutes tip the figure.
+TEST_F(ChargeManagerTest, ChargeTimeOnOtherBatteries) {
+    struct Case {
+        const char* profile;
+        double level;
+        int minutes;
+    };
+    const Case cases[] = {{"", 0.98, 13}, {"ipad-air-wifi", 0.5, 472}, {"ipad-air-wifi", 0.8, 205}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.wifi << c.wwan << c.gps << c.bt << c.onWiFi);
-        CustomSetting::sharedInstance().setNetworkTypeProvider(
-            [onWiFi = c.onWiFi] { return onWiFi ? 0 : 2; });
-        manager->setWiFiEnabled(c.wifi);
-        manager->setWWANEnabled(c.wwan);
-        manager->setGPSEnabled(c.gps);
-        manager->setBTEnabled(c.bt);
-        EXPECT_EQ(manager->getEstRunningTime(), c.minutes);
+        SCOPED_TRACE(::testing::Message() << c.profile << c.level);
+        if (*c.profile) loadDevice(c.profile);
+        setLocal(2026, 4, 10, 9);
+        battery().setMonitoringEnabled(true, ChargeManager::kMonitoringUser);
+        battery().setLevel(c.level);
+        EXPECT_EQ(ChargeManager::getInstance()->getEstChargeTime(), c.minutes);
     }
 }
 
 TEST(ChargeManagerRatio, BatteryFactorOfTheModel) {
     const std::pair<const char*, float> cases[] = {
-        {"iPhone8,2", 1.6f}, {"iPhone10,3", 1.8f}, {"iPhone12,1", 1.2f},
-        {"iPod9,1", 1.2f},   {"iPod7,1", 0.7f},    {"iPad3,6", 7.3f},
-        {"iPad8,8", 4.7f},   {"iPad13,1", 6.0f},   {"", 1.2f},
+        {"iPhone3,1", 0.9f},  {"iPhone6,2", 1.0f},  {"iPhone8,2", 1.6f},  {"iPhone8,4", 1.2f},
+        {"iPhone10,1", 1.3f}, {"iPhone10,3", 1.8f}, {"iPhone12,1", 1.2f}, {"iPod9,1", 1.2f},
+        {"iPod7,1", 0.7f},    {"iPad2,4", 4.4f},    {"iPad2,5", 2.8f},    {"iPad3,6", 7.3f},
+        {"iPad4,3", 5.6f},    {"iPad4,9", 4.1f},    {"iPad5,2", 3.3f},    {"iPad8,8", 4.7f},
+        {"iPad13,1", 6.0f},   {"", 1.2f},
     };
     for (const auto& [model, ratio] : cases)
         EXPECT_FLOAT_EQ(ChargeManager::mahRatioOfModel(model), ratio) << model;

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "PictureChecks.h"
 #include "StatusScreenTest.h"
@@ -22,9 +24,11 @@
 #include "os/Locale.h"
 #include "os/NotificationCenter.h"
 #include "radios/Bluetooth.h"
+#include "shell/CustomTabBarContainer.h"
 #include "status/ChargeManager.h"
 #include "status/views/UsageCircleView.h"
 #include "ui/Button.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/ScrollView.h"
 
@@ -40,6 +44,39 @@ class BatteryScreenTest : public StatusScreenTest {
         return screen;
     }
 };
+
+// Where a view is drawn in the window.
+gfx::Rect drawnAt(const ui::View& view) {
+    return view.convertRect(view.bounds(), nullptr);
+}
+
+// A picture of the window at one pixel a point, and the colour seen at a point of it.
+struct Picture {
+    gfx::Image image;
+    gfx::Color at(double x, double y) const {
+        return image.pixel(static_cast<int>(x), static_cast<int>(y));
+    }
+};
+
+bool near(const gfx::Color& seen, const gfx::Color& expected) {
+    return std::max({std::abs(seen.r - expected.r), std::abs(seen.g - expected.g),
+                     std::abs(seen.b - expected.b)}) < 0.015;
+}
+
+::testing::AssertionResult looksLike(const gfx::Color& seen, const gfx::Color& expected,
+                                     const char* where) {
+    if (near(seen, expected)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << where << ": (" << seen.r * 255 << ", " << seen.g * 255 << ", " << seen.b * 255
+           << "), expected (" << expected.r * 255 << ", " << expected.g * 255 << ", "
+           << expected.b * 255 << ")";
+}
+
+constexpr gfx::Color kPage{240 / 255.0, 240 / 255.0, 240 / 255.0, 1};
+constexpr gfx::Color kCard{1, 1, 1, 1};
+constexpr gfx::Color kDone{0.12, 0.47, 0.71, 1};
+constexpr gfx::Color kToDo{0.96, 0.96, 0.96, 1};
+constexpr gfx::Color kGauge{0.6, 0.98, 0.44, 1};
 
 TEST_F(BatteryScreenTest, ChargingCardFollowsTheChargeState) {
     struct Case {
@@ -89,6 +126,7 @@ TEST_F(BatteryScreenTest, RunningTimeAndTimeToFullInHoursAndMinutes) {
         {0.5, hw::BatteryState::Charging, "11 h 15 min left", "1 h 42 min to full charge"},
         {0.9, hw::BatteryState::Charging, "20 h 15 min left", "0 h 29 min to full charge"},
         {0.04, hw::BatteryState::Unplugged, "0 h 54 min left", nullptr},
+        {0.0, hw::BatteryState::Unplugged, "0 h 0 min left", nullptr},
     };
     CustomSetting::sharedInstance().setNetworkTypeProvider([] { return 0; });
     radios::BluetoothRadio::current().setPoweredOn(false);
@@ -131,6 +169,8 @@ TEST_F(BatteryScreenTest, SavingButtonsFollowTheRadiosAndGiveTheAdviceOfTheOneTa
                                  {"saving_cellular_off.png", "saving_cellular_open.png"},
                                  {"saving_gps_off.png", "saving_gps_open.png"},
                                  {"saving_bluetooth_off.png", "saving_bluetooth_open.png"}};
+    const char* selected[] = {"saving_wifi_selected.png", "saving_cellular_selected.png",
+                              "saving_gps_selected.png", "saving_bluetooth_selected.png"};
     // The network type the app keeps, from the platform's reachability, as the app sets it up.
     CustomSetting::sharedInstance().setNetworkTypeProvider([] {
         return net::Reachability::shared().currentStatus() == net::NetworkStatus::ReachableViaWiFi
@@ -164,6 +204,9 @@ TEST_F(BatteryScreenTest, SavingButtonsFollowTheRadiosAndGiveTheAdviceOfTheOneTa
             }
             for (size_t j = 0; j < buttons.size(); ++j) EXPECT_EQ(buttons[j]->isSelected(), i == j);
             EXPECT_TRUE(tester().isShowing(CustomUtil::langStr(advice[i])));
+            // The one tapped shows its picture for selected.
+            EXPECT_TRUE(buttons[i]->image(ui::ControlState::Selected).pngData() ==
+                        gfx::Image::named(selected[i]).pngData());
         }
         navigation->popViewControllerAnimated(false);
         runFor(1);
@@ -242,6 +285,203 @@ TEST_F(BatteryScreenTest, SavingButtonsAndAdvice) {
     EXPECT_FALSE(screen->areTimersRunning());
 }
 
+// The gauge on top, then the two white cards one under the other, centred on the page: the
+// charging card holds its title, the three phase pictures spread evenly on one row joined by their
+// lines (blue up to the phase reached) and its message; the saving card holds its title, the four
+// buttons at equal gaps with their names under them and, once one is tapped, a line and its advice.
+// Every text on show is read whole, on a phone, a tablet and a small phone.
+TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
+    for (const char* profile : {"iphone-15-pro", "ipad-air-wifi", "iphone-8"}) {
+        SCOPED_TRACE(profile);
+        useDevice(profile);
+        device().battery().setLevel(0.45);
+        device().battery().setState(hw::BatteryState::Charging);
+        auto screen = open();
+        const gfx::Rect page = window->bounds();
+        const gfx::Rect chart = drawnAt(*screen->usageChart());
+        const gfx::Rect charge = drawnAt(*screen->chargeCard());
+        EXPECT_EQ(unseenTexts(tester()), std::vector<std::string>{});
+        EXPECT_LE(chart.maxY(), charge.minY());
+        EXPECT_NEAR(charge.midX(), page.midX(), 1);
+
+        // The charging card.
+        const gfx::Rect title = drawnAt(*screen->chargeTitle());
+        const gfx::Rect message = drawnAt(*screen->chargeMessage());
+        const auto pictures = screen->stepPictures();
+        const gfx::Rect fast = drawnAt(*pictures[0]), trickle = drawnAt(*pictures[1]),
+                        finish = drawnAt(*pictures[2]);
+        // The title's label runs on past the card; its text, at the left, stays inside.
+        EXPECT_TRUE(charge.contains(title.origin));
+        for (const gfx::Rect& part : {message, fast, trickle, finish})
+            EXPECT_TRUE(charge.contains(part)) << part.minX() << "," << part.minY();
+        // The first phase is drawn by its animation, over it.
+        for (const auto& picture : {pictures[1], pictures[2]})
+            EXPECT_TRUE(seenWhole(tester(), *picture, "a phase"));
+        EXPECT_LE(title.maxY(), fast.minY());
+        EXPECT_LE(fast.maxY(), message.minY());
+        EXPECT_NEAR(trickle.midX(), charge.midX(), 1);
+        for (const gfx::Rect& step : {fast, finish}) {
+            EXPECT_EQ(step.size, trickle.size);
+            EXPECT_NEAR(step.midY(), trickle.midY(), 0.5);
+        }
+        EXPECT_NEAR(fast.width(), fast.height(), 0.5);
+        EXPECT_NEAR(trickle.midX() - fast.midX(), finish.midX() - trickle.midX(), 0.5);
+        EXPECT_LT(fast.maxX(), trickle.minX());
+        EXPECT_LT(trickle.maxX(), finish.minX());
+        Picture shot{tester().screenshot(1)};
+        // The gauge: its figures, and its arc in green on the page's grey.
+        EXPECT_TRUE(seenWhole(tester(), *screen->usageChart()->valueLabel(), "the level"));
+        EXPECT_TRUE(seenWhole(tester(), *screen->usageChart()->subValueLabel(), "the time left"));
+        EXPECT_TRUE(looksLike(shot.at(chart.minX() + 2, chart.minY() + 2), kPage, "the gauge's"));
+        int green = 0;
+        for (double y = chart.minY(); y < chart.maxY(); y += 2)
+            for (double x = chart.minX(); x < chart.maxX(); x += 2)
+                green += near(shot.at(x, y), kGauge);
+        EXPECT_GT(green, 100);
+        const double row = trickle.midY();
+        EXPECT_TRUE(looksLike(shot.at((fast.maxX() + trickle.minX()) / 2, row), kDone, "line 1"));
+        EXPECT_TRUE(looksLike(shot.at((trickle.maxX() + finish.minX()) / 2, row), kToDo, "line 2"));
+        EXPECT_TRUE(looksLike(shot.at(fast.minX() - 2, row), kCard, "before the first phase"));
+        EXPECT_TRUE(looksLike(shot.at(finish.maxX() + 2, row), kCard, "after the last phase"));
+        EXPECT_TRUE(looksLike(shot.at(charge.minX() + 3, message.midY()), kCard, "card"));
+        EXPECT_TRUE(looksLike(shot.at(charge.minX() - 3, message.midY()), kPage, "page"));
+        EXPECT_TRUE(looksLike(shot.at(charge.minX() + 1, charge.minY() + 1), kPage, "corner"));
+        EXPECT_TRUE(looksLike(shot.at(charge.midX(), charge.maxY() + 2), kPage, "under the card"));
+        // A rule across the card between the pictures and the message, and none under it.
+        for (const double x : {charge.minX() + 3, charge.maxX() - 3}) {
+            int rule = 0;
+            for (double y = fast.maxY(); y < message.minY(); ++y) rule += shot.at(x, y).r < 0.985;
+            EXPECT_GE(rule, 1) << x;
+            EXPECT_LE(rule, 2) << x;
+            for (double y = message.maxY(); y < charge.maxY() - 10; ++y)
+                EXPECT_TRUE(looksLike(shot.at(x, y), kCard, "under the message"));
+        }
+        // The titles read, in a size to read; the message a little smaller than its title.
+        for (const auto& label : {screen->chargeTitle(), screen->savingTitle()}) {
+            EXPECT_FALSE(label->text().empty());
+            EXPECT_GE(label->font().pointSize(), 14);
+        }
+        EXPECT_TRUE(tester().isShowing(screen->chargeTitle()->text()));
+        const double titleSize = screen->chargeTitle()->font().pointSize();
+        EXPECT_EQ(screen->savingTitle()->font(), screen->chargeTitle()->font());
+        EXPECT_LT(screen->chargeMessage()->font().pointSize(), titleSize);
+        EXPECT_GT(screen->chargeMessage()->font().pointSize(), 0.8 * titleSize);
+
+        // The saving card, scrolled into view where the screen is too short for it.
+        const auto& buttons = screen->savingButtons();
+        tester().tap(*buttons[0]);
+        runFor(0.5);
+        auto* scroll = dynamic_cast<ui::ScrollView*>(screen->savingCard()->superview());
+        ASSERT_TRUE(scroll);
+        const gfx::Rect inScroll = screen->savingCard()->frame();
+        scroll->setContentOffset({0, std::max(0.0, inScroll.maxY() - scroll->bounds().height())});
+        runFor(0.5);
+        if (scroll->contentOffset().y == 0) {
+            EXPECT_EQ(unseenTexts(tester()), std::vector<std::string>{});
+        }
+        EXPECT_TRUE(seenWhole(tester(), *screen->savingMessage(), "the advice"));
+        for (const auto& name : screen->savingNames())
+            EXPECT_TRUE(seenWhole(tester(), *name, "a saving name"));
+        const gfx::Rect saving = drawnAt(*screen->savingCard());
+        EXPECT_LT(drawnAt(*screen->chargeCard()).maxY(), saving.minY());
+        EXPECT_NEAR(saving.midX(), page.midX(), 1);
+        EXPECT_NEAR(saving.width(), charge.width(), 0.5);
+        const gfx::Rect savingTitle = drawnAt(*screen->savingTitle());
+        const gfx::Rect advice = drawnAt(*screen->savingMessage());
+        EXPECT_NEAR(savingTitle.minY(), saving.minY(), 0.5);
+        EXPECT_GT(savingTitle.minX(), saving.minX());
+        EXPECT_TRUE(saving.contains(advice));
+        EXPECT_TRUE(tester().isShowing(screen->savingTitle()->text()));
+        EXPECT_TRUE(tester().isShowing(screen->savingMessage()->text()));
+        std::array<gfx::Rect, 4> drawn;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            SCOPED_TRACE(i);
+            drawn[i] = drawnAt(*buttons[i]);
+            const gfx::Rect name = drawnAt(*screen->savingNames()[i]);
+            EXPECT_TRUE(seenWhole(tester(), *buttons[i], "a saving button"));
+            EXPECT_TRUE(saving.contains(drawn[i]));
+            EXPECT_LE(savingTitle.maxY(), drawn[i].minY());
+            EXPECT_NEAR(drawn[i].width(), drawn[i].height(), 0.5);
+            EXPECT_EQ(drawn[i].size, drawn[0].size);
+            EXPECT_NEAR(drawn[i].minY(), drawn[0].minY(), 0.5);
+            EXPECT_NEAR(name.midX(), drawn[i].midX(), 0.5);
+            // A person who listens to the screen hears the name under the button.
+            EXPECT_EQ(buttons[i]->accessibilityLabel(), screen->savingNames()[i]->text());
+            EXPECT_LE(drawn[i].maxY(), name.minY());
+            EXPECT_LE(name.maxY(), advice.minY());
+            if (i > 0) {
+                EXPECT_NEAR(drawn[i].minX() - drawn[i - 1].maxX(),
+                            drawn[1].minX() - drawn[0].maxX(), 0.5);
+                EXPECT_LT(drawn[i - 1].maxX(), drawn[i].minX());
+            }
+        }
+        EXPECT_NEAR(drawn[0].minX() - saving.minX(), saving.maxX() - drawn[3].maxX(), 1);
+        shot = Picture{tester().screenshot(1)};
+        EXPECT_TRUE(looksLike(shot.at((drawn[0].maxX() + drawn[1].minX()) / 2, drawn[0].midY()),
+                              kCard, "between two buttons"));
+        // The line over the advice, across the card.
+        const double line = drawnAt(*screen->adviceLine()).midY();
+        EXPECT_TRUE(looksLike(shot.at(saving.minX() + 3, line), kPage, "the line over the advice"));
+        EXPECT_TRUE(
+            looksLike(shot.at(saving.minX() + 3, advice.midY()), kCard, "beside the advice"));
+        EXPECT_TRUE(
+            looksLike(shot.at(saving.midX(), advice.maxY() + 3), kCard, "under the advice"));
+        EXPECT_TRUE(looksLike(shot.at(saving.minX() - 3, advice.midY()), kPage, "beside the card"));
+        EXPECT_TRUE(looksLike(shot.at(saving.maxX() - 1, saving.minY() + 1), kPage, "corner"));
+        // What the charging card holds scrolls with it.
+        const gfx::Rect chargeNow = drawnAt(*screen->chargeCard());
+        const gfx::Rect messageNow = drawnAt(*screen->chargeMessage());
+        EXPECT_NEAR(messageNow.minY() - chargeNow.minY(), message.minY() - charge.minY(), 0.5);
+        navigation->popViewControllerAnimated(false);
+        runFor(1);
+    }
+}
+
+// The person drags the cards up to read the advice of the button tapped: it comes whole into view,
+// and the cards go no further than the end of the saving card (there is no other page to go to).
+TEST_F(BatteryScreenTest, DraggingTheCardsUpShowsTheWholeAdviceAndNoFurther) {
+    for (const char* profile : {"iphone-15-pro", "ipad-air-wifi", "iphone-8"}) {
+        SCOPED_TRACE(profile);
+        useDevice(profile);
+        auto screen = open();
+        tester().tap(*screen->savingButtons()[0]);
+        runFor(0.5);
+        auto* cards = dynamic_cast<ui::ScrollView*>(screen->savingCard()->superview());
+        ASSERT_TRUE(cards);
+        const ui::EdgeInsets inset = cards->adjustedContentInset();
+        const double room = std::max(
+            0.0, cards->contentSize().height + inset.top + inset.bottom - cards->bounds().height());
+        const gfx::Rect before = drawnAt(*screen->savingCard());
+        const gfx::Point from = drawnAt(*screen->chargeMessage()).center();
+        tester().drag(from, {from.x, from.y - 400}, 0.3);
+        runFor(1);
+        EXPECT_GE(drawnAt(*screen->savingCard()).minY(), before.minY() - room - 1);
+        EXPECT_TRUE(seenWhole(tester(), *screen->savingMessage(), "the advice"));
+        navigation->popViewControllerAnimated(false);
+        runFor(1);
+    }
+}
+
+// The screen is titled in the bar, and the floating tab bar steps aside while it shows and comes
+// back when the person leaves it.
+TEST_F(BatteryScreenTest, TitledAndTheTabBarStepsAsideWhileItShows) {
+    navigation = ui::NavigationController::make(std::make_shared<ui::ViewController>());
+    auto shell = CustomTabBarContainer::initWithViewControllers(
+        {navigation, std::make_shared<ui::ViewController>()});
+    shell->setSelectedIndex(0);
+    window = std::make_shared<ui::Window>();
+    window->setRootViewController(shell);
+    window->makeKeyAndVisible();
+    runFor(1);
+    EXPECT_FALSE(shell->customTabBar()->isHidden());
+    push(std::make_shared<StatusBatteryViewController>());
+    EXPECT_TRUE(shell->customTabBar()->isHidden());
+    EXPECT_TRUE(tester().isShowing(CustomUtil::langStr("LOCALIZE_PAGETITLE_STATUS_BATTERY")));
+    navigation->popViewControllerAnimated(false);
+    runFor(1);
+    EXPECT_FALSE(shell->customTabBar()->isHidden());
+}
+
 // Each power-saving name shows whole under its button in every language, on a phone and a
 // tablet: a long one goes on to a second line between its words rather than losing its end or
 // breaking inside a word, and stays inside its card, above the advice.
@@ -259,6 +499,7 @@ TEST_F(BatteryScreenTest, EverySavingNameShowsWholeInsideItsCard) {
                 scroll->setContentOffset(
                     {0, std::max(0.0, card.maxY() - scroll->bounds().height())});
             runFor(0.5);
+            EXPECT_TRUE(seenWhole(tester(), *screen->chargeMessage(), "the charge message"));
             for (const auto& name : screen->savingNames()) {
                 ASSERT_TRUE(name);
                 EXPECT_TRUE(seenWhole(tester(), *name, "the name \"" + name->text() + "\""));
