@@ -195,6 +195,7 @@ TEST_F(StoragePictureTest, TheFirstPageShowsTheSpeedsTheTotalAndTheUsedShare) {
         storeScore("DISK_READ_SCORE", c.read);
         auto screen = open();
         const gfx::Image shot = tester().screenshot();
+        EXPECT_TRUE(tester().isShowing(CustomUtil::langStr("LOCALIZE_PAGETITLE_STATUS_HDD")));
 
         // The card: each speed after its caption, or that it was not measured.
         const std::string write = screen->rankTitleLabel()->text();
