@@ -245,6 +245,14 @@ TEST_F(StoragePictureTest, TheFirstPageShowsTheSpeedsTheTotalAndTheUsedShare) {
         EXPECT_NEAR((usedTo - usedFrom) / track, double(c.total - c.free) / double(c.total), 0.02);
         EXPECT_NEAR(usedFrom, width - restTo, 2);
         EXPECT_GT(track, width * 0.75);
+        // Its ends are rounded: the corners show the page behind.
+        double top = y;
+        while (top > totalAt.maxY() - 1 && near(at(shot, usedFrom + track / 8, top - 0.25), used))
+            top -= 0.25;
+        EXPECT_GT(y - top, 1);
+        EXPECT_FALSE(near(at(shot, usedFrom, top + 0.25), used, 40))
+            << at(shot, usedFrom, top + 0.25);
+        EXPECT_TRUE(near(at(shot, usedFrom + 4, top + 4), used, 40));
         EXPECT_EQ(px(usedTitle->textColor()), used);
         EXPECT_EQ(px(usedValue->textColor()), used);
         // The total's text ends at the right, over the bar's free part.
