@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,9 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
                     break;
             }
             show(std::make_shared<ui::ViewController>());
+            // Nothing of what lies behind the screen shows through it.
+            window->setBackgroundColor(gfx::Color::black());
+            navigation->view()->setBackgroundColor(std::nullopt);
             push(screen);
             const gfx::Image shot = tester().screenshot();
             const gfx::Rect bounds = window->bounds();
@@ -195,6 +199,11 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
             // Below it the card in the same colour, its two lines white, centred on the screen.
             const ui::View& card = *screen->rankTitleLabel()->superview();
             const gfx::Rect cardAt = inWindow(card);
+            const std::array<int, 3> white{255, 255, 255};
+            EXPECT_EQ(at(shot, 1, gaugeAt.minY() + 1), white);
+            EXPECT_EQ(at(shot, 1, gaugeAt.maxY() - 1), white);
+            EXPECT_EQ(at(shot, 1, cardAt.minY() - 1), white);
+            EXPECT_EQ(at(shot, 1, bounds.maxY() - 1), white);
             EXPECT_GE(cardAt.minY(), gaugeAt.maxY() - 0.5);
             EXPECT_NEAR(cardAt.minX(), bounds.maxX() - cardAt.maxX(), 1);
             EXPECT_GT(cardAt.width(), bounds.width() * 0.8);
@@ -236,6 +245,16 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
                 EXPECT_GE(inWindow(*dots).minY(), inWindow(*screen->detailScroll()).maxY() - 0.5);
                 EXPECT_EQ(screen->detailScroll()->contentSize().width,
                           2 * screen->detailScroll()->frame().width());
+                // The first page does not follow a finger pulling it further right.
+                const auto& pages = *screen->detailScroll();
+                const gfx::Point from = pages.convertPoint(
+                    {pages.bounds().midX(), pages.bounds().minY() + 12}, nullptr);
+                const uint64_t finger = tester().touchDown(from);
+                for (double dx = 20; dx <= 120; dx += 20)
+                    tester().touchMove(finger, {from.x + dx, from.y});
+                EXPECT_EQ(pages.contentOffset().x, 0);
+                tester().touchUp(finger);
+                runFor(1);
                 // A tap on the second dot turns the page; a swipe back turns the dots back.
                 tester().tapAt(dots->convertPoint(dots->dotCenter(1), nullptr));
                 runFor(1);
