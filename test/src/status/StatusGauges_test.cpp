@@ -18,6 +18,7 @@
 #include "os/Calendar.h"
 #include "os/Clock.h"
 #include "os/Format.h"
+#include "shell/CustomTabBarContainer.h"
 #include "status/NetworkMonitor.h"
 #include "status/StatusBatteryViewController.h"
 #include "status/StatusCPUViewController.h"
@@ -27,8 +28,10 @@
 #include "status/views/UsageCircleView.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
 #include "ui/PageControl.h"
 #include "ui/ScrollView.h"
+#include "ui/Window.h"
 
 namespace kvtest {
 namespace {
@@ -303,6 +306,36 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
             navigation->popViewControllerAnimated(false);
             runFor(1);
         }
+    }
+}
+
+TEST_F(GaugeShapeTest, TheTabBarStaysHiddenFromOpeningToLeaving) {
+    auto tabs = ui::NavigationController::make(std::make_shared<ui::ViewController>());
+    auto shell = CustomTabBarContainer::initWithViewControllers({tabs});
+    window = std::make_shared<ui::Window>();
+    window->setRootViewController(shell);
+    window->makeKeyAndVisible();
+    runFor(1);
+    const auto& bar = *shell->customTabBar();
+    ASSERT_TRUE(tester().isVisible(bar));
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        bool barShown;
+    } steps[] = {
+        {"the storage screen opens",
+         [&] { tabs->pushViewController(std::make_shared<StatusHDDViewController>(), false); },
+         false},
+        {"a screen covers it",
+         [&] { tabs->pushViewController(std::make_shared<ui::ViewController>(), false); }, false},
+        {"it shows again", [&] { tabs->popViewControllerAnimated(false); }, false},
+        {"it is left", [&] { tabs->popViewControllerAnimated(false); }, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.act();
+        runFor(1);
+        EXPECT_EQ(tester().isVisible(bar), step.barShown);
     }
 }
 
