@@ -376,6 +376,30 @@ TEST_F(StoragePictureTest, TheAlbumPromptAsksBeforeTheSystemDoes) {
         auto screen = open();
         ASSERT_TRUE(tester().isVisible(*screen->readAlbumView()));
         EXPECT_TRUE(seenWhole(tester(), *screen->readAlbumView(), "the prompt"));
+        {
+            // In the page's lower right corner, below the used share: the album picture, then
+            // the text in black, large enough to read.
+            const auto text =
+                label(CustomUtil::langStr("LOCALIZE_STATUSHDD_ALLOCATION_READ_ALBUM"));
+            ASSERT_TRUE(text);
+            EXPECT_TRUE(text->isDescendantOf(screen->readAlbumView().get()));
+            EXPECT_EQ(px(text->textColor()), (Px{0, 0, 0}));
+            EXPECT_GE(text->font().pointSize(), 9);
+            const gfx::Rect promptAt = inWindow(*screen->readAlbumView());
+            const gfx::Rect pageAt = inWindow(*screen->detailScroll());
+            const auto usedAt = inWindow(*screen->usedValueLabel());
+            EXPECT_GT(promptAt.minY(), usedAt.maxY());
+            EXPECT_GT(promptAt.minX(), pageAt.midX());
+            EXPECT_GT(promptAt.maxY(), pageAt.maxY() - pageAt.height() / 4);
+            EXPECT_LT(pageAt.maxX() - promptAt.maxX(), pageAt.width() / 5);
+            const gfx::Rect textAt = inWindow(*text);
+            const gfx::Image shot = tester().screenshot();
+            int drawn = 0;
+            for (double x = promptAt.minX(); x < textAt.minX(); x += 0.5)
+                for (double y = promptAt.minY(); y < promptAt.maxY(); y += 0.5)
+                    drawn += near(at(shot, x, y), {255, 255, 255}, 30) ? 0 : 1;
+            EXPECT_GT(drawn, 20) << "no picture beside the prompt's text";
+        }
         tester().tap(*screen->readAlbumView());
         runFor(1);
         ASSERT_TRUE(tester().isAlertShowing());
