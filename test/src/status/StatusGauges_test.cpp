@@ -282,7 +282,10 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
             for (int round = 0; round < 2; ++round) {
                 SCOPED_TRACE(round);
                 tester().tap(card);
-                runFor(1);
+                // The veil fades in.
+                runFor(0.25);
+                const auto halfway = at(tester().screenshot(), cardAt.minX() + 2, cardAt.midY());
+                runFor(0.75);
                 ASSERT_TRUE(screen->isRankViewOpen());
                 const auto close = tester().findByIdentifier("StatusRank.close");
                 ASSERT_TRUE(close);
@@ -291,10 +294,13 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
                 const gfx::Rect panelAt = inWindow(*panelView);
                 EXPECT_NEAR(panelAt.minX(), bounds.maxX() - panelAt.maxX(), 1);
                 EXPECT_GT(panelAt.width(), bounds.width() / 2);
+                EXPECT_GT(panelAt.height(), bounds.height() / 2);
                 EXPECT_TRUE(bounds.insetBy(-0.5, -0.5).contains(panelAt));
                 // The veil pales what is behind the panel.
                 const auto behind = at(tester().screenshot(), cardAt.minX() + 2, cardAt.midY());
                 EXPECT_FALSE(near(behind, px(c.colour)));
+                EXPECT_FALSE(near(halfway, px(c.colour)));
+                EXPECT_FALSE(near(halfway, behind)) << halfway[0] << " " << behind[0];
                 EXPECT_FALSE(tester().isVisible(*screen->rankScoreLabel()));
                 tester().tap(*close);
                 runFor(1);
