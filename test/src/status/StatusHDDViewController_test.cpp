@@ -155,6 +155,18 @@ class StoragePictureTest : public StorageTest {
         return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol &&
                std::abs(a.b - b.b) <= tol;
     }
+    // The x span of what is drawn (not white) across the middle of `rect`; {-1, -1} if nothing.
+    static std::pair<double, double> ink(const gfx::Image& shot, const gfx::Rect& rect) {
+        double from = -1, to = -1;
+        for (double x = rect.minX() + 0.25; x < rect.maxX(); x += 0.5)
+            for (double dy = 0.2; dy < 0.8; dy += 0.1)
+                if (!near(at(shot, x, rect.minY() + dy * rect.height()), {255, 255, 255}, 40)) {
+                    if (from < 0) from = x;
+                    to = x;
+                    break;
+                }
+        return {from, to};
+    }
     gfx::Rect inWindow(const ui::View& view) const {
         return view.convertRect(view.bounds(), nullptr);
     }
@@ -255,20 +267,23 @@ TEST_F(StoragePictureTest, TheFirstPageShowsTheSpeedsTheTotalAndTheUsedShare) {
         EXPECT_TRUE(near(at(shot, usedFrom + 4, top + 4), used, 40));
         EXPECT_EQ(px(usedTitle->textColor()), used);
         EXPECT_EQ(px(usedValue->textColor()), used);
-        // The total's text ends at the right, over the bar's free part.
-        double inkFrom = -1, inkTo = -1;
-        for (double x = 0.5; x < width; x += 0.5) {
-            for (double dy = 0.2; dy < 0.8; dy += 0.1) {
-                if (!near(at(shot, x, totalAt.minY() + dy * totalAt.height()), {255, 255, 255},
-                          40)) {
-                    if (inkFrom < 0) inkFrom = x;
-                    inkTo = x;
-                    break;
-                }
-            }
-        }
+        // The total's text ends at the right, over the bar's free part; the used size ends at
+        // its own right edge; the legend starts where the bar does, just under it.
+        const auto [inkFrom, inkTo] = ink(shot, {0, totalAt.minY(), width, totalAt.height()});
         EXPECT_GT(inkFrom, usedFrom + track / 2);
         EXPECT_NEAR(inkTo, restTo, track * 0.1);
+        EXPECT_NEAR(ink(shot, valueAt).second, valueAt.maxX(), 3);
+        EXPECT_NEAR(titleAt.minX(), usedFrom, 2);
+        double bottom = y;
+        while (bottom < titleAt.maxY() && near(at(shot, usedFrom + track / 8, bottom + 0.25), used))
+            bottom += 0.25;
+        EXPECT_GE(titleAt.minY(), bottom - 0.5);
+        EXPECT_LT(titleAt.minY() - bottom, bottom - top);
+        // The total and the legend are written alike.
+        for (const auto& text : {usedTitle, usedValue}) {
+            EXPECT_EQ(text->font().pointSize(), total->font().pointSize());
+            EXPECT_EQ(text->font().name(), total->font().name());
+        }
         EXPECT_EQ(unseenTexts(tester()), std::vector<std::string>{});
         navigation->popViewControllerAnimated(false);
         runFor(1);
@@ -294,6 +309,9 @@ TEST_F(StoragePictureTest, TheAlbumPageListsEachAlbumWithItsCountsAndCover) {
         ASSERT_TRUE(title);
         EXPECT_TRUE(seenWhole(tester(), *title, "the list's title"));
         EXPECT_EQ(px(title->textColor()), (Px{41, 181, 255}));
+        // On a faint grey band across the page.
+        EXPECT_TRUE(near(at(shot, inWindow(*title).minX() + 1, inWindow(*title).midY()),
+                         {247, 247, 247}, 2));
         EXPECT_EQ(unseenTexts(tester()), std::vector<std::string>{});
 
         // The roll first, then the albums in their order; each row its cover, name and counts,
@@ -336,6 +354,9 @@ TEST_F(StoragePictureTest, TheAlbumPageListsEachAlbumWithItsCountsAndCover) {
                              3));
             EXPECT_TRUE(near(at(shot, rowAt.midX(), rowAt.maxY() - 0.5), {41, 181, 255}, 20))
                 << at(shot, rowAt.midX(), rowAt.maxY() - 0.5);
+            // The line stops short of the page's sides.
+            EXPECT_EQ(at(shot, rowAt.minX() + 2, rowAt.maxY() - 0.5), (Px{255, 255, 255}));
+            EXPECT_EQ(at(shot, rowAt.maxX() - 2, rowAt.maxY() - 0.5), (Px{255, 255, 255}));
         }
 
         // The list scrolls on to the last album.
