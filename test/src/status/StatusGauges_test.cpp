@@ -1,6 +1,7 @@
 // The gauge of each detail screen as a person opens it: the share it draws and the figure it
 // writes, from the device's storage and memory and from the cellular plan, on a phone and a
 // tablet.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -233,10 +234,28 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
             const gfx::Rect titleAt = inWindow(*title);
             EXPECT_GT(titleAt.minY(), cardAt.maxY());
             const double lineY = (cardAt.maxY() + titleAt.minY()) / 2;
-            bool grey = false;
-            for (double y = cardAt.maxY() + 1; y < titleAt.minY() && !grey; y += 0.25)
-                grey = at(shot, bounds.midX(), y) == px(gfx::Color::white(0.9));
-            EXPECT_TRUE(grey) << "no line between the card and the title near " << lineY;
+            const std::array<int, 3> lineGrey = px(gfx::Color::white(0.9));
+            double greyAt = -1;
+            for (double y = cardAt.maxY() + 1; y < titleAt.minY() && greyAt < 0; y += 0.25)
+                if (at(shot, bounds.midX(), y) == lineGrey) greyAt = y;
+            EXPECT_GT(greyAt, 0) << "no line between the card and the title near " << lineY;
+            // The line stops short of the sides; the title is centred and bold.
+            EXPECT_EQ(at(shot, 1, greyAt), white);
+            EXPECT_EQ(at(shot, bounds.maxX() - 1, greyAt), white);
+            double inkFrom = -1, inkTo = -1;
+            for (double x = 0.25; x < bounds.maxX(); x += 0.5)
+                if (!near(at(shot, x, titleAt.midY()), white)) {
+                    if (inkFrom < 0) inkFrom = x;
+                    inkTo = x;
+                }
+            EXPECT_NEAR((inkFrom + inkTo) / 2, bounds.midX(), bounds.width() * 0.03);
+            EXPECT_NE(title->font().name().find("Bold"), std::string::npos) << title->font().name();
+            // A grey line parts the gauge from the detail; the card's corners are rounded.
+            int darkest = 255;
+            for (double y = gaugeAt.maxY() - 0.5; y < gaugeAt.maxY() + 1.5; y += 0.25)
+                darkest = std::min(darkest, at(shot, bounds.minX() + 5, y)[0]);
+            EXPECT_NEAR(darkest, lineGrey[0], 3);
+            EXPECT_FALSE(near(at(shot, cardAt.minX() + 0.25, cardAt.minY() + 0.25), px(c.colour)));
             EXPECT_EQ(unseenTexts(tester()), std::vector<std::string>{});
 
             // Only the storage screen has a second page, and dots to say so.
@@ -245,6 +264,13 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
                 ASSERT_TRUE(dots);
                 EXPECT_EQ(dots->numberOfPages(), 2);
                 EXPECT_EQ(dots->currentPage(), 0);
+                // The page shown is a black dot, the other a grey one.
+                EXPECT_EQ(at(shot, dots->convertPoint(dots->dotCenter(0), nullptr).x,
+                             dots->convertPoint(dots->dotCenter(0), nullptr).y),
+                          px(gfx::Color::black()));
+                EXPECT_EQ(at(shot, dots->convertPoint(dots->dotCenter(1), nullptr).x,
+                             dots->convertPoint(dots->dotCenter(1), nullptr).y),
+                          px(gfx::Color::gray()));
                 EXPECT_GE(inWindow(*dots).minY(), inWindow(*screen->detailScroll()).maxY() - 0.5);
                 EXPECT_EQ(screen->detailScroll()->contentSize().width,
                           2 * screen->detailScroll()->frame().width());
