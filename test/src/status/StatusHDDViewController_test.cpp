@@ -196,8 +196,8 @@ TEST_F(StoragePictureTest, TheFirstPageShowsTheSpeedsTheTotalAndTheUsedShare) {
     const struct {
         const char* profile;
         uint64_t total, free;
-        int write, read;  // -1: not measured
-    } cases[] = {{"iphone-15-pro", 128'000'000'000ULL, 32'000'000'000ULL, 120, 95},
+        int write, read;  // -1: not measured; 0 was measured
+    } cases[] = {{"iphone-15-pro", 128'000'000'000ULL, 32'000'000'000ULL, 120, 0},
                  {"ipad-air-wifi", 64'000'000'000ULL, 48'000'000'000ULL, -1, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profile);
