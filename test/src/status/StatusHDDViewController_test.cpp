@@ -13,6 +13,7 @@
 #include "gfx/Image.h"
 #include "hw/SystemInfo.h"
 #include "photos/PhotoLibrary.h"
+#include "status/views/UsageCircleView.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/ScrollView.h"
@@ -271,7 +272,7 @@ TEST_F(StoragePictureTest, TheFirstPageShowsTheSpeedsTheTotalAndTheUsedShare) {
         // its own right edge; the legend starts where the bar does, just under it.
         const auto [inkFrom, inkTo] = ink(shot, {0, totalAt.minY(), width, totalAt.height()});
         EXPECT_GT(inkFrom, usedFrom + track / 2);
-        EXPECT_NEAR(inkTo, restTo, track * 0.1);
+        EXPECT_NEAR(inkTo, restTo, width * 0.045);
         EXPECT_NEAR(ink(shot, valueAt).second, valueAt.maxX(), 3);
         EXPECT_NEAR(titleAt.minX(), usedFrom, 2);
         double bottom = y;
@@ -279,12 +280,50 @@ TEST_F(StoragePictureTest, TheFirstPageShowsTheSpeedsTheTotalAndTheUsedShare) {
             bottom += 0.25;
         EXPECT_GE(titleAt.minY(), bottom - 0.5);
         EXPECT_LT(titleAt.minY() - bottom, bottom - top);
-        // The total and the legend are written alike.
+        // The total and the legend are written alike, as large as the section title's text.
+        const auto section = label(CustomUtil::langStr("LOCALIZE_STATUSHDD_ALLOCATION_TITLE"));
+        ASSERT_TRUE(section);
+        EXPECT_NEAR(total->font().pointSize(), section->font().pointSize(), 0.01);
         for (const auto& text : {usedTitle, usedValue}) {
             EXPECT_EQ(text->font().pointSize(), total->font().pointSize());
             EXPECT_EQ(text->font().name(), total->font().name());
         }
         EXPECT_EQ(unseenTexts(tester()), std::vector<std::string>{});
+        navigation->popViewControllerAnimated(false);
+        runFor(1);
+    }
+}
+
+TEST_F(StoragePictureTest, AnUnreadStorageShowsNothingUsedAndAShareIsCutToWholePercent) {
+    const struct {
+        const char* what;
+        uint64_t total, free;
+        const char* gauge;
+    } cases[] = {{"no size read", 0, 0, "0%"},
+                 {"29.99 % free", 10'000'000'000ULL, 2'999'000'000ULL, "29%"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useDevice("iphone-15-pro");
+        device().system().setStorage(c.total, c.free);
+        auto screen = open();
+        EXPECT_EQ(screen->usageChart()->valueLabel()->text(), c.gauge);
+        // The total and the used size, both nothing when no size was read.
+        const std::string total = CustomUtil::getFormattedSize(c.total),
+                          used = CustomUtil::getFormattedSize(c.total - c.free);
+        EXPECT_EQ(tester().findAllByText(total).size(), total == used ? 2u : 1u);
+        EXPECT_TRUE(tester().isShowing(used));
+        const auto usedTitle = label(CustomUtil::langStr("LOCALIZE_STATUSHDD_ALLOCATION_USAGE"));
+        ASSERT_TRUE(usedTitle);
+        // Nothing of the bar over the legend is drawn as used when there is no size.
+        const gfx::Image shot = tester().screenshot();
+        const double y = inWindow(*usedTitle).minY() - inWindow(*usedTitle).height();
+        int usedDots = 0;
+        for (double x = 0.5; x < window->bounds().width(); x += 0.5)
+            usedDots += near(at(shot, x, y), {255, 186, 38}) ? 1 : 0;
+        if (c.total == 0)
+            EXPECT_EQ(usedDots, 0);
+        else
+            EXPECT_GT(usedDots, 0);
         navigation->popViewControllerAnimated(false);
         runFor(1);
     }
