@@ -216,6 +216,10 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
             for (const auto& line : {screen->rankTitleLabel(), screen->rankScoreLabel()}) {
                 if (line->isHidden()) continue;
                 EXPECT_EQ(px(line->textColor()), px(gfx::Color::white()));
+                // Readable, and within its half of the card.
+                const double size = line->font().pointSize() * line->fontScaleForBounds();
+                EXPECT_GE(size, 9);
+                EXPECT_LE(size, inWindow(*line).height());
                 EXPECT_TRUE(seenWhole(tester(), *line, line->text()));
                 const gfx::Rect lineAt = inWindow(*line);
                 EXPECT_GE(lineAt.minY(), cardAt.minY() - 0.5);
@@ -256,6 +260,9 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
                 darkest = std::min(darkest, at(shot, bounds.minX() + 5, y)[0]);
             EXPECT_NEAR(darkest, lineGrey[0], 3);
             EXPECT_FALSE(near(at(shot, cardAt.minX() + 0.25, cardAt.minY() + 0.25), px(c.colour)));
+            // (only slightly: the top edge is straight a little way in)
+            EXPECT_TRUE(near(at(shot, cardAt.minX() + cardAt.height() / 10, cardAt.minY() + 1),
+                             px(c.colour)));
             EXPECT_EQ(unseenTexts(tester()), std::vector<std::string>{});
 
             // Only the storage screen has a second page, and dots to say so.

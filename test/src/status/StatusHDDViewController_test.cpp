@@ -348,7 +348,11 @@ TEST_F(StoragePictureTest, TheAlbumPageListsEachAlbumWithItsCountsAndCover) {
         ASSERT_TRUE(title);
         EXPECT_TRUE(seenWhole(tester(), *title, "the list's title"));
         EXPECT_EQ(px(title->textColor()), (Px{41, 181, 255}));
-        // On a faint grey band across the page.
+        // Centred, on a faint grey band across the page.
+        const gfx::Rect titleAt = inWindow(*title);
+        const auto [titleFrom, titleTo] = ink(shot, titleAt.insetBy(0, titleAt.height() / 4));
+        EXPECT_NEAR((titleFrom + titleTo) / 2, titleAt.midX(), titleAt.width() * 0.03);
+
         EXPECT_TRUE(near(at(shot, inWindow(*title).minX() + 1, inWindow(*title).midY()),
                          {247, 247, 247}, 2));
         EXPECT_EQ(unseenTexts(tester()), std::vector<std::string>{});
@@ -445,6 +449,7 @@ TEST_F(StoragePictureTest, TheAlbumPromptAsksBeforeTheSystemDoes) {
             EXPECT_TRUE(text->isDescendantOf(screen->readAlbumView().get()));
             EXPECT_EQ(px(text->textColor()), (Px{0, 0, 0}));
             EXPECT_GE(text->font().pointSize(), 9);
+            EXPECT_EQ(text->font().name(), screen->usedValueLabel()->font().name());
             const gfx::Rect promptAt = inWindow(*screen->readAlbumView());
             const gfx::Rect pageAt = inWindow(*screen->detailScroll());
             const auto usedAt = inWindow(*screen->usedValueLabel());
