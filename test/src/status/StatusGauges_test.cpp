@@ -1,22 +1,38 @@
 // The gauge of each detail screen as a person opens it: the share it draws and the figure it
 // writes, from the device's storage and memory and from the cellular plan, on a phone and a
 // tablet.
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "PictureChecks.h"
 #include "StatusScreenTest.h"
+#include "core/CustomUtil.h"
 #include "core/DBHelper.h"
+#include "gfx/Image.h"
 #include "hw/Battery.h"
 #include "hw/SystemInfo.h"
 #include "os/Calendar.h"
 #include "os/Clock.h"
 #include "os/Format.h"
+#include "shell/CustomTabBarContainer.h"
 #include "status/NetworkMonitor.h"
 #include "status/StatusBatteryViewController.h"
+#include "status/StatusCPUViewController.h"
 #include "status/StatusHDDViewController.h"
 #include "status/StatusMemoryViewController.h"
 #include "status/StatusNetworkViewController.h"
 #include "status/views/UsageCircleView.h"
+#include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/PageControl.h"
+#include "ui/ScrollView.h"
+#include "ui/Window.h"
 
 namespace kvtest {
 namespace {
@@ -109,6 +125,256 @@ TEST_F(GaugeTest, EachScreenDrawsItsShareAndWritesItsFigure) {
             EXPECT_EQ(gauge->valueLabel()->text(), c.text);
             EXPECT_TRUE(tester().isShowing(c.text));
         }
+    }
+}
+
+// What the CPU, memory and storage screens share, as a person sees it: the gauge and the card in
+// the screen's colour, the texts whole, the rank overlay behind the card and the page control.
+class GaugeShapeTest : public GaugeTest {
+  protected:
+    static std::array<int, 3> px(const gfx::Color& c) {
+        auto q = [](double v) { return static_cast<int>(std::lround(v * 255)); };
+        return {q(c.r), q(c.g), q(c.b)};
+    }
+    static std::array<int, 3> at(const gfx::Image& shot, double x, double y) {
+        return px(
+            shot.pixel(static_cast<int>(x * shot.scale()), static_cast<int>(y * shot.scale())));
+    }
+    static bool near(const std::array<int, 3>& a, const std::array<int, 3>& b) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::abs(a[i] - b[i]) > 2) return false;
+        return true;
+    }
+    static gfx::Rect inWindow(const ui::View& view) {
+        return view.convertRect(view.bounds(), nullptr);
+    }
+};
+
+TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard) {
+    enum Screen { CPU, Memory, Storage };
+    const struct {
+        Screen screen;
+        gfx::Color colour;
+        const char* prefix;
+        const char* title;
+    } cases[] = {
+        {CPU, {0.99, 0.46, 0.45, 1}, "LOCALIZE_STATUSCPU_USAGE", "LOCALIZE_STATUSCPU_DETAIL_TITLE"},
+        {Memory,
+         {0.68, 0.31, 0.90, 1},
+         "LOCALIZE_STATUSMEMORY_USAGE",
+         "LOCALIZE_STATUSMEMORY_DETAIL_TITLE"},
+        {Storage,
+         {0.94, 0.72, 0.14, 1},
+         "LOCALIZE_COMMON_REMAINING",
+         "LOCALIZE_STATUSHDD_ALLOCATION_TITLE"},
+    };
+    for (const char* profile : {"iphone-15-pro", "ipad-air-wifi"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << profile << ": " << c.title);
+            useDevice(profile);
+            std::shared_ptr<StatusGaugeViewController> screen;
+            switch (c.screen) {
+                case CPU:
+                    screen = std::make_shared<StatusCPUViewController>();
+                    break;
+                case Memory:
+                    screen = std::make_shared<StatusMemoryViewController>();
+                    break;
+                case Storage:
+                    screen = std::make_shared<StatusHDDViewController>();
+                    break;
+            }
+            show(std::make_shared<ui::ViewController>());
+            // Nothing of what lies behind the screen shows through it.
+            window->setBackgroundColor(gfx::Color::black());
+            navigation->view()->setBackgroundColor(std::nullopt);
+            push(screen);
+            const gfx::Image shot = tester().screenshot();
+            const gfx::Rect bounds = window->bounds();
+
+            // The gauge over the top, in the screen's colour, its share named.
+            const auto& gauge = *screen->usageChart();
+            EXPECT_TRUE(tester().isVisible(gauge));
+            EXPECT_TRUE(near(px(gauge.lineColor()), px(c.colour)));
+            EXPECT_EQ(gauge.prefixLabel()->text(), CustomUtil::langStr(c.prefix));
+            EXPECT_TRUE(gauge.valueLabel()->text().ends_with("%")) << gauge.valueLabel()->text();
+            const gfx::Rect gaugeAt = inWindow(gauge);
+
+            // Below it the card in the same colour, its two lines white, centred on the screen.
+            const ui::View& card = *screen->rankTitleLabel()->superview();
+            const gfx::Rect cardAt = inWindow(card);
+            const std::array<int, 3> white{255, 255, 255};
+            EXPECT_EQ(at(shot, 1, gaugeAt.minY() + 1), white);
+            EXPECT_EQ(at(shot, 1, gaugeAt.maxY() - 1), white);
+            EXPECT_EQ(at(shot, 1, cardAt.minY() - 1), white);
+            EXPECT_EQ(at(shot, 1, bounds.maxY() - 1), white);
+            EXPECT_GE(cardAt.minY(), gaugeAt.maxY() - 0.5);
+            EXPECT_NEAR(cardAt.minX(), bounds.maxX() - cardAt.maxX(), 1);
+            EXPECT_GT(cardAt.width(), bounds.width() * 0.8);
+            EXPECT_TRUE(near(at(shot, cardAt.minX() + 2, cardAt.midY()), px(c.colour)));
+            // (The memory screen shows one line, in the middle.)
+            for (const auto& line : {screen->rankTitleLabel(), screen->rankScoreLabel()}) {
+                if (line->isHidden()) continue;
+                EXPECT_EQ(px(line->textColor()), px(gfx::Color::white()));
+                // Readable, and within its half of the card.
+                const double size = line->font().pointSize() * line->fontScaleForBounds();
+                EXPECT_GE(size, 9);
+                EXPECT_LE(size, inWindow(*line).height());
+                EXPECT_TRUE(seenWhole(tester(), *line, line->text()));
+                const gfx::Rect lineAt = inWindow(*line);
+                EXPECT_GE(lineAt.minY(), cardAt.minY() - 0.5);
+                EXPECT_LE(lineAt.maxY(), cardAt.maxY() + 0.5);
+            }
+            if (!screen->rankTitleLabel()->isHidden())
+                EXPECT_LT(inWindow(*screen->rankTitleLabel()).maxY(),
+                          inWindow(*screen->rankScoreLabel()).midY());
+
+            // Under the card, a grey line, then the section's title in dark grey.
+            const auto title = std::dynamic_pointer_cast<ui::Label>(
+                tester().findByText(CustomUtil::langStr(c.title)));
+            ASSERT_TRUE(title);
+            EXPECT_TRUE(seenWhole(tester(), *title, "the section title"));
+            EXPECT_EQ(px(title->textColor()), px(gfx::Color::darkGray()));
+            const gfx::Rect titleAt = inWindow(*title);
+            EXPECT_GT(titleAt.minY(), cardAt.maxY());
+            const double lineY = (cardAt.maxY() + titleAt.minY()) / 2;
+            const std::array<int, 3> lineGrey = px(gfx::Color::white(0.9));
+            double greyAt = -1;
+            for (double y = cardAt.maxY() + 1; y < titleAt.minY() && greyAt < 0; y += 0.25)
+                if (at(shot, bounds.midX(), y) == lineGrey) greyAt = y;
+            EXPECT_GT(greyAt, 0) << "no line between the card and the title near " << lineY;
+            // The line stops short of the sides; the title is centred and bold.
+            EXPECT_EQ(at(shot, 1, greyAt), white);
+            EXPECT_EQ(at(shot, bounds.maxX() - 1, greyAt), white);
+            double inkFrom = -1, inkTo = -1;
+            for (double x = 0.25; x < bounds.maxX(); x += 0.5)
+                if (!near(at(shot, x, titleAt.midY()), white)) {
+                    if (inkFrom < 0) inkFrom = x;
+                    inkTo = x;
+                }
+            EXPECT_NEAR((inkFrom + inkTo) / 2, bounds.midX(), bounds.width() * 0.03);
+            EXPECT_NE(title->font().name().find("Bold"), std::string::npos) << title->font().name();
+            // A grey line parts the gauge from the detail; the card's corners are rounded.
+            int darkest = 255;
+            for (double y = gaugeAt.maxY() - 0.5; y < gaugeAt.maxY() + 1.5; y += 0.25)
+                darkest = std::min(darkest, at(shot, bounds.minX() + 5, y)[0]);
+            EXPECT_NEAR(darkest, lineGrey[0], 3);
+            EXPECT_FALSE(near(at(shot, cardAt.minX() + 0.25, cardAt.minY() + 0.25), px(c.colour)));
+            // (only slightly: the top edge is straight a little way in)
+            EXPECT_TRUE(near(at(shot, cardAt.minX() + cardAt.height() / 10, cardAt.minY() + 1),
+                             px(c.colour)));
+            EXPECT_EQ(unseenTexts(tester()), std::vector<std::string>{});
+
+            // Only the storage screen has a second page, and dots to say so.
+            const auto dots = tester().find<ui::PageControl>();
+            if (c.screen == Storage) {
+                ASSERT_TRUE(dots);
+                EXPECT_EQ(dots->numberOfPages(), 2);
+                EXPECT_EQ(dots->currentPage(), 0);
+                // The page shown is a black dot, the other a grey one.
+                EXPECT_EQ(at(shot, dots->convertPoint(dots->dotCenter(0), nullptr).x,
+                             dots->convertPoint(dots->dotCenter(0), nullptr).y),
+                          px(gfx::Color::black()));
+                EXPECT_EQ(at(shot, dots->convertPoint(dots->dotCenter(1), nullptr).x,
+                             dots->convertPoint(dots->dotCenter(1), nullptr).y),
+                          px(gfx::Color::gray()));
+                EXPECT_GE(inWindow(*dots).minY(), inWindow(*screen->detailScroll()).maxY() - 0.5);
+                EXPECT_EQ(screen->detailScroll()->contentSize().width,
+                          2 * screen->detailScroll()->frame().width());
+                // The first page does not follow a finger pulling it further right.
+                const auto& pages = *screen->detailScroll();
+                const gfx::Point from = pages.convertPoint(
+                    {pages.bounds().midX(), pages.bounds().minY() + 12}, nullptr);
+                const uint64_t finger = tester().touchDown(from);
+                for (double dx = 20; dx <= 120; dx += 20)
+                    tester().touchMove(finger, {from.x + dx, from.y});
+                EXPECT_EQ(pages.contentOffset().x, 0);
+                tester().touchUp(finger);
+                runFor(1);
+                // A tap on the second dot turns the page; a swipe back turns the dots back.
+                tester().tapAt(dots->convertPoint(dots->dotCenter(1), nullptr));
+                runFor(1);
+                EXPECT_EQ(dots->currentPage(), 1);
+                EXPECT_NEAR(screen->detailScroll()->contentOffset().x,
+                            screen->detailScroll()->frame().width(), 0.5);
+                const auto& scroll = *screen->detailScroll();
+                const gfx::Rect shown = scroll.bounds();
+                tester().swipe(scroll.convertPoint({shown.midX(), shown.y() + 12}, nullptr),
+                               ui::Tester::Direction::Right);
+                runFor(1);
+                EXPECT_NEAR(scroll.contentOffset().x, 0, 0.5);
+                EXPECT_EQ(dots->currentPage(), 0);
+            } else {
+                EXPECT_FALSE(dots);
+                EXPECT_EQ(screen->detailScroll()->contentSize().width,
+                          screen->detailScroll()->frame().width());
+            }
+
+            // The card opens the rank over a veil; its close button takes both away, and the
+            // card opens it again.
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round);
+                tester().tap(card);
+                // The veil fades in.
+                runFor(0.25);
+                const auto halfway = at(tester().screenshot(), cardAt.minX() + 2, cardAt.midY());
+                runFor(0.75);
+                ASSERT_TRUE(screen->isRankViewOpen());
+                const auto close = tester().findByIdentifier("StatusRank.close");
+                ASSERT_TRUE(close);
+                EXPECT_TRUE(tester().isVisible(*close));
+                const ui::View* panelView = close->superview();
+                const gfx::Rect panelAt = inWindow(*panelView);
+                EXPECT_NEAR(panelAt.minX(), bounds.maxX() - panelAt.maxX(), 1);
+                EXPECT_GT(panelAt.width(), bounds.width() / 2);
+                EXPECT_GT(panelAt.height(), bounds.height() / 2);
+                EXPECT_TRUE(bounds.insetBy(-0.5, -0.5).contains(panelAt));
+                // The veil pales what is behind the panel.
+                const auto behind = at(tester().screenshot(), cardAt.minX() + 2, cardAt.midY());
+                EXPECT_FALSE(near(behind, px(c.colour)));
+                EXPECT_FALSE(near(halfway, px(c.colour)));
+                EXPECT_FALSE(near(halfway, behind)) << halfway[0] << " " << behind[0];
+                EXPECT_FALSE(tester().isVisible(*screen->rankScoreLabel()));
+                tester().tap(*close);
+                runFor(1);
+                EXPECT_FALSE(screen->isRankViewOpen());
+                EXPECT_FALSE(tester().isVisible(*close));
+                EXPECT_TRUE(near(at(tester().screenshot(), cardAt.minX() + 2, cardAt.midY()),
+                                 px(c.colour)));
+            }
+            navigation->popViewControllerAnimated(false);
+            runFor(1);
+        }
+    }
+}
+
+TEST_F(GaugeShapeTest, TheTabBarStaysHiddenFromOpeningToLeaving) {
+    auto tabs = ui::NavigationController::make(std::make_shared<ui::ViewController>());
+    auto shell = CustomTabBarContainer::initWithViewControllers({tabs});
+    window = std::make_shared<ui::Window>();
+    window->setRootViewController(shell);
+    window->makeKeyAndVisible();
+    runFor(1);
+    const auto& bar = *shell->customTabBar();
+    ASSERT_TRUE(tester().isVisible(bar));
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        bool barShown;
+    } steps[] = {
+        {"the storage screen opens",
+         [&] { tabs->pushViewController(std::make_shared<StatusHDDViewController>(), false); },
+         false},
+        {"a screen covers it",
+         [&] { tabs->pushViewController(std::make_shared<ui::ViewController>(), false); }, false},
+        {"it shows again", [&] { tabs->popViewControllerAnimated(false); }, false},
+        {"it is left", [&] { tabs->popViewControllerAnimated(false); }, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.act();
+        runFor(1);
+        EXPECT_EQ(tester().isVisible(bar), step.barShown);
     }
 }
 
