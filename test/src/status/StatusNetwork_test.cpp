@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PictureChecks.h"
@@ -16,6 +17,7 @@
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Locale.h"
+#include "shell/TabShell.h"
 #include "status/HistogramView.h"
 #include "status/NetworkMonitor.h"
 #include "status/StatusNetworkManagementViewController.h"
@@ -23,6 +25,8 @@
 #include "status/views/UsageCircleView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/PageControl.h"
+#include "ui/ScrollView.h"
 #include "ui/Switch.h"
 #include "ui/TextField.h"
 
@@ -591,6 +595,161 @@ TEST_F(NetworkScreenTest, ThePlanPanelReadsWholeInEveryLanguage) {
                 writeScreenshot(std::string("status-network-plan-") + language);
             panel->closePressed();
             runFor(1);
+            navigation->popViewControllerAnimated(false);
+            runFor(1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kvtest
+
+namespace kvtest {
+namespace {
+
+// The shell's part the screen uses: whether the floating tab bar is asked to hide.
+class FloatingBarShell : public ui::ViewController, public TabShell {
+  public:
+    bool barHidden = false;
+    void loadHomeRequestOnWebView() override {}
+    void isHiddeCustomTabBar(bool hidden) override { barHidden = hidden; }
+    void isShowMaskView(bool) override {}
+    void backToLastPage() override {}
+    double HEIGHT_TAB_BAR() const override { return 0; }
+};
+
+// The floating tab bar hides while the screen shows, also under a screen pushed over it, and
+// comes back once the person goes back from it.
+TEST_F(NetworkScreenTest, TheFloatingTabBarHidesWhileTheScreenShows) {
+    CustomSetting::setCellularSetupReminderShown();
+    show(std::make_shared<ui::ViewController>());
+    auto shell = std::make_shared<FloatingBarShell>();
+    window->setRootViewController(shell);
+    shell->addChildViewController(navigation);
+    navigation->view()->setFrame(shell->view()->bounds());
+    shell->view()->addSubview(navigation->view());
+    runFor(1);
+    auto screen = std::make_shared<StatusNetworkViewController>();
+    push(screen);
+    EXPECT_TRUE(shell->barHidden);
+    push(std::make_shared<ui::ViewController>());
+    navigation->popViewControllerAnimated(false);
+    runFor(1);
+    EXPECT_TRUE(shell->barHidden);
+    navigation->popViewControllerAnimated(false);
+    runFor(1);
+    EXPECT_FALSE(shell->barHidden);
+}
+
+// The summary and the history are two pages: the page control and a swipe each turn them, and
+// the title names the page on show.
+TEST_F(NetworkScreenTest, TheHistoryPageTurnsByItsDotsAndBySwiping) {
+    auto screen = openReminded();
+    const std::string summary = CustomUtil::langStr("LOCALIZE_PAGETITLE_STATUS_NETWORK");
+    const std::string history = CustomUtil::langStr("LOCALIZE_PAGETITLE_STATUS_NETWORK_HISTORY");
+    auto dots = tester().find<ui::PageControl>();
+    ASSERT_TRUE(dots);
+    EXPECT_EQ(dots->numberOfPages(), 2);
+    const auto& pages = *screen->detailScroll();
+    const double width = pages.frame().width();
+    const auto pageOnShow = [&](int page, const std::string& title) {
+        EXPECT_EQ(dots->currentPage(), page);
+        EXPECT_DOUBLE_EQ(pages.contentOffset().x, page * width);
+        EXPECT_EQ(screen->title(), title);
+        EXPECT_TRUE(tester().isShowing(title)) << tester().screenText();
+        EXPECT_EQ(tester().isVisible(*screen->histogram()), page == 1);
+        EXPECT_EQ(tester().isShowing(screen->uploadText()), page == 0);
+    };
+    pageOnShow(0, summary);
+    tester().tap(*dots);  // right of the first dot
+    runFor(1);
+    pageOnShow(1, history);
+    tester().tap(*dots);  // left of the second dot
+    runFor(1);
+    pageOnShow(0, summary);
+    // A swipe from the headings, and back from the strip above the chart.
+    const gfx::Rect frame = pages.superview()->convertRect(pages.frame(), nullptr);
+    tester().swipe({frame.midX(), frame.minY() + 5}, ui::Tester::Direction::Left, 0.4 * width);
+    runFor(2);
+    pageOnShow(1, history);
+    tester().swipe({frame.midX(), frame.minY() + 5}, ui::Tester::Direction::Right, 0.4 * width);
+    runFor(2);
+    pageOnShow(0, summary);
+}
+
+// Resetting the cellular totals asks first: "no" keeps them; the first visit's reminder
+// answered "later" opens no panel and resets nothing.
+TEST_F(NetworkScreenTest, TheTotalsStayUnlessThePersonAgreesToReset) {
+    auto& db = DBHelper::getInstance();
+    db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_UPLOAD_USAGE'",
+              {int64_t{3 * 1024}});
+    db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_DOWNLOAD_USAGE'",
+              {int64_t{7 * 1024}});
+    auto screen = open();
+    ASSERT_TRUE(tester().isAlertShowing());
+    tester().tapAlertAction(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_SETTING_ALERT_DENY"));
+    runFor(1);
+    EXPECT_FALSE(screen->managementPanel());
+    EXPECT_EQ(NetworkMonitor::getCellularSummaryUsage(),
+              (std::vector<uint64_t>{3 * 1024, 7 * 1024}));
+    auto reset = tester().find<ui::View>([](const ui::View& view) {
+        return view.accessibilityLabel() ==
+               CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_RESET_ALERT_TITLE");
+    });
+    ASSERT_TRUE(reset);
+    tester().tap(*reset);
+    runFor(1);
+    ASSERT_TRUE(tester().isAlertShowing());
+    EXPECT_EQ(tester().alertTitle(),
+              CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_RESET_ALERT_TITLE"));
+    tester().tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_NO"));
+    runFor(1);
+    EXPECT_EQ(NetworkMonitor::getCellularSummaryUsage(),
+              (std::vector<uint64_t>{3 * 1024, 7 * 1024}));
+    EXPECT_TRUE(tester().isShowing("3 MB"));
+    EXPECT_TRUE(tester().isShowing("7 MB"));
+    EXPECT_FALSE(screen->managementPanel());
+}
+
+// The summary page reads whole on a phone and a tablet in a few languages, with figures of every
+// row at their widest: no text cut, out of the window, covered or drawn over another.
+TEST_F(NetworkScreenTest, TheSummaryReadsWholeWithWideFigures) {
+    for (const char* profile : {"iphone-8", "iphone-15-pro", "ipad-air-wifi"}) {
+        for (const char* language : {"en", "de", "ja"}) {
+            SCOPED_TRACE(std::string(profile) + " " + language);
+            useDevice(profile);
+            os::Locale::current().chooseLanguage(language);
+            monitor()->setQuota(1000000);
+            auto& db = DBHelper::getInstance();
+            db.exeSQL("DELETE FROM network_usage");
+            const os::DateComponents today = os::Calendar::components(os::Clock::shared().now());
+            db.exeSQL("INSERT INTO network_usage VALUES (NULL, ?, 'CELLULAR', ?, ?)",
+                      {os::format("%d-%02d-%02d", today.year, today.month, today.day),
+                       int64_t{500000 * 1024}, int64_t{400000 * 1024}});
+            auto screen = openReminded();
+            const std::vector<std::string> unseen = unseenTexts(tester());
+            EXPECT_TRUE(unseen.empty()) << ::testing::PrintToString(unseen);
+            // Headings, rows and the table's head and newest row, each in its size of Helvetica.
+            const std::pair<std::string, double> texts[] = {
+                {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_TITLE"), 14},
+                {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TITLE"), 14},
+                {screen->uploadText(), 12},
+                {screen->monthRowText(), 12},
+                {screen->dayRowText(), 12},
+                {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TABLE_MONTH"), 10},
+                {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TABLE_WIFI") + "(MB)", 10},
+                {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TABLE_CELLULAR") + "(MB)", 10},
+                {screen->monthString()[0], 10},
+                {"900000", 10},
+            };
+            for (const auto& [text, size] : texts) {
+                SCOPED_TRACE(text);
+                EXPECT_EQ(unseenTextReason(tester(), text), "");
+                auto label = std::dynamic_pointer_cast<ui::Label>(tester().findByText(text));
+                ASSERT_TRUE(label);
+                EXPECT_EQ(label->font().familyName(), "Helvetica");
+                EXPECT_DOUBLE_EQ(label->font().pointSize(), CustomSetting::scaledSizeOf(size));
+            }
             navigation->popViewControllerAnimated(false);
             runFor(1);
         }
