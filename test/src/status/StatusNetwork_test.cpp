@@ -23,6 +23,7 @@
 #include "status/StatusNetworkManagementViewController.h"
 #include "status/StatusNetworkViewController.h"
 #include "status/views/UsageCircleView.h"
+#include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/PageControl.h"
@@ -754,6 +755,88 @@ TEST_F(NetworkScreenTest, TheSummaryReadsWholeWithWideFigures) {
             runFor(1);
         }
     }
+}
+
+}  // namespace
+}  // namespace kvtest
+
+namespace kvtest {
+namespace {
+
+// What the summary page is drawn with: blue headings, a grey table head over rows striped white
+// and light grey, the gauge's coral ring under its "remaining" prefix, grey dots with the current
+// one black, pages and table without scroll bars or rubber band, and the settings and reset
+// buttons with their pictures and spoken names.
+template <typename T>
+bool isInside(const ui::View& view) {
+    for (const ui::View* up = view.superview(); up; up = up->superview())
+        if (dynamic_cast<const T*>(up)) return true;
+    return false;
+}
+
+TEST_F(NetworkScreenTest, TheSummarysColoursPicturesAndNames) {
+    monitor()->setQuota(1000);
+    auto screen = openReminded();
+    // The label of that text outside the history chart (its heading reads as the newest row).
+    const auto labelOf = [&](const std::string& text) {
+        for (const auto& view : tester().allViews(false))
+            if (auto label = std::dynamic_pointer_cast<ui::Label>(view);
+                label && label->text() == text && !isInside<HistogramView>(*label))
+                return label;
+        ADD_FAILURE() << "no label \"" << text << "\"";
+        return std::shared_ptr<ui::Label>();
+    };
+    const gfx::Color heading{0.27, 0.65, 0.88, 1};
+    for (const char* key :
+         {"LOCALIZE_STATUSNETWORK_CELLULAR_TITLE", "LOCALIZE_STATUSNETWORK_DETAIL_TITLE"})
+        if (auto label = labelOf(CustomUtil::langStr(key)))
+            EXPECT_EQ(label->textColor(), heading) << key;
+    auto head = labelOf(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TABLE_MONTH"));
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->superview()->backgroundColor(), gfx::Color::white(0.85));
+    std::shared_ptr<ui::ScrollView> table;
+    for (size_t row = 0; row < StatusNetworkViewController::kPeriods; ++row) {
+        auto label = labelOf(screen->monthString()[row]);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->superview()->backgroundColor(),
+                  row % 2 == 0 ? gfx::Color::white() : gfx::Color::white(0.91))
+            << row;
+        table = std::dynamic_pointer_cast<ui::ScrollView>(
+            label->superview()->superview()->shared_from_this());
+    }
+    ASSERT_TRUE(table);
+    EXPECT_FALSE(table->showsVerticalScrollIndicator());
+    EXPECT_FALSE(table->bounces());
+    const auto& pages = *screen->detailScroll();
+    EXPECT_FALSE(pages.showsHorizontalScrollIndicator());
+    EXPECT_FALSE(pages.showsVerticalScrollIndicator());
+    EXPECT_FALSE(pages.bounces());
+
+    EXPECT_EQ(screen->usageChart()->lineColor(), (gfx::Color{0.98, 0.53, 0.42, 1}));
+    EXPECT_EQ(screen->usageChart()->prefixLabel()->text(),
+              CustomUtil::langStr("LOCALIZE_COMMON_REMAINING"));
+    EXPECT_TRUE(tester().isVisible(*screen->usageChart()->prefixLabel()));
+
+    auto dots = tester().find<ui::PageControl>();
+    ASSERT_TRUE(dots);
+    EXPECT_EQ(dots->pageIndicatorTintColor(), gfx::Color::gray());
+    EXPECT_EQ(dots->currentPageIndicatorTintColor(), gfx::Color::black());
+
+    const auto& items = navigation->navigationBar()->rightItemViews();
+    ASSERT_EQ(items.size(), 2u);
+    auto settings = std::dynamic_pointer_cast<ui::Button>(items[1]);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->accessibilityLabel(),
+              CustomUtil::langStr("LOCALIZE_STATUSNETWORK_SETTING_ALERT_TITLE"));
+    EXPECT_FALSE(settings->image(ui::ControlState::Normal).isNull());
+    EXPECT_EQ(settings->frame().size, (gfx::Size{30, 30}));
+    auto reset = tester().find<ui::Button>([](const ui::Button& button) {
+        return button.accessibilityLabel() ==
+               CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_RESET_ALERT_TITLE");
+    });
+    ASSERT_TRUE(reset);
+    EXPECT_FALSE(reset->image(ui::ControlState::Normal).isNull());
+    EXPECT_TRUE(seenWhole(tester(), *reset, "the reset button"));
 }
 
 }  // namespace
