@@ -1,5 +1,6 @@
 // The network screen and its plan panel: typed entries checked and saved, the period table, the
 // quota rows and a month of traffic in the history chart.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -837,6 +838,40 @@ TEST_F(NetworkScreenTest, TheSummarysColoursPicturesAndNames) {
     ASSERT_TRUE(reset);
     EXPECT_FALSE(reset->image(ui::ControlState::Normal).isNull());
     EXPECT_TRUE(seenWhole(tester(), *reset, "the reset button"));
+
+    // A light grey rule over the page and one under the totals, on white.
+    const auto& detail = *pages.superview();
+    EXPECT_EQ(detail.backgroundColor(), gfx::Color::white());
+    int rules = 0;
+    for (const ui::View* holder : {&detail, static_cast<const ui::View*>(&pages)})
+        for (const auto& view : holder->subviews())
+            if (view->frame().height() == 1) {
+                ++rules;
+                EXPECT_EQ(view->backgroundColor(), gfx::Color::white(0.9));
+            }
+    EXPECT_EQ(rules, 2);
+
+    // The plan panel opens over a white veil across the screen, the settings button dimmed
+    // meanwhile.
+    tester().tap(*settings);
+    runFor(1);
+    ASSERT_TRUE(screen->managementPanel());
+    auto panel = screen->managementPanel()->view();
+    const auto& layers = screen->view()->subviews();
+    const auto at = std::find(layers.begin(), layers.end(), panel);
+    ASSERT_TRUE(at != layers.end() && at != layers.begin());
+    const std::shared_ptr<ui::View> veil = *(at - 1);
+    EXPECT_EQ(veil->backgroundColor(), gfx::Color::white(1, 0.8));
+    EXPECT_TRUE(veil->frame().contains(screen->view()->bounds()));
+    EXPECT_DOUBLE_EQ(veil->alpha(), 1);
+    const double width = screen->view()->bounds().width();
+    EXPECT_DOUBLE_EQ(panel->frame().midX(), width / 2);
+    EXPECT_DOUBLE_EQ(panel->frame().width(), 0.85 * width);
+    EXPECT_FALSE(settings->isEnabled());
+    screen->managementPanel()->closePressed();
+    runFor(1);
+    EXPECT_TRUE(settings->isEnabled());
+    EXPECT_EQ(veil->superview(), nullptr);
 }
 
 }  // namespace
