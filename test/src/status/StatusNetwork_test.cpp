@@ -839,9 +839,11 @@ TEST_F(NetworkScreenTest, TheSummarysColoursPicturesAndNames) {
     EXPECT_FALSE(reset->image(ui::ControlState::Normal).isNull());
     EXPECT_TRUE(seenWhole(tester(), *reset, "the reset button"));
 
-    // A light grey rule over the page and one under the totals, on white.
+    // A light grey rule over the page and one under the totals, on white, as the whole screen
+    // (not the screen beneath it while it slides in).
     const auto& detail = *pages.superview();
     EXPECT_EQ(detail.backgroundColor(), gfx::Color::white());
+    EXPECT_EQ(screen->view()->backgroundColor(), gfx::Color::white());
     int rules = 0;
     for (const ui::View* holder : {&detail, static_cast<const ui::View*>(&pages)})
         for (const auto& view : holder->subviews())
