@@ -677,6 +677,11 @@ TEST_F(NetworkScreenTest, TheHistoryPageTurnsByItsDotsAndBySwiping) {
     tester().swipe({frame.midX(), frame.minY() + 5}, ui::Tester::Direction::Right, 0.4 * width);
     runFor(2);
     pageOnShow(0, summary);
+    // A slow drag past half a page settles on the next page, not between the two.
+    tester().drag({frame.midX() + 0.3 * width, frame.minY() + 5},
+                  {frame.midX() - 0.3 * width, frame.minY() + 5}, 2, 20);
+    runFor(2);
+    pageOnShow(1, history);
 }
 
 // Resetting the cellular totals asks first: "no" keeps them; the first visit's reminder
