@@ -718,11 +718,15 @@ TEST_F(NetworkScreenTest, TheTotalsStayUnlessThePersonAgreesToReset) {
     EXPECT_FALSE(screen->managementPanel());
 }
 
-// The summary page reads whole on a phone and a tablet in a few languages, with figures of every
-// row at their widest: no text cut, out of the window, covered or drawn over another.
+// The summary page reads whole on the smallest phone in every language and on a tablet, with
+// figures of every row at their widest: no text cut, out of the window, covered or drawn over
+// another.
 TEST_F(NetworkScreenTest, TheSummaryReadsWholeWithWideFigures) {
-    for (const char* profile : {"iphone-8", "iphone-15-pro", "ipad-air-wifi"}) {
-        for (const char* language : {"en", "de", "ja"}) {
+    const std::vector<const char*> every{"en", "de", "es", "fr", "it",      "ja",
+                                         "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"};
+    for (const auto& [profile, languages] :
+         {std::pair{"ipod-touch-7", every}, std::pair{"ipad-air-wifi", std::vector{"en", "de"}}}) {
+        for (const char* language : languages) {
             SCOPED_TRACE(std::string(profile) + " " + language);
             useDevice(profile);
             os::Locale::current().chooseLanguage(language);
