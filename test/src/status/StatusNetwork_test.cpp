@@ -804,6 +804,10 @@ TEST_F(NetworkScreenTest, TheSummarysColoursPicturesAndNames) {
     auto head = labelOf(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TABLE_MONTH"));
     ASSERT_TRUE(head);
     EXPECT_EQ(head->superview()->backgroundColor(), gfx::Color::white(0.85));
+    // Each head and figure stands in the middle of its column.
+    for (const auto& label : head->superview()->subviews())
+        EXPECT_EQ(std::dynamic_pointer_cast<ui::Label>(label)->textAlignment(),
+                  gfx::TextAlignment::Center);
     std::shared_ptr<ui::ScrollView> table;
     for (size_t row = 0; row < StatusNetworkViewController::kPeriods; ++row) {
         auto label = labelOf(screen->monthString()[row]);
@@ -811,6 +815,9 @@ TEST_F(NetworkScreenTest, TheSummarysColoursPicturesAndNames) {
         EXPECT_EQ(label->superview()->backgroundColor(),
                   row % 2 == 0 ? gfx::Color::white() : gfx::Color::white(0.91))
             << row;
+        for (const auto& cell : label->superview()->subviews())
+            EXPECT_EQ(std::dynamic_pointer_cast<ui::Label>(cell)->textAlignment(),
+                      gfx::TextAlignment::Center);
         table = std::dynamic_pointer_cast<ui::ScrollView>(
             label->superview()->superview()->shared_from_this());
     }
