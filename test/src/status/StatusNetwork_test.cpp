@@ -824,6 +824,14 @@ TEST_F(NetworkScreenTest, TheSummarysColoursPicturesAndNames) {
     ASSERT_TRUE(table);
     EXPECT_FALSE(table->showsVerticalScrollIndicator());
     EXPECT_FALSE(table->bounces());
+    // The oldest periods are a drag up away.
+    auto oldest = labelOf(screen->monthString().back());
+    ASSERT_TRUE(oldest);
+    EXPECT_FALSE(tester().isVisible(*oldest));
+    const gfx::Rect box = table->superview()->convertRect(table->frame(), nullptr);
+    tester().drag({box.midX(), box.maxY() - 5}, {box.midX(), box.minY() + 5}, 1, 10);
+    runFor(1);
+    EXPECT_TRUE(tester().isVisible(*oldest));
     const auto& pages = *screen->detailScroll();
     EXPECT_FALSE(pages.showsHorizontalScrollIndicator());
     EXPECT_FALSE(pages.showsVerticalScrollIndicator());
