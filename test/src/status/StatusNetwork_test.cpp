@@ -877,16 +877,23 @@ TEST_F(NetworkScreenTest, TheSummarysColoursPicturesAndNames) {
             }
     EXPECT_EQ(rules, 2);
 
-    // The plan panel opens over a white veil across the screen, the settings button dimmed
-    // meanwhile.
+    // The plan panel fades in over a white veil across the screen, the settings button dimmed
+    // meanwhile, and both fade out as it closes.
     tester().tap(*settings);
-    runFor(1);
+    runFor(0.25);  // half way through fading in
     ASSERT_TRUE(screen->managementPanel());
     auto panel = screen->managementPanel()->view();
     const auto& layers = screen->view()->subviews();
+    const auto fading = [](const ui::View& view) {
+        const double opacity = view.layer().presentationOpacity();
+        return opacity > 0.1 && opacity < 0.9;
+    };
     const auto at = std::find(layers.begin(), layers.end(), panel);
     ASSERT_TRUE(at != layers.end() && at != layers.begin());
     const std::shared_ptr<ui::View> veil = *(at - 1);
+    EXPECT_TRUE(fading(*veil));
+    EXPECT_TRUE(fading(*panel));
+    runFor(1);
     EXPECT_EQ(veil->backgroundColor(), gfx::Color::white(1, 0.8));
     EXPECT_TRUE(veil->frame().contains(screen->view()->bounds()));
     EXPECT_DOUBLE_EQ(veil->alpha(), 1);
@@ -895,6 +902,9 @@ TEST_F(NetworkScreenTest, TheSummarysColoursPicturesAndNames) {
     EXPECT_DOUBLE_EQ(panel->frame().width(), 0.85 * width);
     EXPECT_FALSE(settings->isEnabled());
     screen->managementPanel()->closePressed();
+    runFor(0.25);  // half way through fading out
+    EXPECT_TRUE(fading(*veil));
+    EXPECT_TRUE(fading(*panel));
     runFor(1);
     EXPECT_TRUE(settings->isEnabled());
     EXPECT_EQ(veil->superview(), nullptr);
