@@ -684,8 +684,8 @@ TEST_F(NetworkScreenTest, TheHistoryPageTurnsByItsDotsAndBySwiping) {
     pageOnShow(1, history);
 }
 
-// Resetting the cellular totals asks first: "no" keeps them; the first visit's reminder
-// answered "later" opens no panel and resets nothing.
+// Resetting the cellular totals asks first: "no" keeps them, "yes" shows both at 0; the first
+// visit's reminder answered "later" opens no panel and resets nothing.
 TEST_F(NetworkScreenTest, TheTotalsStayUnlessThePersonAgreesToReset) {
     auto& db = DBHelper::getInstance();
     db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_UPLOAD_USAGE'",
@@ -716,6 +716,14 @@ TEST_F(NetworkScreenTest, TheTotalsStayUnlessThePersonAgreesToReset) {
     EXPECT_TRUE(tester().isShowing("3 MB"));
     EXPECT_TRUE(tester().isShowing("7 MB"));
     EXPECT_FALSE(screen->managementPanel());
+    // "Yes": both totals read 0 on the screen.
+    tester().tap(*reset);
+    runFor(1);
+    tester().tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_YES"));
+    runFor(1);
+    EXPECT_FALSE(tester().isShowing("3 MB"));
+    EXPECT_FALSE(tester().isShowing("7 MB"));
+    EXPECT_EQ(tester().findAllByText("0 MB").size(), 2u) << tester().screenText();
 }
 
 // The summary page reads whole on the smallest phone in every language and on a tablet, with
