@@ -666,6 +666,10 @@ TEST_F(NetworkScreenTest, TheHistoryPageTurnsByItsDotsAndBySwiping) {
     tester().tap(*dots);  // right of the first dot
     runFor(1);
     pageOnShow(1, history);
+    // The history opens on this month's chart.
+    const os::DateComponents today = os::Calendar::components(os::Clock::shared().now());
+    EXPECT_EQ(screen->histogram()->heading(), os::format("%04d.%02d", today.year, today.month));
+    EXPECT_TRUE(tester().isShowing(screen->histogram()->heading()));
     tester().tap(*dots);  // left of the second dot
     runFor(1);
     pageOnShow(0, summary);
@@ -752,6 +756,10 @@ TEST_F(NetworkScreenTest, TheSummaryReadsWholeWithWideFigures) {
             const std::pair<std::string, double> texts[] = {
                 {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_TITLE"), 14},
                 {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TITLE"), 14},
+                {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_UPLOAD"), 12},
+                {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_DOWNLOAD"), 12},
+                {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA"), 12},
+                {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_DAY_QUOTA"), 12},
                 {screen->uploadText(), 12},
                 {screen->monthRowText(), 12},
                 {screen->dayRowText(), 12},
