@@ -928,3 +928,38 @@ TEST_F(NetworkScreenTest, TheSummarysColoursPicturesAndNames) {
 
 }  // namespace
 }  // namespace kvtest
+
+namespace kvtest {
+namespace {
+
+// A new payday set in the panel moves the period as the person closes it: the month row, the day
+// row and the table's newest row count the new period's traffic.
+TEST_F(NetworkScreenTest, ANewPaydayMovesThePeriodOnTheScreen) {
+    os::Clock::shared().setTimeZone("Asia/Taipei");
+    os::Clock::shared().setNow(
+        os::Calendar::dateFromComponents({2026, 3, 9, 10, 0, 0, 0}, "Asia/Taipei"));
+    monitor()->setPayday(15);
+    monitor()->setQuota(1000);
+    auto& db = DBHelper::getInstance();
+    db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-05', 'CELLULAR', 0, ?)",
+              {int64_t{400 * 1024}});
+    db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-09', 'CELLULAR', 0, ?)",
+              {int64_t{100 * 1024}});
+    auto screen = open();
+    auto panel = openPanel(screen);
+    ASSERT_TRUE(panel);
+    typeInto(panel->paydayField(), "7");
+    confirm();
+    panel->closePressed();
+    runFor(1);
+    // From the 8th of March to the 7th of April: only today's 100 MB; 1000 MB spread over the 29
+    // days to the payday.
+    EXPECT_TRUE(tester().isShowing("100 / 1000 MB")) << tester().screenText();
+    EXPECT_EQ(screen->monthString()[0], "2026.03");
+    EXPECT_EQ(screen->cellularUsage()[0], 100 * 1024);
+    EXPECT_EQ(screen->usageChart()->valueLabel()->text(), "900MB");
+    EXPECT_TRUE(tester().isShowing("100 / 34 MB")) << tester().screenText();
+}
+
+}  // namespace
+}  // namespace kvtest
