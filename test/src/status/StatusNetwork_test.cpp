@@ -933,7 +933,7 @@ namespace kvtest {
 namespace {
 
 // A new payday set in the panel moves the period as the person closes it: the month row, the day
-// row and the table's newest row count the new period's traffic.
+// row, the gauge and the table count the new period's traffic.
 TEST_F(NetworkScreenTest, ANewPaydayMovesThePeriodOnTheScreen) {
     os::Clock::shared().setTimeZone("Asia/Taipei");
     os::Clock::shared().setNow(
@@ -959,6 +959,10 @@ TEST_F(NetworkScreenTest, ANewPaydayMovesThePeriodOnTheScreen) {
     EXPECT_EQ(screen->cellularUsage()[0], 100 * 1024);
     EXPECT_EQ(screen->usageChart()->valueLabel()->text(), "900MB");
     EXPECT_TRUE(tester().isShowing("100 / 34 MB")) << tester().screenText();
+    // The table's rows step back from the new period: March's 100 MB, then February's nothing.
+    EXPECT_TRUE(tester().isShowing("2026.03")) << tester().screenText();
+    EXPECT_TRUE(tester().isShowing("100")) << tester().screenText();
+    EXPECT_FALSE(tester().isShowing("500")) << tester().screenText();
 }
 
 }  // namespace
