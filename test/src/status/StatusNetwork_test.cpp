@@ -1,8 +1,10 @@
 // The network screen and its plan panel: typed entries checked and saved, the period table, the
 // quota rows and a month of traffic in the history chart.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PictureChecks.h"
@@ -16,13 +18,17 @@
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Locale.h"
+#include "shell/TabShell.h"
 #include "status/HistogramView.h"
 #include "status/NetworkMonitor.h"
 #include "status/StatusNetworkManagementViewController.h"
 #include "status/StatusNetworkViewController.h"
 #include "status/views/UsageCircleView.h"
+#include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/PageControl.h"
+#include "ui/ScrollView.h"
 #include "ui/Switch.h"
 #include "ui/TextField.h"
 
@@ -595,6 +601,368 @@ TEST_F(NetworkScreenTest, ThePlanPanelReadsWholeInEveryLanguage) {
             runFor(1);
         }
     }
+}
+
+}  // namespace
+}  // namespace kvtest
+
+namespace kvtest {
+namespace {
+
+// The shell's part the screen uses: whether the floating tab bar is asked to hide.
+class FloatingBarShell : public ui::ViewController, public TabShell {
+  public:
+    bool barHidden = false;
+    void loadHomeRequestOnWebView() override {}
+    void isHiddeCustomTabBar(bool hidden) override { barHidden = hidden; }
+    void isShowMaskView(bool) override {}
+    void backToLastPage() override {}
+    double HEIGHT_TAB_BAR() const override { return 0; }
+};
+
+// The floating tab bar hides while the screen shows, also under a screen pushed over it, and
+// comes back once the person goes back from it.
+TEST_F(NetworkScreenTest, TheFloatingTabBarHidesWhileTheScreenShows) {
+    CustomSetting::setCellularSetupReminderShown();
+    show(std::make_shared<ui::ViewController>());
+    auto shell = std::make_shared<FloatingBarShell>();
+    window->setRootViewController(shell);
+    shell->addChildViewController(navigation);
+    navigation->view()->setFrame(shell->view()->bounds());
+    shell->view()->addSubview(navigation->view());
+    runFor(1);
+    auto screen = std::make_shared<StatusNetworkViewController>();
+    push(screen);
+    EXPECT_TRUE(shell->barHidden);
+    push(std::make_shared<ui::ViewController>());
+    navigation->popViewControllerAnimated(false);
+    runFor(1);
+    EXPECT_TRUE(shell->barHidden);
+    navigation->popViewControllerAnimated(false);
+    runFor(1);
+    EXPECT_FALSE(shell->barHidden);
+}
+
+// The summary and the history are two pages: the page control and a swipe each turn them, and
+// the title names the page on show.
+TEST_F(NetworkScreenTest, TheHistoryPageTurnsByItsDotsAndBySwiping) {
+    auto screen = openReminded();
+    const std::string summary = CustomUtil::langStr("LOCALIZE_PAGETITLE_STATUS_NETWORK");
+    const std::string history = CustomUtil::langStr("LOCALIZE_PAGETITLE_STATUS_NETWORK_HISTORY");
+    auto dots = tester().find<ui::PageControl>();
+    ASSERT_TRUE(dots);
+    EXPECT_EQ(dots->numberOfPages(), 2);
+    const auto& pages = *screen->detailScroll();
+    const double width = pages.frame().width();
+    const auto pageOnShow = [&](int page, const std::string& title) {
+        EXPECT_EQ(dots->currentPage(), page);
+        EXPECT_DOUBLE_EQ(pages.contentOffset().x, page * width);
+        EXPECT_EQ(screen->title(), title);
+        EXPECT_TRUE(tester().isShowing(title)) << tester().screenText();
+        EXPECT_EQ(tester().isVisible(*screen->histogram()), page == 1);
+        EXPECT_EQ(tester().isShowing(screen->uploadText()), page == 0);
+    };
+    pageOnShow(0, summary);
+    tester().tap(*dots);  // right of the first dot
+    runFor(1);
+    pageOnShow(1, history);
+    // The history opens on this month's chart.
+    const os::DateComponents today = os::Calendar::components(os::Clock::shared().now());
+    EXPECT_EQ(screen->histogram()->heading(), os::format("%04d.%02d", today.year, today.month));
+    EXPECT_TRUE(tester().isShowing(screen->histogram()->heading()));
+    tester().tap(*dots);  // left of the second dot
+    runFor(1);
+    pageOnShow(0, summary);
+    // A swipe from the headings, and back from the strip above the chart.
+    const gfx::Rect frame = pages.superview()->convertRect(pages.frame(), nullptr);
+    tester().swipe({frame.midX(), frame.minY() + 5}, ui::Tester::Direction::Left, 0.4 * width);
+    runFor(2);
+    pageOnShow(1, history);
+    tester().swipe({frame.midX(), frame.minY() + 5}, ui::Tester::Direction::Right, 0.4 * width);
+    runFor(2);
+    pageOnShow(0, summary);
+    // A slow drag past half a page settles on the next page, not between the two.
+    tester().drag({frame.midX() + 0.3 * width, frame.minY() + 5},
+                  {frame.midX() - 0.3 * width, frame.minY() + 5}, 2, 20);
+    runFor(2);
+    pageOnShow(1, history);
+}
+
+// Resetting the cellular totals asks first: "no" keeps them, "yes" shows both at 0; the first
+// visit's reminder answered "later" opens no panel and resets nothing.
+TEST_F(NetworkScreenTest, TheTotalsStayUnlessThePersonAgreesToReset) {
+    auto& db = DBHelper::getInstance();
+    db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_UPLOAD_USAGE'",
+              {int64_t{3 * 1024}});
+    db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_DOWNLOAD_USAGE'",
+              {int64_t{7 * 1024}});
+    auto screen = open();
+    ASSERT_TRUE(tester().isAlertShowing());
+    tester().tapAlertAction(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_SETTING_ALERT_DENY"));
+    runFor(1);
+    EXPECT_FALSE(screen->managementPanel());
+    EXPECT_EQ(NetworkMonitor::getCellularSummaryUsage(),
+              (std::vector<uint64_t>{3 * 1024, 7 * 1024}));
+    auto reset = tester().find<ui::View>([](const ui::View& view) {
+        return view.accessibilityLabel() ==
+               CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_RESET_ALERT_TITLE");
+    });
+    ASSERT_TRUE(reset);
+    tester().tap(*reset);
+    runFor(1);
+    ASSERT_TRUE(tester().isAlertShowing());
+    EXPECT_EQ(tester().alertTitle(),
+              CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_RESET_ALERT_TITLE"));
+    tester().tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_NO"));
+    runFor(1);
+    EXPECT_EQ(NetworkMonitor::getCellularSummaryUsage(),
+              (std::vector<uint64_t>{3 * 1024, 7 * 1024}));
+    EXPECT_TRUE(tester().isShowing("3 MB"));
+    EXPECT_TRUE(tester().isShowing("7 MB"));
+    EXPECT_FALSE(screen->managementPanel());
+    // "Yes": both totals read 0 on the screen.
+    tester().tap(*reset);
+    runFor(1);
+    tester().tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_YES"));
+    runFor(1);
+    EXPECT_FALSE(tester().isShowing("3 MB"));
+    EXPECT_FALSE(tester().isShowing("7 MB"));
+    EXPECT_EQ(tester().findAllByText("0 MB").size(), 2u) << tester().screenText();
+}
+
+// The summary page reads whole on the smallest phone in every language and on a tablet, with
+// figures of every row at their widest: no text cut, out of the window, covered or drawn over
+// another.
+TEST_F(NetworkScreenTest, TheSummaryReadsWholeWithWideFigures) {
+    const std::vector<const char*> every{"en", "de", "es", "fr", "it",      "ja",
+                                         "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"};
+    for (const auto& [profile, languages] :
+         {std::pair{"ipod-touch-7", every}, std::pair{"ipad-air-wifi", std::vector{"en", "de"}}}) {
+        for (const char* language : languages) {
+            SCOPED_TRACE(std::string(profile) + " " + language);
+            useDevice(profile);
+            os::Locale::current().chooseLanguage(language);
+            monitor()->setQuota(1000000);
+            auto& db = DBHelper::getInstance();
+            db.exeSQL("DELETE FROM network_usage");
+            const os::DateComponents today = os::Calendar::components(os::Clock::shared().now());
+            db.exeSQL("INSERT INTO network_usage VALUES (NULL, ?, 'CELLULAR', ?, ?)",
+                      {os::format("%d-%02d-%02d", today.year, today.month, today.day),
+                       int64_t{500000 * 1024}, int64_t{400000 * 1024}});
+            auto screen = openReminded();
+            const std::vector<std::string> unseen = unseenTexts(tester());
+            EXPECT_TRUE(unseen.empty()) << ::testing::PrintToString(unseen);
+            // Headings, rows and the table's head and newest row, each in its size of Helvetica.
+            const std::pair<std::string, double> texts[] = {
+                {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_TITLE"), 14},
+                {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TITLE"), 14},
+                {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_UPLOAD"), 12},
+                {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_DOWNLOAD"), 12},
+                {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA"), 12},
+                {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_DAY_QUOTA"), 12},
+                {screen->uploadText(), 12},
+                {screen->monthRowText(), 12},
+                {screen->dayRowText(), 12},
+                {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TABLE_MONTH"), 10},
+                {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TABLE_WIFI") + "(MB)", 10},
+                {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TABLE_CELLULAR") + "(MB)", 10},
+                {screen->monthString()[0], 10},
+                {"900000", 10},
+            };
+            for (const auto& [text, size] : texts) {
+                SCOPED_TRACE(text);
+                EXPECT_EQ(unseenTextReason(tester(), text), "");
+                auto label = std::dynamic_pointer_cast<ui::Label>(tester().findByText(text));
+                ASSERT_TRUE(label);
+                EXPECT_EQ(label->font().familyName(), "Helvetica");
+                EXPECT_DOUBLE_EQ(label->font().pointSize(), CustomSetting::scaledSizeOf(size));
+            }
+            navigation->popViewControllerAnimated(false);
+            runFor(1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kvtest
+
+namespace kvtest {
+namespace {
+
+// What the summary page is drawn with: blue headings, a grey table head over rows striped white
+// and light grey, the gauge's coral ring under its "remaining" prefix, grey dots with the current
+// one black, pages and table without scroll bars or rubber band, and the settings and reset
+// buttons with their pictures and spoken names.
+template <typename T>
+bool isInside(const ui::View& view) {
+    for (const ui::View* up = view.superview(); up; up = up->superview())
+        if (dynamic_cast<const T*>(up)) return true;
+    return false;
+}
+
+TEST_F(NetworkScreenTest, TheSummarysColoursPicturesAndNames) {
+    monitor()->setQuota(1000);
+    auto screen = openReminded();
+    // The label of that text outside the history chart (its heading reads as the newest row).
+    const auto labelOf = [&](const std::string& text) {
+        for (const auto& view : tester().allViews(false))
+            if (auto label = std::dynamic_pointer_cast<ui::Label>(view);
+                label && label->text() == text && !isInside<HistogramView>(*label))
+                return label;
+        ADD_FAILURE() << "no label \"" << text << "\"";
+        return std::shared_ptr<ui::Label>();
+    };
+    const gfx::Color heading{0.27, 0.65, 0.88, 1};
+    for (const char* key :
+         {"LOCALIZE_STATUSNETWORK_CELLULAR_TITLE", "LOCALIZE_STATUSNETWORK_DETAIL_TITLE"})
+        if (auto label = labelOf(CustomUtil::langStr(key)))
+            EXPECT_EQ(label->textColor(), heading) << key;
+    auto head = labelOf(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TABLE_MONTH"));
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->superview()->backgroundColor(), gfx::Color::white(0.85));
+    // Each head and figure stands in the middle of its column.
+    for (const auto& label : head->superview()->subviews())
+        EXPECT_EQ(std::dynamic_pointer_cast<ui::Label>(label)->textAlignment(),
+                  gfx::TextAlignment::Center);
+    std::shared_ptr<ui::ScrollView> table;
+    for (size_t row = 0; row < StatusNetworkViewController::kPeriods; ++row) {
+        auto label = labelOf(screen->monthString()[row]);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->superview()->backgroundColor(),
+                  row % 2 == 0 ? gfx::Color::white() : gfx::Color::white(0.91))
+            << row;
+        for (const auto& cell : label->superview()->subviews())
+            EXPECT_EQ(std::dynamic_pointer_cast<ui::Label>(cell)->textAlignment(),
+                      gfx::TextAlignment::Center);
+        table = std::dynamic_pointer_cast<ui::ScrollView>(
+            label->superview()->superview()->shared_from_this());
+    }
+    ASSERT_TRUE(table);
+    EXPECT_FALSE(table->showsVerticalScrollIndicator());
+    EXPECT_FALSE(table->bounces());
+    // The oldest periods are a drag up away.
+    auto oldest = labelOf(screen->monthString().back());
+    ASSERT_TRUE(oldest);
+    EXPECT_FALSE(tester().isVisible(*oldest));
+    const gfx::Rect box = table->superview()->convertRect(table->frame(), nullptr);
+    tester().drag({box.midX(), box.maxY() - 5}, {box.midX(), box.minY() + 5}, 1, 10);
+    runFor(1);
+    EXPECT_TRUE(tester().isVisible(*oldest));
+    const auto& pages = *screen->detailScroll();
+    EXPECT_FALSE(pages.showsHorizontalScrollIndicator());
+    EXPECT_FALSE(pages.showsVerticalScrollIndicator());
+    EXPECT_FALSE(pages.bounces());
+
+    EXPECT_EQ(screen->usageChart()->lineColor(), (gfx::Color{0.98, 0.53, 0.42, 1}));
+    EXPECT_EQ(screen->usageChart()->prefixLabel()->text(),
+              CustomUtil::langStr("LOCALIZE_COMMON_REMAINING"));
+    EXPECT_TRUE(tester().isVisible(*screen->usageChart()->prefixLabel()));
+
+    auto dots = tester().find<ui::PageControl>();
+    ASSERT_TRUE(dots);
+    EXPECT_EQ(dots->pageIndicatorTintColor(), gfx::Color::gray());
+    EXPECT_EQ(dots->currentPageIndicatorTintColor(), gfx::Color::black());
+
+    const auto& items = navigation->navigationBar()->rightItemViews();
+    ASSERT_EQ(items.size(), 2u);
+    auto settings = std::dynamic_pointer_cast<ui::Button>(items[1]);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->accessibilityLabel(),
+              CustomUtil::langStr("LOCALIZE_STATUSNETWORK_SETTING_ALERT_TITLE"));
+    EXPECT_FALSE(settings->image(ui::ControlState::Normal).isNull());
+    EXPECT_EQ(settings->frame().size, (gfx::Size{30, 30}));
+    auto reset = tester().find<ui::Button>([](const ui::Button& button) {
+        return button.accessibilityLabel() ==
+               CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_RESET_ALERT_TITLE");
+    });
+    ASSERT_TRUE(reset);
+    EXPECT_FALSE(reset->image(ui::ControlState::Normal).isNull());
+    EXPECT_TRUE(seenWhole(tester(), *reset, "the reset button"));
+
+    // A light grey rule over the page and one under the totals, on white, as the whole screen
+    // (not the screen beneath it while it slides in).
+    const auto& detail = *pages.superview();
+    EXPECT_EQ(detail.backgroundColor(), gfx::Color::white());
+    EXPECT_EQ(screen->view()->backgroundColor(), gfx::Color::white());
+    int rules = 0;
+    for (const ui::View* holder : {&detail, static_cast<const ui::View*>(&pages)})
+        for (const auto& view : holder->subviews())
+            if (view->frame().height() == 1) {
+                ++rules;
+                EXPECT_EQ(view->backgroundColor(), gfx::Color::white(0.9));
+            }
+    EXPECT_EQ(rules, 2);
+
+    // The plan panel fades in over a white veil across the screen, the settings button dimmed
+    // meanwhile, and both fade out as it closes.
+    tester().tap(*settings);
+    runFor(0.25);  // half way through fading in
+    ASSERT_TRUE(screen->managementPanel());
+    auto panel = screen->managementPanel()->view();
+    const auto& layers = screen->view()->subviews();
+    const auto fading = [](const ui::View& view) {
+        const double opacity = view.layer().presentationOpacity();
+        return opacity > 0.1 && opacity < 0.9;
+    };
+    const auto at = std::find(layers.begin(), layers.end(), panel);
+    ASSERT_TRUE(at != layers.end() && at != layers.begin());
+    const std::shared_ptr<ui::View> veil = *(at - 1);
+    EXPECT_TRUE(fading(*veil));
+    EXPECT_TRUE(fading(*panel));
+    runFor(1);
+    EXPECT_EQ(veil->backgroundColor(), gfx::Color::white(1, 0.8));
+    EXPECT_TRUE(veil->frame().contains(screen->view()->bounds()));
+    EXPECT_DOUBLE_EQ(veil->alpha(), 1);
+    const double width = screen->view()->bounds().width();
+    EXPECT_DOUBLE_EQ(panel->frame().midX(), width / 2);
+    EXPECT_DOUBLE_EQ(panel->frame().width(), 0.85 * width);
+    EXPECT_FALSE(settings->isEnabled());
+    screen->managementPanel()->closePressed();
+    runFor(0.25);  // half way through fading out
+    EXPECT_TRUE(fading(*veil));
+    EXPECT_TRUE(fading(*panel));
+    runFor(1);
+    EXPECT_TRUE(settings->isEnabled());
+    EXPECT_EQ(veil->superview(), nullptr);
+}
+
+}  // namespace
+}  // namespace kvtest
+
+namespace kvtest {
+namespace {
+
+// A new payday set in the panel moves the period as the person closes it: the month row, the day
+// row, the gauge and the table count the new period's traffic.
+TEST_F(NetworkScreenTest, ANewPaydayMovesThePeriodOnTheScreen) {
+    os::Clock::shared().setTimeZone("Asia/Taipei");
+    os::Clock::shared().setNow(
+        os::Calendar::dateFromComponents({2026, 3, 9, 10, 0, 0, 0}, "Asia/Taipei"));
+    monitor()->setPayday(15);
+    monitor()->setQuota(1000);
+    auto& db = DBHelper::getInstance();
+    db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-05', 'CELLULAR', 0, ?)",
+              {int64_t{400 * 1024}});
+    db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-09', 'CELLULAR', 0, ?)",
+              {int64_t{100 * 1024}});
+    auto screen = open();
+    auto panel = openPanel(screen);
+    ASSERT_TRUE(panel);
+    typeInto(panel->paydayField(), "7");
+    confirm();
+    panel->closePressed();
+    runFor(1);
+    // From the 8th of March to the 7th of April: only today's 100 MB; 1000 MB spread over the 29
+    // days to the payday.
+    EXPECT_TRUE(tester().isShowing("100 / 1000 MB")) << tester().screenText();
+    EXPECT_EQ(screen->monthString()[0], "2026.03");
+    EXPECT_EQ(screen->cellularUsage()[0], 100 * 1024);
+    EXPECT_EQ(screen->usageChart()->valueLabel()->text(), "900MB");
+    EXPECT_TRUE(tester().isShowing("100 / 34 MB")) << tester().screenText();
+    // The table's rows step back from the new period: March's 100 MB, then February's nothing.
+    EXPECT_TRUE(tester().isShowing("2026.03")) << tester().screenText();
+    EXPECT_TRUE(tester().isShowing("100")) << tester().screenText();
+    EXPECT_FALSE(tester().isShowing("500")) << tester().screenText();
 }
 
 }  // namespace
