@@ -240,7 +240,7 @@ TEST_F(NetworkMonitorTest, ARestartBooksTheTrafficSinceIt) {
     // fall pass for a wrap of a gigabyte.
     loadDevice("iphone-15-pro");
     os::Clock::shared().setTimeZone(kZone);
-    setLocal(2026, 5, 1, 10);  // an hour after the last reading: time enough for a wrap
+    setLocal(2026, 5, 1, 10, 30);  // half an hour after the last reading: time for a wrap
     setInterfaces(0, 10 * kMB, kUp, 4 * kGiB / 1500);
     monitor->updateNetworkUsage();
     EXPECT_EQ(booked(todayBooked(), "CELLULAR", "upload") - start, 10240);
