@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "StatusTest.h"
+#include "core/CustomSetting.h"
 #include "hw/SystemInfo.h"
 #include "notifications/LocalNotifications.h"
 #include "os/Format.h"
+#include "os/Value.h"
 
 namespace {
 
@@ -199,6 +201,9 @@ TEST_F(NetworkMonitorTest, ACounterThatFallsIsAWrapOnlyWhenTheLinkCouldHaveCarri
         // A wrap would be 3.5 GiB in 2 s, more than any phone's link moves.
         {"falls further than the link carries in the time", kGiB, kGiB / 2, 3 * kGiB / 1500, 2, kUp,
          512 * 1024},
+        // Its packets moved by one since: a wrap of 4 MB cannot have passed, 3 MB since a reset.
+        {"falls further than its packets carry", kSpan - kMB, kSpan + 3 * kMB,
+         (kSpan - kMB + 1499) / 1500 + 1, 3600, kUp, 3072},
         {"interface went down", 40 * kMB, 0, 0, 3600, 0, 0},
     };
     setLocal(2026, 5, 1, 9);
@@ -235,10 +240,72 @@ TEST_F(NetworkMonitorTest, ARestartBooksTheTrafficSinceIt) {
     // fall pass for a wrap of a gigabyte.
     loadDevice("iphone-15-pro");
     os::Clock::shared().setTimeZone(kZone);
+    setLocal(2026, 5, 1, 10, 30);  // half an hour after the last reading: time for a wrap
     setInterfaces(0, 10 * kMB, kUp, 4 * kGiB / 1500);
     monitor->updateNetworkUsage();
     EXPECT_EQ(booked(todayBooked(), "CELLULAR", "upload") - start, 10240);
     EXPECT_EQ(NetworkMonitor::getCellularSummaryUsage()[0], uint64_t{10240});
+}
+
+// The first reading after an update takes up the last reading of the version before, whether it
+// kept only the four sums (the traffic of every interface of a kind added up) or each interface's
+// two byte counters: what each grew since is booked, once.
+TEST_F(NetworkMonitorTest, AnEarlierVersionsLastReadingIsTakenUp) {
+    const auto link = [](const char* name, uint64_t in, uint64_t out) {
+        hw::InterfaceSpec spec;
+        spec.name = name;
+        spec.flags = kUp;
+        spec.bytesIn = in;
+        spec.bytesOut = out;
+        spec.packetsIn = (in + 1499) / 1500;
+        spec.packetsOut = (out + 1499) / 1500;
+        return spec;
+    };
+    for (const bool sumsOnly : {true, false}) {
+        SCOPED_TRACE(sumsOnly ? "the sums" : "two counters an interface");
+        setLocal(2026, 4, 2 + (sumsOnly ? 0 : 1), 9);
+        const std::string day = todayBooked();
+        device().system().setInterfaces(
+            {link("en0", kMB, 0), link("en1", 0, 0), link("pdp_ip0", 0, 4 * kMB)});
+        os::Value interfaces = os::Value::object();
+        interfaces["en0"] = {uint64_t{0}, kMB};
+        interfaces["en1"] = {uint64_t{0}, uint64_t{0}};
+        interfaces["pdp_ip0"] = {4 * kMB, uint64_t{0}};
+        const os::Value record = {
+            {"boot", os::Clock::shared().now() - device().system().systemUptime()},
+            {"interfaces", interfaces}};
+        CustomSetting::storeNetworkReading({0, kMB, 4 * kMB, 0}, os::Clock::shared().now(),
+                                           sumsOnly ? "" : record.dump());
+        if (sumsOnly)
+            DBHelper::getInstance().exeSQL(
+                "DELETE FROM app_config WHERE key='NETWORK_INTERFACE_LAST_VALUES'");
+        device().system().setInterfaces(
+            {link("en0", 3 * kMB, 0), link("en1", 2 * kMB, 0), link("pdp_ip0", kMB, 6 * kMB)});
+        runFor(3600);
+        NetworkMonitor::getInstance()->updateNetworkUsage();
+        EXPECT_EQ(booked(day, "WIFI", "download"), 4096);
+        EXPECT_EQ(booked(day, "WIFI", "upload"), 0);
+        EXPECT_EQ(booked(day, "CELLULAR", "upload"), 2048);
+        EXPECT_EQ(booked(day, "CELLULAR", "download"), 1024);
+    }
+}
+
+// An interface that came up since the last reading books all its counters have counted.
+TEST_F(NetworkMonitorTest, AnInterfaceThatCameUpSinceTheLastReadingBooksItsCountersWhole) {
+    setLocal(2026, 5, 1, 9);
+    hw::InterfaceSpec wifi;
+    wifi.name = "en0";
+    wifi.flags = kUp;
+    wifi.bytesIn = kMB;
+    wifi.packetsIn = (kMB + 1499) / 1500;
+    device().system().setInterfaces({wifi});
+    auto monitor = NetworkMonitor::getInstance();
+    monitor->updateNetworkUsage();
+    runFor(600);
+    setInterfaces(kMB, 2 * kMB);
+    monitor->updateNetworkUsage();
+    EXPECT_EQ(booked(todayBooked(), "CELLULAR", "upload"), 2048);
+    EXPECT_EQ(booked(todayBooked(), "WIFI", "download"), 0);
 }
 
 TEST_F(NetworkMonitorTest, NoAlarmWhileTheAlarmSwitchIsOff) {

@@ -2,6 +2,7 @@
 // quota rows and a month of traffic in the history chart.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
+#include "gfx/Image.h"
 #include "gfx/Text.h"
 #include "hw/SystemInfo.h"
 #include "os/Calendar.h"
@@ -601,6 +603,129 @@ TEST_F(NetworkScreenTest, ThePlanPanelReadsWholeInEveryLanguage) {
             runFor(1);
         }
     }
+}
+
+// Every digit is a digit: a quota and a payday with nines are saved as typed, without a word.
+TEST_F(NetworkScreenTest, ThePlanTakesEveryDigit) {
+    auto panel = openPanel(open());
+    ASSERT_TRUE(panel);
+    typeInto(panel->quotaField(), "1990");
+    confirm();
+    EXPECT_EQ(panel->refusal(), "");
+    EXPECT_EQ(monitor()->getQuota(), 1990LL * 1024);
+    typeInto(panel->paydayField(), "29");
+    confirm();
+    EXPECT_EQ(panel->refusal(), "");
+    EXPECT_EQ(panel->paydayField()->text(), "29");
+    EXPECT_EQ(monitor()->getPayday(), 29);
+}
+
+// The panel is a card with rounded corners, and the confirm bar along its foot, shown while a
+// field is edited, keeps to them.
+TEST_F(NetworkScreenTest, ThePlanPanelsCornersAreRoundAlsoUnderItsConfirmBar) {
+    auto panel = openPanel(open());
+    ASSERT_TRUE(panel);
+    tester().tap(*panel->quotaField());
+    runFor(0.5);
+    const gfx::Rect card = panel->view()->convertRect(panel->view()->bounds(), window.get());
+    const gfx::Image picture = window->snapshot(1);
+    const auto at = [&](double x, double y) {
+        return picture.pixel(static_cast<int>(x), static_cast<int>(y));
+    };
+    const auto differ = [](const gfx::Color& a, const gfx::Color& b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.05;
+    };
+    // Each corner's own pixel (the first wholly on the card) shows what lies behind the card,
+    // not the card's edge beside it.
+    const double left = std::ceil(card.minX()), top = std::ceil(card.minY());
+    const double right = std::floor(card.maxX()) - 1, bottom = std::floor(card.maxY()) - 1;
+    EXPECT_TRUE(differ(at(left, top), at(left + 8, top)));
+    EXPECT_TRUE(differ(at(right, top), at(right - 8, top)));
+    EXPECT_TRUE(differ(at(left, bottom), at(left + 8, bottom)));
+    EXPECT_TRUE(differ(at(right, bottom), at(right - 8, bottom)));
+}
+
+// The pencil beside a row starts editing that row's field: what is typed then lands in it.
+TEST_F(NetworkScreenTest, EachPencilEditsItsOwnRow) {
+    auto panel = openPanel(open());
+    ASSERT_TRUE(panel);
+    std::vector<std::shared_ptr<ui::Button>> pencils;
+    for (const auto& view : tester().allViews(true))
+        if (auto button = std::dynamic_pointer_cast<ui::Button>(view);
+            button && button->superview() == panel->view().get() && button->currentImage() &&
+            button->accessibilityLabel() != "close")
+            pencils.push_back(button);
+    ASSERT_EQ(pencils.size(), 2u);
+    std::sort(pencils.begin(), pencils.end(),
+              [](const auto& a, const auto& b) { return a->frame().minY() < b->frame().minY(); });
+    tester().tap(*pencils[0]);
+    runFor(0.5);
+    EXPECT_TRUE(panel->quotaField()->isEditing());
+    tester().typeText("250");
+    confirm();
+    EXPECT_EQ(monitor()->getQuota(), 250 * 1024);
+    // Once confirmed, the confirm bar goes with the keyboard.
+    EXPECT_FALSE(tester().isShowing(CustomUtil::langStr("LOCALIZE_COMMON_CONFIRM")));
+    tester().tap(*pencils[1]);
+    runFor(0.5);
+    EXPECT_TRUE(panel->paydayField()->isEditing());
+    EXPECT_FALSE(panel->quotaField()->isEditing());
+    tester().typeText("2");
+    confirm();
+    EXPECT_EQ(monitor()->getPayday(), 12);
+    EXPECT_EQ(monitor()->getQuota(), 250 * 1024);
+}
+
+// Without a plan the quota's field stays empty, showing that none is set: a quota of nothing but
+// zeros removes the plan, and a refused entry brings back the empty field.
+TEST_F(NetworkScreenTest, WithoutAPlanTheQuotaFieldStaysEmpty) {
+    auto panel = openPanel(open());
+    ASSERT_TRUE(panel);
+    for (const char* typed : {"000", "5x"}) {
+        SCOPED_TRACE(typed);
+        typeInto(panel->quotaField(), typed);
+        confirm();
+        EXPECT_EQ(panel->quotaField()->text(), "");
+        EXPECT_EQ(monitor()->getQuota(), 0);
+        EXPECT_TRUE(seenWhole(tester(), *panel->quotaField(), "the quota's field"));
+    }
+}
+
+// A payday pasted whole past the month's last day is saved as the 31st, without a word.
+TEST_F(NetworkScreenTest, APaydayPastedPastTheLastDayIsSavedAsThe31st) {
+    auto panel = openPanel(open());
+    ASSERT_TRUE(panel);
+    typeInto(panel->paydayField(), "");
+    panel->paydayField()->insertText("32");
+    EXPECT_EQ(panel->paydayField()->text(), "32");
+    confirm();
+    EXPECT_EQ(panel->paydayField()->text(), "31");
+    EXPECT_EQ(monitor()->getPayday(), 31);
+    EXPECT_EQ(panel->refusal(), "");
+}
+
+// The alarm switch turned on and off again leaves the alarm off; a quota typed and not confirmed
+// is saved as the panel closes.
+TEST_F(NetworkScreenTest, TheAlarmSwitchesOffAndClosingSavesWhatIsTyped) {
+    auto screen = open();
+    auto panel = openPanel(screen);
+    ASSERT_TRUE(panel);
+    for (const bool on : {true, false}) {
+        tester().tap(*panel->alarmSwitch());
+        runFor(0.2);
+        EXPECT_EQ(panel->alarmSwitch()->isOn(), on);
+        EXPECT_EQ(monitor()->hasAlarmEnabled(), on);
+    }
+    typeInto(panel->quotaField(), "300");
+    std::shared_ptr<ui::View> close;
+    for (const auto& view : tester().allViews(true))
+        if (view->accessibilityLabel() == "close") close = view;
+    ASSERT_TRUE(close);
+    tester().tap(*close);
+    runFor(1);
+    EXPECT_FALSE(screen->managementPanel());
+    EXPECT_EQ(monitor()->getQuota(), 300 * 1024);
+    EXPECT_NE(screen->monthRowText().find("/ 300 MB"), std::string::npos);
 }
 
 }  // namespace
