@@ -99,6 +99,15 @@ class CalendarTest : public StatusTest {
                                              << ", not " << describe(expected);
     }
 
+    // How many pixels of a rect of the calendar are drawn in the colour.
+    static int pixelsOf(const gfx::Image& image, const gfx::Rect& rect, const gfx::Color& colour) {
+        int count = 0;
+        for (int y = int(kTop + rect.minY()); y < int(kTop + rect.maxY()); ++y)
+            for (int x = int(rect.minX()); x < int(rect.maxX()); ++x)
+                count += near(image.pixel(x, y), colour) ? 1 : 0;
+        return count;
+    }
+
     const DateCellView& cell(int day) const {
         return *calendar->dateCell(calendar->currentCalendarId(), day - 1);
     }
@@ -254,6 +263,25 @@ TEST_F(CalendarTest, BandsColoursAndTexts) {
         EXPECT_EQ(label->textColor(), kLight);
         EXPECT_NEAR(label->font().pointSize(), 0.22 * kF, 1e-6);
     }
+    // Each day's number on show, whole, in the colour of its state: dark until today, grey after
+    // it, white on today's circle.
+    for (int day = 1; day <= 30; ++day) {
+        const auto& label = *cell(day).dateLabel();
+        EXPECT_EQ(label.text(), std::to_string(day));
+        EXPECT_TRUE(kvtest::seenWhole(look, label, "day " + std::to_string(day)));
+    }
+    struct Ink {
+        int day;
+        gfx::Color colour;
+    };
+    for (const Ink& ink : {Ink{12, DateCellView::kEnabledTextColor},
+                           Ink{25, DateCellView::kDisabledTextColor}, Ink{20, kWhite}}) {
+        SCOPED_TRACE(ink.day);
+        const gfx::Rect frame = cellFrame(1, ink.day);
+        const gfx::Rect digits(frame.midX() - 12, frame.midY() - 8, 24, 16);
+        EXPECT_GT(pixelsOf(shot, digits, ink.colour), 20);
+        EXPECT_EQ(pixelsOf(shot, frame, DateCellView::kEnabledTextColor) > 0, ink.day == 12);
+    }
     // The day texts in the middle of the upper two thirds of their cells.
     const auto date = cell(12).dateLabel();
     const gfx::Rect band = date->frame();
@@ -362,11 +390,15 @@ TEST_F(CalendarTest, DotsAndFiguresOfTheBookedCharging) {
         SCOPED_TRACE(d.day);
         const gfx::Rect frame = cellFrame(1, d.day);
         const gfx::Color ground = cell(d.day).backgroundColor().value_or(kWhite);
-        // The dot: 0.8 of the space below the date, in its middle.
+        // The dot: 0.8 of the space below the date (from 44.2 to 51.1 points down the cell), in
+        // its middle.
         const double x = frame.midX(), y = frame.maxY() - kRow / 12;
-        EXPECT_TRUE(colourAt(shot, x, y, d.dot.value_or(ground)));
+        for (const double down : {45.5, 47.5, 50.5})
+            EXPECT_TRUE(colourAt(shot, x, frame.minY() + down, d.dot.value_or(ground))) << down;
         EXPECT_TRUE(colourAt(shot, x + 0.5 * kRow / 6, y, ground));
         EXPECT_TRUE(colourAt(shot, x - 0.5 * kRow / 6 - 1, y, ground));
+        if (d.day != 20)  // today's circle reaches down to 43.3
+            EXPECT_TRUE(colourAt(shot, x, frame.minY() + 43.5, ground));
         EXPECT_EQ(cell(d.day).pointView()->isHidden(), !d.dot);
         ASSERT_TRUE(look.tap(cell(d.day)));
         EXPECT_EQ(dayStatistic(), d.shown);
