@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -429,6 +430,16 @@ TEST_F(CalendarTest, TheSelectionCircleFollowsTheTaps) {
         const gfx::Rect frame = cellFrame(calendar->currentCalendarId(), day);
         const gfx::Color ground = cell(day).backgroundColor().value_or(kWhite);
         const double x = frame.midX(), y = frame.midY();
+        // All round the circle, just inside its edge, seen four pixels to the point.
+        const gfx::Image fine = window->snapshot(4);
+        for (int k = 0; k < 24; ++k) {
+            const double angle = k * std::numbers::pi / 12;
+            const gfx::Color seen =
+                fine.pixel(int(4 * (x + 0.93 * radius * std::cos(angle))),
+                           int(4 * (kTop + y + 0.93 * radius * std::sin(angle))));
+            EXPECT_TRUE(near(seen, selected ? circle.blended(ground, 0.1) : ground))
+                << k << ": " << describe(seen);
+        }
         for (const auto& [dx, dy] : {std::pair{1.0, 0.0}, {-1.0, 0.0}, {0.0, 1.0}, {0.0, -1.0}}) {
             // Dark grey at 0.9 over the cell's ground inside the circle; the ground outside it.
             EXPECT_TRUE(colourAt(shot, x + dx * 0.85 * radius, y + dy * 0.85 * radius,
@@ -440,7 +451,14 @@ TEST_F(CalendarTest, TheSelectionCircleFollowsTheTaps) {
     };
     EXPECT_EQ(calendar->selectedCellId(), 19);
     expectSelected(20, true);
+    // The circle fades in on the day tapped and out on the one left, over 0.3 s.
     look.tap(cell(8));
+    runFor(0.15);
+    for (const int day : {8, 20}) {
+        const double opacity = cell(day).selectedCircleView()->layer().presentationOpacity();
+        EXPECT_GT(opacity, 0.2) << day;
+        EXPECT_LT(opacity, 0.8) << day;
+    }
     expectSelected(8, true);
     expectSelected(20, false);
     EXPECT_EQ(cell(20).dateLabel()->textColor(), DateCellView::kEnabledTextColor);
@@ -460,12 +478,16 @@ TEST_F(CalendarTest, TheSelectionCircleFollowsTheTaps) {
     calendar->createMonthCalendar_withYear(3, 2026);
     EXPECT_EQ(calendar->selectedCellId(), -1);
     look.tap(*calendar->nextMonthBtn());
-    look.tap(cell(5));
-    expectSelected(5, true);
+    look.tap(cell(1));
+    expectSelected(1, true);
     calendar->createMonthCalendar_withYear(3, 2026);
     EXPECT_EQ(calendar->selectedCellId(), -1);
+    runFor(1);
+    for (int pane = 0; pane < 3; ++pane)  // the panes back in their places, March in view
+        EXPECT_EQ(calendar->dateView(pane)->frame().x(), (pane - 1) * kW) << pane;
+    EXPECT_EQ(calendar->monthLabel()->text(), "2026.03");
     look.tap(*calendar->nextMonthBtn());
-    expectSelected(5, false);
+    expectSelected(1, false);
     expectSelected(20, false);  // paging to today's month selects nothing
 }
 
@@ -473,9 +495,12 @@ TEST_F(CalendarTest, TheSelectionCircleFollowsTheTaps) {
 // slides in from the side, its neighbours are ready beside it, a selection is let go, and paging
 // back to today's month selects nothing.
 TEST_F(CalendarTest, PagingWithTheHeaderButtons) {
+    // Dots in two months only: a pane refilled with another month shows none of them.
+    book(2025, 11, 3, 150);
+    book(2026, 2, 14, 250);
     calendar->createMonthCalendar_withYear(11, 2025);
     ui::Tester look = tester();
-    look.tap(cell(3));
+    look.tap(cell(1));
     auto expectShown = [&](int year, int month) {
         SCOPED_TRACE(year * 100 + month);
         runFor(1);
@@ -502,9 +527,12 @@ TEST_F(CalendarTest, PagingWithTheHeaderButtons) {
             EXPECT_FALSE(calendar->dateCell(pane, days - 1)->isHidden());
             if (days < 31) EXPECT_TRUE(calendar->dateCell(pane, days)->isHidden());
         }
-        // No circle is left on any day of the month shown.
-        for (int day = 1; day <= 31; ++day)
+        // No circle is left on any day of the month shown, and only its own dots.
+        for (int day = 1; day <= 31; ++day) {
             EXPECT_EQ(cell(day).selectedCircleView()->alpha(), 0) << day;
+            const bool dot = (month == 11 && day == 3) || (month == 2 && day == 14);
+            EXPECT_EQ(cell(day).pointView()->isHidden(), !dot) << day;
+        }
     };
     int year = 2025, month = 11;
     for (int i = 0; i < 7; ++i) {
@@ -518,7 +546,7 @@ TEST_F(CalendarTest, PagingWithTheHeaderButtons) {
         ASSERT_TRUE(look.tap(*calendar->previousMonthBtn()));
         if (--month == 0) month = 12, --year;
         expectShown(year, month);
-        if (i == 4) look.tap(cell(9));
+        if (i == 4) look.tap(cell(1));
     }
     EXPECT_EQ(year * 100 + month, 202509);
     // Halfway through the slide, both months are on show.
