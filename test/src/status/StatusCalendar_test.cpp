@@ -372,6 +372,8 @@ TEST_F(CalendarTest, DotsAndFiguresOfTheBookedCharging) {
                           {14, 201, CalendarView::kLevel2Color, "Day 2.0"},
                           {16, 270, CalendarView::kLevel2Color, "Day 2.7"},
                           {20, 130, CalendarView::kLevel1Color, "Day 1.3"},
+                          {22, 154, CalendarView::kLevel1Color, "Day 1.5"},
+                          {23, 156, CalendarView::kLevel1Color, "Day 1.6"},
                           {28, 0, std::nullopt, "Day 0"}};
     for (const Day& d : booked)
         if (d.usage > 0) book(2026, 4, d.day, d.usage);
@@ -382,9 +384,9 @@ TEST_F(CalendarTest, DotsAndFiguresOfTheBookedCharging) {
     calendar->createMonthCalendar_withYear(4, 2026);
     // Today's usage is shown at once.
     EXPECT_EQ(dayStatistic(), "Day 1.3");
-    // 1233 points this month, 1731 in all.
-    EXPECT_EQ(monthStatistic(), "This month 12");
-    EXPECT_EQ(calendar->statisticTotalLabel()->attributedText()->string(), "Total cycles 17");
+    // 1543 points this month, 2041 in all.
+    EXPECT_EQ(monthStatistic(), "This month 15");
+    EXPECT_EQ(calendar->statisticTotalLabel()->attributedText()->string(), "Total cycles 20");
     const gfx::Image shot = picture();
     ui::Tester look = tester();
     for (const Day& d : booked) {
@@ -467,9 +469,11 @@ TEST_F(CalendarTest, TheSelectionCircleFollowsTheTaps) {
     look.tap(cell(25));  // a day after today can be read too
     expectSelected(25, true);
     expectSelected(8, false);
-    look.tap(cell(3));
+    look.tap(cell(1));
     expectSelected(25, false);
     EXPECT_EQ(cell(25).dateLabel()->textColor(), DateCellView::kDisabledTextColor);
+    look.tap(cell(3));
+    expectSelected(1, false);
     // Shown again, the month selects today and lets go of the day selected before.
     calendar->createMonthCalendar_withYear(4, 2026);
     expectSelected(20, true);
