@@ -79,10 +79,10 @@ class CalendarTest : public StatusTest {
             {os::format("%04d-%02d-%02d", year, month, day), int64_t{usage}});
     }
 
-    // Builds the calendar again so that it reads the booked total.
-    void rebuild() {
+    // Builds the calendar again so that it reads the booked total and today.
+    void rebuild(double width = kW) {
         calendar->removeFromSuperview();
-        calendar = CalendarView::initWithFrame(gfx::Rect(0, kTop, kW, kH));
+        calendar = CalendarView::initWithFrame(gfx::Rect(0, kTop, width, kH));
         window->addSubview(calendar);
     }
 
@@ -223,6 +223,20 @@ TEST_F(CalendarTest, BandsColoursAndTexts) {
     }
     EXPECT_TRUE(kvtest::seenWhole(look, *calendar->previousMonthBtn(), "the previous button"));
     EXPECT_TRUE(kvtest::seenWhole(look, *calendar->nextMonthBtn(), "the next button"));
+    // Drawn: the buttons' light arrows and the month's text in the middle between them.
+    auto light = [&](const gfx::Rect& rect) {
+        int count = 0;
+        for (int y = int(kTop + rect.minY()); y < int(kTop + rect.maxY()); ++y)
+            for (int x = int(rect.minX()); x < int(rect.maxX()); ++x) {
+                const gfx::Color c = shot.pixel(x, y);
+                count += c.r > 0.9 && c.g > 0.9 && c.b > 0.9 ? 1 : 0;
+            }
+        return count;
+    };
+    for (const gfx::Rect& part : {previous, next, gfx::Rect(kW / 2 - 40, 0, 80, kF)})
+        EXPECT_GT(light(part), 20) << part.x();
+    EXPECT_EQ(light(gfx::Rect(previous.maxX() + 1, 0, kW / 2 - 50 - previous.maxX(), kF)), 0);
+    EXPECT_EQ(light(gfx::Rect(kW / 2 + 50, 0, next.minX() - 1 - (kW / 2 + 50), kF)), 0);
 
     // The statistics: the key's text smaller than the figure, both light, centred in their half.
     struct Statistic {
@@ -565,7 +579,26 @@ TEST_F(CalendarTest, PagingWithTheHeaderButtons) {
                 kW / 2, 1e-6);
 }
 
-// In every language, with a thousand cycles booked, each text shows whole inside its bar.
+// Today is marked also on the first and the last day of a month.
+TEST_F(CalendarTest, TodayMarkedOnTheFirstAndTheLastOfTheMonth) {
+    struct Today {
+        int year, month, day;
+    };
+    for (const Today& t : {Today{2026, 5, 1}, Today{2026, 5, 31}, Today{2024, 2, 29}}) {
+        SCOPED_TRACE(t.day);
+        setLocal(t.year, t.month, t.day, 10);
+        rebuild();
+        calendar->createMonthCalendar_withYear(t.month, t.year);
+        runFor(1);
+        EXPECT_EQ(calendar->selectedCellId(), t.day - 1);
+        EXPECT_EQ(cell(t.day).selectedCircleView()->alpha(), 1);
+        EXPECT_EQ(cell(t.day).dateLabel()->textColor(), kWhite);
+        EXPECT_EQ(dayStatistic(), "Day 0");
+    }
+}
+
+// In every language, with a thousand cycles booked, each text shows whole inside its bar, also on
+// a screen as narrow as the smallest phone's.
 TEST_F(CalendarTest, EveryTextWholeInEveryLanguage) {
     book(2023, 6, 1, 100000);
     book(2026, 4, 12, 250);
@@ -573,7 +606,7 @@ TEST_F(CalendarTest, EveryTextWholeInEveryLanguage) {
          {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
         SCOPED_TRACE(language);
         os::Locale::current().chooseLanguage(language);
-        rebuild();
+        rebuild(320);
         calendar->createMonthCalendar_withYear(4, 2026);
         ui::Tester look = tester();
         look.tap(cell(12));
