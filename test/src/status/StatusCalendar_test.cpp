@@ -3,6 +3,7 @@
 // and paging with the header's buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -154,6 +155,9 @@ TEST_F(CalendarTest, BandsColoursAndTexts) {
     book(2026, 4, 5, 270);
     book(2025, 1, 9, 1000);
     rebuild();
+    // On a dark page the day panes keep their white.
+    const gfx::Color page(0.1, 0.3, 0.1);
+    window->setBackgroundColor(page);
     calendar->createMonthCalendar_withYear(4, 2026);
     const gfx::Image shot = picture();
     struct Spot {
@@ -178,7 +182,7 @@ TEST_F(CalendarTest, BandsColoursAndTexts) {
         {kW / 2 - 2, kH - 2, kStatistic},
         {kW / 2 + 2, kPaneTop + 6 * kRow + 2, kHeader},
         {kW - 2, kH - 2, kHeader},
-        {kW / 2, kH + 2, kWhite},  // below the calendar
+        {kW / 2, kH + 2, page},  // below the calendar
         // The legend's dots: 13 points wide, 19.5 in from its left, in the middle of each half.
         {kW / 2 + 19.5 + 6.5, kPaneTop + 6 * kRow + 13, CalendarView::kLevel1Color},
         {kW / 2 + 19.5 + 6.5, kPaneTop + 6 * kRow + 39, CalendarView::kLevel2Color},
@@ -205,6 +209,7 @@ TEST_F(CalendarTest, BandsColoursAndTexts) {
         EXPECT_NEAR(frame.width(), kCol, 1e-6);
         EXPECT_NEAR(label->font().pointSize(), 0.6 * kWeek, 1e-6);
         EXPECT_EQ(label->textColor(), kWhite);
+        EXPECT_EQ(label->textAlignment(), gfx::TextAlignment::Center);
     }
     // The month in the middle of the header between its two buttons, which sit the same distance
     // in from either side, as squares of 0.8 of the header's height.
@@ -278,6 +283,15 @@ TEST_F(CalendarTest, BandsColoursAndTexts) {
         EXPECT_EQ(label->textColor(), kLight);
         EXPECT_NEAR(label->font().pointSize(), 0.22 * kF, 1e-6);
     }
+    // The month's days are the only numbers on show, each once.
+    std::vector<std::string> numbers;
+    for (const std::string& text : look.visibleTexts())
+        if (text.find_first_not_of("0123456789") == std::string::npos) numbers.push_back(text);
+    std::vector<std::string> april;
+    for (int day = 1; day <= 30; ++day) april.push_back(std::to_string(day));
+    std::sort(numbers.begin(), numbers.end());
+    std::sort(april.begin(), april.end());
+    EXPECT_EQ(numbers, april);
     // Each day's number on show, whole, in the colour of its state: dark until today, grey after
     // it, white on today's circle.
     for (int day = 1; day <= 30; ++day) {
@@ -518,6 +532,8 @@ TEST_F(CalendarTest, PagingWithTheHeaderButtons) {
     book(2026, 2, 14, 250);
     calendar->createMonthCalendar_withYear(11, 2025);
     ui::Tester look = tester();
+    EXPECT_EQ(dayStatistic(), "Day");  // not today's month: no day is read yet
+    EXPECT_EQ(kvtest::unseenTextReason(look, "Day"), "");
     look.tap(cell(1));
     auto expectShown = [&](int year, int month) {
         SCOPED_TRACE(year * 100 + month);
