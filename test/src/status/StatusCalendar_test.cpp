@@ -191,6 +191,11 @@ TEST_F(CalendarTest, BandsColoursAndTexts) {
         {kW / 2 + 19.5 + 6.5, kPaneTop + 6 * kRow + 26, kHeader},
     };
     for (const Spot& s : spots) EXPECT_TRUE(colourAt(shot, s.x, s.y, s.colour));
+    // Each legend dot round and whole: its colour five points out from its middle every way.
+    for (const auto& [y, colour] : {std::pair{kPaneTop + 6 * kRow + 13, CalendarView::kLevel1Color},
+                                    {kPaneTop + 6 * kRow + 39, CalendarView::kLevel2Color}})
+        for (const auto& [dx, dy] : {std::pair{5.0, 0.0}, {-5.0, 0.0}, {0.0, 5.0}, {0.0, -5.0}})
+            EXPECT_TRUE(colourAt(shot, kW / 2 + 26 + dx, y + dy, colour)) << dx << ", " << dy;
 
     ui::Tester look = tester();
     EXPECT_EQ(kvtest::unseenTexts(look), std::vector<std::string>{});
@@ -583,16 +588,36 @@ TEST_F(CalendarTest, PagingWithTheHeaderButtons) {
         if (i == 4) look.tap(cell(1));
     }
     EXPECT_EQ(year * 100 + month, 202509);
-    // Halfway through the slide, both months are on show.
-    look.tap(*calendar->nextMonthBtn());
-    runFor(0.25);
-    const double x =
-        calendar->dateView(calendar->currentCalendarId())->layer().presentationPosition().x;
-    EXPECT_GT(x, kW / 2 + 10);
-    EXPECT_LT(x, 1.5 * kW - 10);
-    runFor(0.3);
-    EXPECT_NEAR(calendar->dateView(calendar->currentCalendarId())->layer().presentationPosition().x,
-                kW / 2, 1e-6);
+    // Halfway through the slide, both months are on show; the slide takes half a second.
+    for (const bool forwards : {true, false}) {
+        SCOPED_TRACE(forwards);
+        look.tap(forwards ? *calendar->nextMonthBtn() : *calendar->previousMonthBtn());
+        runFor(0.25);
+        const auto& pane = *calendar->dateView(calendar->currentCalendarId());
+        const double x = pane.layer().presentationPosition().x;
+        EXPECT_GT(forwards ? x : -x, forwards ? kW / 2 + 10 : -kW / 2 + 10);
+        EXPECT_LT(forwards ? x : -x, forwards ? 1.5 * kW - 10 : kW / 2 - 10);
+        runFor(0.3);
+        EXPECT_NEAR(pane.layer().presentationPosition().x, kW / 2, 1e-6);
+    }
+}
+
+// A calendar narrower than its page shows nothing of the months beside the one in view.
+TEST_F(CalendarTest, TheNeighbouringMonthsStayOutOfSight) {
+    const gfx::Color page(0.1, 0.3, 0.1);
+    window->setBackgroundColor(page);
+    calendar->removeFromSuperview();
+    calendar = CalendarView::initWithFrame(gfx::Rect(40, kTop, kW - 80, kH));
+    window->addSubview(calendar);
+    calendar->createMonthCalendar_withYear(4, 2026);
+    ui::Tester look = tester();
+    for (int i = 0; i < 2; ++i) {
+        const gfx::Image shot = picture();
+        for (const double x : {2.0, 38.0, kW - 38, kW - 2})
+            for (const double y : {kPaneTop + 2, kPaneTop + 3 * kRow, kPaneTop + 6 * kRow - 2})
+                EXPECT_TRUE(colourAt(shot, x, y, page)) << i;
+        look.tap(*calendar->nextMonthBtn());
+    }
 }
 
 // Today is marked also on the first and the last day of a month.
