@@ -257,7 +257,7 @@ TEST_F(HistogramPictureTest, HeadingScaleAndPagingReadWhole) {
         ASSERT_FALSE(drawn.empty());
         centres.push_back((drawn.first + drawn.last + 1) / 2.0);
         EXPECT_GE(rows.length(), 5);
-        EXPECT_LE(rows.length(), 0.21 * kRow);
+        EXPECT_LE(rows.length(), 0.19 * kRow);  // a quarter of the heading's row high
     }
     const double step = (centres[3] - centres[0]) / 3;
     EXPECT_NEAR((centres[0] + centres[3]) / 2, kW / 2, 3);
@@ -323,8 +323,8 @@ TEST_F(HistogramPictureTest, SizesAtTheEdgesOfTheirUnits) {
         int64_t kb;
         const char* text;
     };
-    for (const Case& c : {Case{1024, "1024 KB"}, Case{1025, "1 MB"}, Case{1048576, "1024 MB"},
-                          Case{1048577, "1.0 GB"}}) {
+    for (const Case& c : {Case{1024, "1024 KB"}, Case{1025, "1 MB"}, Case{1535, "1 MB"},
+                          Case{1536, "2 MB"}, Case{1048576, "1024 MB"}, Case{1048577, "1.0 GB"}}) {
         SCOPED_TRACE(c.kb);
         EXPECT_EQ(HistogramView::getFormattedSize(c.kb), c.text);
     }
@@ -420,6 +420,12 @@ TEST_F(TilePictureTest, CardPictogramFigureAndNameAreDrawnCentredOnTheCard) {
             EXPECT_NEAR((prefixX.first + prefixX.last + 1) / 2.0, t.midX(), 3);
             EXPECT_LE(prefixY.length(), 0.3 * R);
             EXPECT_GE(prefixY.length(), 0.1 * R);
+            // The unit stands smaller than the figure.
+            const gfx::Rect unit(figureX.last - 0.12 * R, figureY.first, 0.12 * R + 1,
+                                 figureY.length());
+            const auto [unitX, unitY] = areaSpans(image, unit, blue);
+            ASSERT_FALSE(unitY.empty());
+            EXPECT_LT(unitY.length(), 0.8 * figureY.length());
             // Prefix and figure sit a little above the card's middle, the name on its lower part.
             EXPECT_NEAR((prefixY.first + figureY.last + 1) / 2.0, t.midY() - R / 10, R / 10);
             EXPECT_GT(nameY.first, t.midY() + R / 4);
@@ -505,6 +511,24 @@ TEST_F(GaugePictureTest, TheArcDrawsTheShareInTheLinesColour) {
             EXPECT_NEAR(rows.first + rows.length() / 2.0, cy - r, 1.5);
         }
     }
+    // The line's end is rounded: its colour reaches half the line's width past the share.
+    {
+        const gfx::Image image = gauge->snapshot(1);
+        const double past = (lw / 2 - 2) / (r * 5 * std::numbers::pi / 4);
+        gauge->setProgressValue_Valuestring(60, "60");
+        runFor(1);
+        const gfx::Image sixty = gauge->snapshot(1);
+        EXPECT_TRUE(near(along(sixty, *gauge, 0.6 + past), kLine, 0.05));
+        EXPECT_FALSE(near(along(sixty, *gauge, 0.6 + 2 * past + 0.01), kLine, 0.05));
+        (void)image;
+    }
+    // Nothing is drawn below the gauge: the track's ends stop at its bottom edge.
+    const gfx::Image screen = window->snapshot(1);
+    const gfx::Rect frame = gauge->convertRect(gauge->bounds(), nullptr);
+    const Span under = rowSpan(screen, int(frame.maxY()) + 1, 0, 393, [](const gfx::Color& c) {
+        return !near(c, gfx::Color::white(), 0.02);
+    });
+    EXPECT_TRUE(under.empty());
     // The ends of the track rest on the gauge's bottom edge.
     const gfx::Image image = gauge->snapshot(1);
     const int bottom = int(gauge->bounds().height()) - 1;
@@ -525,6 +549,13 @@ TEST_F(GaugePictureTest, CaptionFigureAndSecondLineReadWholeInTheDisc) {
         const char* value;
         const char* second;
     };
+    // A text too long for the disc shrinks to fit it.
+    {
+        auto gauge = makeGauge(true, "Remaining", "No data plan set up");
+        gauge->setProgressValue_Valuestring(100, "");
+        runFor(1);
+        EXPECT_EQ(unseenTexts(tester()), std::vector<std::string>{});
+    }
     for (const Case& c : {Case{true, "Memory in use", "%", "73", nullptr},
                           Case{false, "", "%", "64", "About 9 h 20 min left"}}) {
         SCOPED_TRACE(c.hasPrefix);
