@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
+#include <vector>
 
+#include "PictureChecks.h"
 #include "StatusTest.h"
 #include "os/Format.h"
 #include "status/views/CalendarView.h"
@@ -110,6 +113,98 @@ TEST_F(StatusViewsTest, RingsColourTheirProgressAndKeepTheBusyRule) {
     half->setProgressValue_value1string_value2string(40, " 12 GB", " 18 GB");
     EXPECT_EQ(half->value1Label()->text(), "Used 12 GB");
     EXPECT_EQ(half->value2Label()->text(), "Free 18 GB");
+}
+
+// What the two rings draw: the full ring fills the square above its name and its progress runs
+// clockwise from the bottom; the half ring spans its width from the left over the top. The
+// track is red, the progress green over it, the inside left clear; the texts grey and centred.
+TEST_F(StatusViewsTest, RingsDrawTheirExtentColoursAndTexts) {
+    auto window = makeWindow();
+    auto ring = std::make_shared<CircleView>(gfx::Rect(0, 100, 200, 220));
+    ring->chartName = "Processor load right now";  // shrunk to fit its line
+    auto half = std::make_shared<HalfCircleView>(gfx::Rect(0, 400, 300, 200));
+    half->customizeLevel = 2;
+    half->value1Prefix = "Used";
+    half->value2Prefix = "Free";
+    window->addSubview(ring);
+    window->addSubview(half);
+    ring->setProgressValue(40);
+    half->setProgressValue_value1string_value2string(25, " 12 GB", " 36 GB");
+    runFor(1);
+    const gfx::Image picture = window->snapshot(1);
+    auto near = [](const gfx::Color& p, const gfx::Color& c, double by) {
+        return std::abs(p.r - c.r) < by && std::abs(p.g - c.g) < by && std::abs(p.b - c.b) < by;
+    };
+    const gfx::Color red(1, 0, 0), green(0, 1, 0), grey(0.5, 0.5, 0.5);
+    // The box of the pixels of `colour` (within `by`) inside `area`.
+    auto drawn = [&](const gfx::Rect& area, const gfx::Color& colour, double by) {
+        double minX = 1e9, minY = 1e9, maxX = -1, maxY = -1;
+        for (int y = int(area.y()); y < int(area.maxY()); ++y)
+            for (int x = int(area.x()); x < int(area.maxX()); ++x)
+                if (near(picture.pixel(x, y), colour, by)) {
+                    minX = std::min(minX, double(x));
+                    minY = std::min(minY, double(y));
+                    maxX = std::max(maxX, x + 1.0);
+                    maxY = std::max(maxY, y + 1.0);
+                }
+        return gfx::Rect(minX, minY, maxX - minX, maxY - minY);
+    };
+    auto expectBox = [](const gfx::Rect& box, double x, double y, double maxX, double maxY) {
+        EXPECT_NEAR(box.x(), x, 1.5);
+        EXPECT_NEAR(box.y(), y, 1.5);
+        EXPECT_NEAR(box.maxX(), maxX, 1.5);
+        EXPECT_NEAR(box.maxY(), maxY, 1.5);
+    };
+    // The colour on the ring's middle line at `turns` of a turn from the +x axis (down is +y).
+    auto onRing = [&](gfx::Point centre, double radius, double turns) {
+        const double a = turns * 2 * std::numbers::pi;
+        return picture.pixel(int(centre.x + radius * std::cos(a)),
+                             int(centre.y + radius * std::sin(a)));
+    };
+    {
+        SCOPED_TRACE("full ring");
+        // 196 points square above the 24-point name line, the 15-point track scaled to half.
+        const gfx::Point centre{100, 100 + 98};
+        expectBox(drawn(ring->frame(), red, 0.1), 100 - 94.25, 100 + 3.75, 100 + 94.25,
+                  100 + 192.25);
+        // The progress from the bottom (its square end a little past it) to the upper left.
+        expectBox(drawn(ring->frame(), green, 0.1), 100 - 92.5, 100 + 22, 102, 100 + 191.5);
+        // 40%: from the bottom (a quarter turn) clockwise past the left to 0.65 of a turn.
+        for (double turns : {0.28, 0.4, 0.5, 0.6})
+            EXPECT_EQ(onRing(centre, 90.5, turns), green) << turns;
+        for (double turns : {0.7, 0.85, 0.0, 0.15, 0.22})
+            EXPECT_EQ(onRing(centre, 90.5, turns), red) << turns;
+        EXPECT_EQ(picture.pixel(int(centre.x), int(centre.y) - 20), gfx::Color::white());
+        // "40%" in the middle, "CPU" on the name line: grey, centred.
+        const gfx::Rect value = drawn({40, 140, 120, 110}, grey, 0.15);
+        EXPECT_NEAR(value.midX(), 100, 2);
+        EXPECT_NEAR(value.midY(), 100 + 98, 10);
+        EXPECT_GT(value.width(), 30.5);  // bold: 29 points in the regular face
+        const gfx::Rect name = drawn({0, 100 + 196, 200, 24}, grey, 0.15);
+        EXPECT_NEAR(name.midX(), 100, 2);
+        EXPECT_GT(name.height(), 10);
+        EXPECT_GE(name.y(), 100 + 192);
+    }
+    {
+        SCOPED_TRACE("half ring");
+        // The 300-point width, its two ends resting on the name line 176 points down.
+        const gfx::Point centre{150, 400 + 167.5};
+        expectBox(drawn(half->frame(), red, 0.1), 7.5, 400 + 25, 292.5, 400 + 175);
+        for (double turns : {0.52, 0.56, 0.6})
+            EXPECT_EQ(onRing(centre, 135, turns), green) << turns;
+        for (double turns : {0.66, 0.75, 0.9, 0.98})
+            EXPECT_EQ(onRing(centre, 135, turns), red) << turns;
+        EXPECT_EQ(picture.pixel(150, 400 + 100), gfx::Color::white());
+        // Two value lines, one above the other, inside the half ring.
+        const gfx::Rect values = drawn({30, 400 + 60, 240, 115}, grey, 0.15);
+        EXPECT_NEAR(values.midX(), 150, 3);
+        EXPECT_GT(values.height(), 25);
+        EXPECT_LE(values.maxY(), 400 + 176);
+        EXPECT_GT(values.width(), 84);  // bold: 80 points in the regular face
+    }
+    ui::Tester tester(window);
+    EXPECT_EQ(kvtest::unseenTexts(tester), std::vector<std::string>{});
+    writePicture(window, "status_rings.png");
 }
 
 // Three gauges as the status screens set them up, filled from the recorders.
