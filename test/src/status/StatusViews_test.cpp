@@ -101,7 +101,7 @@ TEST_F(StatusViewsTest, RingsColourTheirProgressAndKeepTheBusyRule) {
         gfx::Color colour;
     };
     for (const Case& c : {Case{60, gfx::Color(0, 1, 0)}, Case{61, gfx::Color(1.0, 0.58, 0.0)},
-                          Case{91, gfx::Color(1, 0, 0)}}) {
+                          Case{90, gfx::Color(1.0, 0.58, 0.0)}, Case{91, gfx::Color(1, 0, 0)}}) {
         SCOPED_TRACE(c.percent);
         ring->setProgressValue(c.percent);
         ring->setProgressValue(5);  // dropped while the ring animates
@@ -126,16 +126,47 @@ TEST_F(StatusViewsTest, RingsDrawTheirExtentColoursAndTexts) {
     half->customizeLevel = 2;
     half->value1Prefix = "Used";
     half->value2Prefix = "Free";
+    // A third, with one line of its own text, sweeps its progress in over a second.
+    auto load = std::make_shared<CircleView>(gfx::Rect(200, 100, 190, 190));
+    load->customizeLevel = 1;
+    load->value1Prefix = "Load ";
+    load->value1Suffix = " %";
+    load->animationDuration = 1;
     window->addSubview(ring);
     window->addSubview(half);
-    ring->setProgressValue(40);
-    half->setProgressValue_value1string_value2string(25, " 12 GB", " 36 GB");
-    runFor(1);
-    const gfx::Image picture = window->snapshot(1);
+    window->addSubview(load);
+    runFor(0.1);
     auto near = [](const gfx::Color& p, const gfx::Color& c, double by) {
         return std::abs(p.r - c.r) < by && std::abs(p.g - c.g) < by && std::abs(p.b - c.b) < by;
     };
     const gfx::Color red(1, 0, 0), green(0, 1, 0), grey(0.5, 0.5, 0.5);
+    // Before a value: the track alone, 0% and the bare prefixes.
+    gfx::Image picture = window->snapshot(1);
+    auto greenIn = [&](const gfx::Rect& area) {
+        int count = 0;
+        for (int y = int(area.y()); y < int(area.maxY()); ++y)
+            for (int x = int(area.x()); x < int(area.maxX()); ++x)
+                count += near(picture.pixel(x, y), green, 0.1) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(greenIn(ring->frame()), 0);
+    EXPECT_EQ(greenIn(half->frame()), 0);
+    EXPECT_EQ(ring->value1Label()->text(), "0%");
+    EXPECT_EQ(half->value1Label()->text(), "Used ");
+    EXPECT_EQ(half->value2Label()->text(), "Free ");
+
+    ring->setProgressValue(40);
+    half->setProgressValue_value1string_value2string(25, " 12 GB", " 36 GB");
+    load->setProgressValue_valuestring(100, "100");
+    load->setProgressValue_valuestring(5, "5");  // dropped while the ring animates
+    EXPECT_EQ(load->value1Label()->text(), "Load 100 %");
+    // Half way through the eased sweep, four fifths of the ring.
+    runFor(0.5);
+    picture = window->snapshot(1);
+    const double done = greenIn(load->frame());
+    runFor(1);
+    picture = window->snapshot(1);
+    EXPECT_NEAR(done / greenIn(load->frame()), 0.8, 0.08);
     // The box of the pixels of `colour` (within `by`) inside `area`.
     auto drawn = [&](const gfx::Rect& area, const gfx::Color& colour, double by) {
         double minX = 1e9, minY = 1e9, maxX = -1, maxY = -1;
@@ -179,7 +210,9 @@ TEST_F(StatusViewsTest, RingsDrawTheirExtentColoursAndTexts) {
         const gfx::Rect value = drawn({40, 140, 120, 110}, grey, 0.15);
         EXPECT_NEAR(value.midX(), 100, 2);
         EXPECT_NEAR(value.midY(), 100 + 98, 10);
-        EXPECT_GT(value.width(), 30.5);  // bold: 29 points in the regular face
+        // 14 points bold: 32 points wide, 29 in the regular face.
+        EXPECT_GT(value.width(), 30.5);
+        EXPECT_LT(value.width(), 33.5);
         const gfx::Rect name = drawn({0, 100 + 196, 200, 24}, grey, 0.15);
         EXPECT_NEAR(name.midX(), 100, 2);
         EXPECT_GT(name.height(), 10);
@@ -200,7 +233,21 @@ TEST_F(StatusViewsTest, RingsDrawTheirExtentColoursAndTexts) {
         EXPECT_NEAR(values.midX(), 150, 3);
         EXPECT_GT(values.height(), 25);
         EXPECT_LE(values.maxY(), 400 + 176);
-        EXPECT_GT(values.width(), 84);  // bold: 80 points in the regular face
+        // 14 points bold: 88 points wide, 80 in the regular face.
+        EXPECT_GT(values.width(), 84);
+        EXPECT_LT(values.width(), 92);
+    }
+    // Grey texts: nothing darker on the rings.
+    for (const ui::View* view :
+         {(ui::View*)ring.get(), (ui::View*)half.get(), (ui::View*)load.get()}) {
+        int dark = 0;
+        const gfx::Rect area = view->frame();
+        for (int y = int(area.y()); y < int(area.maxY()); ++y)
+            for (int x = int(area.x()); x < int(area.maxX()); ++x) {
+                const gfx::Color p = picture.pixel(x, y);
+                dark += std::max({p.r, p.g, p.b}) < 0.4 ? 1 : 0;
+            }
+        EXPECT_EQ(dark, 0);
     }
     ui::Tester tester(window);
     EXPECT_EQ(kvtest::unseenTexts(tester), std::vector<std::string>{});
