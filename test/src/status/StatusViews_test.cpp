@@ -157,16 +157,22 @@ TEST_F(StatusViewsTest, RingsDrawTheirExtentColoursAndTexts) {
 
     ring->setProgressValue(40);
     half->setProgressValue_value1string_value2string(25, " 12 GB", " 36 GB");
-    load->setProgressValue_valuestring(100, "100");
+    load->setProgressValue_valuestring(50, "50");
     load->setProgressValue_valuestring(5, "5");  // dropped while the ring animates
-    EXPECT_EQ(load->value1Label()->text(), "Load 100 %");
-    // Half way through the eased sweep, four fifths of the ring.
-    runFor(0.5);
-    picture = window->snapshot(1);
-    const double done = greenIn(load->frame());
-    runFor(1);
-    picture = window->snapshot(1);
-    EXPECT_NEAR(done / greenIn(load->frame()), 0.8, 0.08);
+    EXPECT_EQ(load->value1Label()->text(), "Load 50 %");
+    // Half way through an eased sweep, four fifths of the way: from 0 to 40%, then from 50% to
+    // 90%.
+    auto sweptAtHalfTime = [&] {
+        runFor(0.5);
+        picture = window->snapshot(1);
+        const double half = greenIn(load->frame());
+        runFor(1);
+        picture = window->snapshot(1);
+        return half / greenIn(load->frame());
+    };
+    EXPECT_NEAR(sweptAtHalfTime(), 0.8, 0.05);
+    load->setProgressValue_valuestring(100, "100");
+    EXPECT_NEAR(sweptAtHalfTime(), 0.9, 0.04);
     // The box of the pixels of `colour` (within `by`) inside `area`.
     auto drawn = [&](const gfx::Rect& area, const gfx::Color& colour, double by) {
         double minX = 1e9, minY = 1e9, maxX = -1, maxY = -1;
