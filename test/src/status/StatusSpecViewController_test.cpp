@@ -6,8 +6,12 @@
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
+#include "hw/Device.h"
 #include "os/Locale.h"
+#include "os/Sandbox.h"
 #include "os/UserDefaults.h"
+#include "os/Value.h"
+#include "ui/DeviceScreen.h"
 
 namespace kvtest {
 namespace {
@@ -91,6 +95,27 @@ TEST_F(StatusSpecTest, ServerValuesReplaceTheRowsAndTheKeptCopyIsUsed) {
     screen.getSpecInformation();
     EXPECT_EQ(screen.specValue("BASIC_DIMENSION"), "146.6 x 70.6 x 8.25 mm");
     EXPECT_EQ(screen.specValue("BASIC_WEIGHT"), "-");
+}
+
+// A model the catalogue has no screen for: its own rows give the screen's size, with the unit, and
+// its resolution on the lines they were stored on.
+TEST_F(StatusSpecTest, AModelOutsideTheCatalogueShowsItsOwnScreenRows) {
+    os::Value profile = os::parseJSON(
+        *os::file::read(*os::Sandbox::shared().resourcePath("devices/iphone-15-pro.json")));
+    profile["modelIdentifier"] = "iPhone99,9";
+    device().loadProfile(profile, "unlisted");
+    ui::followDeviceScreen();
+    os::Locale::current().setPreferredLanguages({"en-US"});
+    auto& db = DBHelper::getInstance();
+    for (const auto& [key, value] : {std::pair<const char*, const char*>{"SCREEN_DIMENSION", "6.1"},
+                                     {"SCREEN_RESOLUTION", "2556x1179\\n460 PPI\\nOLED"}})
+        ASSERT_TRUE(db.exeSQL("INSERT INTO mach_spec (mach, key, value) VALUES (?, ?, ?)",
+                              {std::string("iPhone99,9"), std::string(key), std::string(value)}));
+    auto screen = open();
+    EXPECT_EQ(screen->specValue("SCREEN_DIMENSION"), "6.1 Inch");
+    EXPECT_EQ(screen->specValue("SCREEN_RESOLUTION"), "2556x1179\n460 PPI\nOLED");
+    EXPECT_TRUE(tester().isShowing("6.1 Inch"));
+    EXPECT_TRUE(tester().isShowing("2556x1179\n460 PPI\nOLED"));
 }
 
 TEST_F(StatusSpecTest, PictureOnPhoneAndTabletInTwoLanguages) {
