@@ -2,6 +2,7 @@
 // specification, and the page as a person reads it.
 #include "status/StatusSpecViewController.h"
 
+#include "PictureChecks.h"
 #include "StatusScreenTest.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
@@ -12,6 +13,7 @@
 #include "os/UserDefaults.h"
 #include "os/Value.h"
 #include "ui/DeviceScreen.h"
+#include "ui/ScrollView.h"
 
 namespace kvtest {
 namespace {
@@ -130,6 +132,32 @@ TEST_F(StatusSpecTest, PictureOnPhoneAndTabletInTwoLanguages) {
         os::Locale::current().setPreferredLanguages({c.language});
         auto screen = open();
         EXPECT_TRUE(tester().isShowing(CustomUtil::langStr("LOCALIZE_STATUSSPEC_BASIC")));
+        EXPECT_TRUE(tester().isShowing(CustomUtil::langStr("LOCALIZE_PAGETITLE_STATUS_SPEC")));
+        const gfx::Image picture = window->snapshot(1);
+        // A section's name on a grey band, a twentieth of the width in from the left.
+        const auto title = tester().findByText(CustomUtil::langStr("LOCALIZE_STATUSSPEC_BASIC"));
+        ASSERT_TRUE(title && title->superview());
+        EXPECT_TRUE(seenWhole(tester(), *title, "the first section's name"));
+        const gfx::Rect band =
+            title->superview()->convertRect(title->superview()->bounds(), nullptr);
+        EXPECT_EQ(picture.pixel(2, int(band.midY())), (gfx::Color{0.8, 0.8, 0.8, 1}));
+        const double w = band.width();
+        int firstInk = -1;
+        for (int x = 0; x < int(w) && firstInk < 0; ++x)
+            for (int y = int(band.y()); y < int(band.maxY()); ++y)
+                if (picture.pixel(x, y).b < 0.7) {
+                    firstInk = x;
+                    break;
+                }
+        EXPECT_NEAR(firstInk, w / 20, 3);
+        // The page does not follow a pull past its top.
+        ui::ScrollView* page = nullptr;
+        for (const auto& v : screen->view()->subviews())
+            if (auto* scroll = dynamic_cast<ui::ScrollView*>(v.get())) page = scroll;
+        ASSERT_TRUE(page);
+        const gfx::Point top = page->convertPoint({w / 2, 60}, nullptr);
+        tester().drag(top, {top.x, top.y + 150}, 0.3, 6);
+        EXPECT_EQ(page->contentOffset().y, 0);
         writeScreenshot(c.name);
     }
 }

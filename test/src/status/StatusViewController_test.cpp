@@ -147,6 +147,18 @@ TEST_F(DashboardTest, TheCPUTileShowsTheLoadSinceItsLastRefresh) {
     EXPECT_EQ(screen->tile(2)->valueText(), prefix + "\n0%");
 }
 
+// An empty battery draws an empty ring, a full one a full ring; memory of unknown size an empty
+// ring.
+TEST_F(DashboardTest, RingsAtTheEdgesOfTheirFigures) {
+    for (const auto& [level, shown] : {std::pair{0.0f, 0.0f}, {1.0f, 100.0f}}) {
+        SCOPED_TRACE(level);
+        device().battery().setLevel(level);
+        EXPECT_FLOAT_EQ(openDashboard()->tile(0)->toPercent(), shown);
+    }
+    device().system().setPhysicalMemory(0);
+    EXPECT_FLOAT_EQ(openDashboard()->tile(3)->toPercent(), 0.0f);
+}
+
 TEST_F(DashboardTest, AStoredQuotaBeyondThePanelsLimitCountsAsTheLimit) {
     DBHelper::getInstance().exeSQL(
         "UPDATE app_config SET value='10000000000000' WHERE key='NETWORK_CELLULAR_MONTH_QUOTA'");
