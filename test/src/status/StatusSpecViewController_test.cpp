@@ -8,11 +8,13 @@
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "hw/Device.h"
+#include "os/Format.h"
 #include "os/Locale.h"
 #include "os/Sandbox.h"
 #include "os/UserDefaults.h"
 #include "os/Value.h"
 #include "ui/DeviceScreen.h"
+#include "ui/Label.h"
 #include "ui/ScrollView.h"
 
 namespace kvtest {
@@ -118,6 +120,85 @@ TEST_F(StatusSpecTest, AModelOutsideTheCatalogueShowsItsOwnScreenRows) {
     EXPECT_EQ(screen->specValue("SCREEN_RESOLUTION"), "2556x1179\n460 PPI\nOLED");
     EXPECT_TRUE(tester().isShowing("6.1 Inch"));
     EXPECT_TRUE(tester().isShowing("2556x1179\n460 PPI\nOLED"));
+}
+
+// Each row: its name from the left margin, its value against the right one, both in the rows' ink
+// and centred on the row; a line of that ink under each row but a section's last. The page scrolls
+// to its last row.
+TEST_F(StatusSpecTest, EachRowReadsItsNameLeftAndItsValueRight) {
+    os::Locale::current().setPreferredLanguages({"en-US"});
+    auto screen = open();
+    const gfx::Image picture = window->snapshot(1);
+    const double w = window->bounds().width(), m = w / 18;
+    const gfx::Color ink = CustomSetting::customColor(14);
+    // The darkest pixel of `label`'s text, and that text's box in the window.
+    auto drawnText = [&](const ui::Label& label) {
+        const gfx::Rect box = label.convertRect(label.textRectForBounds(label.bounds()), nullptr);
+        gfx::Color darkest = gfx::Color::white();
+        for (int y = int(box.y()); y < int(box.maxY()); ++y)
+            for (int x = int(box.x()); x < int(box.maxX()); ++x)
+                if (const gfx::Color p = picture.pixel(x, y);
+                    p.r + p.g + p.b < darkest.r + darkest.g + darkest.b)
+                    darkest = p;
+        return std::pair{box, darkest};
+    };
+    auto near = [](const gfx::Color& a, const gfx::Color& b) {
+        return std::abs(a.r - b.r) < 0.05 && std::abs(a.g - b.g) < 0.05 &&
+               std::abs(a.b - b.b) < 0.05;
+    };
+    struct Row {
+        const char* key;
+        std::string value;
+        bool line;
+    };
+    const Row rows[] = {
+        {"LOCALIZE_STATUSSPEC_BASIC_MODEL",
+         os::format("%@ (%@)", CustomUtil::getMachName(), CustomUtil::getModelName().value_or("")),
+         true},
+        {"LOCALIZE_STATUSSPEC_BASIC_MACHINE", CustomUtil::getMachRawName(), true},
+        {"LOCALIZE_STATUSSPEC_BASIC_OSVER", hw::Device::current().systemVersion(), false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.key);
+        auto title =
+            std::dynamic_pointer_cast<ui::Label>(tester().findByText(CustomUtil::langStr(r.key)));
+        ASSERT_TRUE(title && title->superview());
+        std::shared_ptr<ui::Label> value;
+        for (const auto& v : title->superview()->subviews())
+            if (auto label = std::dynamic_pointer_cast<ui::Label>(v); label && label != title)
+                value = label;
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->text(), r.value);
+        EXPECT_TRUE(seenWhole(tester(), *title, "the row's name"));
+        EXPECT_TRUE(seenWhole(tester(), *value, "the row's value"));
+        const auto [titleBox, titleInk] = drawnText(*title);
+        const auto [valueBox, valueInk] = drawnText(*value);
+        EXPECT_NEAR(titleBox.x(), m, 1);
+        EXPECT_NEAR(valueBox.maxX(), w - m, 1);
+        EXPECT_LT(titleBox.maxX(), valueBox.x());
+        const gfx::Rect row =
+            title->superview()->convertRect(title->superview()->bounds(), nullptr);
+        EXPECT_NEAR(titleBox.midY(), row.midY(), 1);
+        EXPECT_NEAR(valueBox.midY(), row.midY(), 1);
+        EXPECT_TRUE(near(titleInk, ink));
+        EXPECT_TRUE(near(valueInk, ink));
+        // The line's one point may fall across two pixel rows.
+        double under = 3;
+        for (int y = int(row.maxY()) - 2; y <= int(row.maxY()); ++y) {
+            const gfx::Color p = picture.pixel(int(w / 2), y);
+            under = std::min(under, p.r + p.g + p.b);
+        }
+        EXPECT_EQ(under < 2.85 - 0.3, r.line) << under;
+        EXPECT_TRUE(near(picture.pixel(int(0.03 * w), int(row.maxY()) - 1), {0.95, 0.95, 0.95, 1}));
+    }
+    // Pulled up far enough, the page shows its last row whole.
+    for (int i = 0; i < 6; ++i) {
+        tester().drag({w / 2, 600}, {w / 2, 200}, 0.3, 6);
+        runFor(2);
+    }
+    const auto last = tester().findByText(CustomUtil::langStr("LOCALIZE_BAROMETERTEST_TITLE"));
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(seenWhole(tester(), *last, "the last row's name"));
 }
 
 TEST_F(StatusSpecTest, PictureOnPhoneAndTabletInTwoLanguages) {
