@@ -2,6 +2,8 @@
 // specification, and the page as a person reads it.
 #include "status/StatusSpecViewController.h"
 
+#include <cmath>
+
 #include "PictureChecks.h"
 #include "StatusScreenTest.h"
 #include "core/CustomSetting.h"
@@ -82,7 +84,10 @@ TEST_F(StatusSpecTest, ServerValuesReplaceTheRowsAndTheKeptCopyIsUsed) {
     db.exeSQL("DELETE FROM mach_spec WHERE mach=?", {mach});
     ASSERT_TRUE(db.exeSQL("INSERT INTO mach_spec (mach, key, value) VALUES (?, ?, ?)",
                           {mach, "BASIC_WEIGHT", std::string("187 g\\n(with case)")}));
-    // A server reply of this run wins over the rows, without units added.
+    // A server reply of this run wins over the rows and over the copy kept from an earlier run,
+    // without units added.
+    os::UserDefaults::standard().setValue("UserDefaultDeviceSpecification",
+                                          os::Value{{"DIMENSION", "146.6 x 70.6 x 8.25 mm"}});
     setServerSpec({{"WEIGHT", "206"}, {"CAMREAR", "48 MP"}});
     {
         StatusSpecViewController screen;
@@ -90,11 +95,10 @@ TEST_F(StatusSpecTest, ServerValuesReplaceTheRowsAndTheKeptCopyIsUsed) {
         EXPECT_EQ(screen.specValue("BASIC_WEIGHT"), "206");
         EXPECT_EQ(screen.specValue("CAMERA_REAR"), "48 MP");
         EXPECT_EQ(screen.specValue("CAMERA_FRONT"), "-");
+        EXPECT_EQ(screen.specValue("BASIC_DIMENSION"), "-");
     }
     // Without one, the copy kept in user defaults.
     setServerSpec(os::Value::object());
-    os::UserDefaults::standard().setValue("UserDefaultDeviceSpecification",
-                                          os::Value{{"DIMENSION", "146.6 x 70.6 x 8.25 mm"}});
     StatusSpecViewController screen;
     screen.getSpecInformation();
     EXPECT_EQ(screen.specValue("BASIC_DIMENSION"), "146.6 x 70.6 x 8.25 mm");
@@ -173,6 +177,9 @@ TEST_F(StatusSpecTest, EachRowReadsItsNameLeftAndItsValueRight) {
         EXPECT_TRUE(seenWhole(tester(), *value, "the row's value"));
         const auto [titleBox, titleInk] = drawnText(*title);
         const auto [valueBox, valueInk] = drawnText(*value);
+        // 14-point lines: 16.3 points each.
+        EXPECT_NEAR(titleBox.height(), 16.3, 0.5);
+        EXPECT_NEAR(valueBox.height(), 16.3 * std::round(valueBox.height() / 16.3), 0.5);
         EXPECT_NEAR(titleBox.x(), m, 1);
         EXPECT_NEAR(valueBox.maxX(), w - m, 1);
         EXPECT_LT(titleBox.maxX(), valueBox.x());
@@ -231,6 +238,18 @@ TEST_F(StatusSpecTest, PictureOnPhoneAndTabletInTwoLanguages) {
                     break;
                 }
         EXPECT_NEAR(firstInk, w / 20, 3);
+        // In the sections' blue.
+        gfx::Color darkest = gfx::Color::white();
+        for (int y = int(band.y()); y < int(band.maxY()); ++y)
+            for (int x = 0; x < int(w); ++x)
+                if (const gfx::Color p = picture.pixel(x, y); p.b < darkest.b) darkest = p;
+        EXPECT_NEAR(darkest.r, 0.266, 0.03);
+        EXPECT_NEAR(darkest.g, 0.426, 0.03);
+        EXPECT_NEAR(darkest.b, 0.547, 0.03);
+        const auto& heading = static_cast<const ui::Label&>(*title);
+        const gfx::Rect headingBox =
+            heading.convertRect(heading.textRectForBounds(heading.bounds()), nullptr);
+        EXPECT_NEAR(headingBox.height(), 18.6, 0.4);  // a 16-point line
         // The page does not follow a pull past its top.
         ui::ScrollView* page = nullptr;
         for (const auto& v : screen->view()->subviews())
