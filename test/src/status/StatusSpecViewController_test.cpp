@@ -206,6 +206,23 @@ TEST_F(StatusSpecTest, EachRowReadsItsNameLeftAndItsValueRight) {
     const auto last = tester().findByText(CustomUtil::langStr("LOCALIZE_BAROMETERTEST_TITLE"));
     ASSERT_TRUE(last);
     EXPECT_TRUE(seenWhole(tester(), *last, "the last row's name"));
+
+    // A name on two lines: the value stays centred on the row.
+    os::Locale::current().setPreferredLanguages({"it-IT"});
+    open();
+    auto title = std::dynamic_pointer_cast<ui::Label>(tester().findByText(
+        CustomUtil::langStr("LOCALIZE_CHECKLIST_CAMERA_BACK_ULTRA_WIDE_TITLE")));
+    ASSERT_TRUE(title && title->superview());
+    const auto& row = *title->superview();
+    std::shared_ptr<ui::Label> value;
+    for (const auto& v : row.subviews())
+        if (auto label = std::dynamic_pointer_cast<ui::Label>(v); label && label != title)
+            value = label;
+    ASSERT_TRUE(value);
+    const gfx::Rect titleBox = title->convertRect(title->textRectForBounds(title->bounds()), &row);
+    const gfx::Rect valueBox = value->convertRect(value->textRectForBounds(value->bounds()), &row);
+    EXPECT_GT(titleBox.height(), 1.5 * valueBox.height());
+    EXPECT_NEAR(valueBox.midY(), row.bounds().midY(), 1);
 }
 
 TEST_F(StatusSpecTest, PictureOnPhoneAndTabletInTwoLanguages) {
