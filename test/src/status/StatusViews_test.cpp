@@ -212,10 +212,10 @@ TEST_F(StatusViewsTest, RingsDrawTheirExtentColoursAndTexts) {
         for (double turns : {0.7, 0.85, 0.0, 0.15, 0.22})
             EXPECT_EQ(onRing(centre, 90.5, turns), red) << turns;
         EXPECT_EQ(picture.pixel(int(centre.x), int(centre.y) - 20), gfx::Color::white());
-        // "40%" in the middle, "CPU" on the name line: grey, centred.
+        // "40%" in the middle, the name on its line: grey, centred.
         const gfx::Rect value = drawn({40, 140, 120, 110}, grey, 0.15);
         EXPECT_NEAR(value.midX(), 100, 2);
-        EXPECT_NEAR(value.midY(), 100 + 98, 10);
+        EXPECT_NEAR(value.midY(), 100 + 105, 2);  // a little below the ring's centre
         // 14 points bold: 32 points wide, 29 in the regular face.
         EXPECT_GT(value.width(), 30.5);
         EXPECT_LT(value.width(), 33.5);
@@ -237,8 +237,9 @@ TEST_F(StatusViewsTest, RingsDrawTheirExtentColoursAndTexts) {
         // Two value lines, one above the other, inside the half ring.
         const gfx::Rect values = drawn({30, 400 + 60, 240, 115}, grey, 0.15);
         EXPECT_NEAR(values.midX(), 150, 3);
-        EXPECT_GT(values.height(), 25);
-        EXPECT_LE(values.maxY(), 400 + 176);
+        // The two lines low in the half ring, just above the name line.
+        EXPECT_NEAR(values.y(), 400 + 129, 2);
+        EXPECT_NEAR(values.maxY(), 400 + 173, 2);
         // 14 points bold: 88 points wide, 80 in the regular face.
         EXPECT_GT(values.width(), 84);
         EXPECT_LT(values.width(), 92);
