@@ -235,7 +235,7 @@ TEST_F(StatusViewsTest, RingsDrawTheirExtentColoursAndTexts) {
             EXPECT_EQ(onRing(centre, 135, turns), red) << turns;
         EXPECT_EQ(picture.pixel(150, 400 + 100), gfx::Color::white());
         // Two value lines, one above the other, inside the half ring.
-        const gfx::Rect values = drawn({30, 400 + 60, 240, 115}, grey, 0.15);
+        const gfx::Rect values = drawn({30, 400 + 60, 240, 140}, grey, 0.15);
         EXPECT_NEAR(values.midX(), 150, 3);
         // The two lines low in the half ring, just above the name line.
         EXPECT_NEAR(values.y(), 400 + 129, 2);
