@@ -45,8 +45,9 @@ TEST_F(StatusSpecTest, CatalogueFactsAndMissingServerSpecification) {
     // No specification from the server in this run and none kept: dashes.
     for (const char* key : {"BASIC_DIMENSION", "BASIC_WEIGHT", "CAMERA_REAR", "CAMERA_FRONT"})
         EXPECT_EQ(screen->specValue(key), "-") << key;
-    EXPECT_TRUE(screen->specValue("SCREEN_DIMENSION").ends_with(" Inch"));
-    EXPECT_NE(screen->specValue("SCREEN_RESOLUTION").find(" PPI"), std::string::npos);
+    // The catalogue's screen: its diagonal, its pixels tall by wide and its density.
+    EXPECT_EQ(screen->specValue("SCREEN_DIMENSION"), "6.1 Inch");
+    EXPECT_EQ(screen->specValue("SCREEN_RESOLUTION"), "2556x1179 @ 460 PPI");
     EXPECT_TRUE(tester().isShowing(CustomUtil::langStr("LOCALIZE_STATUSSPEC_SENSOR")));
     EXPECT_TRUE(tester().isShowing(screen->mach()));
 }
