@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "PictureChecks.h"
 #include "StatusScreenTest.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
@@ -17,7 +18,10 @@
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Locale.h"
+#include "os/UserDefaults.h"
 #include "radios/Bluetooth.h"
+#include "shell/CustomTabBarContainer.h"
+#include "shell/ShellScreens.h"
 #include "status/ChargeManager.h"
 #include "status/NetworkMonitor.h"
 #include "status/StatusBatteryViewController.h"
@@ -28,6 +32,7 @@
 #include "status/StatusNetworkViewController.h"
 #include "status/StatusScreenSupport.h"
 #include "status/StatusSpecViewController.h"
+#include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 
@@ -109,6 +114,19 @@ TEST_F(DashboardTest, FiguresAreLiveAndTheirFontsHaveASizeBeforeAnyDraw) {
         ASSERT_TRUE(attributes.font) << i;
         EXPECT_GT(attributes.font->pointSize(), 5.0) << i;
     }
+    // In the figures the units are half the size of the digits, which fill most of the ring.
+    for (size_t i : {0, 1, 3, 5}) {
+        SCOPED_TRACE(i);
+        const auto& tile = *screen->tile(i);
+        const gfx::AttributedString& text = *tile.valueLabel()->attributedText();
+        const std::string& plain = text.string();
+        const size_t digit = plain.find('\n') + 1;
+        const size_t unit = plain.find_first_not_of("0123456789. ", digit);
+        ASSERT_LT(unit, plain.size()) << plain;
+        const double big = text.attributesAt(digit).font->pointSize();
+        EXPECT_NEAR(big, 0.6 * tile.radius(), 0.5);
+        EXPECT_NEAR(text.attributesAt(unit).font->pointSize(), big / 2, 0.5) << plain;
+    }
 }
 
 // The CPU tile's figure is the load since its last refresh, not the average since start-up, which
@@ -120,6 +138,25 @@ TEST_F(DashboardTest, TheCPUTileShowsTheLoadSinceItsLastRefresh) {
     device().system().setProcessorTicks(std::vector<hw::CpuTicks>(6, {150, 50, 1000, 0}));
     runFor(30.5);
     EXPECT_NEAR(screen->tile(2)->toPercent(), 50.0f, 0.01f);
+    const std::string prefix = CustomUtil::langStr("LOCALIZE_STATUS_CPU_PREFIX");
+    EXPECT_EQ(screen->tile(2)->valueText(), prefix + "\n50%");
+    // Statistics without a core: an empty ring and 0%.
+    device().system().setProcessorTicks({});
+    runFor(30);
+    EXPECT_EQ(screen->tile(2)->toPercent(), 0.0f);
+    EXPECT_EQ(screen->tile(2)->valueText(), prefix + "\n0%");
+}
+
+// An empty battery draws an empty ring, a full one a full ring; memory of unknown size an empty
+// ring.
+TEST_F(DashboardTest, RingsAtTheEdgesOfTheirFigures) {
+    for (const auto& [level, shown] : {std::pair{0.0f, 0.0f}, {1.0f, 100.0f}}) {
+        SCOPED_TRACE(level);
+        device().battery().setLevel(level);
+        EXPECT_FLOAT_EQ(openDashboard()->tile(0)->toPercent(), shown);
+    }
+    device().system().setPhysicalMemory(0);
+    EXPECT_FLOAT_EQ(openDashboard()->tile(3)->toPercent(), 0.0f);
 }
 
 TEST_F(DashboardTest, AStoredQuotaBeyondThePanelsLimitCountsAsTheLimit) {
@@ -308,6 +345,15 @@ TEST_F(DashboardTest, NetworkTileCountsTheBillingPeriodOfToday) {
 
 TEST_F(DashboardTest, EachTileOpensItsScreen) {
     auto screen = openDashboard();
+    // A screen reader names each tile's button as the tile is named.
+    int buttons = 0;
+    for (const auto& v : screen->view()->subviews())
+        if (auto* button = dynamic_cast<ui::Button*>(v.get())) {
+            ++buttons;
+            EXPECT_EQ(button->accessibilityLabel(),
+                      screen->tile(size_t(button->tag()))->nameLabel()->text());
+        }
+    EXPECT_EQ(buttons, 6);
     const std::vector<const std::type_info*> expected{
         &typeid(StatusBatteryViewController), &typeid(StatusHDDViewController),
         &typeid(StatusCPUViewController),     &typeid(StatusMemoryViewController),
@@ -324,6 +370,69 @@ TEST_F(DashboardTest, EachTileOpensItsScreen) {
         navigation->popViewControllerAnimated(false);
         runFor(1);
         EXPECT_TRUE(screen->isRefreshing());
+    }
+}
+
+// In the app's tab shell: the tab titled, the tiles above the floating tab bar, the maker icon in
+// the tab's blue; the Specifications screen hides the tab bar and the dashboard shows it again.
+TEST_F(DashboardTest, InTheTabShellTheTilesStayAboveTheTabBar) {
+    for (const char* profile : {"iphone-15-pro", "ipad-air-wifi"}) {
+        SCOPED_TRACE(profile);
+        useDevice(profile);
+        os::UserDefaults::standard().setBool(ShellScreens::kPrivacyTermsAgreedKey, true);
+        StatusViewController::registerInStoryboard();
+        window = std::make_shared<ui::Window>();
+        window->setBackgroundColor(gfx::Color::white());
+        window->makeKeyAndVisible();
+        auto shell = ShellScreens::makeTabBarContainer();
+        window->setRootViewController(shell);
+        CustomSetting::sharedInstance().initializeLinkButtons();
+        runFor(1);
+        shell->setSelectedIndex(1);
+        runFor(1);
+        auto tab =
+            std::dynamic_pointer_cast<ui::NavigationController>(shell->currentViewController());
+        ASSERT_TRUE(tab);
+        auto screen =
+            std::dynamic_pointer_cast<StatusViewController>(tab->viewControllers().front());
+        ASSERT_TRUE(screen);
+        ui::Tester tester(window);
+        EXPECT_TRUE(tester.isShowing(CustomUtil::langStr("LOCALIZE_PAGETITLE_STATUS")));
+        EXPECT_EQ(screen->view()->backgroundColor(), gfx::Color::white());
+        const auto& bar = *shell->customTabBar();
+        ASSERT_FALSE(bar.isHidden());
+        const double barTop = bar.convertRect(bar.bounds(), nullptr).y();
+        for (size_t i = 4; i < 6; ++i) {
+            const auto& tile = *screen->tile(i);
+            EXPECT_LE(tile.convertRect(tile.bounds(), nullptr).maxY(), barTop + 1e-3) << i;
+            EXPECT_TRUE(kvtest::seenWhole(tester, *tile.nameLabel(), "a bottom tile's name"));
+        }
+        auto icon = CustomSetting::sharedInstance().makerButton();
+        ASSERT_TRUE(icon);
+        EXPECT_TRUE(tester.isVisible(*icon));
+        // The icon in the tab's blue.
+        const gfx::Image mark = icon->image(ui::ControlState::Normal);
+        int blue = 0, other = 0;
+        for (int y = 0; y < mark.pixelHeight(); ++y)
+            for (int x = 0; x < mark.pixelWidth(); ++x)
+                if (const gfx::Color p = mark.pixel(x, y); p.a > 0.5)
+                    ++(std::abs(p.r - status::kTitleBlue.r) < 0.02 &&
+                               std::abs(p.b - status::kTitleBlue.b) < 0.02
+                           ? blue
+                           : other);
+        EXPECT_GT(blue, 0);
+        EXPECT_EQ(other, 0);
+        // Spec screen: no tab bar, a back button without the dashboard's title.
+        tester.tap(*screen->tile(4));
+        runFor(1);
+        EXPECT_TRUE(bar.isHidden());
+        EXPECT_FALSE(tester.isVisible(*icon));
+        EXPECT_FALSE(tester.isShowing(CustomUtil::langStr("LOCALIZE_PAGETITLE_STATUS")));
+        tab->popViewControllerAnimated(false);
+        runFor(1);
+        EXPECT_FALSE(bar.isHidden());
+        EXPECT_TRUE(tester.isVisible(*icon));
+        window.reset();
     }
 }
 

@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
+#include <vector>
 
+#include "PictureChecks.h"
 #include "StatusTest.h"
 #include "os/Format.h"
 #include "status/views/CalendarView.h"
@@ -98,7 +101,7 @@ TEST_F(StatusViewsTest, RingsColourTheirProgressAndKeepTheBusyRule) {
         gfx::Color colour;
     };
     for (const Case& c : {Case{60, gfx::Color(0, 1, 0)}, Case{61, gfx::Color(1.0, 0.58, 0.0)},
-                          Case{91, gfx::Color(1, 0, 0)}}) {
+                          Case{90, gfx::Color(1.0, 0.58, 0.0)}, Case{91, gfx::Color(1, 0, 0)}}) {
         SCOPED_TRACE(c.percent);
         ring->setProgressValue(c.percent);
         ring->setProgressValue(5);  // dropped while the ring animates
@@ -110,6 +113,152 @@ TEST_F(StatusViewsTest, RingsColourTheirProgressAndKeepTheBusyRule) {
     half->setProgressValue_value1string_value2string(40, " 12 GB", " 18 GB");
     EXPECT_EQ(half->value1Label()->text(), "Used 12 GB");
     EXPECT_EQ(half->value2Label()->text(), "Free 18 GB");
+}
+
+// What the two rings draw: the full ring fills the square above its name and its progress runs
+// clockwise from the bottom; the half ring spans its width from the left over the top. The
+// track is red, the progress green over it, the inside left clear; the texts grey and centred.
+TEST_F(StatusViewsTest, RingsDrawTheirExtentColoursAndTexts) {
+    auto window = makeWindow();
+    auto ring = std::make_shared<CircleView>(gfx::Rect(0, 100, 200, 220));
+    ring->chartName = "Processor load right now";  // shrunk to fit its line
+    auto half = std::make_shared<HalfCircleView>(gfx::Rect(0, 400, 300, 200));
+    half->customizeLevel = 2;
+    half->value1Prefix = "Used";
+    half->value2Prefix = "Free";
+    // A third, with one line of its own text, sweeps its progress in over a second.
+    auto load = std::make_shared<CircleView>(gfx::Rect(200, 100, 190, 190));
+    load->customizeLevel = 1;
+    load->value1Prefix = "Load ";
+    load->value1Suffix = " %";
+    load->animationDuration = 1;
+    window->addSubview(ring);
+    window->addSubview(half);
+    window->addSubview(load);
+    runFor(0.1);
+    auto near = [](const gfx::Color& p, const gfx::Color& c, double by) {
+        return std::abs(p.r - c.r) < by && std::abs(p.g - c.g) < by && std::abs(p.b - c.b) < by;
+    };
+    const gfx::Color red(1, 0, 0), green(0, 1, 0), grey(0.5, 0.5, 0.5);
+    // Before a value: the track alone, 0% and the bare prefixes.
+    gfx::Image picture = window->snapshot(1);
+    auto greenIn = [&](const gfx::Rect& area) {
+        int count = 0;
+        for (int y = int(area.y()); y < int(area.maxY()); ++y)
+            for (int x = int(area.x()); x < int(area.maxX()); ++x)
+                count += near(picture.pixel(x, y), green, 0.1) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(greenIn(ring->frame()), 0);
+    EXPECT_EQ(greenIn(half->frame()), 0);
+    EXPECT_EQ(ring->value1Label()->text(), "0%");
+    EXPECT_EQ(half->value1Label()->text(), "Used ");
+    EXPECT_EQ(half->value2Label()->text(), "Free ");
+
+    ring->setProgressValue(40);
+    half->setProgressValue_value1string_value2string(25, " 12 GB", " 36 GB");
+    load->setProgressValue_valuestring(50, "50");
+    load->setProgressValue_valuestring(5, "5");  // dropped while the ring animates
+    EXPECT_EQ(load->value1Label()->text(), "Load 50 %");
+    // Half way through an eased sweep, four fifths of the way: from 0 to 40%, then from 50% to
+    // 90%.
+    auto sweptAtHalfTime = [&] {
+        runFor(0.5);
+        picture = window->snapshot(1);
+        const double half = greenIn(load->frame());
+        runFor(1);
+        picture = window->snapshot(1);
+        return half / greenIn(load->frame());
+    };
+    EXPECT_NEAR(sweptAtHalfTime(), 0.8, 0.05);
+    load->setProgressValue_valuestring(100, "100");
+    EXPECT_NEAR(sweptAtHalfTime(), 0.9, 0.04);
+    // The box of the pixels of `colour` (within `by`) inside `area`.
+    auto drawn = [&](const gfx::Rect& area, const gfx::Color& colour, double by) {
+        double minX = 1e9, minY = 1e9, maxX = -1, maxY = -1;
+        for (int y = int(area.y()); y < int(area.maxY()); ++y)
+            for (int x = int(area.x()); x < int(area.maxX()); ++x)
+                if (near(picture.pixel(x, y), colour, by)) {
+                    minX = std::min(minX, double(x));
+                    minY = std::min(minY, double(y));
+                    maxX = std::max(maxX, x + 1.0);
+                    maxY = std::max(maxY, y + 1.0);
+                }
+        return gfx::Rect(minX, minY, maxX - minX, maxY - minY);
+    };
+    auto expectBox = [](const gfx::Rect& box, double x, double y, double maxX, double maxY) {
+        EXPECT_NEAR(box.x(), x, 1.5);
+        EXPECT_NEAR(box.y(), y, 1.5);
+        EXPECT_NEAR(box.maxX(), maxX, 1.5);
+        EXPECT_NEAR(box.maxY(), maxY, 1.5);
+    };
+    // The colour on the ring's middle line at `turns` of a turn from the +x axis (down is +y).
+    auto onRing = [&](gfx::Point centre, double radius, double turns) {
+        const double a = turns * 2 * std::numbers::pi;
+        return picture.pixel(int(centre.x + radius * std::cos(a)),
+                             int(centre.y + radius * std::sin(a)));
+    };
+    {
+        SCOPED_TRACE("full ring");
+        // 196 points square above the 24-point name line, the 15-point track scaled to half.
+        const gfx::Point centre{100, 100 + 98};
+        expectBox(drawn(ring->frame(), red, 0.1), 100 - 94.25, 100 + 3.75, 100 + 94.25,
+                  100 + 192.25);
+        // The progress from the bottom (its square end a little past it) to the upper left.
+        expectBox(drawn(ring->frame(), green, 0.1), 100 - 92.5, 100 + 22, 102, 100 + 191.5);
+        // 40%: from the bottom (a quarter turn) clockwise past the left to 0.65 of a turn.
+        for (double turns : {0.28, 0.4, 0.5, 0.6})
+            EXPECT_EQ(onRing(centre, 90.5, turns), green) << turns;
+        for (double turns : {0.7, 0.85, 0.0, 0.15, 0.22})
+            EXPECT_EQ(onRing(centre, 90.5, turns), red) << turns;
+        EXPECT_EQ(picture.pixel(int(centre.x), int(centre.y) - 20), gfx::Color::white());
+        // "40%" in the middle, the name on its line: grey, centred.
+        const gfx::Rect value = drawn({40, 140, 120, 110}, grey, 0.15);
+        EXPECT_NEAR(value.midX(), 100, 2);
+        EXPECT_NEAR(value.midY(), 100 + 105, 2);  // a little below the ring's centre
+        // 14 points bold: 32 points wide, 29 in the regular face.
+        EXPECT_GT(value.width(), 30.5);
+        EXPECT_LT(value.width(), 33.5);
+        const gfx::Rect name = drawn({0, 100 + 196, 200, 24}, grey, 0.15);
+        EXPECT_NEAR(name.midX(), 100, 2);
+        EXPECT_GT(name.height(), 10);
+        EXPECT_GE(name.y(), 100 + 192);
+    }
+    {
+        SCOPED_TRACE("half ring");
+        // The 300-point width, its two ends resting on the name line 176 points down.
+        const gfx::Point centre{150, 400 + 167.5};
+        expectBox(drawn(half->frame(), red, 0.1), 7.5, 400 + 25, 292.5, 400 + 175);
+        for (double turns : {0.52, 0.56, 0.6})
+            EXPECT_EQ(onRing(centre, 135, turns), green) << turns;
+        for (double turns : {0.66, 0.75, 0.9, 0.98})
+            EXPECT_EQ(onRing(centre, 135, turns), red) << turns;
+        EXPECT_EQ(picture.pixel(150, 400 + 100), gfx::Color::white());
+        // Two value lines, one above the other, inside the half ring.
+        const gfx::Rect values = drawn({30, 400 + 60, 240, 140}, grey, 0.15);
+        EXPECT_NEAR(values.midX(), 150, 3);
+        // The two lines low in the half ring, just above the name line.
+        EXPECT_NEAR(values.y(), 400 + 129, 2);
+        EXPECT_NEAR(values.maxY(), 400 + 173, 2);
+        // 14 points bold: 88 points wide, 80 in the regular face.
+        EXPECT_GT(values.width(), 84);
+        EXPECT_LT(values.width(), 92);
+    }
+    // Grey texts: nothing darker on the rings.
+    for (const ui::View* view :
+         {(ui::View*)ring.get(), (ui::View*)half.get(), (ui::View*)load.get()}) {
+        int dark = 0;
+        const gfx::Rect area = view->frame();
+        for (int y = int(area.y()); y < int(area.maxY()); ++y)
+            for (int x = int(area.x()); x < int(area.maxX()); ++x) {
+                const gfx::Color p = picture.pixel(x, y);
+                dark += std::max({p.r, p.g, p.b}) < 0.4 ? 1 : 0;
+            }
+        EXPECT_EQ(dark, 0);
+    }
+    ui::Tester tester(window);
+    EXPECT_EQ(kvtest::unseenTexts(tester), std::vector<std::string>{});
+    writePicture(window, "status_rings.png");
 }
 
 // Three gauges as the status screens set them up, filled from the recorders.
