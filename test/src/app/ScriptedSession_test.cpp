@@ -18,6 +18,7 @@
 #include "TestEnvironment.h"
 #include "app/ScoreTable.h"
 #include "core/CheckTypes.h"
+#include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "gfx/Color.h"
 #include "gfx/Image.h"
@@ -27,6 +28,7 @@
 #include "simuser/SimulatedUser.h"
 #include "simuser/Vocabulary.h"
 #include "tester/Tester.h"
+#include "ui/NavigationController.h"
 #include "ui/Window.h"
 
 namespace {
@@ -408,6 +410,32 @@ TEST_F(LaunchTest, AStatusTileOpensByItsNameAndEachStepLeavesAPicture) {
     EXPECT_NE(*last, *before);
     EXPECT_EQ(gfx::Image::fromFile(folder / files.back()).pixelWidth(),
               app.window()->snapshot().pixelWidth());
+}
+
+// A status detail screen takes the whole screen: the floating tab bar goes while it shows, so
+// nothing of the screen's foot lies under it, and comes back with the dashboard.
+TEST_F(LaunchTest, AStatusDetailScreenHidesTheTabBarUntilThePersonGoesBack) {
+    loadDevice("iphone-15-pro");
+    os::Locale::current().setPreferredLanguages({"en"});
+    ScriptedSession::handOverDevice();
+    auto& app = launch();
+    runFor(3);
+    ScriptedSession session(app.window(), simuser::SimulatedUser::Permissions::Allow);
+    session.agreeToTerms();
+    ASSERT_TRUE(session.openTab(ScriptedSession::Tab::Status));
+    ui::Tester tester(app.window());
+    const std::string tabs[] = {CustomUtil::langStr("LOCALIZE_TAB_CHECK"),
+                                CustomUtil::langStr("LOCALIZE_TAB_SHARE")};
+    for (const std::string& tab : tabs) EXPECT_TRUE(tester.isShowing(tab)) << tab;
+    ASSERT_TRUE(session.openStatusTile("Specifications"));
+    ASSERT_TRUE(tester.isShowing("Model identifier"));
+    for (const std::string& tab : tabs) EXPECT_FALSE(tester.isShowing(tab)) << tab;
+    const auto bar = tester.find<ui::NavigationBar>();
+    ASSERT_TRUE(bar && bar->backButton());
+    tester.tap(*bar->backButton());
+    tester.settle(2);
+    EXPECT_FALSE(tester.isShowing("Model identifier"));
+    for (const std::string& tab : tabs) EXPECT_TRUE(tester.isShowing(tab)) << tab;
 }
 
 }  // namespace
