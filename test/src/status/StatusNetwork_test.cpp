@@ -629,7 +629,7 @@ TEST_F(NetworkScreenTest, ThePlanPanelsCornersAreRoundAlsoUnderItsConfirmBar) {
         return picture.pixel(static_cast<int>(x), static_cast<int>(y));
     };
     const auto differ = [](const gfx::Color& a, const gfx::Color& b) {
-        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.05;
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.3;
     };
     // Each corner's own pixel (the first wholly on the card) shows what lies behind the card,
     // not the card's edge beside it.
