@@ -724,5 +724,52 @@ TEST_F(NetworkScreenTest, TheAlarmSwitchesOffAndClosingSavesWhatIsTyped) {
     EXPECT_NE(screen->monthRowText().find("/ 300 MB"), std::string::npos);
 }
 
+// The panel's head: its title whole, white and near a caption's size, centred over the card,
+// and the close button with its picture at the top right, clear of the title and the first row.
+TEST_F(NetworkScreenTest, ThePlanPanelsHeadHoldsItsTitleAndCloseButton) {
+    auto panel = openPanel(open());
+    ASSERT_TRUE(panel);
+    const auto labelOf = [&](const char* key) {
+        for (const auto& view : tester().allViews(true))
+            if (auto label = std::dynamic_pointer_cast<ui::Label>(view);
+                label && label->isDescendantOf(panel->view().get()) &&
+                label->text() == CustomUtil::langStr(key))
+                return label;
+        return std::shared_ptr<ui::Label>();
+    };
+    auto title = labelOf("LOCALIZE_STATUSNETWORK_SETTING_ALERT_TITLE");
+    ASSERT_TRUE(title);
+    auto caption = labelOf("LOCALIZE_STATUSNETWORK_SETTING_QUOTA");
+    ASSERT_TRUE(caption);
+    std::shared_ptr<ui::Button> close;
+    for (const auto& view : tester().allViews(true))
+        if (view->accessibilityLabel() == "close")
+            close = std::dynamic_pointer_cast<ui::Button>(view);
+    ASSERT_TRUE(close);
+    EXPECT_TRUE(seenWhole(tester(), *title, "the title"));
+    EXPECT_TRUE(seenWhole(tester(), *close, "the close button"));
+    EXPECT_TRUE(close->currentImage());
+    const gfx::Rect card = panel->view()->bounds();
+    EXPECT_NEAR(title->frame().midX(), card.midX(), 1);
+    EXPECT_FALSE(title->frame().intersects(close->frame()));
+    EXPECT_LE(title->frame().maxY(), caption->frame().minY());
+    EXPECT_LE(close->frame().maxY(), caption->frame().minY());
+    EXPECT_GT(close->frame().midX(), card.midX());
+    EXPECT_LE(close->frame().maxX(), card.maxX());
+    EXPECT_TRUE(seenWhole(tester(), *panel->paydayField(), "the payday's field"));
+    // Near a caption's size.
+    EXPECT_GT(title->font().pointSize() * title->fontScaleForBounds(),
+              0.6 * caption->font().pointSize() * caption->fontScaleForBounds());
+    // The title is drawn in white on the grey card.
+    const gfx::Image picture = title->snapshot(1);
+    int white = 0;
+    for (int y = 0; y < picture.pixelHeight(); ++y)
+        for (int x = 0; x < picture.pixelWidth(); ++x) {
+            const gfx::Color c = picture.pixel(x, y);
+            if (c.a > 0.9 && c.r > 0.95 && c.g > 0.95 && c.b > 0.95) ++white;
+        }
+    EXPECT_GT(white, 20);
+}
+
 }  // namespace
 }  // namespace kvtest
