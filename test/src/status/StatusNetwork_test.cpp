@@ -654,6 +654,14 @@ TEST_F(NetworkScreenTest, EachPencilEditsItsOwnRow) {
     ASSERT_EQ(pencils.size(), 2u);
     std::sort(pencils.begin(), pencils.end(),
               [](const auto& a, const auto& b) { return a->frame().minY() < b->frame().minY(); });
+    // The lines between the rows end where the pencils end.
+    int dividers = 0;
+    for (const auto& view : tester().allViews(true))
+        if (view->superview() == panel->view().get() && view->frame().height() == 1) {
+            ++dividers;
+            EXPECT_NEAR(view->frame().maxX(), pencils[0]->frame().maxX(), 1);
+        }
+    EXPECT_EQ(dividers, 2);
     tester().tap(*pencils[0]);
     runFor(0.5);
     EXPECT_TRUE(panel->quotaField()->isEditing());
@@ -724,8 +732,9 @@ TEST_F(NetworkScreenTest, TheAlarmSwitchesOffAndClosingSavesWhatIsTyped) {
     EXPECT_NE(screen->monthRowText().find("/ 300 MB"), std::string::npos);
 }
 
-// The panel's head: its title whole, white and near a caption's size, centred over the card,
-// and the close button with its picture at the top right, clear of the title and the first row.
+// The panel's head: its title whole, white and a little smaller than a caption, centred over the
+// card, and the close button with its picture at the top right, clear of the title and the first
+// row.
 TEST_F(NetworkScreenTest, ThePlanPanelsHeadHoldsItsTitleAndCloseButton) {
     auto panel = openPanel(open());
     ASSERT_TRUE(panel);
@@ -757,9 +766,11 @@ TEST_F(NetworkScreenTest, ThePlanPanelsHeadHoldsItsTitleAndCloseButton) {
     EXPECT_GT(close->frame().midX(), card.midX());
     EXPECT_LE(close->frame().maxX(), card.maxX());
     EXPECT_TRUE(seenWhole(tester(), *panel->paydayField(), "the payday's field"));
-    // Near a caption's size.
+    // A little smaller than a caption.
     EXPECT_GT(title->font().pointSize() * title->fontScaleForBounds(),
               0.6 * caption->font().pointSize() * caption->fontScaleForBounds());
+    EXPECT_LT(title->font().pointSize() * title->fontScaleForBounds(),
+              caption->font().pointSize() * caption->fontScaleForBounds());
     // The title is drawn in white on the grey card.
     const gfx::Image picture = title->snapshot(1);
     int white = 0;
