@@ -654,12 +654,19 @@ TEST_F(NetworkScreenTest, EachPencilEditsItsOwnRow) {
     ASSERT_EQ(pencils.size(), 2u);
     std::sort(pencils.begin(), pencils.end(),
               [](const auto& a, const auto& b) { return a->frame().minY() < b->frame().minY(); });
-    // The lines between the rows end where the pencils end.
+    // The lines between the rows show, lighter than the card, and end where the pencils end.
+    const gfx::Image picture = window->snapshot(1);
     int dividers = 0;
     for (const auto& view : tester().allViews(true))
         if (view->superview() == panel->view().get() && view->frame().height() == 1) {
             ++dividers;
             EXPECT_NEAR(view->frame().maxX(), pencils[0]->frame().maxX(), 1);
+            const gfx::Rect line = view->convertRect(view->bounds(), window.get());
+            const gfx::Color on =
+                picture.pixel(static_cast<int>(line.midX()), static_cast<int>(line.minY()));
+            const gfx::Color above =
+                picture.pixel(static_cast<int>(line.midX()), static_cast<int>(line.minY()) - 3);
+            EXPECT_GT(on.r + on.g + on.b, above.r + above.g + above.b + 0.1);
         }
     EXPECT_EQ(dividers, 2);
     tester().tap(*pencils[0]);
