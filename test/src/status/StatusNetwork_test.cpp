@@ -654,6 +654,11 @@ TEST_F(NetworkScreenTest, EachPencilEditsItsOwnRow) {
     ASSERT_EQ(pencils.size(), 2u);
     std::sort(pencils.begin(), pencils.end(),
               [](const auto& a, const auto& b) { return a->frame().minY() < b->frame().minY(); });
+    // The pencils stand one above the other, the payday's centred on its field.
+    EXPECT_NEAR(pencils[1]->frame().minX(), pencils[0]->frame().minX(), 1);
+    EXPECT_NEAR(pencils[1]->frame().width(), pencils[0]->frame().width(), 1);
+    EXPECT_NEAR(pencils[1]->frame().midY(), panel->paydayField()->frame().midY(), 1);
+    EXPECT_LE(panel->paydayField()->frame().maxX(), pencils[1]->frame().minX());
     // The lines between the rows show, lighter than the card, and end where the pencils end.
     const gfx::Image picture = window->snapshot(1);
     int dividers = 0;
