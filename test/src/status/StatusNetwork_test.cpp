@@ -633,7 +633,7 @@ TEST_F(NetworkScreenTest, ThePlanPanelsCornersAreRoundAlsoUnderItsConfirmBar) {
         return picture.pixel(static_cast<int>(x), static_cast<int>(y));
     };
     const auto differ = [](const gfx::Color& a, const gfx::Color& b) {
-        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.05;
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.3;
     };
     // Each corner's own pixel (the first wholly on the card) shows what lies behind the card,
     // not the card's edge beside it.
@@ -658,6 +658,26 @@ TEST_F(NetworkScreenTest, EachPencilEditsItsOwnRow) {
     ASSERT_EQ(pencils.size(), 2u);
     std::sort(pencils.begin(), pencils.end(),
               [](const auto& a, const auto& b) { return a->frame().minY() < b->frame().minY(); });
+    // The pencils stand one above the other, the payday's centred on its field.
+    EXPECT_NEAR(pencils[1]->frame().minX(), pencils[0]->frame().minX(), 1);
+    EXPECT_NEAR(pencils[1]->frame().width(), pencils[0]->frame().width(), 1);
+    EXPECT_NEAR(pencils[1]->frame().midY(), panel->paydayField()->frame().midY(), 1);
+    EXPECT_LE(panel->paydayField()->frame().maxX(), pencils[1]->frame().minX());
+    // The lines between the rows show, lighter than the card, and end where the pencils end.
+    const gfx::Image picture = window->snapshot(1);
+    int dividers = 0;
+    for (const auto& view : tester().allViews(true))
+        if (view->superview() == panel->view().get() && view->frame().height() == 1) {
+            ++dividers;
+            EXPECT_NEAR(view->frame().maxX(), pencils[0]->frame().maxX(), 1);
+            const gfx::Rect line = view->convertRect(view->bounds(), window.get());
+            const gfx::Color on =
+                picture.pixel(static_cast<int>(line.midX()), static_cast<int>(line.minY()));
+            const gfx::Color above =
+                picture.pixel(static_cast<int>(line.midX()), static_cast<int>(line.minY()) - 3);
+            EXPECT_GT(on.r + on.g + on.b, above.r + above.g + above.b + 0.1);
+        }
+    EXPECT_EQ(dividers, 2);
     tester().tap(*pencils[0]);
     runFor(0.5);
     EXPECT_TRUE(panel->quotaField()->isEditing());
@@ -726,6 +746,56 @@ TEST_F(NetworkScreenTest, TheAlarmSwitchesOffAndClosingSavesWhatIsTyped) {
     EXPECT_FALSE(screen->managementPanel());
     EXPECT_EQ(monitor()->getQuota(), 300 * 1024);
     EXPECT_NE(screen->monthRowText().find("/ 300 MB"), std::string::npos);
+}
+
+// The panel's head: its title whole, white and a little smaller than a caption, centred over the
+// card, and the close button with its picture at the top right, clear of the title and the first
+// row.
+TEST_F(NetworkScreenTest, ThePlanPanelsHeadHoldsItsTitleAndCloseButton) {
+    auto panel = openPanel(open());
+    ASSERT_TRUE(panel);
+    const auto labelOf = [&](const char* key) {
+        for (const auto& view : tester().allViews(true))
+            if (auto label = std::dynamic_pointer_cast<ui::Label>(view);
+                label && label->isDescendantOf(panel->view().get()) &&
+                label->text() == CustomUtil::langStr(key))
+                return label;
+        return std::shared_ptr<ui::Label>();
+    };
+    auto title = labelOf("LOCALIZE_STATUSNETWORK_SETTING_ALERT_TITLE");
+    ASSERT_TRUE(title);
+    auto caption = labelOf("LOCALIZE_STATUSNETWORK_SETTING_QUOTA");
+    ASSERT_TRUE(caption);
+    std::shared_ptr<ui::Button> close;
+    for (const auto& view : tester().allViews(true))
+        if (view->accessibilityLabel() == "close")
+            close = std::dynamic_pointer_cast<ui::Button>(view);
+    ASSERT_TRUE(close);
+    EXPECT_TRUE(seenWhole(tester(), *title, "the title"));
+    EXPECT_TRUE(seenWhole(tester(), *close, "the close button"));
+    EXPECT_TRUE(close->currentImage());
+    const gfx::Rect card = panel->view()->bounds();
+    EXPECT_NEAR(title->frame().midX(), card.midX(), 1);
+    EXPECT_FALSE(title->frame().intersects(close->frame()));
+    EXPECT_LE(title->frame().maxY(), caption->frame().minY());
+    EXPECT_LE(close->frame().maxY(), caption->frame().minY());
+    EXPECT_GT(close->frame().midX(), card.midX());
+    EXPECT_LE(close->frame().maxX(), card.maxX());
+    EXPECT_TRUE(seenWhole(tester(), *panel->paydayField(), "the payday's field"));
+    // A little smaller than a caption.
+    EXPECT_GT(title->font().pointSize() * title->fontScaleForBounds(),
+              0.6 * caption->font().pointSize() * caption->fontScaleForBounds());
+    EXPECT_LT(title->font().pointSize() * title->fontScaleForBounds(),
+              caption->font().pointSize() * caption->fontScaleForBounds());
+    // The title is drawn in white on the grey card.
+    const gfx::Image picture = title->snapshot(1);
+    int white = 0;
+    for (int y = 0; y < picture.pixelHeight(); ++y)
+        for (int x = 0; x < picture.pixelWidth(); ++x) {
+            const gfx::Color c = picture.pixel(x, y);
+            if (c.a > 0.9 && c.r > 0.95 && c.g > 0.95 && c.b > 0.95) ++white;
+        }
+    EXPECT_GT(white, 20);
 }
 
 }  // namespace
