@@ -412,12 +412,12 @@ TEST_F(CalendarTest, DotsAndFiguresOfTheBookedCharging) {
         if (d.usage > 0) book(2026, 4, d.day, d.usage);
     book(2026, 3, 31, 99);
     book(2026, 5, 1, 99);
-    book(2025, 4, 2, 300);
+    book(2025, 4, 2, 259);
     rebuild();
     calendar->createMonthCalendar_withYear(4, 2026);
     // Today's usage is shown at once.
     EXPECT_EQ(dayStatistic(), "Day 1.3");
-    // 1543 points this month, 2041 in all.
+    // 1543 points this month, 2000 in all.
     EXPECT_EQ(monthStatistic(), "This month 15");
     EXPECT_EQ(calendar->statisticTotalLabel()->attributedText()->string(), "Total cycles 20");
     const gfx::Image shot = picture();
@@ -445,11 +445,11 @@ TEST_F(CalendarTest, DotsAndFiguresOfTheBookedCharging) {
     EXPECT_EQ(monthStatistic(), "This month 0");
     EXPECT_EQ(dayStatistic(), "Day");
     calendar->createMonthCalendar_withYear(4, 2025);
-    EXPECT_EQ(monthStatistic(), "This month 3");
+    EXPECT_EQ(monthStatistic(), "This month 2");
     calendar->createMonthCalendar_withYear(3, 2025);
     EXPECT_EQ(monthStatistic(), "This month 0");
     look.tap(*calendar->nextMonthBtn());
-    EXPECT_EQ(monthStatistic(), "This month 3");
+    EXPECT_EQ(monthStatistic(), "This month 2");
 }
 
 // Today is selected when its month is shown: a dark circle around its white date. A tap moves the
