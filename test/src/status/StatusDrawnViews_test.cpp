@@ -429,6 +429,11 @@ TEST_F(TilePictureTest, CardPictogramFigureAndNameAreDrawnCentredOnTheCard) {
             // Prefix and figure sit a little above the card's middle, the name on its lower part.
             EXPECT_NEAR((prefixY.first + figureY.last + 1) / 2.0, t.midY() - R / 10, R / 10);
             EXPECT_GT(nameY.first, t.midY() + R / 4);
+            EXPECT_NEAR((nameY.first + nameY.last + 1) / 2.0, top + side - R / 2, R / 10);
+            // The figure is blue throughout: no digit of it in black.
+            const auto [strayX, strayY] =
+                areaSpans(image, {left, figureY.first + 2.0, side, figureY.length() - 4.0}, ink);
+            EXPECT_TRUE(strayX.empty());
         }
     }
 }
