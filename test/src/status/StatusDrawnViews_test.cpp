@@ -429,6 +429,11 @@ TEST_F(TilePictureTest, CardPictogramFigureAndNameAreDrawnCentredOnTheCard) {
             // Prefix and figure sit a little above the card's middle, the name on its lower part.
             EXPECT_NEAR((prefixY.first + figureY.last + 1) / 2.0, t.midY() - R / 10, R / 10);
             EXPECT_GT(nameY.first, t.midY() + R / 4);
+            EXPECT_NEAR((nameY.first + nameY.last + 1) / 2.0, top + side - R / 2, R / 10);
+            // The figure is blue throughout: no digit of it in black.
+            const auto [strayX, strayY] =
+                areaSpans(image, {left, figureY.first + 2.0, side, figureY.length() - 4.0}, ink);
+            EXPECT_TRUE(strayX.empty());
         }
     }
 }
@@ -442,10 +447,11 @@ class GaugePictureTest : public StatusScreenTest {
         kLine{0.71, 0.30, 0.91, 1};
 
     // A gauge the size of a phone screen's top third, in a window.
-    std::shared_ptr<UsageCircleView> makeGauge(bool hasPrefix, const std::string& prefix,
+    std::shared_ptr<UsageCircleView> makeGauge(bool hasPrefix, double height,
+                                               const std::string& prefix,
                                                const std::string& suffix) {
         show(std::make_shared<ui::ViewController>());
-        auto gauge = UsageCircleView::initWithFrame_IsNeedPrefix({0, 0, 393, 250}, hasPrefix);
+        auto gauge = UsageCircleView::initWithFrame_IsNeedPrefix({0, 0, 393, height}, hasPrefix);
         gauge->setLineColor(kLine);
         gauge->setValuePrefix(prefix);
         gauge->setValueSuffix(suffix);
@@ -475,7 +481,7 @@ class GaugePictureTest : public StatusScreenTest {
 // share is drawn in the line's colour from the lower left end clockwise, the rest of the track in
 // grey around a light-grey disc; a new share grows from the last one.
 TEST_F(GaugePictureTest, TheArcDrawsTheShareInTheLinesColour) {
-    auto gauge = makeGauge(true, "Memory in use", "%");
+    auto gauge = makeGauge(true, 250, "Memory in use", "%");
     const double r = gauge->radius(), lw = gauge->lineWidth();
     EXPECT_NEAR(r, std::min(393 / 2.0, 250 / (1 + kSin22)) - lw, 1e-3);
     for (const float share : {25.0f, 70.0f, 100.0f, 5.0f}) {
@@ -529,6 +535,17 @@ TEST_F(GaugePictureTest, TheArcDrawsTheShareInTheLinesColour) {
         return !near(c, gfx::Color::white(), 0.02);
     });
     EXPECT_TRUE(under.empty());
+    // Where the width is what limits it, the track spans the gauge's width.
+    auto tall = makeGauge(true, 300, "Memory in use", "%");
+    tall->setProgressValue_Valuestring(50, "50");
+    runFor(1);
+    const gfx::Image tallImage = tall->snapshot(1);
+    const double tallCentre = 300 - kSin22 * tall->radius();
+    const Span across =
+        rowSpan(tallImage, int(tallCentre), 0, 393, [](const gfx::Color& c) { return c.a > 0.5; });
+    EXPECT_NEAR(across.first, lw / 2, 1.5);
+    EXPECT_NEAR(across.last + 1, 393 - lw / 2, 1.5);
+    EXPECT_NEAR(reach(tallImage, *tall), 0.5, 0.03);
     // The ends of the track rest on the gauge's bottom edge.
     const gfx::Image image = gauge->snapshot(1);
     const int bottom = int(gauge->bounds().height()) - 1;
@@ -551,15 +568,16 @@ TEST_F(GaugePictureTest, CaptionFigureAndSecondLineReadWholeInTheDisc) {
     };
     // A text too long for the disc shrinks to fit it.
     {
-        auto gauge = makeGauge(true, "Remaining", "No data plan set up");
+        auto gauge = makeGauge(true, 250, "Remaining", "No data plan set up");
         gauge->setProgressValue_Valuestring(100, "");
         runFor(1);
         EXPECT_EQ(unseenTexts(tester()), std::vector<std::string>{});
+        EXPECT_LT(gauge->valueLabel()->fontScaleForBounds(), 0.9);
     }
     for (const Case& c : {Case{true, "Memory in use", "%", "73", nullptr},
-                          Case{false, "", "%", "64", "About 9 h 20 min left"}}) {
+                          Case{false, "", "%", "64", "9 h 20 min"}}) {
         SCOPED_TRACE(c.hasPrefix);
-        auto gauge = makeGauge(c.hasPrefix, c.prefix, c.suffix);
+        auto gauge = makeGauge(c.hasPrefix, 250, c.prefix, c.suffix);
         if (c.second)
             gauge->setProgressValue_Valuestring_SubValuestring(50, c.value, c.second);
         else
@@ -589,8 +607,9 @@ TEST_F(GaugePictureTest, CaptionFigureAndSecondLineReadWholeInTheDisc) {
         const auto& [figureX, figureY] = c.hasPrefix ? lines[1] : lines[0];
         for (const Span& x : {captionX, figureX})
             EXPECT_NEAR((x.first + x.last + 1) / 2.0, 393 / 2.0, 4);
-        EXPECT_GE(figureY.length(), 0.25 * r);   // large
-        EXPECT_LE(captionY.length(), 0.15 * r);  // small
+        EXPECT_GE(figureY.length(), 0.25 * r);    // large
+        EXPECT_LE(figureY.last, 250 - 0.12 * r);  // clear of the gauge's cut bottom edge
+        EXPECT_LE(captionY.length(), 0.15 * r);   // small
         EXPECT_GE(captionY.length(), 0.05 * r);
         // The unit stands smaller than the figure: its ink ends lower than the digits' top.
         const gfx::Rect unit(figureX.last - 0.12 * r, figureY.first, 0.12 * r + 1,
