@@ -161,6 +161,7 @@ TEST_F(StatusSpecTest, EachRowReadsItsNameLeftAndItsValueRight) {
          os::format("%@ (%@)", CustomUtil::getMachName(), CustomUtil::getModelName().value_or("")),
          true},
         {"LOCALIZE_STATUSSPEC_BASIC_MACHINE", CustomUtil::getMachRawName(), true},
+        {"LOCALIZE_STATUSSPEC_BASIC_WEIGHT", "-", true},
         {"LOCALIZE_STATUSSPEC_BASIC_OSVER", hw::Device::current().systemVersion(), false},
     };
     for (const Row& r : rows) {

@@ -136,7 +136,9 @@ TEST_F(DashboardTest, TheCPUTileShowsTheLoadSinceItsLastRefresh) {
     auto screen = openDashboard();
     EXPECT_NEAR(screen->tile(2)->toPercent(), 10.0f, 0.01f);
     device().system().setProcessorTicks(std::vector<hw::CpuTicks>(6, {150, 50, 1000, 0}));
-    runFor(30.5);
+    runFor(29.5);  // refreshed every 30 s
+    EXPECT_NEAR(screen->tile(2)->toPercent(), 10.0f, 0.01f);
+    runFor(1);
     EXPECT_NEAR(screen->tile(2)->toPercent(), 50.0f, 0.01f);
     const std::string prefix = CustomUtil::langStr("LOCALIZE_STATUS_CPU_PREFIX");
     EXPECT_EQ(screen->tile(2)->valueText(), prefix + "\n50%");
