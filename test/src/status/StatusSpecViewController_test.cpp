@@ -198,7 +198,10 @@ TEST_F(StatusSpecTest, EachRowReadsItsNameLeftAndItsValueRight) {
             under = std::min(under, p.r + p.g + p.b);
         }
         EXPECT_EQ(under < 2.85 - 0.3, r.line) << under;
-        EXPECT_TRUE(near(picture.pixel(int(0.03 * w), int(row.maxY()) - 1), {0.95, 0.95, 0.95, 1}));
+        // The line stops short of either edge.
+        for (const double x : {0.03 * w, 0.97 * w})
+            EXPECT_TRUE(near(picture.pixel(int(x), int(row.maxY()) - 1), {0.95, 0.95, 0.95, 1}))
+                << x;
     }
     // Pulled up far enough, the page shows its last row whole.
     for (int i = 0; i < 6; ++i) {
