@@ -136,7 +136,8 @@ TEST_F(DashboardTest, TheCPUTileShowsTheLoadSinceItsLastRefresh) {
     auto screen = openDashboard();
     EXPECT_NEAR(screen->tile(2)->toPercent(), 10.0f, 0.01f);
     device().system().setProcessorTicks(std::vector<hw::CpuTicks>(6, {150, 50, 1000, 0}));
-    runFor(29.5);  // refreshed every 30 s
+    // Refreshed every 30 s from the dashboard's appearance, a second before this.
+    runFor(28.5);
     EXPECT_NEAR(screen->tile(2)->toPercent(), 10.0f, 0.01f);
     runFor(1);
     EXPECT_NEAR(screen->tile(2)->toPercent(), 50.0f, 0.01f);
