@@ -344,6 +344,12 @@ TEST_F(DashboardTest, NetworkTileCountsTheBillingPeriodOfToday) {
     EXPECT_EQ(openDashboard()->tile(5)->valueText(),
               CustomUtil::langStr("LOCALIZE_COMMON_REMAINING") + "\n0KB");
     EXPECT_FLOAT_EQ(dashboard->tile(5)->toPercent(), 0.0f);
+    // The last kilobyte still shows.
+    DBHelper::getInstance().exeSQL("DELETE FROM network_usage");
+    NetworkMonitor::getInstance()->setQuota(1000);
+    bookCellularToday(1000 * 1024 - 1);
+    EXPECT_EQ(openDashboard()->tile(5)->valueText(),
+              CustomUtil::langStr("LOCALIZE_COMMON_REMAINING") + "\n1KB");
 }
 
 TEST_F(DashboardTest, EachTileOpensItsScreen) {
