@@ -161,6 +161,7 @@ TEST_F(StatusSpecTest, EachRowReadsItsNameLeftAndItsValueRight) {
          os::format("%@ (%@)", CustomUtil::getMachName(), CustomUtil::getModelName().value_or("")),
          true},
         {"LOCALIZE_STATUSSPEC_BASIC_MACHINE", CustomUtil::getMachRawName(), true},
+        {"LOCALIZE_STATUSSPEC_BASIC_WEIGHT", "-", true},
         {"LOCALIZE_STATUSSPEC_BASIC_OSVER", hw::Device::current().systemVersion(), false},
     };
     for (const Row& r : rows) {
@@ -189,7 +190,7 @@ TEST_F(StatusSpecTest, EachRowReadsItsNameLeftAndItsValueRight) {
         EXPECT_NEAR(titleBox.midY(), row.midY(), 1);
         EXPECT_NEAR(valueBox.midY(), row.midY(), 1);
         EXPECT_TRUE(near(titleInk, ink));
-        EXPECT_TRUE(near(valueInk, ink));
+        if (r.value.size() > 1) EXPECT_TRUE(near(valueInk, ink));  // a dash is too thin to tell
         // The line's one point may fall across two pixel rows.
         double under = 3;
         for (int y = int(row.maxY()) - 2; y <= int(row.maxY()); ++y) {
@@ -197,7 +198,10 @@ TEST_F(StatusSpecTest, EachRowReadsItsNameLeftAndItsValueRight) {
             under = std::min(under, p.r + p.g + p.b);
         }
         EXPECT_EQ(under < 2.85 - 0.3, r.line) << under;
-        EXPECT_TRUE(near(picture.pixel(int(0.03 * w), int(row.maxY()) - 1), {0.95, 0.95, 0.95, 1}));
+        // The line stops short of either edge.
+        for (const double x : {0.03 * w, 0.97 * w})
+            EXPECT_TRUE(near(picture.pixel(int(x), int(row.maxY()) - 1), {0.95, 0.95, 0.95, 1}))
+                << x;
     }
     // Pulled up far enough, the page shows its last row whole.
     for (int i = 0; i < 6; ++i) {

@@ -136,7 +136,10 @@ TEST_F(DashboardTest, TheCPUTileShowsTheLoadSinceItsLastRefresh) {
     auto screen = openDashboard();
     EXPECT_NEAR(screen->tile(2)->toPercent(), 10.0f, 0.01f);
     device().system().setProcessorTicks(std::vector<hw::CpuTicks>(6, {150, 50, 1000, 0}));
-    runFor(30.5);
+    // Refreshed every 30 s from the dashboard's appearance, a second before this.
+    runFor(28.5);
+    EXPECT_NEAR(screen->tile(2)->toPercent(), 10.0f, 0.01f);
+    runFor(1);
     EXPECT_NEAR(screen->tile(2)->toPercent(), 50.0f, 0.01f);
     const std::string prefix = CustomUtil::langStr("LOCALIZE_STATUS_CPU_PREFIX");
     EXPECT_EQ(screen->tile(2)->valueText(), prefix + "\n50%");
@@ -341,6 +344,12 @@ TEST_F(DashboardTest, NetworkTileCountsTheBillingPeriodOfToday) {
     EXPECT_EQ(openDashboard()->tile(5)->valueText(),
               CustomUtil::langStr("LOCALIZE_COMMON_REMAINING") + "\n0KB");
     EXPECT_FLOAT_EQ(dashboard->tile(5)->toPercent(), 0.0f);
+    // The last kilobyte still shows.
+    DBHelper::getInstance().exeSQL("DELETE FROM network_usage");
+    NetworkMonitor::getInstance()->setQuota(1000);
+    bookCellularToday(1000 * 1024 - 1);
+    EXPECT_EQ(openDashboard()->tile(5)->valueText(),
+              CustomUtil::langStr("LOCALIZE_COMMON_REMAINING") + "\n1KB");
 }
 
 TEST_F(DashboardTest, EachTileOpensItsScreen) {

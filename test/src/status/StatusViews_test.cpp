@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -246,7 +247,7 @@ TEST_F(StatusViewsTest, RingsDrawTheirExtentColoursAndTexts) {
     }
     // Grey texts: nothing darker on the rings.
     for (const ui::View* view :
-         {(ui::View*)ring.get(), (ui::View*)half.get(), (ui::View*)load.get()}) {
+         std::initializer_list<const ui::View*>{ring.get(), half.get(), load.get()}) {
         int dark = 0;
         const gfx::Rect area = view->frame();
         for (int y = int(area.y()); y < int(area.maxY()); ++y)
