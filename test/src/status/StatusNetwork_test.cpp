@@ -945,6 +945,8 @@ TEST_F(NetworkScreenTest, ANewPaydayMovesThePeriodOnTheScreen) {
               {int64_t{400 * 1024}});
     db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-09', 'CELLULAR', 0, ?)",
               {int64_t{100 * 1024}});
+    db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-09', 'WIFI', 0, ?)",
+              {int64_t{50 * 1024}});
     auto screen = open();
     auto panel = openPanel(screen);
     ASSERT_TRUE(panel);
@@ -959,9 +961,10 @@ TEST_F(NetworkScreenTest, ANewPaydayMovesThePeriodOnTheScreen) {
     EXPECT_EQ(screen->cellularUsage()[0], 100 * 1024);
     EXPECT_EQ(screen->usageChart()->valueLabel()->text(), "900MB");
     EXPECT_TRUE(tester().isShowing("100 / 34 MB")) << tester().screenText();
-    // The table's rows step back from the new period: March's 100 MB, then February's nothing.
-    EXPECT_TRUE(tester().isShowing("2026.03")) << tester().screenText();
-    EXPECT_TRUE(tester().isShowing("100")) << tester().screenText();
+    // The table's rows step back from the new period: March's 50 MB of Wi-Fi and 100 MB of
+    // cellular data, then February's nothing.
+    for (const char* text : {"2026.03", "50", "100", "2026.02"})
+        EXPECT_TRUE(tester().isShowing(text)) << text << "\n" << tester().screenText();
     EXPECT_FALSE(tester().isShowing("500")) << tester().screenText();
 }
 
