@@ -925,9 +925,9 @@ TEST_F(NetworkScreenTest, TheTotalsStayUnlessThePersonAgreesToReset) {
     EXPECT_EQ(tester().findAllByText("0 MB").size(), 2u) << tester().screenText();
 }
 
-// The summary page reads whole on the smallest phone in every language and on a tablet, with
-// figures of every row at their widest: no text cut, out of the window, covered or drawn over
-// another.
+// The summary page reads whole on the smallest phone in every language and on a tablet, with the
+// plan's figures at their widest and five-figure totals: no text cut, out of the window, covered
+// or drawn over another, each line under the one before.
 TEST_F(NetworkScreenTest, TheSummaryReadsWholeWithWideFigures) {
     const std::vector<const char*> every{"en", "de", "es", "fr", "it",      "ja",
                                          "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"};
@@ -944,6 +944,10 @@ TEST_F(NetworkScreenTest, TheSummaryReadsWholeWithWideFigures) {
             db.exeSQL("INSERT INTO network_usage VALUES (NULL, ?, 'CELLULAR', ?, ?)",
                       {os::format("%d-%02d-%02d", today.year, today.month, today.day),
                        int64_t{500000 * 1024}, int64_t{400000 * 1024}});
+            db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_UPLOAD_USAGE'",
+                      {int64_t{12345 * 1024}});
+            db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_DOWNLOAD_USAGE'",
+                      {int64_t{23456 * 1024}});
             auto screen = openReminded();
             const std::vector<std::string> unseen = unseenTexts(tester());
             EXPECT_TRUE(unseen.empty()) << ::testing::PrintToString(unseen);
@@ -956,6 +960,7 @@ TEST_F(NetworkScreenTest, TheSummaryReadsWholeWithWideFigures) {
                 {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA"), 12},
                 {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_DAY_QUOTA"), 12},
                 {screen->uploadText(), 12},
+                {screen->downloadText(), 12},
                 {screen->monthRowText(), 12},
                 {screen->dayRowText(), 12},
                 {CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TABLE_MONTH"), 10},
@@ -971,6 +976,20 @@ TEST_F(NetworkScreenTest, TheSummaryReadsWholeWithWideFigures) {
                 ASSERT_TRUE(label);
                 EXPECT_EQ(label->font().familyName(), "Helvetica");
                 EXPECT_DOUBLE_EQ(label->font().pointSize(), CustomSetting::scaledSizeOf(size));
+            }
+            // The summary's lines stand one under the other.
+            double bottom = 0;
+            for (const char* key :
+                 {"LOCALIZE_STATUSNETWORK_CELLULAR_TITLE", "LOCALIZE_STATUSNETWORK_CELLULAR_UPLOAD",
+                  "LOCALIZE_STATUSNETWORK_CELLULAR_DOWNLOAD", "LOCALIZE_STATUSNETWORK_DETAIL_TITLE",
+                  "LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA",
+                  "LOCALIZE_STATUSNETWORK_DETAIL_DAY_QUOTA",
+                  "LOCALIZE_STATUSNETWORK_DETAIL_TABLE_MONTH"}) {
+                auto label = tester().findByText(CustomUtil::langStr(key));
+                ASSERT_TRUE(label) << key;
+                const gfx::Rect frame = label->superview()->convertRect(label->frame(), nullptr);
+                EXPECT_GE(frame.minY() + 0.5, bottom) << key;
+                bottom = frame.maxY();
             }
             navigation->popViewControllerAnimated(false);
             runFor(1);
@@ -1140,6 +1159,8 @@ TEST_F(NetworkScreenTest, ANewPaydayMovesThePeriodOnTheScreen) {
               {int64_t{400 * 1024}});
     db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-09', 'CELLULAR', 0, ?)",
               {int64_t{100 * 1024}});
+    db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-09', 'WIFI', 0, ?)",
+              {int64_t{50 * 1024}});
     auto screen = open();
     auto panel = openPanel(screen);
     ASSERT_TRUE(panel);
@@ -1154,9 +1175,10 @@ TEST_F(NetworkScreenTest, ANewPaydayMovesThePeriodOnTheScreen) {
     EXPECT_EQ(screen->cellularUsage()[0], 100 * 1024);
     EXPECT_EQ(screen->usageChart()->valueLabel()->text(), "900MB");
     EXPECT_TRUE(tester().isShowing("100 / 34 MB")) << tester().screenText();
-    // The table's rows step back from the new period: March's 100 MB, then February's nothing.
-    EXPECT_TRUE(tester().isShowing("2026.03")) << tester().screenText();
-    EXPECT_TRUE(tester().isShowing("100")) << tester().screenText();
+    // The table's rows step back from the new period: March's 50 MB of Wi-Fi and 100 MB of
+    // cellular data, then February's nothing.
+    for (const char* text : {"2026.03", "50", "100", "2026.02"})
+        EXPECT_TRUE(tester().isShowing(text)) << text << "\n" << tester().screenText();
     EXPECT_FALSE(tester().isShowing("500")) << tester().screenText();
 }
 
