@@ -1,7 +1,5 @@
 #include "status/StatusNetworkViewController.h"
 
-#include <array>
-
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "gfx/Font.h"
@@ -309,12 +307,13 @@ void StatusNetworkViewController::setSummaryBlock() {
         auto line = std::make_shared<ui::View>(
             gfx::Rect(0, headerH * static_cast<double>(row), 0.9 * W, headerH));
         line->setBackgroundColor(row % 2 == 0 ? gfx::Color::white() : gfx::Color::white(0.91));
-        const std::array<std::string, 3> cells = periodRowTexts(row);
+        const std::array<std::string, 3> cells{
+            monthString_[row], os::format("%d", static_cast<int>(wifiUsage_[row] / 1024)),
+            os::format("%d", static_cast<int>(cellularUsage_[row] / 1024))};
         for (size_t i = 0; i < cells.size(); ++i) {
             auto label = std::make_shared<ui::Label>(
                 gfx::Rect(col * static_cast<double>(i), 0, col, headerH));
             label->setText(cells[i]);
-            periodCells_[row][i] = label;
             label->setFont(networkFont(s10));
             label->setTextAlignment(gfx::TextAlignment::Center);
             line->addSubview(label);
@@ -324,20 +323,9 @@ void StatusNetworkViewController::setSummaryBlock() {
     detailMonthScroll_->setContentSize({0.9 * W, headerH * kPeriods});
 }
 
-std::array<std::string, 3> StatusNetworkViewController::periodRowTexts(size_t row) const {
-    return {monthString_[row], os::format("%d", static_cast<int>(wifiUsage_[row] / 1024)),
-            os::format("%d", static_cast<int>(cellularUsage_[row] / 1024))};
-}
-
 void StatusNetworkViewController::rewriteQuotaRows() {
     if (monthValue_) monthValue_->setText(monthRowText());
     if (dayValue_) dayValue_->setText(dayRowText());
-    // A new payday moves every period of the table.
-    for (size_t row = 0; row < kPeriods; ++row) {
-        const std::array<std::string, 3> cells = periodRowTexts(row);
-        for (size_t i = 0; i < cells.size(); ++i)
-            if (periodCells_[row][i]) periodCells_[row][i]->setText(cells[i]);
-    }
 }
 
 void StatusNetworkViewController::showNetworkManagement() {

@@ -69,7 +69,6 @@ class StatusNetworkViewController : public ui::ViewController,
 
   private:
     void rewriteQuotaRows();
-    std::array<std::string, 3> periodRowTexts(size_t row) const;
 
     float screenWidth_ = 0, screenHeight_ = 0;
     double navHeight_ = 0;
@@ -84,8 +83,6 @@ class StatusNetworkViewController : public ui::ViewController,
     std::shared_ptr<ui::View> detailView_, detailTopLine_, detailInnerLine_;
     std::shared_ptr<ui::ScrollView> detailScroll_, detailMonthScroll_;
     std::shared_ptr<ui::Label> uploadValue_, downloadValue_, monthValue_, dayValue_;
-    // The table's cells, a row per period: its start, Wi-Fi MB, cellular MB.
-    std::array<std::array<std::shared_ptr<ui::Label>, 3>, kPeriods> periodCells_;
     std::shared_ptr<ui::PageControl> detailPageCtrl_;
     std::shared_ptr<ui::AlertView> alert_;
 };

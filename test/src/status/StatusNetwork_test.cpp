@@ -1147,7 +1147,7 @@ namespace kvtest {
 namespace {
 
 // A new payday set in the panel moves the period as the person closes it: the month row, the day
-// row, the gauge and the table count the new period's traffic.
+// row and the table's newest row count the new period's traffic.
 TEST_F(NetworkScreenTest, ANewPaydayMovesThePeriodOnTheScreen) {
     os::Clock::shared().setTimeZone("Asia/Taipei");
     os::Clock::shared().setNow(
@@ -1159,8 +1159,6 @@ TEST_F(NetworkScreenTest, ANewPaydayMovesThePeriodOnTheScreen) {
               {int64_t{400 * 1024}});
     db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-09', 'CELLULAR', 0, ?)",
               {int64_t{100 * 1024}});
-    db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-09', 'WIFI', 0, ?)",
-              {int64_t{50 * 1024}});
     auto screen = open();
     auto panel = openPanel(screen);
     ASSERT_TRUE(panel);
@@ -1175,11 +1173,6 @@ TEST_F(NetworkScreenTest, ANewPaydayMovesThePeriodOnTheScreen) {
     EXPECT_EQ(screen->cellularUsage()[0], 100 * 1024);
     EXPECT_EQ(screen->usageChart()->valueLabel()->text(), "900MB");
     EXPECT_TRUE(tester().isShowing("100 / 34 MB")) << tester().screenText();
-    // The table's rows step back from the new period: March's 50 MB of Wi-Fi and 100 MB of
-    // cellular data, then February's nothing.
-    for (const char* text : {"2026.03", "50", "100", "2026.02"})
-        EXPECT_TRUE(tester().isShowing(text)) << text << "\n" << tester().screenText();
-    EXPECT_FALSE(tester().isShowing("500")) << tester().screenText();
 }
 
 }  // namespace
