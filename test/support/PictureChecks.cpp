@@ -177,6 +177,14 @@ gfx::Rect clipOf(const ui::View& view) {
     return clip;
 }
 
+// Inside a pane parked wholly out of sight, as a paging view keeps its neighbouring pages: not
+// meant to show until the pane slides in.
+bool inPanePutAway(const ui::View& view) {
+    for (const ui::View* v = view.superview(); v && v->superview(); v = v->superview())
+        if (v->convertRect(v->bounds(), nullptr).intersection(clipOf(*v)).isEmpty()) return true;
+    return false;
+}
+
 }  // namespace
 
 ::testing::AssertionResult seenWhole(const ui::Tester& tester, const ui::View& view,
@@ -246,7 +254,7 @@ std::vector<std::string> unseenTexts(const ui::Tester& tester) {
                                       : view->convertRect(view->bounds(), nullptr);
         // A text meant to show that nothing shows: moved out of what clips it, or covered whole.
         if (std::find(shown.begin(), shown.end(), view) == shown.end()) {
-            if (meantToShow(*view))
+            if (meantToShow(*view) && !inPanePutAway(*view))
                 reasons.push_back(name + " at " + describe(where) + " is not on show");
             continue;
         }
