@@ -16,6 +16,7 @@
 #include "status/views/UsageCircleView.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/PageControl.h"
 #include "ui/ScrollView.h"
 
 namespace kvtest {
@@ -424,6 +425,17 @@ TEST_F(StoragePictureTest, TheAlbumPageListsEachAlbumWithItsCountsAndCover) {
         navigation->popViewControllerAnimated(false);
         runFor(1);
     }
+}
+
+TEST_F(StoragePictureTest, APageTurnedWithTheDotsTakesThePromptAlong) {
+    auto screen = open();
+    const auto dots = tester().find<ui::PageControl>();
+    ASSERT_TRUE(dots);
+    tester().tapAt(dots->convertPoint(dots->dotCenter(1), nullptr));
+    runFor(1);
+    ASSERT_NEAR(screen->detailScroll()->contentOffset().x, screen->detailScroll()->frame().width(),
+                0.5);
+    EXPECT_TRUE(tester().isVisible(*screen->readAlbumView()));
 }
 
 TEST_F(StoragePictureTest, TheAlbumPromptAsksBeforeTheSystemDoes) {
