@@ -317,10 +317,16 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
                 tester().tap(card);
                 // The veil fades in.
                 runFor(0.25);
-                const auto halfway = at(tester().screenshot(), cardAt.minX() + 2, cardAt.midY());
+                const gfx::Image opening = tester().screenshot();
+                const auto halfway = at(opening, cardAt.minX() + 2, cardAt.midY());
                 runFor(0.75);
                 ASSERT_TRUE(screen->isRankViewOpen());
                 const auto close = tester().findByIdentifier("StatusRank.close");
+                ASSERT_TRUE(close);
+                // The panel fades in with the veil, and both fade out on closing.
+                const gfx::Point button = inWindow(*close).center();
+                const auto shown = at(tester().screenshot(), button.x, button.y);
+                EXPECT_FALSE(near(at(opening, button.x, button.y), shown));
                 ASSERT_TRUE(close);
                 EXPECT_TRUE(tester().isVisible(*close));
                 const ui::View* panelView = close->superview();
@@ -336,7 +342,12 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
                 EXPECT_FALSE(near(halfway, behind)) << halfway[0] << " " << behind[0];
                 EXPECT_FALSE(tester().isVisible(*screen->rankScoreLabel()));
                 tester().tap(*close);
-                runFor(1);
+                runFor(0.25);
+                const gfx::Image closing = tester().screenshot();
+                EXPECT_FALSE(near(at(closing, button.x, button.y), shown));
+                EXPECT_FALSE(near(at(closing, cardAt.minX() + 2, cardAt.midY()), behind));
+                EXPECT_FALSE(near(at(closing, cardAt.minX() + 2, cardAt.midY()), px(c.colour)));
+                runFor(0.75);
                 EXPECT_FALSE(screen->isRankViewOpen());
                 EXPECT_FALSE(tester().isVisible(*close));
                 EXPECT_TRUE(near(at(tester().screenshot(), cardAt.minX() + 2, cardAt.midY()),

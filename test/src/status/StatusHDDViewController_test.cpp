@@ -16,6 +16,7 @@
 #include "status/views/UsageCircleView.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/PageControl.h"
 #include "ui/ScrollView.h"
 
 namespace kvtest {
@@ -330,8 +331,9 @@ TEST_F(StoragePictureTest, AnUnreadStorageShowsNothingUsedAndAShareIsCutToWholeP
 }
 
 TEST_F(StoragePictureTest, TheAlbumPageListsEachAlbumWithItsCountsAndCover) {
-    std::vector<hw::Profile::PhotoAlbum> albums{{"Holiday", false, 96, 4},
-                                                {"Recents", true, 812, 37}};
+    std::vector<hw::Profile::PhotoAlbum> albums{
+        {"Holiday in the mountains with the whole family", false, 96, 4},
+        {"Recents", true, 812, 37}};
     for (int i = 1; i <= 10; ++i) albums.push_back({"Trip " + std::to_string(i), false, i, 0});
     for (const char* profile : {"iphone-15-pro", "ipad-air-wifi"}) {
         SCOPED_TRACE(profile);
@@ -382,6 +384,12 @@ TEST_F(StoragePictureTest, TheAlbumPageListsEachAlbumWithItsCountsAndCover) {
             EXPECT_LE(photosAt.maxY(), videosAt.minY() + 0.5);
             const ui::View& rowView = *name->superview();
             const gfx::Rect rowAt = inWindow(rowView);
+            // All of it within its row: the name in bold, the counts alike and smaller.
+            for (const auto& textAt : {nameAt, photosAt, videosAt})
+                EXPECT_TRUE(rowAt.insetBy(-0.5, -0.5).contains(textAt));
+            EXPECT_NE(name->font().name().find("Bold"), std::string::npos);
+            EXPECT_EQ(photos->font(), videos->font());
+            EXPECT_LT(photos->font().pointSize(), name->font().pointSize());
             below = rowAt.maxY() - 0.5;
             std::shared_ptr<ui::ImageView> cover;
             for (const auto& v : rowView.subviews())
@@ -412,9 +420,22 @@ TEST_F(StoragePictureTest, TheAlbumPageListsEachAlbumWithItsCountsAndCover) {
         }
         ASSERT_TRUE(tester().findByText("Trip 10"));
         EXPECT_TRUE(seenWhole(tester(), *tester().findByText("Trip 10"), "the last album"));
+        EXPECT_LE(inWindow(*tester().findByText("Trip 10")->superview()).maxY(),
+                  inWindow(*screen->detailScroll()).maxY() + 0.5);
         navigation->popViewControllerAnimated(false);
         runFor(1);
     }
+}
+
+TEST_F(StoragePictureTest, APageTurnedWithTheDotsTakesThePromptAlong) {
+    auto screen = open();
+    const auto dots = tester().find<ui::PageControl>();
+    ASSERT_TRUE(dots);
+    tester().tapAt(dots->convertPoint(dots->dotCenter(1), nullptr));
+    runFor(1);
+    ASSERT_NEAR(screen->detailScroll()->contentOffset().x, screen->detailScroll()->frame().width(),
+                0.5);
+    EXPECT_TRUE(tester().isVisible(*screen->readAlbumView()));
 }
 
 TEST_F(StoragePictureTest, TheAlbumPromptAsksBeforeTheSystemDoes) {
