@@ -347,9 +347,10 @@ TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
         EXPECT_TRUE(looksLike(shot.at(charge.minX() - 3, message.midY()), kPage, "page"));
         EXPECT_TRUE(looksLike(shot.at(charge.minX() + 1, charge.minY() + 1), kPage, "corner"));
         EXPECT_TRUE(looksLike(shot.at(charge.midX(), charge.maxY() + 2), kPage, "under the card"));
-        // The phases' pictures: the first two done (blue), the last one to come (grey).
+        // The phases' pictures: the first two done (blue), the last one to come (grey), seen
+        // near the top of each, above the lines.
         const auto inside = [&](const gfx::Rect& r) {
-            return shot.at(r.minX() + 0.12 * r.width(), row);
+            return shot.at(r.midX(), r.minY() + 0.2 * r.height());
         };
         EXPECT_TRUE(looksLike(inside(fast), inside(trickle), "the first phase"));
         EXPECT_FALSE(near(inside(trickle), kCard));
