@@ -347,6 +347,20 @@ TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
         EXPECT_TRUE(looksLike(shot.at(charge.minX() - 3, message.midY()), kPage, "page"));
         EXPECT_TRUE(looksLike(shot.at(charge.minX() + 1, charge.minY() + 1), kPage, "corner"));
         EXPECT_TRUE(looksLike(shot.at(charge.midX(), charge.maxY() + 2), kPage, "under the card"));
+        // The phases' pictures: the first two done (blue), the last one to come (grey), seen
+        // near the top of each, above the lines.
+        const auto inside = [&](const gfx::Rect& r) {
+            return shot.at(r.midX(), r.minY() + 0.2 * r.height());
+        };
+        EXPECT_TRUE(looksLike(inside(fast), inside(trickle), "the first phase"));
+        EXPECT_FALSE(near(inside(trickle), kCard));
+        EXPECT_FALSE(near(inside(finish), kCard));
+        EXPECT_FALSE(near(inside(finish), inside(trickle)));
+        // No line over the advice before a button is tapped.
+        const double lineY = drawnAt(*screen->adviceLine()).midY();
+        const gfx::Rect savingBefore = drawnAt(*screen->savingCard());
+        if (lineY < page.maxY())
+            EXPECT_TRUE(looksLike(shot.at(savingBefore.minX() + 3, lineY), kCard, "no line yet"));
         // A rule across the card between the pictures and the message, and none under it.
         for (const double x : {charge.minX() + 3, charge.maxX() - 3}) {
             int rule = 0;
@@ -422,6 +436,12 @@ TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
         // The line over the advice, across the card.
         const double line = drawnAt(*screen->adviceLine()).midY();
         EXPECT_TRUE(looksLike(shot.at(saving.minX() + 3, line), kPage, "the line over the advice"));
+        EXPECT_TRUE(looksLike(shot.at(saving.maxX() - 3, line), kPage, "the line's end"));
+        // The advice a little smaller than the charge message, and not shrunk to fit.
+        const double messageSize = screen->chargeMessage()->font().pointSize();
+        EXPECT_LT(screen->savingMessage()->font().pointSize(), messageSize);
+        EXPECT_GT(screen->savingMessage()->font().pointSize(), 0.8 * messageSize);
+        EXPECT_GE(screen->savingMessage()->fontScaleForBounds(), 0.75);
         EXPECT_TRUE(
             looksLike(shot.at(saving.minX() + 3, advice.midY()), kCard, "beside the advice"));
         EXPECT_TRUE(
