@@ -187,6 +187,11 @@ bool inPanePutAway(const ui::View& view) {
 
 }  // namespace
 
+bool coloursNear(const gfx::Color& seen, const gfx::Color& expected, double tolerance) {
+    return std::abs(seen.r - expected.r) < tolerance && std::abs(seen.g - expected.g) < tolerance &&
+           std::abs(seen.b - expected.b) < tolerance && std::abs(seen.a - expected.a) < tolerance;
+}
+
 ::testing::AssertionResult seenWhole(const ui::Tester& tester, const ui::View& view,
                                      const std::string& what) {
     const ui::Window* window = tester.window();

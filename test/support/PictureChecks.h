@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "gfx/Color.h"
 #include "tester/Tester.h"
 #include "ui/View.h"
 
 namespace kvtest {
+
+// Each channel of `seen`, its opacity too, lies within `tolerance` of `expected`'s.
+bool coloursNear(const gfx::Color& seen, const gfx::Color& expected, double tolerance);
 
 // `what` names the element in the failure message.
 ::testing::AssertionResult seenWhole(const ui::Tester& tester, const ui::View& view,

@@ -58,14 +58,9 @@ struct Picture {
     }
 };
 
-bool near(const gfx::Color& seen, const gfx::Color& expected) {
-    return std::max({std::abs(seen.r - expected.r), std::abs(seen.g - expected.g),
-                     std::abs(seen.b - expected.b)}) < 0.015;
-}
-
 ::testing::AssertionResult looksLike(const gfx::Color& seen, const gfx::Color& expected,
                                      const char* where) {
-    if (near(seen, expected)) return ::testing::AssertionSuccess();
+    if (coloursNear(seen, expected, 0.015)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << where << ": (" << seen.r * 255 << ", " << seen.g * 255 << ", " << seen.b * 255
            << "), expected (" << expected.r * 255 << ", " << expected.g * 255 << ", "
@@ -336,7 +331,7 @@ TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
         int green = 0;
         for (double y = chart.minY(); y < chart.maxY(); y += 2)
             for (double x = chart.minX(); x < chart.maxX(); x += 2)
-                green += near(shot.at(x, y), kGauge);
+                green += coloursNear(shot.at(x, y), kGauge, 0.015);
         EXPECT_GT(green, 100);
         const double row = trickle.midY();
         EXPECT_TRUE(looksLike(shot.at((fast.maxX() + trickle.minX()) / 2, row), kDone, "line 1"));
@@ -353,14 +348,15 @@ TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
             return shot.at(r.midX(), r.minY() + 0.2 * r.height());
         };
         EXPECT_TRUE(looksLike(inside(fast), inside(trickle), "the first phase"));
-        EXPECT_FALSE(near(inside(trickle), kCard));
-        EXPECT_FALSE(near(inside(finish), kCard));
-        EXPECT_FALSE(near(inside(finish), inside(trickle)));
+        EXPECT_FALSE(coloursNear(inside(trickle), kCard, 0.015));
+        EXPECT_FALSE(coloursNear(inside(finish), kCard, 0.015));
+        EXPECT_FALSE(coloursNear(inside(finish), inside(trickle), 0.015));
         // No line over the advice before a button is tapped.
         const double lineY = drawnAt(*screen->adviceLine()).midY();
         const gfx::Rect savingBefore = drawnAt(*screen->savingCard());
-        if (lineY < page.maxY())
+        if (lineY < page.maxY()) {
             EXPECT_TRUE(looksLike(shot.at(savingBefore.minX() + 3, lineY), kCard, "no line yet"));
+        }
         // A rule across the card between the pictures and the message, and none under it.
         for (const double x : {charge.minX() + 3, charge.maxX() - 3}) {
             int rule = 0;

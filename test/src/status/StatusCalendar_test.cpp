@@ -34,12 +34,6 @@ const gfx::Color kWeekend(0.9, 0.9, 0.9);
 const gfx::Color kLight(0.97, 0.97, 0.97);
 const gfx::Color kWhite = gfx::Color::white();
 
-bool near(const gfx::Color& a, const gfx::Color& b) {
-    const double e = 2.5 / 255;
-    return std::abs(a.r - b.r) < e && std::abs(a.g - b.g) < e && std::abs(a.b - b.b) < e &&
-           std::abs(a.a - b.a) < e;
-}
-
 std::string describe(const gfx::Color& c) {
     return os::format("(%.3f, %.3f, %.3f, %.3f)", c.r, c.g, c.b, c.a);
 }
@@ -96,7 +90,7 @@ class CalendarTest : public StatusTest {
     static ::testing::AssertionResult colourAt(const gfx::Image& image, double x, double y,
                                                const gfx::Color& expected) {
         const gfx::Color seen = image.pixel(int(std::floor(x)), int(std::floor(kTop + y)));
-        if (near(seen, expected)) return ::testing::AssertionSuccess();
+        if (kvtest::coloursNear(seen, expected, 2.5 / 255)) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "at (" << x << ", " << y << ") " << describe(seen)
                                              << ", not " << describe(expected);
     }
@@ -106,7 +100,7 @@ class CalendarTest : public StatusTest {
         int count = 0;
         for (int y = int(kTop + rect.minY()); y < int(kTop + rect.maxY()); ++y)
             for (int x = int(rect.minX()); x < int(rect.maxX()); ++x)
-                count += near(image.pixel(x, y), colour) ? 1 : 0;
+                count += kvtest::coloursNear(image.pixel(x, y), colour, 2.5 / 255) ? 1 : 0;
         return count;
     }
 
@@ -433,8 +427,10 @@ TEST_F(CalendarTest, DotsAndFiguresOfTheBookedCharging) {
             EXPECT_TRUE(colourAt(shot, x, frame.minY() + down, d.dot.value_or(ground))) << down;
         EXPECT_TRUE(colourAt(shot, x + 0.5 * kRow / 6, y, ground));
         EXPECT_TRUE(colourAt(shot, x - 0.5 * kRow / 6 - 1, y, ground));
-        if (d.day != 20)  // today's circle reaches down to 43.3
+        if (d.day != 20) {
+            // today's circle reaches down to 43.3
             EXPECT_TRUE(colourAt(shot, x, frame.minY() + 43.5, ground));
+        }
         EXPECT_EQ(cell(d.day).pointView()->isHidden(), !d.dot);
         ASSERT_TRUE(look.tap(cell(d.day)));
         EXPECT_EQ(dayStatistic(), d.shown);
@@ -472,7 +468,8 @@ TEST_F(CalendarTest, TheSelectionCircleFollowsTheTaps) {
             const gfx::Color seen =
                 fine.pixel(int(4 * (x + 0.93 * radius * std::cos(angle))),
                            int(4 * (kTop + y + 0.93 * radius * std::sin(angle))));
-            EXPECT_TRUE(near(seen, selected ? circle.blended(ground, 0.1) : ground))
+            EXPECT_TRUE(kvtest::coloursNear(seen, selected ? circle.blended(ground, 0.1) : ground,
+                                            2.5 / 255))
                 << k << ": " << describe(seen);
         }
         for (const auto& [dx, dy] : {std::pair{1.0, 0.0}, {-1.0, 0.0}, {0.0, 1.0}, {0.0, -1.0}}) {
@@ -564,7 +561,9 @@ TEST_F(CalendarTest, PagingWithTheHeaderButtons) {
             EXPECT_NEAR(calendar->dateCell(pane, 0)->frame().x(), (first.weekday - 1) * kCol, 1e-6);
             const int days = os::Calendar::daysInMonth(y, m);
             EXPECT_FALSE(calendar->dateCell(pane, days - 1)->isHidden());
-            if (days < 31) EXPECT_TRUE(calendar->dateCell(pane, days)->isHidden());
+            if (days < 31) {
+                EXPECT_TRUE(calendar->dateCell(pane, days)->isHidden());
+            }
         }
         // No circle is left on any day of the month shown, and only its own dots.
         for (int day = 1; day <= 31; ++day) {

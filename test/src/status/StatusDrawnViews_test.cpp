@@ -30,11 +30,6 @@
 namespace kvtest {
 namespace {
 
-bool near(const gfx::Color& a, const gfx::Color& b, double tolerance = 0.03) {
-    return std::abs(a.r - b.r) < tolerance && std::abs(a.g - b.g) < tolerance &&
-           std::abs(a.b - b.b) < tolerance && std::abs(a.a - b.a) < tolerance;
-}
-
 // A text's ink: dark and opaque.
 bool ink(const gfx::Color& c) {
     return c.a > 0.5 && c.r + c.g + c.b < 1.2;
@@ -154,15 +149,15 @@ TEST_F(HistogramPictureTest, BarsAreDrawnAsLongAsTheirShareInTheirQuartersColour
         const double length = std::max(2.0, double(d.kb) / top * full);
         const Span drawn =
             rowSpan(image, y, int(0.075 * kW) + 1, int(kW),
-                    [&](const gfx::Color& c) { return near(c, d.colour) || ink(c); });
+                    [&](const gfx::Color& c) { return coloursNear(c, d.colour, 0.03) || ink(c); });
         ASSERT_FALSE(drawn.empty());
         EXPECT_NEAR(drawn.first, x0, 1);
         EXPECT_NEAR(drawn.last + 1, x0 + length, 1.5);
         // The bar fills its row but for a point of gap below it.
         const int x = int(x0) + 1;
-        EXPECT_TRUE(near(image.pixel(x, int(row.minY()) + 1), d.colour));
-        EXPECT_TRUE(near(image.pixel(x, int(row.minY()) + 13), d.colour));
-        EXPECT_FALSE(near(image.pixel(x, int(row.minY()) + 14), d.colour));
+        EXPECT_TRUE(coloursNear(image.pixel(x, int(row.minY()) + 1), d.colour, 0.03));
+        EXPECT_TRUE(coloursNear(image.pixel(x, int(row.minY()) + 13), d.colour, 0.03));
+        EXPECT_FALSE(coloursNear(image.pixel(x, int(row.minY()) + 14), d.colour, 0.03));
         EXPECT_NEAR(row.height(), 14, 1e-6);
         // Its size, small, ends a few points before the bar's end; a grey bar has none.
         const auto [columns, rows] = areaSpans(image, row, ink);
@@ -216,7 +211,7 @@ TEST_F(HistogramPictureTest, HeadingScaleAndPagingReadWhole) {
     const gfx::Rect between(inHistogram(*previous).maxX(), 0,
                             inHistogram(*next).minX() - inHistogram(*previous).maxX(), kRow);
     const auto [headingColumns, headingRows] =
-        areaSpans(image, between, [](const gfx::Color& c) { return near(c, kBlue); });
+        areaSpans(image, between, [](const gfx::Color& c) { return coloursNear(c, kBlue, 0.03); });
     ASSERT_FALSE(headingColumns.empty());
     EXPECT_NEAR((headingColumns.first + headingColumns.last + 1) / 2.0, kW / 2, 2);
     EXPECT_GE(headingRows.length(), 0.3 * kRow);  // a heading, not a footnote
@@ -230,7 +225,7 @@ TEST_F(HistogramPictureTest, HeadingScaleAndPagingReadWhole) {
         EXPECT_GE(f.height(), 0.5 * kRow);
         EXPECT_TRUE(left ? f.maxX() < 0.2 * kW : f.minX() > 0.8 * kW);
         const auto [drawn, rows] =
-            areaSpans(image, f, [](const gfx::Color& c) { return near(c, kBlue, 0.1); });
+            areaSpans(image, f, [](const gfx::Color& c) { return coloursNear(c, kBlue, 0.1); });
         EXPECT_GT(rows.length(), f.height() / 3);
         // Level with the heading.
         EXPECT_NEAR((rows.first + rows.last) / 2.0, (headingRows.first + headingRows.last) / 2.0,
@@ -252,8 +247,8 @@ TEST_F(HistogramPictureTest, HeadingScaleAndPagingReadWhole) {
         const gfx::Rect f = inHistogram(label);
         EXPECT_GE(f.minY(), kRow);
         EXPECT_LE(f.maxY(), inHistogram(bar(1)).minY());
-        const auto [drawn, rows] =
-            areaSpans(image, f, [&](const gfx::Color& c) { return near(c, colours[i]); });
+        const auto [drawn, rows] = areaSpans(
+            image, f, [&](const gfx::Color& c) { return coloursNear(c, colours[i], 0.03); });
         ASSERT_FALSE(drawn.empty());
         centres.push_back((drawn.first + drawn.last + 1) / 2.0);
         EXPECT_GE(rows.length(), 5);
@@ -272,7 +267,7 @@ TEST_F(HistogramPictureTest, HeadingScaleAndPagingReadWhole) {
     const gfx::Rect row31 = inHistogram(bar(31));
     EXPECT_NEAR(inHistogram(*histogram->dayLabels()[6]).midY(), row31.midY(), 1);
     EXPECT_GE(rowSpan(image, int(row31.midY()), 0, int(kW),
-                      [](const gfx::Color& c) { return near(c, kGreen); })
+                      [](const gfx::Color& c) { return coloursNear(c, kGreen, 0.03); })
                   .length(),
               0.3 * kW);
 
@@ -285,10 +280,11 @@ TEST_F(HistogramPictureTest, HeadingScaleAndPagingReadWhole) {
     EXPECT_EQ(unseenTexts(tester()), std::vector<std::string>{});
     const gfx::Rect row1 = inHistogram(bar(1));
     const Span first =
-        rowSpan(image, int(row1.midY()), int(0.075 * kW) + 1, int(kW),
-                [](const gfx::Color& c) { return c.a > 0.5 && !near(c, gfx::Color::white()); });
+        rowSpan(image, int(row1.midY()), int(0.075 * kW) + 1, int(kW), [](const gfx::Color& c) {
+            return c.a > 0.5 && !coloursNear(c, gfx::Color::white(), 0.03);
+        });
     EXPECT_EQ(first.length(), 2);
-    EXPECT_TRUE(near(image.pixel(first.first, int(row1.midY())), gfx::Color::gray()));
+    EXPECT_TRUE(coloursNear(image.pixel(first.first, int(row1.midY())), gfx::Color::gray(), 0.03));
     EXPECT_EQ(bar(2).text(), "800 KB_");
     EXPECT_EQ(histogram->scale()[3]->text(), "880 KB");
 
@@ -312,7 +308,7 @@ TEST_F(HistogramPictureTest, HeadingScaleAndPagingReadWhole) {
     EXPECT_EQ(heading->text(), "2024.12");
     EXPECT_EQ(bar(1).text(), "4 MB_");
     EXPECT_GE(rowSpan(image, int(inHistogram(bar(1)).midY()), 0, int(kW),
-                      [](const gfx::Color& c) { return near(c, kRed); })
+                      [](const gfx::Color& c) { return coloursNear(c, kRed, 0.03); })
                   .length(),
               0.5 * kW);
 }
@@ -349,7 +345,7 @@ TEST_F(TilePictureTest, CardPictogramFigureAndNameAreDrawnCentredOnTheCard) {
         EXPECT_EQ(unseenTexts(tester()), std::vector<std::string>{});
         const gfx::Image image = window->snapshot(1);
         const auto notWhite = [](const gfx::Color& c) {
-            return c.a > 0.5 && !near(c, gfx::Color::white(), 0.01);
+            return c.a > 0.5 && !coloursNear(c, gfx::Color::white(), 0.01);
         };
         for (size_t i = 0; i < 6; ++i) {
             SCOPED_TRACE(i);
@@ -368,11 +364,14 @@ TEST_F(TilePictureTest, CardPictogramFigureAndNameAreDrawnCentredOnTheCard) {
             EXPECT_NEAR(rows.first, t.midY() - side / 2, 1);
             EXPECT_NEAR(rows.last + 1, t.midY() + side / 2, 1);
             const double left = t.midX() - side / 2, top = t.midY() - side / 2;
-            EXPECT_TRUE(near(image.pixel(int(left) + 1, int(top) + 1), gfx::Color::white(), 0.01));
-            EXPECT_TRUE(near(image.pixel(int(left + side / 2), int(top) + 1), card) ||
-                        near(image.pixel(int(left + side / 2), int(top) + 1), status::kLineGrey));
-            EXPECT_TRUE(near(image.pixel(int(left) + 1, int(top) + 22), card) ||
-                        near(image.pixel(int(left) + 1, int(top) + 22), status::kLineGrey));
+            EXPECT_TRUE(
+                coloursNear(image.pixel(int(left) + 1, int(top) + 1), gfx::Color::white(), 0.01));
+            EXPECT_TRUE(coloursNear(image.pixel(int(left + side / 2), int(top) + 1), card, 0.03) ||
+                        coloursNear(image.pixel(int(left + side / 2), int(top) + 1),
+                                    status::kLineGrey, 0.03));
+            EXPECT_TRUE(
+                coloursNear(image.pixel(int(left) + 1, int(top) + 22), card, 0.03) ||
+                coloursNear(image.pixel(int(left) + 1, int(top) + 22), status::kLineGrey, 0.03));
             const gfx::Rect cardRect(left, top, side, side);
             // The pictogram, in its colour, centred, at its picture's proportions.
             const bool spec = i == 4;
@@ -396,11 +395,14 @@ TEST_F(TilePictureTest, CardPictogramFigureAndNameAreDrawnCentredOnTheCard) {
             int tinted = 0;
             for (int y = iconY.first; y <= iconY.last; ++y)
                 for (int x = iconX.first; x <= iconX.last; ++x)
-                    if (drawnIcon.pixel(x, y).a > 0.9 && near(drawnIcon.pixel(x, y), tint))
+                    if (drawnIcon.pixel(x, y).a > 0.9 &&
+                        coloursNear(drawnIcon.pixel(x, y), tint, 0.03))
                         ++tinted;
             EXPECT_GT(tinted, iconX.length());
             // The figure in blue, and the black lines above (prefix) and below (name) it.
-            const auto blue = [](const gfx::Color& c) { return near(c, status::kTitleBlue, 0.06); };
+            const auto blue = [](const gfx::Color& c) {
+                return coloursNear(c, status::kTitleBlue, 0.06);
+            };
             const auto [figureX, figureY] =
                 spec ? std::pair<Span, Span>{} : areaSpans(image, cardRect, blue);
             const double below = spec ? top : figureY.last + 1;
@@ -472,7 +474,7 @@ class GaugePictureTest : public StatusScreenTest {
     static double reach(const gfx::Image& picture, const UsageCircleView& gauge) {
         int reached = 0;
         for (int k = 1; k < 100; ++k)
-            if (near(along(picture, gauge, k / 100.0), kLine, 0.05)) reached = k;
+            if (coloursNear(along(picture, gauge, k / 100.0), kLine, 0.05)) reached = k;
         return reached / 100.0;
     }
 };
@@ -501,18 +503,19 @@ TEST_F(GaugePictureTest, TheArcDrawsTheShareInTheLinesColour) {
             const double at = k / 100.0;
             if (std::abs(at - f) < 0.03) continue;
             SCOPED_TRACE(at);
-            EXPECT_TRUE(near(along(image, *gauge, at), at < f ? kLine : kTrack, 0.05));
+            EXPECT_TRUE(coloursNear(along(image, *gauge, at), at < f ? kLine : kTrack, 0.05));
         }
         EXPECT_NEAR(reach(image, *gauge), f, 0.03);
         // The disc inside, and nothing outside the line.
         const double cx = 393 / 2.0, cy = 250 - kSin22 * r;
-        EXPECT_TRUE(near(image.pixel(int(cx), int(cy - r / 2)), kFill));
+        EXPECT_TRUE(coloursNear(image.pixel(int(cx), int(cy - r / 2)), kFill, 0.03));
         EXPECT_LT(image.pixel(int(cx), int(cy - r - lw)).a, 0.05);
         EXPECT_LT(image.pixel(int(cx - r - lw), int(cy)).a, 0.05);
         // The line is as thick as set: its colour across the top of the arc.
         if (f > 0.5) {
-            const auto [columns, rows] = areaSpans(
-                image, {cx, 0, 1, cy}, [](const gfx::Color& c) { return near(c, kLine, 0.05); });
+            const auto [columns, rows] = areaSpans(image, {cx, 0, 1, cy}, [](const gfx::Color& c) {
+                return coloursNear(c, kLine, 0.05);
+            });
             EXPECT_NEAR(rows.length(), lw, 1.5);
             EXPECT_NEAR(rows.first + rows.length() / 2.0, cy - r, 1.5);
         }
@@ -524,15 +527,15 @@ TEST_F(GaugePictureTest, TheArcDrawsTheShareInTheLinesColour) {
         gauge->setProgressValue_Valuestring(60, "60");
         runFor(1);
         const gfx::Image sixty = gauge->snapshot(1);
-        EXPECT_TRUE(near(along(sixty, *gauge, 0.6 + past), kLine, 0.05));
-        EXPECT_FALSE(near(along(sixty, *gauge, 0.6 + 2 * past + 0.01), kLine, 0.05));
+        EXPECT_TRUE(coloursNear(along(sixty, *gauge, 0.6 + past), kLine, 0.05));
+        EXPECT_FALSE(coloursNear(along(sixty, *gauge, 0.6 + 2 * past + 0.01), kLine, 0.05));
         (void)image;
     }
     // Nothing is drawn below the gauge: the track's ends stop at its bottom edge.
     const gfx::Image screen = window->snapshot(1);
     const gfx::Rect frame = gauge->convertRect(gauge->bounds(), nullptr);
     const Span under = rowSpan(screen, int(frame.maxY()) + 1, 0, 393, [](const gfx::Color& c) {
-        return !near(c, gfx::Color::white(), 0.02);
+        return !coloursNear(c, gfx::Color::white(), 0.02);
     });
     EXPECT_TRUE(under.empty());
     // Where the width is what limits it, the track spans the gauge's width.
@@ -550,7 +553,7 @@ TEST_F(GaugePictureTest, TheArcDrawsTheShareInTheLinesColour) {
     const gfx::Image image = gauge->snapshot(1);
     const int bottom = int(gauge->bounds().height()) - 1;
     const Span track = rowSpan(image, bottom, 0, 393, [](const gfx::Color& c) {
-        return near(c, kTrack, 0.05) || near(c, kLine, 0.05);
+        return coloursNear(c, kTrack, 0.05) || coloursNear(c, kLine, 0.05);
     });
     ASSERT_FALSE(track.empty());
     EXPECT_NEAR(track.first, 393 / 2.0 - r * std::cos(std::numbers::pi / 8) - lw / 2, 3);

@@ -225,9 +225,10 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
                 EXPECT_GE(lineAt.minY(), cardAt.minY() - 0.5);
                 EXPECT_LE(lineAt.maxY(), cardAt.maxY() + 0.5);
             }
-            if (!screen->rankTitleLabel()->isHidden())
+            if (!screen->rankTitleLabel()->isHidden()) {
                 EXPECT_LT(inWindow(*screen->rankTitleLabel()).maxY(),
                           inWindow(*screen->rankScoreLabel()).midY());
+            }
 
             // Under the card, a grey line, then the section's title in dark grey.
             const auto title = std::dynamic_pointer_cast<ui::Label>(

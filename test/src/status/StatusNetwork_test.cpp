@@ -1029,8 +1029,9 @@ TEST_F(NetworkScreenTest, TheSummarysColoursPicturesAndNames) {
     const gfx::Color heading{0.27, 0.65, 0.88, 1};
     for (const char* key :
          {"LOCALIZE_STATUSNETWORK_CELLULAR_TITLE", "LOCALIZE_STATUSNETWORK_DETAIL_TITLE"})
-        if (auto label = labelOf(CustomUtil::langStr(key)))
+        if (auto label = labelOf(CustomUtil::langStr(key))) {
             EXPECT_EQ(label->textColor(), heading) << key;
+        }
     auto head = labelOf(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TABLE_MONTH"));
     ASSERT_TRUE(head);
     EXPECT_EQ(head->superview()->backgroundColor(), gfx::Color::white(0.85));

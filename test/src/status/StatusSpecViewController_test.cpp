@@ -190,7 +190,9 @@ TEST_F(StatusSpecTest, EachRowReadsItsNameLeftAndItsValueRight) {
         EXPECT_NEAR(titleBox.midY(), row.midY(), 1);
         EXPECT_NEAR(valueBox.midY(), row.midY(), 1);
         EXPECT_TRUE(near(titleInk, ink));
-        if (r.value.size() > 1) EXPECT_TRUE(near(valueInk, ink));  // a dash is too thin to tell
+        if (r.value.size() > 1) {
+            EXPECT_TRUE(near(valueInk, ink));  // a dash is too thin to tell
+        }
         // The line's one point may fall across two pixel rows.
         double under = 3;
         for (int y = int(row.maxY()) - 2; y <= int(row.maxY()); ++y) {
