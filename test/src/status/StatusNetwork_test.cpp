@@ -64,6 +64,20 @@ class NetworkScreenTest : public StatusScreenTest {
         while (!field->text().empty()) tester().deleteBackward();
         tester().typeText(text);
     }
+    // Payday 15 on 9 March in Taipei, a 1000 MB plan: 400 MB used earlier in the period and 100 MB
+    // today.
+    void planOfAThousandMBWithHalfUsedOnThe9th() {
+        os::Clock::shared().setTimeZone("Asia/Taipei");
+        os::Clock::shared().setNow(
+            os::Calendar::dateFromComponents({2026, 3, 9, 10, 0, 0, 0}, "Asia/Taipei"));
+        monitor()->setPayday(15);
+        monitor()->setQuota(1000);
+        auto& db = DBHelper::getInstance();
+        db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-05', 'CELLULAR', 0, ?)",
+                  {int64_t{400 * 1024}});
+        db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-09', 'CELLULAR', 0, ?)",
+                  {int64_t{100 * 1024}});
+    }
     void confirm() {
         tester().tap(CustomUtil::langStr("LOCALIZE_COMMON_CONFIRM"));
         runFor(0.5);
@@ -149,17 +163,9 @@ TEST_F(NetworkScreenTest, EmptyQuotaRemovesThePlan) {
 }
 
 TEST_F(NetworkScreenTest, DayAllowanceResetAndTheFirstVisitsReminder) {
-    // Payday 15 on the 9th: 6 days to go; 400 MB used earlier in the period and 100 MB today.
-    os::Clock::shared().setTimeZone("Asia/Taipei");
-    os::Clock::shared().setNow(
-        os::Calendar::dateFromComponents({2026, 3, 9, 10, 0, 0, 0}, "Asia/Taipei"));
-    monitor()->setPayday(15);
-    monitor()->setQuota(1000);
+    // 6 days to go.
+    planOfAThousandMBWithHalfUsedOnThe9th();
     auto& db = DBHelper::getInstance();
-    db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-05', 'CELLULAR', 0, ?)",
-              {int64_t{400 * 1024}});
-    db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-09', 'CELLULAR', 0, ?)",
-              {int64_t{100 * 1024}});
     db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_UPLOAD_USAGE'",
               {int64_t{3 * 1024}});
     db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_DOWNLOAD_USAGE'",
@@ -545,12 +551,6 @@ TEST_F(NetworkScreenTest, HistogramMonthsAndSizes) {
     EXPECT_EQ(histogram->heading(), "2025.01");
 }
 
-}  // namespace
-}  // namespace kvtest
-
-namespace kvtest {
-namespace {
-
 // The plan panel reads whole in every language, on a phone and a tablet: each caption ends before
 // its row's switch or field, with its text inside that width, and the quota's placeholder fits
 // its field ("Nicht festgelegt" lost its start, "Оповещения о расходе" ran under its switch).
@@ -798,12 +798,6 @@ TEST_F(NetworkScreenTest, ThePlanPanelsHeadHoldsItsTitleAndCloseButton) {
     EXPECT_GT(white, 20);
 }
 
-}  // namespace
-}  // namespace kvtest
-
-namespace kvtest {
-namespace {
-
 // The shell's part the screen uses: whether the floating tab bar is asked to hide.
 class FloatingBarShell : public ui::ViewController, public TabShell {
   public:
@@ -997,12 +991,6 @@ TEST_F(NetworkScreenTest, TheSummaryReadsWholeWithWideFigures) {
     }
 }
 
-}  // namespace
-}  // namespace kvtest
-
-namespace kvtest {
-namespace {
-
 // What the summary page is drawn with: blue headings, a grey table head over rows striped white
 // and light grey, the gauge's coral ring under its "remaining" prefix, grey dots with the current
 // one black, pages and table without scroll bars or rubber band, and the settings and reset
@@ -1141,25 +1129,10 @@ TEST_F(NetworkScreenTest, TheSummarysColoursPicturesAndNames) {
     EXPECT_EQ(veil->superview(), nullptr);
 }
 
-}  // namespace
-}  // namespace kvtest
-
-namespace kvtest {
-namespace {
-
 // A new payday set in the panel moves the period as the person closes it: the month row, the day
 // row and the table's newest row count the new period's traffic.
 TEST_F(NetworkScreenTest, ANewPaydayMovesThePeriodOnTheScreen) {
-    os::Clock::shared().setTimeZone("Asia/Taipei");
-    os::Clock::shared().setNow(
-        os::Calendar::dateFromComponents({2026, 3, 9, 10, 0, 0, 0}, "Asia/Taipei"));
-    monitor()->setPayday(15);
-    monitor()->setQuota(1000);
-    auto& db = DBHelper::getInstance();
-    db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-05', 'CELLULAR', 0, ?)",
-              {int64_t{400 * 1024}});
-    db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-09', 'CELLULAR', 0, ?)",
-              {int64_t{100 * 1024}});
+    planOfAThousandMBWithHalfUsedOnThe9th();
     auto screen = open();
     auto panel = openPanel(screen);
     ASSERT_TRUE(panel);
