@@ -1,6 +1,7 @@
 // The CPU and memory screens: live figures between refreshes, their layout by the processor count,
 // the stored scores, and the refresh that stops when the screen is covered.
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,13 @@ TEST_F(CPUMemoryTest, EachCoreRowNamesItsCoreBesideItsFigureOverABarAsLongAsItsL
     const auto& views = list->subviews();
     ASSERT_EQ(views.size(), 3 * screen->coreRows());
     const gfx::Rect area = list->bounds();
+    // The list fills the detail area under its title, centred, and scrolls without a bar.
+    const auto& detail = screen->detailScroll();
+    ASSERT_EQ(list->superview(), detail.get());
+    EXPECT_NEAR(list->frame().maxY(), detail->frame().height(), 1e-6);
+    EXPECT_NEAR(list->frame().midX(), detail->frame().width() / 2, 1e-6);
+    EXPECT_LT(list->frame().width(), detail->frame().width());
+    EXPECT_FALSE(list->showsVerticalScrollIndicator());
     double gap = -1;
     for (size_t i = 0; i < screen->coreRows(); ++i) {
         SCOPED_TRACE(i);
@@ -124,6 +132,8 @@ TEST_F(CPUMemoryTest, EachCoreRowNamesItsCoreBesideItsFigureOverABarAsLongAsItsL
             EXPECT_NE(label->font().name().find("Bold"), std::string::npos);
         }
         const gfx::Rect line = name->frame(), bar = track->frame();
+        // Two rows, each a line over its bar, take a third of the detail area.
+        EXPECT_NEAR(line.height(), detail->frame().height() / 12, 1e-6);
         EXPECT_NEAR(line.midX(), area.width() / 2, 1e-6);
         EXPECT_NEAR(bar.midX(), area.width() / 2, 1e-6);
         EXPECT_GT(bar.width(), line.width());
@@ -148,6 +158,25 @@ TEST_F(CPUMemoryTest, EachCoreRowNamesItsCoreBesideItsFigureOverABarAsLongAsItsL
     }
     EXPECT_NEAR(list->contentSize().height, views.back()->frame().maxY() + gap, 1e-6);
     EXPECT_NEAR(list->contentSize().width, area.width(), 1e-6);
+}
+
+// The screen has a row per processor the system counts, and one when it counts none or cannot say.
+TEST_F(CPUMemoryTest, ARowPerCountedProcessorAndOneWhenTheCountIsMissing) {
+    const struct {
+        const char* what;
+        std::optional<int64_t> count;  // none: the system cannot give it
+        size_t rows;
+    } cases[] = {{"two", 2, 2}, {"none counted", 0, 1}, {"below none", -3, 1}, {"missing", {}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.count)
+            device().system().setControlValue("hw.ncpu", *c.count);
+        else
+            device().system().removeControlValue("hw.ncpu");
+        auto screen = open<StatusCPUViewController>();
+        EXPECT_EQ(screen->coreRows(), c.rows);
+        for (size_t i = 0; i < c.rows; ++i) EXPECT_NE(screen->coreLabels()[i]->text(), "") << i;
+    }
 }
 
 TEST_F(CPUMemoryTest, FewerLoadsThanCoresDrawOnlyThoseAndAverageThem) {
