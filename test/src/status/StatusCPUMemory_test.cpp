@@ -94,7 +94,8 @@ TEST_F(CPUMemoryTest, EachCoreShowsItsBusyShare) {
 
 // Each core's row: its name on the left and its figure on the right of one line, in bold at 0.4
 // of the line's height, over a track whose red part is as long as the core's load; the rows follow
-// one under the other with the same gap, and the list scrolls to its last row.
+// one under the other a third of a line apart, and the list scrolls to its last row; the gauge
+// shows the cores' mean.
 TEST_F(CPUMemoryTest, EachCoreRowNamesItsCoreBesideItsFigureOverABarAsLongAsItsLoad) {
     std::vector<hw::CpuTicks> boot;
     for (uint32_t i = 0; i < 6; ++i) boot.push_back({100 * (i + 1), 0, 1000 - 100 * (i + 1), 0});
@@ -113,6 +114,7 @@ TEST_F(CPUMemoryTest, EachCoreRowNamesItsCoreBesideItsFigureOverABarAsLongAsItsL
     EXPECT_NEAR(list->frame().midX(), detail->frame().width() / 2, 1e-6);
     EXPECT_LT(list->frame().width(), detail->frame().width());
     EXPECT_FALSE(list->showsVerticalScrollIndicator());
+    EXPECT_EQ(screen->title(), CustomUtil::langStr("LOCALIZE_PAGETITLE_STATUS_CPU"));
     double gap = -1;
     for (size_t i = 0; i < screen->coreRows(); ++i) {
         SCOPED_TRACE(i);
@@ -146,17 +148,21 @@ TEST_F(CPUMemoryTest, EachCoreRowNamesItsCoreBesideItsFigureOverABarAsLongAsItsL
         EXPECT_NEAR(fill.x(), 0, 1e-6);
         EXPECT_NEAR(fill.width(), 0.1 * double(i + 1) * bar.width(), 1e-3);
         EXPECT_NEAR(fill.height(), bar.height(), 1e-6);
-        EXPECT_NE(track->subviews()[0]->backgroundColor(), track->backgroundColor());
+        // A light grey track with rounded ends that also round its part in the gauge's colour.
+        EXPECT_EQ(track->subviews()[0]->backgroundColor(), screen->usageChart()->lineColor());
+        EXPECT_EQ(track->backgroundColor(), gfx::Color::white(0.9));
+        EXPECT_TRUE(track->clipsToBounds());
         if (i == 0) {
             EXPECT_NEAR(line.y(), 0, 1e-6);
         } else {
             const double between = line.y() - views[3 * i - 1]->frame().maxY();
-            EXPECT_GT(between, 0);
+            EXPECT_NEAR(between, line.height() / 3, 1e-6);
             if (gap >= 0) EXPECT_NEAR(between, gap, 1e-6);
             gap = between;
         }
     }
     EXPECT_NEAR(list->contentSize().height, views.back()->frame().maxY() + gap, 1e-6);
+    EXPECT_EQ(screen->usageChart()->valueLabel()->text(), "35%");
     EXPECT_NEAR(list->contentSize().width, area.width(), 1e-6);
 }
 
@@ -201,13 +207,16 @@ TEST_F(CPUMemoryTest, ScoresAndNotDoneTexts) {
 }
 
 TEST_F(CPUMemoryTest, RefreshStopsWhileCoveredAndRestartsOnReturn) {
-    auto screen = open<StatusCPUViewController>();
-    EXPECT_TRUE(screen->isRefreshing());
-    push(std::make_shared<ui::ViewController>());
-    EXPECT_FALSE(screen->isRefreshing());
-    navigation->popViewControllerAnimated(false);
-    runFor(1);
-    EXPECT_TRUE(screen->isRefreshing());
+    auto check = [this](const auto& screen) {
+        EXPECT_TRUE(screen->isRefreshing());
+        push(std::make_shared<ui::ViewController>());
+        EXPECT_FALSE(screen->isRefreshing());
+        navigation->popViewControllerAnimated(false);
+        runFor(1);
+        EXPECT_TRUE(screen->isRefreshing());
+    };
+    check(open<StatusCPUViewController>());
+    check(open<StatusMemoryViewController>());
 }
 
 // The gauge shows the share of memory in use (all but the free part) and the legend each share,
@@ -324,6 +333,8 @@ TEST_F(CPUMemoryTest, MemoryDetailShowsTheTotalOverTheTrackAndEveryTextWhole) {
     EXPECT_NEAR(total->frame().midX(), width / 2, 1e-6);
     EXPECT_NEAR(total->frame().maxY(), track.y(), 1e-6);
     EXPECT_LT(total->frame().width(), track.width());
+    EXPECT_TRUE(seenWhole(tester(), *total, "total"));
+    EXPECT_TRUE(seenWhole(tester(), *screen->usageBarView(), "track"));
     EXPECT_NEAR(track.midX(), width / 2, 1e-6);
     EXPECT_NEAR(track.height(), total->frame().height(), 1e-6);
     EXPECT_NEAR(screen->usageBarView()->layer().cornerRadius(), track.height() / 8, 1e-6);
@@ -342,7 +353,9 @@ TEST_F(CPUMemoryTest, MemoryDetailShowsTheTotalOverTheTrackAndEveryTextWhole) {
             std::dynamic_pointer_cast<ui::Label>(tester().findByText(CustomUtil::langStr(key)));
         ASSERT_TRUE(name) << key;
         EXPECT_EQ(name->textAlignment(), gfx::TextAlignment::Left);
-        EXPECT_GE(name->frame().x(), 0);
+        // Indented a little within the track's span.
+        EXPECT_GT(name->frame().x(), track.x());
+        EXPECT_LT(name->frame().x(), track.x() + 0.05 * track.width());
         EXPECT_NEAR(name->font().pointSize(), 0.65 * name->frame().height(), 1e-6);
         EXPECT_TRUE(seenWhole(tester(), *name, key));
     }
@@ -352,6 +365,8 @@ TEST_F(CPUMemoryTest, MemoryDetailShowsTheTotalOverTheTrackAndEveryTextWhole) {
     ASSERT_TRUE(card);
     EXPECT_NEAR(screen->rankScoreLabel()->frame().midY(), card->bounds().height() / 2, 1e-6);
     EXPECT_TRUE(card->bounds().contains(screen->rankScoreLabel()->frame()));
+    EXPECT_NEAR(screen->rankScoreLabel()->frame().midX(), card->bounds().width() / 2, 1e-6);
+    EXPECT_EQ(screen->title(), CustomUtil::langStr("LOCALIZE_PAGETITLE_STATUS_MEMORY"));
 }
 
 TEST_F(CPUMemoryTest, MemorySizeTexts) {
