@@ -1,16 +1,22 @@
 // The CPU and memory screens: live figures between refreshes, their layout by the processor count,
 // the stored scores, and the refresh that stops when the screen is covered.
 #include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "PictureChecks.h"
 #include "StatusScreenTest.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "hw/SystemInfo.h"
+#include "os/Format.h"
 #include "status/StatusCPUViewController.h"
 #include "status/StatusFigures.h"
 #include "status/StatusMemoryViewController.h"
 #include "status/views/UsageCircleView.h"
 #include "ui/Label.h"
+#include "ui/ScrollView.h"
 
 namespace kvtest {
 namespace {
@@ -53,6 +59,132 @@ TEST_F(CPUMemoryTest, CoreRowsFollowTheProcessorCountAndLoadIsBetweenRefreshes) 
     EXPECT_EQ(screen->coreLabels()[0]->text(), "50.0%");
 }
 
+// Each core's figure is the busy share (user, system and nice) of its ticks: since start-up on
+// opening, then between two refreshes; a core whose ticks did not move or went back (a reset) shows
+// its share since start-up, and one that never ticked shows nothing busy.
+TEST_F(CPUMemoryTest, EachCoreShowsItsBusyShare) {
+    const struct {
+        const char* what;
+        hw::CpuTicks boot, later;
+        const char* opened;
+        const char* refreshed;
+    } cores[] = {
+        {"every counter moves", {200, 100, 600, 100}, {300, 150, 700, 150}, "40.0%", "66.7%"},
+        {"no tick in between", {200, 100, 600, 100}, {200, 100, 600, 100}, "40.0%", "40.0%"},
+        {"counters went back", {200, 100, 600, 100}, {50, 10, 100, 0}, "40.0%", "37.5%"},
+        {"never ticked", {0, 0, 0, 0}, {0, 0, 0, 0}, "0.0%", "0.0%"},
+        {"user wrapped at 32 bits", {4294967196u, 0, 100, 0}, {100, 0, 300, 0}, "100.0%", "50.0%"},
+        {"idle only", {0, 0, 500, 0}, {0, 0, 800, 0}, "0.0%", "0.0%"},
+    };
+    std::vector<hw::CpuTicks> boot, later;
+    for (const auto& core : cores) {
+        boot.push_back(core.boot);
+        later.push_back(core.later);
+    }
+    device().system().setProcessorTicks(boot);
+    auto screen = open<StatusCPUViewController>();
+    ASSERT_EQ(screen->coreRows(), std::size(cores));
+    for (size_t i = 0; i < std::size(cores); ++i)
+        EXPECT_EQ(screen->coreLabels()[i]->text(), cores[i].opened) << cores[i].what;
+    device().system().setProcessorTicks(later);
+    runFor(2.1);
+    for (size_t i = 0; i < std::size(cores); ++i)
+        EXPECT_EQ(screen->coreLabels()[i]->text(), cores[i].refreshed) << cores[i].what;
+}
+
+// Each core's row: its name on the left and its figure on the right of one line, in bold at 0.4
+// of the line's height, over a track whose red part is as long as the core's load; the rows follow
+// one under the other a third of a line apart, and the list scrolls to its last row; the gauge
+// shows the cores' mean.
+TEST_F(CPUMemoryTest, EachCoreRowNamesItsCoreBesideItsFigureOverABarAsLongAsItsLoad) {
+    std::vector<hw::CpuTicks> boot;
+    for (uint32_t i = 0; i < 6; ++i) boot.push_back({100 * (i + 1), 0, 1000 - 100 * (i + 1), 0});
+    device().system().setProcessorTicks(boot);
+    auto screen = open<StatusCPUViewController>();
+    runFor(1);  // the bars move in half a second
+    auto* list = dynamic_cast<ui::ScrollView*>(screen->coreLabels()[0]->superview());
+    ASSERT_TRUE(list);
+    const auto& views = list->subviews();
+    ASSERT_EQ(views.size(), 3 * screen->coreRows());
+    const gfx::Rect area = list->bounds();
+    // The list fills the detail area under its title, centred, and scrolls without a bar.
+    const auto& detail = screen->detailScroll();
+    ASSERT_EQ(list->superview(), detail.get());
+    EXPECT_NEAR(list->frame().maxY(), detail->frame().height(), 1e-6);
+    EXPECT_NEAR(list->frame().midX(), detail->frame().width() / 2, 1e-6);
+    EXPECT_LT(list->frame().width(), detail->frame().width());
+    EXPECT_FALSE(list->showsVerticalScrollIndicator());
+    EXPECT_EQ(screen->title(), CustomUtil::langStr("LOCALIZE_PAGETITLE_STATUS_CPU"));
+    double gap = -1;
+    for (size_t i = 0; i < screen->coreRows(); ++i) {
+        SCOPED_TRACE(i);
+        const auto name = std::dynamic_pointer_cast<ui::Label>(views[3 * i]);
+        const auto& value = screen->coreLabels()[i];
+        const auto& track = views[3 * i + 2];
+        ASSERT_TRUE(name);
+        ASSERT_EQ(views[3 * i + 1], value);
+        EXPECT_EQ(name->text(), CustomUtil::langStr("LOCALIZE_STATUSCPU_DETAIL_CORE") + " " +
+                                    std::to_string(i + 1));
+        EXPECT_EQ(value->text(), os::format("%d0.0%%", int(i + 1)));
+        EXPECT_EQ(value->frame(), name->frame());
+        EXPECT_EQ(name->textAlignment(), gfx::TextAlignment::Left);
+        EXPECT_EQ(value->textAlignment(), gfx::TextAlignment::Right);
+        for (const auto& label : {name, value}) {
+            EXPECT_NEAR(label->font().pointSize(), 0.4 * label->frame().height(), 1e-6);
+            EXPECT_NE(label->font().name().find("Bold"), std::string::npos);
+        }
+        const gfx::Rect line = name->frame(), bar = track->frame();
+        // Two rows, each a line over its bar, take a third of the detail area.
+        EXPECT_NEAR(line.height(), detail->frame().height() / 12, 1e-6);
+        EXPECT_NEAR(line.midX(), area.width() / 2, 1e-6);
+        EXPECT_NEAR(bar.midX(), area.width() / 2, 1e-6);
+        EXPECT_GT(bar.width(), line.width());
+        EXPECT_LE(bar.width(), area.width());
+        EXPECT_NEAR(bar.y(), line.maxY(), 1e-6);
+        EXPECT_NEAR(bar.height(), line.height(), 1e-6);
+        EXPECT_NEAR(track->layer().cornerRadius(), bar.height() / 8, 1e-6);
+        ASSERT_EQ(track->subviews().size(), 1u);
+        const gfx::Rect fill = track->subviews()[0]->frame();
+        EXPECT_NEAR(fill.x(), 0, 1e-6);
+        EXPECT_NEAR(fill.width(), 0.1 * double(i + 1) * bar.width(), 1e-3);
+        EXPECT_NEAR(fill.height(), bar.height(), 1e-6);
+        // A light grey track with rounded ends that also round its part in the gauge's colour.
+        EXPECT_EQ(track->subviews()[0]->backgroundColor(), screen->usageChart()->lineColor());
+        EXPECT_EQ(track->backgroundColor(), gfx::Color::white(0.9));
+        EXPECT_TRUE(track->clipsToBounds());
+        if (i == 0) {
+            EXPECT_NEAR(line.y(), 0, 1e-6);
+        } else {
+            const double between = line.y() - views[3 * i - 1]->frame().maxY();
+            EXPECT_NEAR(between, line.height() / 3, 1e-6);
+            if (gap >= 0) EXPECT_NEAR(between, gap, 1e-6);
+            gap = between;
+        }
+    }
+    EXPECT_NEAR(list->contentSize().height, views.back()->frame().maxY() + gap, 1e-6);
+    EXPECT_EQ(screen->usageChart()->valueLabel()->text(), "35%");
+    EXPECT_NEAR(list->contentSize().width, area.width(), 1e-6);
+}
+
+// The screen has a row per processor the system counts, and one when it counts none or cannot say.
+TEST_F(CPUMemoryTest, ARowPerCountedProcessorAndOneWhenTheCountIsMissing) {
+    const struct {
+        const char* what;
+        std::optional<int64_t> count;  // none: the system cannot give it
+        size_t rows;
+    } cases[] = {{"two", 2, 2}, {"none counted", 0, 1}, {"below none", -3, 1}, {"missing", {}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.count)
+            device().system().setControlValue("hw.ncpu", *c.count);
+        else
+            device().system().removeControlValue("hw.ncpu");
+        auto screen = open<StatusCPUViewController>();
+        EXPECT_EQ(screen->coreRows(), c.rows);
+        for (size_t i = 0; i < c.rows; ++i) EXPECT_NE(screen->coreLabels()[i]->text(), "") << i;
+    }
+}
+
 TEST_F(CPUMemoryTest, FewerLoadsThanCoresDrawOnlyThoseAndAverageThem) {
     device().system().setProcessorTicks({{300, 0, 700, 0}, {100, 0, 900, 0}});
     auto screen = open<StatusCPUViewController>();
@@ -75,13 +207,16 @@ TEST_F(CPUMemoryTest, ScoresAndNotDoneTexts) {
 }
 
 TEST_F(CPUMemoryTest, RefreshStopsWhileCoveredAndRestartsOnReturn) {
-    auto screen = open<StatusCPUViewController>();
-    EXPECT_TRUE(screen->isRefreshing());
-    push(std::make_shared<ui::ViewController>());
-    EXPECT_FALSE(screen->isRefreshing());
-    navigation->popViewControllerAnimated(false);
-    runFor(1);
-    EXPECT_TRUE(screen->isRefreshing());
+    auto check = [this](const auto& screen) {
+        EXPECT_TRUE(screen->isRefreshing());
+        push(std::make_shared<ui::ViewController>());
+        EXPECT_FALSE(screen->isRefreshing());
+        navigation->popViewControllerAnimated(false);
+        runFor(1);
+        EXPECT_TRUE(screen->isRefreshing());
+    };
+    check(open<StatusCPUViewController>());
+    check(open<StatusMemoryViewController>());
 }
 
 // The gauge shows the share of memory in use (all but the free part) and the legend each share,
@@ -177,6 +312,61 @@ TEST_F(CPUMemoryTest, MemoryLegendUnderTheTrackShowsEachShare) {
     EXPECT_NE(screen->rankScoreLabel()->text().find("12000 MB/sec"), std::string::npos);
     EXPECT_EQ(screen->totalSizeLabel()->text(),
               StatusMemoryViewController::getFormattedSize(int64_t(pages * page)));
+}
+
+// Over the track the total in bold, to the right; the track centred with rounded ends; the
+// legend's names on the left and figures on the right, every text whole; the card shows only the
+// score, in its middle.
+TEST_F(CPUMemoryTest, MemoryDetailShowsTheTotalOverTheTrackAndEveryTextWhole) {
+    const uint64_t page = device().system().pageSize();
+    device().system().setPhysicalMemory(4000 * page);
+    device().system().setVmStatistics({1000, 1200, 800, 600});
+    auto screen = open<StatusMemoryViewController>();
+    runFor(1);
+    const auto& total = screen->totalSizeLabel();
+    const gfx::Rect track = screen->usageBarView()->frame();
+    const double width = screen->detailScroll()->frame().width();
+    EXPECT_EQ(total->text(), StatusMemoryViewController::getFormattedSize(int64_t(4000 * page)));
+    EXPECT_EQ(total->textAlignment(), gfx::TextAlignment::Right);
+    EXPECT_NE(total->font().name().find("Bold"), std::string::npos);
+    EXPECT_NEAR(total->font().pointSize(), 0.4 * total->frame().height(), 1e-6);
+    EXPECT_NEAR(total->frame().midX(), width / 2, 1e-6);
+    EXPECT_NEAR(total->frame().maxY(), track.y(), 1e-6);
+    EXPECT_LT(total->frame().width(), track.width());
+    EXPECT_TRUE(seenWhole(tester(), *total, "total"));
+    EXPECT_TRUE(seenWhole(tester(), *screen->usageBarView(), "track"));
+    EXPECT_NEAR(track.midX(), width / 2, 1e-6);
+    EXPECT_NEAR(track.height(), total->frame().height(), 1e-6);
+    EXPECT_NEAR(screen->usageBarView()->layer().cornerRadius(), track.height() / 8, 1e-6);
+    EXPECT_TRUE(screen->usageBarView()->clipsToBounds());
+    for (const auto& value : screen->legendValues()) {
+        SCOPED_TRACE(value->text());
+        EXPECT_EQ(value->textAlignment(), gfx::TextAlignment::Right);
+        EXPECT_NEAR(value->font().pointSize(), 0.65 * value->frame().height(), 1e-6);
+        EXPECT_LE(value->frame().maxX(), width);
+        EXPECT_TRUE(seenWhole(tester(), *value, value->text()));
+    }
+    for (const char* key :
+         {"LOCALIZE_STATUSMEMORY_DETAIL_WIRED", "LOCALIZE_STATUSMEMORY_DETAIL_FREE",
+          "LOCALIZE_STATUSMEMORY_DETAIL_OTHER"}) {
+        const auto name =
+            std::dynamic_pointer_cast<ui::Label>(tester().findByText(CustomUtil::langStr(key)));
+        ASSERT_TRUE(name) << key;
+        EXPECT_EQ(name->textAlignment(), gfx::TextAlignment::Left);
+        // Indented a little within the track's span.
+        EXPECT_GT(name->frame().x(), track.x());
+        EXPECT_LT(name->frame().x(), track.x() + 0.05 * track.width());
+        EXPECT_NEAR(name->font().pointSize(), 0.65 * name->frame().height(), 1e-6);
+        EXPECT_TRUE(seenWhole(tester(), *name, key));
+    }
+    EXPECT_EQ(unseenTexts(tester()), std::vector<std::string>{});
+    EXPECT_TRUE(screen->rankTitleLabel()->isHidden());
+    const auto* card = screen->rankScoreLabel()->superview();
+    ASSERT_TRUE(card);
+    EXPECT_NEAR(screen->rankScoreLabel()->frame().midY(), card->bounds().height() / 2, 1e-6);
+    EXPECT_TRUE(card->bounds().contains(screen->rankScoreLabel()->frame()));
+    EXPECT_NEAR(screen->rankScoreLabel()->frame().midX(), card->bounds().width() / 2, 1e-6);
+    EXPECT_EQ(screen->title(), CustomUtil::langStr("LOCALIZE_PAGETITLE_STATUS_MEMORY"));
 }
 
 TEST_F(CPUMemoryTest, MemorySizeTexts) {

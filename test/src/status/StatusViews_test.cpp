@@ -18,6 +18,7 @@
 #include "status/views/UsageCircleView.h"
 #include "tester/Tester.h"
 #include "ui/DeviceScreen.h"
+#include "ui/Screen.h"
 #include "ui/Window.h"
 
 namespace {
@@ -303,6 +304,57 @@ TEST_F(StatusViewsTest, RankOverlayClosesThroughItsHost) {
         runFor(0.1);
         EXPECT_EQ(panel->view()->subviews().size(), 4u);  // two buttons, the medal, the text
         writePicture(window, std::string("status_rank_") + profile + ".png");
+    }
+}
+
+// The panel's look on a phone and a tablet: a white card with rounded corners; the share and close
+// pictures in its top corners, alike and mirrored; the medal centred under them; the placeholder
+// text white on the white card.
+TEST_F(StatusViewsTest, RankPanelLaysItsContentInsideItself) {
+    for (const char* profile : {"iphone-15-pro", "ipad-air-wifi"}) {
+        SCOPED_TRACE(profile);
+        loadDevice(profile);
+        auto window = makeWindow();
+        const gfx::Rect screen = window->bounds();
+        auto panel = std::make_shared<StatusRankViewController>();
+        panel->view()->setFrame(gfx::Rect(screen.width() * 0.075, screen.height() * 0.1,
+                                          screen.width() * 0.85, screen.height() * 0.8));
+        window->addSubview(panel->view());
+        runFor(0.1);
+        const gfx::Rect card = panel->view()->bounds();
+        EXPECT_EQ(panel->view()->backgroundColor(), gfx::Color::white());
+        EXPECT_EQ(panel->view()->layer().cornerRadius(), 5);
+
+        const gfx::Rect share = panel->shareBtn()->frame(), close = panel->closeBtn()->frame();
+        const gfx::Rect medal = panel->medalImg()->frame(), text = panel->rankLabel()->frame();
+        for (const auto& [what, frame] :
+             {std::pair{"share", share}, std::pair{"close", close}, std::pair{"medal", medal}}) {
+            EXPECT_TRUE(card.contains(frame)) << what;
+            EXPECT_GT(frame.width(), 0) << what;
+        }
+        EXPECT_TRUE(panel->shareBtn()->currentImage());
+        EXPECT_TRUE(panel->closeBtn()->currentImage());
+        EXPECT_TRUE(panel->medalImg()->image());
+        // The buttons: squares of a ninth of the card, as far from the top as from their side.
+        EXPECT_NEAR(share.width(), card.width() / 9, 1e-6);
+        EXPECT_NEAR(share.width(), close.width(), 1e-6);
+        EXPECT_NEAR(close.width(), close.height(), 1e-6);
+        EXPECT_NEAR(share.width(), share.height(), 1e-6);
+        EXPECT_NEAR(share.y(), close.y(), 1e-6);
+        EXPECT_NEAR(share.x(), card.width() - close.maxX(), 1e-6);
+        EXPECT_NEAR(share.x(), share.width() / 2, 1e-6);
+        EXPECT_NEAR(share.y(), 0.3 * share.width(), 1e-6);
+        // The medal: a square of 0.4 of the screen under the status bar, a quarter of it down.
+        const double usable =
+            ui::Screen::main().bounds().height() - ui::Screen::main().statusBarHeight();
+        EXPECT_NEAR(medal.width(), usable / 2.5, 1e-6);
+        EXPECT_NEAR(medal.width(), medal.height(), 1e-6);
+        EXPECT_NEAR(medal.midX(), card.midX(), 1e-6);
+        EXPECT_NEAR(medal.y(), usable / 4, 1e-6);
+        EXPECT_GT(medal.y(), share.maxY());
+        // White on white, the placeholder stays unseen (its wrapped lines run past the card).
+        EXPECT_EQ(panel->rankLabel()->textColor(), gfx::Color::white());
+        EXPECT_TRUE(card.contains(text.origin));
     }
 }
 
