@@ -157,7 +157,9 @@ TEST_F(CPUMemoryTest, EachCoreRowNamesItsCoreBesideItsFigureOverABarAsLongAsItsL
         } else {
             const double between = line.y() - views[3 * i - 1]->frame().maxY();
             EXPECT_NEAR(between, line.height() / 3, 1e-6);
-            if (gap >= 0) EXPECT_NEAR(between, gap, 1e-6);
+            if (gap >= 0) {
+                EXPECT_NEAR(between, gap, 1e-6);
+            }
             gap = between;
         }
     }
