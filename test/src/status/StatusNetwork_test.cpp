@@ -78,6 +78,16 @@ class NetworkScreenTest : public StatusScreenTest {
         db.exeSQL("INSERT INTO network_usage VALUES (NULL, '2026-03-09', 'CELLULAR', 0, ?)",
                   {int64_t{100 * 1024}});
     }
+    // Closes the plan panel as a person does, by its close button; false when none shows.
+    bool tapClose() {
+        for (const auto& view : tester().allViews(true))
+            if (view->accessibilityLabel() == "close") {
+                tester().tap(*view);
+                runFor(1);
+                return true;
+            }
+        return false;
+    }
     void confirm() {
         tester().tap(CustomUtil::langStr("LOCALIZE_COMMON_CONFIRM"));
         runFor(0.5);
@@ -235,12 +245,7 @@ TEST_F(NetworkScreenTest, ClosingThePlanPanelShowsTheNewPlanOnTheScreen) {
     EXPECT_FALSE(tester().isShowing("499 MB / " + unset));  // under the veil
     typeInto(panel->quotaField(), "1000");
     confirm();
-    std::shared_ptr<ui::View> close;
-    for (const auto& view : tester().allViews(true))
-        if (view->accessibilityLabel() == "close") close = view;
-    ASSERT_TRUE(close);
-    tester().tap(*close);
-    runFor(1);
+    ASSERT_TRUE(tapClose());
 
     EXPECT_FALSE(screen->managementPanel());
     // A KB short of 500 of 1000 MB used; 600 MB were left this morning for the 6 days to the
@@ -737,12 +742,7 @@ TEST_F(NetworkScreenTest, TheAlarmSwitchesOffAndClosingSavesWhatIsTyped) {
         EXPECT_EQ(monitor()->hasAlarmEnabled(), on);
     }
     typeInto(panel->quotaField(), "300");
-    std::shared_ptr<ui::View> close;
-    for (const auto& view : tester().allViews(true))
-        if (view->accessibilityLabel() == "close") close = view;
-    ASSERT_TRUE(close);
-    tester().tap(*close);
-    runFor(1);
+    ASSERT_TRUE(tapClose());
     EXPECT_FALSE(screen->managementPanel());
     EXPECT_EQ(monitor()->getQuota(), 300 * 1024);
     EXPECT_NE(screen->monthRowText().find("/ 300 MB"), std::string::npos);
