@@ -41,6 +41,22 @@ class FrequencyProTest : public HwTestsTest {
         presentSingle(screen, type);
         return screen;
     }
+    // The test of `type` run as a person does, from its start to Complete; null when it did not
+    // reach its end within 600 s.
+    std::shared_ptr<ProScreen> runToItsEnd(CheckType type) {
+        openWindow();
+        audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+        auto screen = open(type);
+        runFor(1);
+        if (!tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")))
+            return nullptr;
+        const double until = os::Clock::shared().now() + 600;
+        while (os::Clock::shared().now() < until && screen->stage() < 4) runFor(1);
+        if (screen->stage() != 4 || !tester->tap(CustomUtil::langStr("LOCALIZE_COMMON_COMPLETE")))
+            return nullptr;
+        runFor(1);
+        return screen;
+    }
     // A raw-data record with `plays` plays over `volumes` steps, the given plays failing.
     static os::Value rawData(size_t volumes, size_t plays, size_t failing = SIZE_MAX) {
         os::Value raw = os::Value::object();
@@ -352,16 +368,8 @@ TEST_F(FrequencyProTest, ABasicCheckBehindAWeakSpeakerNamesBothParts) {
         loadDevice(c.profile);
         os::Locale::current().setPreferredLanguages({"en"});
         device().setFault("speaker", {.gainDb = -40});
-        openWindow();
-        audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
-        auto screen = open(c.type);
-        runFor(1);
-        ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
-        const double until = os::Clock::shared().now() + 600;
-        while (os::Clock::shared().now() < until && screen->stage() < 4) runFor(1);
-        ASSERT_EQ(screen->stage(), 4);
-        ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_COMMON_COMPLETE")));
-        runFor(1);
+        const auto screen = runToItsEnd(c.type);
+        ASSERT_TRUE(screen);
         ASSERT_TRUE(screen->isFailed());
         EXPECT_EQ(screen->failureReason().value_or(""), c.reason);
         EXPECT_TRUE(tester->isShowing(c.reason)) << "on the failure page";
@@ -377,16 +385,8 @@ TEST_F(FrequencyProTest, ADeadEarpieceIsHeardByNoMicrophoneWhicheverTonesAreDraw
         loadDevice("iphone-15-pro-aged");
         os::Random::shared().seed(seed);
         os::Locale::current().setPreferredLanguages({"en"});
-        openWindow();
-        audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
-        auto screen = open(CheckTypeReceiverPro);
-        runFor(1);
-        ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
-        const double until = os::Clock::shared().now() + 600;
-        while (os::Clock::shared().now() < until && screen->stage() < 4) runFor(1);
-        ASSERT_EQ(screen->stage(), 4);
-        ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_COMMON_COMPLETE")));
-        runFor(1);
+        const auto screen = runToItsEnd(CheckTypeReceiverPro);
+        ASSERT_TRUE(screen);
         ASSERT_TRUE(screen->isFailed());
         EXPECT_EQ(screen->failureReason().value_or(""),
                   "In the basic sound check the Bottom Microphone, Front Microphone, Rear "
