@@ -70,7 +70,8 @@ TEST_F(DashboardTest, SixTilesInTwoColumnsAndThreeRows) {
         EXPECT_NEAR(f.height(), d, 1e-3);
         EXPECT_LE(f.maxY(), screen->view()->bounds().height() + 1e-3) << i;
     }
-    // The title in the tab's blue.
+    // The title, in the tab's blue.
+    EXPECT_TRUE(tester().isShowing(CustomUtil::langStr("LOCALIZE_PAGETITLE_STATUS")));
     const auto colour = navigation->navigationBar()->titleTextAttributes().foregroundColor;
     ASSERT_TRUE(colour);
     EXPECT_EQ(*colour, status::kTitleBlue);
