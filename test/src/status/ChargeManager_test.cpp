@@ -72,6 +72,14 @@ TEST_F(ChargeManagerTest, AFlatDayBooksNothingAndARiseCountsFromOnePercent) {
     manager->updateChargeRecord();
     EXPECT_EQ(ChargeManager::getChargeUsageWithMonth_Year(4, 2026),
               (std::map<std::string, int>{{"12", 4}}));
+    // A sample at 0 % stands for no level at all: the rise after it is not booked.
+    setLocal(2026, 4, 13, 8);
+    battery().setLevel(0);
+    manager->updateChargeRecord();
+    battery().setLevel(0.03);
+    manager->updateChargeRecord();
+    EXPECT_EQ(ChargeManager::getChargeUsageWithMonth_Year(4, 2026),
+              (std::map<std::string, int>{{"12", 4}}));
 }
 
 TEST_F(ChargeManagerTest, KeepsRecordingAfterAnotherUserSwitchesMonitoringOff) {
@@ -141,6 +149,8 @@ TEST_F(ChargeManagerTest, FastAndSlowChargersToTheFullChargeNotice) {
         battery().setLevel(0.99);
         runFor(ChargeManager::kSampleInterval);
         EXPECT_FALSE(manager->isFull());
+        // Its estimate counts the way to full again, not the time since the last full charge.
+        EXPECT_GE(manager->getEstChargeTime(), 10);
         battery().connectCharger(hw::Charger::Cable);
         ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return manager->isFull(); }, 3 * 3600));
         runFor(1200);
