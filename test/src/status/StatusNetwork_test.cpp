@@ -88,6 +88,14 @@ class NetworkScreenTest : public StatusScreenTest {
             }
         return false;
     }
+    // Cellular totals of 3 MB sent and 7 MB received since the person last reset them.
+    static void keepCellularTotals() {
+        auto& db = DBHelper::getInstance();
+        db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_UPLOAD_USAGE'",
+                  {int64_t{3 * 1024}});
+        db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_DOWNLOAD_USAGE'",
+                  {int64_t{7 * 1024}});
+    }
     void confirm() {
         tester().tap(CustomUtil::langStr("LOCALIZE_COMMON_CONFIRM"));
         runFor(0.5);
@@ -175,11 +183,7 @@ TEST_F(NetworkScreenTest, EmptyQuotaRemovesThePlan) {
 TEST_F(NetworkScreenTest, DayAllowanceResetAndTheFirstVisitsReminder) {
     // 6 days to go.
     planOfAThousandMBWithHalfUsedOnThe9th();
-    auto& db = DBHelper::getInstance();
-    db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_UPLOAD_USAGE'",
-              {int64_t{3 * 1024}});
-    db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_DOWNLOAD_USAGE'",
-              {int64_t{7 * 1024}});
+    keepCellularTotals();
 
     auto screen = open();
     // The first visit reminds of the plan once.
@@ -880,11 +884,7 @@ TEST_F(NetworkScreenTest, TheHistoryPageTurnsByItsDotsAndBySwiping) {
 // Resetting the cellular totals asks first: "no" keeps them, "yes" shows both at 0; the first
 // visit's reminder answered "later" opens no panel and resets nothing.
 TEST_F(NetworkScreenTest, TheTotalsStayUnlessThePersonAgreesToReset) {
-    auto& db = DBHelper::getInstance();
-    db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_UPLOAD_USAGE'",
-              {int64_t{3 * 1024}});
-    db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_DOWNLOAD_USAGE'",
-              {int64_t{7 * 1024}});
+    keepCellularTotals();
     auto screen = open();
     ASSERT_TRUE(tester().isAlertShowing());
     tester().tapAlertAction(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_SETTING_ALERT_DENY"));
