@@ -1,5 +1,7 @@
 #include "status/StatusNetworkViewController.h"
 
+#include <algorithm>
+
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "gfx/Font.h"
@@ -236,17 +238,22 @@ void StatusNetworkViewController::setSummaryBlock() {
         detailScroll_->addSubview(label);
         return label;
     };
+    // A row's name on the left and its figure on the right: the figure takes the room the name
+    // leaves and shrinks to fit there, so that a long figure does not run over the name.
+    auto addRow = [&](const char* name, const std::string& value, double x, double width) {
+        auto caption =
+            addLabel(CustomUtil::langStr(name), {x, y, width, rowH}, s12, gfx::TextAlignment::Left);
+        constexpr double kGap = 8;
+        const double taken = std::min(width, caption->intrinsicContentSize().width + kGap);
+        return addLabel(value, {x + taken, y, width - taken, rowH}, s12, gfx::TextAlignment::Right);
+    };
     addLabel(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_TITLE"), {0, y, W, 2 * s14}, s14,
              gfx::TextAlignment::Center, kHeading);
     y += 2 * s14;
-    addLabel(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_UPLOAD"), {W / 4, y, W / 2, rowH},
-             s12, gfx::TextAlignment::Left);
-    uploadValue_ = addLabel(uploadText(), {W / 4, y, W / 2, rowH}, s12, gfx::TextAlignment::Right);
+    uploadValue_ = addRow("LOCALIZE_STATUSNETWORK_CELLULAR_UPLOAD", uploadText(), W / 4, W / 2);
     y += rowH;
-    addLabel(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_DOWNLOAD"),
-             {W / 4, y, W / 2, rowH}, s12, gfx::TextAlignment::Left);
     downloadValue_ =
-        addLabel(downloadText(), {W / 4, y, W / 2, rowH}, s12, gfx::TextAlignment::Right);
+        addRow("LOCALIZE_STATUSNETWORK_CELLULAR_DOWNLOAD", downloadText(), W / 4, W / 2);
     auto reset = ui::Button::make();
     reset->setFrame({3 * W / 4 + 4, y, rowH, rowH});
     reset->setImage(gfx::Image::named("network_reset_btn.png"));
@@ -268,15 +275,10 @@ void StatusNetworkViewController::setSummaryBlock() {
     addLabel(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TITLE"), {0, y, W, 2 * s14}, s14,
              gfx::TextAlignment::Center, kHeading);
     y += 2 * s14;
-    addLabel(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA"),
-             {0.05 * W, y, 0.9 * W, rowH}, s12, gfx::TextAlignment::Left);
     monthValue_ =
-        addLabel(monthRowText(), {0.05 * W, y, 0.9 * W, rowH}, s12, gfx::TextAlignment::Right);
+        addRow("LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA", monthRowText(), 0.05 * W, 0.9 * W);
     y += rowH;
-    addLabel(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_DAY_QUOTA"),
-             {0.05 * W, y, 0.9 * W, rowH}, s12, gfx::TextAlignment::Left);
-    dayValue_ =
-        addLabel(dayRowText(), {0.05 * W, y, 0.9 * W, rowH}, s12, gfx::TextAlignment::Right);
+    dayValue_ = addRow("LOCALIZE_STATUSNETWORK_DETAIL_DAY_QUOTA", dayRowText(), 0.05 * W, 0.9 * W);
     y += rowH + rowH / 2;
 
     const double headerH = 2.5 * s10;
