@@ -17,6 +17,7 @@
 #include "status/NetworkMonitor.h"
 #include "status/StatusNetworkViewController.h"
 #include "ui/Label.h"
+#include "ui/PageControl.h"
 #include "ui/ScrollView.h"
 
 namespace kvtest {
@@ -175,6 +176,21 @@ TEST_F(NetworkFiguresTest, TheTablesWiFiColumnStaysUnderItsHead) {
     tester().drag({row.maxX() - 10, row.midY()}, {row.minX() + 10, row.midY()}, 1, 10);
     runFor(2);
     EXPECT_NEAR(inWindow(*wifi).midX(), before.midX(), 0.5);
+}
+
+// A tap on the dots slides the history page in rather than jumping to it.
+TEST_F(NetworkFiguresTest, TheDotsSlideTheHistoryPageIn) {
+    auto screen = openScreen();
+    auto dots = tester().find<ui::PageControl>();
+    ASSERT_TRUE(dots);
+    const double width = screen->detailScroll()->frame().width();
+    tester().tap(*dots);  // right of the first dot
+    runFor(0.1);
+    const double sliding = screen->detailScroll()->contentOffset().x;
+    EXPECT_GT(sliding, 0.05 * width);
+    EXPECT_LT(sliding, 0.95 * width);
+    runFor(1);
+    EXPECT_DOUBLE_EQ(screen->detailScroll()->contentOffset().x, width);
 }
 
 }  // namespace kvtest
