@@ -1,5 +1,5 @@
-// The network screen's summary with figures as wide as a heavy user's: each reads whole beside the
-// name of its row.
+// The network screen's summary page as drawn: each figure whole beside the name of its row, the
+// rows lined up over the table of periods, and the page control sliding to the history.
 #include <cstdint>
 #include <memory>
 #include <string>
