@@ -1242,5 +1242,41 @@ TEST_F(NetworkScreenTest, WithoutAPlanTheMonthRowCountsWholeMegabytes) {
     EXPECT_TRUE(tester().isShowing(row)) << tester().screenText();
 }
 
+// The summary's rows read as two small tables: captions flush on one left edge, figures on one
+// right edge, rows a line apart, and each blue heading in the middle of the band between the rule
+// over it and its first row.
+TEST_F(NetworkScreenTest, TheSummarysRowsAndHeadingsLineUp) {
+    keepCellularTotals();
+    monitor()->setQuota(1000);
+    auto screen = openReminded();
+    const auto frameOf = [&](const std::string& text) {
+        auto label = tester().findByText(text);
+        EXPECT_TRUE(label) << text;
+        return label ? inWindow(*label) : gfx::Rect();
+    };
+    const auto caption = [&](const char* key) { return frameOf(CustomUtil::langStr(key)); };
+    const gfx::Rect upload = caption("LOCALIZE_STATUSNETWORK_CELLULAR_UPLOAD"),
+                    download = caption("LOCALIZE_STATUSNETWORK_CELLULAR_DOWNLOAD"),
+                    month = caption("LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA"),
+                    day = caption("LOCALIZE_STATUSNETWORK_DETAIL_DAY_QUOTA");
+    EXPECT_NEAR(upload.minX(), download.minX(), 0.5);
+    EXPECT_NEAR(month.minX(), day.minX(), 0.5);
+    EXPECT_NEAR(frameOf(screen->uploadText()).maxX(), frameOf(screen->downloadText()).maxX(), 0.5);
+    EXPECT_NEAR(frameOf(screen->monthRowText()).maxX(), frameOf(screen->dayRowText()).maxX(), 0.5);
+    const double size = CustomSetting::scaledSizeOf(12);
+    EXPECT_LT(download.midY() - upload.midY(), 1.5 * size);
+    EXPECT_LT(day.midY() - month.midY(), 1.5 * size);
+    // The rule over the page, and the one under the totals.
+    const ui::ScrollView& pages = *screen->detailScroll();
+    const ui::View* rule = nullptr;
+    for (const auto& view : pages.subviews())
+        if (view->frame().height() == 1) rule = view.get();
+    ASSERT_TRUE(rule);
+    const gfx::Rect cellular = caption("LOCALIZE_STATUSNETWORK_CELLULAR_TITLE"),
+                    detail = caption("LOCALIZE_STATUSNETWORK_DETAIL_TITLE");
+    EXPECT_NEAR(cellular.midY(), (inWindow(pages).minY() + upload.minY()) / 2, 0.5);
+    EXPECT_NEAR(detail.midY(), (inWindow(*rule).maxY() + month.minY()) / 2, 0.5);
+}
+
 }  // namespace
 }  // namespace kvtest
