@@ -1266,7 +1266,7 @@ TEST_F(NetworkScreenTest, TheSummarysRowsAndHeadingsLineUp) {
     const double size = CustomSetting::scaledSizeOf(12);
     EXPECT_LT(download.midY() - upload.midY(), 1.5 * size);
     EXPECT_LT(day.midY() - month.midY(), 1.5 * size);
-    // The rule over the page, and the one under the totals.
+    // The rule over the summary runs along the page's top; the one under the totals lies on it.
     const ui::ScrollView& pages = *screen->detailScroll();
     const ui::View* rule = nullptr;
     for (const auto& view : pages.subviews())
