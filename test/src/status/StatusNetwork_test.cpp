@@ -1149,5 +1149,134 @@ TEST_F(NetworkScreenTest, ANewPaydayMovesThePeriodOnTheScreen) {
     EXPECT_TRUE(tester().isShowing("100 / 34 MB")) << tester().screenText();
 }
 
+// A part of the screen as it stands in the window.
+gfx::Rect inWindow(const ui::View& view) {
+    return view.superview()->convertRect(view.frame(), nullptr);
+}
+
+// The table's grey head is as wide as the rows under it, each heading centred over its column of
+// figures.
+TEST_F(NetworkScreenTest, TheTablesHeadingsStandOverTheirColumns) {
+    auto screen = openReminded();
+    auto month =
+        tester().findByText(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TABLE_MONTH"));
+    ASSERT_TRUE(month);
+    const ui::View& head = *month->superview();
+    const ui::View* newest = nullptr;
+    for (const auto& view : tester().allViews(true))
+        if (auto label = std::dynamic_pointer_cast<ui::Label>(view);
+            label && label->text() == screen->monthString()[0] && !isInside<HistogramView>(*label))
+            newest = label->superview();
+    ASSERT_TRUE(newest);
+    EXPECT_NEAR(inWindow(head).minX(), inWindow(*newest).minX(), 0.5);
+    EXPECT_NEAR(inWindow(head).maxX(), inWindow(*newest).maxX(), 0.5);
+    ASSERT_EQ(head.subviews().size(), 3u);
+    ASSERT_EQ(newest->subviews().size(), 3u);
+    for (size_t column = 0; column < 3; ++column)
+        EXPECT_NEAR(inWindow(*head.subviews()[column]).midX(),
+                    inWindow(*newest->subviews()[column]).midX(), 0.5)
+            << column;
+}
+
+// Past a whole GB left the gauge reads in GB of 1024 MB, to a tenth rounded to the nearest.
+TEST_F(NetworkScreenTest, TheGaugeReadsGigabytesPastAWholeOne) {
+    struct Case {
+        int64_t leftKB;
+        const char* shown;
+    };
+    // Of a 2048 MB plan; a tenth's half lies at 1 101 004.8 KB.
+    const Case cases[] = {{1048577, "1.0GB"}, {1101004, "1.0GB"}, {1101005, "1.1GB"}};
+    monitor()->setQuota(2048);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leftKB);
+        auto& db = DBHelper::getInstance();
+        db.exeSQL("DELETE FROM network_usage");
+        const os::DateComponents today = os::Calendar::components(os::Clock::shared().now());
+        db.exeSQL("INSERT INTO network_usage VALUES (NULL, ?, 'CELLULAR', ?, 0)",
+                  {os::format("%d-%02d-%02d", today.year, today.month, today.day),
+                   int64_t{2048 * 1024} - c.leftKB});
+        auto screen = openReminded();
+        EXPECT_EQ(screen->usageChart()->valueLabel()->text(), c.shown);
+    }
+}
+
+// From top to bottom: the gauge in the band over the summary, the two pages under it down to the
+// dots, the dots on screen within a table row of the pages; past the history there is no page.
+TEST_F(NetworkScreenTest, TheGaugeThePagesAndTheDotsStandInOrder) {
+    auto screen = openReminded();
+    const ui::ScrollView& pages = *screen->detailScroll();
+    const gfx::Rect gauge = inWindow(*screen->usageChart()), block = inWindow(*pages.superview());
+    EXPECT_TRUE(seenWhole(tester(), *screen->usageChart(), "the gauge"));
+    EXPECT_NEAR(gauge.maxY(), block.minY(), 0.5);
+    auto dots = tester().find<ui::PageControl>();
+    ASSERT_TRUE(dots);
+    EXPECT_TRUE(tester().isVisible(*dots));
+    EXPECT_LT(inWindow(*dots).midY() + 4, window->bounds().maxY());
+    auto month =
+        tester().findByText(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TABLE_MONTH"));
+    ASSERT_TRUE(month);
+    EXPECT_GE(inWindow(*dots).minY() + 0.5, inWindow(pages).maxY());
+    EXPECT_LT(inWindow(*dots).midY() - inWindow(pages).maxY(), month->frame().height());
+    // The history's chart shows whole, and a swipe on past it stays there.
+    const gfx::Rect frame = inWindow(pages);
+    for (int swipe = 0; swipe < 2; ++swipe) {
+        tester().swipe({frame.midX(), frame.minY() + 5}, ui::Tester::Direction::Left,
+                       0.4 * frame.width());
+        runFor(2);
+        EXPECT_DOUBLE_EQ(pages.contentOffset().x, frame.width()) << swipe;
+        EXPECT_EQ(dots->currentPage(), 1) << swipe;
+        EXPECT_TRUE(seenWhole(tester(), *screen->histogram(), "the history's chart")) << swipe;
+    }
+}
+
+// Without a plan the month row says so beside the period's traffic, in whole MB of 1024 KB.
+TEST_F(NetworkScreenTest, WithoutAPlanTheMonthRowCountsWholeMegabytes) {
+    const os::DateComponents today = os::Calendar::components(os::Clock::shared().now());
+    DBHelper::getInstance().exeSQL(
+        "INSERT INTO network_usage VALUES (NULL, ?, 'CELLULAR', 0, ?)",
+        {os::format("%d-%02d-%02d", today.year, today.month, today.day), int64_t{1024 * 1024}});
+    auto screen = openReminded();
+    const std::string row =
+        "1024 MB / " + CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA_UNSETTING");
+    EXPECT_EQ(screen->monthRowText(), row);
+    EXPECT_TRUE(tester().isShowing(row)) << tester().screenText();
+}
+
+// The summary's rows read as two small tables: captions flush on one left edge, figures on one
+// right edge, rows a line apart, and each blue heading in the middle of the band between the rule
+// over it and its first row.
+TEST_F(NetworkScreenTest, TheSummarysRowsAndHeadingsLineUp) {
+    keepCellularTotals();
+    monitor()->setQuota(1000);
+    auto screen = openReminded();
+    const auto frameOf = [&](const std::string& text) {
+        auto label = tester().findByText(text);
+        EXPECT_TRUE(label) << text;
+        return label ? inWindow(*label) : gfx::Rect();
+    };
+    const auto caption = [&](const char* key) { return frameOf(CustomUtil::langStr(key)); };
+    const gfx::Rect upload = caption("LOCALIZE_STATUSNETWORK_CELLULAR_UPLOAD"),
+                    download = caption("LOCALIZE_STATUSNETWORK_CELLULAR_DOWNLOAD"),
+                    month = caption("LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA"),
+                    day = caption("LOCALIZE_STATUSNETWORK_DETAIL_DAY_QUOTA");
+    EXPECT_NEAR(upload.minX(), download.minX(), 0.5);
+    EXPECT_NEAR(month.minX(), day.minX(), 0.5);
+    EXPECT_NEAR(frameOf(screen->uploadText()).maxX(), frameOf(screen->downloadText()).maxX(), 0.5);
+    EXPECT_NEAR(frameOf(screen->monthRowText()).maxX(), frameOf(screen->dayRowText()).maxX(), 0.5);
+    const double size = CustomSetting::scaledSizeOf(12);
+    EXPECT_LT(download.midY() - upload.midY(), 1.5 * size);
+    EXPECT_LT(day.midY() - month.midY(), 1.5 * size);
+    // The rule over the summary runs along the page's top; the one under the totals lies on it.
+    const ui::ScrollView& pages = *screen->detailScroll();
+    const ui::View* rule = nullptr;
+    for (const auto& view : pages.subviews())
+        if (view->frame().height() == 1) rule = view.get();
+    ASSERT_TRUE(rule);
+    const gfx::Rect cellular = caption("LOCALIZE_STATUSNETWORK_CELLULAR_TITLE"),
+                    detail = caption("LOCALIZE_STATUSNETWORK_DETAIL_TITLE");
+    EXPECT_NEAR(cellular.midY(), (inWindow(pages).minY() + upload.minY()) / 2, 0.5);
+    EXPECT_NEAR(detail.midY(), (inWindow(*rule).maxY() + month.minY()) / 2, 0.5);
+}
+
 }  // namespace
 }  // namespace kvtest
