@@ -8,6 +8,7 @@
 
 #include "PictureChecks.h"
 #include "StatusScreenTest.h"
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "gfx/Image.h"
@@ -54,19 +55,26 @@ TEST_F(StorageTest, TheReadAlbumsPromptGoesWithTheVisiblePage) {
     const auto& prompt = *screen->readAlbumView();
     const double width = scroll.frame().width();
     ASSERT_TRUE(tester().isVisible(prompt));
+    // A swipe turns the page; a short slow drag springs back to the page it started on.
     struct Step {
-        ui::Tester::Direction swipe;
-        double offset;  // of the page shown
+        double dx;  // of the finger
+        bool slow;
+        double offset;  // of the page shown after
     };
     for (const Step& step :
-         {Step{ui::Tester::Direction::Left, width}, Step{ui::Tester::Direction::Right, 0},
-          Step{ui::Tester::Direction::Left, width}}) {
-        SCOPED_TRACE(step.offset);
+         {Step{-width / 4, true, 0}, Step{-200, false, width}, Step{width / 4, true, width},
+          Step{200, false, 0}, Step{-200, false, width}}) {
+        SCOPED_TRACE(::testing::Message() << step.dx << (step.slow ? " slowly" : ""));
         // Along the top of the page, above the album list that scrolls on its own.
         const gfx::Rect shown = scroll.bounds();
-        tester().swipe(
-            scroll.convertPoint({shown.x() + shown.width() / 2, shown.y() + 12}, window.get()),
-            step.swipe);
+        const gfx::Point from =
+            scroll.convertPoint({shown.x() + shown.width() / 2, shown.y() + 12}, window.get());
+        if (step.slow)
+            tester().drag(from, {from.x + step.dx, from.y}, 1.5, 15);
+        else
+            tester().swipe(from,
+                           step.dx < 0 ? ui::Tester::Direction::Left : ui::Tester::Direction::Right,
+                           std::abs(step.dx));
         runFor(1);
         ASSERT_NEAR(scroll.contentOffset().x, step.offset, 0.5);
         EXPECT_TRUE(tester().isVisible(prompt));
@@ -350,6 +358,9 @@ TEST_F(StoragePictureTest, TheAlbumPageListsEachAlbumWithItsCountsAndCover) {
         ASSERT_TRUE(title);
         EXPECT_TRUE(seenWhole(tester(), *title, "the list's title"));
         EXPECT_EQ(px(title->textColor()), (Px{41, 181, 255}));
+        // In the screen's face, at the text size for the screen's width.
+        EXPECT_EQ(title->font().familyName(), "Helvetica");
+        EXPECT_DOUBLE_EQ(title->font().pointSize(), CustomSetting::scaledSizeOf(14));
         // Centred, on a faint grey band across the page.
         const gfx::Rect titleAt = inWindow(*title);
         const auto [titleFrom, titleTo] = ink(shot, titleAt.insetBy(0, titleAt.height() / 4));
