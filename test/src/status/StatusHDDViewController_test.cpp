@@ -341,7 +341,8 @@ TEST_F(StoragePictureTest, AnUnreadStorageShowsNothingUsedAndAShareIsCutToWholeP
 TEST_F(StoragePictureTest, TheAlbumPageListsEachAlbumWithItsCountsAndCover) {
     std::vector<hw::Profile::PhotoAlbum> albums{
         {"Holiday in the mountains with the whole family", false, 96, 4},
-        {"Recents", true, 812, 37}};
+        {"Recents", true, 812, 2037},
+        {"Clip", false, 0, 1}};
     for (int i = 1; i <= 10; ++i) albums.push_back({"Trip " + std::to_string(i), false, i, 0});
     for (const char* profile : {"iphone-15-pro", "ipad-air-wifi"}) {
         SCOPED_TRACE(profile);
@@ -376,7 +377,7 @@ TEST_F(StoragePictureTest, TheAlbumPageListsEachAlbumWithItsCountsAndCover) {
             hw::Profile::PhotoAlbum album;
             const char* photos;
             const char* videos;
-        } rows[] = {{albums[1], "812", "37"}, {albums[0], "96", "4"}};
+        } rows[] = {{albums[1], "812", "2037"}, {albums[0], "96", "4"}, {albums[2], "0", "1"}};
         double below = inWindow(*title).maxY() - 0.5;
         for (const auto& row : rows) {
             SCOPED_TRACE(row.album.name);
@@ -419,7 +420,18 @@ TEST_F(StoragePictureTest, TheAlbumPageListsEachAlbumWithItsCountsAndCover) {
             // The line stops short of the page's sides.
             EXPECT_EQ(at(shot, rowAt.minX() + 2, rowAt.maxY() - 0.5), (Px{255, 255, 255}));
             EXPECT_EQ(at(shot, rowAt.maxX() - 2, rowAt.maxY() - 0.5), (Px{255, 255, 255}));
+            // A hairline: what is not white across it is under two points high (a point,
+            // spread over the pixels it straddles).
+            double high = 0;
+            for (double y = rowAt.maxY() - 3; y < rowAt.maxY() + 3; y += 0.25)
+                if (at(shot, rowAt.midX(), y) != (Px{255, 255, 255})) high += 0.25;
+            EXPECT_GT(high, 0);
+            EXPECT_LT(high, 2);
         }
+        // Every album with a photo or a video is listed, the roll first.
+        std::vector<std::string> listed{"Recents", albums[0].name, "Clip"};
+        for (int i = 1; i <= 10; ++i) listed.push_back("Trip " + std::to_string(i));
+        EXPECT_EQ(names(*screen), listed);
 
         // The list scrolls on to the last album.
         const ui::View& list = *label("Recents")->superview()->superview();
@@ -433,6 +445,14 @@ TEST_F(StoragePictureTest, TheAlbumPageListsEachAlbumWithItsCountsAndCover) {
         EXPECT_TRUE(seenWhole(tester(), *tester().findByText("Trip 10"), "the last album"));
         EXPECT_LE(inWindow(*tester().findByText("Trip 10")->superview()).maxY(),
                   inWindow(*screen->detailScroll()).maxY() + 0.5);
+        // Its counts, none of them videos.
+        std::vector<std::string> counts;
+        for (const auto& v : tester().findByText("Trip 10")->superview()->subviews())
+            if (auto text = std::dynamic_pointer_cast<ui::Label>(v)) counts.push_back(text->text());
+        EXPECT_EQ(counts,
+                  (std::vector<std::string>{
+                      "Trip 10", CustomUtil::langStr("LOCALIZE_STATUSHDD_ALBUMLIST_PHOTO") + " 10",
+                      CustomUtil::langStr("LOCALIZE_STATUSHDD_ALBUMLIST_VIDEO") + " 0"}));
         navigation->popViewControllerAnimated(false);
         runFor(1);
     }
