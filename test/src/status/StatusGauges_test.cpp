@@ -212,6 +212,9 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
             EXPECT_NEAR(cardAt.minX(), bounds.maxX() - cardAt.maxX(), 1);
             EXPECT_GT(cardAt.width(), bounds.width() * 0.8);
             EXPECT_TRUE(near(at(shot, cardAt.minX() + 2, cardAt.midY()), px(c.colour)));
+            const auto title = std::dynamic_pointer_cast<ui::Label>(
+                tester().findByText(CustomUtil::langStr(c.title)));
+            ASSERT_TRUE(title);
             // (The memory screen shows one line, in the middle.)
             for (const auto& line : {screen->rankTitleLabel(), screen->rankScoreLabel()}) {
                 if (line->isHidden()) continue;
@@ -224,6 +227,37 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
                 const gfx::Rect lineAt = inWindow(*line);
                 EXPECT_GE(lineAt.minY(), cardAt.minY() - 0.5);
                 EXPECT_LE(lineAt.maxY(), cardAt.maxY() + 0.5);
+                // The text is drawn in the middle of the card.
+                double inkFrom = -1, inkTo = -1;
+                for (double x = cardAt.minX() + 0.25; x < cardAt.maxX(); x += 0.5)
+                    for (double dy = 0.2; dy < 0.8; dy += 0.1)
+                        if (!near(at(shot, x, lineAt.minY() + dy * lineAt.height()),
+                                  px(c.colour))) {
+                            if (inkFrom < 0) inkFrom = x;
+                            inkTo = x;
+                            break;
+                        }
+                EXPECT_NEAR((inkFrom + inkTo) / 2, cardAt.midX(), cardAt.width() * 0.01)
+                    << line->text();
+                // About as large as the section title under the card (none of these lines is
+                // long enough to be shrunk).
+                const double titleSize = title->font().pointSize() * title->fontScaleForBounds();
+                EXPECT_NEAR(size / titleSize, 1, 0.1) << size << " " << titleSize;
+            }
+            {
+                // The text stands in the middle of the card's height: as much colour above as
+                // below it (away from the rounded corners).
+                const double inset = cardAt.height() / 10;
+                double inkTop = -1, inkBottom = -1;
+                for (double y = cardAt.minY() + 1; y < cardAt.maxY() - 1; y += 0.5)
+                    for (double x = cardAt.minX() + inset; x < cardAt.maxX() - inset; x += 0.5)
+                        if (!near(at(shot, x, y), px(c.colour))) {
+                            if (inkTop < 0) inkTop = y;
+                            inkBottom = y;
+                            break;
+                        }
+                EXPECT_NEAR(inkTop - cardAt.minY(), cardAt.maxY() - inkBottom,
+                            cardAt.height() * 0.05);
             }
             if (!screen->rankTitleLabel()->isHidden()) {
                 EXPECT_LT(inWindow(*screen->rankTitleLabel()).maxY(),
@@ -231,9 +265,6 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
             }
 
             // Under the card, a grey line, then the section's title in dark grey.
-            const auto title = std::dynamic_pointer_cast<ui::Label>(
-                tester().findByText(CustomUtil::langStr(c.title)));
-            ASSERT_TRUE(title);
             EXPECT_TRUE(seenWhole(tester(), *title, "the section title"));
             EXPECT_EQ(px(title->textColor()), px(gfx::Color::darkGray()));
             const gfx::Rect titleAt = inWindow(*title);
@@ -260,6 +291,16 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
             for (double y = gaugeAt.maxY() - 0.5; y < gaugeAt.maxY() + 1.5; y += 0.25)
                 darkest = std::min(darkest, at(shot, bounds.minX() + 5, y)[0]);
             EXPECT_NEAR(darkest, lineGrey[0], 3);
+            // Both lines are hairlines: what is not white across them is under two points high
+            // (a point, spread over the pixels it straddles).
+            for (const auto& [x, from] : {std::pair{bounds.minX() + 5, gaugeAt.maxY() - 1.5},
+                                          std::pair{bounds.midX(), greyAt - 1.5}}) {
+                double high = 0;
+                for (double y = from; y < from + 4; y += 0.25)
+                    if (at(shot, x, y) != white) high += 0.25;
+                EXPECT_GT(high, 0);
+                EXPECT_LT(high, 2) << "at " << from;
+            }
             EXPECT_FALSE(near(at(shot, cardAt.minX() + 0.25, cardAt.minY() + 0.25), px(c.colour)));
             // (only slightly: the top edge is straight a little way in)
             EXPECT_TRUE(near(at(shot, cardAt.minX() + cardAt.height() / 10, cardAt.minY() + 1),
@@ -292,9 +333,14 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
                 EXPECT_EQ(pages.contentOffset().x, 0);
                 tester().touchUp(finger);
                 runFor(1);
-                // A tap on the second dot turns the page; a swipe back turns the dots back.
+                // A tap on the second dot slides the page over; a swipe back turns the dots
+                // back.
                 tester().tapAt(dots->convertPoint(dots->dotCenter(1), nullptr));
-                runFor(1);
+                runFor(0.1);
+                EXPECT_GT(screen->detailScroll()->contentOffset().x, 1);
+                EXPECT_LT(screen->detailScroll()->contentOffset().x,
+                          screen->detailScroll()->frame().width() - 1);
+                runFor(0.9);
                 EXPECT_EQ(dots->currentPage(), 1);
                 EXPECT_NEAR(screen->detailScroll()->contentOffset().x,
                             screen->detailScroll()->frame().width(), 0.5);
@@ -320,7 +366,10 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
                 runFor(0.25);
                 const gfx::Image opening = tester().screenshot();
                 const auto halfway = at(opening, cardAt.minX() + 2, cardAt.midY());
-                runFor(0.75);
+                // and is done in about half a second.
+                runFor(0.35);
+                const auto done = at(tester().screenshot(), cardAt.minX() + 2, cardAt.midY());
+                runFor(0.4);
                 ASSERT_TRUE(screen->isRankViewOpen());
                 const auto close = tester().findByIdentifier("StatusRank.close");
                 ASSERT_TRUE(close);
@@ -333,12 +382,18 @@ TEST_F(GaugeShapeTest, EachScreenShowsItsColourTextsWholeAndTheRankBehindItsCard
                 const ui::View* panelView = close->superview();
                 const gfx::Rect panelAt = inWindow(*panelView);
                 EXPECT_NEAR(panelAt.minX(), bounds.maxX() - panelAt.maxX(), 1);
+                const gfx::Rect screenAt = inWindow(*screen->view());
+                EXPECT_NEAR(panelAt.midY(), screenAt.midY(), panelAt.height() * 0.01);
                 EXPECT_GT(panelAt.width(), bounds.width() / 2);
                 EXPECT_GT(panelAt.height(), bounds.height() / 2);
                 EXPECT_TRUE(bounds.insetBy(-0.5, -0.5).contains(panelAt));
                 // The veil pales what is behind the panel.
                 const auto behind = at(tester().screenshot(), cardAt.minX() + 2, cardAt.midY());
                 EXPECT_FALSE(near(behind, px(c.colour)));
+                EXPECT_EQ(behind, done);
+                // (it still shows through, faintly)
+                EXPECT_NE(behind, white);
+                for (size_t i = 0; i < behind.size(); ++i) EXPECT_GE(behind[i], px(c.colour)[i]);
                 EXPECT_FALSE(near(halfway, px(c.colour)));
                 EXPECT_FALSE(near(halfway, behind)) << halfway[0] << " " << behind[0];
                 EXPECT_FALSE(tester().isVisible(*screen->rankScoreLabel()));

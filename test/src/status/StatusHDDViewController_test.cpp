@@ -8,6 +8,7 @@
 
 #include "PictureChecks.h"
 #include "StatusScreenTest.h"
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "gfx/Image.h"
@@ -54,19 +55,26 @@ TEST_F(StorageTest, TheReadAlbumsPromptGoesWithTheVisiblePage) {
     const auto& prompt = *screen->readAlbumView();
     const double width = scroll.frame().width();
     ASSERT_TRUE(tester().isVisible(prompt));
+    // A swipe turns the page; a short slow drag springs back to the page it started on.
     struct Step {
-        ui::Tester::Direction swipe;
-        double offset;  // of the page shown
+        double dx;  // of the finger
+        bool slow;
+        double offset;  // of the page shown after
     };
     for (const Step& step :
-         {Step{ui::Tester::Direction::Left, width}, Step{ui::Tester::Direction::Right, 0},
-          Step{ui::Tester::Direction::Left, width}}) {
-        SCOPED_TRACE(step.offset);
+         {Step{-width / 4, true, 0}, Step{-200, false, width}, Step{width / 4, true, width},
+          Step{200, false, 0}, Step{-200, false, width}}) {
+        SCOPED_TRACE(::testing::Message() << step.dx << (step.slow ? " slowly" : ""));
         // Along the top of the page, above the album list that scrolls on its own.
         const gfx::Rect shown = scroll.bounds();
-        tester().swipe(
-            scroll.convertPoint({shown.x() + shown.width() / 2, shown.y() + 12}, window.get()),
-            step.swipe);
+        const gfx::Point from =
+            scroll.convertPoint({shown.x() + shown.width() / 2, shown.y() + 12}, window.get());
+        if (step.slow)
+            tester().drag(from, {from.x + step.dx, from.y}, 1.5, 15);
+        else
+            tester().swipe(from,
+                           step.dx < 0 ? ui::Tester::Direction::Left : ui::Tester::Direction::Right,
+                           std::abs(step.dx));
         runFor(1);
         ASSERT_NEAR(scroll.contentOffset().x, step.offset, 0.5);
         EXPECT_TRUE(tester().isVisible(prompt));
@@ -333,7 +341,8 @@ TEST_F(StoragePictureTest, AnUnreadStorageShowsNothingUsedAndAShareIsCutToWholeP
 TEST_F(StoragePictureTest, TheAlbumPageListsEachAlbumWithItsCountsAndCover) {
     std::vector<hw::Profile::PhotoAlbum> albums{
         {"Holiday in the mountains with the whole family", false, 96, 4},
-        {"Recents", true, 812, 37}};
+        {"Recents", true, 812, 2037},
+        {"Clip", false, 0, 1}};
     for (int i = 1; i <= 10; ++i) albums.push_back({"Trip " + std::to_string(i), false, i, 0});
     for (const char* profile : {"iphone-15-pro", "ipad-air-wifi"}) {
         SCOPED_TRACE(profile);
@@ -350,6 +359,9 @@ TEST_F(StoragePictureTest, TheAlbumPageListsEachAlbumWithItsCountsAndCover) {
         ASSERT_TRUE(title);
         EXPECT_TRUE(seenWhole(tester(), *title, "the list's title"));
         EXPECT_EQ(px(title->textColor()), (Px{41, 181, 255}));
+        // In the screen's face, at the text size for the screen's width.
+        EXPECT_EQ(title->font().familyName(), "Helvetica");
+        EXPECT_DOUBLE_EQ(title->font().pointSize(), CustomSetting::scaledSizeOf(14));
         // Centred, on a faint grey band across the page.
         const gfx::Rect titleAt = inWindow(*title);
         const auto [titleFrom, titleTo] = ink(shot, titleAt.insetBy(0, titleAt.height() / 4));
@@ -365,7 +377,7 @@ TEST_F(StoragePictureTest, TheAlbumPageListsEachAlbumWithItsCountsAndCover) {
             hw::Profile::PhotoAlbum album;
             const char* photos;
             const char* videos;
-        } rows[] = {{albums[1], "812", "37"}, {albums[0], "96", "4"}};
+        } rows[] = {{albums[1], "812", "2037"}, {albums[0], "96", "4"}, {albums[2], "0", "1"}};
         double below = inWindow(*title).maxY() - 0.5;
         for (const auto& row : rows) {
             SCOPED_TRACE(row.album.name);
@@ -408,7 +420,18 @@ TEST_F(StoragePictureTest, TheAlbumPageListsEachAlbumWithItsCountsAndCover) {
             // The line stops short of the page's sides.
             EXPECT_EQ(at(shot, rowAt.minX() + 2, rowAt.maxY() - 0.5), (Px{255, 255, 255}));
             EXPECT_EQ(at(shot, rowAt.maxX() - 2, rowAt.maxY() - 0.5), (Px{255, 255, 255}));
+            // A hairline: what is not white across it is under two points high (a point,
+            // spread over the pixels it straddles).
+            double high = 0;
+            for (double y = rowAt.maxY() - 3; y < rowAt.maxY() + 3; y += 0.25)
+                if (at(shot, rowAt.midX(), y) != (Px{255, 255, 255})) high += 0.25;
+            EXPECT_GT(high, 0);
+            EXPECT_LT(high, 2);
         }
+        // Every album with a photo or a video is listed, the roll first.
+        std::vector<std::string> listed{"Recents", albums[0].name, "Clip"};
+        for (int i = 1; i <= 10; ++i) listed.push_back("Trip " + std::to_string(i));
+        EXPECT_EQ(names(*screen), listed);
 
         // The list scrolls on to the last album.
         const ui::View& list = *label("Recents")->superview()->superview();
@@ -422,6 +445,14 @@ TEST_F(StoragePictureTest, TheAlbumPageListsEachAlbumWithItsCountsAndCover) {
         EXPECT_TRUE(seenWhole(tester(), *tester().findByText("Trip 10"), "the last album"));
         EXPECT_LE(inWindow(*tester().findByText("Trip 10")->superview()).maxY(),
                   inWindow(*screen->detailScroll()).maxY() + 0.5);
+        // Its counts, none of them videos.
+        std::vector<std::string> counts;
+        for (const auto& v : tester().findByText("Trip 10")->superview()->subviews())
+            if (auto text = std::dynamic_pointer_cast<ui::Label>(v)) counts.push_back(text->text());
+        EXPECT_EQ(counts,
+                  (std::vector<std::string>{
+                      "Trip 10", CustomUtil::langStr("LOCALIZE_STATUSHDD_ALBUMLIST_PHOTO") + " 10",
+                      CustomUtil::langStr("LOCALIZE_STATUSHDD_ALBUMLIST_VIDEO") + " 0"}));
         navigation->popViewControllerAnimated(false);
         runFor(1);
     }
