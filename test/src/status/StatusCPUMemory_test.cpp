@@ -71,6 +71,8 @@ TEST_F(CPUMemoryTest, EachCoreShowsItsBusyShare) {
     } cores[] = {
         {"every counter moves", {200, 100, 600, 100}, {300, 150, 700, 150}, "40.0%", "66.7%"},
         {"no tick in between", {200, 100, 600, 100}, {200, 100, 600, 100}, "40.0%", "40.0%"},
+        {"one busy tick in between", {100, 0, 900, 0}, {101, 0, 900, 0}, "10.0%", "100.0%"},
+        {"one busy tick since start-up", {1, 0, 0, 0}, {1, 0, 0, 0}, "100.0%", "100.0%"},
         {"counters went back", {200, 100, 600, 100}, {50, 10, 100, 0}, "40.0%", "37.5%"},
         {"never ticked", {0, 0, 0, 0}, {0, 0, 0, 0}, "0.0%", "0.0%"},
         {"user wrapped at 32 bits", {4294967196u, 0, 100, 0}, {100, 0, 300, 0}, "100.0%", "50.0%"},
@@ -81,6 +83,7 @@ TEST_F(CPUMemoryTest, EachCoreShowsItsBusyShare) {
         boot.push_back(core.boot);
         later.push_back(core.later);
     }
+    device().system().setControlValue("hw.ncpu", static_cast<int64_t>(std::size(cores)));
     device().system().setProcessorTicks(boot);
     auto screen = open<StatusCPUViewController>();
     ASSERT_EQ(screen->coreRows(), std::size(cores));
