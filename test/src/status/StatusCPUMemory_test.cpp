@@ -49,7 +49,21 @@ TEST_F(CPUMemoryTest, CoreRowsFollowTheProcessorCountAndLoadIsBetweenRefreshes) 
     std::vector<hw::CpuTicks> later(6, hw::CpuTicks{150, 50, 1000, 0});
     later[5] = {100, 0, 1100, 0};
     device().system().setProcessorTicks(later);
-    runFor(2.1);
+    // The figures refresh two seconds after the screen appeared (a second ago), and each bar
+    // slides to its new length in half a second.
+    runFor(0.9);
+    EXPECT_EQ(screen->coreLabels()[0]->text(), "10.0%");
+    const ui::View& track = *screen->coreLabels()[0]->superview()->subviews()[2];
+    ASSERT_EQ(track.subviews().size(), 1u);
+    const auto drawn = [&track] {
+        return track.subviews()[0]->layer().presentationBounds().width() / track.frame().width();
+    };
+    EXPECT_NEAR(drawn(), 0.1, 1e-6);
+    runFor(0.35);
+    EXPECT_GT(drawn(), 0.11);
+    EXPECT_LT(drawn(), 0.49);
+    runFor(0.3);
+    EXPECT_NEAR(drawn(), 0.5, 1e-6);
     EXPECT_EQ(screen->coreLabels()[0]->text(), "50.0%");
     EXPECT_EQ(screen->coreLabels()[5]->text(), "0.0%");
     EXPECT_NEAR(screen->average(), (5 * 50.0f + 0.0f) / 6, 0.01f);
@@ -149,6 +163,7 @@ TEST_F(CPUMemoryTest, EachCoreRowNamesItsCoreBesideItsFigureOverABarAsLongAsItsL
         ASSERT_EQ(track->subviews().size(), 1u);
         const gfx::Rect fill = track->subviews()[0]->frame();
         EXPECT_NEAR(fill.x(), 0, 1e-6);
+        EXPECT_NEAR(fill.y(), 0, 1e-6);
         EXPECT_NEAR(fill.width(), 0.1 * double(i + 1) * bar.width(), 1e-3);
         EXPECT_NEAR(fill.height(), bar.height(), 1e-6);
         // A light grey track with rounded ends that also round its part in the gauge's colour.
@@ -196,6 +211,15 @@ TEST_F(CPUMemoryTest, FewerLoadsThanCoresDrawOnlyThoseAndAverageThem) {
     EXPECT_EQ(screen->coreRows(), 6u);
     EXPECT_NEAR(screen->average(), 20.0f, 0.01f);
     EXPECT_EQ(screen->coreLabels()[2]->text(), "");
+    // The cores without a load keep empty tracks.
+    auto* list = screen->coreLabels()[0]->superview();
+    ASSERT_TRUE(list);
+    const auto& views = list->subviews();
+    ASSERT_EQ(views.size(), 3 * screen->coreRows());
+    for (size_t i = 0; i < screen->coreRows(); ++i) {
+        ASSERT_EQ(views[3 * i + 2]->subviews().size(), 1u);
+        EXPECT_EQ(views[3 * i + 2]->subviews()[0]->frame().width() > 0, i < 2) << i;
+    }
 }
 
 TEST_F(CPUMemoryTest, ScoresAndNotDoneTexts) {
