@@ -261,6 +261,14 @@ TEST_F(CPUMemoryTest, MemoryGaugeShowsTheShareInUse) {
     const char* shares[] = {"16%", "60%", "10%", "10%", "4%"};  // 15.6, 60.4, 9.6, 10, 4.4
     for (size_t i = 0; i < std::size(shares); ++i)
         EXPECT_EQ(screen->legendValues()[i]->text(), shares[i]) << i;
+    // The figures refresh every two seconds from the screen's appearing, two and a half seconds
+    // ago: half the memory freed shows at the fourth second.
+    runFor(0.5);
+    device().system().setVmStatistics({550, 154, 96, 156});
+    runFor(1);
+    EXPECT_EQ(screen->usageChart()->valueLabel()->text(), "90%");
+    runFor(0.6);
+    EXPECT_EQ(screen->usageChart()->valueLabel()->text(), "45%");
 }
 
 // Memory statistics the system does not give, or a total of nothing: the screen shows no share
@@ -359,6 +367,8 @@ TEST_F(CPUMemoryTest, MemoryDetailShowsTheTotalOverTheTrackAndEveryTextWhole) {
     EXPECT_EQ(total->textAlignment(), gfx::TextAlignment::Right);
     EXPECT_NE(total->font().name().find("Bold"), std::string::npos);
     EXPECT_NEAR(total->font().pointSize(), 0.4 * total->frame().height(), 1e-6);
+    // A line as high as a core's on the CPU screen: a twelfth of the detail area.
+    EXPECT_NEAR(total->frame().height(), screen->detailScroll()->frame().height() / 12, 1e-6);
     EXPECT_NEAR(total->frame().midX(), width / 2, 1e-6);
     EXPECT_NEAR(total->frame().maxY(), track.y(), 1e-6);
     EXPECT_LT(total->frame().width(), track.width());
@@ -372,6 +382,10 @@ TEST_F(CPUMemoryTest, MemoryDetailShowsTheTotalOverTheTrackAndEveryTextWhole) {
         SCOPED_TRACE(value->text());
         EXPECT_EQ(value->textAlignment(), gfx::TextAlignment::Right);
         EXPECT_NEAR(value->font().pointSize(), 0.65 * value->frame().height(), 1e-6);
+        // Five rows fill under the track what a core's line and bar fill on the CPU screen.
+        EXPECT_NEAR(value->frame().height(), screen->detailScroll()->frame().height() / 16, 1e-6);
+        // The figures end where the total over the track ends.
+        EXPECT_NEAR(value->frame().maxX(), total->frame().maxX(), 0.01 * width);
         EXPECT_LE(value->frame().maxX(), width);
         EXPECT_TRUE(seenWhole(tester(), *value, value->text()));
     }
