@@ -269,6 +269,17 @@ TEST_F(CPUMemoryTest, MemoryGaugeShowsTheShareInUse) {
     EXPECT_EQ(screen->usageChart()->valueLabel()->text(), "90%");
     runFor(0.6);
     EXPECT_EQ(screen->usageChart()->valueLabel()->text(), "45%");
+    // The track's segments slide to their new widths in half a second.
+    const ui::View& active = *screen->usageBarView()->subviews()[1];
+    const auto drawn = [&] {
+        return active.layer().presentationBounds().width() /
+               screen->usageBarView()->frame().width();
+    };
+    runFor(0.15);
+    EXPECT_GT(drawn(), 0.16);
+    EXPECT_LT(drawn(), 0.6);
+    runFor(0.35);
+    EXPECT_NEAR(drawn(), 0.154, 1e-6);
 }
 
 // Memory statistics the system does not give, or a total of nothing: the screen shows no share
@@ -340,6 +351,8 @@ TEST_F(CPUMemoryTest, MemoryLegendUnderTheTrackShowsEachShare) {
         }
         const auto& bar = segments[segment++];
         EXPECT_NEAR(bar->frame().x(), x, 1e-6);
+        EXPECT_EQ(bar->frame().y(), 0);
+        EXPECT_EQ(bar->frame().height(), track.height());
         EXPECT_NEAR(bar->frame().width(), rows[i].part * track.width(), 1e-6);
         EXPECT_EQ(bar->backgroundColor(), legend[i]->textColor());
         x += bar->frame().width();
