@@ -168,6 +168,20 @@ TEST_F(NetworkMonitorTest, BooksTrafficPerLocalDayAcrossACounterWrapAndARelaunch
     EXPECT_EQ(NetworkMonitor::getInstance()->getTodayUsage(), 1024);
 }
 
+// A launch less than half a second before an hour's reading takes it half a second later, still
+// in that hour, and books the traffic since the last reading on its day.
+TEST_F(NetworkMonitorTest, ALaunchJustBeforeAnHoursReadingBooksItOnItsDay) {
+    setLocal(2026, 3, 10, 22);
+    NetworkMonitor::getInstance()->updateNetworkUsage();  // the base
+    env.relaunch();
+    setInterfaces(kMB, 0);
+    setLocal(2026, 3, 10, 23, 59, 58);
+    os::Clock::shared().setNow(os::Clock::shared().now() + 0.8);
+    auto monitor = NetworkMonitor::getInstance();
+    runFor(1);
+    EXPECT_EQ(booked("2026-03-10", "WIFI", "download"), 1024);
+}
+
 // Each interface's counters of the last reading are kept in a key row of their own, which the
 // shipped database does not hold: made at the first reading, then updated, never doubled.
 TEST_F(NetworkMonitorTest, TheInterfacesLastCountersKeepOneRowMadeAtTheFirstReading) {
@@ -706,6 +720,7 @@ TEST_F(NetworkMonitorTest, StoredPlanValuesAreHeldToThePanelsBounds) {
 TEST_F(NetworkMonitorTest, DailyUsageOfACalendarMonth) {
     setLocal(2024, 2, 20);
     EXPECT_EQ(NetworkMonitor::getDailyUsageWithMonth_Year(2, 2024), (os::Value{{"0", "1"}}));
+    EXPECT_EQ(NetworkMonitor::getInstance()->getTodayUsage(), 0);
     bookCellular("2024-01-31", 70);
     bookCellular("2024-02-01", 300);
     bookCellular("2024-02-29", 45);
