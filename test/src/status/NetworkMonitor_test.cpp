@@ -35,6 +35,12 @@ class NetworkMonitorTest : public StatusTest {
         std::optional<uint64_t> packetsIn, packetsOut;
         uint32_t flags = kUp;
     };
+    static Link linkOf(uint64_t bytesIn, uint64_t bytesOut) {
+        Link out;
+        out.bytesIn = bytesIn;
+        out.bytesOut = bytesOut;
+        return out;
+    }
 
     // Wi-Fi ("en0") and cellular ("pdp_ip0") interfaces.
     void setLinks(const Link& wifiLink, const Link& cellLink) {
@@ -56,8 +62,10 @@ class NetworkMonitorTest : public StatusTest {
     // Only Wi-Fi's received and cellular's sent counters move.
     void setInterfaces(uint64_t wifiIn, uint64_t cellOut, uint32_t cellFlags = kUp,
                        std::optional<uint64_t> cellPacketsOut = std::nullopt) {
-        setLinks({.bytesIn = wifiIn},
-                 {.bytesOut = cellOut, .packetsOut = cellPacketsOut, .flags = cellFlags});
+        Link cell = linkOf(0, cellOut);
+        cell.packetsOut = cellPacketsOut;
+        cell.flags = cellFlags;
+        setLinks(linkOf(wifiIn, 0), cell);
     }
 
     static std::string todayBooked() {
@@ -246,10 +254,13 @@ TEST_F(NetworkMonitorTest, ACounterThatFallsIsAWrapOnlyWhenTheLinkCouldHaveCarri
     auto monitor = NetworkMonitor::getInstance();
     const auto set = [this](const Case& c, uint64_t bytes, uint32_t flags,
                             std::optional<uint64_t> packets) {
-        if (c.wifiReceived)
-            setLinks({.bytesIn = bytes, .packetsIn = packets}, {});
-        else
+        if (c.wifiReceived) {
+            Link wifi = linkOf(bytes, 0);
+            wifi.packetsIn = packets;
+            setLinks(wifi, {});
+        } else {
             setInterfaces(0, bytes, flags, packets);
+        }
     };
     const auto bookedNow = [](const Case& c) {
         return c.wifiReceived ? booked(todayBooked(), "WIFI", "download")
@@ -302,8 +313,7 @@ TEST_F(NetworkMonitorTest, EachCounterCarriesItsOwnBytesBelowAKB) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.bytes[0]);
         for (size_t i = 0; i < 4; ++i) counters[i] += step.bytes[i];
-        setLinks({.bytesIn = counters[1], .bytesOut = counters[0]},
-                 {.bytesIn = counters[3], .bytesOut = counters[2]});
+        setLinks(linkOf(counters[1], counters[0]), linkOf(counters[3], counters[2]));
         monitor->updateNetworkUsage();
         EXPECT_EQ((std::array<int64_t, 4>{booked(todayBooked(), "WIFI", "upload"),
                                           booked(todayBooked(), "WIFI", "download"),
