@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,23 +29,43 @@ class NetworkMonitorTest : public StatusTest {
         setInterfaces(0, 0);
     }
 
-    // Wi-Fi and cellular interfaces with their counters since boot; packets of 1500 bytes unless
-    // the cellular packet count is given.
+    // One interface's counters since boot; packets of 1500 bytes unless given.
+    struct Link {
+        uint64_t bytesIn = 0, bytesOut = 0;
+        std::optional<uint64_t> packetsIn, packetsOut;
+        uint32_t flags = kUp;
+    };
+    static Link linkOf(uint64_t bytesIn, uint64_t bytesOut) {
+        Link out;
+        out.bytesIn = bytesIn;
+        out.bytesOut = bytesOut;
+        return out;
+    }
+
+    // Wi-Fi ("en0") and cellular ("pdp_ip0") interfaces.
+    void setLinks(const Link& wifiLink, const Link& cellLink) {
+        const auto spec = [](const char* name, const char* ipv4, const Link& link) {
+            hw::InterfaceSpec out;
+            out.name = name;
+            out.flags = link.flags;
+            out.ipv4 = ipv4;
+            out.bytesIn = link.bytesIn;
+            out.bytesOut = link.bytesOut;
+            out.packetsIn = link.packetsIn.value_or((link.bytesIn + 1499) / 1500);
+            out.packetsOut = link.packetsOut.value_or((link.bytesOut + 1499) / 1500);
+            return out;
+        };
+        device().system().setInterfaces(
+            {spec("en0", "192.168.1.20", wifiLink), spec("pdp_ip0", "10.20.30.40", cellLink)});
+    }
+
+    // Only Wi-Fi's received and cellular's sent counters move.
     void setInterfaces(uint64_t wifiIn, uint64_t cellOut, uint32_t cellFlags = kUp,
                        std::optional<uint64_t> cellPacketsOut = std::nullopt) {
-        hw::InterfaceSpec wifi;
-        wifi.name = "en0";
-        wifi.flags = kUp;
-        wifi.ipv4 = "192.168.1.20";
-        wifi.bytesIn = wifiIn;
-        wifi.packetsIn = (wifiIn + 1499) / 1500;
-        hw::InterfaceSpec cell;
-        cell.name = "pdp_ip0";
+        Link cell = linkOf(0, cellOut);
+        cell.packetsOut = cellPacketsOut;
         cell.flags = cellFlags;
-        cell.ipv4 = "10.20.30.40";
-        cell.bytesOut = cellOut;
-        cell.packetsOut = cellPacketsOut.value_or((cellOut + 1499) / 1500);
-        device().system().setInterfaces({wifi, cell});
+        setLinks(linkOf(wifiIn, 0), cell);
     }
 
     static std::string todayBooked() {
@@ -155,6 +176,20 @@ TEST_F(NetworkMonitorTest, BooksTrafficPerLocalDayAcrossACounterWrapAndARelaunch
     EXPECT_EQ(NetworkMonitor::getInstance()->getTodayUsage(), 1024);
 }
 
+// A launch less than half a second before an hour's reading takes it half a second later, still
+// in that hour, and books the traffic since the last reading on its day.
+TEST_F(NetworkMonitorTest, ALaunchJustBeforeAnHoursReadingBooksItOnItsDay) {
+    setLocal(2026, 3, 10, 22);
+    NetworkMonitor::getInstance()->updateNetworkUsage();  // the base
+    env.relaunch();
+    setInterfaces(kMB, 0);
+    setLocal(2026, 3, 10, 23, 59, 58);
+    os::Clock::shared().setNow(os::Clock::shared().now() + 0.8);
+    auto monitor = NetworkMonitor::getInstance();
+    runFor(1);
+    EXPECT_EQ(booked("2026-03-10", "WIFI", "download"), 1024);
+}
+
 // Each interface's counters of the last reading are kept in a key row of their own, which the
 // shipped database does not hold: made at the first reading, then updated, never doubled.
 TEST_F(NetworkMonitorTest, TheInterfacesLastCountersKeepOneRowMadeAtTheFirstReading) {
@@ -188,36 +223,68 @@ TEST_F(NetworkMonitorTest, ACounterThatFallsIsAWrapOnlyWhenTheLinkCouldHaveCarri
     constexpr uint64_t kSpan = uint64_t{1} << 32;
     struct Case {
         const char* name;
-        uint64_t before, after;  // the cellular sent counter, unwrapped; the platform wraps it
+        uint64_t before, after;                // the counter, unwrapped; the platform wraps it
         std::optional<uint64_t> packetsAfter;  // 1500-byte packets when not given
-        double seconds;                        // between the two readings
+        double seconds;                        // between the two readings; below 0 set back
         uint32_t flags;
         int64_t bookedKB;
+        bool wifiReceived = false;  // the counter: Wi-Fi's received, else cellular's sent
     };
     const Case cases[] = {
         {"wraps while up", kSpan - kMB, kSpan + 3 * kMB, std::nullopt, 3600, kUp, 4096},
         // Its packet count started again too: nothing wrapped, 10 MB since the restart.
         {"counter restarts while up", 3 * kGiB, 10 * kMB, std::nullopt, 3600, kUp, 10240},
+        // A wrap would be 40 KB, less than one packet carries, but its packets fell.
+        {"counter and packets restart just below the wrap", kSpan - 30 * 1024, 10 * 1024, 7, 3600,
+         kUp, 10},
         // A wrap would be 3.5 GiB in 2 s, more than any phone's link moves.
         {"falls further than the link carries in the time", kGiB, kGiB / 2, 3 * kGiB / 1500, 2, kUp,
          512 * 1024},
         // Its packets moved by one since: a wrap of 4 MB cannot have passed, 3 MB since a reset.
         {"falls further than its packets carry", kSpan - kMB, kSpan + 3 * kMB,
          (kSpan - kMB + 1499) / 1500 + 1, 3600, kUp, 3072},
+        {"received falls further than its packets carry", kSpan - kMB, kSpan + 3 * kMB,
+         (kSpan - kMB + 1499) / 1500 + 1, 3600, kUp, 3072, true},
+        // No time passed for a wrap, however many packets moved.
+        {"falls while the clock was set back", kSpan - kMB, kSpan + 3 * kMB,
+         (kSpan - kMB + 1499) / 1500 + 100, -60, kUp, 3072},
         {"interface went down", 40 * kMB, 0, 0, 3600, 0, 0},
     };
     setLocal(2026, 5, 1, 9);
     auto monitor = NetworkMonitor::getInstance();
+    const auto set = [this](const Case& c, uint64_t bytes, uint32_t flags,
+                            std::optional<uint64_t> packets) {
+        if (c.wifiReceived) {
+            Link wifi = linkOf(bytes, 0);
+            wifi.packetsIn = packets;
+            setLinks(wifi, {});
+        } else {
+            setInterfaces(0, bytes, flags, packets);
+        }
+    };
+    const auto bookedNow = [](const Case& c) {
+        return c.wifiReceived ? booked(todayBooked(), "WIFI", "download")
+                              : booked(todayBooked(), "CELLULAR", "upload");
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        setInterfaces(0, c.before);
+        set(c, c.before, kUp, std::nullopt);
         monitor->updateNetworkUsage();
-        const int64_t start = booked(todayBooked(), "CELLULAR", "upload");
-        setInterfaces(0, c.after, c.flags, c.packetsAfter);
-        runFor(c.seconds);
+        const int64_t start = bookedNow(c);
+        set(c, c.after, c.flags, c.packetsAfter);
+        if (c.seconds >= 0)
+            runFor(c.seconds);
+        else
+            os::Clock::shared().setNow(os::Clock::shared().now() + c.seconds);
         monitor->updateNetworkUsage();
-        EXPECT_EQ(booked(todayBooked(), "CELLULAR", "upload") - start, c.bookedKB);
+        EXPECT_EQ(bookedNow(c) - start, c.bookedKB);
     }
+    // Up again, the interface books what it counted since: the fall added not a byte.
+    const int64_t down = booked(todayBooked(), "CELLULAR", "upload");
+    setInterfaces(0, 1023);
+    monitor->updateNetworkUsage();
+    EXPECT_EQ(booked(todayBooked(), "CELLULAR", "upload"), down);
+
     // A failed interface walk books nothing and leaves a zero base.
     setInterfaces(0, kMB);
     monitor->updateNetworkUsage();
@@ -226,6 +293,34 @@ TEST_F(NetworkMonitorTest, ACounterThatFallsIsAWrapOnlyWhenTheLinkCouldHaveCarri
     monitor->updateNetworkUsage();
     EXPECT_EQ(monitor->getNetworkCounter()["WWANSent"], "0");
     EXPECT_EQ(booked(todayBooked(), "CELLULAR", "upload"), before);
+}
+
+// Each of the four counters books its own traffic, and the bytes below a whole KB it carries to
+// the next reading, its own and no other counter's.
+TEST_F(NetworkMonitorTest, EachCounterCarriesItsOwnBytesBelowAKB) {
+    setLocal(2026, 5, 1, 9);
+    auto monitor = NetworkMonitor::getInstance();
+    monitor->updateNetworkUsage();  // the base
+    struct Step {
+        std::array<uint64_t, 4> bytes;   // Wi-Fi sent and received, cellular sent and received
+        std::array<int64_t, 4> totalKB;  // booked so far
+    };
+    const Step steps[] = {
+        {{2047, 1025, 2047, 1792}, {1, 1, 1, 1}},  // 1023, 1, 1023 and 768 bytes carried
+        {{512, 512, 1, 1}, {2, 1, 2, 1}},
+    };
+    std::array<uint64_t, 4> counters{};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.bytes[0]);
+        for (size_t i = 0; i < 4; ++i) counters[i] += step.bytes[i];
+        setLinks(linkOf(counters[1], counters[0]), linkOf(counters[3], counters[2]));
+        monitor->updateNetworkUsage();
+        EXPECT_EQ((std::array<int64_t, 4>{booked(todayBooked(), "WIFI", "upload"),
+                                          booked(todayBooked(), "WIFI", "download"),
+                                          booked(todayBooked(), "CELLULAR", "upload"),
+                                          booked(todayBooked(), "CELLULAR", "download")}),
+                  step.totalKB);
+    }
 }
 
 TEST_F(NetworkMonitorTest, ARestartBooksTheTrafficSinceIt) {
@@ -266,25 +361,25 @@ TEST_F(NetworkMonitorTest, AnEarlierVersionsLastReadingIsTakenUp) {
         setLocal(2026, 4, 2 + (sumsOnly ? 0 : 1), 9);
         const std::string day = todayBooked();
         device().system().setInterfaces(
-            {link("en0", kMB, 0), link("en1", 0, 0), link("pdp_ip0", 0, 4 * kMB)});
+            {link("en0", kMB, kMB), link("en1", 0, 0), link("pdp_ip0", 0, 4 * kMB)});
         os::Value interfaces = os::Value::object();
-        interfaces["en0"] = {uint64_t{0}, kMB};
+        interfaces["en0"] = {kMB, kMB};
         interfaces["en1"] = {uint64_t{0}, uint64_t{0}};
         interfaces["pdp_ip0"] = {4 * kMB, uint64_t{0}};
         const os::Value record = {
             {"boot", os::Clock::shared().now() - device().system().systemUptime()},
             {"interfaces", interfaces}};
-        CustomSetting::storeNetworkReading({0, kMB, 4 * kMB, 0}, os::Clock::shared().now(),
+        CustomSetting::storeNetworkReading({kMB, kMB, 4 * kMB, 0}, os::Clock::shared().now(),
                                            sumsOnly ? "" : record.dump());
         if (sumsOnly)
             DBHelper::getInstance().exeSQL(
                 "DELETE FROM app_config WHERE key='NETWORK_INTERFACE_LAST_VALUES'");
-        device().system().setInterfaces(
-            {link("en0", 3 * kMB, 0), link("en1", 2 * kMB, 0), link("pdp_ip0", kMB, 6 * kMB)});
+        device().system().setInterfaces({link("en0", 3 * kMB, 3 * kMB), link("en1", 2 * kMB, 0),
+                                         link("pdp_ip0", kMB, 6 * kMB)});
         runFor(3600);
         NetworkMonitor::getInstance()->updateNetworkUsage();
         EXPECT_EQ(booked(day, "WIFI", "download"), 4096);
-        EXPECT_EQ(booked(day, "WIFI", "upload"), 0);
+        EXPECT_EQ(booked(day, "WIFI", "upload"), 2048);
         EXPECT_EQ(booked(day, "CELLULAR", "upload"), 2048);
         EXPECT_EQ(booked(day, "CELLULAR", "download"), 1024);
     }
@@ -553,6 +648,7 @@ TEST_F(NetworkMonitorTest, SettingTheQuotaAgainClearsTheLocalBillingPeriodsAlarm
     setLocal(2024, 4, 1, 1);
     auto monitor = NetworkMonitor::getInstance();
     monitor->setPayday(31);
+    EXPECT_EQ(monitor->getPayday(), 31);
     monitor->setQuota(10);
     monitor->setAlarm(true);
     bookCellular("2024-04-01", 9000);
@@ -607,10 +703,12 @@ TEST_F(NetworkMonitorTest, StoredPlanValuesAreHeldToThePanelsBounds) {
         {"-5", "31", 0, 31},
         {"1", "1", 1024, 1},  // the smallest plan is one
         {"0", "2", 0, 2},
+        {"5", "0", 5 * 1024, 1},
+        {"5", "32", 5 * 1024, 1},
     };
     setLocal(2024, 6, 3, 9);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.quota);
+        SCOPED_TRACE(std::string(c.quota) + ", payday " + c.payday);
         auto& db = DBHelper::getInstance();  // each launch opens the database anew
         db.exeSQL("UPDATE app_config SET value=? WHERE key='NETWORK_CELLULAR_MONTH_QUOTA'",
                   {std::string(c.quota)});
@@ -625,12 +723,14 @@ TEST_F(NetworkMonitorTest, StoredPlanValuesAreHeldToThePanelsBounds) {
         EXPECT_EQ(monitor->getQuota(), c.quotaKB);
         EXPECT_EQ(monitor->getPayday(), c.paydayRead);
         EXPECT_EQ(alarmRows().size(), c.quotaKB > 0 ? 1u : 0u);
+        EXPECT_EQ(monitor->isUsageTimerRunning(), c.quotaKB > 0);
     }
 }
 
 TEST_F(NetworkMonitorTest, DailyUsageOfACalendarMonth) {
     setLocal(2024, 2, 20);
     EXPECT_EQ(NetworkMonitor::getDailyUsageWithMonth_Year(2, 2024), (os::Value{{"0", "1"}}));
+    EXPECT_EQ(NetworkMonitor::getInstance()->getTodayUsage(), 0);
     bookCellular("2024-01-31", 70);
     bookCellular("2024-02-01", 300);
     bookCellular("2024-02-29", 45);

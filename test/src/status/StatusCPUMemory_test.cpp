@@ -49,7 +49,21 @@ TEST_F(CPUMemoryTest, CoreRowsFollowTheProcessorCountAndLoadIsBetweenRefreshes) 
     std::vector<hw::CpuTicks> later(6, hw::CpuTicks{150, 50, 1000, 0});
     later[5] = {100, 0, 1100, 0};
     device().system().setProcessorTicks(later);
-    runFor(2.1);
+    // The figures refresh two seconds after the screen appeared (a second ago), and each bar
+    // slides to its new length in half a second.
+    runFor(0.9);
+    EXPECT_EQ(screen->coreLabels()[0]->text(), "10.0%");
+    const ui::View& track = *screen->coreLabels()[0]->superview()->subviews()[2];
+    ASSERT_EQ(track.subviews().size(), 1u);
+    const auto drawn = [&track] {
+        return track.subviews()[0]->layer().presentationBounds().width() / track.frame().width();
+    };
+    EXPECT_NEAR(drawn(), 0.1, 1e-6);
+    runFor(0.35);
+    EXPECT_GT(drawn(), 0.11);
+    EXPECT_LT(drawn(), 0.49);
+    runFor(0.3);
+    EXPECT_NEAR(drawn(), 0.5, 1e-6);
     EXPECT_EQ(screen->coreLabels()[0]->text(), "50.0%");
     EXPECT_EQ(screen->coreLabels()[5]->text(), "0.0%");
     EXPECT_NEAR(screen->average(), (5 * 50.0f + 0.0f) / 6, 0.01f);
@@ -71,6 +85,8 @@ TEST_F(CPUMemoryTest, EachCoreShowsItsBusyShare) {
     } cores[] = {
         {"every counter moves", {200, 100, 600, 100}, {300, 150, 700, 150}, "40.0%", "66.7%"},
         {"no tick in between", {200, 100, 600, 100}, {200, 100, 600, 100}, "40.0%", "40.0%"},
+        {"one busy tick in between", {100, 0, 900, 0}, {101, 0, 900, 0}, "10.0%", "100.0%"},
+        {"one busy tick since start-up", {1, 0, 0, 0}, {1, 0, 0, 0}, "100.0%", "100.0%"},
         {"counters went back", {200, 100, 600, 100}, {50, 10, 100, 0}, "40.0%", "37.5%"},
         {"never ticked", {0, 0, 0, 0}, {0, 0, 0, 0}, "0.0%", "0.0%"},
         {"user wrapped at 32 bits", {4294967196u, 0, 100, 0}, {100, 0, 300, 0}, "100.0%", "50.0%"},
@@ -81,6 +97,7 @@ TEST_F(CPUMemoryTest, EachCoreShowsItsBusyShare) {
         boot.push_back(core.boot);
         later.push_back(core.later);
     }
+    device().system().setControlValue("hw.ncpu", static_cast<int64_t>(std::size(cores)));
     device().system().setProcessorTicks(boot);
     auto screen = open<StatusCPUViewController>();
     ASSERT_EQ(screen->coreRows(), std::size(cores));
@@ -146,6 +163,7 @@ TEST_F(CPUMemoryTest, EachCoreRowNamesItsCoreBesideItsFigureOverABarAsLongAsItsL
         ASSERT_EQ(track->subviews().size(), 1u);
         const gfx::Rect fill = track->subviews()[0]->frame();
         EXPECT_NEAR(fill.x(), 0, 1e-6);
+        EXPECT_NEAR(fill.y(), 0, 1e-6);
         EXPECT_NEAR(fill.width(), 0.1 * double(i + 1) * bar.width(), 1e-3);
         EXPECT_NEAR(fill.height(), bar.height(), 1e-6);
         // A light grey track with rounded ends that also round its part in the gauge's colour.
@@ -193,6 +211,15 @@ TEST_F(CPUMemoryTest, FewerLoadsThanCoresDrawOnlyThoseAndAverageThem) {
     EXPECT_EQ(screen->coreRows(), 6u);
     EXPECT_NEAR(screen->average(), 20.0f, 0.01f);
     EXPECT_EQ(screen->coreLabels()[2]->text(), "");
+    // The cores without a load keep empty tracks.
+    auto* list = screen->coreLabels()[0]->superview();
+    ASSERT_TRUE(list);
+    const auto& views = list->subviews();
+    ASSERT_EQ(views.size(), 3 * screen->coreRows());
+    for (size_t i = 0; i < screen->coreRows(); ++i) {
+        ASSERT_EQ(views[3 * i + 2]->subviews().size(), 1u);
+        EXPECT_EQ(views[3 * i + 2]->subviews()[0]->frame().width() > 0, i < 2) << i;
+    }
 }
 
 TEST_F(CPUMemoryTest, ScoresAndNotDoneTexts) {
@@ -234,6 +261,25 @@ TEST_F(CPUMemoryTest, MemoryGaugeShowsTheShareInUse) {
     const char* shares[] = {"16%", "60%", "10%", "10%", "4%"};  // 15.6, 60.4, 9.6, 10, 4.4
     for (size_t i = 0; i < std::size(shares); ++i)
         EXPECT_EQ(screen->legendValues()[i]->text(), shares[i]) << i;
+    // The figures refresh every two seconds from the screen's appearing, two and a half seconds
+    // ago: half the memory freed shows at the fourth second.
+    runFor(0.5);
+    device().system().setVmStatistics({550, 154, 96, 156});
+    runFor(1);
+    EXPECT_EQ(screen->usageChart()->valueLabel()->text(), "90%");
+    runFor(0.6);
+    EXPECT_EQ(screen->usageChart()->valueLabel()->text(), "45%");
+    // The track's segments slide to their new widths in half a second.
+    const ui::View& active = *screen->usageBarView()->subviews()[1];
+    const auto drawn = [&] {
+        return active.layer().presentationBounds().width() /
+               screen->usageBarView()->frame().width();
+    };
+    runFor(0.15);
+    EXPECT_GT(drawn(), 0.16);
+    EXPECT_LT(drawn(), 0.6);
+    runFor(0.35);
+    EXPECT_NEAR(drawn(), 0.154, 1e-6);
 }
 
 // Memory statistics the system does not give, or a total of nothing: the screen shows no share
@@ -305,6 +351,8 @@ TEST_F(CPUMemoryTest, MemoryLegendUnderTheTrackShowsEachShare) {
         }
         const auto& bar = segments[segment++];
         EXPECT_NEAR(bar->frame().x(), x, 1e-6);
+        EXPECT_EQ(bar->frame().y(), 0);
+        EXPECT_EQ(bar->frame().height(), track.height());
         EXPECT_NEAR(bar->frame().width(), rows[i].part * track.width(), 1e-6);
         EXPECT_EQ(bar->backgroundColor(), legend[i]->textColor());
         x += bar->frame().width();
@@ -332,6 +380,8 @@ TEST_F(CPUMemoryTest, MemoryDetailShowsTheTotalOverTheTrackAndEveryTextWhole) {
     EXPECT_EQ(total->textAlignment(), gfx::TextAlignment::Right);
     EXPECT_NE(total->font().name().find("Bold"), std::string::npos);
     EXPECT_NEAR(total->font().pointSize(), 0.4 * total->frame().height(), 1e-6);
+    // A line as high as a core's on the CPU screen: a twelfth of the detail area.
+    EXPECT_NEAR(total->frame().height(), screen->detailScroll()->frame().height() / 12, 1e-6);
     EXPECT_NEAR(total->frame().midX(), width / 2, 1e-6);
     EXPECT_NEAR(total->frame().maxY(), track.y(), 1e-6);
     EXPECT_LT(total->frame().width(), track.width());
@@ -345,6 +395,10 @@ TEST_F(CPUMemoryTest, MemoryDetailShowsTheTotalOverTheTrackAndEveryTextWhole) {
         SCOPED_TRACE(value->text());
         EXPECT_EQ(value->textAlignment(), gfx::TextAlignment::Right);
         EXPECT_NEAR(value->font().pointSize(), 0.65 * value->frame().height(), 1e-6);
+        // Five rows fill under the track what a core's line and bar fill on the CPU screen.
+        EXPECT_NEAR(value->frame().height(), screen->detailScroll()->frame().height() / 16, 1e-6);
+        // The figures end where the total over the track ends.
+        EXPECT_NEAR(value->frame().maxX(), total->frame().maxX(), 0.01 * width);
         EXPECT_LE(value->frame().maxX(), width);
         EXPECT_TRUE(seenWhole(tester(), *value, value->text()));
     }

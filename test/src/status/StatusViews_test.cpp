@@ -352,9 +352,19 @@ TEST_F(StatusViewsTest, RankPanelLaysItsContentInsideItself) {
         EXPECT_NEAR(medal.midX(), card.midX(), 1e-6);
         EXPECT_NEAR(medal.y(), usable / 4, 1e-6);
         EXPECT_GT(medal.y(), share.maxY());
-        // White on white, the placeholder stays unseen (its wrapped lines run past the card).
+        // White on the white card, the placeholder shows only where it crosses the medal (on the
+        // status screens, whose medal lies lower) and where its wrapped lines run past the card:
+        // lines of a 24th of the card's height, wrapped to 0.7 of its width, from 0.15 of it and
+        // three quarters down.
         EXPECT_EQ(panel->rankLabel()->textColor(), gfx::Color::white());
         EXPECT_TRUE(card.contains(text.origin));
+        const double size = panel->rankLabel()->font().pointSize();
+        EXPECT_NEAR(size, card.height() / 24, 1e-6);
+        EXPECT_NEAR(text.x(), 0.15 * card.width(), 1e-6);
+        EXPECT_NEAR(text.y(), 0.75 * card.height(), 1e-6);
+        EXPECT_LE(text.width(), 0.7 * card.width());
+        EXPECT_GT(text.width(), 0.6 * card.width());
+        EXPECT_GT(text.height(), 3 * size);
     }
 }
 
