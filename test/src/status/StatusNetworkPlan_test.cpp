@@ -1,7 +1,6 @@
-// The plan panel as drawn: its rows one under the other inside the card, each
-// caption, field, unit, pencil and switch where a person reads and taps it, the
-// refusal message under the rows and the confirm bar along the card's foot
-// while a field is edited.
+// The plan panel as drawn: its rows one under the other inside the card, each caption, field, unit,
+// pencil and switch where a person reads and taps it, the refusal message under the rows and the
+// confirm bar along the card's foot while a field is edited.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -33,8 +32,8 @@ struct PlanPanelParts {
 
 class PlanPanelPictureTest : public StatusScreenTest {
   protected:
-    // The panel as the first visit's reminder opens it, answered "set up", or
-    // later the settings button.
+    // The panel as the first visit's reminder opens it, answered "set up", or later the settings
+    // button.
     std::shared_ptr<StatusNetworkManagementViewController> openPlanPanel() {
         screen_ = std::make_shared<StatusNetworkViewController>();
         show(std::make_shared<ui::ViewController>());
@@ -103,10 +102,9 @@ bool isWhite(const gfx::Color& c) {
 
 using PlanViews = std::vector<const ui::View*>;
 
-// The panel on a phone and a tablet: every part inside the card and clear of
-// the others, the three rows one pitch apart with their captions at one left
-// edge and their controls at one right edge, the lines half-way between the
-// rows, the texts white and at their sizes.
+// The panel on a phone and a tablet: every part inside the card and clear of the others, the three
+// rows one pitch apart with their captions at one left edge and their controls at one right edge,
+// the lines half-way between the rows, the texts white and at their sizes.
 TEST_F(PlanPanelPictureTest, EveryPartStandsInItsRowInsideTheCard) {
     for (const char* profile : {"iphone-8", "ipad-air-wifi"}) {
         SCOPED_TRACE(profile);
@@ -159,8 +157,7 @@ TEST_F(PlanPanelPictureTest, EveryPartStandsInItsRowInsideTheCard) {
             for (const auto& line : p.lines)
                 EXPECT_FALSE((*caption)->frame().insetBy(0, 1).intersects(line->frame()));
 
-        // The head: the close button as far in from the card's top as from its
-        // right, square.
+        // The head: the close button as far in from the card's top as from its right, square.
         const gfx::Rect close = p.close->frame();
         EXPECT_NEAR(close.minY(), card.maxX() - close.maxX(), 1);
         EXPECT_NEAR(close.width(), close.height(), 0.5);
@@ -170,9 +167,8 @@ TEST_F(PlanPanelPictureTest, EveryPartStandsInItsRowInsideTheCard) {
         EXPECT_NEAR(p.title->frame().midY(), close.midY(),
                     1);  // level with each other
 
-        // One left edge for the captions and the lines, one right edge for the
-        // pencils, the switch and the lines, as far in from the card's right as the
-        // captions from its left.
+        // One left edge for the captions and the lines, one right edge for the pencils, the switch
+        // and the lines, as far in from the card's right as the captions from its left.
         const double left = p.quotaCaption->frame().minX();
         const double right = alarm.frame().maxX();
         EXPECT_GT(left, 4);
@@ -185,9 +181,8 @@ TEST_F(PlanPanelPictureTest, EveryPartStandsInItsRowInsideTheCard) {
                                            p.lines[0].get(), p.lines[1].get()})
             EXPECT_NEAR(v->frame().maxX(), right, 1);
 
-        // The quota's row under its caption: field, unit and pencil side by side on
-        // one line, the unit right after the field's digits and the pencil a few
-        // points on.
+        // The quota's row under its caption: field, unit and pencil side by side on one line, the
+        // unit right after the field's digits and the pencil a few points on.
         EXPECT_LE(p.quotaCaption->frame().maxY(), quota.frame().minY());
         EXPECT_NEAR(p.unit->frame().minX(), quota.frame().maxX(), 1);
         EXPECT_LE(p.unit->frame().maxX(), p.quotaPencil->frame().minX());
@@ -197,8 +192,7 @@ TEST_F(PlanPanelPictureTest, EveryPartStandsInItsRowInsideTheCard) {
         EXPECT_LT(p.paydayPencil->frame().minX() - payday.frame().maxX(), 10);
         EXPECT_GT(payday.frame().width(), p.paydayPencil->frame().width());
 
-        // Each row's parts share its middle; the rows stand one pitch apart, the
-        // lines half-way.
+        // Each row's parts share its middle; the rows stand one pitch apart, the lines half-way.
         const double quotaRow = quota.frame().midY();
         for (const ui::View* v : PlanViews{p.unit.get(), p.quotaPencil.get()})
             EXPECT_NEAR(v->frame().midY(), quotaRow, 1);
@@ -224,8 +218,8 @@ TEST_F(PlanPanelPictureTest, EveryPartStandsInItsRowInsideTheCard) {
         EXPECT_NEAR(p.paydayPencil->frame().width(), p.quotaPencil->frame().width(), 0.5);
         EXPECT_NEAR(p.paydayPencil->frame().height(), p.quotaPencil->frame().height(), 0.5);
 
-        // The texts: white, the captions and the unit at one size, the typed
-        // figures larger, the title and the message smaller, all fitting their row.
+        // The texts: white, the captions and the unit at one size, the typed figures larger, the
+        // title and the message smaller, all fitting their row.
         for (const auto* label :
              {&p.title, &p.quotaCaption, &p.paydayCaption, &p.alarmCaption, &p.unit})
             EXPECT_TRUE(isWhite((*label)->textColor())) << (*label)->text();
@@ -262,10 +256,9 @@ TEST_F(PlanPanelPictureTest, EveryPartStandsInItsRowInsideTheCard) {
     }
 }
 
-// While a field is edited the confirm bar lies along the card's foot, darker
-// than the card, its confirm button at the right with a white title read whole;
-// a refused entry's message shows under the rows in yellow, on two lines where
-// it needs them, without shrinking.
+// While a field is edited the confirm bar lies along the card's foot, darker than the card, its
+// confirm button at the right with a white title read whole; a refused entry's message shows under
+// the rows in yellow, on two lines where it needs them, without shrinking.
 TEST_F(PlanPanelPictureTest, TheConfirmBarAndTheRefusalMessage) {
     for (const char* language : {"en", "ru"}) {
         SCOPED_TRACE(language);
@@ -292,8 +285,7 @@ TEST_F(PlanPanelPictureTest, TheConfirmBarAndTheRefusalMessage) {
         EXPECT_NEAR(bar->frame().maxY(), card.maxY(), 0.5);
         EXPECT_GE(bar->frame().height(), 30);
         EXPECT_LE(bar->frame().height(), card.height() / 8);
-        // The button fills the bar's height at its right end, its title ending near
-        // the right.
+        // The button fills the bar's height at its right end, its title ending near the right.
         const gfx::Rect button = done->frame();
         EXPECT_TRUE(bar->bounds().contains(button));
         EXPECT_NEAR(button.height(), bar->frame().height(), 0.5);
@@ -313,8 +305,8 @@ TEST_F(PlanPanelPictureTest, TheConfirmBarAndTheRefusalMessage) {
         EXPECT_GT(barColour.r, 0.4);
         // The lines between the rows are faint on the card, not white.
         for (const auto& line : partsOf(*panel).lines) {
-            // The brightest row of pixels across it: a line between two rows of
-            // pixels is drawn half in each.
+            // The brightest row of pixels across it: a line between two rows of pixels is drawn
+            // half in each.
             double on = 0;
             for (int dy = -1; dy <= 1; ++dy)
                 on = std::max(on, picture
