@@ -185,17 +185,15 @@ bool inPanePutAway(const ui::View& view) {
     return false;
 }
 
-}  // namespace
-
-bool coloursNear(const gfx::Color& seen, const gfx::Color& expected, double tolerance) {
-    return std::abs(seen.r - expected.r) < tolerance && std::abs(seen.g - expected.g) < tolerance &&
-           std::abs(seen.b - expected.b) < tolerance && std::abs(seen.a - expected.a) < tolerance;
-}
-
-::testing::AssertionResult seenWhole(const ui::Tester& tester, const ui::View& view,
-                                     const std::string& what) {
+// seenWhole against `front`, the views on show front-most first: a look at the screen walks every
+// view, so a check of all the texts takes one look rather than two for each text.
+::testing::AssertionResult seenWholeAmong(const ui::Tester& tester, const ui::View& view,
+                                          const std::string& what,
+                                          const std::vector<std::shared_ptr<ui::View>>& front) {
     const ui::Window* window = tester.window();
-    if (!window || !tester.isVisible(view))
+    const auto onShow = std::find_if(front.begin(), front.end(),
+                                     [&view](const auto& v) { return v.get() == &view; });
+    if (!window || onShow == front.end())
         return ::testing::AssertionFailure() << what << " is not on screen";
     const gfx::Rect frame = view.convertRect(view.bounds(), nullptr);
     // A label's text must lie inside the window where it is drawn; its frame may reach further.
@@ -209,9 +207,8 @@ bool coloursNear(const gfx::Color& seen, const gfx::Color& expected, double tole
                << what << " at " << describe(drawn) << " reaches out of the window "
                << describe(window->bounds());
     // Whatever is drawn in front with a background of its own, over a quarter of it or more.
-    const std::vector<std::shared_ptr<ui::View>> front = tester.allViews(true);
-    for (const auto& other : front) {
-        if (other.get() == &view) break;
+    for (auto it = front.begin(); it != onShow; ++it) {
+        const auto& other = *it;
         if (view.isDescendantOf(other.get()) || other->isDescendantOf(&view)) continue;
         if (backgroundAlpha(*other) < 0.5) continue;
         const gfx::Rect over = other->convertRect(other->bounds(), nullptr).intersection(frame);
@@ -225,6 +222,18 @@ bool coloursNear(const gfx::Color& seen, const gfx::Color& expected, double tole
                    << what << "'s text \"" << label->text() << "\" is cut: " << cut;
     }
     return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+bool coloursNear(const gfx::Color& seen, const gfx::Color& expected, double tolerance) {
+    return std::abs(seen.r - expected.r) < tolerance && std::abs(seen.g - expected.g) < tolerance &&
+           std::abs(seen.b - expected.b) < tolerance && std::abs(seen.a - expected.a) < tolerance;
+}
+
+::testing::AssertionResult seenWhole(const ui::Tester& tester, const ui::View& view,
+                                     const std::string& what) {
+    return seenWholeAmong(tester, view, what, tester.allViews(true));
 }
 
 std::string unseenReason(const ui::Tester& tester, const ui::View& view) {
@@ -263,7 +272,7 @@ std::vector<std::string> unseenTexts(const ui::Tester& tester) {
                 reasons.push_back(name + " at " + describe(where) + " is not on show");
             continue;
         }
-        if (const auto seen = seenWhole(tester, *view, name); !seen)
+        if (const auto seen = seenWholeAmong(tester, *view, name, shown); !seen)
             reasons.emplace_back(seen.message());
         // What holds it clips it: the part outside is not drawn.
         const gfx::Rect clip = clipOf(*view).insetBy(-0.5, -0.5);

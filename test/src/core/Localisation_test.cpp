@@ -1,6 +1,8 @@
 // Language code, the localisation look-up with its fallbacks, and the shipped string tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -121,9 +123,22 @@ std::set<std::string> keysUsedInCode(const fs::path& folder) {
         const auto ext = entry.path().extension();
         if (ext != ".cpp" && ext != ".h") continue;
         std::ifstream in(entry.path());
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (std::sregex_iterator it(text.begin(), text.end(), kKey), end; it != end; ++it)
-            keys.insert((*it)[1].matched ? (*it)[1] : (*it)[2]);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        // Every match begins at one of the two openings: the pattern is tried there alone, as a
+        // search from every character of every source took seconds.
+        for (size_t at = 0;;) {
+            const size_t next = std::min(text.find("\"LOCALIZE_", at), text.find("langStr(\"", at));
+            if (next == std::string::npos) break;
+            std::smatch match;
+            if (std::regex_search(text.begin() + static_cast<std::ptrdiff_t>(next), text.end(),
+                                  match, kKey, std::regex_constants::match_continuous)) {
+                keys.insert(match[1].matched ? match[1] : match[2]);
+                at = next + static_cast<size_t>(match.length(0));
+            } else {
+                at = next + 1;
+            }
+        }
     }
     return keys;
 }
