@@ -120,6 +120,10 @@ TEST_F(BatteryScreenTest, RunningTimeAndTimeToFullInHoursAndMinutes) {
         {1.0, hw::BatteryState::Unplugged, "22 h 30 min left", nullptr},
         {0.5, hw::BatteryState::Charging, "11 h 15 min left", "1 h 42 min to full charge"},
         {0.9, hw::BatteryState::Charging, "20 h 15 min left", "0 h 29 min to full charge"},
+        // Just under and at a whole number of hours.
+        {0.88, hw::BatteryState::Unplugged, "19 h 48 min left", nullptr},
+        {0.41, hw::BatteryState::Charging, "9 h 13 min left", "1 h 58 min to full charge"},
+        {0.40, hw::BatteryState::Charging, "9 h 0 min left", "2 h 0 min to full charge"},
         {0.04, hw::BatteryState::Unplugged, "0 h 54 min left", nullptr},
         {0.0, hw::BatteryState::Unplugged, "0 h 0 min left", nullptr},
     };
@@ -307,6 +311,9 @@ TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
                         finish = drawnAt(*pictures[2]);
         // The title's label runs on past the card; its text, at the left, stays inside.
         EXPECT_TRUE(charge.contains(title.origin));
+        // The title sits at the top of its card, as the saving card's does.
+        EXPECT_GE(title.minY(), charge.minY());
+        EXPECT_LE(title.minY(), charge.minY() + 4);
         for (const gfx::Rect& part : {message, fast, trickle, finish})
             EXPECT_TRUE(charge.contains(part)) << part.minX() << "," << part.minY();
         // The first phase is drawn by its animation, over it.
