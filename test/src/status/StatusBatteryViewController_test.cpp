@@ -364,6 +364,20 @@ TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
         if (lineY < page.maxY()) {
             EXPECT_TRUE(looksLike(shot.at(savingBefore.minX() + 3, lineY), kCard, "no line yet"));
         }
+        // The message's text is set low in the card: nearly twice the room above it (to the
+        // pictures, past the rule) as below it (to the card's edge).
+        const ui::Label& messageLabel = *screen->chargeMessage();
+        const gfx::Rect messageText = messageLabel.convertRect(
+            messageLabel.textRectForBounds(messageLabel.bounds()), nullptr);
+        EXPECT_NEAR((messageText.minY() - fast.maxY()) / (charge.maxY() - messageText.maxY()), 1.8,
+                    0.25);
+        // Before a button is tapped the saving card ends a short way under the names.
+        double namesBottom = 0;
+        for (const auto& name : screen->savingNames())
+            namesBottom = std::max(namesBottom, drawnAt(*name).maxY());
+        EXPECT_GT(savingBefore.maxY(), namesBottom);
+        EXPECT_LT(savingBefore.maxY() - namesBottom,
+                  drawnAt(*screen->savingButtons()[0]).height() / 2);
         // A rule across the card between the pictures and the message, and none under it.
         for (const double x : {charge.minX() + 3, charge.maxX() - 3}) {
             int rule = 0;
@@ -541,6 +555,22 @@ TEST_F(BatteryScreenTest, EverySavingNameShowsWholeInsideItsCard) {
                 EXPECT_GE(name->fontScaleForBounds(), 0.75) << name->text();
                 EXPECT_TRUE(card.contains(name->frame())) << name->text();
                 EXPECT_LE(name->frame().maxY(), screen->savingMessage()->frame().minY());
+            }
+            if (std::string(profile) == "iphone-8" && std::string(language) == "ru") {
+                // The longest advice, on the narrowest screen, takes three lines: it shows whole at
+                // its size, not shrunk.
+                tester().tap(*screen->savingButtons()[3]);
+                runFor(0.5);
+                const auto& advice = *screen->savingMessage();
+                ASSERT_EQ(advice.text(),
+                          CustomUtil::langStr("LOCALIZE_STATUSBATTERY_SAVING_BLUETOOTH"));
+                if (auto* scroll = dynamic_cast<ui::ScrollView*>(screen->savingCard()->superview()))
+                    scroll->setContentOffset(
+                        {0, std::max(0.0, screen->savingCard()->frame().maxY() -
+                                              scroll->bounds().height())});
+                runFor(0.5);
+                EXPECT_TRUE(seenWhole(tester(), advice, "the advice"));
+                EXPECT_GE(advice.fontScaleForBounds(), 0.75);
             }
             if (std::string(profile) == "iphone-15-pro" && std::string(language) == "ja")
                 writeScreenshot("status-battery-phone-ja");
