@@ -454,6 +454,12 @@ TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
         const double line = drawnAt(*screen->adviceLine()).midY();
         EXPECT_TRUE(looksLike(shot.at(saving.minX() + 3, line), kPage, "the line over the advice"));
         EXPECT_TRUE(looksLike(shot.at(saving.maxX() - 3, line), kPage, "the line's end"));
+        // The card ends a short way under the advice's text.
+        const ui::Label& adviceLabel = *screen->savingMessage();
+        const gfx::Rect adviceText =
+            adviceLabel.convertRect(adviceLabel.textRectForBounds(adviceLabel.bounds()), nullptr);
+        EXPECT_GT(saving.maxY(), adviceText.maxY());
+        EXPECT_LT(saving.maxY() - adviceText.maxY(), 0.7 * drawn[0].height());
         // The advice a little smaller than the charge message, and not shrunk to fit.
         const double messageSize = screen->chargeMessage()->font().pointSize();
         EXPECT_LT(screen->savingMessage()->font().pointSize(), messageSize);
