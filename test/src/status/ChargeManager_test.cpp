@@ -14,6 +14,7 @@
 #include "hw/SystemInfo.h"
 #include "notifications/LocalNotifications.h"
 #include "os/Format.h"
+#include "radios/Bluetooth.h"
 
 namespace {
 
@@ -312,6 +313,21 @@ TEST_F(ChargeManagerTest, RadioFlagsFromTheInterfacesAndSwitches) {
     }
     manager->chkGPSStat();
     EXPECT_TRUE(manager->isGPSEnabled());
+}
+
+// The recorder watches Bluetooth without the system asking the person to switch it on: its flag
+// follows the switch, and no prompt comes up while Bluetooth is off.
+TEST_F(ChargeManagerTest, WatchesBluetoothWithoutAskingToSwitchItOn) {
+    setLocal(2026, 4, 10, 9);
+    auto& radio = radios::BluetoothRadio::current();
+    radio.setPoweredOn(false);
+    auto manager = ChargeManager::getInstance();
+    runFor(1);
+    EXPECT_FALSE(manager->isBTEnabled());
+    radio.setPoweredOn(true);
+    runFor(1);
+    EXPECT_TRUE(manager->isBTEnabled());
+    EXPECT_EQ(radio.powerAlerts(), 0);
 }
 
 }  // namespace

@@ -120,6 +120,10 @@ TEST_F(BatteryScreenTest, RunningTimeAndTimeToFullInHoursAndMinutes) {
         {1.0, hw::BatteryState::Unplugged, "22 h 30 min left", nullptr},
         {0.5, hw::BatteryState::Charging, "11 h 15 min left", "1 h 42 min to full charge"},
         {0.9, hw::BatteryState::Charging, "20 h 15 min left", "0 h 29 min to full charge"},
+        // Just under and at a whole number of hours.
+        {0.88, hw::BatteryState::Unplugged, "19 h 48 min left", nullptr},
+        {0.41, hw::BatteryState::Charging, "9 h 13 min left", "1 h 58 min to full charge"},
+        {0.40, hw::BatteryState::Charging, "9 h 0 min left", "2 h 0 min to full charge"},
         {0.04, hw::BatteryState::Unplugged, "0 h 54 min left", nullptr},
         {0.0, hw::BatteryState::Unplugged, "0 h 0 min left", nullptr},
     };
@@ -307,6 +311,9 @@ TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
                         finish = drawnAt(*pictures[2]);
         // The title's label runs on past the card; its text, at the left, stays inside.
         EXPECT_TRUE(charge.contains(title.origin));
+        // The title sits at the top of its card, as the saving card's does.
+        EXPECT_GE(title.minY(), charge.minY());
+        EXPECT_LE(title.minY(), charge.minY() + 4);
         for (const gfx::Rect& part : {message, fast, trickle, finish})
             EXPECT_TRUE(charge.contains(part)) << part.minX() << "," << part.minY();
         // The first phase is drawn by its animation, over it.
@@ -357,6 +364,20 @@ TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
         if (lineY < page.maxY()) {
             EXPECT_TRUE(looksLike(shot.at(savingBefore.minX() + 3, lineY), kCard, "no line yet"));
         }
+        // The message's text is set low in the card: nearly twice the room above it (to the
+        // pictures, past the rule) as below it (to the card's edge).
+        const ui::Label& messageLabel = *screen->chargeMessage();
+        const gfx::Rect messageText = messageLabel.convertRect(
+            messageLabel.textRectForBounds(messageLabel.bounds()), nullptr);
+        EXPECT_NEAR((messageText.minY() - fast.maxY()) / (charge.maxY() - messageText.maxY()), 1.8,
+                    0.25);
+        // Before a button is tapped the saving card ends a short way under the names.
+        double namesBottom = 0;
+        for (const auto& name : screen->savingNames())
+            namesBottom = std::max(namesBottom, drawnAt(*name).maxY());
+        EXPECT_GT(savingBefore.maxY(), namesBottom);
+        EXPECT_LT(savingBefore.maxY() - namesBottom,
+                  drawnAt(*screen->savingButtons()[0]).height() / 2);
         // A rule across the card between the pictures and the message, and none under it.
         for (const double x : {charge.minX() + 3, charge.maxX() - 3}) {
             int rule = 0;
@@ -433,6 +454,12 @@ TEST_F(BatteryScreenTest, TheCardsHoldTheirPicturesAndTextsInOrder) {
         const double line = drawnAt(*screen->adviceLine()).midY();
         EXPECT_TRUE(looksLike(shot.at(saving.minX() + 3, line), kPage, "the line over the advice"));
         EXPECT_TRUE(looksLike(shot.at(saving.maxX() - 3, line), kPage, "the line's end"));
+        // The card ends a short way under the advice's text.
+        const ui::Label& adviceLabel = *screen->savingMessage();
+        const gfx::Rect adviceText =
+            adviceLabel.convertRect(adviceLabel.textRectForBounds(adviceLabel.bounds()), nullptr);
+        EXPECT_GT(saving.maxY(), adviceText.maxY());
+        EXPECT_LT(saving.maxY() - adviceText.maxY(), 0.7 * drawn[0].height());
         // The advice a little smaller than the charge message, and not shrunk to fit.
         const double messageSize = screen->chargeMessage()->font().pointSize();
         EXPECT_LT(screen->savingMessage()->font().pointSize(), messageSize);
@@ -534,6 +561,22 @@ TEST_F(BatteryScreenTest, EverySavingNameShowsWholeInsideItsCard) {
                 EXPECT_GE(name->fontScaleForBounds(), 0.75) << name->text();
                 EXPECT_TRUE(card.contains(name->frame())) << name->text();
                 EXPECT_LE(name->frame().maxY(), screen->savingMessage()->frame().minY());
+            }
+            if (std::string(profile) == "iphone-8" && std::string(language) == "ru") {
+                // The longest advice, on the narrowest screen, takes three lines: it shows whole at
+                // its size, not shrunk.
+                tester().tap(*screen->savingButtons()[3]);
+                runFor(0.5);
+                const auto& advice = *screen->savingMessage();
+                ASSERT_EQ(advice.text(),
+                          CustomUtil::langStr("LOCALIZE_STATUSBATTERY_SAVING_BLUETOOTH"));
+                if (auto* scroll = dynamic_cast<ui::ScrollView*>(screen->savingCard()->superview()))
+                    scroll->setContentOffset(
+                        {0, std::max(0.0, screen->savingCard()->frame().maxY() -
+                                              scroll->bounds().height())});
+                runFor(0.5);
+                EXPECT_TRUE(seenWhole(tester(), advice, "the advice"));
+                EXPECT_GE(advice.fontScaleForBounds(), 0.75);
             }
             if (std::string(profile) == "iphone-15-pro" && std::string(language) == "ja")
                 writeScreenshot("status-battery-phone-ja");
