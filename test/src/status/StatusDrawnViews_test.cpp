@@ -8,13 +8,16 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "PictureChecks.h"
 #include "StatusScreenTest.h"
 #include "core/DBHelper.h"
+#include "gfx/Font.h"
 #include "gfx/Image.h"
+#include "gfx/Text.h"
 #include "hw/Battery.h"
 #include "os/Format.h"
 #include "status/HistogramView.h"
@@ -67,6 +70,25 @@ std::pair<Span, Span> areaSpans(const gfx::Image& picture, const gfx::Rect& area
         columns.last = std::max(columns.last, row.last);
     }
     return {columns, rows};
+}
+
+// The ink of `text` set alone in a label on `background`: the size a text drawn at those fonts
+// measures.
+template <typename Match>
+std::pair<Span, Span> inkAlone(const gfx::AttributedString& text, const gfx::Color& background,
+                               Match match) {
+    auto label = std::make_shared<ui::Label>(gfx::Rect(0, 0, 600, 200));
+    label->setBackgroundColor(background);
+    label->setAttributedText(text);
+    return areaSpans(label->snapshot(1), label->bounds(), match);
+}
+
+gfx::AttributedString textIn(const std::string& text, const char* font, double size,
+                             const gfx::Color& colour = gfx::Color::black()) {
+    gfx::TextAttributes attributes;
+    attributes.font = gfx::Font::named(font, size).value_or(gfx::Font::systemFont(size));
+    attributes.foregroundColor = colour;
+    return gfx::AttributedString(text, attributes);
 }
 
 // ---------------------------------------------------------------- the network history
@@ -182,6 +204,11 @@ TEST_F(HistogramPictureTest, BarsAreDrawnAsLongAsTheirShareInTheirQuartersColour
             ASSERT_FALSE(digits.empty());
             EXPECT_LE(digits.last + 1, x0);
             EXPECT_GE(digits.last + 1, x0 - 0.05 * kW);
+            // As large as the scale's figures: a quarter of the heading's row.
+            const auto [alone, aloneRows] =
+                inkAlone(textIn(label->text(), "Helvetica", kRow / 4), gfx::Color::clear(), ink);
+            EXPECT_NEAR(digits.length(), alone.length(), 1);
+            EXPECT_NEAR(digitRows.length(), aloneRows.length(), 1);
         }
     }
     // The number of the month's last day stands on its row.
@@ -247,12 +274,17 @@ TEST_F(HistogramPictureTest, HeadingScaleAndPagingReadWhole) {
         const gfx::Rect f = inHistogram(label);
         EXPECT_GE(f.minY(), kRow);
         EXPECT_LE(f.maxY(), inHistogram(bar(1)).minY());
-        const auto [drawn, rows] = areaSpans(
-            image, f, [&](const gfx::Color& c) { return coloursNear(c, colours[i], 0.03); });
+        const auto inColour = [&](const gfx::Color& c) { return coloursNear(c, colours[i], 0.03); };
+        const auto [drawn, rows] = areaSpans(image, f, inColour);
         ASSERT_FALSE(drawn.empty());
         centres.push_back((drawn.first + drawn.last + 1) / 2.0);
         EXPECT_GE(rows.length(), 5);
         EXPECT_LE(rows.length(), 0.19 * kRow);  // a quarter of the heading's row high
+        // Set a quarter of the heading's row high.
+        const auto [alone, aloneRows] = inkAlone(
+            textIn(texts[i], "Helvetica", kRow / 4, colours[i]), gfx::Color::clear(), inColour);
+        EXPECT_NEAR(drawn.length(), alone.length(), 1);
+        EXPECT_NEAR(rows.length(), aloneRows.length(), 1);
     }
     const double step = (centres[3] - centres[0]) / 3;
     EXPECT_NEAR((centres[0] + centres[3]) / 2, kW / 2, 3);
@@ -271,9 +303,19 @@ TEST_F(HistogramPictureTest, HeadingScaleAndPagingReadWhole) {
                   .length(),
               0.3 * kW);
 
+    // A page turn slides the list back to its first day over a moment, not at once.
+    const auto turnsToTheFirstDay = [&](const ui::Button& b) {
+        const double from = inHistogram(bar(1)).minY(), to = 1.5 * kRow;
+        tester().tap(b);
+        runFor(0.1);
+        const double sliding = inHistogram(bar(1)).minY();
+        EXPECT_GT(sliding, from + 0.2 * (to - from));
+        EXPECT_LT(sliding, to - 0.1 * (to - from));
+        runFor(1);
+        EXPECT_NEAR(inHistogram(bar(1)).minY(), to, 1e-6);
+    };
     // Scrolled down, the next month opens at its first day; the bars of the month before are gone.
-    tester().tap(*next);
-    runFor(1);
+    turnsToTheFirstDay(*next);
     EXPECT_EQ(heading->text(), "2025.01");
     EXPECT_EQ(scroll()->contentOffset().y, 0);
     image = picture();
@@ -296,8 +338,7 @@ TEST_F(HistogramPictureTest, HeadingScaleAndPagingReadWhole) {
     EXPECT_EQ(heading->text(), "2024.11");
     histogram->createHistogramWithMonth_Year(2, 2025);
     scroll()->setContentOffset({0, 100});
-    tester().tap(*previous);
-    runFor(1);
+    turnsToTheFirstDay(*previous);
     EXPECT_EQ(heading->text(), "2025.01");
     EXPECT_EQ(scroll()->contentOffset().y, 0);
     EXPECT_EQ(bar(2).text(), "800 KB_");
@@ -614,6 +655,23 @@ TEST_F(GaugePictureTest, CaptionFigureAndSecondLineReadWholeInTheDisc) {
         EXPECT_LE(figureY.last, 250 - 0.12 * r);  // clear of the gauge's cut bottom edge
         EXPECT_LE(captionY.length(), 0.15 * r);   // small
         EXPECT_GE(captionY.length(), 0.05 * r);
+        // The caption or second line set at an eighth of the radius, the figure at half of it
+        // with its unit at a third.
+        const auto [captionAlone, captionAloneRows] = inkAlone(
+            textIn(c.hasPrefix ? c.prefix : c.second, "Helvetica-Light", r / 8), kFill, ink);
+        EXPECT_NEAR(captionX.length(), captionAlone.length(), 1.5);
+        EXPECT_NEAR(captionY.length(), captionAloneRows.length(), 1.5);
+        gfx::AttributedString figureText = textIn(c.value, "HelveticaNeue-Thin", r / 2);
+        figureText.append(textIn(c.suffix, "HelveticaNeue-Thin", r / 3));
+        const auto [figureAlone, figureAloneRows] = inkAlone(figureText, kFill, ink);
+        EXPECT_NEAR(figureX.length(), figureAlone.length(), 1.5);
+        EXPECT_NEAR(figureY.length(), figureAloneRows.length(), 1.5);
+        // With a caption the figure stands on the disc's centre and the caption half a radius
+        // above it; without, the figure a third of a radius above the centre and the second line
+        // an eighth below it.
+        const auto middle = [](const Span& rows) { return (rows.first + rows.last + 1) / 2.0; };
+        EXPECT_NEAR(middle(figureY), c.hasPrefix ? cy : cy - r / 3, 0.05 * r);
+        EXPECT_NEAR(middle(captionY), c.hasPrefix ? cy - r / 2 : cy + r / 8, 0.05 * r);
         // The unit stands smaller than the figure: its ink ends lower than the digits' top.
         const gfx::Rect unit(figureX.last - 0.12 * r, figureY.first, 0.12 * r + 1,
                              figureY.length());
