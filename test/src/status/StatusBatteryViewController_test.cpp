@@ -107,6 +107,27 @@ TEST_F(BatteryScreenTest, ChargingCardFollowsTheChargeState) {
     }
 }
 
+// Taken off the charger after a long full charge, at 99 %: the card still says charged until the
+// recorder's next reading, then that the battery is not charging.
+TEST_F(BatteryScreenTest, UnpluggedAfterALongFullChargeItShowsChargedUntilTheNextReading) {
+    device().battery().setLevel(1.0);
+    device().battery().setState(hw::BatteryState::Full);
+    auto manager = ChargeManager::getInstance();
+    runFor(ChargeManager::kSampleInterval);
+    ASSERT_TRUE(manager->isFull());
+    runFor(20 * ChargeManager::kSampleInterval);
+    device().battery().setLevel(0.99);
+    device().battery().setState(hw::BatteryState::Unplugged);
+    auto screen = open();
+    ASSERT_TRUE(manager->isFull());
+    EXPECT_EQ(screen->chargeMessage()->text(),
+              CustomUtil::langStr("LOCALIZE_STATUSBATTERY_CHARGE_COMPLETE"));
+    runFor(ChargeManager::kSampleInterval);
+    ASSERT_FALSE(manager->isFull());
+    EXPECT_EQ(screen->chargeMessage()->text(),
+              CustomUtil::langStr("LOCALIZE_STATUSBATTERY_CHARGE_DISCHARGE"));
+}
+
 // The gauge's running time and the charging card's time to full, in hours and minutes of the
 // recorder's estimates (this model's battery: 1 800 minutes at full use).
 TEST_F(BatteryScreenTest, RunningTimeAndTimeToFullInHoursAndMinutes) {
