@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Languages.h"
 #include "LaunchFixture.h"
 #include "app/ScoreTable.h"
 #include "app/TerminalText.h"
@@ -179,8 +180,7 @@ TEST_F(LaunchSummaryTest, EveryLanguageHasItsOwnWordsForTheReport) {
                              "cannot connect",  "timed out",   "by host",          "One-tap run",
                              "passed",          "not built",   "outcome",          "reason",
                              "Console log",     "Certificate", "What the user did"};
-    for (const char* tag :
-         {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
+    for (const char* tag : kvtest::kEveryLanguage) {
         SCOPED_TRACE(tag);
         os::Locale::current().setPreferredLanguages({tag});
         const std::string text =

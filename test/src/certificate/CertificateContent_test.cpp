@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CertificateTest.h"
+#include "Languages.h"
 #include "core/CheckTypes.h"
 #include "core/TestUtil.h"
 #include "gfx/Text.h"
@@ -18,10 +19,6 @@
 namespace {
 
 using kvtest::findInView;
-
-// Every language of the app.
-constexpr const char* kLanguages[] = {"en", "de", "es", "fr", "it",      "ja",
-                                      "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"};
 
 class CertificateContentTest : public kvtest::CertificateTest {
   protected:
@@ -285,7 +282,7 @@ TEST_F(CertificateContentTest, GroupNamesInTheLanguageOfTheDevice) {
 // differ only at their end), split inside a word, or ending on a letter alone on its last line.
 TEST_F(CertificateContentTest, EveryNameIsDrawnWholeInEveryLanguage) {
     finishRun();
-    for (const char* language : kLanguages) {
+    for (const char* language : kvtest::kEveryLanguage) {
         SCOPED_TRACE(language);
         os::Locale::current().setPreferredLanguages({language});
         auto view = CertificateTemplateView::create();
@@ -343,7 +340,7 @@ TEST_F(CertificateContentTest, EveryNameIsDrawnWholeInEveryLanguage) {
 // third line, its row growing, rather than shrinking out of sight.
 TEST_F(CertificateContentTest, EveryNameKeepsALegibleSize) {
     finishRun();
-    for (const char* language : kLanguages) {
+    for (const char* language : kvtest::kEveryLanguage) {
         SCOPED_TRACE(language);
         os::Locale::current().setPreferredLanguages({language});
         auto view = CertificateTemplateView::create();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Languages.h"
 #include "PictureChecks.h"
 #include "ScreenTest.h"
 #include "ar/WorldTracking.h"
@@ -225,8 +226,7 @@ TEST_F(LidarScreenTest, AnAdministratorsTapPausesAndResumesTheScan) {
 // The badge keeps a clear gap above the hint bubble, whose height follows its text in each
 // language, and both show whole.
 TEST_F(LidarScreenTest, TheBadgeStandsClearAboveTheHintInEveryLanguage) {
-    for (const char* language :
-         {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
+    for (const char* language : kvtest::kEveryLanguage) {
         SCOPED_TRACE(language);
         use("iphone-15-pro");
         os::Locale::current().chooseLanguage(language);

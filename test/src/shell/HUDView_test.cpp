@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "AppShellFixture.h"
+#include "Languages.h"
 #include "TestEnvironment.h"
 #include "core/CustomUtil.h"
 #include "os/Locale.h"
@@ -107,8 +108,6 @@ TEST_F(HUDViewTest, ThePanelScalesWithTheScreenUpTo400Points) {
 // Over a screen full of text the panel shows none of it, and its button's word fits whole in every
 // language, on the narrowest phone screen and a common one.
 TEST_F(HUDViewTest, ThePanelHidesWhatIsBehindItAndItsButtonWordFits) {
-    const char* languages[] = {"en", "de", "es", "fr", "it",      "ja",
-                               "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"};
     for (const double width : {320.0, 375.0}) {
         SCOPED_TRACE(width);
         HUDView::resetSharedInstance();
@@ -123,7 +122,7 @@ TEST_F(HUDViewTest, ThePanelHidesWhatIsBehindItAndItsButtonWordFits) {
         window->addSubview(behind);
         auto panel = hud();
         ASSERT_TRUE(panel);
-        for (const char* language : languages) {
+        for (const char* language : kvtest::kEveryLanguage) {
             SCOPED_TRACE(language);
             os::Locale::current().setPreferredLanguages({language});
             const std::string skip = CustomUtil::langStr("LOCALIZE_COMMON_SKIP");

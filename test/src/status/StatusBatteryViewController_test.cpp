@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Languages.h"
 #include "PictureChecks.h"
 #include "StatusScreenTest.h"
 #include "core/CustomSetting.h"
@@ -551,8 +552,7 @@ TEST_F(BatteryScreenTest, TitledAndTheTabBarStepsAsideWhileItShows) {
 // breaking inside a word, and stays inside its card, above the advice.
 TEST_F(BatteryScreenTest, EverySavingNameShowsWholeInsideItsCard) {
     for (const char* profile : {"iphone-15-pro", "ipad-air-wifi", "iphone-8"}) {
-        for (const char* language :
-             {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
+        for (const char* language : kEveryLanguage) {
             SCOPED_TRACE(std::string(profile) + " " + language);
             useDevice(profile);
             os::Locale::current().chooseLanguage(language);

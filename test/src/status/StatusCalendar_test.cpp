@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Languages.h"
 #include "PictureChecks.h"
 #include "StatusTest.h"
 #include "gfx/Text.h"
@@ -642,8 +643,7 @@ TEST_F(CalendarTest, TodayMarkedOnTheFirstAndTheLastOfTheMonth) {
 TEST_F(CalendarTest, EveryTextWholeInEveryLanguage) {
     book(2023, 6, 1, 100000);
     book(2026, 4, 12, 250);
-    for (const char* language :
-         {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
+    for (const char* language : kvtest::kEveryLanguage) {
         SCOPED_TRACE(language);
         os::Locale::current().chooseLanguage(language);
         rebuild(320);

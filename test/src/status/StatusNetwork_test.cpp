@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Languages.h"
 #include "PictureChecks.h"
 #include "StatusScreenTest.h"
 #include "core/CustomSetting.h"
@@ -565,8 +567,7 @@ TEST_F(NetworkScreenTest, HistogramMonthsAndSizes) {
 // its field ("Nicht festgelegt" lost its start, "Оповещения о расходе" ran under its switch).
 TEST_F(NetworkScreenTest, ThePlanPanelReadsWholeInEveryLanguage) {
     for (const char* profile : {"iphone-15-pro", "iphone-8", "ipad-air-wifi"}) {
-        for (const char* language :
-             {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
+        for (const char* language : kEveryLanguage) {
             SCOPED_TRACE(std::string(profile) + " " + language);
             useDevice(profile);
             os::Locale::current().chooseLanguage(language);
@@ -923,8 +924,7 @@ TEST_F(NetworkScreenTest, TheTotalsStayUnlessThePersonAgreesToReset) {
 // plan's figures at their widest and five-figure totals: no text cut, out of the window, covered
 // or drawn over another, each line under the one before.
 TEST_F(NetworkScreenTest, TheSummaryReadsWholeWithWideFigures) {
-    const std::vector<const char*> every{"en", "de", "es", "fr", "it",      "ja",
-                                         "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"};
+    const std::vector<const char*> every(std::begin(kEveryLanguage), std::end(kEveryLanguage));
     for (const auto& [profile, languages] :
          {std::pair{"ipod-touch-7", every}, std::pair{"ipad-air-wifi", std::vector{"en", "de"}}}) {
         for (const char* language : languages) {

@@ -1,5 +1,6 @@
 // Pictures of the dashboard and every detail screen on a phone and a tablet, in English and in
 // Traditional Chinese, as a person opens them from the tiles.
+#include "Languages.h"
 #include "PictureChecks.h"
 #include "StatusScreenTest.h"
 #include "core/CustomUtil.h"
@@ -46,8 +47,7 @@ TEST_F(StatusPicturesTest, EveryScreenOnAPhoneAndATablet) {
 TEST_F(StatusPicturesTest, EveryTextOnEveryScreenShowsWhole) {
     const char* names[] = {"battery", "storage", "cpu", "memory", "spec", "network"};
     for (const char* profile : {"iphone-15-pro", "iphone-8", "ipad-air-wifi"}) {
-        for (const char* language :
-             {"en", "de", "es", "fr", "it", "ja", "ko", "ru", "tr", "vi", "zh-Hans", "zh-Hant"}) {
+        for (const char* language : kEveryLanguage) {
             SCOPED_TRACE(std::string(profile) + " " + language);
             useDevice(profile);
             os::Locale::current().chooseLanguage(language);
