@@ -83,6 +83,8 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   protected:
     // Moves the state and runs the actions where they apply.
     void setState(State s);
+    // The recogniser's own say as it is about to begin, asked before the delegate's.
+    virtual bool shouldBegin() { return true; }
 
   private:
     friend class View;

@@ -15,12 +15,23 @@ constexpr double kMomentum = 0.35;  // seconds of travel at the release speed
 constexpr double kPageFlick = 300;  // points per second that turn a page
 }  // namespace
 
+class ScrollView::Pan final : public PanGestureRecognizer {
+  public:
+    using PanGestureRecognizer::PanGestureRecognizer;
+
+  protected:
+    bool shouldBegin() override {
+        auto* scroll = dynamic_cast<ScrollView*>(view());
+        return !scroll || scroll->followsDrag(translationInView(scroll));
+    }
+};
+
 ScrollView::ScrollView() : ScrollView(Rect{}) {}
 
 ScrollView::ScrollView(const Rect& frame) : View(frame) {
     setClipsToBounds(true);
     // The recogniser belongs to this view; the destructor takes its action away.
-    pan_ = std::make_shared<PanGestureRecognizer>(
+    pan_ = std::make_shared<Pan>(
         [this](GestureRecognizer& g) { handlePan(static_cast<PanGestureRecognizer&>(g)); });
     addGestureRecognizer(pan_);
 }
@@ -90,6 +101,12 @@ bool ScrollView::scrollsHorizontally() const {
 bool ScrollView::scrollsVertically() const {
     EdgeInsets a = adjustedContentInset();
     return alwaysBounceVertical_ || contentSize_.height + a.top + a.bottom > bounds().height();
+}
+
+bool ScrollView::followsDrag(Point t) const {
+    if (std::abs(t.x) > std::abs(t.y)) return scrollsHorizontally();
+    if (std::abs(t.y) > std::abs(t.x)) return scrollsVertically();
+    return true;
 }
 
 void ScrollView::moveTo(Point offset) {

@@ -90,7 +90,13 @@ class ScrollView : public View {
     virtual void contentOffsetDidChange() {}
 
   private:
+    // The built-in pan: it declines a drag mainly along an axis this view cannot scroll, so that an
+    // enclosing scroll view may take it.
+    class Pan;
+
     void handlePan(PanGestureRecognizer& pan);
+    // Whether a drag that has moved by `t` (this view's axes) is for this view to follow.
+    bool followsDrag(Point t) const;
     void moveTo(Point offset);
     // Moves to `target` over `duration` seconds, easing out; `done` runs at the end (not when
     // interrupted).

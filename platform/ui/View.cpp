@@ -87,6 +87,7 @@ bool GestureRecognizer::canRecognizeSimultaneouslyWith(GestureRecognizer& other)
 }
 
 bool GestureRecognizer::mayBegin() {
+    if (!shouldBegin()) return false;
     if (auto d = delegate_.lock(); d && !d->gestureRecognizerShouldBegin(*this)) return false;
     auto competitors = competitors_;
     for (auto& weak : competitors) {

@@ -182,6 +182,45 @@ TEST_F(ScrollTableTest, PagingSettlesOnWholePages) {
     }
 }
 
+// A scroll view inside a paging one leaves a drag mainly along an axis it cannot scroll to the
+// pages; one that can scroll that way (or always bounces that way) keeps the drag.
+TEST_F(ScrollTableTest, ANestedScrollViewLeavesADragItCannotFollowToTheOneAroundIt) {
+    struct Case {
+        const char* what;
+        Size inner;
+        bool bouncesSideways;
+        Point to;
+        Point page;
+        bool innerMoves;
+    };
+    const Size upDown{350, 1000}, sideways{700, 360}, bothWays{700, 1000};
+    const Point from{300, 300}, left{100, 310}, up{310, 100};
+    for (const Case& c : {Case{"left over up-down", upDown, false, left, {390, 0}, false},
+                          Case{"up over up-down", upDown, false, up, {0, 0}, true},
+                          Case{"up over sideways", sideways, false, up, {0, 400}, false},
+                          Case{"left over sideways", sideways, false, left, {0, 0}, true},
+                          Case{"left over both ways", bothWays, false, left, {0, 0}, true},
+                          Case{"left over bouncing", upDown, true, left, {0, 0}, true}}) {
+        auto pages = std::make_shared<ScrollView>(Rect{0, 100, 390, 400});
+        pages->setContentSize({780, 800});
+        pages->setPagingEnabled(true);
+        auto inner = std::make_shared<ScrollView>(Rect{20, 20, 350, 360});
+        inner->setContentSize(c.inner);
+        inner->setAlwaysBounceHorizontal(c.bouncesSideways);
+        inner->setBounces(false);
+        pages->addSubview(inner);
+        window->addSubview(pages);
+        const Point start = inner->clampedOffset({200, 200});
+        inner->setContentOffset(start);
+        Tester t(window);
+        t.drag(from, c.to, 0.1, 10);
+        t.settle();
+        EXPECT_EQ(pages->contentOffset(), c.page) << c.what;
+        EXPECT_EQ(inner->contentOffset() != start, c.innerMoves) << c.what;
+        pages->removeFromSuperview();
+    }
+}
+
 TEST_F(ScrollTableTest, DraggingFromAButtonScrollsInsteadOfPressingIt) {
     auto scroll = std::make_shared<ScrollView>(Rect{0, 100, 390, 400});
     scroll->setContentSize({390, 1200});

@@ -14,6 +14,7 @@
 #include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Locale.h"
+#include "status/HistogramView.h"
 #include "status/NetworkMonitor.h"
 #include "status/StatusNetworkViewController.h"
 #include "ui/Label.h"
@@ -154,7 +155,7 @@ TEST_F(NetworkFiguresTest, ThePlansRowsLineUpWithTheTable) {
 }
 
 // The table's Wi-Fi column reads whole MB of 1024 KB, cut toward zero, and a sideways drag over the
-// table leaves its columns in place.
+// table leaves its columns under their heads.
 TEST_F(NetworkFiguresTest, TheTablesWiFiColumnStaysUnderItsHead) {
     auto& db = DBHelper::getInstance();
     const os::DateComponents today = os::Calendar::components(os::Clock::shared().now());
@@ -169,13 +170,44 @@ TEST_F(NetworkFiguresTest, TheTablesWiFiColumnStaysUnderItsHead) {
     auto wifi = std::dynamic_pointer_cast<ui::Label>(cells[1]);
     ASSERT_TRUE(wifi);
     EXPECT_EQ(wifi->text(), "1000");
-    const gfx::Rect before = inWindow(*wifi);
+    auto head =
+        tester().findByText(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TABLE_MONTH"));
+    ASSERT_TRUE(head);
+    const auto& wifiHead = *head->superview()->subviews()[1];
+    const double under = inWindow(*wifi).midX() - inWindow(wifiHead).midX();
+    EXPECT_NEAR(under, 0, 0.5);
     EXPECT_TRUE(tester().isVisible(*wifi));
 
+    // The drag turns the page rather than sliding the table under its heads.
     const gfx::Rect row = inWindow(*newest->superview());
     tester().drag({row.maxX() - 10, row.midY()}, {row.minX() + 10, row.midY()}, 1, 10);
     runFor(2);
-    EXPECT_NEAR(inWindow(*wifi).midX(), before.midX(), 0.5);
+    EXPECT_NEAR(inWindow(*wifi).midX() - inWindow(wifiHead).midX(), under, 0.5);
+}
+
+// A sideways swipe over the table of periods, which scrolls only up and down, turns to the
+// history page and leaves the table as it was; one over the history's chart turns back.
+TEST_F(NetworkFiguresTest, ASidewaysSwipeOverTheTableTurnsThePage) {
+    auto screen = openScreen();
+    const auto& pages = *screen->detailScroll();
+    const double width = pages.frame().width();
+    auto newest = tester().findByText(screen->monthString()[0]);
+    ASSERT_TRUE(newest);
+    auto* table = dynamic_cast<ui::ScrollView*>(newest->superview()->superview());
+    ASSERT_TRUE(table);
+    const gfx::Rect row = inWindow(*newest->superview());
+    tester().swipe({row.midX(), row.midY()}, ui::Tester::Direction::Left, 0.4 * width);
+    runFor(2);
+    EXPECT_DOUBLE_EQ(pages.contentOffset().x, width);
+    EXPECT_EQ(tester().find<ui::PageControl>()->currentPage(), 1);
+    EXPECT_EQ(table->contentOffset(), gfx::Point{});
+    EXPECT_TRUE(tester().isVisible(*screen->histogram()));
+
+    const gfx::Rect chart = inWindow(*screen->histogram());
+    tester().swipe({chart.midX(), chart.midY()}, ui::Tester::Direction::Right, 0.4 * width);
+    runFor(2);
+    EXPECT_DOUBLE_EQ(pages.contentOffset().x, 0);
+    EXPECT_TRUE(tester().isVisible(*newest));
 }
 
 // A tap on the dots slides the history page in rather than jumping to it.
