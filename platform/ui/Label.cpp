@@ -120,7 +120,9 @@ double Label::fontScaleForBounds() const {
     auto fits = [&](double scale) {
         gfx::TextLayoutOptions o = options(scale);
         if (lines_ == 1) {
-            return gfx::measureText(content(scale), 0, o).size.width <= b.width() + 1e-6;
+            // Laid out in the label's width, as drawn: a line a hair too wide loses its end.
+            auto m = gfx::measureText(content(scale), b.width(), o);
+            return !m.truncated && m.size.width <= b.width() + 1e-6;
         }
         auto m = gfx::measureText(content(scale), b.width(), o);
         if (m.truncated || m.size.height > b.height() + 1e-6) return false;
@@ -138,7 +140,11 @@ double Label::fontScaleForBounds() const {
     if (lines_ == 1) {
         // Width is proportional to the font size.
         double natural = gfx::measureText(content(1), 0, options(1)).size.width;
-        return natural > 0 ? std::max(minimum, b.width() / natural) : 1;
+        if (natural <= 0) return 1;
+        // Only nearly: the laid-out width is rounded, and a text a hair too wide loses its end.
+        double scale = std::max(minimum, b.width() / natural);
+        while (scale > minimum && !fits(scale)) scale = std::max(minimum, scale * 0.995);
+        return scale;
     }
     double scale = 1;
     while (scale > minimum && !fits(scale)) scale = std::max(minimum, scale * 0.95);

@@ -70,6 +70,9 @@ std::string cutText(const ui::Label& label) {
     const gfx::Rect b = label.bounds();
     constexpr double kSlack = 0.5;
     if (label.numberOfLines() == 1) {
+        // The line as drawn in the label's width: a hair too wide and it loses its end.
+        if (gfx::measureText(content, b.width(), drawnOptions(label)).truncated)
+            return "its line loses its end in " + std::to_string(b.width()) + " points";
         const gfx::TextMetrics one = gfx::measureText(content, 0, options);
         if (one.size.width > b.width() + kSlack)
             return "its line is " + std::to_string(one.size.width) + " points wide in " +

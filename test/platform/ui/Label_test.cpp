@@ -77,6 +77,29 @@ TEST_F(LabelTest, ShrinksToFitDownToItsMinimumScale) {
     EXPECT_EQ(label.fontScaleForBounds(), 1);
 }
 
+// A single line shrunk to its label's width is drawn whole: in no width between a third and the
+// whole of its own does the line, laid out at the shrunk size, lose its end ("Aucun forf…").
+TEST_F(LabelTest, AShrunkLineIsDrawnWhole) {
+    for (const char* text : {"Aucun forfait", "Ngày thanh toán", "Téléchargement"}) {
+        Label label;
+        label.setFont(Font::systemFont(35.5));
+        label.setAdjustsFontSizeToFitWidth(true);
+        label.setText(text);
+        const double natural = label.sizeThatFits({0, 0}).width;
+        for (double width = natural / 3; width < natural; width += natural / 97) {
+            SCOPED_TRACE(std::string(text) + " in " + std::to_string(width));
+            label.setFrame({0, 0, width, 60});
+            const double scale = label.fontScaleForBounds();
+            gfx::TextLayoutOptions o;
+            o.font = Font::systemFont(35.5 * scale);
+            o.numberOfLines = 1;
+            o.lineBreakMode = label.lineBreakMode();
+            EXPECT_FALSE(gfx::measureText(text, width, o).truncated);
+            EXPECT_GT(scale, 0.98 * width / natural);
+        }
+    }
+}
+
 TEST_F(LabelTest, WrappedTextShrinksSoThatNoWordIsBroken) {
     struct Case {
         const char* text;
