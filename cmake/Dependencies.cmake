@@ -22,6 +22,12 @@ pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
+# Hyphenation by the patterns of the system's hyphen-* dictionaries; the library has no
+# pkg-config file.
+find_path(HYPHEN_INCLUDE_DIR hyphen.h REQUIRED)
+find_library(HYPHEN_LIBRARY hyphen REQUIRED)
+add_library(Hyphen::Hyphen UNKNOWN IMPORTED)
+set_target_properties(Hyphen::Hyphen PROPERTIES IMPORTED_LOCATION ${HYPHEN_LIBRARY})
 
 if(KV_BUILD_TESTS)
   find_package(GTest REQUIRED)

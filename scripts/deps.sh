@@ -10,6 +10,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
   libpng-dev libjpeg62-turbo-dev libgif-dev libqrencode-dev libzxing-dev
   libfftw3-dev libmpg123-dev libmp3lame-dev libsoundtouch-dev
+  libhyphen-dev hyphen-de hyphen-en-us hyphen-es hyphen-fr hyphen-it hyphen-ru
   libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
 )
 # One query for all of them: a query per package cost five seconds of every ./run.sh.

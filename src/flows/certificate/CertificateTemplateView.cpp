@@ -17,6 +17,7 @@
 #include "os/Calendar.h"
 #include "os/Clock.h"
 #include "os/Format.h"
+#include "os/Hyphenator.h"
 #include "os/NumberText.h"
 #include "os/Utf8.h"
 #include "ui/ImageView.h"
@@ -181,9 +182,14 @@ bool certificateSplitsBefore(const std::vector<CertificateLetter>& word, size_t 
     return at + unit < word.size() && certificateSound(word[at + unit].code) == Sound::Vowel;
 }
 
-// `text` with a soft hyphen wherever a syllable begins inside a word, three letters at least
-// from either end: a line breaks there, with a hyphen, only where it must.
-std::string certificateHyphenated(const std::string& text) {
+// How many letters a line keeps on either side of a hyphen inside a word.
+constexpr int kHyphenEdge = 3;
+
+// `text` with a soft hyphen wherever its language's hyphenation patterns let a word break,
+// three letters at least from either end: a line breaks there, with a hyphen, only where it
+// must. A language without patterns breaks where a syllable begins.
+std::string certificateHyphenated(const std::string& text, const os::Hyphenator& hyphenator) {
+    if (hyphenator.hasPatterns()) return hyphenator.softHyphenated(text, kHyphenEdge);
     static constexpr std::string_view kSoftHyphen = "\xc2\xad";
     std::string out;
     size_t start = 0;
@@ -193,7 +199,7 @@ std::string certificateHyphenated(const std::string& text) {
         const std::string word = text.substr(start, end - start);
         const auto letters = certificateLetters(word);
         size_t copied = 0;
-        for (size_t at = 3; at + 3 <= letters.size(); ++at) {
+        for (size_t at = kHyphenEdge; at + kHyphenEdge <= letters.size(); ++at) {
             if (!certificateSplitsBefore(letters, at)) continue;
             out.append(word, copied, letters[at].at - copied);
             out.append(kSoftHyphen);
@@ -211,7 +217,7 @@ std::string certificateHyphenated(const std::string& text) {
 // hyphen; else the same in three lines, then four (its row grows to hold it). It never shrinks
 // below `smallest`: what fits nowhere takes the lines it needs at that size.
 CertificateName certificateItemName(const std::string& name, const gfx::Font& font, double width,
-                                    double smallest) {
+                                    double smallest, const os::Hyphenator& hyphenator) {
     constexpr double kStep = 0.5;
     gfx::TextLayoutOptions options;
     const auto fits = [&](const std::string& text) {
@@ -226,14 +232,14 @@ CertificateName certificateItemName(const std::string& name, const gfx::Font& fo
             options.font = font.withSize(size);
             if (fits(name)) return {name, options.font, lines};
         }
-        const std::string hyphenated = certificateHyphenated(name);
+        const std::string hyphenated = certificateHyphenated(name, hyphenator);
         if (hyphenated == name) continue;
         for (double size = largest; size >= smallest; size -= kStep) {
             options.font = font.withSize(size);
             if (fits(hyphenated)) return {hyphenated, options.font, lines};
         }
     }
-    const std::string hyphenated = certificateHyphenated(name);
+    const std::string hyphenated = certificateHyphenated(name, hyphenator);
     return {hyphenated, font.withSize(smallest), 0};
 }
 
@@ -401,6 +407,7 @@ std::shared_ptr<ui::View> CertificateTemplateView::buildPanel(const Section& sec
     const double columnWidth = groups ? t.width / static_cast<double>(groups) : 0;
     double running = t.bandHeight;
     size_t column = 0;
+    const os::Hyphenator hyphenator(CustomUtil::getLang());
     for (size_t g = 0; g < kGroupCount; ++g) {
         const auto& items = section[g];
         if (items.empty()) continue;
@@ -460,7 +467,7 @@ std::shared_ptr<ui::View> CertificateTemplateView::buildPanel(const Section& sec
                     CertificateName& named = rowNames[k - i];
                     named = certificateItemName(TestUtil::getTestName(items[k].kItemID),
                                                 gfx::Font::boldSystemFont(kItemNameSize),
-                                                kItemNameWidth, kItemNameSmallest);
+                                                kItemNameWidth, kItemNameSmallest, hyphenator);
                     gfx::TextLayoutOptions options;
                     options.font = named.font;
                     options.numberOfLines = named.lines;

@@ -336,7 +336,7 @@ TEST_F(CertificateContentTest, EveryNameIsDrawnWholeInEveryLanguage) {
 
 // Every test's name stays legible in every language: the image has one pixel per point, and no
 // name is smaller than 13 points, so 13 pixels, on it (at 11 its capitals were 8 pixels high); a
-// word too long for its line is broken with a hyphen where a syllable begins, and a name takes a
+// word too long for its line is broken with a hyphen where its language allows, and a name takes a
 // third line, its row growing, rather than shrinking out of sight.
 TEST_F(CertificateContentTest, EveryNameKeepsALegibleSize) {
     finishRun();
@@ -379,6 +379,33 @@ TEST_F(CertificateContentTest, EveryNameKeepsALegibleSize) {
     options.font = name->font();
     options.numberOfLines = 2;
     EXPECT_EQ(gfx::measureText(name->text(), name->frame().width(), options).lineCount, 2);
+}
+
+// A long compound breaks where its language's hyphenation dictionary allows, between the words
+// it is made of or their syllables, never across them ("Kopfhöre-ranschluss").
+TEST_F(CertificateContentTest, LongWordsBreakWhereTheirDictionaryAllows) {
+    finishRun();
+    struct Case {
+        const char* language;
+        int64_t item;
+        const char* breaks;  // the name, "~" where a line may break with a hyphen
+    };
+    const Case cases[] = {
+        {"de", 6, "Kopf~hö~reran~schluss"},           {"de", 89, "Bild~schirm~an~zeige"},
+        {"de", 106, "Ultra~weit~win~kel~ka~mera"},    {"de", 54, "Lade~ge~schwin~dig~keit"},
+        {"ru", 106, "Сверхши~роко~уголь~ная камера"}, {"ru", 50, "Ска~нер отпе~чат~ков пальцев"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.breaks);
+        os::Locale::current().setPreferredLanguages({c.language});
+        auto view = CertificateTemplateView::create();
+        auto name = label(view, "item" + std::to_string(c.item) + ".name");
+        ASSERT_TRUE(name);
+        std::string shown = name->text();
+        for (size_t at; (at = shown.find("\xc2\xad")) != std::string::npos;)
+            shown.replace(at, 2, "~");
+        EXPECT_EQ(shown, c.breaks);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+#include "os/Hyphenator.h"
+
+#include <hyphen.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "os/Sandbox.h"
+#include "os/Utf8.h"
+
+namespace os {
+
+namespace {
+
+constexpr std::string_view kSoftHyphen = "\xc2\xad";
+
+// A language code names a file: letters, '-' and '_' only.
+bool isLanguageCode(std::string_view language) {
+    return !language.empty() && language.size() <= 16 &&
+           std::all_of(language.begin(), language.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+           });
+}
+
+// The bundle writes its dictionaries in UTF-8, where the library counts breaks by letter; a
+// dictionary in another encoding would count by byte and is not used.
+bool isUtf8Dictionary(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::string first;
+    std::getline(in, first);
+    if (!first.empty() && first.back() == '\r') first.pop_back();
+    return first == "UTF-8";
+}
+
+}  // namespace
+
+void Hyphenator::Free::operator()(_HyphenDict* dictionary) const {
+    hnj_hyphen_free(dictionary);
+}
+
+Hyphenator::Hyphenator(std::string_view language) {
+    if (!isLanguageCode(language)) return;
+    const auto path = Sandbox::shared().resourcePath("hyphen/" + std::string(language) + ".dic");
+    if (!path || !isUtf8Dictionary(*path)) return;
+    dictionary_.reset(hnj_hyphen_load(path->c_str()));
+}
+
+Hyphenator::~Hyphenator() = default;
+
+// One run of letters with its breaks. The patterns match lower-case letters; lowering one code
+// point at a time keeps the letters where they were.
+std::string Hyphenator::hyphenatedWord(const std::string& word, int edge) const {
+    std::string lowered;
+    std::vector<size_t> starts;  // byte offset of each letter in `word`
+    for (size_t i = 0; i < word.size();) {
+        const Utf8Letter letter = utf8LetterAt(word, i);
+        starts.push_back(i);
+        appendUtf8(lowered,
+                   static_cast<uint32_t>(u_tolower(static_cast<UChar32>(letter.codePoint))));
+        i += letter.length;
+    }
+    const int letters = static_cast<int>(starts.size());
+    if (letters < 2 * edge) return word;
+    // The word's own ends keep `edge` letters; where a compound's parts meet, the
+    // dictionary's own minimum holds.
+    std::vector<char> hyphens(lowered.size() + 5, '0');
+    char** rep = nullptr;
+    int* pos = nullptr;
+    int* cut = nullptr;
+    const int failed =
+        hnj_hyphen_hyphenate3(dictionary_.get(), lowered.c_str(), static_cast<int>(lowered.size()),
+                              hyphens.data(), nullptr, &rep, &pos, &cut, edge, edge, 0, 0);
+    std::vector<bool> nonStandard(static_cast<size_t>(letters), false);
+    if (rep) {
+        for (int i = 0; i < letters; ++i) {
+            nonStandard[static_cast<size_t>(i)] = rep[i] != nullptr;
+            std::free(rep[i]);
+        }
+        std::free(rep);
+    }
+    std::free(pos);
+    std::free(cut);
+    if (failed) return word;
+    // hyphens[i] odd: a break after letter i. A break that changes the letters around it
+    // ("Schiffahrt" into "Schiff-fahrt") is left out: a soft hyphen cannot say it.
+    std::string out;
+    size_t copied = 0;
+    for (int i = edge - 1; i + edge < letters; ++i) {
+        if ((hyphens[static_cast<size_t>(i)] & 1) == 0 || nonStandard[static_cast<size_t>(i)])
+            continue;
+        const size_t at = starts[static_cast<size_t>(i + 1)];
+        out.append(word, copied, at - copied);
+        out.append(kSoftHyphen);
+        copied = at;
+    }
+    out.append(word, copied);
+    return out;
+}
+
+std::string Hyphenator::softHyphenated(std::string_view text, int edge) const {
+    if (!dictionary_) return std::string(text);
+    std::string out;
+    std::string word;
+    const auto flush = [&] {
+        if (!word.empty()) out += hyphenatedWord(word, std::max(edge, 1));
+        word.clear();
+    };
+    for (size_t i = 0; i < text.size();) {
+        const Utf8Letter letter = utf8LetterAt(text, i);
+        const std::string_view bytes = text.substr(i, letter.length);
+        if (letter.valid && u_isalpha(static_cast<UChar32>(letter.codePoint)))
+            word.append(bytes);
+        else {
+            flush();
+            out.append(bytes);
+        }
+        i += letter.length;
+    }
+    flush();
+    return out;
+}
+
+}  // namespace os
