@@ -3,7 +3,6 @@
 #include <hyphen.h>
 #include <unicode/uchar.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -17,21 +16,12 @@ namespace {
 
 constexpr std::string_view kSoftHyphen = "\xc2\xad";
 
-// A language code names a file: letters, '-' and '_' only.
-bool isLanguageCode(std::string_view language) {
-    return !language.empty() && language.size() <= 16 &&
-           std::all_of(language.begin(), language.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
-           });
-}
-
 // The bundle writes its dictionaries in UTF-8, where the library counts breaks by letter; a
 // dictionary in another encoding would count by byte and is not used.
 bool isUtf8Dictionary(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::string first;
     std::getline(in, first);
-    if (!first.empty() && first.back() == '\r') first.pop_back();
     return first == "UTF-8";
 }
 
@@ -42,7 +32,6 @@ void Hyphenator::Free::operator()(_HyphenDict* dictionary) const {
 }
 
 Hyphenator::Hyphenator(std::string_view language) {
-    if (!isLanguageCode(language)) return;
     const auto path = Sandbox::shared().resourcePath("hyphen/" + std::string(language) + ".dic");
     if (!path || !isUtf8Dictionary(*path)) return;
     dictionary_.reset(hnj_hyphen_load(path->c_str()));
@@ -63,7 +52,6 @@ std::string Hyphenator::hyphenatedWord(const std::string& word, int edge) const 
         i += letter.length;
     }
     const int letters = static_cast<int>(starts.size());
-    if (letters < 2 * edge) return word;
     // The word's own ends keep `edge` letters; where a compound's parts meet, the
     // dictionary's own minimum holds.
     std::vector<char> hyphens(lowered.size() + 5, '0');
@@ -84,11 +72,12 @@ std::string Hyphenator::hyphenatedWord(const std::string& word, int edge) const 
     std::free(pos);
     std::free(cut);
     if (failed) return word;
-    // hyphens[i] odd: a break after letter i. A break that changes the letters around it
+    // hyphens[i] odd: a break after letter i (the library keeps `edge` letters at either end).
+    // A break that changes the letters around it
     // ("Schiffahrt" into "Schiff-fahrt") is left out: a soft hyphen cannot say it.
     std::string out;
     size_t copied = 0;
-    for (int i = edge - 1; i + edge < letters; ++i) {
+    for (int i = 0; i + 1 < letters; ++i) {
         if ((hyphens[static_cast<size_t>(i)] & 1) == 0 || nonStandard[static_cast<size_t>(i)])
             continue;
         const size_t at = starts[static_cast<size_t>(i + 1)];
@@ -105,7 +94,7 @@ std::string Hyphenator::softHyphenated(std::string_view text, int edge) const {
     std::string out;
     std::string word;
     const auto flush = [&] {
-        if (!word.empty()) out += hyphenatedWord(word, std::max(edge, 1));
+        if (!word.empty()) out += hyphenatedWord(word, edge);
         word.clear();
     };
     for (size_t i = 0; i < text.size();) {

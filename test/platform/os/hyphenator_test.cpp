@@ -71,4 +71,19 @@ TEST_F(HyphenatorTest, WithoutUsablePatternsWordsStayWhole) {
     EXPECT_EQ(shown(os::Hyphenator("yy").softHyphenated("abababab 5b5", 1)), "a-b-a-b-a-b-a-b 5b5");
 }
 
+// A break that changes the letters around it cannot be shown by a soft hyphen: it is left out,
+// and the other breaks of the word stay.
+TEST_F(HyphenatorTest, ABreakThatRewritesTheWordIsLeftOut) {
+    const auto bundle = env.root() / "bundle";
+    std::filesystem::create_directories(bundle / "hyphen");
+    {
+        std::ofstream dictionary(bundle / "hyphen" / "zz.dic");
+        dictionary << "UTF-8\n1b1\nc1c/c=c,1,2\n";
+    }
+    os::Sandbox::shared().setResourceDir(bundle);
+    const os::Hyphenator hyphenator("zz");
+    EXPECT_EQ(shown(hyphenator.softHyphenated("abaccab", 1)), "a-b-acca-b");
+    EXPECT_EQ(shown(hyphenator.softHyphenated("abaccab", 2)), "ab-accab");
+}
+
 }  // namespace
