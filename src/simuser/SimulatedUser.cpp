@@ -269,17 +269,26 @@ void SimulatedUser::giveUpAtUnfelt() {
     stuck_ = unfelt_;
     const gfx::Rect& f = stuck_->frame;
     const auto at = [](double v) { return static_cast<int>(std::lround(v)); };
-    stuck_->said =
-        os::format(journalWords(words_, "LOCALIZE_REPORT_USER_CONTROL_FELT_NOTHING",
-                                "\"%@\" did not respond to touch wherever on it it was tapped; it "
-                                "lies at x %@ to %@, y %@ to %@ on the screen (points)"),
-                   stuck_->name.empty()
-                       ? journalWords(words_, "LOCALIZE_REPORT_USER_A_CONTROL", "a control")
-                       : stuck_->name,
-                   at(f.minX()), at(f.maxX()), at(f.minY()), at(f.maxY())) +
-        journalWords(words_, "LOCALIZE_REPORT_USER_SPOTS_TRIED",
-                     "; it was tapped at its middle, near each end, near its top and its "
-                     "bottom, and towards its four corners");
+    if (stuck_->dragged)
+        stuck_->said = os::format(
+            journalWords(words_, "LOCALIZE_REPORT_USER_LIST_DID_NOT_MOVE",
+                         "%@ did not move wherever on it it was dragged, up or down, in its "
+                         "middle, near its left and near its right; it lies at x %@ to %@, y %@ "
+                         "to %@ on the screen (points)"),
+            stuck_->name, at(f.minX()), at(f.maxX()), at(f.minY()), at(f.maxY()));
+    else
+        stuck_->said =
+            os::format(
+                journalWords(words_, "LOCALIZE_REPORT_USER_CONTROL_FELT_NOTHING",
+                             "\"%@\" did not respond to touch wherever on it it was tapped; it "
+                             "lies at x %@ to %@, y %@ to %@ on the screen (points)"),
+                stuck_->name.empty()
+                    ? journalWords(words_, "LOCALIZE_REPORT_USER_A_CONTROL", "a control")
+                    : stuck_->name,
+                at(f.minX()), at(f.maxX()), at(f.minY()), at(f.maxY())) +
+            journalWords(words_, "LOCALIZE_REPORT_USER_SPOTS_TRIED",
+                         "; it was tapped at its middle, near each end, near its top and its "
+                         "bottom, and towards its four corners");
     note(stuck_->said);
     // Said only when no tap of theirs, anywhere, was ever felt.
     if (stuck_->screenFeltNothing)

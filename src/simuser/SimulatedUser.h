@@ -16,6 +16,7 @@
 #include "gfx/Geometry.h"
 
 namespace ui {
+class ScrollView;
 class Tester;
 class View;
 }  // namespace ui
@@ -152,6 +153,7 @@ class SimulatedUser {
         gfx::Rect frame;
         bool screenFeltNothing = false;
         std::string said;
+        bool dragged = false;  // a list that did not move wherever it was dragged
     };
     // Set once a control could not be pressed: from then on the person opens no tab or test and
     // starts nothing, and a single test they are in is closed.
@@ -199,7 +201,11 @@ class SimulatedUser {
     bool runEnded() const;
     // At a run's end: the check tab's list with the results is in front, settled.
     bool resultsShown() const;
-    // The list's tile showing `name`, scrolled into view; null when the list has none.
+    // Drags the list by part of its height (`down`: towards its end), at the place across it that
+    // last moved it and then elsewhere; true once it moved.
+    bool dragList(const ui::ScrollView& list, bool down);
+    // The list's tile showing `name`, scrolled into view; null when the list has none, or when
+    // the list could not be moved (then the person is stuck at it).
     std::shared_ptr<ui::View> findTestTile(const std::string& name);
     // At the member gate: signs in with `account`. Nullopt when no gate shows, else whether the
     // sign-in went through.
@@ -242,6 +248,7 @@ class SimulatedUser {
     std::optional<Unresponsive> unfelt_;  // the control last pressed, when nothing felt it
     std::optional<Unresponsive> stuck_;
     bool carrying_ = false;  // a control the run needs may yet be scrolled out from the spot
+    size_t listDragAt_ = 0;  // where across the list of tests a drag last moved it
     std::string signInAlert_;
     std::string kioskSaid_;
     std::vector<std::string> journal_;
