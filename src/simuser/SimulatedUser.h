@@ -202,8 +202,9 @@ class SimulatedUser {
     // At a run's end: the check tab's list with the results is in front, settled.
     bool resultsShown() const;
     // Drags the list by part of its height (`down`: towards its end), at the place across it that
-    // last moved it and then elsewhere; true once it moved.
-    bool dragList(const ui::ScrollView& list, bool down);
+    // last moved it and then elsewhere, until it moves or a felt drag leaves it (its end).
+    enum class ListDrag { Moved, AtEnd, Unfelt };
+    ListDrag dragList(const ui::ScrollView& list, bool down);
     // The list's tile showing `name`, scrolled into view; null when the list has none, or when
     // the list could not be moved (then the person is stuck at it).
     std::shared_ptr<ui::View> findTestTile(const std::string& name);

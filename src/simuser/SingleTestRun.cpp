@@ -97,13 +97,15 @@ bool SimulatedUser::scrollElsewhere(const ui::View& view) {
     return false;
 }
 
-bool SimulatedUser::dragList(const ui::ScrollView& list, bool down) {
+SimulatedUser::ListDrag SimulatedUser::dragList(const ui::ScrollView& list, bool down) {
     auto* window = tester_.window();
-    if (!window) return false;
+    if (!window) return ListDrag::Unfelt;
     // Where the last drag moved it first, then elsewhere across it: a drag the panel does not feel
-    // leaves the list where it was, as its end does.
+    // leaves the list where it was, as its end does, but only at its end does a felt drag not
+    // move it.
     static constexpr double kAcross[] = {0.5, 0.2, 0.8};
     const double before = list.contentOffset().y;
+    bool felt = false;
     for (size_t tried = 0; tried < std::size(kAcross); ++tried) {
         const size_t at = (listDragAt_ + tried) % std::size(kAcross);
         // A slow drag by less than a screen: a flick would carry tiles past unseen.
@@ -111,34 +113,40 @@ bool SimulatedUser::dragList(const ui::ScrollView& list, bool down) {
         const double x = area.x() + kAcross[at] * area.width();
         const double low = area.y() + 0.75 * area.height();
         const double high = area.y() + 0.35 * area.height();
-        tester_.drag({x, down ? low : high}, {x, down ? high : low}, 1.5, 12);
+        if (tester_.drag({x, down ? low : high}, {x, down ? high : low}, 1.5, 12)) felt = true;
         tester_.settle(1);
         if (list.contentOffset().y != before) {
             listDragAt_ = at;
-            return true;
+            return ListDrag::Moved;
         }
+        if (felt) return ListDrag::AtEnd;
     }
-    return false;
+    return ListDrag::Unfelt;
 }
 
 std::shared_ptr<ui::View> SimulatedUser::findTestTile(const std::string& name) {
     // Down the list to its end, then back up to its top: the list may be left anywhere.
     std::shared_ptr<ui::ScrollView> list;
-    bool moved = false;
+    bool moved = false, unfelt = false;
     for (const bool down : {true, false}) {
         for (int swipe = 0; swipe <= kSingleTestMaxSwipes; ++swipe) {
             for (const auto& label : tester_.findAllByText(name))
                 if (inFront(*label)) return label;
             list = singleTestList(tester_);
             if (!list || !tester_.window()) return nullptr;
-            // At the end of the list that way.
-            if (!dragList(*list, down)) break;
-            moved = true;
+            const ListDrag drag = dragList(*list, down);
+            if (drag == ListDrag::Moved) {
+                moved = true;
+                continue;
+            }
+            // At the end of the list that way, or not felt wherever it was dragged.
+            unfelt = unfelt || drag == ListDrag::Unfelt;
+            break;
         }
     }
-    // A list longer than the screen that moved nowhere either way was not seen whole: it could
-    // not be scrolled, and what needed it goes no further.
-    if (list && !moved && !stuck_) {
+    // A list longer than the screen that did not move, or that a drag did not reach, was not seen
+    // whole: it could not be scrolled, and what needed it goes no further.
+    if (list && (!moved || unfelt) && !stuck_) {
         unfelt_ = Unresponsive{say("LOCALIZE_REPORT_USER_LIST_OF_TESTS", "the list of tests"),
                                list->convertRect(list->bounds(), nullptr),
                                !feltAny_,
