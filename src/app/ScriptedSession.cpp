@@ -338,8 +338,17 @@ bool ScriptedSession::openStatusTile(const std::string& name) {
         [&](const ui::Label& shown) { return sameName(shown.text(), wanted); });
     if (!label) return false;
     const std::string drawn = label->text();
-    tester_.tap(*label);
-    tester_.settle(3);
+    // The tile's screen coming over the dashboard is the proof that it opened: what a tap on the
+    // caption would press is no longer there. A tile that opens nowhere ends the run, named.
+    auto* window = tester_.window();
+    const ui::Point caption = label->convertRect(label->bounds(), nullptr).center();
+    const auto pressed = window ? window->hitTest(caption, nullptr) : nullptr;
+    const auto opened = [&] {
+        tester_.settle(3);
+        return !tester_.isVisible(*label) || !window ||
+               window->hitTest(caption, nullptr) != pressed;
+    };
+    if (!user_.pressNeeded(*label, drawn, opened)) return true;
     user_.note(
         os::format(user_.say("LOCALIZE_REPORT_USER_OPENED_TILE", "opened the \"%@\" tile"), drawn));
     // The network screen asks for the cellular plan: a person who goes along sets it up, and the

@@ -64,6 +64,12 @@ constexpr const char* kScreenFeltNothing =
 std::string notOperable(const simuser::SimulatedUser::Unresponsive& at) {
     if (at.screenFeltNothing) return kScreenFeltNothing;
     const auto point = [](double v) { return static_cast<long>(std::lround(v)); };
+    if (at.dragged)
+        return os::format(
+            "%@ did not move, wherever on it the person dragged it (it lies at x %@ to %@, y %@ to "
+            "%@ on the screen, in points)",
+            at.name, point(at.frame.minX()), point(at.frame.maxX()), point(at.frame.minY()),
+            point(at.frame.maxY()));
     return os::format(
         "the screen did not respond to touch on \"%@\", wherever on it the person tapped (it lies "
         "at x %@ to %@, y %@ to %@ on the screen, in points)",
@@ -524,13 +530,14 @@ int main(int argc, char** argv) {
         ScriptedSession::Tab tab = ScriptedSession::Tab::Check;
         if (!options.tab.empty()) simuser::SimulatedUser::tabNamed(options.tab, tab);
         session->openTab(tab);
+        const bool tileShown =
+            options.open.empty() || session->stuckAt() || session->openStatusTile(options.open);
         // A tab or tile the person could not reach after the run: the app could not be used.
         if (const auto& stuck = session->stuckAt(); stuck && status == 0) {
             std::cerr << "kestrelvale: the app could not be operated: " << notOperable(*stuck)
                       << "\n";
             status = static_cast<int>(ExitStatus::NotOperable);
-        } else if (!options.open.empty() && !session->stuckAt() &&
-                   !session->openStatusTile(options.open)) {
+        } else if (!tileShown) {
             std::vector<std::string> names;
             for (auto& [key, name] : textsInEveryLanguage(ScriptedSession::statusTileKeys()))
                 names.push_back(std::move(name));

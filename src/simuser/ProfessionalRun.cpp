@@ -1,8 +1,10 @@
 // The professional run as a person starts it: they switch the check tab to its professional page,
 // sign in when the member gate asks (with the account they were given), take note of the run's
 // notice and start it. The same switch brings a page's list of tests forward for single tests.
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "SimulatedUser.h"
 #include "os/Clock.h"
@@ -23,7 +25,57 @@ constexpr double kProLookInterval = 0.25;
 // A started run shows its pause button once its notices are answered.
 constexpr double kStartSeconds = 5;
 
+// The marks drawn inside the switch that holds `caption`: views that show no words and are no
+// wider than a part of it (the bar under the part chosen; not the track under them all).
+std::vector<gfx::Rect> switchMarks(const ui::View& caption) {
+    std::vector<gfx::Rect> marks;
+    const ui::View* box = caption.superview();
+    if (!box) return marks;
+    const gfx::Rect part = caption.convertRect(caption.bounds(), nullptr);
+    for (const auto& sub : box->subviews()) {
+        if (!sub || sub->isHidden() || sub->alpha() <= 0 || !sub->subviews().empty() ||
+            !sub->displayedText().empty())
+            continue;
+        const gfx::Rect mark = sub->convertRect(sub->bounds(), nullptr);
+        if (mark.width() > 0 && mark.width() <= part.width() + 1 && mark.height() <= part.height())
+            marks.push_back(mark);
+    }
+    return marks;
+}
+
+// Whether the switch shows the part `caption` names as the one chosen: a mark lies under it.
+// A switch that marks no part at all is taken at its word.
+bool chosenPart(const ui::View& caption) {
+    const auto marks = switchMarks(caption);
+    const ui::View* box = caption.superview();
+    if (!box || marks.empty()) return true;
+    const auto under = [&](const ui::View& part) {
+        const gfx::Rect frame = part.convertRect(part.bounds(), nullptr);
+        return std::any_of(marks.begin(), marks.end(), [&](const gfx::Rect& mark) {
+            return mark.center().x >= frame.minX() && mark.center().x <= frame.maxX();
+        });
+    };
+    bool anyMarked = false;
+    for (const auto& sub : box->subviews())
+        if (sub && !sub->isHidden() && !sub->displayedText().empty() && under(*sub))
+            anyMarked = true;
+    return !anyMarked || under(caption);
+}
+
 }  // namespace
+
+bool SimulatedUser::chooseTestPage(bool professional) {
+    const char* key =
+        professional ? "LOCALIZE_CHECKVIEW_TEST_PROFESSIONAL" : "LOCALIZE_CHECKVIEW_TEST_GENERAL";
+    const std::string text = words_.text(key);
+    if (text.empty() || stuck_) return false;
+    auto part = tester_.findByText(text);
+    // The page shown after the tap is the proof: the switch marks the part tapped.
+    return part && pressNeeded(*part, text, [&] {
+               tester_.settle(1);
+               return chosenPart(*part);
+           });
+}
 
 bool SimulatedUser::signInScreenThere() const {
     // Also behind an alert, which dims the screen without hiding it.
@@ -86,10 +138,7 @@ std::optional<bool> SimulatedUser::passMemberGate(const std::optional<Account>& 
 
 bool SimulatedUser::switchTestPage(bool professional, const std::optional<Account>& account) {
     decidePrompts();
-    if (!pressShownNeeded(professional ? "LOCALIZE_CHECKVIEW_TEST_PROFESSIONAL"
-                                       : "LOCALIZE_CHECKVIEW_TEST_GENERAL"))
-        return false;
-    tester_.settle(1);
+    if (!chooseTestPage(professional)) return false;
     note(professional
              ? say("LOCALIZE_REPORT_USER_OPENED_PROFESSIONAL", "switched to the professional tests")
              : say("LOCALIZE_REPORT_USER_OPENED_GENERAL", "switched to the general tests"));
@@ -101,8 +150,7 @@ bool SimulatedUser::switchTestPage(bool professional, const std::optional<Accoun
 SimulatedUser::Professional SimulatedUser::startProfessionalRun(
     const std::optional<Account>& account) {
     decidePrompts();
-    if (!pressShownNeeded("LOCALIZE_CHECKVIEW_TEST_PROFESSIONAL")) return Professional::NoRun;
-    tester_.settle(1);
+    if (!chooseTestPage(true)) return Professional::NoRun;
     note(say("LOCALIZE_REPORT_USER_OPENED_PROFESSIONAL", "switched to the professional tests"));
     // The gate may ask on the switch, and again on start.
     for (int look = 0; look < 2; ++look) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "os/Clock.h"
 #include "os/Format.h"
@@ -11,6 +13,7 @@
 #include "ui/Button.h"
 #include "ui/Control.h"
 #include "ui/Layer.h"
+#include "ui/ScrollView.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
@@ -115,46 +118,89 @@ const ui::View& controlOf(const ui::View& view) {
     return view;
 }
 
-// What a tap on the control presses: the control, or the box (a list's tile) that a caption taking
-// no touch passes its touches to.
+// What a tap on the control presses: the control, or what a caption taking no touch passes its
+// touches to (a list's tile, a button laid over a tile, a switch of several captions).
 const ui::View& pressedBy(const ui::View& control, ui::Window* window) {
-    const ui::View* box = control.superview();
-    if (dynamic_cast<const ui::Control*>(&control) || !window || !box) return control;
-    const auto hit =
-        window->hitTest(control.convertRect(control.bounds(), nullptr).center(), nullptr);
-    return hit.get() == box ? *box : control;
+    if (dynamic_cast<const ui::Control*>(&control) || !window) return control;
+    const gfx::Rect frame = control.convertRect(control.bounds(), nullptr);
+    const auto hit = window->hitTest(frame.center(), nullptr);
+    if (!hit || hit.get() == &control || hit->isDescendantOf(&control)) return control;
+    if (hit.get() == control.superview()) return *hit;
+    // A button over the caption that covers it whole.
+    if (dynamic_cast<const ui::Control*>(hit.get()) &&
+        hit->convertRect(hit->bounds(), nullptr).contains(frame))
+        return *hit;
+    return control;
 }
+
+// The other captions of a box that is no control: where one shows, a tap presses what it names.
+std::vector<gfx::Rect> otherCaptions(const ui::View& box, const ui::View& caption) {
+    std::vector<gfx::Rect> out;
+    if (dynamic_cast<const ui::Control*>(&box)) return out;
+    const std::function<void(const ui::View&)> walk = [&](const ui::View& view) {
+        for (const auto& sub : view.subviews()) {
+            if (!sub || sub->isHidden() || sub.get() == &caption) continue;
+            if (caption.isDescendantOf(sub.get())) {
+                walk(*sub);
+                continue;
+            }
+            if (!wordsOn(*sub).empty()) out.push_back(sub->convertRect(sub->bounds(), nullptr));
+        }
+    };
+    walk(box);
+    return out;
+}
+
+// Where on a control a person taps once the first tap did nothing: along it, near its top and
+// bottom, then nearer its corners; and what the journal says of them.
+constexpr std::pair<double, double> kSpotsTried[] = {{0.92, 0.5},  {0.08, 0.5},  {0.5, 0.08},
+                                                     {0.5, 0.92},  {0.25, 0.25}, {0.75, 0.25},
+                                                     {0.25, 0.75}, {0.75, 0.75}};
 
 }  // namespace
 
-bool SimulatedUser::press(const ui::View& view) {
+bool SimulatedUser::press(const ui::View& view, const std::function<bool()>& responded) {
     const ui::View* target = &controlOf(view);
-    if (tester_.tap(*target)) {
-        feltAny_ = true;
+    // A felt tap counts once the screen shows what the control does, where that can be seen.
+    bool feltHere = false;
+    const auto answered = [&](bool felt) {
+        if (!felt) return false;
+        feltAny_ = feltHere = true;
+        if (responded && !responded()) return false;
         unfelt_.reset();
         return true;
-    }
+    };
+    if (answered(tester_.tap(*target) != nullptr)) return true;
     // Nothing happened (a worn panel may not feel that spot): a person tries elsewhere on it.
     // Only where the control itself shows: a tap on a page that lies over it would press what
-    // the page offers there. A tile's caption: anywhere on the tile.
+    // the page offers there. A tile's caption: anywhere on the tile; a caption among others on a
+    // switch: only on its own part.
     auto* window = tester_.window();
-    target = &pressedBy(*target, window);
-    const gfx::Rect frame = target->convertRect(target->bounds(), nullptr);
-    for (const auto& [x, y] : {std::pair{0.92, 0.5}, {0.08, 0.5}, {0.5, 0.08}, {0.5, 0.92}}) {
+    const ui::View& pressed = pressedBy(*target, window);
+    const auto others = otherCaptions(pressed, *target);
+    const ui::View& area = others.empty() ? pressed : *target;
+    const gfx::Rect frame = area.convertRect(area.bounds(), nullptr);
+    for (const auto& [x, y] : kSpotsTried) {
         const ui::Point point{frame.x() + x * frame.width(), frame.y() + y * frame.height()};
         const auto hit = window ? window->hitTest(point, nullptr) : nullptr;
-        if (!hit || !(hit.get() == target || hit->isDescendantOf(target))) continue;
-        if (tester_.tapAt(point)) {
-            feltAny_ = true;
-            unfelt_.reset();
-            note(journalWords(words_, "LOCALIZE_REPORT_USER_TAPPED_AGAIN",
-                              "tapped again, further along: the first tap was not felt"));
+        if (!hit || !(hit.get() == &pressed || hit->isDescendantOf(&pressed))) continue;
+        if (std::any_of(others.begin(), others.end(),
+                        [&](const gfx::Rect& other) { return other.contains(point); }))
+            continue;
+        const bool feltBefore = feltHere;
+        if (answered(tester_.tapAt(point) != nullptr)) {
+            note(feltBefore ? journalWords(words_, "LOCALIZE_REPORT_USER_TAPPED_AGAIN_NO_CHANGE",
+                                           "tapped again, further along: the tap before was felt "
+                                           "but changed nothing")
+                            : journalWords(words_, "LOCALIZE_REPORT_USER_TAPPED_AGAIN",
+                                           "tapped again, further along: the first tap was not "
+                                           "felt"));
             return true;
         }
     }
     // What it shows, else what it is called aloud (a button drawn as a symbol).
     std::string name = wordsOn(*target);
-    for (const ui::View* v : {&view, target})
+    for (const ui::View* v : {&view, target, &pressed})
         if (name.empty()) name = wordsOn(*v).empty() ? v->accessibilityLabel() : wordsOn(*v);
     unfelt_ = Unresponsive{std::move(name), frame, !feltAny_, {}};
     // A control that responds nowhere holds up what needs it: said once, and the run cannot end
@@ -163,11 +209,12 @@ bool SimulatedUser::press(const ui::View& view) {
     return false;
 }
 
-bool SimulatedUser::pressNeeded(const ui::View& view, const std::string& name) {
+bool SimulatedUser::pressNeeded(const ui::View& view, const std::string& name,
+                                const std::function<bool()>& responded) {
     if (stuck_) return false;
     const auto felt = [&] {
         carrying_ = true;
-        const bool pressed = press(view);
+        const bool pressed = press(view, responded);
         carrying_ = false;
         if (!pressed && unfelt_ && unfelt_->name.empty()) unfelt_->name = name;
         return pressed;
@@ -186,18 +233,62 @@ bool SimulatedUser::pressNeeded(const ui::View& view, const std::string& name) {
     return false;
 }
 
+bool SimulatedUser::feltElsewhere(const gfx::Rect& control) {
+    auto* window = tester_.window();
+    if (!window) return false;
+    // Only where a tap presses nothing: no control, gesture, list or text takes it there.
+    const auto inert = [](const ui::View* view) {
+        for (const ui::View* v = view; v; v = v->superview())
+            if (dynamic_cast<const ui::Control*>(v) || dynamic_cast<const ui::ScrollView*>(v) ||
+                !v->gestureRecognizers().empty())
+                return false;
+        return true;
+    };
+    const gfx::Rect screen = window->bounds();
+    for (const double y : {0.15, 0.5, 0.85})
+        for (const double x : {0.15, 0.5, 0.85}) {
+            const ui::Point point{screen.x() + x * screen.width(),
+                                  screen.y() + y * screen.height()};
+            if (control.contains(point)) continue;
+            const auto hit = window->hitTest(point, nullptr);
+            if (!hit || !inert(hit.get())) continue;
+            if (tester_.tapAt(point)) return true;
+        }
+    return false;
+}
+
 void SimulatedUser::giveUpAtUnfelt() {
     if (stuck_ || !unfelt_) return;
+    // Before saying that the screen feels nothing, they touch it where that presses nothing.
+    if (unfelt_->screenFeltNothing && feltElsewhere(unfelt_->frame)) {
+        feltAny_ = true;
+        unfelt_->screenFeltNothing = false;
+        note(journalWords(words_, "LOCALIZE_REPORT_USER_FELT_ELSEWHERE",
+                          "tapped the screen where it offers nothing: that tap was felt"));
+    }
     stuck_ = unfelt_;
     const gfx::Rect& f = stuck_->frame;
     const auto at = [](double v) { return static_cast<int>(std::lround(v)); };
-    stuck_->said = os::format(
-        journalWords(words_, "LOCALIZE_REPORT_USER_CONTROL_FELT_NOTHING",
-                     "\"%@\" did not respond to touch wherever on it it was tapped; it "
-                     "lies at x %@ to %@, y %@ to %@ on the screen (points)"),
-        stuck_->name.empty() ? journalWords(words_, "LOCALIZE_REPORT_USER_A_CONTROL", "a control")
-                             : stuck_->name,
-        at(f.minX()), at(f.maxX()), at(f.minY()), at(f.maxY()));
+    if (stuck_->dragged)
+        stuck_->said = os::format(
+            journalWords(words_, "LOCALIZE_REPORT_USER_LIST_DID_NOT_MOVE",
+                         "%@ did not move wherever on it it was dragged, up or down, in its "
+                         "middle, near its left and near its right; it lies at x %@ to %@, y %@ "
+                         "to %@ on the screen (points)"),
+            stuck_->name, at(f.minX()), at(f.maxX()), at(f.minY()), at(f.maxY()));
+    else
+        stuck_->said =
+            os::format(
+                journalWords(words_, "LOCALIZE_REPORT_USER_CONTROL_FELT_NOTHING",
+                             "\"%@\" did not respond to touch wherever on it it was tapped; it "
+                             "lies at x %@ to %@, y %@ to %@ on the screen (points)"),
+                stuck_->name.empty()
+                    ? journalWords(words_, "LOCALIZE_REPORT_USER_A_CONTROL", "a control")
+                    : stuck_->name,
+                at(f.minX()), at(f.maxX()), at(f.minY()), at(f.maxY())) +
+            journalWords(words_, "LOCALIZE_REPORT_USER_SPOTS_TRIED",
+                         "; it was tapped at its middle, near each end, near its top and its "
+                         "bottom, and towards its four corners");
     note(stuck_->said);
     // Said only when no tap of theirs, anywhere, was ever felt.
     if (stuck_->screenFeltNothing)

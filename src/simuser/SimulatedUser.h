@@ -16,6 +16,7 @@
 #include "gfx/Geometry.h"
 
 namespace ui {
+class ScrollView;
 class Tester;
 class View;
 }  // namespace ui
@@ -139,10 +140,11 @@ class SimulatedUser {
     std::string say(const char* key, const char* english) const;
     // Writes a line in the journal; `seen`, from glance(), is what the person saw before acting.
     void note(const std::string& line, std::string seen = {});
-    // Taps the control; when the phone does not react, taps it again elsewhere. True once a tap
-    // is felt; when none is, the journal says which control did not respond and where it lies,
-    // once, and what needed it goes no further.
-    bool press(const ui::View& view);
+    // Taps the control; when the phone does not react, taps it again elsewhere on it. True once a
+    // tap is felt and, when `responded` is given, the screen then shows what the control does;
+    // when none is, the journal says which control did not respond and where it lies, once, and
+    // what needed it goes no further.
+    bool press(const ui::View& view, const std::function<bool()>& responded = {});
     // A control that did not respond to touch wherever on it the person tapped: what it showed,
     // where it lies in the window (points) and the journal's line for it. With
     // `screenFeltNothing` no tap anywhere had been felt (a panel that feels nothing).
@@ -151,6 +153,7 @@ class SimulatedUser {
         gfx::Rect frame;
         bool screenFeltNothing = false;
         std::string said;
+        bool dragged = false;  // a list that did not move wherever it was dragged
     };
     // Set once a control could not be pressed: from then on the person opens no tab or test and
     // starts nothing, and a single test they are in is closed.
@@ -159,7 +162,8 @@ class SimulatedUser {
     // does not respond is scrolled elsewhere and tapped again. When it still does not respond the
     // journal says which control and where it lies (by `name` when it shows no words), and the
     // person goes no further.
-    bool pressNeeded(const ui::View& view, const std::string& name = {});
+    bool pressNeeded(const ui::View& view, const std::string& name = {},
+                     const std::function<bool()>& responded = {});
     // Taps the front alert's button of that title as `press` does; true once a tap is felt.
     bool pressAlertAction(const std::string& title);
     // Presses the visible control showing the text of `key`; true when it was pressed.
@@ -181,6 +185,9 @@ class SimulatedUser {
   private:
     // The control last pressed did not respond: the journal says so, once, and the person stops.
     void giveUpAtUnfelt();
+    // Taps a few spots of the screen, away from `control`, where a tap presses nothing; true
+    // once one is felt.
+    bool feltElsewhere(const gfx::Rect& control);
     // Scrolls the list that holds `view` so that the view moves away from where it lay, once
     // the list has moved; false when no list holds it or the list would not move.
     bool scrollElsewhere(const ui::View& view);
@@ -194,11 +201,19 @@ class SimulatedUser {
     bool runEnded() const;
     // At a run's end: the check tab's list with the results is in front, settled.
     bool resultsShown() const;
-    // The list's tile showing `name`, scrolled into view; null when the list has none.
+    // Drags the list by part of its height (`down`: towards its end), at the place across it that
+    // last moved it and then elsewhere, until it moves or a felt drag leaves it (its end).
+    enum class ListDrag { Moved, AtEnd, Unfelt };
+    ListDrag dragList(const ui::ScrollView& list, bool down);
+    // The list's tile showing `name`, scrolled into view; null when the list has none, or when
+    // the list could not be moved (then the person is stuck at it).
     std::shared_ptr<ui::View> findTestTile(const std::string& name);
     // At the member gate: signs in with `account`. Nullopt when no gate shows, else whether the
     // sign-in went through.
     std::optional<bool> passMemberGate(const std::optional<Account>& account);
+    // Taps the check tab's switch on its general or professional part, until the switch shows
+    // that part chosen; false when it could not be chosen.
+    bool chooseTestPage(bool professional);
     // Whether the partner's sign-in screen is still in the window.
     bool signInScreenThere() const;
     // Taps the test's tile and does what its screen asks until it closes.
@@ -234,6 +249,7 @@ class SimulatedUser {
     std::optional<Unresponsive> unfelt_;  // the control last pressed, when nothing felt it
     std::optional<Unresponsive> stuck_;
     bool carrying_ = false;  // a control the run needs may yet be scrolled out from the spot
+    size_t listDragAt_ = 0;  // where across the list of tests a drag last moved it
     std::string signInAlert_;
     std::string kioskSaid_;
     std::vector<std::string> journal_;

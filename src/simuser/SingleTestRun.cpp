@@ -3,6 +3,7 @@
 // closes.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -62,46 +63,96 @@ bool SimulatedUser::scrollElsewhere(const ui::View& view) {
             list = scroller;
     if (!list) return false;
     const ui::Rect area = list->convertRect(list->bounds(), window);
+    // The spot is where the person tapped in vain: the whole tile a caption belongs to.
+    const ui::Rect spot = unfelt_ ? unfelt_->frame : view.convertRect(view.bounds(), window);
     const double before = view.convertRect(view.bounds(), window).midY();
-    // Towards the list's middle first, by a third of the list, the finger coming down well away
-    // from the spot that did not feel; the other way when the list ends there.
+    // Towards the list's middle first, by a third of the list; the other way when the list ends
+    // there. The finger goes down and moves clear of the spot that did not feel, above it or
+    // below it, where the list has room; else as far from it as the list allows.
     const bool upFirst = before > area.midY();
     const double reach = area.height() / 3;
+    constexpr double kGap = 8, kEdge = 4;
     for (const bool up : {upFirst, !upFirst}) {
-        const double starts[] = {up ? 0.45 : 0.1, up ? 0.9 : 0.55};
-        double fingerY = area.y() + starts[0] * area.height();
-        if (const double other = area.y() + starts[1] * area.height();
-            std::abs(other - before) > std::abs(fingerY - before))
-            fingerY = other;
-        const double x = area.center().x;
-        tester_.drag({x, fingerY}, {x, fingerY + (up ? -reach : reach)}, 1.5, 12);
-        tester_.settle(1);
-        const double after = view.convertRect(view.bounds(), window).midY();
-        if (std::abs(after - before) > view.bounds().height() && inFront(view)) return true;
+        std::vector<double> fingers;
+        if (const double low = spot.minY() - kGap; low - reach >= area.minY() + kEdge)
+            fingers.push_back(up ? low : low - reach);
+        if (const double high = spot.maxY() + kGap; high + reach <= area.maxY() - kEdge)
+            fingers.push_back(up ? high + reach : high);
+        if (fingers.empty()) {
+            const double starts[] = {up ? 0.45 : 0.1, up ? 0.9 : 0.55};
+            double fingerY = area.y() + starts[0] * area.height();
+            if (const double other = area.y() + starts[1] * area.height();
+                std::abs(other - before) > std::abs(fingerY - before))
+                fingerY = other;
+            fingers.push_back(fingerY);
+        }
+        for (const double fingerY : fingers) {
+            const double x = area.center().x;
+            tester_.drag({x, fingerY}, {x, fingerY + (up ? -reach : reach)}, 1.5, 12);
+            tester_.settle(1);
+            const double after = view.convertRect(view.bounds(), window).midY();
+            if (std::abs(after - before) > spot.height() && inFront(view)) return true;
+        }
     }
     return false;
 }
 
+SimulatedUser::ListDrag SimulatedUser::dragList(const ui::ScrollView& list, bool down) {
+    auto* window = tester_.window();
+    if (!window) return ListDrag::Unfelt;
+    // Where the last drag moved it first, then elsewhere across it: a drag the panel does not feel
+    // leaves the list where it was, as its end does, but only at its end does a felt drag not
+    // move it.
+    static constexpr double kAcross[] = {0.5, 0.2, 0.8};
+    const double before = list.contentOffset().y;
+    bool felt = false;
+    for (size_t tried = 0; tried < std::size(kAcross); ++tried) {
+        const size_t at = (listDragAt_ + tried) % std::size(kAcross);
+        // A slow drag by less than a screen: a flick would carry tiles past unseen.
+        const ui::Rect area = list.convertRect(list.bounds(), window);
+        const double x = area.x() + kAcross[at] * area.width();
+        const double low = area.y() + 0.75 * area.height();
+        const double high = area.y() + 0.35 * area.height();
+        if (tester_.drag({x, down ? low : high}, {x, down ? high : low}, 1.5, 12)) felt = true;
+        tester_.settle(1);
+        if (list.contentOffset().y != before) {
+            listDragAt_ = at;
+            return ListDrag::Moved;
+        }
+        if (felt) return ListDrag::AtEnd;
+    }
+    return ListDrag::Unfelt;
+}
+
 std::shared_ptr<ui::View> SimulatedUser::findTestTile(const std::string& name) {
     // Down the list to its end, then back up to its top: the list may be left anywhere.
+    std::shared_ptr<ui::ScrollView> list;
+    bool moved = false, unfelt = false;
     for (const bool down : {true, false}) {
         for (int swipe = 0; swipe <= kSingleTestMaxSwipes; ++swipe) {
             for (const auto& label : tester_.findAllByText(name))
                 if (inFront(*label)) return label;
-            auto list = singleTestList(tester_);
-            auto* window = tester_.window();
-            if (!list || !window) return nullptr;
-            const double before = list->contentOffset().y;
-            // A slow drag by less than a screen: a flick would carry tiles past unseen.
-            const ui::Rect area = list->convertRect(list->bounds(), window);
-            const double x = area.center().x;
-            const double low = area.y() + 0.75 * area.height();
-            const double high = area.y() + 0.35 * area.height();
-            tester_.drag({x, down ? low : high}, {x, down ? high : low}, 1.5, 12);
-            tester_.settle(1);
-            // At the end of the list that way.
-            if (list->contentOffset().y == before) break;
+            list = singleTestList(tester_);
+            if (!list || !tester_.window()) return nullptr;
+            const ListDrag drag = dragList(*list, down);
+            if (drag == ListDrag::Moved) {
+                moved = true;
+                continue;
+            }
+            // At the end of the list that way, or not felt wherever it was dragged.
+            unfelt = unfelt || drag == ListDrag::Unfelt;
+            break;
         }
+    }
+    // A list longer than the screen that did not move, or that a drag did not reach, was not seen
+    // whole: it could not be scrolled, and what needed it goes no further.
+    if (list && (!moved || unfelt) && !stuck_) {
+        unfelt_ = Unresponsive{say("LOCALIZE_REPORT_USER_LIST_OF_TESTS", "the list of tests"),
+                               list->convertRect(list->bounds(), nullptr),
+                               !feltAny_,
+                               {},
+                               true};
+        giveUpAtUnfelt();
     }
     return nullptr;
 }
@@ -158,6 +209,7 @@ SimulatedUser::SingleTest SimulatedUser::runSingleTest(const std::string& name, 
         note(say("LOCALIZE_REPORT_USER_OPENED_TEST_LIST", "opened the list of tests"));
     }
     auto tile = findTestTile(name);
+    if (!tile && stuck_) return SingleTest::DidNotOpen;
     if (!tile) {
         note(os::format(
             say("LOCALIZE_REPORT_USER_FOUND_NO_TEST", "found no test named \"%@\" in the list"),

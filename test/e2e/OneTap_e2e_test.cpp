@@ -482,7 +482,8 @@ TEST_F(OneTapCommandTest, ADeadTouchPanelCannotBeOperated) {
 // along and says which control did not respond and where it lies; the run ends with the panel's
 // status and no later step is tried or claimed. Some taps were felt, so nobody says the screen
 // felt nothing "wherever it was tapped". A tile in a list is scrolled out from under the strip,
-// and the run goes on.
+// and the run goes on. A tap counts once the screen shows it (the switch marks its part, a
+// tile's screen comes), and a list is seen whole only once it has been moved to its ends.
 TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
     struct Case {
         const char* name;
@@ -491,6 +492,7 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         const char* zones;    // the touch panel's dead zones (JSON)
         const char* control;  // the control named as not responding; none: the run goes on
         const char* said;     // a line the journal says
+        bool list = false;    // the control is a list that no drag moved
     };
     const Case cases[] = {
         {"agree-ipod", "ipod-touch-7", "--test 4", "[[0, 420, 320, 66]]", "Agree", ""},
@@ -505,6 +507,45 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
          nullptr,
          "\"Accelerometer\" did not respond where it lay: scrolled the list to move it and tapped "
          "it there"},
+        // The part of the page switch the person wants is the control: a retry never lands on
+        // the other part.
+        {"switch-iphone-8", "iphone-8", "--professional", "[[188, 64, 187, 39]]", "Professional",
+         ""},
+        {"switch-iphone-15-pro", "iphone-15-pro", "--professional", "[[197, 103, 196, 53]]",
+         "Professional", ""},
+        {"switch-ipad", "ipad-air-wifi", "--professional", "[[411, 68, 409, 77]]", "Professional",
+         ""},
+        {"switch-ipod", "ipod-touch-7", "--professional", "[[161, 64, 159, 32]]", "Professional",
+         ""},
+        // A hairline crack down the list: it is dragged elsewhere across it, and the test found.
+        {"list-hairline", "iphone-8", "--test 10", "[[181, 0, 12, 667]]", nullptr,
+         "opened the test \"Compass\""},
+        {"list-hairline-iphone-15-pro", "iphone-15-pro", "--test 4,38,2,10", "[[190, 0, 12, 852]]",
+         nullptr, "opened the test \"Compass\""},
+        // Dead wherever a drag across the list would start or go: it never moves, so nobody says
+        // the list has no such test.
+        {"list-unmoved", "iphone-8", "--test 10",
+         "[[69, 270, 12, 200], [181, 270, 12, 200], [294, 270, 12, 200]]", "the list of tests", "",
+         true},
+        // A status tile is opened only when its screen comes; its caption alone dead: elsewhere.
+        {"tile-battery", "iphone-8", "--tab status --open Battery", "[[26, 84, 146, 146]]",
+         "Battery", ""},
+        {"tile-battery-ipod", "ipod-touch-7", "--tab status --open Battery", "[[0, 60, 154, 200]]",
+         "Battery", ""},
+        {"tile-battery-ipad", "ipad-air-wifi", "--tab status --open Battery", "[[0, 60, 412, 400]]",
+         "Battery", ""},
+        {"tile-caption", "iphone-8", "--tab status --open Battery", "[[70, 184, 60, 20]]", nullptr,
+         "opened the \"Battery\" tile"},
+        // Only the first control dead: the rest of the screen feels, so the control is named.
+        {"terms-box", "iphone-8", "--one-tap", "[[77, 436, 222, 44]]",
+         "I have read and agree to the terms of use and the privacy policy.", ""},
+        // Two thin strips through Agree's middle, ends and edges: more of it is tried.
+        {"agree-strips", "iphone-8", "--test 4", "[[90, 503, 196, 7], [184, 489, 8, 35]]", nullptr,
+         "agreed to the terms of use"},
+        // The tile is carried up out of a wide strip by a drag on the live list above it.
+        {"tile-rescue", "iphone-8", "--test 31", "[[0, 290, 375, 140]]", nullptr,
+         "\"Earpiece\" did not respond where it lay: scrolled the list to move it and tapped it "
+         "there"},
     };
     std::vector<std::future<AppRun>> runs;
     for (const Case& c : cases)
@@ -526,20 +567,28 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
             continue;
         }
         EXPECT_EQ(WEXITSTATUS(run.status), 16) << run.output;
-        const std::string line = os::format(
-            "\"%@\" did not respond to touch wherever on it it was tapped; it lies at x ",
-            c.control);
+        const std::string line =
+            c.list
+                ? os::format("%@ did not move wherever on it it was dragged", c.control)
+                : os::format(
+                      "\"%@\" did not respond to touch wherever on it it was tapped; it lies at x ",
+                      c.control);
         const size_t said = run.output.find(line, run.output.find("What the user did:"));
         ASSERT_NE(said, std::string::npos) << run.output;
-        EXPECT_TRUE(contains(run.output, os::format("could not be operated: the screen did not "
-                                                    "respond to touch on \"%@\"",
-                                                    c.control)))
+        EXPECT_TRUE(contains(
+            run.output,
+            c.list ? os::format("could not be operated: %@ did not move, wherever on it the "
+                                "person dragged it",
+                                c.control)
+                   : os::format("could not be operated: the screen did not respond to touch on "
+                                "\"%@\"",
+                                c.control)))
             << run.output;
         // Nothing that did not happen, and nothing tried once the run could go no further.
         for (const char* claim : {"no run began", "found no test", "started the one-tap run"})
             EXPECT_FALSE(contains(run.output, claim)) << claim;
         const std::string after = run.output.substr(said);
-        for (const char* tried : {"opened the", "tapped again", "agreed to"})
+        for (const char* tried : {"opened the", "tapped again", "agreed to", "switched to the"})
             EXPECT_FALSE(contains(after, tried)) << tried;
         // The test the person was in says which control did not respond.
         for (const auto& [id, row] :

@@ -28,13 +28,17 @@
 #include "framework/TestViewController.h"
 #include "hw/AudioRoute.h"
 #include "hw/Device.h"
+#include "hw/Faults.h"
 #include "net/FakeTransport.h"
 #include "os/Locale.h"
 #include "os/RunLoop.h"
 #include "radios/Bluetooth.h"
 #include "radios/Nfc.h"
 #include "tester/Tester.h"
+#include "ui/Button.h"
 #include "ui/DeviceScreen.h"
+#include "ui/GestureRecognizers.h"
+#include "ui/Label.h"
 #include "ui/Window.h"
 
 namespace {
@@ -533,6 +537,170 @@ TEST_F(SimulatedUserTest, SingleTestsAreFoundByNameAndAPartTheModelLacksIsNotAva
         << text;
     EXPECT_TRUE(ScoreTable::singleTestsText({failed}).starts_with(
         "Single test: 1 test, 0 passed, 1 failed, 0 skipped"));
+}
+
+// A bare screen in a key window, on the iPhone 8, for what is drawn on it by hand.
+class PressTest : public SimulatedUserTest {
+  protected:
+    void SetUp() override {
+        SimulatedUserTest::SetUp();
+        loadDevice("iphone-8");
+        window = std::make_shared<ui::Window>();
+        host = std::make_shared<ui::ViewController>();
+        window->setRootViewController(host);
+        window->makeKeyAndVisible();
+        os::RunLoop::main().runFor(0.01);
+    }
+    void deadZones(std::vector<hw::FaultZone> zones) {
+        hw::Fault touch;
+        touch.zones = std::move(zones);
+        device().setFault("touch", touch);
+    }
+    std::shared_ptr<ui::ViewController> host;
+};
+
+// A switch of two parts as a page's tool bar draws it: one box takes the taps, a caption names
+// each half, and a bar lies under the part chosen. `stubborn` taps change nothing first.
+struct PageSwitch {
+    std::shared_ptr<ui::View> box, bar;
+    std::vector<int> chosen;  // the part each felt tap chose
+    int stubborn = 0;
+};
+
+std::shared_ptr<PageSwitch> drawSwitch(ui::View& on) {
+    auto made = std::make_shared<PageSwitch>();
+    made->box = std::make_shared<ui::View>(gfx::Rect(0, 64, 375, 40));
+    on.addSubview(made->box);
+    const char* titles[] = {"General", "Professional"};
+    for (int part = 0; part < 2; ++part) {
+        auto caption = std::make_shared<ui::Label>(gfx::Rect(part * 187.5, 0, 187.5, 36));
+        caption->setText(titles[part]);
+        made->box->addSubview(caption);
+    }
+    made->bar = std::make_shared<ui::View>(gfx::Rect(0, 37, 187.5, 3));
+    made->bar->setBackgroundColor(gfx::Color::black());
+    made->box->addSubview(made->bar);
+    std::weak_ptr<PageSwitch> weak = made;
+    made->box->addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& tap) {
+            auto self = weak.lock();
+            if (!self || tap.state() != ui::GestureRecognizer::State::Ended) return;
+            const int part = tap.locationInView(self->box.get()).x < 187.5 ? 0 : 1;
+            self->chosen.push_back(part);
+            if (self->stubborn > 0) {
+                --self->stubborn;
+                return;
+            }
+            self->bar->setFrame({part * 187.5, 37, 187.5, 3});
+        }));
+    return made;
+}
+
+// The part of a switch the person wants is the control: a retry stays on it, and a tap counts
+// once the bar lies under it. Where that part feels nothing the person is stuck there, named,
+// and the other part was never chosen.
+TEST_F(PressTest, ASwitchIsPressedOnTheWantedPartUntilItShowsThatPartChosen) {
+    struct Case {
+        const char* name;
+        std::vector<hw::FaultZone> zones;
+        int stubborn;
+        bool switched;
+        const char* said;  // a line of the journal
+    };
+    const Case cases[] = {
+        {"healthy", {}, 0, true, "switched to the professional tests"},
+        {"the part's middle dead",
+         {{250, 64, 60, 40}},
+         0,
+         true,
+         "tapped again, further along: the first tap was not felt"},
+        {"the first tap felt but nothing changed",
+         {},
+         1,
+         true,
+         "tapped again, further along: the tap before was felt but changed nothing"},
+        {"the part dead",
+         {{188, 64, 187, 39}},
+         0,
+         false,
+         "\"Professional\" did not respond to touch wherever on it it was tapped; it lies at x 188 "
+         "to 375, y 64 to 100 on the screen (points); it was tapped at its middle, near each end, "
+         "near its top and its bottom, and towards its four corners"},
+        {"no tap ever changes it", {}, 99, false, "\"Professional\" did not respond to touch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        deadZones(c.zones);
+        auto drawn = drawSwitch(*host->view());
+        drawn->stubborn = c.stubborn;
+        ui::Tester tester(window);
+        auto person = user(tester);
+        EXPECT_EQ(person.switchTestPage(true, std::nullopt), c.switched);
+        EXPECT_EQ(person.stuckAt().has_value(), !c.switched);
+        const auto& journal = person.journal();
+        EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const std::string& line) {
+            return line.starts_with(c.said);
+        })) << c.said;
+        EXPECT_EQ(std::count(drawn->chosen.begin(), drawn->chosen.end(), 0), 0)
+            << "the General part was chosen";
+        if (!c.switched) {
+            EXPECT_EQ(
+                std::count(journal.begin(), journal.end(), "switched to the professional tests"),
+                0);
+        }
+        drawn->box->removeFromSuperview();
+    }
+}
+
+// A control is tried all over before the person gives up: thin strips through its middle, its
+// ends and its edges do not stop them. Before calling the whole screen dead they touch it where
+// it offers nothing; only when that is not felt either is the screen said to feel nothing.
+TEST_F(PressTest, AControlIsTriedAllOverAndTheScreenIsDeadOnlyWhereNothingIsFelt) {
+    struct Case {
+        const char* name;
+        std::vector<hw::FaultZone> zones;
+        bool pressed;
+        bool screenDead;
+    };
+    const Case cases[] = {
+        {"strips through its spots", {{90, 503, 196, 7}, {184, 489, 8, 35}}, true, false},
+        {"dead over it", {{70, 480, 240, 50}}, false, false},
+        {"dead all over", {{0, 0, 375, 667}}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        deadZones(c.zones);
+        auto agree = ui::Button::make();
+        agree->setFrame({78, 489, 220, 35});
+        agree->setTitle("Agree");
+        int taps = 0;
+        agree->addAction([&taps](ui::Control&, const ui::Event*) { ++taps; },
+                         ui::ControlEvent::TouchUpInside);
+        host->view()->addSubview(agree);
+        ui::Tester tester(window);
+        auto person = user(tester);
+        EXPECT_EQ(person.press(*agree), c.pressed);
+        EXPECT_EQ(taps, c.pressed ? 1 : 0);
+        const auto& journal = person.journal();
+        const auto said = [&](const std::string& line) {
+            return std::count(journal.begin(), journal.end(), line) > 0;
+        };
+        if (c.pressed) {
+            EXPECT_FALSE(person.stuckAt());
+        } else {
+            ASSERT_TRUE(person.stuckAt());
+            EXPECT_EQ(person.stuckAt()->name, "Agree");
+            EXPECT_EQ(person.stuckAt()->screenFeltNothing, c.screenDead);
+            EXPECT_TRUE(person.stuckAt()->said.ends_with(
+                "it was tapped at its middle, near each end, near its top and its bottom, and "
+                "towards its four corners"));
+            EXPECT_EQ(said("tapped the screen where it offers nothing: that tap was felt"),
+                      !c.screenDead);
+            EXPECT_EQ(said("the screen did not respond to touch, wherever it was tapped"),
+                      c.screenDead);
+        }
+        agree->removeFromSuperview();
+    }
 }
 
 }  // namespace
