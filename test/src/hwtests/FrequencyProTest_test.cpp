@@ -124,6 +124,10 @@ TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
         r[kToneHeard] = false;
         return r;
     };
+    const auto hissing = [](os::Value r) {
+        r[kMicHissing] = true;
+        return r;
+    };
     struct Case {
         const char* name;
         CheckType basic;
@@ -165,6 +169,13 @@ TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
               record(CheckTypeSpeaker, CheckScorePassed, nullptr)}),
          "In the basic sound check the Rear Microphone heard none of the tones the Speaker "
          "played, so no volume was judged."},
+        // A microphone drowned in its own hiss listened to nothing, whatever the output did.
+        {"microphone hissing", CheckTypeMicBottom,
+         os::Value::array(
+             {hissing(record(CheckTypeMicBottom, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")),
+              record(CheckTypeSpeaker, CheckScorePassed, nullptr)}),
+         "In the basic sound check the Bottom Microphone heard mostly its own noise, far above the "
+         "quiet room the other microphones heard, so no volume was judged."},
         {"output heard by no microphone", CheckTypeReceiver,
          os::Value::array(
              {unheard(record(CheckTypeReceiver, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")),
@@ -341,6 +352,57 @@ const StrictCase kStrictCases[] = {
      false,
      "backMicrophone",
      {.gainDb = -30}},
+    // A microphone whose quiet room stands far above the others' hears its own hiss: it counts
+    // as wanting, as a quiet one does, and the next microphone listens to the output, which
+    // passes on every base; the hissing microphone's own test fails.
+    {"SpeakerHissingBottomMic",
+     "iphone-15-pro",
+     CheckTypeSpeakerPro,
+     true,
+     "bottomMicrophone",
+     {.noise = 80}},
+    {"OlderSpeakerHissingBottomMic",
+     "iphone-8",
+     CheckTypeSpeakerPro,
+     true,
+     "bottomMicrophone",
+     {.noise = 80}},
+    {"TabletSpeakerHissingTopMic",
+     "ipad-air-wifi",
+     CheckTypeSpeakerPro,
+     true,
+     "topMicrophone",
+     {.noise = 80}},
+    {"IpodSpeakerHissingTopMic",
+     "ipod-touch-7",
+     CheckTypeSpeakerPro,
+     true,
+     "topMicrophone",
+     {.noise = 80}},
+    {"EarpieceHissingFrontMic",
+     "iphone-15-pro",
+     CheckTypeReceiverPro,
+     true,
+     "frontMicrophone",
+     {.noise = 70}},
+    {"OlderEarpieceHissingFrontMic",
+     "iphone-8",
+     CheckTypeReceiverPro,
+     true,
+     "frontMicrophone",
+     {.noise = 70}},
+    {"OlderHissingBottomMic",
+     "iphone-8",
+     CheckTypeMicBottomPro,
+     false,
+     "bottomMicrophone",
+     {.noise = 80}},
+    {"OlderHissingFrontMicThirtyDb",
+     "iphone-8",
+     CheckTypeMicFrontPro,
+     false,
+     "frontMicrophone",
+     {.noise = 30}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrequencyProRuns, ::testing::ValuesIn(kStrictCases),
@@ -392,6 +454,33 @@ TEST_F(FrequencyProTest, ADeadEarpieceIsHeardByNoMicrophoneWhicheverTonesAreDraw
                   "In the basic sound check the Bottom Microphone, Front Microphone, Rear "
                   "Microphone heard none of the tones the Earpiece played, so no volume was "
                   "judged.");
+    }
+}
+
+// A hissing microphone is passed over: the speaker's test listens on the next microphone, and the
+// microphone's own test fails saying so, the same on a second run.
+TEST_F(FrequencyProTest, AHissingMicrophoneIsPassedOverAndFailsItsOwnTestAlike) {
+    const std::string hiss =
+        "In the basic sound check the Bottom Microphone heard mostly its own noise, far above the "
+        "quiet room the other microphones heard, so no volume was judged.";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        loadDevice("iphone-8");
+        os::Locale::current().setPreferredLanguages({"en"});
+        device().setFault("bottomMicrophone", {.noise = 80});
+        const auto speaker = runToItsEnd(CheckTypeSpeakerPro);
+        ASSERT_TRUE(speaker);
+        EXPECT_FALSE(speaker->isFailed()) << speaker->failureReason().value_or("");
+        EXPECT_EQ(os::intValue(speaker->soundRawData().value("MIC", os::Value(-1))),
+                  TestUtil::frequencyTestTypeFromCheckType(CheckTypeMicFront));
+
+        loadDevice("iphone-8");
+        os::Locale::current().setPreferredLanguages({"en"});
+        device().setFault("bottomMicrophone", {.noise = 80});
+        const auto microphone = runToItsEnd(CheckTypeMicBottomPro);
+        ASSERT_TRUE(microphone);
+        ASSERT_TRUE(microphone->isFailed());
+        EXPECT_EQ(microphone->failureReason().value_or(""), hiss);
     }
 }
 
