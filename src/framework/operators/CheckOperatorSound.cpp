@@ -90,6 +90,7 @@ void CheckOperatorSound::startOnMain() {
     if (checkIfCancelled()) return;
     setNeedCheckEnvironment(true);
     isCheckingEnvironment_ = false;
+    listeningToRooms_ = false;
     envSoundDB_.clear();
     setUserNoticeInfo("ENVIRONMENT", CustomUtil::langStr("LOCALIZE_AUDIO_ENVIR_NOTICE"));
     volumeArray_.clear();
@@ -181,7 +182,8 @@ void CheckOperatorSound::startCheckEnvironment() {
 
 void CheckOperatorSound::environmentCheckPassed() {
     observeBackground();
-    isCheckingEnvironment_ = true;
+    isCheckingEnvironment_ = false;
+    listeningToRooms_ = true;
     listenToRoom(0);
 }
 
@@ -236,7 +238,7 @@ void CheckOperatorSound::roomHeard() {
                 TestUtil::getTestName(mic), level, quietest);
         }
     }
-    isCheckingEnvironment_ = false;
+    listeningToRooms_ = false;
     if (setUpAudio()) playMusic();
 }
 
@@ -324,7 +326,7 @@ void CheckOperatorSound::updatedPitch_decibel(float frequency, float decibel) {
 
 void CheckOperatorSound::updatedFocusedPitch_decibel(float frequency, float decibel) {
     updatedPitch_decibel(frequency, decibel);
-    if (isCheckingEnvironment_ || !playerStartDate_ ||
+    if (isCheckingEnvironment_ || listeningToRooms_ || !playerStartDate_ ||
         os::Clock::shared().now() - *playerStartDate_ < 0.4)
         return;
     if (isRunning()) examLogDataVolumeCaptured_.push_back(static_cast<int>(decibel));

@@ -145,6 +145,7 @@ class CheckOperatorSound : public CheckOperatorAudio {
     // microphone hears alike. Such a microphone counts as wanting and the next one listens.
     std::map<CheckType, float> roomOf_;
     std::set<CheckType> hissing_;
+    bool listeningToRooms_ = false;
     size_t roomIndex_ = 0;
     std::vector<float> roomLevels_;
     int32_t retryCounts_ = 0;
