@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "HwTestsFixture.h"
@@ -20,6 +21,7 @@
 #include "os/Format.h"
 #include "os/Locale.h"
 #include "os/Random.h"
+#include "os/Sandbox.h"
 #include "os/Value.h"
 #include "shell/MCChart2DData.h"
 #include "shell/MCChart2DView.h"
@@ -410,26 +412,61 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrequencyProRuns, ::testing::ValuesIn(kStrictCas
 
 // A microphone's strict test listens to the speaker: when the speaker is too weak for the basic
 // check, the reason names the speaker that played and the microphone that listened, on a phone
-// and on a tablet, and does not say the microphone failed on its own.
+// and on a tablet, and does not say the microphone failed on its own. A tone that rose above the
+// quiet room was heard, too quietly, even in a room louder than the tone at the lower volume; a
+// dead speaker was heard by none.
 TEST_F(FrequencyProTest, ABasicCheckBehindAWeakSpeakerNamesBothParts) {
     struct Case {
+        const char* name;
         const char* profile;
         CheckType type;
+        hw::Fault speaker;
+        std::optional<double> ambientDb;  // the room's noise, when not the profile's
         const char* reason;
     };
     const Case cases[] = {
-        {"ipad-air-wifi", CheckTypeMicTopPro,
+        {"weak speaker, tablet",
+         "ipad-air-wifi",
+         CheckTypeMicTopPro,
+         {.gainDb = -40},
+         std::nullopt,
          "In the basic sound check the tones the Speaker played reached the Top Microphone too "
          "quietly, so no volume was judged."},
-        {"ipod-touch-7", CheckTypeMicBackPro,
+        {"weak speaker, iPod",
+         "ipod-touch-7",
+         CheckTypeMicBackPro,
+         {.gainDb = -40},
+         std::nullopt,
          "In the basic sound check the tones the Speaker played reached the Rear Microphone too "
          "quietly, so no volume was judged."},
+        // Some 20 dB louder than the profile's room: the tones at the first volume stay under it,
+        // at the second they rise above it.
+        {"weak speaker, room louder than the first volume",
+         "ipad-air-wifi",
+         CheckTypeMicTopPro,
+         {.gainDb = -40},
+         -64,
+         "In the basic sound check the tones the Speaker played reached the Top Microphone too "
+         "quietly, so no volume was judged."},
+        {"dead speaker",
+         "ipad-air-wifi",
+         CheckTypeMicTopPro,
+         {.dead = true},
+         std::nullopt,
+         "In the basic sound check the Top Microphone heard none of the tones the Speaker played, "
+         "so no volume was judged."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.profile);
+        SCOPED_TRACE(c.name);
         loadDevice(c.profile);
+        if (c.ambientDb) {
+            os::Value json = os::parseJSON(*os::file::read(*os::Sandbox::shared().resourcePath(
+                std::string("devices/") + c.profile + ".json")));
+            json["acoustics"]["ambientDb"] = *c.ambientDb;
+            device().loadProfile(json);
+        }
         os::Locale::current().setPreferredLanguages({"en"});
-        device().setFault("speaker", {.gainDb = -40});
+        device().setFault("speaker", c.speaker);
         const auto screen = runToItsEnd(c.type);
         ASSERT_TRUE(screen);
         ASSERT_TRUE(screen->isFailed());
