@@ -212,7 +212,8 @@ void CheckOperatorSound::listenToRoom(size_t index) {
                 return;
             }
             op.roomLevels_.push_back(op.lastSoundDB_);
-            // The first two levels may still come from the microphone before.
+            // Half a second of levels, as the ambient check takes; the first two may still come
+            // from the microphone before.
             constexpr size_t kSettle = 2, kHeard = 10;
             if (op.roomLevels_.size() < kSettle + kHeard) return;
             float loudest = 0;
