@@ -24,6 +24,9 @@ inline constexpr const char* CheckOperationSoundTestResult = "CheckOperationSoun
 // In each record of CheckOperationSoundTestResult: whether a tone grew louder with the volume
 // through that part (false: it heard, or was heard playing, nothing above the room).
 inline constexpr const char* kToneHeard = "kToneHeard";
+// In a microphone's record: its quiet room stood far above the quietest microphone's, so what it
+// heard was mostly its own hiss and it listened to nothing.
+inline constexpr const char* kMicHissing = "kMicHissing";
 inline constexpr const char* CheckOperationSoundTestChannelResult =
     "CheckOperationSoundTestChannelResult";
 inline constexpr const char* CheckOperationFrequencyAssociatedTestID =

@@ -225,10 +225,11 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
     // charge-rate test asks, the worn battery on the slow charger gains a point every 247 s: two
     // points take 494 s, too slow, and the run goes on to the speed tests. The phone is on mobile
     // data; asked for Wi-Fi, the person joins the network in reach and the Wi-Fi test passes. The
-    // front and rear microphones are measured through the speaker, the source their basic test
-    // heard, so its rattle fails them too (the hissing front microphone alone would meet the
-    // standard); the speaker's own test, with the bottom microphone found wanting, listens on the
-    // front one. Each row names the pair and the first play outside the standard.
+    // front microphone's quiet room stands far above the others': its own hiss, so its test
+    // fails before any volume. The rear microphone is measured through the speaker, the source
+    // its basic test heard, so the rattle fails it too; the speaker's own test, with the bottom
+    // microphone too quiet and the front one hissing, listens on the rear one. Each of those rows
+    // names the pair and the first play outside the standard.
     {"iphone-8-worn",
      14,
      {{CheckTypeNFCPro, {"failed", "No tag was read."}},
@@ -237,14 +238,17 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
       {CheckTypeScreenDisplay,
        {"failed", "Faults were marked on the screen on these colours: White, Black, Grey"}},
       {CheckTypeDeadZonePro, {"failed", "Some blocks could not be wiped"}},
-      {CheckTypeSpeakerPro, {"failed", "Speaker heard by the Front Microphone: "}},
+      {CheckTypeSpeakerPro, {"failed", "Speaker heard by the Rear Microphone: "}},
       // The weak bottom microphone hears the speaker too quietly for the basic check: both parts
       // of that path are named.
       {CheckTypeMicBottomPro,
        {"failed",
         "In the basic sound check the tones the Speaker played reached the Bottom Microphone too "
         "quietly, so no volume was judged."}},
-      {CheckTypeMicFrontPro, {"failed", "Speaker heard by the Front Microphone: "}},
+      {CheckTypeMicFrontPro,
+       {"failed",
+        "In the basic sound check the Front Microphone heard mostly its own noise, far above the "
+        "quiet room the other microphones heard, so no volume was judged."}},
       {CheckTypeMicBackPro, {"failed", "Speaker heard by the Rear Microphone: "}},
       {CheckTypeFlashlightPro,
        {"failed",
@@ -318,6 +322,15 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
      {{CheckTypeCellularPro, {"failed", "below the standard of 17.00 KB/s"}}},
      R"({"speaker": {"gainDb": -2}, "cellular": {"bandwidthKBps": 16}})",
      17},
+    // A bottom microphone drowned in its own hiss: the speaker's test listens on the next
+    // microphone and passes, and only the hissing microphone's own test fails.
+    {"iphone-8",
+     14,
+     {{CheckTypeMicBottomPro,
+       {"failed",
+        "In the basic sound check the Bottom Microphone heard mostly its own noise, far above the "
+        "quiet room the other microphones heard, so no volume was judged."}}},
+     R"({"bottomMicrophone": {"noise": 80}})"},
     // An earpiece 8 dB weaker sits at the basic check's threshold: it fails there, or it passes
     // and its sweep falls outside the standard. Either way the row fails naming the earpiece,
     // and nothing else fails.
@@ -410,7 +423,8 @@ KV_PROFESSIONAL_PROFILE(Iphone15ProAged, 6);
 KV_PROFESSIONAL_PROFILE(Iphone15ProWorn, 7);
 KV_PROFESSIONAL_PROFILE(Iphone15ProWaterDamaged, 8);
 KV_PROFESSIONAL_PROFILE(Iphone15ProWeakSpeakerSlowCellular, 9);
-KV_PROFESSIONAL_PROFILE(Iphone15ProWeakEarpiece, 10);
+KV_PROFESSIONAL_PROFILE(Iphone8HissingBottomMicrophone, 10);
+KV_PROFESSIONAL_PROFILE(Iphone15ProWeakEarpiece, 11);
 #undef KV_PROFESSIONAL_PROFILE
 
 }  // namespace

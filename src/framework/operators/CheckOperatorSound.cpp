@@ -90,6 +90,7 @@ void CheckOperatorSound::startOnMain() {
     if (checkIfCancelled()) return;
     setNeedCheckEnvironment(true);
     isCheckingEnvironment_ = false;
+    listeningToRooms_ = false;
     envSoundDB_.clear();
     setUserNoticeInfo("ENVIRONMENT", CustomUtil::langStr("LOCALIZE_AUDIO_ENVIR_NOTICE"));
     volumeArray_.clear();
@@ -100,6 +101,8 @@ void CheckOperatorSound::startOnMain() {
     soundTestResult_.clear();
     toneHeardBy_.clear();
     roomDecibel_ = 0;
+    roomOf_.clear();
+    hissing_.clear();
     const std::string mach = CustomUtil::getMachRawName();
     auto has = [&](DeviceHardware kind) { return iDeviceUtil::isHardware_supported(kind, mach); };
     supportedSoundSourceTestIDs_.clear();
@@ -180,6 +183,63 @@ void CheckOperatorSound::startCheckEnvironment() {
 void CheckOperatorSound::environmentCheckPassed() {
     observeBackground();
     isCheckingEnvironment_ = false;
+    listeningToRooms_ = true;
+    listenToRoom(0);
+}
+
+void CheckOperatorSound::listenToRoom(size_t index) {
+    if (checkIfCancelled()) return;
+    roomIndex_ = index;
+    while (roomIndex_ < supportedMicrophoneTestIDs_.size() &&
+           !CustomSetting::setAudioMicrophoneWithOrientationString(
+               CustomSetting::getAudioOrientationWithMircophoneTestID(
+                   supportedMicrophoneTestIDs_[roomIndex_])))
+        ++roomIndex_;
+    if (roomIndex_ >= supportedMicrophoneTestIDs_.size()) {
+        environmentCheckTimer_.reset();
+        roomHeard();
+        return;
+    }
+    roomLevels_.clear();
+    std::weak_ptr<CheckOperator> weak = shared_from_this();
+    environmentCheckTimer_ = os::Timer::repeating(
+        soundRuleDouble("kCheckEnvironmentMicSpeakerCheckInterval", 0.05), [weak](os::Timer&) {
+            auto base = weak.lock();
+            if (!base) return;
+            auto& op = static_cast<CheckOperatorSound&>(*base);
+            if (op.checkIfCancelled()) {
+                op.environmentCheckTimer_.reset();
+                return;
+            }
+            op.roomLevels_.push_back(op.lastSoundDB_);
+            // Half a second of levels, as the ambient check takes; the first two may still come
+            // from the microphone before.
+            constexpr size_t kSettle = 2, kHeard = 10;
+            if (op.roomLevels_.size() < kSettle + kHeard) return;
+            float loudest = 0;
+            for (size_t i = kSettle; i < op.roomLevels_.size(); ++i)
+                loudest = std::max(loudest, op.roomLevels_[i]);
+            op.roomOf_[op.supportedMicrophoneTestIDs_[op.roomIndex_]] = loudest;
+            op.listenToRoom(op.roomIndex_ + 1);
+        });
+}
+
+void CheckOperatorSound::roomHeard() {
+    // A room is heard alike by every microphone; one that stands this far above the quietest
+    // hears its own hiss, which would drown the tones it is to measure.
+    constexpr float kHissAboveRoomDb = 20;
+    if (!roomOf_.empty()) {
+        float quietest = roomOf_.begin()->second;
+        for (const auto& [mic, level] : roomOf_) quietest = std::min(quietest, level);
+        for (const auto& [mic, level] : roomOf_) {
+            if (level - quietest < kHissAboveRoomDb) continue;
+            hissing_.insert(mic);
+            CustomSetting::showInfoOnMonitorWithFormat(
+                "%@ hears its own noise: %.f dB in the quiet room, the quietest microphone %.f dB.",
+                TestUtil::getTestName(mic), level, quietest);
+        }
+    }
+    listeningToRooms_ = false;
     if (setUpAudio()) playMusic();
 }
 
@@ -267,7 +327,7 @@ void CheckOperatorSound::updatedPitch_decibel(float frequency, float decibel) {
 
 void CheckOperatorSound::updatedFocusedPitch_decibel(float frequency, float decibel) {
     updatedPitch_decibel(frequency, decibel);
-    if (isCheckingEnvironment_ || !playerStartDate_ ||
+    if (isCheckingEnvironment_ || listeningToRooms_ || !playerStartDate_ ||
         os::Clock::shared().now() - *playerStartDate_ < 0.4)
         return;
     if (isRunning()) examLogDataVolumeCaptured_.push_back(static_cast<int>(decibel));
@@ -321,7 +381,8 @@ void CheckOperatorSound::updatedFocusedPitch_decibel(float frequency, float deci
                       current - previous >= required;
     const bool passed = rose && (!last || current > threshold);
     // Noise alone may rise by chance between two windows; a tone is heard above the room.
-    if (rose && current > roomDecibel_) {
+    const auto room = roomOf_.find(currentMicrophoneType());
+    if (rose && current > (room != roomOf_.end() ? room->second : roomDecibel_)) {
         toneHeardBy_.insert(currentMicrophoneType());
         toneHeardBy_.insert(currentSoundSourceType());
     }

@@ -56,6 +56,9 @@ class CheckOperatorSound : public CheckOperatorAudio {
     void startCheckEnvironment();
     void checkEnvironment() override;
     void environmentCheckPassed();
+    // The quiet room on each microphone of the device in turn, before any tone; then the tones.
+    void listenToRoom(size_t index);
+    void roomHeard();
     bool setUpAudio();
     void playMusic();
     // The end of a tone: the stage chain, then the next tone or the summary.
@@ -137,6 +140,14 @@ class CheckOperatorSound : public CheckOperatorAudio {
     std::set<CheckType> toneHeardBy_;
     // The loudest the quiet room measured before the tones; 0 when it was not measured.
     float roomDecibel_ = 0;
+    // The loudest each microphone heard of the quiet room, and the microphones whose quiet room
+    // stood far above the quietest one's: a part's own hiss, not the room, which every
+    // microphone hears alike. Such a microphone counts as wanting and the next one listens.
+    std::map<CheckType, float> roomOf_;
+    std::set<CheckType> hissing_;
+    bool listeningToRooms_ = false;
+    size_t roomIndex_ = 0;
+    std::vector<float> roomLevels_;
     int32_t retryCounts_ = 0;
     std::vector<int> examLogDataVolumeCaptured_;
     std::vector<float> maxDecibels_;

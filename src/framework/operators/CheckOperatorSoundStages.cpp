@@ -181,13 +181,17 @@ bool CheckOperatorSound::setSoundSource() {
 bool CheckOperatorSound::setMicrophone() {
     const auto count = static_cast<int32_t>(microphoneTestIDs_.size());
     if (currentMic_ >= count) return false;
+    // A hissing microphone is passed over as one that cannot be set is.
+    const std::vector<CheckType> hissing(hissing_.begin(), hissing_.end());
     const int64_t found =
         CustomSetting::setAudioMicrophoneWithSoundSourceTestID_channelCheckType_index_failedTestID(
-            currentSoundSourceType(), currentChannelType(), currentMic_, {});
+            currentSoundSourceType(), currentChannelType(), currentMic_, hissing);
     const int32_t end = found >= 0 ? static_cast<int32_t>(found) : count;
     for (int32_t i = currentMic_; i < end; ++i) {
-        record(microphoneTestIDs_[i], CheckScoreFailed,
-               CustomUtil::langStr("LOCALIZE_MIC_FAILED_INITAILIZATION"));
+        const CheckType mic = microphoneTestIDs_[i];
+        record(mic, CheckScoreFailed,
+               CustomUtil::langStr(hissing_.contains(mic) ? "LOCALIZE_SOUND_FAILED"
+                                                          : "LOCALIZE_MIC_FAILED_INITAILIZATION"));
         if (i < static_cast<int32_t>(checkResultMic_.size())) checkResultMic_[i] = false;
     }
     if (found >= 0) {
@@ -557,7 +561,8 @@ void CheckOperatorSound::checkTestResultForSingleExam() {
         results.push_back({{kTestID, type},
                            {kTestScore, rec.score},
                            {"kTestComment", rec.comment},
-                           {kToneHeard, toneHeardBy_.contains(type)}});
+                           {kToneHeard, toneHeardBy_.contains(type)},
+                           {kMicHissing, hissing_.contains(type)}});
     modifyOperatorInfo([&](os::Value& info) { info[CheckOperationSoundTestResult] = results; });
     releaseRecordAndFFT();
     operationComplete();

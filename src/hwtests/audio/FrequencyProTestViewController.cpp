@@ -73,6 +73,10 @@ std::string FrequencyProTestViewController::basicFailureReason(CheckType basic,
         for (const auto& record : records) {
             if (!record.is_object()) continue;
             const auto type = static_cast<CheckType>(os::intValue(record.value(kTestID, 0)));
+            // A microphone drowned in its own hiss listened to no output at all.
+            if (type == basic && record.value(kMicHissing, false))
+                return os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_BASIC_HISS"),
+                                  TestUtil::getTestName(basic));
             if (type == basic) {
                 // No sound at all, or none of the tones rising with the volume above the room.
                 heardNothing = record.value("kTestComment", std::string()) ==

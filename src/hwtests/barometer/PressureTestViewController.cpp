@@ -11,6 +11,7 @@
 #include "gfx/Path.h"
 #include "motion/MotionAccess.h"
 #include "motion/SensorRecorder.h"
+#include "os/Clock.h"
 #include "os/Format.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -86,23 +87,20 @@ void PressureTestViewController::setupView() {
     if (asksMotionAccess()) {
         const auto status =
             static_cast<MotionAuthorization>(motion::SensorRecorder::authorizationStatus());
-        if (status == MotionAuthorization::Denied) {
-            built_ = true;
-            setupWithFrame(ui::Screen::main().bounds());
-            initString();
-            TestStrings strings = stringDict();
-            strings.erase(kTestStringHint);
-            setupString(strings);
-            failWithReason("LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION");
+        // Restricted access is never asked for again: it ends the test as a refusal does.
+        if (status == MotionAuthorization::Denied || status == MotionAuthorization::Restricted) {
+            refuseMotionAccess();
             return;
         }
         if (status != MotionAuthorization::Authorized) {
             // Asked again; the set-up goes on once the person has answered, unless the screen
-            // has stopped by then.
+            // has stopped by then. An answer that does not come in time counts as a refusal, so
+            // the screen never stays blank without a way out.
             PressureSampler::askMotionAccess();
             std::weak_ptr<PressureTestViewController> weak =
                 std::static_pointer_cast<PressureTestViewController>(shared_from_this());
-            permissionPoll_ = os::Timer::repeating(0.25, [weak](os::Timer& timer) {
+            const double asked = os::Clock::shared().now();
+            permissionPoll_ = os::Timer::repeating(0.25, [weak, asked](os::Timer& timer) {
                 auto self = weak.lock();
                 if (!self || self->hasEnded()) {
                     timer.invalidate();
@@ -110,14 +108,29 @@ void PressureTestViewController::setupView() {
                 }
                 const auto now =
                     static_cast<MotionAuthorization>(motion::SensorRecorder::authorizationStatus());
-                if (now == MotionAuthorization::NotDetermined) return;
+                if (now == MotionAuthorization::NotDetermined &&
+                    os::Clock::shared().now() - asked < kPermissionWait)
+                    return;
                 timer.invalidate();
-                self->setupView();
+                if (now == MotionAuthorization::NotDetermined)
+                    self->refuseMotionAccess();
+                else
+                    self->setupView();
             });
             return;
         }
     }
     build();
+}
+
+void PressureTestViewController::refuseMotionAccess() {
+    built_ = true;
+    setupWithFrame(ui::Screen::main().bounds());
+    initString();
+    TestStrings strings = stringDict();
+    strings.erase(kTestStringHint);
+    setupString(strings);
+    failWithReason("LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION");
 }
 
 void PressureTestViewController::build() {

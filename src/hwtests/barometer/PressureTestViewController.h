@@ -1,9 +1,9 @@
 #pragma once
 // The barometer test: the person keeps the phone still while the altimeter reports the air
 // pressure once a second; the barometer's verdict (framework/sampling/PressureVerdict.h) decides
-// at the third sample. No sample within 5 s, a failed verdict or refused motion access fail, each
-// with its own reason. Samples still on their way after the verdict, or after the screen stopped,
-// are dropped.
+// at the third sample. No sample within 5 s, a failed verdict or motion access refused, restricted
+// or left unanswered fail, each with its own reason. Samples still on their way after the verdict,
+// or after the screen stopped, are dropped.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +20,8 @@ class Label;
 class PressureTestViewController : public TestViewController {
   public:
     static constexpr double kTimeOut = 5.0;
+    // How long the screen waits for the person to answer the motion-access question.
+    static constexpr double kPermissionWait = 30.0;
 
     PressureTestViewController();
     ~PressureTestViewController() override;
@@ -47,6 +49,8 @@ class PressureTestViewController : public TestViewController {
     void received(std::optional<motion::AltitudeData> data, int error);
     void stopUpdates();
     void failWithReason(const char* key);
+    // Motion access refused, restricted or never answered: the refusal's text and close.
+    void refuseMotionAccess();
     bool asksMotionAccess() const;
 
     std::shared_ptr<ui::ImageView> gaugeView_, altimeterPointer_;

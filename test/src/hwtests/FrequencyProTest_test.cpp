@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "HwTestsFixture.h"
@@ -20,6 +21,7 @@
 #include "os/Format.h"
 #include "os/Locale.h"
 #include "os/Random.h"
+#include "os/Sandbox.h"
 #include "os/Value.h"
 #include "shell/MCChart2DData.h"
 #include "shell/MCChart2DView.h"
@@ -124,6 +126,10 @@ TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
         r[kToneHeard] = false;
         return r;
     };
+    const auto hissing = [](os::Value r) {
+        r[kMicHissing] = true;
+        return r;
+    };
     struct Case {
         const char* name;
         CheckType basic;
@@ -165,6 +171,13 @@ TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
               record(CheckTypeSpeaker, CheckScorePassed, nullptr)}),
          "In the basic sound check the Rear Microphone heard none of the tones the Speaker "
          "played, so no volume was judged."},
+        // A microphone drowned in its own hiss listened to nothing, whatever the output did.
+        {"microphone hissing", CheckTypeMicBottom,
+         os::Value::array(
+             {hissing(record(CheckTypeMicBottom, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")),
+              record(CheckTypeSpeaker, CheckScorePassed, nullptr)}),
+         "In the basic sound check the Bottom Microphone heard mostly its own noise, far above the "
+         "quiet room the other microphones heard, so no volume was judged."},
         {"output heard by no microphone", CheckTypeReceiver,
          os::Value::array(
              {unheard(record(CheckTypeReceiver, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")),
@@ -341,6 +354,57 @@ const StrictCase kStrictCases[] = {
      false,
      "backMicrophone",
      {.gainDb = -30}},
+    // A microphone whose quiet room stands far above the others' hears its own hiss: it counts
+    // as wanting, as a quiet one does, and the next microphone listens to the output, which
+    // passes on every base; the hissing microphone's own test fails.
+    {"SpeakerHissingBottomMic",
+     "iphone-15-pro",
+     CheckTypeSpeakerPro,
+     true,
+     "bottomMicrophone",
+     {.noise = 80}},
+    {"OlderSpeakerHissingBottomMic",
+     "iphone-8",
+     CheckTypeSpeakerPro,
+     true,
+     "bottomMicrophone",
+     {.noise = 80}},
+    {"TabletSpeakerHissingTopMic",
+     "ipad-air-wifi",
+     CheckTypeSpeakerPro,
+     true,
+     "topMicrophone",
+     {.noise = 80}},
+    {"IpodSpeakerHissingTopMic",
+     "ipod-touch-7",
+     CheckTypeSpeakerPro,
+     true,
+     "topMicrophone",
+     {.noise = 80}},
+    {"EarpieceHissingFrontMic",
+     "iphone-15-pro",
+     CheckTypeReceiverPro,
+     true,
+     "frontMicrophone",
+     {.noise = 70}},
+    {"OlderEarpieceHissingFrontMic",
+     "iphone-8",
+     CheckTypeReceiverPro,
+     true,
+     "frontMicrophone",
+     {.noise = 70}},
+    {"OlderHissingBottomMic",
+     "iphone-8",
+     CheckTypeMicBottomPro,
+     false,
+     "bottomMicrophone",
+     {.noise = 80}},
+    {"OlderHissingFrontMicThirtyDb",
+     "iphone-8",
+     CheckTypeMicFrontPro,
+     false,
+     "frontMicrophone",
+     {.noise = 30}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrequencyProRuns, ::testing::ValuesIn(kStrictCases),
@@ -348,26 +412,61 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrequencyProRuns, ::testing::ValuesIn(kStrictCas
 
 // A microphone's strict test listens to the speaker: when the speaker is too weak for the basic
 // check, the reason names the speaker that played and the microphone that listened, on a phone
-// and on a tablet, and does not say the microphone failed on its own.
+// and on a tablet, and does not say the microphone failed on its own. A tone that rose above the
+// quiet room was heard, too quietly, even in a room louder than the tone at the lower volume; a
+// dead speaker was heard by none.
 TEST_F(FrequencyProTest, ABasicCheckBehindAWeakSpeakerNamesBothParts) {
     struct Case {
+        const char* name;
         const char* profile;
         CheckType type;
+        hw::Fault speaker;
+        std::optional<double> ambientDb;  // the room's noise, when not the profile's
         const char* reason;
     };
     const Case cases[] = {
-        {"ipad-air-wifi", CheckTypeMicTopPro,
+        {"weak speaker, tablet",
+         "ipad-air-wifi",
+         CheckTypeMicTopPro,
+         {.gainDb = -40},
+         std::nullopt,
          "In the basic sound check the tones the Speaker played reached the Top Microphone too "
          "quietly, so no volume was judged."},
-        {"ipod-touch-7", CheckTypeMicBackPro,
+        {"weak speaker, iPod",
+         "ipod-touch-7",
+         CheckTypeMicBackPro,
+         {.gainDb = -40},
+         std::nullopt,
          "In the basic sound check the tones the Speaker played reached the Rear Microphone too "
          "quietly, so no volume was judged."},
+        // Some 20 dB louder than the profile's room: the tones at the first volume stay under it,
+        // at the second they rise above it.
+        {"weak speaker, room louder than the first volume",
+         "ipad-air-wifi",
+         CheckTypeMicTopPro,
+         {.gainDb = -40},
+         -64,
+         "In the basic sound check the tones the Speaker played reached the Top Microphone too "
+         "quietly, so no volume was judged."},
+        {"dead speaker",
+         "ipad-air-wifi",
+         CheckTypeMicTopPro,
+         {.dead = true},
+         std::nullopt,
+         "In the basic sound check the Top Microphone heard none of the tones the Speaker played, "
+         "so no volume was judged."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.profile);
+        SCOPED_TRACE(c.name);
         loadDevice(c.profile);
+        if (c.ambientDb) {
+            os::Value json = os::parseJSON(*os::file::read(*os::Sandbox::shared().resourcePath(
+                std::string("devices/") + c.profile + ".json")));
+            json["acoustics"]["ambientDb"] = *c.ambientDb;
+            device().loadProfile(json);
+        }
         os::Locale::current().setPreferredLanguages({"en"});
-        device().setFault("speaker", {.gainDb = -40});
+        device().setFault("speaker", c.speaker);
         const auto screen = runToItsEnd(c.type);
         ASSERT_TRUE(screen);
         ASSERT_TRUE(screen->isFailed());
@@ -392,6 +491,33 @@ TEST_F(FrequencyProTest, ADeadEarpieceIsHeardByNoMicrophoneWhicheverTonesAreDraw
                   "In the basic sound check the Bottom Microphone, Front Microphone, Rear "
                   "Microphone heard none of the tones the Earpiece played, so no volume was "
                   "judged.");
+    }
+}
+
+// A hissing microphone is passed over: the speaker's test listens on the next microphone, and the
+// microphone's own test fails saying so, the same on a second run.
+TEST_F(FrequencyProTest, AHissingMicrophoneIsPassedOverAndFailsItsOwnTestAlike) {
+    const std::string hiss =
+        "In the basic sound check the Bottom Microphone heard mostly its own noise, far above the "
+        "quiet room the other microphones heard, so no volume was judged.";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        loadDevice("iphone-8");
+        os::Locale::current().setPreferredLanguages({"en"});
+        device().setFault("bottomMicrophone", {.noise = 80});
+        const auto speaker = runToItsEnd(CheckTypeSpeakerPro);
+        ASSERT_TRUE(speaker);
+        EXPECT_FALSE(speaker->isFailed()) << speaker->failureReason().value_or("");
+        EXPECT_EQ(os::intValue(speaker->soundRawData().value("MIC", os::Value(-1))),
+                  TestUtil::frequencyTestTypeFromCheckType(CheckTypeMicFront));
+
+        loadDevice("iphone-8");
+        os::Locale::current().setPreferredLanguages({"en"});
+        device().setFault("bottomMicrophone", {.noise = 80});
+        const auto microphone = runToItsEnd(CheckTypeMicBottomPro);
+        ASSERT_TRUE(microphone);
+        ASSERT_TRUE(microphone->isFailed());
+        EXPECT_EQ(microphone->failureReason().value_or(""), hiss);
     }
 }
 

@@ -1,6 +1,7 @@
 // The barometer and vibrator screens as the single-test list opens them, held by the simulated
 // person: a still phone passes the barometer at any surface pressure, without a NaN; a dead or
-// noisy barometer and refused motion access each fail with their own reason; the vibrator passes
+// noisy barometer and motion access refused, restricted or never answered each fail with their
+// own reason; the vibrator passes
 // only when its motor shakes the phone; closing mid-test stops everything and reports nothing.
 #include <cmath>
 #include <functional>
@@ -73,6 +74,7 @@ TEST_F(BarometerScreenTest, EachFailureNamesItsOwnReason) {
         const char* name;
         std::function<void(hw::Device&)> wear;
         const char* reason;
+        double seconds = 8;  // how long the person follows the screen
     };
     const Case cases[] = {
         {"dead barometer",
@@ -107,17 +109,33 @@ TEST_F(BarometerScreenTest, EachFailureNamesItsOwnReason) {
         {"motion access refused",
          [](hw::Device& d) { d.service<MotionAccess>().setStatus(MotionAuthorization::Denied); },
          "LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION"},
+        // Restricted access cannot be asked for: the test ends as for a refusal, at once.
+        {"motion access restricted",
+         [](hw::Device& d) {
+             d.service<MotionAccess>().setStatus(MotionAuthorization::Restricted);
+         },
+         "LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION"},
+        // The question stays up unanswered: once the wait is over, as for a refusal.
+        {"motion question never answered",
+         [](hw::Device& d) {
+             auto& access = d.service<MotionAccess>();
+             access.setStatus(MotionAuthorization::NotDetermined);
+             access.setAnswer(std::nullopt);
+         },
+         "LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION", PressureTestViewController::kPermissionWait + 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prepare("iphone-15-pro");
+        device().setSystemVersion("18.1");  // the altimeter needs motion access
         c.wear(device());
         auto screen = openBarometer();
         simuser::StillSkill still;
-        EXPECT_EQ(follow(*screen, &still, 8), Seen::Failed);
+        EXPECT_EQ(follow(*screen, &still, c.seconds), Seen::Failed);
         EXPECT_EQ(failureText(*screen), CustomUtil::langStr(c.reason));
         EXPECT_TRUE(tester->isShowing(CustomUtil::langStr(c.reason)));
         EXPECT_FALSE(screen->isSampling());
+        EXPECT_FALSE(screen->isWaitingForPermission());
     }
 }
 

@@ -101,7 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SoundCase{"DeadBottomMic", "iphone-15-pro",
                                 R"({"bottomMicrophone": {"dead": true}})", CheckTypeMicBottom, 0},
                       SoundCase{"WeakFrontMic", "iphone-8",
-                                R"({"frontMicrophone": {"gainDb": -30}})", CheckTypeMicFront, 0}),
+                                R"({"frontMicrophone": {"gainDb": -30}})", CheckTypeMicFront, 0},
+                      // Its quiet room far above the other microphones': its own hiss.
+                      SoundCase{"HissingBottomMic", "iphone-8",
+                                R"({"bottomMicrophone": {"noise": 80}})", CheckTypeMicBottom, 0},
+                      SoundCase{"HissingFrontMic", "iphone-15-pro",
+                                R"({"frontMicrophone": {"noise": 30}})", CheckTypeMicFront, 0}),
     [](const ::testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SoundOperatorTest, NamesTheDeadMicrophoneAmongTheSpeakersResults) {
@@ -120,6 +125,25 @@ TEST_F(SoundOperatorTest, NamesTheDeadMicrophoneAmongTheSpeakersResults) {
     // Microphones the model cannot select are recorded as not prepared.
     EXPECT_EQ(os::stringValue(resultOf(info, CheckTypeMicTop)["kTestComment"]),
               CustomUtil::langStr("LOCALIZE_MIC_FAILED_INITAILIZATION"));
+}
+
+TEST_F(SoundOperatorTest, PassesOverAHissingMicrophoneAndNamesIt) {
+    // The quiet room on each microphone first: the bottom one hears its own hiss far above the
+    // others', counts as wanting, and the speaker is heard through the next ones.
+    loadWorn("iphone-8", os::parseJSON(R"({"bottomMicrophone": {"noise": 80}})"));
+    ASSERT_TRUE(make(CheckTypeSpeaker));
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(outcome.score, CheckScorePassed);
+    const os::Value info = op->operatorInfo();
+    const os::Value bottom = resultOf(info, CheckTypeMicBottom);
+    ASSERT_FALSE(bottom.is_null()) << info.dump();
+    EXPECT_EQ(os::intValue(bottom[kTestScore]), 0);
+    EXPECT_TRUE(os::boolValue(bottom[kMicHissing]));
+    EXPECT_FALSE(os::boolValue(bottom[kToneHeard]));
+    const os::Value front = resultOf(info, CheckTypeMicFront);
+    EXPECT_EQ(os::intValue(front[kTestScore]), 100);
+    EXPECT_FALSE(os::boolValue(front[kMicHissing]));
+    EXPECT_TRUE(os::boolValue(front[kToneHeard]));
 }
 
 TEST_F(SoundOperatorTest, FailsAMicrophoneThatHearsNothingAfterTheAmbientLimit) {
