@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "os/Format.h"
 #include "os/Locale.h"
@@ -34,10 +35,9 @@ std::string pluralCategory(const std::string& language, long long count) {
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<icu::PluralRules> rules(
         icu::PluralRules::forLocale(icu::Locale(language.c_str()), status));
-    if (U_FAILURE(status) || !rules) return count == 1 ? "one" : "other";
+    if (U_FAILURE(status) || !rules) return "other";
     std::string out;
-    rules->select(static_cast<int32_t>(std::clamp<long long>(count, -2147483647LL, 2147483647LL)))
-        .toUTF8String(out);
+    rules->select(static_cast<double>(count)).toUTF8String(out);
     return out;
 }
 

@@ -10,7 +10,7 @@ std::string localizedDecimal(double value, int fractionDigits, const std::string
 
 // The plural category a language's grammar gives a whole count, by its CLDR rules: "zero", "one",
 // "two", "few", "many" or "other" (ru: 1 and 21 "one", 3 "few", 5 and 11 "many"; fr: 0 and 1
-// "one"). A language ICU does not know answers "other" but for 1, which is "one".
+// "one"). A language without rules of its own takes the root's: every count is "other".
 std::string pluralCategory(const std::string& language, long long count);
 
 }  // namespace os
