@@ -891,15 +891,19 @@ TEST_F(ButtonScreensTest, TheHeadphonePlugComesToTheEdgeWhereTheModelHasItsJack)
         ASSERT_TRUE(shown);
         // The plug is drawn in the accent colour: count its pixels in each half.
         const gfx::Image& picture = shown->image();
-        int upper = 0, lower = 0;
+        int upper = 0, lower = 0, left = picture.pixelWidth();
         for (int y = 0; y < picture.pixelHeight(); y += 2)
             for (int x = 0; x < picture.pixelWidth(); x += 2) {
                 const gfx::Color p = picture.pixel(x, y);
-                if (p.a > 0.5 && p.r > 0.9 && p.g < 0.6 && p.b < 0.5)
+                if (p.a > 0.5 && p.r > 0.9 && p.g < 0.6 && p.b < 0.5) {
                     ++(2 * y < picture.pixelHeight() ? upper : lower);
+                    left = std::min(left, x);
+                }
             }
         EXPECT_GT(onTop ? upper : lower, 100);
         EXPECT_EQ(onTop ? lower : upper, 0);
+        // A headset's thin plug, left of the middle where the jack is, not a charging cable.
+        EXPECT_LT(left, picture.pixelWidth() * 0.35);
         screen->closePressed();
         screen->view()->removeFromSuperview();
         settle();
