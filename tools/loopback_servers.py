@@ -6,9 +6,10 @@ Usage:
                             [--config partner.json] [--account account.json]
 
 Serves what the app asks of its servers (device records, exam logs, the charge-rate test's points,
-push messages (none), the server configuration with the sound standard of the device's model, the
-speed tests' sites, the partner's sign-in, which takes any account, its trade-in page with a link
-to recycle the phone, and the recycle kiosk's pages and its post of the results, which it takes)
+push messages (none), the server configuration with the sound standard and the device facts (size,
+weight, cameras) of the device's model, the speed tests' sites, the partner's sign-in, which takes
+any account, its trade-in page with a link to recycle the phone, and the recycle kiosk's pages
+and its post of the results, which it takes)
 on 127.0.0.1 until interrupted; a request it has no answer for is answered 404 and named on standard error. It writes the --config file that points the app at them
 and an --account file for the member gate, and prints the commands of a professional run and of
 a visit to the recycle kiosk with them. Nothing leaves the loopback interface. tools/fault_sweep.py starts one per run.
@@ -82,6 +83,44 @@ def kiosk_page(title, query, content):
             f'<body style="margin:0;padding-top:{margin}px">{content}</body></html>', "text/html")
 
 
+# The device facts the maker's server sends with its configuration, from the makers' published
+# figures, for the models of the shipped profiles; the Specifications screen shows them. A unit
+# stays with its figure (a no-break space) where the screen's column wraps the value.
+DEVICE_SPECS = {
+    "iPhone16,1": {"DIMENSION": "146.6 x 70.6 x 8.25\u00a0mm", "WEIGHT": "187\u00a0g",
+                   "CAMREAR": "48\u00a0MP", "CAMREARTEL": "12\u00a0MP",
+                   "CAMREARUWIDE": "12\u00a0MP", "CAMREAR_RECORD": "4K (24, 25, 30, 60 FPS)",
+                   "CAMFRONT": "12\u00a0MP", "CAMFRONT_RECORD": "4K (24, 25, 30, 60 FPS)"},
+    "iPhone10,1": {"DIMENSION": "138.4 x 67.3 x 7.3\u00a0mm", "WEIGHT": "148\u00a0g",
+                   "CAMREAR": "12\u00a0MP", "CAMREAR_RECORD": "4K (24, 30, 60 FPS)",
+                   "CAMFRONT": "7\u00a0MP", "CAMFRONT_RECORD": "1080p (30 FPS)"},
+    "iPad13,16": {"DIMENSION": "247.6 x 178.5 x 6.1\u00a0mm", "WEIGHT": "461\u00a0g",
+                  "CAMREAR": "12\u00a0MP", "CAMREAR_RECORD": "4K (24, 25, 30, 60 FPS)",
+                  "CAMFRONT": "12\u00a0MP", "CAMFRONT_RECORD": "1080p (25, 30, 60 FPS)"},
+    "iPod9,1": {"DIMENSION": "123.4 x 58.6 x 6.1\u00a0mm", "WEIGHT": "88\u00a0g",
+                "CAMREAR": "8\u00a0MP", "CAMREAR_RECORD": "1080p (30 FPS)",
+                "CAMFRONT": "1.2\u00a0MP", "CAMFRONT_RECORD": "720p (30 FPS)"},
+}
+
+
+def device_spec(model):
+    """The device facts of `model` (its identifier): the table above, else those the app's
+    catalogue keeps for it (size, weight, the cameras' megapixels and recording); {} for a model
+    known to neither."""
+    if model in DEVICE_SPECS:
+        return DEVICE_SPECS[model]
+    tables = json.loads((ROOT / "tools/catalogue/mach_spec.json").read_text())
+    for product in tables["products"]:
+        if model in product["machs"]:
+            values = {**tables["defaults"], **product["values"], **product["machs"][model]}
+            return {"DIMENSION": values["BASIC_DIMENSION"].replace("x", " x ") + "\u00a0mm",
+                    "WEIGHT": values["BASIC_WEIGHT"] + "\u00a0g",
+                    "CAMREAR": values["CAMERA_BACK_PIXEL"] + "\u00a0MP",
+                    "CAMREAR_RECORD": values["CAMERA_RECORD_QUILITY"],
+                    "CAMFRONT": values["CAMERA_FRONT_PIXEL"] + "\u00a0MP"}
+    return {}
+
+
 def start_server(profile, port=0):
     """Starts the servers on a thread; returns the server and the app's settings for them."""
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Partner)
@@ -108,7 +147,7 @@ def start_server(profile, port=0):
         ("GET", "/api/kvp_push_message"): ok,
         ("GET", "/api/kvp_device/device_config"): (json.dumps(
             {"AUDIO_STANDARD": standard, "SPEEDWIFI_STANDARD": {"DOWNLOAD": 42},
-             "SPEEDCELL_STANDARD": {"DOWNLOAD": 42}}), j),
+             "SPEEDCELL_STANDARD": {"DOWNLOAD": 42}, "DEVICE_SPEC": device_spec(model)}), j),
         ("GET", "/api/kvp_checkup/netspeed_cfg"): (json.dumps(
             {"IP": "203.0.113.9", "NETWORK_NAME": "Loopback Net",
              "SPEED_CONFIG": [{"NAME": "Loopback", "URL": base + "speed.bin",

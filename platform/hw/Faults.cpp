@@ -146,7 +146,16 @@ Faults Faults::parse(const os::Value& json) {
                 if (!v.is_boolean()) throw ProfileError(field, "must be true or false");
                 fault.stuck = v.get<bool>();
             } else {
-                throw ProfileError(field, "unknown field");
+                // The fields this part takes, for the nearest to a misspelt one.
+                std::vector<std::string> fields = {"dead", "gainDb", "distortion", "noise",
+                                                   "stuck"};
+                if (part == "display") fields.push_back("pixels");
+                if (part == "touch") fields.push_back("zones");
+                if (part == "wifi" || part == "cellular") fields.push_back("bandwidthKBps");
+                const auto meant = os::nearestText(key, fields);
+                throw ProfileError(
+                    field,
+                    "unknown field" + (meant ? "; did you mean '" + *meant + "'?" : std::string()));
             }
         }
         out.faults_[part] = fault;

@@ -2,9 +2,12 @@
 
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
+#include <unicode/plurrule.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "os/Format.h"
 #include "os/Locale.h"
@@ -25,6 +28,16 @@ std::string localizedDecimal(double value, int fractionDigits, const std::string
     if (U_FAILURE(status)) return os::format("%.*f", digits, value);
     std::string out;
     text.toUTF8String(out);
+    return out;
+}
+
+std::string pluralCategory(const std::string& language, long long count) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::PluralRules> rules(
+        icu::PluralRules::forLocale(icu::Locale(language.c_str()), status));
+    if (U_FAILURE(status) || !rules) return "other";
+    std::string out;
+    rules->select(static_cast<double>(count)).toUTF8String(out);
     return out;
 }
 

@@ -357,7 +357,7 @@ bool isProfileName(std::string_view name) {
     });
 }
 
-std::string profileNames() {
+std::vector<std::string> profileList() {
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& entry :
@@ -365,6 +365,11 @@ std::string profileNames() {
         if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
     }
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string profileNames() {
+    const std::vector<std::string> names = profileList();
     std::string text;
     for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
     return text;
@@ -393,9 +398,12 @@ std::optional<CommandLine::Error> checkDevice(const std::string& device, fs::pat
         if (!path && fs::exists(device, ec)) {
             file = device;  // a pipe or a device here: refused below, unread
         } else if (!path) {
+            const auto near = nearestName(name, profileList());
             return error(ExitStatus::BadDevice,
                          "--device: no device profile named " + inQuotes(device) +
-                             " and no such file (the profiles: " + profileNames() + ")");
+                             " and no such file" +
+                             (near ? "; did you mean " + inQuotes(*near) + "?" : std::string()) +
+                             " (the profiles: " + profileNames() + ")");
         } else {
             file = *path;
         }
@@ -847,7 +855,10 @@ std::optional<ExitStatus> CommandLine::parse(int argc, const char* const* argv, 
     }
     if (testOption->count() > 0) {
         options.tests = testNames(tests);
-        if (options.tests.empty()) return usage("--test: no test named; give names or ids");
+        if (options.tests.empty())
+            return usage("--test: " + inQuotes(tests) +
+                         " holds no test name nor id; give test names or ids, separated by "
+                         "commas (--test Speaker,17)");
         if (options.oneTap) return usage("--test: not with --one-tap; run one or the other");
     }
     if (options.professional && (options.oneTap || !options.tests.empty()))

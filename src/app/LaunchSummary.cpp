@@ -188,9 +188,19 @@ std::string hostOf(const std::string& url) {
     return parsed->scheme + "://" + host;
 }
 
-// A label and its colon, padded so that the values after it line up.
+// A label and its colon as the language writes it (French with a space before it), padded so
+// that the values after it line up.
+std::string labelText(const std::string& key) {
+    return os::format(reportText("LOCALIZE_REPORT_LABEL"), reportText(key));
+}
+
 std::string reportLabel(const std::string& key, size_t width) {
-    return TerminalText::padded(reportText(key) + ":", width);
+    return TerminalText::padded(labelText(key), width);
+}
+
+// The width that lines up the values after these labels, one column after the longest.
+size_t labelWidth(const std::string& key) {
+    return TerminalText::columns(labelText(key)) + 1;
 }
 
 std::string scoreText(int64_t score) {
@@ -209,7 +219,7 @@ std::string LaunchSummary::text(const AppDelegate& delegate,
     for (const char* key :
          {"LOCALIZE_REPORT_DEVICE", "LOCALIZE_REPORT_LANGUAGE", "LOCALIZE_REPORT_SANDBOX",
           "LOCALIZE_REPORT_CLOCK", "LOCALIZE_REPORT_LAUNCH", "LOCALIZE_REPORT_NETWORK"})
-        width = std::max(width, TerminalText::columns(reportText(key)) + 2);
+        width = std::max(width, labelWidth(key));
     std::ostringstream out;
     out << "Kestrelvale\n"
         << "  " << reportLabel("LOCALIZE_REPORT_DEVICE", width)
@@ -380,7 +390,7 @@ std::string LaunchSummary::filesText(const Files& files) {
     };
     size_t width = 0;
     for (const auto& [key, path] : lines)
-        if (!path->empty()) width = std::max(width, TerminalText::columns(reportText(key)) + 2);
+        if (!path->empty()) width = std::max(width, labelWidth(key));
     std::string out;
     for (const auto& [key, path] : lines)
         if (!path->empty()) out += reportLabel(key, width) + *path + "\n";

@@ -188,6 +188,10 @@ std::vector<std::string> ScoreTable::namesWithWords(const std::string& words) {
     return names;
 }
 
+bool ScoreTable::namesATest(const std::string& nameOrId) {
+    return catalogueTestId(nameOrId) || namesWithWords(nameOrId).size() == 1;
+}
+
 std::optional<ScoreTable::CatalogueTest> ScoreTable::catalogueTest(const std::string& nameOrId) {
     auto id = catalogueTestId(nameOrId);
     // A word of one test's name names it; of a general and a professional test of the same name,

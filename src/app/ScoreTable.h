@@ -68,6 +68,9 @@ class ScoreTable {
     // The catalogue's test name nearest to a mistyped `name` (a letter or two off, any case), in
     // the run's language or another of the app's, to suggest; none when no name is that near.
     static std::optional<std::string> nearestTestName(const std::string& name);
+    // Whether `nameOrId` names a test of the catalogue, as catalogueTest finds it; it reads no
+    // scores, so it can be asked before the data folder is set up.
+    static bool namesATest(const std::string& nameOrId);
     // Every test of the catalogue as "Name (id)", a professional one as "Name (id, professional)",
     // in the run's language and the catalogue's order, comma-separated on indented lines of at
     // most about `width` columns.

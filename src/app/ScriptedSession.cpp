@@ -170,11 +170,17 @@ ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
     SingleTestsResult result;
     user_.openTab(Tab::Check);
     bool onProfessionalPage = CustomSetting::sharedInstance().examMode() == ExamModeProfessional;
-    for (const auto& test : tests) {
+    for (size_t index = 0; index < tests.size(); ++index) {
+        const auto& test = tests[index];
         if (test.offered && test.professional != onProfessionalPage) {
             if (!user_.switchTestPage(test.professional, account) && test.professional &&
                 !user_.stuckAt()) {
                 result.stoppedAtGate = true;
+                // The tests from here on are listed, none of them run, as a professional run
+                // stopped at the gate lists its own.
+                const auto before = ScoreTable::runCounts();
+                for (size_t rest = index; rest < tests.size(); ++rest)
+                    result.rows.push_back(ScoreTable::ofSingleTest(tests[rest], before));
                 return result;
             }
             onProfessionalPage = test.professional;
@@ -204,6 +210,31 @@ std::shared_ptr<TestViewController> ScriptedSession::openedScreen() const {
         window ? findPage<CheckListViewController>(window->rootViewController()) : nullptr;
     return list ? list->testViewController() : nullptr;
 }
+
+namespace {
+
+bool isHiragana(char32_t c) {
+    return c >= 0x3041 && c <= 0x309F;
+}
+
+// In Japanese a phrase ends with its kana (particles, endings) where the next word begins in
+// kanji or katakana: "強さに|合わせて|大きく". The last such end at or before `limit` bytes of
+// `text`, or 0.
+size_t lastKanaPhraseEnd(const std::string& text, size_t limit) {
+    size_t last = 0;
+    bool afterHiragana = false;
+    for (size_t i = 0; i < text.size() && i <= limit;) {
+        const os::Utf8Letter letter = os::utf8LetterAt(text, i);
+        const size_t length = letter.valid ? letter.length : 1;
+        const bool hiragana = letter.valid && isHiragana(letter.codePoint);
+        if (afterHiragana && !hiragana && text[i] != '-') last = i;
+        afterHiragana = hiragana;
+        i += length;
+    }
+    return last;
+}
+
+}  // namespace
 
 std::string ScriptedSession::pictureName(size_t number, const std::string& line) {
     // The line's words, lower case, joined by "-": spaces and punctuation of any script part
@@ -238,12 +269,16 @@ std::string ScriptedSession::pictureName(size_t number, const std::string& line)
     constexpr size_t kLongest = 60;
     if (words.size() > kLongest) {
         // After a whole phrase (a space or punctuation ends it) when there is one, else after a
-        // whole word (also in a script written without spaces), else between two letters.
+        // Japanese phrase (the kana that end one before the next word), else after a whole word
+        // (also in a script written without spaces), else between two letters.
         size_t cut = kLongest;
         if (words[cut] != '-') {
             const size_t phrase = words.rfind('-', cut);
+            const size_t kanaEnd = lastKanaPhraseEnd(words, kLongest);
             if (phrase != std::string::npos && phrase >= kLongest / 2) {
                 cut = phrase;
+            } else if (kanaEnd >= kLongest / 2) {
+                cut = kanaEnd;
             } else {
                 const auto bounds = os::wordBoundaries(words);
                 const auto after = std::upper_bound(bounds.begin(), bounds.end(), kLongest);

@@ -29,6 +29,7 @@
 #include "env/PlatformEnvironment.h"
 #include "gfx/Image.h"
 #include "hw/Device.h"
+#include "hw/Profile.h"
 #include "hwtests/speed/SpeedTestEngine.h"
 #include "net/CurlTransport.h"
 #include "net/RecordingTransport.h"
@@ -202,6 +203,43 @@ int recycleStatus(const ScriptedSession::RecycleResult& result,
     return 0;
 }
 
+// Of the names given to --test, those that name no test of the catalogue, each with the nearest
+// name or the tests it is a word of, as the refusal lists them; empty when every name is known.
+std::string unknownTestNames(const std::vector<std::string>& names) {
+    std::string unknown;
+    for (const auto& name : names) {
+        if (ScoreTable::namesATest(name)) continue;
+        unknown += (unknown.empty() ? "\"" : ", \"") + CommandLine::shown(name) + "\"";
+        if (const auto several = ScoreTable::namesWithWords(name); several.size() > 1) {
+            std::string list;
+            for (const auto& each : several) list += (list.empty() ? "\"" : ", \"") + each + "\"";
+            unknown += " (a word of several tests' names: " + list + ")";
+        } else if (const auto near = ScoreTable::nearestTestName(name)) {
+            unknown += " (did you mean \"" + *near + "\"?)";
+        }
+    }
+    return unknown;
+}
+
+int refuseTestNames(const std::string& unknown) {
+    std::cerr << "kestrelvale: --test: no test named " << unknown
+              << "; give a test's name, in any of the app's languages, or its id. The tests:\n"
+              << ScoreTable::catalogueText();
+    return static_cast<int>(ExitStatus::UnknownTest);
+}
+
+// The languages the run will speak before its device is loaded: the profile's, then --lang.
+void speakTheRunsLanguage(const fs::path& deviceFile, const std::string& lang) {
+    try {
+        const hw::Profile profile = hw::Profile::parseFile(deviceFile.string(), "");
+        os::Locale::current().setPreferredLanguages(profile.languages);
+        os::Locale::current().setIdentifier(profile.locale);
+    } catch (const std::exception&) {
+        // Checked before: the device's load says what is wrong with it.
+    }
+    if (!lang.empty()) os::Locale::current().chooseLanguage(lang);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,6 +268,18 @@ int main(int argc, char** argv) {
     const auto& checked = std::get<CommandLine::Checked>(checks);
     for (const auto& warning : checked.warnings)
         std::cerr << "kestrelvale: warning: " << CommandLine::shown(warning) << "\n";
+    // The settings apply from the start, so that everything read before the launch reads them.
+    if (checked.configurationOverrides &&
+        !os::Bundle::main().setConfigurationOverrides(*checked.configurationOverrides))
+        return fail(ExitStatus::BadConfiguration,
+                    "the configuration file " + options.config + " was refused");
+    // A test name that names no test stops the run before the data folder is made; the list of
+    // tests is in the run's language.
+    if (!options.tests.empty()) {
+        speakTheRunsLanguage(checked.deviceFile, options.lang);
+        if (const std::string unknown = unknownTestNames(options.tests); !unknown.empty())
+            return refuseTestNames(unknown);
+    }
 
     // Virtual time starts at the real present, so a relaunch happens later than the launch before.
     if (!options.realTime) {
@@ -287,10 +337,6 @@ int main(int argc, char** argv) {
     }
     os::SystemLog::shared().write(CommandLine::launchMark(argc, argv, os::Clock::shared().now()));
 
-    if (checked.configurationOverrides &&
-        !os::Bundle::main().setConfigurationOverrides(*checked.configurationOverrides))
-        return fail(ExitStatus::BadConfiguration,
-                    "the configuration file " + options.config + " was refused");
     try {
         hw::Device::current().loadFile(checked.deviceFile);
     } catch (const std::exception& e) {
@@ -446,31 +492,14 @@ int main(int argc, char** argv) {
         os::RunLoop::main().runFor(kLaunchSeconds);
         // Every name is known before the first test starts: a typo ends the run at once.
         std::vector<ScoreTable::CatalogueTest> tests;
-        std::string unknown;
-        for (const auto& name : options.tests) {
-            if (const auto test = ScoreTable::catalogueTest(name)) {
-                tests.push_back(*test);
-                continue;
-            }
-            unknown += (unknown.empty() ? "\"" : ", \"") + CommandLine::shown(name) + "\"";
-            if (const auto several = ScoreTable::namesWithWords(name); several.size() > 1) {
-                std::string names;
-                for (const auto& each : several)
-                    names += (names.empty() ? "\"" : ", \"") + each + "\"";
-                unknown += " (a word of several tests' names: " + names + ")";
-            } else if (const auto near = ScoreTable::nearestTestName(name)) {
-                unknown += " (did you mean \"" + *near + "\"?)";
-            }
-        }
-        if (!unknown.empty()) {
-            std::cerr << "kestrelvale: --test: no test named " << unknown
-                      << "; give a test's name, in any of the app's languages, or its id. The "
-                         "tests:\n"
-                      << ScoreTable::catalogueText();
+        for (const auto& name : options.tests)
+            if (const auto test = ScoreTable::catalogueTest(name)) tests.push_back(*test);
+        // Every name was known before the launch; the launched app's catalogue still decides.
+        if (const std::string unknown = unknownTestNames(options.tests); !unknown.empty()) {
             application.terminate();
             delegate.reset();
             dropEmptyPictures();
-            return static_cast<int>(ExitStatus::UnknownTest);
+            return refuseTestNames(unknown);
         }
         beginSession();
         session->agreeToTerms();

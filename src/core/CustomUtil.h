@@ -35,6 +35,10 @@ class CustomUtil {
     // Text of a localisation key, falling back to "en" and then "hant" while it still reads
     // "LOCALIZE…".
     static std::string langStr(const std::string& key);
+    // The form of a counted text that the language's grammar gives `count`: the key followed by
+    // the count's plural category ("_ONE", "_FEW", "_MANY", "_OTHER"), else the key followed by
+    // "_OTHER", else the key itself, in the first table of the fallback chain that has one.
+    static std::string langPlural(const std::string& key, long long count);
     static std::string getLangForAPI();
     static std::string getLangForWebURL();
     // The language-code rule on its own (empty list or no match gives "en").

@@ -1,4 +1,6 @@
 // Localisation, text and format helpers of CustomUtil.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "os/EnvironmentSlot.h"
 #include "os/Format.h"
 #include "os/Locale.h"
+#include "os/NumberText.h"
 #include "os/Queue.h"
 #include "os/Sandbox.h"
 
@@ -159,6 +162,21 @@ std::string CustomUtil::langStr(const std::string& key) {
     if (text.starts_with("LOCALIZE")) text = textOfKeyInTable(key, "en");
     if (text.starts_with("LOCALIZE")) text = textOfKeyInTable(key, "hant");
     return text;
+}
+
+std::string CustomUtil::langPlural(const std::string& key, long long count) {
+    for (const std::string& language : {getLang(), std::string("en"), std::string("hant")}) {
+        // The tables' Chinese codes name scripts; the plural rules are the language's.
+        const std::string grammar = language == "hans" || language == "hant" ? "zh" : language;
+        std::string category = os::pluralCategory(grammar, count);
+        std::transform(category.begin(), category.end(), category.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        for (const std::string& candidate : {key + "_" + category, key + "_OTHER", key}) {
+            const std::string text = textOfKeyInTable(candidate, language);
+            if (!text.starts_with("LOCALIZE")) return text;
+        }
+    }
+    return key;
 }
 
 std::string CustomUtil::getLangForAPI() {

@@ -15,6 +15,7 @@
 #include "ui/Screen.h"
 #include "ui/Switch.h"
 #include "ui/View.h"
+#include "ui/Window.h"
 
 namespace {
 
@@ -219,15 +220,18 @@ void StatusNetworkManagementViewController::addLabel() {
 }
 
 void StatusNetworkManagementViewController::createInputAccessoryView() {
-    const gfx::Rect bounds = view()->bounds();
-    inputAccView_ =
-        std::make_shared<ui::View>(gfx::Rect(0, bounds.height() - 40, bounds.width(), 40));
+    // The confirm bar of the number pad, which has no key to finish with: as wide as the screen,
+    // its button at the right end.
+    const gfx::Rect screen = ui::Screen::main().bounds();
+    inputAccView_ = std::make_shared<ui::View>(gfx::Rect(0, 0, screen.width(), 40));
     inputAccView_->setBackgroundColor(gfx::Color::gray().withAlpha(0.9));
     auto done = ui::Button::make();
-    done->setFrame({bounds.width() - 120, 0, 120 - 10, 40});
+    done->setFrame({screen.width() - 120, 0, 120, 40});
     done->setTitle(CustomUtil::langStr("LOCALIZE_COMMON_CONFIRM"));
     done->setTitleColor(gfx::Color::white());
     done->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
+    // The title ends clear of the screen's edge.
+    done->setContentEdgeInsets({0, 0, 0, 10});
     std::weak_ptr<StatusNetworkManagementViewController> weak =
         std::static_pointer_cast<StatusNetworkManagementViewController>(shared_from_this());
     done->addAction(
@@ -237,16 +241,37 @@ void StatusNetworkManagementViewController::createInputAccessoryView() {
         ui::ControlEvent::TouchUpInside);
     inputAccView_->addSubview(done);
     inputAccView_->setHidden(true);
-    view()->addSubview(inputAccView_);
+}
+
+StatusNetworkManagementViewController::~StatusNetworkManagementViewController() {
+    hideConfirmBar();
+}
+
+void StatusNetworkManagementViewController::showConfirmBar() {
+    ui::Window* window = view()->window();
+    if (!inputAccView_ || !window) return;
+    // On the keyboard's top edge, over everything the window shows, as the field's own bar.
+    const gfx::Rect screen = ui::Screen::main().bounds();
+    inputAccView_->setFrame(
+        {0, screen.height() - ui::Keyboard::shared().height() - 40, screen.width(), 40});
+    if (inputAccView_->superview() != window) window->addSubview(inputAccView_);
+    inputAccView_->setHidden(false);
+}
+
+void StatusNetworkManagementViewController::hideConfirmBar() {
+    if (!inputAccView_) return;
+    inputAccView_->setHidden(true);
+    inputAccView_->removeFromSuperview();
 }
 
 void StatusNetworkManagementViewController::textFieldDidBeginEditing(ui::TextField&) {
-    // The confirm bar stands above the keyboard while a field is edited.
-    if (inputAccView_) {
-        inputAccView_->setHidden(false);
-        view()->bringSubviewToFront(inputAccView_.get());
-    }
+    showConfirmBar();
     if (messageLabel_) messageLabel_->setText("");
+}
+
+void StatusNetworkManagementViewController::textFieldDidEndEditing(ui::TextField&) {
+    // The bar goes with the keyboard.
+    hideConfirmBar();
 }
 
 bool StatusNetworkManagementViewController::
@@ -321,7 +346,7 @@ void StatusNetworkManagementViewController::doneTyping() {
             logNetworkEvent("Payday", paydayField_->text());
         }
     }
-    if (inputAccView_) inputAccView_->setHidden(true);
+    hideConfirmBar();
 }
 
 void StatusNetworkManagementViewController::alarmChanged() {

@@ -26,6 +26,7 @@ class StatusNetworkManagementViewControllerDelegate {
 class StatusNetworkManagementViewController : public ui::ViewController,
                                               public ui::TextFieldDelegate {
   public:
+    ~StatusNetworkManagementViewController() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
@@ -43,6 +44,7 @@ class StatusNetworkManagementViewController : public ui::ViewController,
     void addLabel();
     void createInputAccessoryView();
     void textFieldDidBeginEditing(ui::TextField& field) override;
+    void textFieldDidEndEditing(ui::TextField& field) override;
     bool textField_shouldChangeCharactersInRange_replacementString(
         ui::TextField& field, ui::TextRange range, const std::string& replacement) override;
     void editQuota();
@@ -59,6 +61,8 @@ class StatusNetworkManagementViewController : public ui::ViewController,
 
   private:
     void refuse(const std::string& key);
+    void showConfirmBar();
+    void hideConfirmBar();
 
     std::shared_ptr<ui::Button> closeBtn_;
     std::shared_ptr<ui::TextField> quotaField_, paydayField_;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -209,6 +210,37 @@ TEST_F(SingleTestsCommandTest, TestsAreNamedInAnyLanguageAndEachSaysHowItEnded) 
              os::format("Gyroskop (%d)", CheckTypeGyroscope)})
         EXPECT_TRUE(contains(refusal, part)) << part << "\n" << refusal;
     EXPECT_FALSE(contains(refusal, "[1/")) << "no test ran";
+}
+
+// A name that names no test is refused before the data folder is set up. A professional test
+// without an account stops at the member gate and lists what was asked, none of it run, as a
+// professional run stopped there does.
+TEST_F(SingleTestsCommandTest, AMisspeltNameLeavesNoFolderAndTheGateListsWhatWasNotRun) {
+    ::unsetenv("KESTRELVALE_ACCOUNT");
+    auto misspelt = start("iphone-15-pro", "Compas", "--lang en", "misspelt");
+    auto gated =
+        start("iphone-15-pro", "Compass," + std::to_string(CheckTypeNFCPro), "--lang en", "gated");
+
+    const AppRun refused = misspelt.run.get();
+    EXPECT_EQ(WEXITSTATUS(refused.status), 11) << refused.output;
+    EXPECT_TRUE(
+        contains(refused.output, "--test: no test named \"Compas\" (did you mean \"Compass\"?)"))
+        << refused.output;
+    EXPECT_FALSE(fs::exists(misspelt.data)) << "no data folder is set up for a refused name";
+
+    const AppRun gate = gated.run.get();
+    EXPECT_EQ(WEXITSTATUS(gate.status), 12) << gate.output;
+    EXPECT_TRUE(contains(gate.output, "a professional test stopped at the member gate"))
+        << gate.output;
+    const auto rows = tableRows(gate.output, "Single tests:");
+    ASSERT_TRUE(rows.count(CheckTypeNFCPro)) << gate.output;
+    EXPECT_EQ(rows.at(CheckTypeNFCPro).outcome, "not run") << gate.output;
+    ASSERT_TRUE(rows.count(CheckTypeCompass)) << gate.output;
+    EXPECT_EQ(rows.at(CheckTypeCompass).outcome, "passed") << gate.output;
+    EXPECT_TRUE(contains(gate.output,
+                         "Single tests: 2 tests, 1 passed, 0 failed, 0 skipped, 0 not "
+                         "built, 1 not run, 0 not available"))
+        << gate.output;
 }
 
 // Each run with --screenshots keeps its pictures in a new folder of its own in the one given, so a

@@ -6,7 +6,8 @@ Usage: loopback_servers_test.py KESTRELVALE
 Starts the servers on a free loopback port, runs the professional run and the recycle kiosk
 against them with --verbose (side by side), and fails when either ended with another status than
 0, any request failed, the servers had no route for one, the kiosk did not get the results
-once, with its token, or a kiosk page does not keep its text below the margin the app asks for.
+once, with its token, a kiosk page does not keep its text below the margin the app asks for, or
+the configuration lacks the device facts (size, weight, cameras) of a shipped profile's model.
 """
 
 import contextlib
@@ -47,11 +48,23 @@ def main():
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True),
         }
         outputs = {name: run.communicate(timeout=1800) for name, run in runs.items()}
+        configuration = json.loads(urllib.request.urlopen(
+            config["deployment"]["apiServerURL"] + "api/kvp_device/device_config").read())
         base = config["deployment"]["atmServerURL"]
         pages = {page: urllib.request.urlopen(f"{base}/webview/app/{page}?margin=59").read()
                  .decode() for page in ("ad", "cosmetic")}
         server.shutdown()
     problems = []
+    # The Specifications screen's size, weight and cameras come from the configuration's device
+    # facts: every shipped profile's model has them.
+    if configuration.get("DEVICE_SPEC", {}).get("WEIGHT") != "187\u00a0g":
+        problems.append("the configuration gives no device facts for the iPhone 15 Pro")
+    for shipped in sorted((ROOT / "resources/devices").glob("*.json")):
+        model = json.loads(shipped.read_text()).get("modelIdentifier", "")
+        spec = loopback_servers.device_spec(model)
+        for key in ("DIMENSION", "WEIGHT", "CAMREAR", "CAMFRONT"):
+            if not spec.get(key):
+                problems.append(f"the device facts of {shipped.stem} ({model}) lack {key}")
     for page, html in pages.items():
         if 'style="margin:0;padding-top:59px"' not in html:
             problems.append(f"the kiosk's {page} page ignores the margin the app asks for")

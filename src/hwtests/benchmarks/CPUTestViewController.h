@@ -32,8 +32,9 @@ class CPUTestViewController : public ItemListTestViewController {
     float singleCpuScore() const { return singleCpuScore_; }
     float multiCpuScore() const { return multiCpuScore_; }
     int32_t threadCnt() const { return threadCnt_; }
-    // The item's mark and the test's verdict, at the same line.
-    static bool passes(float multiCpuScore) { return multiCpuScore >= kPassScore; }
+    // The item's mark and the test's verdict, at the same line: above 500, as the one-tap run's
+    // CPU check judges it (a mark that passed a failed test would contradict its verdict).
+    static bool passes(float multiCpuScore) { return multiCpuScore > kPassScore; }
 
   protected:
     void initString() override;

@@ -50,8 +50,18 @@ gfx::Image phoneWithPlug(double side, bool headset) {
 
 }  // namespace
 
-gfx::Image phoneWithHeadset(double side) {
-    return phoneWithPlug(side, true);
+gfx::Image phoneWithHeadset(double side, bool jackOnTop) {
+    if (!jackOnTop) return phoneWithPlug(side, true);
+    // The same phone and plug turned upside down: the jack is on the top edge.
+    gfx::Context c({side, side}, 2);
+    c.translate(0, side);
+    c.scaleBy(1, -1);
+    c.drawImage(phoneWithPlug(side, true), {0, 0, side, side});
+    return finish(c);
+}
+
+bool headphoneJackOnTop(const std::string& modelIdentifier) {
+    return modelIdentifier.starts_with("iPad") || modelIdentifier == "iPhone4,1";
 }
 
 gfx::Image phoneWithCable(double side) {

@@ -1,6 +1,7 @@
 #pragma once
 // Pictures of the button and plug screens: a phone seen from the front with what the person is
 // asked to use drawn on it.
+#include <string>
 #include <vector>
 
 #include "gfx/Image.h"
@@ -8,8 +9,12 @@
 namespace buttonpictures {
 
 // The phone's lower half in a square of `side` points, a headset plug or a charging cable going
-// into its bottom edge.
-gfx::Image phoneWithHeadset(double side);
+// into its bottom edge. With `jackOnTop` the headset picture shows the phone's upper half instead,
+// the plug coming down into its top edge.
+gfx::Image phoneWithHeadset(double side, bool jackOnTop = false);
+// Whether the model (its identifier, "iPad13,16") has its headphone jack on its top edge: the
+// tablets and the earliest phone of the catalogue with a jack there.
+bool headphoneJackOnTop(const std::string& modelIdentifier);
 gfx::Image phoneWithCable(double side);
 // The phone's front (`width` × `height` points), its earpiece and proximity sensor at the top.
 gfx::Image phoneFront(double width, double height);

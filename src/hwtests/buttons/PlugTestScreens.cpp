@@ -26,7 +26,8 @@ void EarphoneJackTestViewController::initString() {
 
 void EarphoneJackTestViewController::drawPicture() {
     phoneImg_ = std::make_shared<ui::ImageView>(plugSquare(viewWidth_, viewHeight_));
-    phoneImg_->setImage(buttonpictures::phoneWithHeadset(viewWidth_));
+    phoneImg_->setImage(buttonpictures::phoneWithHeadset(
+        viewWidth_, buttonpictures::headphoneJackOnTop(CustomUtil::getMachRawName())));
     phoneImg_->setAccessibilityIdentifier("EarphoneJackTest.picture");
     view()->addSubview(phoneImg_);
 }

@@ -114,7 +114,7 @@ void GyroTestViewController::shackAction() {
 
 std::optional<std::string> GyroTestViewController::whatWasMissing() const {
     if (noSensor_) return CustomUtil::langStr("LOCALIZE_REPORT_MISSING_GYROSCOPE");
-    return os::format(CustomUtil::langStr("LOCALIZE_REPORT_MISSING_TWISTS"), kTwists,
+    return os::format(CustomUtil::langPlural("LOCALIZE_REPORT_MISSING_TWISTS", kTwists), kTwists,
                       std::min(shakeCnt_, kTwists));
 }
 

@@ -141,6 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
                           j["faults"] = {{"speaker", {{"pixels", {{1, 2}}}}}};
                       },
                       "faults.speaker.pixels", "unknown field"},
+        BadCameraCase{"fault field typo",
+                      [](os::Value& j) {
+                          j["faults"] = {{"speaker", {{"ded", true}}}};
+                      },
+                      "faults.speaker.ded", "unknown field; did you mean 'dead'?"},
         BadCameraCase{"zone",
                       [](os::Value& j) {
                           j["faults"] = {{"touch", {{"zones", {{1, 2, 3}}}}}};

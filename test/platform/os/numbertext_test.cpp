@@ -41,3 +41,45 @@ TEST_F(NumberTextTest, WithoutALocaleTheDevicesIsUsed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each language's plural category of a count, as its grammar picks the word's form.
+TEST(PluralCategory, EachLanguagePicksItsFormOfTheCount) {
+    struct Case {
+        const char* language;
+        long long count;
+        const char* category;
+    };
+    const Case cases[] = {
+        {"ru", 1, "one"},
+        {"ru", 21, "one"},
+        {"ru", 3, "few"},
+        {"ru", 24, "few"},
+        {"ru", 5, "many"},
+        {"ru", 11, "many"},
+        {"ru", 0, "many"},
+        {"fr", 0, "one"},
+        {"fr", 1, "one"},
+        {"fr", 2, "other"},
+        {"en", 0, "other"},
+        {"en", 1, "one"},
+        {"de", 2, "other"},
+        {"ja", 1, "other"},
+        {"zh", 1, "other"},
+        {"tr", 1, "one"},
+        {"it", 1, "one"},
+        {"es", 1, "one"},
+        {"ko", 1, "other"},
+        {"vi", 1, "other"},
+        // A count past 32 bits keeps its last digits; a language without rules has one form.
+        {"ru", 2147483651LL, "one"},
+        {"ru", 4294967302LL, "few"},
+        {"xx", 1, "other"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(os::pluralCategory(c.language, c.count), c.category)
+            << c.language << " " << c.count;
+}
+
+}  // namespace

@@ -118,7 +118,11 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
         {{"--certificate"}, ExitStatus::Usage, "--certificate"},
         {{"--test", "Speaker, 25 ,,gps", "--decline-permissions"}, std::nullopt, ""},
         {{"--test"}, ExitStatus::Usage, "--test: its value is missing; give test names"},
-        {{"--test", " , "}, ExitStatus::Usage, "--test: no test named"},
+        {{"--test", " , "},
+         ExitStatus::Usage,
+         "--test: \" , \" holds no test name nor id; give test names or ids, separated by commas "
+         "(--test Speaker,17)"},
+        {{"--test", ","}, ExitStatus::Usage, "--test: \",\" holds no test name nor id"},
         {{"--test", "speaker", "--one-tap"}, ExitStatus::Usage, "--test: not with --one-tap"},
         // The scripted runs end when they end.
         {{"--one-tap", "--seconds", "30"}, ExitStatus::Usage, "--seconds: not with --one-tap"},
@@ -178,7 +182,7 @@ TEST_F(CommandLineCheckTest, ArgumentsAreReadOrRefusedAsUsageErrors) {
          ExitStatus::Usage,
          "--one-tap: takes no value (it is on when given), but \"no\" follows it"},
         {{"--lang", "en", "--lang", "de"}, ExitStatus::Usage, "--lang: given twice"},
-        {{"--test=", "--one-tap"}, ExitStatus::Usage, "--test: no test named"},
+        {{"--test=", "--one-tap"}, ExitStatus::Usage, "--test: \"\" holds no test name nor id"},
         // A language the app has, for a country's code, a name or a slip.
         {{"--lang", "jp"},
          ExitStatus::Usage,
@@ -438,6 +442,16 @@ TEST_F(CommandLineCheckTest, ChecksFindBadFilesBeforeAnythingIsWritten) {
     const Case cases[] = {
         {"a mistyped profile name", [](auto& o) { o.device = "iphone-15-pr"; },
          ExitStatus::BadDevice, "no device profile named \"iphone-15-pr\""},
+        {"a profile name without its hyphen", [](auto& o) { o.device = "iphone8"; },
+         ExitStatus::BadDevice,
+         "no device profile named \"iphone8\" and no such file; did you mean \"iphone-8\"?"},
+        {"a misspelt fault field",
+         [&](auto& o) {
+             os::Value typo = os::parseJSON(shipped);
+             typo["faults"] = {{"speaker", {{"ded", true}}}};
+             o.device = profile(typo.dump());
+         },
+         ExitStatus::BadDevice, "faults.speaker.ded: unknown field; did you mean 'dead'?"},
         {"a missing profile file", [](auto& o) { o.device = "profiles/phone.json"; },
          ExitStatus::BadDevice, "no such file profiles/phone.json"},
         {"a folder as the profile", [&](auto& o) { o.device = (env.root() / "shots").string(); },

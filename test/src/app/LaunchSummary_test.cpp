@@ -17,6 +17,7 @@
 #include "LaunchFixture.h"
 #include "app/ScoreTable.h"
 #include "app/TerminalText.h"
+#include "core/CustomUtil.h"
 #include "net/RecordingTransport.h"
 #include "os/Locale.h"
 
@@ -216,6 +217,39 @@ TEST_F(LaunchSummaryTest, TheClockLineWritesItsSecondsAsTheLocaleDoes) {
         os::Locale::current().chooseLanguage(c.language);
         const std::string text = LaunchSummary::text(*delegate, recording->records(), 118.94);
         EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    }
+}
+
+// French sets a space before a label's colon, as its other texts do; the values still line up one
+// column after the longest label, in French as in English.
+TEST_F(LaunchSummaryTest, FrenchLabelsTakeASpaceBeforeTheirColon) {
+    launch();
+    runFor(2);
+    for (const char* language : {"fr", "en"}) {
+        SCOPED_TRACE(language);
+        os::Locale::current().chooseLanguage(language);
+        const std::string colon = std::string(language) == "fr" ? " :" : ":";
+        const std::string text =
+            LaunchSummary::text(*delegate, recording->records(), 2) +
+            LaunchSummary::filesText({"/d/kestrelvale.log", "", "/d/c.png", ""});
+        std::optional<size_t> valueColumn;
+        for (const char* key :
+             {"LOCALIZE_REPORT_DEVICE", "LOCALIZE_REPORT_LANGUAGE", "LOCALIZE_REPORT_SANDBOX",
+              "LOCALIZE_REPORT_CLOCK", "LOCALIZE_REPORT_LAUNCH", "LOCALIZE_REPORT_NETWORK"}) {
+            const std::string label = "\n  " + CustomUtil::langStr(key) + colon + " ";
+            const size_t at = text.find(label);
+            ASSERT_NE(at, std::string::npos) << label << "\n" << text;
+            const size_t lineEnd = text.find('\n', at + 1);
+            const std::string line = text.substr(at + 1, lineEnd - at - 1);
+            const size_t column = TerminalText::columns(
+                line.substr(0, line.find_first_not_of(' ', label.size() - 1)));
+            if (!valueColumn) valueColumn = column;
+            EXPECT_EQ(column, *valueColumn) << line;
+        }
+        for (const char* key : {"LOCALIZE_REPORT_FILE_LOG", "LOCALIZE_REPORT_FILE_CERTIFICATE"})
+            EXPECT_NE(text.find(CustomUtil::langStr(key) + colon + " "), std::string::npos)
+                << key << "\n"
+                << text;
     }
 }
 

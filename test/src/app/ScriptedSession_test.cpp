@@ -169,17 +169,17 @@ TEST(ScriptedSessionPictureTest, StepsInJapaneseAreCutAtAPhraseOrAWord) {
         std::string line;
         std::string file;
     };
-    // A phrase ends at punctuation; without any near the limit, a word ends where the
-    // dictionary says.
+    // A phrase ends at punctuation; without any near the limit, where its kana end before a word in
+    // kanji or katakana, never inside a word ("ワイヤレス充電器", "合わせて").
     const Case cases[] = {
         {"すべての許可の確認を許可します（位置情報、マイク、カメラ、モーション、写真）",
          "001-すべての許可の確認を許可します-位置情報.png"},
         {"「ワイヤレス充電器のテスト」と答えました（「ワイヤレス充電器」に対して）",
          "001-ワイヤレス充電器のテスト-と答えました.png"},
         {"テスト後にスマートフォンをワイヤレス充電器から取り上げた",
-         "001-テスト後にスマートフォンをワイヤレス.png"},
+         "001-テスト後にスマートフォンを.png"},
         {"画面を強く押したが、円は押す強さに合わせて大きくならなかった",
-         "001-画面を強く押したが-円は押す強さに合わせ.png"},
+         "001-画面を強く押したが-円は押す強さに.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

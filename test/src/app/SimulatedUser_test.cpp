@@ -537,6 +537,12 @@ TEST_F(SimulatedUserTest, SingleTestsAreFoundByNameAndAPartTheModelLacksIsNotAva
         << text;
     EXPECT_TRUE(ScoreTable::singleTestsText({failed}).starts_with(
         "Single test: 1 test, 0 passed, 1 failed, 0 skipped"));
+    // In French each count follows its word, which needs no agreement with it.
+    os::Locale::current().chooseLanguage("fr");
+    EXPECT_TRUE(ScoreTable::singleTestsText({absent, failed})
+                    .starts_with("Tests isolés : 2 tests, réussis : 0, échoués : 1, ignorés : 0, "
+                                 "non construits : 0, non exécutés : 0, non disponibles : 1\n"))
+        << ScoreTable::singleTestsText({absent, failed});
 }
 
 // A bare screen in a key window, on the iPhone 8, for what is drawn on it by hand.

@@ -7,10 +7,13 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "TestEnvironment.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "os/Format.h"
 #include "os/Locale.h"
 #include "os/Sandbox.h"
 
@@ -73,6 +76,24 @@ TEST_F(LocalisationTest, LanguageForApiAndWebAddresses) {
     EXPECT_EQ(CustomUtil::getLangForAPI(), "ja");
     CustomSetting::sharedInstance().setDefaultLanguage("hant");
     EXPECT_EQ(CustomUtil::getLangForWebURL(), "hant");
+}
+
+// A counted text takes the form the language's grammar gives the count: Russian has three, and
+// 21 takes the form of 1; a table without forms of its own keeps its one text.
+TEST_F(LocalisationTest, ACountedTextTakesTheFormItsLanguageGivesTheCount) {
+    const std::pair<long long, const char*> russian[] = {
+        {1, "1 резкий поворот:"},     {3, "3 резких поворота:"},  {5, "5 резких поворотов:"},
+        {11, "11 резких поворотов:"}, {21, "21 резкий поворот:"}, {24, "24 резких поворота:"}};
+    os::Locale::current().setPreferredLanguages({"ru-RU"});
+    for (const auto& [count, words] : russian) {
+        const std::string text =
+            os::format(CustomUtil::langPlural("LOCALIZE_REPORT_MISSING_TWISTS", count), count, 0);
+        EXPECT_NE(text.find(words), std::string::npos) << text;
+    }
+    os::Locale::current().setPreferredLanguages({"en-US"});
+    EXPECT_EQ(CustomUtil::langPlural("LOCALIZE_REPORT_MISSING_TWISTS", 3),
+              CustomUtil::langStr("LOCALIZE_REPORT_MISSING_TWISTS"));
+    EXPECT_EQ(CustomUtil::langPlural("LOCALIZE_NO_SUCH_KEY", 3), "LOCALIZE_NO_SUCH_KEY");
 }
 
 // A bundle of its own with small tables, to follow the fallback chain key by key.

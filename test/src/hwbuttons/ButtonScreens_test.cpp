@@ -16,6 +16,7 @@
 #include "hw/Device.h"
 #include "hw/Proximity.h"
 #include "hwtests/battery/BatteryTestScreens.h"
+#include "hwtests/buttons/ButtonTestPictures.h"
 #include "os/Clock.h"
 #include "os/Locale.h"
 #include "os/SystemLog.h"
@@ -866,6 +867,46 @@ TEST_F(ButtonScreensTest, PicturesOfEachScreenMidTestOnAPhoneAndATablet) {
             screen->view()->removeFromSuperview();
             settle();
         }
+    }
+}
+
+// The headphone plug's picture shows the jack where the model has it: on the tablets' (and the
+// earliest listed phone's) top edge, on the other models' bottom edge.
+TEST_F(ButtonScreensTest, TheHeadphonePlugComesToTheEdgeWhereTheModelHasItsJack) {
+    for (const auto& [model, onTop] :
+         {std::pair{"iPad13,16", true}, std::pair{"iPad4,1", true}, std::pair{"iPhone4,1", true},
+          std::pair{"iPhone3,1", false}, std::pair{"iPhone10,1", false},
+          std::pair{"iPod9,1", false}, std::pair{"iPhone5,1", false}})
+        EXPECT_EQ(buttonpictures::headphoneJackOnTop(model), onTop) << model;
+    for (const auto& [profile, onTop] :
+         {std::pair{"iphone-8", false}, std::pair{"ipad-air-wifi", true}}) {
+        SCOPED_TRACE(profile);
+        loadProfile(profile);
+        auto screen = open(CheckTypeEarphoneJack);
+        ASSERT_TRUE(screen);
+        runFor(0.7);
+        ui::Tester tester(window);
+        auto shown = std::dynamic_pointer_cast<ui::ImageView>(
+            tester.findByIdentifier("EarphoneJackTest.picture"));
+        ASSERT_TRUE(shown);
+        // The plug is drawn in the accent colour: count its pixels in each half.
+        const gfx::Image& picture = shown->image();
+        int upper = 0, lower = 0, left = picture.pixelWidth();
+        for (int y = 0; y < picture.pixelHeight(); y += 2)
+            for (int x = 0; x < picture.pixelWidth(); x += 2) {
+                const gfx::Color p = picture.pixel(x, y);
+                if (p.a > 0.5 && p.r > 0.9 && p.g < 0.6 && p.b < 0.5) {
+                    ++(2 * y < picture.pixelHeight() ? upper : lower);
+                    left = std::min(left, x);
+                }
+            }
+        EXPECT_GT(onTop ? upper : lower, 100);
+        EXPECT_EQ(onTop ? lower : upper, 0);
+        // A headset's thin plug, left of the middle where the jack is, not a charging cable.
+        EXPECT_LT(left, picture.pixelWidth() * 0.35);
+        screen->closePressed();
+        screen->view()->removeFromSuperview();
+        settle();
     }
 }
 

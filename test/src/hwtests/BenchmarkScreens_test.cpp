@@ -147,14 +147,15 @@ TEST_F(BenchmarkScreensTest, ClosingTheMemoryScreenMidRunStopsItsWorkers) {
     EXPECT_EQ(screen->stage(), 1) << "no later run or stage follows the close";
 }
 
+// A score must exceed 500 to pass, as in the one-tap run's CPU check: exactly 500 fails.
 TEST_F(BenchmarkScreensTest, TheCpuMarkAndVerdictAgreeAt500) {
     struct Case {
         double seconds;  // of the one-worker run; the two-worker run is slower
         CheckScore score;
         const char* shown;
     };
-    for (const auto& c :
-         {Case{20.0, CheckScorePassed, "500"}, Case{20.5, CheckScoreFailed, "488"}}) {
+    for (const auto& c : {Case{19.9, CheckScorePassed, "503"}, Case{20.0, CheckScoreFailed, "500"},
+                          Case{20.5, CheckScoreFailed, "488"}}) {
         SCOPED_TRACE(c.seconds);
         host->scores.clear();
         scriptDurations({c.seconds, 40.0}, 100);

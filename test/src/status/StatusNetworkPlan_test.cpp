@@ -1,6 +1,6 @@
 // The plan panel as drawn: its rows one under the other inside the card, each caption, field, unit,
 // pencil and switch where a person reads and taps it, the refusal message under the rows and the
-// confirm bar along the card's foot while a field is edited.
+// confirm bar on the keyboard's top edge while a field is edited.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -15,10 +15,13 @@
 #include "status/StatusNetworkManagementViewController.h"
 #include "status/StatusNetworkViewController.h"
 #include "ui/Button.h"
+#include "ui/Keyboard.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/Screen.h"
 #include "ui/Switch.h"
 #include "ui/TextField.h"
+#include "ui/Window.h"
 
 namespace kvtest {
 namespace {
@@ -256,9 +259,9 @@ TEST_F(PlanPanelPictureTest, EveryPartStandsInItsRowInsideTheCard) {
     }
 }
 
-// While a field is edited the confirm bar lies along the card's foot, darker than the card, its
-// confirm button at the right with a white title read whole; a refused entry's message shows under
-// the rows in yellow, on two lines where it needs them, without shrinking.
+// While a field is edited the confirm bar lies across the screen on the keyboard's top edge, darker
+// than the card, its confirm button at the right with a white title read whole; a refused entry's
+// message shows under the rows in yellow, on two lines where it needs them, without shrinking.
 TEST_F(PlanPanelPictureTest, TheConfirmBarAndTheRefusalMessage) {
     for (const char* language : {"en", "ru"}) {
         SCOPED_TRACE(language);
@@ -278,28 +281,36 @@ TEST_F(PlanPanelPictureTest, TheConfirmBarAndTheRefusalMessage) {
         EXPECT_TRUE(seenWhole(tester(), *done, "the confirm button"));
         const ui::View* bar = done->superview();
         ASSERT_TRUE(bar);
-        ASSERT_EQ(bar->superview(), panel->view().get());
+        // Across the screen on the keyboard's top edge, over the card and the screen behind it.
+        ASSERT_EQ(bar->superview(), panel->view()->window());
+        const gfx::Rect screen = ui::Screen::main().bounds();
         const gfx::Rect card = panel->view()->bounds();
         EXPECT_NEAR(bar->frame().minX(), 0, 0.5);
-        EXPECT_NEAR(bar->frame().width(), card.width(), 0.5);
-        EXPECT_NEAR(bar->frame().maxY(), card.maxY(), 0.5);
-        EXPECT_GE(bar->frame().height(), 30);
-        EXPECT_LE(bar->frame().height(), card.height() / 8);
-        // The button fills the bar's height at its right end, its title ending near the right.
+        EXPECT_NEAR(bar->frame().width(), screen.width(), 0.5);
+        EXPECT_NEAR(bar->frame().maxY(), ui::Keyboard::shared().frame().minY(), 0.5);
+        EXPECT_NEAR(bar->frame().height(), 40, 0.5);
+        // The 120-point button fills the bar's height at its right end, its title ending near
+        // the right.
         const gfx::Rect button = done->frame();
         EXPECT_TRUE(bar->bounds().contains(button));
         EXPECT_NEAR(button.height(), bar->frame().height(), 0.5);
-        EXPECT_GT(button.minX(), bar->bounds().midX());
-        EXPECT_GT(button.maxX(), bar->bounds().maxX() - 20);
-        EXPECT_LT(button.maxX(), bar->bounds().maxX() - 4);
+        EXPECT_NEAR(button.width(), 120, 0.5);
+        EXPECT_NEAR(button.maxX(), bar->bounds().maxX(), 0.5);
+        const auto title = done->titleLabel();
+        ASSERT_TRUE(title);
+        const double titleEnd = title->convertRect(title->bounds(), bar).maxX();
+        EXPECT_GT(titleEnd, bar->bounds().maxX() - 20);
+        EXPECT_LT(titleEnd, bar->bounds().maxX() - 4);
         EXPECT_EQ(done->contentHorizontalAlignment(), ui::ContentHorizontalAlignment::Right);
         EXPECT_TRUE(isWhite(done->currentTitleColor()));
+        writeScreenshot(std::string("status-network-plan-confirm-") + language);
         // Drawn darker than the card, the card still its grey.
         const gfx::Image picture = panel->view()->snapshot(1);
-        const gfx::Color barColour = picture.pixel(static_cast<int>(bar->frame().minX() + 20),
-                                                   static_cast<int>(bar->frame().midY()));
-        const gfx::Color cardColour = picture.pixel(static_cast<int>(card.midX()),
-                                                    static_cast<int>(bar->frame().minY() - 20));
+        const gfx::Image onScreen = panel->view()->window()->snapshot(1);
+        const gfx::Color barColour = onScreen.pixel(static_cast<int>(bar->frame().minX() + 20),
+                                                    static_cast<int>(bar->frame().midY()));
+        const gfx::Color cardColour =
+            picture.pixel(static_cast<int>(card.minX() + 3), static_cast<int>(card.midY()));
         EXPECT_TRUE(coloursNear(cardColour, gfx::Color::white(0.67), 0.03));
         EXPECT_LT(barColour.r, cardColour.r - 0.08);
         EXPECT_GT(barColour.r, 0.4);
