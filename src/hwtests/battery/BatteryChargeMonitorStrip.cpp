@@ -52,6 +52,10 @@ std::shared_ptr<ui::Label> stripNoticeLabel(const gfx::Rect& frame, const std::s
     label->setTextColor(color);
     label->setNumberOfLines(0);
     label->setTextAlignment(gfx::TextAlignment::Center);
+    // A notice that takes a third line (German) grows to hold it rather than losing its end.
+    const double fitted = label->sizeThatFits({frame.width(), 10000}).height;
+    if (fitted > frame.height())
+        label->setFrame({frame.x(), frame.y(), frame.width(), std::ceil(fitted)});
     return label;
 }
 
@@ -103,6 +107,7 @@ void BatteryChargeTestViewController::initializeObjects() {
     const auto zeroSize = zero->frame().size;
     zero->setCenter(
         {monitorSize_.width + zeroSize.width / 2, monitorSize_.height - zeroSize.height / 2});
+    zero->setHidden(true);
     auto zeroMark = std::make_shared<ui::View>(
         gfx::Rect(monitorSize_.width, axisY - scaleLength_ / 2, 1, scaleLength_));
     zeroMark->setBackgroundColor(CustomSetting::customColor(23));
@@ -142,8 +147,10 @@ void BatteryChargeTestViewController::startMonitor() {
     if (!monitorView_) return;
     currentDataY_ = anchorDataY_ = 0.5;
     drawNewPoints();
-    if (!scaleViews_.empty() && !scaleLabels_.empty())
+    if (!scaleViews_.empty() && !scaleLabels_.empty()) {
+        scaleLabels_.front()->setHidden(false);
         moveAxisScaleView_label(scaleViews_.front(), scaleLabels_.front());
+    }
 }
 
 void BatteryChargeTestViewController::addScaleMarksUpTo(double elapsed) {
