@@ -107,6 +107,12 @@ gfx::Rect drawnTextRect(const ui::Label& label) {
     double x = r.x();
     if (label.textAlignment() == gfx::TextAlignment::Center) x += (r.width() - width) / 2;
     if (label.textAlignment() == gfx::TextAlignment::Right) x += r.width() - width;
+    // A line taller than a label that does not clip spills out above and below it.
+    if (!label.clipsToBounds() && label.numberOfLines() == 1) {
+        const double line =
+            gfx::measureText(drawnContent(label), 0, drawnOptions(label)).size.height;
+        if (line > r.height()) return {x, r.midY() - line / 2, width, line};
+    }
     return {x, r.y(), width, r.height()};
 }
 
@@ -328,9 +334,11 @@ std::vector<std::string> unseenTexts(const ui::Tester& tester) {
         const ui::Label* label = textLabel(*view);
         const gfx::Rect where = label ? label->convertRect(drawnTextRect(*label), nullptr)
                                       : view->convertRect(view->bounds(), nullptr);
-        // Shrunk to a point as it grows in or goes: not there to be read.
-        if (view->convertRect(view->bounds(), nullptr).width() < 1 ||
-            view->convertRect(view->bounds(), nullptr).height() < 1)
+        // Shrunk to a point as it grows in or goes, or folded away inside bounds that clip: not
+        // there to be read.
+        const gfx::Rect box = view->convertRect(view->bounds(), nullptr);
+        if ((where.width() < 1 && where.height() < 1) ||
+            (view->clipsToBounds() && (box.width() < 1 || box.height() < 1)))
             continue;
         // A text meant to show that nothing shows: moved out of what clips it, or covered whole.
         if (std::find(shown.begin(), shown.end(), view) == shown.end()) {

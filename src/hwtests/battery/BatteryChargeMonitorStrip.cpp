@@ -12,6 +12,7 @@
 #include "os/Format.h"
 #include "os/Random.h"
 #include "ui/Animation.h"
+#include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/Layer.h"
 #include "ui/View.h"
@@ -136,11 +137,19 @@ void BatteryChargeTestViewController::initializeObjects() {
     }
     std::weak_ptr<BatteryChargeTestViewController> weak =
         std::static_pointer_cast<BatteryChargeTestViewController>(shared_from_this());
-    showBackButtonWithCompletion_notice(
+    const auto back = showBackButtonWithCompletion_notice(
         [weak] {
             if (auto self = weak.lock()) self->closePressed();
         },
         std::nullopt);
+    // On a short screen, notices that took more lines rise until they end above the button.
+    if (back && noticeLabel3_) {
+        const double buttonTop = back->convertRect(back->bounds(), view().get()).minY();
+        const double overflow = noticeLabel3_->frame().maxY() + 8 - buttonTop;
+        if (overflow > 0)
+            for (const auto& label : {infoLabel_, noticeLabel_, noticeLabel2_, noticeLabel3_})
+                label->setFrame(label->frame().offsetBy(0, -overflow));
+    }
 }
 
 void BatteryChargeTestViewController::startMonitor() {
