@@ -165,7 +165,9 @@ void TableViewCell::layoutSubviews() {
         }
         case TableViewCellStyle::Subtitle: {
             double th = textLabel_->font().lineHeight();
-            double dh = detailTextLabel_->font().lineHeight();
+            // Without a subtitle the title alone stands in the middle of the row.
+            double dh =
+                detailTextLabel_->text().empty() ? -2 : detailTextLabel_->font().lineHeight();
             double top = c.midY() - (th + dh + 2) / 2;
             textLabel_->setFrame({x, top, w, th});
             detailTextLabel_->setFrame({x, top + th + 2, w, dh});

@@ -208,7 +208,9 @@ void CustomSetting::atmButtonPressed() {
     auto* web = browserOf(browser);
     if (!web) return;
     web->setIsATM(true);
-    int margin = 0;
+    // The page keeps its text below the cut-out at the top of the screen, or on a model without
+    // one below the status bar, which is drawn over the page.
+    int margin = static_cast<int>(ui::Screen::main().statusBarHeight());
     const std::string model = CustomUtil::getMachRawName();
     if (iDeviceUtil::isHardware_supported(DeviceHardwareKind::Notch, model) ||
         iDeviceUtil::isHardware_supported(DeviceHardwareKind::DynamicIsland, model))

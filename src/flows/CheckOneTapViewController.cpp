@@ -432,6 +432,9 @@ std::shared_ptr<ui::TableViewCell> CheckOneTapViewController::tableView_cellForR
     const CheckType type = itemIdArray_[static_cast<size_t>(path.row)];
     cell->textLabel()->setText(os::format("   %@", itemNameDict_[type]));
     cell->textLabel()->setFont(gfx::Font::systemFont(16));
+    // A long name (a German or Russian one on the narrow iPod) shrinks to its row, not cut.
+    cell->textLabel()->setAdjustsFontSizeToFitWidth(true);
+    cell->textLabel()->setMinimumScaleFactor(0.6);
     cell->textLabel()->setTextColor(tableStringColor());
     if (auto comment = commentOf(type)) {
         cell->detailTextLabel()->setText(*comment);

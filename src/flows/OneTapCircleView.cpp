@@ -94,6 +94,8 @@ void OneTapCircleView::buildIfNeeded() {
     msgLabel_->setFont(gfx::Font::named("Helvetica", 14).value_or(gfx::Font::systemFont(14)));
     msgLabel_->setTextAlignment(gfx::TextAlignment::Center);
     msgLabel_->setTextColor(gfx::Color::white());
+    // Not drawn: a line in no room would spill over the first row of the list below the chart.
+    msgLabel_->setHidden(true);
     addSubview(msgLabel_);
 
     setupObjectsWithExamMode(CustomSetting::sharedInstance().examMode());

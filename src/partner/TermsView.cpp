@@ -67,7 +67,9 @@ void TermsView::build() {
     title->setFont(gfx::Font::boldSystemFont(18));
     title->setText(CustomUtil::langStr("LOCALIZE_TERMS_TITLE"));
     title->setTextColor(CustomSetting::customColor(23));
-    CustomSetting::setLabel_withLines_alignment(*title, 1, gfx::TextAlignment::Center);
+    // A long title (German, French, Russian) takes a second line rather than losing its end;
+    // the terms' text begins below it.
+    CustomSetting::setLabel_withLines_alignment(*title, 0, gfx::TextAlignment::Center);
     panel->addSubview(title);
 
     agreeButton_ = std::make_shared<ui::Button>(ui::Rect(kInsetX, 365, kContentWidth, 35));

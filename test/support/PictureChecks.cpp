@@ -10,7 +10,9 @@
 #include "gfx/Text.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/Screen.h"
 #include "ui/ScrollView.h"
+#include "ui/StatusBarItems.h"
 #include "ui/Window.h"
 
 namespace kvtest {
@@ -105,6 +107,12 @@ gfx::Rect drawnTextRect(const ui::Label& label) {
     double x = r.x();
     if (label.textAlignment() == gfx::TextAlignment::Center) x += (r.width() - width) / 2;
     if (label.textAlignment() == gfx::TextAlignment::Right) x += r.width() - width;
+    // A line taller than a label that does not clip spills out above and below it.
+    if (!label.clipsToBounds() && label.numberOfLines() == 1) {
+        const double line =
+            gfx::measureText(drawnContent(label), 0, drawnOptions(label)).size.height;
+        if (line > r.height()) return {x, r.midY() - line / 2, width, line};
+    }
     return {x, r.y(), width, r.height()};
 }
 
@@ -155,6 +163,26 @@ bool readByScrolling(const ui::View& view, const gfx::Rect& window) {
     return scrolled;
 }
 
+// Hidden where it lies now by what is drawn in front (a bar along the foot of a list), but the
+// list that holds it still scrolls its way: a person scrolls it out from under.
+bool scrollsOutFromUnder(const ui::View& view) {
+    for (const ui::View* v = view.superview(); v; v = v->superview()) {
+        const auto* scroll = dynamic_cast<const ui::ScrollView*>(v);
+        if (!scroll) continue;
+        const gfx::Rect at = view.convertRect(view.bounds(), scroll);
+        const gfx::Rect seen = scroll->bounds();
+        const gfx::Point now = scroll->contentOffset();
+        const gfx::Point least = scroll->minimumContentOffset(),
+                         most = scroll->maximumContentOffset();
+        if ((at.midY() > seen.midY() && now.y < most.y - 0.5) ||
+            (at.midY() < seen.midY() && now.y > least.y + 0.5) ||
+            (at.midX() > seen.midX() && now.x < most.x - 0.5) ||
+            (at.midX() < seen.midX() && now.x > least.x + 0.5))
+            return true;
+    }
+    return false;
+}
+
 // The text a view shows: a label's, or a titled button's (a button's title label is judged with
 // its button).
 std::string shownText(const ui::View& view) {
@@ -186,6 +214,37 @@ bool inPanePutAway(const ui::View& view) {
     for (const ui::View* v = view.superview(); v && v->superview(); v = v->superview())
         if (v->convertRect(v->bounds(), nullptr).intersection(clipOf(*v)).isEmpty()) return true;
     return false;
+}
+
+// Laid over the whole window and drawing there: what lies behind it is not for reading.
+bool coversWindow(const ui::View& view) {
+    const ui::Window* window = view.window();
+    if (!window || &view == window || !meantToShow(view) || backgroundAlpha(view) < 0.01)
+        return false;
+    const gfx::Rect frame = view.convertRect(view.bounds(), nullptr);
+    const gfx::Rect all = window->bounds().insetBy(0.5, 0.5);
+    return frame.minX() <= all.minX() && frame.minY() <= all.minY() && frame.maxX() >= all.maxX() &&
+           frame.maxY() >= all.maxY();
+}
+
+// What the window draws in its status bar, where, in the window.
+struct StatusItem {
+    std::string name;
+    gfx::Rect rect;
+};
+std::vector<StatusItem> statusItems(const ui::Tester& tester) {
+    const ui::Window* window = tester.window();
+    if (!window || window->statusBar().hidden || window->frame().minY() > 0) return {};
+    const double height = ui::Screen::main().statusBarHeight();
+    if (height <= 0) return {};
+    const auto layout = ui::StatusBarItems::current().layout(window->bounds().width(), height);
+    std::vector<StatusItem> items;
+    for (const auto& [name, rect] :
+         {std::pair{"clock", layout.time}, std::pair{"carrier", layout.carrier},
+          std::pair{"signal", layout.bars}, std::pair{"network", layout.network},
+          std::pair{"battery level", layout.percent}, std::pair{"battery", layout.battery}})
+        if (!rect.isEmpty()) items.push_back({name, rect});
+    return items;
 }
 
 // seenWhole against `front`, the views on show front-most first: a look at the screen walks every
@@ -261,7 +320,13 @@ std::vector<std::string> unseenTexts(const ui::Tester& tester) {
     const gfx::Rect window =
         tester.window() ? tester.window()->bounds().insetBy(-0.5, -0.5) : gfx::Rect();
     const std::vector<std::shared_ptr<ui::View>> shown = tester.allViews(true);
+    const std::vector<StatusItem> statusBar = statusItems(tester);
+    // Views laid over the whole window (a presented screen, an alert's backdrop) hide what lies
+    // behind them: those texts are not meant to be read now.
+    const ui::View* cover = nullptr;
     for (const auto& view : tester.allViews(false)) {
+        if (cover && !cover->isDescendantOf(view.get())) continue;
+        if (!cover && coversWindow(*view)) cover = view.get();
         const std::string text = shownText(*view);
         if (text.find_first_not_of(" \n\t") == std::string::npos || readByScrolling(*view, window))
             continue;
@@ -269,20 +334,37 @@ std::vector<std::string> unseenTexts(const ui::Tester& tester) {
         const ui::Label* label = textLabel(*view);
         const gfx::Rect where = label ? label->convertRect(drawnTextRect(*label), nullptr)
                                       : view->convertRect(view->bounds(), nullptr);
+        // Shrunk to a point as it grows in or goes, or folded away inside bounds that clip: not
+        // there to be read.
+        const gfx::Rect box = view->convertRect(view->bounds(), nullptr);
+        if ((where.width() < 1 && where.height() < 1) ||
+            (view->clipsToBounds() && (box.width() < 1 || box.height() < 1)))
+            continue;
         // A text meant to show that nothing shows: moved out of what clips it, or covered whole.
         if (std::find(shown.begin(), shown.end(), view) == shown.end()) {
-            if (meantToShow(*view) && !inPanePutAway(*view))
+            if (meantToShow(*view) && !inPanePutAway(*view) && !scrollsOutFromUnder(*view) &&
+                view->layer().animationKeys().empty())
                 reasons.push_back(name + " at " + describe(where) + " is not on show");
             continue;
         }
-        if (const auto seen = seenWholeAmong(tester, *view, name, shown); !seen)
+        if (const auto seen = seenWholeAmong(tester, *view, name, shown);
+            !seen && !(std::string(seen.message()).starts_with(name + " is covered at ") &&
+                       scrollsOutFromUnder(*view)))
             reasons.emplace_back(seen.message());
         // What holds it clips it: the part outside is not drawn.
         const gfx::Rect clip = clipOf(*view).insetBy(-0.5, -0.5);
-        if (where.minX() < clip.minX() || where.minY() < clip.minY() ||
-            where.maxX() > clip.maxX() || where.maxY() > clip.maxY())
+        // One that slides through what clips it, as a chart's scale marks do, is read in passing.
+        const bool sliding = !view->layer().animationKeys().empty();
+        if (!sliding && (where.minX() < clip.minX() || where.minY() < clip.minY() ||
+                         where.maxX() > clip.maxX() || where.maxY() > clip.maxY()))
             reasons.push_back(name + " at " + describe(where) + " is clipped by what holds it at " +
                               describe(clip));
+        // The window draws the status bar's items over everything below them.
+        for (const StatusItem& item : statusBar)
+            if (!where.insetBy(1, 1).intersection(item.rect).isEmpty())
+                reasons.push_back(name + " at " + describe(where) +
+                                  " lies under the status bar's " + item.name + " at " +
+                                  describe(item.rect));
         if (!label) continue;
         // Texts drawn over each other read as neither; a point of touching is not an overlap.
         const gfx::Rect rect = where.insetBy(1, 1);

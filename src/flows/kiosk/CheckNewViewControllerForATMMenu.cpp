@@ -211,7 +211,7 @@ void CheckNewViewControllerForATM::showAlertViewIsFirst(bool isFirst) {
 
 std::string CheckNewViewControllerForATM::cosmeticPageURL() {
     return os::format("%@/webview/app/cosmetic?margin=%d&model=%@&capacity=%llu",
-                      CustomSetting::sharedInstance().atmServerURL(), KioskFlow::topCenterBlank(),
+                      CustomSetting::sharedInstance().atmServerURL(), KioskFlow::pageTopMargin(),
                       CustomUtil::getMachRawName(),
                       static_cast<unsigned long long>(CustomUtil::getSpaceSize()));
 }

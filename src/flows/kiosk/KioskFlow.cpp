@@ -14,6 +14,7 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/Screen.h"
 #include "ui/Storyboard.h"
 #include "ui/View.h"
 #include "ui/ViewController.h"
@@ -51,6 +52,11 @@ int KioskFlow::topCenterBlank() {
         !iDeviceUtil::isHardware_supported(DeviceHardwareKind::DynamicIsland, model))
         return 0;
     return static_cast<int>(iDeviceUtil::getTopCenterBlankSizeForMach(model).height);
+}
+
+int KioskFlow::pageTopMargin() {
+    if (const int blank = topCenterBlank(); blank > 0) return blank;
+    return static_cast<int>(ui::Screen::main().statusBarHeight());
 }
 
 std::shared_ptr<ui::View> KioskFlow::makeTabBar(const gfx::Rect& screen) {

@@ -39,6 +39,9 @@ class KioskFlow {
     // Points of the blank at the top centre of the screen on a model with a notch or a Dynamic
     // Island, truncated; 0 on other models.
     static int topCenterBlank();
+    // Where a kiosk page's text begins (the `margin` it is asked for): below the blank, or on a
+    // model without one below the status bar, which is drawn over the page.
+    static int pageTopMargin();
 
     // The bottom tab bar (grey 246, three equal slots) across the bottom of a screen of `screen`.
     static std::shared_ptr<ui::View> makeTabBar(const gfx::Rect& screen);

@@ -12,6 +12,7 @@
 #include "os/Format.h"
 #include "os/Random.h"
 #include "ui/Animation.h"
+#include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/Layer.h"
 #include "ui/View.h"
@@ -52,6 +53,10 @@ std::shared_ptr<ui::Label> stripNoticeLabel(const gfx::Rect& frame, const std::s
     label->setTextColor(color);
     label->setNumberOfLines(0);
     label->setTextAlignment(gfx::TextAlignment::Center);
+    // A notice that takes a third line (German) grows to hold it rather than losing its end.
+    const double fitted = label->sizeThatFits({frame.width(), 10000}).height;
+    if (fitted > frame.height())
+        label->setFrame({frame.x(), frame.y(), frame.width(), std::ceil(fitted)});
     return label;
 }
 
@@ -103,6 +108,7 @@ void BatteryChargeTestViewController::initializeObjects() {
     const auto zeroSize = zero->frame().size;
     zero->setCenter(
         {monitorSize_.width + zeroSize.width / 2, monitorSize_.height - zeroSize.height / 2});
+    zero->setHidden(true);
     auto zeroMark = std::make_shared<ui::View>(
         gfx::Rect(monitorSize_.width, axisY - scaleLength_ / 2, 1, scaleLength_));
     zeroMark->setBackgroundColor(CustomSetting::customColor(23));
@@ -131,19 +137,29 @@ void BatteryChargeTestViewController::initializeObjects() {
     }
     std::weak_ptr<BatteryChargeTestViewController> weak =
         std::static_pointer_cast<BatteryChargeTestViewController>(shared_from_this());
-    showBackButtonWithCompletion_notice(
+    const auto back = showBackButtonWithCompletion_notice(
         [weak] {
             if (auto self = weak.lock()) self->closePressed();
         },
         std::nullopt);
+    // On a short screen, notices that took more lines rise until they end above the button.
+    if (back && noticeLabel3_) {
+        const double buttonTop = back->convertRect(back->bounds(), view().get()).minY();
+        const double overflow = noticeLabel3_->frame().maxY() + 8 - buttonTop;
+        if (overflow > 0)
+            for (const auto& label : {infoLabel_, noticeLabel_, noticeLabel2_, noticeLabel3_})
+                label->setFrame(label->frame().offsetBy(0, -overflow));
+    }
 }
 
 void BatteryChargeTestViewController::startMonitor() {
     if (!monitorView_) return;
     currentDataY_ = anchorDataY_ = 0.5;
     drawNewPoints();
-    if (!scaleViews_.empty() && !scaleLabels_.empty())
+    if (!scaleViews_.empty() && !scaleLabels_.empty()) {
+        scaleLabels_.front()->setHidden(false);
         moveAxisScaleView_label(scaleViews_.front(), scaleLabels_.front());
+    }
 }
 
 void BatteryChargeTestViewController::addScaleMarksUpTo(double elapsed) {

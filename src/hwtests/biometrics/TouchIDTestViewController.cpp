@@ -2,6 +2,7 @@
 
 #include "biometrics/AuthenticationContext.h"
 #include "biometrics/Biometry.h"
+#include "catalogue/iDeviceUtil.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "gfx/Font.h"
@@ -46,13 +47,21 @@ void TouchIDTestViewController::beginTest() {
                                         })](os::Timer&) { run(); });
 }
 
+const char* TouchIDTestViewController::reasonKey() {
+    // A model without a home button (an iPad Air) has its sensor in the top button.
+    return iDeviceUtil::isHardware_supported(DeviceHardwareKind::HomeButton,
+                                             CustomUtil::getMachRawName())
+               ? "LOCALIZE_TOUCHID_REASON"
+               : "LOCALIZE_TOUCHID_REASON_TOP_BUTTON";
+}
+
 void TouchIDTestViewController::setupObjects() {
     const double w = viewWidth_, h = viewHeight_;
     auto container = std::make_shared<ui::View>();
     view()->addSubview(container);
     infoLabel_ = std::make_shared<ui::Label>(gfx::Rect{0.1 * w, 0, w - 0.2 * w, 10});
     infoLabel_->setFont(gfx::Font::systemFont(CustomSetting::scaledSizeOf(20)));
-    infoLabel_->setText(CustomUtil::langStr("LOCALIZE_TOUCHID_REASON"));
+    infoLabel_->setText(CustomUtil::langStr(reasonKey()));
     CustomSetting::setLabel_withLines_alignment(*infoLabel_, 0, gfx::TextAlignment::Center);
     container->addSubview(infoLabel_);
     const double f = 0.8 * w / 4.6;
@@ -103,7 +112,7 @@ void TouchIDTestViewController::checkTouchID() {
     if (myContext_->canEvaluatePolicy(biometrics::kPolicyDeviceOwnerAuthenticationWithBiometrics,
                                       &error)) {
         myContext_->evaluatePolicy(biometrics::kPolicyDeviceOwnerAuthenticationWithBiometrics,
-                                   CustomUtil::langStr("LOCALIZE_TOUCHID_REASON"),
+                                   CustomUtil::langStr(reasonKey()),
                                    [weak, evaluation](bool success, int code) {
                                        os::Queue::main().async([weak, evaluation, success, code] {
                                            auto self = weak.lock();

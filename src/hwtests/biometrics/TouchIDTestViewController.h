@@ -45,6 +45,8 @@ class TouchIDTestViewController : public ActionTestViewController {
     void beginTest() override;
 
   private:
+    // The instruction's key: the home button, or the top button on a model without one.
+    static const char* reasonKey();
     void setupObjects();
     void startHandAnimationWithShift(double shift);
     void replied(bool success, int error);

@@ -137,10 +137,18 @@ bool fingertipOnButton(const ui::Tester& tester, const ui::View& button) {
 TEST_F(TouchIDScreenTest, ScreenMidTestOnPhoneAndTablet) {
     // The hand reaches the button 1 s after the screen opened (0.6 s of that in `open`), rests
     // there for 0.5 s and is lowest at 2.5 s; its fingertip is the picture's anchor.
-    for (const char* profile : {"iphone-8", "ipad-air-wifi"}) {
+    // Each asks for the finger where its sensor is: the home button, or the iPad Air's top button.
+    struct Case {
+        const char* profile;
+        const char* instruction;
+    };
+    for (const auto& [profile, instruction] :
+         {Case{"iphone-8", "LOCALIZE_TOUCHID_REASON"},
+          Case{"ipad-air-wifi", "LOCALIZE_TOUCHID_REASON_TOP_BUTTON"}}) {
         SCOPED_TRACE(profile);
         hold(profile);
         openTouchID();
+        EXPECT_TRUE(tester->isShowing(CustomUtil::langStr(instruction)));
         const auto button = homeButton(*tester);
         ASSERT_TRUE(button);
         os::RunLoop::main().runFor(0.65);

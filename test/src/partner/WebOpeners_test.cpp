@@ -15,6 +15,7 @@
 #include "partner/MCWebViewController.h"
 #include "partner/RepairWebViewController.h"
 #include "ui/Button.h"
+#include "ui/DeviceScreen.h"
 #include "ui/NavigationController.h"
 #include "ui/SystemSheets.h"
 
@@ -130,6 +131,23 @@ TEST_F(OpenersTest, ActivityPagesAndOtherWebTypes) {
         settle();
         EXPECT_FALSE(root->presentedViewController()) << type;
     }
+}
+
+// On a model without a cut-out the status bar is drawn over the top of the page: the page is
+// asked to keep its text below the bar's 20 points.
+TEST_F(OpenersTest, KioskAdvertisementPageClearsTheStatusBarOfAModelWithoutNotch) {
+    loadDevice("iphone-8");
+    ui::followDeviceScreen();
+    transport->reply("GET", std::string(kvtest::kKiosk) + "/webview/app/ad*",
+                     net::FakeTransport::Reply::text("<p>Sell your phone</p>", "text/html"));
+    settings().atmButtonPressed();
+    settle();
+    auto navigation =
+        std::dynamic_pointer_cast<ui::NavigationController>(root->presentedViewController());
+    ASSERT_TRUE(navigation);
+    auto browser = std::dynamic_pointer_cast<MCWebViewController>(navigation->topViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->webView()->URL(), os::format("%@/webview/app/ad?margin=20", kvtest::kKiosk));
 }
 
 TEST_F(OpenersTest, KioskAdvertisementPage) {

@@ -147,8 +147,10 @@ TEST_F(KioskHomeTest, TheGradingPageNamesTheModelCapacityAndMargin) {
     for (const Case& c : {Case{"iphone-15-pro", true}, Case{"iphone-8", false}}) {
         SCOPED_TRACE(c.profile);
         loadDevice(c.profile);
-        const int margin = KioskFlow::topCenterBlank();
-        EXPECT_EQ(margin > 0, c.notched);
+        EXPECT_EQ(KioskFlow::topCenterBlank() > 0, c.notched);
+        // Below the cut-out, or below the status bar drawn over a page of a model without one.
+        const int margin = KioskFlow::pageTopMargin();
+        EXPECT_EQ(margin, c.notched ? KioskFlow::topCenterBlank() : 20);
         EXPECT_EQ(CheckNewViewControllerForATM::cosmeticPageURL(),
                   os::format("%@/webview/app/cosmetic?margin=%d&model=%@&capacity=%llu",
                              server.url(""), margin, CustomUtil::getMachRawName(),
@@ -163,9 +165,9 @@ TEST_F(KioskHomeTest, TheGradingPageNamesTheModelCapacityAndMargin) {
     for (const auto& r : server.requests())
         if (r.path == "/webview/app/cosmetic")
             asked = r.query ==
-                    os::format("margin=0&model=%@&capacity=%llu", CustomUtil::getMachRawName(),
+                    os::format("margin=20&model=%@&capacity=%llu", CustomUtil::getMachRawName(),
                                static_cast<unsigned long long>(CustomUtil::getSpaceSize()));
-    EXPECT_TRUE(asked) << "margin 0 on a model without notch or island";
+    EXPECT_TRUE(asked) << "the status bar's 20 points on a model without notch or island";
     ASSERT_TRUE(tester.writeScreenshot(snapshotPath("kiosk_cosmetic_page.png")));
 }
 
