@@ -151,6 +151,11 @@ TEST_F(KioskHandOverTest, RefusedPostsAreRepeatedFourTimes) {
         std::vector<Server::Reply> replies;  // then {"result": 0}
         bool shown;
         size_t posts;
+        // What the alert adds of the last answer that came, when no code is shown.
+        const char* said = nullptr;
+    };
+    const auto result = [](const char* value) {
+        return Server::Reply::with(200, std::string(R"({"result": )") + value + "}");
     };
     const auto refused = Server::Reply::with(200, R"({"result": 1})");
     const auto broken = Server::Reply::with(500, "oops", "text/plain");
@@ -161,9 +166,22 @@ TEST_F(KioskHandOverTest, RefusedPostsAreRepeatedFourTimes) {
     const Case cases[] = {
         {"accepted at the fifth post", {refused, broken, garbled, nothing}, true, 5},
         {"accepted as text", {Server::Reply::with(200, R"({"result": "0"})")}, true, 1},
-        {"five refusals", {refused, refused, refused, refused, refused}, false, 5},
-        {"five failures", {broken, garbled, nothing, broken, refused, refused}, false, 5},
+        {"accepted with a decimal point", {result("0.0")}, true, 1},
+        {"five refusals", {refused, refused, refused, refused, refused}, false, 5, "result: 1"},
+        {"five failures",
+         {broken, garbled, nothing, broken, refused, refused},
+         false,
+         5,
+         "result: 1"},
+        {"five error pages", {broken, broken, broken, broken, broken}, false, 5},
         {"a result that is no value is no answer", {listed, nested}, true, 3},
+        // The lenient reader takes each of these as 0; none of them is.
+        {"a result that is not 0 is a refusal",
+         {result(R"("abc")"), result("false"), result("0.5"), result(R"("0.5")"),
+          result(R"(" 0x")")},
+         false,
+         5,
+         R"(result: " 0x")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +203,9 @@ TEST_F(KioskHandOverTest, RefusedPostsAreRepeatedFourTimes) {
             EXPECT_EQ(posts, c.posts) << "at most five posts in all";
             EXPECT_EQ(tester.alertTitle(),
                       CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_QRCORE_ERROR_TITLE"));
+            EXPECT_EQ(tester.alertMessage(),
+                      CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_QRCORE_ERROR_CONTENT") +
+                          (c.said ? std::string(" (") + c.said + ")" : std::string()));
             EXPECT_TRUE(qr->loadingView()->isHidden());
             EXPECT_FALSE(qr->isRefreshing());
             EXPECT_EQ(qr->QRcodeImageView()->image().size(),
