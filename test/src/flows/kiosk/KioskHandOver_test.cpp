@@ -145,6 +145,35 @@ TEST_F(KioskHandOverTest, TheQRCodeCarriesTheTokenAndTimeOfThePostedResults) {
     EXPECT_EQ(CustomSetting::sharedInstance().examMode(), ExamModeProfessional);
 }
 
+// The results the kiosk grades: a part the model lacks has none, and is left out while its test
+// stays skipped for that; a part that was measured is graded as it came out.
+TEST_F(KioskHandOverTest, TheResultsLeaveOutAPartTheModelLacks) {
+    struct Case {
+        const char* name;
+        int gyroscope;  // its score
+        bool missing;   // found missing when its test was skipped
+        os::Value posted;
+    };
+    const Case cases[] = {
+        {"passed", 100, false, true},
+        {"untested", -1, false, false},
+        {"no such part", -1, true, nullptr},
+        {"failed", 0, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DBHelper::getInstance().exeSQL("UPDATE checkup SET score=? WHERE id=?",
+                                       {int64_t{c.gyroscope}, int64_t{CheckTypeGyroscope}});
+        CustomSetting::setPartMissing(CheckTypeGyroscope, c.missing);
+        const os::Value exams =
+            os::parseJSON(ATMQRCodeViewController::examResults()["exams"].get<std::string>());
+        EXPECT_EQ(exams.contains("8"), !c.posted.is_null()) << exams;
+        if (!c.posted.is_null()) EXPECT_EQ(exams["8"], c.posted) << exams;
+        EXPECT_EQ(exams["0"], true) << "the other parts as they came out";
+        EXPECT_EQ(exams["1"], false);
+    }
+}
+
 TEST_F(KioskHandOverTest, RefusedPostsAreRepeatedFourTimes) {
     struct Case {
         const char* name;
