@@ -33,6 +33,11 @@ void listLog(const std::string& line) {
     CustomSetting::showInfoOnMonitor(line);
 }
 
+// A test skipped because the model lacks its part has nothing left to do: it holds up no grading.
+bool lacksPart(CheckType type, CheckScore score) {
+    return score == CheckScoreNotTested && CustomSetting::isPartMissing(type);
+}
+
 // The kiosk status of counted general tests; the first match wins.
 uint64_t kioskStatusOfCounts(int32_t total, int32_t untested, int32_t passed, int32_t failed) {
     if (total == untested) return 0;
@@ -184,7 +189,7 @@ void CheckListViewController::setupItemList() {
         tile->initNewViewWithFrame_itemName_itemImg_itemScore(
             {x, y, itemViewWidth_, itemViewHeight_}, TestUtil::getTestName(id),
             tilePictureForCheckType(id), score < 0 ? CheckScoreNotTested : score);
-        if (!isPro) {
+        if (!isPro && !lacksPart(id, score)) {
             if (score == CheckScoreNotTested) ++checkCntForATM_;
             if (score == CheckScorePassed) ++checkPassCntForATM_;
         }
@@ -202,7 +207,11 @@ void CheckListViewController::setupItemList() {
 }
 
 void CheckListViewController::updateTestStatusFromCounts() {
-    const auto general = static_cast<int32_t>(genItemIdArray_.size());
+    int32_t general = 0;
+    for (CheckType id : genItemIdArray_) {
+        const auto tile = itemViewForType(id);
+        if (tile && !lacksPart(id, tile->getScore())) ++general;
+    }
     testStatus_ = general == checkCntForATM_ ? 0 : general == checkPassCntForATM_ ? 4 : 1;
 }
 
@@ -214,6 +223,7 @@ void CheckListViewController::countKioskStatusWithResult(CheckType type, CheckSc
         auto tile = itemViewForType(id);
         if (!tile) continue;
         const CheckScore s = id == type ? score : tile->getScore();
+        if (lacksPart(id, s)) continue;
         if (s == CheckScorePassed) ++passed;
         if (s == CheckScoreFailed) ++failed;
         if (s == CheckScoreNotTested) ++untested;
@@ -414,7 +424,8 @@ void CheckListViewController::getTestStatusForATM() {
     const auto available = CustomSetting::allAvailableTests();
     const auto professional = CustomSetting::allProfessionalTests();
     for (const auto& [id, score] : CustomSetting::supportedTestScores()) {
-        if (!passesKioskFilter(id) || !contains(available, id) || contains(professional, id))
+        if (!passesKioskFilter(id) || !contains(available, id) || contains(professional, id) ||
+            lacksPart(id, score))
             continue;
         if (score == CheckScorePassed) ++checkPassCntForATM_;
         if (score == CheckScoreFailed) ++failed;

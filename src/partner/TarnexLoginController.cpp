@@ -85,21 +85,10 @@ void call(const std::function<void()>& block) {
     if (block) block();
 }
 
-// What came back in place of a result the app knows, for the person and the log: the value as
-// JSON, cut short, or that there was none.
-std::string resultShown(const os::Value& reply) {
-    constexpr size_t kShownBytes = 40;
-    if (!os::hasKey(reply, "result")) return "result: none";
-    std::string shown = os::valueForKey(reply, "result")
-                            .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-    if (shown.size() > kShownBytes) shown = shown.substr(0, kShownBytes) + "...";
-    return "result: " + shown;
-}
-
 // A reply that answered with a result the app does not know: logged, and the person is told it
 // was not used, and what it said.
 std::string unknownResultMessage(const os::Value& reply, const char* what) {
-    const std::string shown = resultShown(reply);
+    const std::string shown = CustomAPI::shownResult(reply);
     os::SystemLog::shared().write(os::format("%@ reply with an unknown %@ ignored.", what, shown));
     return os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_REPLY_UNUSABLE"),
                       TarnexLoginController::partnerServerName()) +
@@ -467,13 +456,18 @@ void TarnexLoginController::loginFinishOf(const Operation& operation, const os::
     call(operation.finish);
     if (numberEquals(reply, "RESULT", -2)) {
         // The request itself failed: the person is told which server, and what it answered when
-        // it did (a refusal may come as an error status), not just that it failed.
+        // it did (a refusal may come as an error status, a page where a reply was wanted), not
+        // just that it failed.
         const int64_t status = os::intValue(os::valueForKey(reply, "statusCode"));
-        showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED",
-                  status > 0 ? os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_HTTP_STATUS"),
-                                          partnerServerName(), std::to_string(status))
-                             : os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_NO_ANSWER"),
-                                          partnerServerName()));
+        const std::string server = partnerServerName();
+        showAlert(
+            "LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED",
+            status >= 400
+                ? os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_HTTP_STATUS"), server,
+                             std::to_string(status))
+                : os::format(CustomUtil::langStr(status > 0 ? "LOCALIZE_TARNEX_LOGIN_REPLY_UNUSABLE"
+                                                            : "LOCALIZE_TARNEX_LOGIN_NO_ANSWER"),
+                             server));
     } else if (numberEquals(reply, "result", -1)) {
         showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_ACCOUNT_PASSWORD", "");
     } else if (numberEquals(reply, "result", -2)) {

@@ -66,6 +66,15 @@ os::Value CustomAPI::defaultFailureObject() {
     return {{"RESULT", "FALSE"}};
 }
 
+std::string CustomAPI::shownResult(const os::Value& reply) {
+    constexpr size_t kShownBytes = 40;
+    if (!os::hasKey(reply, "result")) return "result: none";
+    std::string shown = os::valueForKey(reply, "result")
+                            .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    if (shown.size() > kShownBytes) shown = shown.substr(0, kShownBytes) + "...";
+    return "result: " + shown;
+}
+
 namespace {
 
 // Shorter texts under a secret's name are more likely flags ("pass": "true") than secrets.
@@ -231,10 +240,10 @@ CustomAPI::failureBlockDescription_target_method_failureObject_userInfo_showLog_
             return;
         }
         // A caller's own failure object also says what the server answered, when it did: an
-        // error status is an answer, not silence.
+        // error status is an answer, not silence, and so is a page where a reply was wanted.
         os::Value failed = failureObject;
         const int64_t status = os::intValue(os::valueForKey(error, "statusCode"));
-        if (failed.is_object() && status >= 400) failed["statusCode"] = status;
+        if (failed.is_object() && status > 0) failed["statusCode"] = status;
         deliver(target, failed, userInfo);
     };
 }

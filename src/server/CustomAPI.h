@@ -36,6 +36,9 @@ class CustomAPI {
 
     // The default failure object, new at each failure.
     static os::Value defaultFailureObject();
+    // How a person is shown what a reply's "result" said: "result: " and its JSON, cut after 40
+    // bytes, or "result: none" when it has none.
+    static std::string shownResult(const os::Value& reply);
 
     // --- The request function ---
     // `parameters` and `userInfo`: null for none. `target` carries the reply method.

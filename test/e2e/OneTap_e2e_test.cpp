@@ -143,8 +143,13 @@ const ProfileCase kProfiles[] = {
       {CheckTypeConnector, "Time ran out before the charging port sensed the cable going in"}}},
     // A dead charging port on a phone with a working coil: the person lays it on the wireless
     // charger, which passes Wireless Charging, and picks it up when that test ends; the cable the
-    // Charging Port test then asks for brings no power.
-    {"iphone-8", {CheckTypeConnector}, {}, {}, R"({"connector": {"dead": true}})"},
+    // Charging Port test then asks for brings no power. A barometer that has lost its
+    // calibration reads a steady tenth of the air's pressure, which no air at the surface has.
+    {"iphone-8",
+     {CheckTypeConnector, CheckTypeBarometer},
+     {},
+     {{CheckTypeBarometer, "reads an air pressure found nowhere on the Earth's surface"}},
+     R"({"connector": {"dead": true}, "barometer": {"gainDb": -20}})"},
     // A patch of the panel 30 pt across under the Yes of the run's alerts (the wireless charger's
     // and the NFC tag's questions): the person's first tap is not felt, and they tap again further
     // along the button. A barometer noisy by 1 kPa spreads its five readings too far.
@@ -415,7 +420,7 @@ KV_ONE_TAP_PROFILE(Iphone15ProWorn, 6);
 KV_ONE_TAP_PROFILE(Iphone15ProCracked, 7);
 KV_ONE_TAP_PROFILE(Iphone15ProWaterDamaged, 8);
 KV_ONE_TAP_PROFILE(IpodTouch7Worn, 9);
-KV_ONE_TAP_PROFILE(Iphone8DeadPort, 10);
+KV_ONE_TAP_PROFILE(Iphone8DeadPortMiscalibratedBarometer, 10);
 KV_ONE_TAP_PROFILE(Iphone8SmallPatchNoisyBarometer, 11);
 KV_ONE_TAP_PROFILE(Iphone8PatchUnderAlert, 12);
 KV_ONE_TAP_PROFILE(IpadAirWifiDeadRearMic, 13);

@@ -13,12 +13,14 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "AppCommand.h"
 #include "ScoreTableRows.h"
 #include "TestEnvironment.h"
+#include "core/CheckTypes.h"
 #include "gfx/Color.h"
 #include "gfx/Image.h"
 #include "os/Format.h"
@@ -138,71 +140,113 @@ class RecycleCommandTest : public kvtest::EnvironmentTest {
     }
 };
 
-// The whole way on a healthy phone: every step in the journal and pictured, the results posted
-// once with the grading page's token, every check of the kiosk's list passed.
+struct WholeWayCase {
+    const char* device;
+    // Tests of parts the model lacks: skipped in the run, they hold up no grading and are left out
+    // of the results.
+    std::set<CheckType> absent;
+    bool sim;  // the SIM step asks for the card
+};
+
+// The whole way on a healthy device: every step in the journal and pictured, the results posted
+// once with the grading page's token, every check of the kiosk's list passed but those of parts
+// the model lacks. A tablet and an iPod reach the code as a phone does.
 TEST_F(RecycleCommandTest, FromTheTradeInLinkToTheKioskCode) {
-    KioskRun kiosk =
-        start("whole-way", "iphone-15-pro", LoopbackServer::Reply::with(200, R"({"result": 0})"));
-    const AppRun run = kiosk.run.get();
-    const std::string errors = os::file::read(kiosk.errors).value_or("");
-    ASSERT_TRUE(WIFEXITED(run.status)) << run.output << errors;
-    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output << errors;
+    const WholeWayCase cases[] = {
+        {"iphone-15-pro", {}, true},
+        {"ipad-air-wifi", {CheckTypeGPS}, false},
+        {"ipod-touch-7", {CheckTypeFlashlight, CheckTypeGPS}, false},
+    };
+    std::vector<KioskRun> runs;
+    for (const auto& c : cases)
+        runs.push_back(start(std::string("whole-way-") + c.device, c.device,
+                             LoopbackServer::Reply::with(200, R"({"result": 0})")));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const WholeWayCase& c = cases[i];
+        KioskRun& kiosk = runs[i];
+        SCOPED_TRACE(c.device);
+        const AppRun run = kiosk.run.get();
+        const std::string errors = os::file::read(kiosk.errors).value_or("");
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output << errors;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output << errors;
 
-    // The journal, in the order the person went.
-    size_t at = 0;
-    for (const char* step :
-         {"opened the Trade-In tab", "tapped the link \"Recycle this phone at a kiosk\"",
-          "tapped the link \"Start the check\"", "answered \"OK\" to \"Checks not finished\"",
-          "tapped \"One-Tap\"", "started the one-tap run", "saw the run end", "tapped \"Next\"",
-          "answered \"OK\" to \"All checks passed\"", "tapped the link \"Finish the grading\"",
-          "took the SIM card out, as asked", "tapped \"Next\"",
-          "held the code on the screen to the kiosk's scanner", "closed the code screen"}) {
-        const size_t found = run.output.find(step, at);
-        ASSERT_NE(found, std::string::npos) << "no \"" << step << "\" after the steps before it\n"
-                                            << run.output;
-        at = found;
-    }
-    EXPECT_TRUE(contains(run.output, "Recycle kiosk: the kiosk took the results")) << run.output;
-    // The kiosk's run: every test of its list passed.
-    const auto rows = tableRows(run.output);
-    ASSERT_FALSE(rows.empty()) << run.output;
-    for (const auto& [id, row] : rows) EXPECT_EQ(row.outcome, "passed") << id;
-    // The kiosk leaves out the model-facts test, NFC and wireless charging.
-    for (CheckType left : {13, 49, 70}) EXPECT_FALSE(rows.contains(left)) << left;
-
-    // The results posted once, with the grading page's token: each test of the run as passed.
-    const auto posts = examPosts(*kiosk.server);
-    ASSERT_EQ(posts.size(), 1u);
-    const os::Value body = os::parseJSON(posts[0].body);
-    EXPECT_EQ(body["token"], kToken);
-    const os::Value exams = os::parseJSON(body["exams"].get<std::string>());
-    ASSERT_TRUE(exams.is_object()) << body;
-    for (const auto& [id, row] : rows) EXPECT_EQ(exams[std::to_string(id)], true) << id;
-    for (const char* left : {"13", "49", "70"}) EXPECT_FALSE(exams.contains(left)) << left;
-
-    // A picture per step of the journal, the code's among them.
-    const size_t steps = journalSteps(run.output);
-    EXPECT_GT(steps, 10u);
-    EXPECT_EQ(pictureCount(kiosk.pictures), steps);
-    bool codePictured = false;
-    for (const auto& entry : fs::directory_iterator(kiosk.pictures / "run-001")) {
-        const std::string name = entry.path().filename().string();
-        codePictured |= contains(name, "held-the-code-on-the-screen");
-        // The wipe ends the test with its last block: its picture is the blocks the finger went
-        // over, pale blue across the screen, not the kiosk's list that came after.
-        if (contains(name, "wiped-the-blocks-off-the-screen")) {
-            const gfx::Image shot = gfx::Image::fromFile(entry.path());
-            size_t blocks = 0, all = 0;
-            for (int y = 0; y < shot.pixelHeight(); y += 4)
-                for (int x = 0; x < shot.pixelWidth(); x += 4, ++all) {
-                    const gfx::Color c = shot.pixel(x, y);
-                    blocks += std::abs(c.r - 0.788) < 0.05 && std::abs(c.g - 0.855) < 0.05 &&
-                              std::abs(c.b - 0.914) < 0.05;
-                }
-            EXPECT_GT(static_cast<double>(blocks), 0.3 * static_cast<double>(all)) << name;
+        // The journal, in the order the person went.
+        std::vector<const char*> steps = {"opened the Trade-In tab",
+                                          "tapped the link \"Recycle this phone at a kiosk\"",
+                                          "tapped the link \"Start the check\"",
+                                          "answered \"OK\" to \"Checks not finished\"",
+                                          "tapped \"One-Tap\"",
+                                          "started the one-tap run",
+                                          "saw the run end",
+                                          "tapped \"Next\"",
+                                          "answered \"OK\" to \"All checks passed\"",
+                                          "tapped the link \"Finish the grading\""};
+        if (c.sim) steps.push_back("took the SIM card out, as asked");
+        for (const char* step :
+             {"tapped \"Next\"", "held the code on the screen to the kiosk's scanner",
+              "closed the code screen"})
+            steps.push_back(step);
+        size_t at = 0;
+        for (const char* step : steps) {
+            const size_t found = run.output.find(step, at);
+            ASSERT_NE(found, std::string::npos)
+                << "no \"" << step << "\" after the steps before it\n"
+                << run.output;
+            at = found;
         }
+        EXPECT_EQ(contains(run.output, "took the SIM card out"), c.sim) << run.output;
+        EXPECT_TRUE(contains(run.output, "Recycle kiosk: the kiosk took the results"))
+            << run.output;
+        // The kiosk's run: every test of its list passed, but those of parts the model lacks.
+        const auto rows = tableRows(run.output);
+        ASSERT_FALSE(rows.empty()) << run.output;
+        for (const auto& [id, row] : rows)
+            EXPECT_EQ(row.outcome, c.absent.contains(id) ? "skipped" : "passed") << id;
+        for (CheckType id : c.absent) EXPECT_TRUE(rows.contains(id)) << id;
+        // The kiosk leaves out the model-facts test, NFC and wireless charging.
+        for (CheckType left : {13, 49, 70}) EXPECT_FALSE(rows.contains(left)) << left;
+
+        // The results posted once, with the grading page's token: each test of the run as passed,
+        // none of a part the model lacks.
+        const auto posts = examPosts(*kiosk.server);
+        ASSERT_EQ(posts.size(), 1u);
+        const os::Value body = os::parseJSON(posts[0].body);
+        EXPECT_EQ(body["token"], kToken);
+        const os::Value exams = os::parseJSON(body["exams"].get<std::string>());
+        ASSERT_TRUE(exams.is_object()) << body;
+        for (const auto& [id, row] : rows) {
+            if (c.absent.contains(id))
+                EXPECT_FALSE(exams.contains(std::to_string(id))) << id;
+            else
+                EXPECT_EQ(exams[std::to_string(id)], true) << id;
+        }
+        for (const char* left : {"13", "49", "70"}) EXPECT_FALSE(exams.contains(left)) << left;
+
+        // A picture per step of the journal, the code's among them.
+        const size_t journal = journalSteps(run.output);
+        EXPECT_GT(journal, 10u);
+        EXPECT_EQ(pictureCount(kiosk.pictures), journal);
+        bool codePictured = false;
+        for (const auto& entry : fs::directory_iterator(kiosk.pictures / "run-001")) {
+            const std::string name = entry.path().filename().string();
+            codePictured |= contains(name, "held-the-code-on-the-screen");
+            // The wipe ends the test with its last block: its picture is the blocks the finger
+            // went over, pale blue across the screen, not the kiosk's list that came after.
+            if (contains(name, "wiped-the-blocks-off-the-screen")) {
+                const gfx::Image shot = gfx::Image::fromFile(entry.path());
+                size_t blocks = 0, all = 0;
+                for (int y = 0; y < shot.pixelHeight(); y += 4)
+                    for (int x = 0; x < shot.pixelWidth(); x += 4, ++all) {
+                        const gfx::Color colour = shot.pixel(x, y);
+                        blocks += std::abs(colour.r - 0.788) < 0.05 &&
+                                  std::abs(colour.g - 0.855) < 0.05 &&
+                                  std::abs(colour.b - 0.914) < 0.05;
+                    }
+                EXPECT_GT(static_cast<double>(blocks), 0.3 * static_cast<double>(all)) << name;
+            }
+        }
+        EXPECT_TRUE(codePictured);
     }
-    EXPECT_TRUE(codePictured);
 }
 
 class RecycleStopsTest : public RecycleCommandTest {};
@@ -270,6 +314,13 @@ TEST_F(RecycleStopsTest, AKioskThatDoesNotComeOrGoOnSaysWhere) {
          nullptr, 14,
          "the kiosk server did not take the results, saying \"Results not sent: The kiosk could "
          "not take this phone's results.",
+         nullptr, "answered \"OK\" to \"Results not sent\"", 5},
+        // A result that the lenient reader would take as 0 is no 0: the kiosk did not take them,
+        // and standard error says what its server answered.
+        {"results-not-zero", "iphone-15-pro",
+         LoopbackServer::Reply::with(200, R"({"result": "abc"})"), nullptr, 14,
+         "the kiosk server did not take the results, saying \"Results not sent: The kiosk could "
+         "not take this phone's results. Please try again later. (result: \"abc\")\"",
          nullptr, "answered \"OK\" to \"Results not sent\"", 5},
         {"worn-phone", "iphone-8-worn", ok, nullptr, 15,
          "not every check passed, so the kiosk did not go on to the grading, saying \"Some "

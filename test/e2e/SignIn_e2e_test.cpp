@@ -116,6 +116,11 @@ TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
          "(result: \"0\")"},
         {"result-missing", json(R"({"token":"t","member_id":1})"), "--professional",
          "(result: none)"},
+        // A page where the reply was wanted: answered, though with nothing the app can use.
+        {"html-page",
+         LoopbackServer::Reply::with(200, "<html><body><h1>Sign in</h1></body></html>",
+                                     "text/html"),
+         "--professional", unusable.c_str()},
         {"partner-down", std::nullopt, "--professional", silent.c_str()},
         {"partner-trickles", LoopbackServer::Reply::trickle(1000, 3, "application/json"),
          "--professional", silent.c_str()},

@@ -1,7 +1,9 @@
 #include "flows/kiosk/ATMQRCodeViewController.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 #include "core/CheckTypes.h"
 #include "core/CustomSetting.h"
@@ -33,10 +35,12 @@ void qrLog(const std::string& line) {
 // --- Results and the post ---
 
 os::Value ATMQRCodeViewController::examResults() {
-    // The kiosk leaves out the device facts, NFC and wireless charging.
+    // The kiosk leaves out the device facts, NFC and wireless charging, and a part the model
+    // lacks: it has nothing to grade there, least of all a fault.
     os::Value exams = os::Value::object();
     for (const auto& [id, score] : CustomSetting::supportedTestScores()) {
         if (id == CheckTypeSpec || id == CheckTypeNFC || id == CheckTypeWirelessCharge) continue;
+        if (score == CheckScoreNotTested && CustomSetting::isPartMissing(id)) continue;
         exams[os::format("%d", static_cast<int>(id))] = score == CheckScorePassed;
     }
     return {{"exams", exams.dump()}, {"token", CustomSetting::sharedInstance().atmToken()}};
@@ -57,12 +61,23 @@ void ATMQRCodeViewController::postATMExam() {
         kPostTimeOut);
 }
 
-void ATMQRCodeViewController::checkATMExamReplied(const os::Value& reply) {
-    // A failed request's object has no "result"; a null one is no answer either, nor is a list or
-    // an object, which the lenient reader would take as 0.
+bool ATMQRCodeViewController::takesTheResults(const os::Value& reply) {
+    // A failed request's object has no "result"; the lenient reader would take a null, a list,
+    // "abc", false or 0.5 as 0.
     const os::Value& result = os::valueForKey(reply, "result");
-    const bool answered = result.is_number() || result.is_string() || result.is_boolean();
-    if (answered && os::intValue(result) == 0) {
+    if (result.is_number()) return result.get<double>() == 0;
+    if (!result.is_string()) return false;
+    const auto& text = result.get_ref<const std::string&>();
+    double value = 1;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && value == 0;
+}
+
+void ATMQRCodeViewController::checkATMExamReplied(const os::Value& reply) {
+    // The request layer's own failure object is no answer of the server's.
+    if (reply != CustomAPI::defaultFailureObject()) lastAnswer_ = CustomAPI::shownResult(reply);
+    if (takesTheResults(reply)) {
         hiddenLoadingView();
         if (!timer_.isValid()) {
             std::weak_ptr<ATMQRCodeViewController> weak =
@@ -127,9 +142,11 @@ void ATMQRCodeViewController::qRCodeTimeout() {
     shownCode_.clear();
     std::weak_ptr<ATMQRCodeViewController> weak =
         std::static_pointer_cast<ATMQRCodeViewController>(shared_from_this());
+    // The person, and whoever looks after the kiosk, learn what its server said.
+    std::string message = CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_QRCORE_ERROR_CONTENT");
+    if (!lastAnswer_.empty()) message += " (" + lastAnswer_ + ")";
     auto alert = ui::AlertController::alertControllerWithTitle_message_preferredStyle(
-        CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_QRCORE_ERROR_TITLE"),
-        CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_QRCORE_ERROR_CONTENT"),
+        CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_QRCORE_ERROR_TITLE"), message,
         ui::AlertControllerStyle::Alert);
     alert->addAction(ui::AlertAction::actionWithTitle_style_handler(
         CustomUtil::langStr("LOCALIZE_APP_CONFIRM_TEXT"), ui::AlertActionStyle::Default,

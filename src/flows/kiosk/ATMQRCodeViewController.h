@@ -49,6 +49,9 @@ class ATMQRCodeViewController : public ui::ViewController {
     // The request body: the results of the enabled and supported tests as compact JSON text
     // ("exams", check type -> passed) and the kiosk token ("token").
     static os::Value examResults();
+    // Whether a reply to the post takes the results: only a "result" of 0 (a number, or text
+    // that is wholly one) does; a word, a truth value or a fraction is not a yes.
+    static bool takesTheResults(const os::Value& reply);
     // The text the QR code carries before encryption: the token, "T" and the UTC time.
     static std::string qrContentAt(const std::string& token, double secondsSince1970);
 
@@ -68,6 +71,9 @@ class ATMQRCodeViewController : public ui::ViewController {
     gfx::Rect screenBounds_;
     os::Value examDict_;
     int32_t checkCnt_ = 0;
+    // What the last reply that came said, for the failure's alert ("result: 1"); empty when the
+    // post had no answer the app could read.
+    std::string lastAnswer_;
     os::TimerSlot timer_;
     std::string shownCode_;
 };

@@ -32,7 +32,7 @@ const char* reasonFor(Reading reading, SampleUse use, size_t samples) {
             return oneTap ? "LOCALIZE_ONETAP_FAIL_BAROMETER_READINGS"
                           : "LOCALIZE_PRESSURETEST_FAILED_HIGH_VARIATION";
         case Reading::Impossible:
-            return oneTap ? nullptr : "LOCALIZE_BAROMETER_IMPOSSIBLE";
+            return "LOCALIZE_BAROMETER_IMPOSSIBLE";
         case Reading::Frozen:
             return "LOCALIZE_BAROMETER_FROZEN";
         case Reading::Spread:

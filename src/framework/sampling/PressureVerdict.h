@@ -30,7 +30,7 @@ enum class Reading { NeedMore, Passed, Impossible, Frozen, Spread };
 
 struct Verdict {
     Reading reading;
-    // The reason's text key; none for a pass, nor for an impossible reading in the one-tap check.
+    // The reason's text key; none for a pass.
     const char* reason;
     bool passed() const { return reading == Reading::Passed; }
 };

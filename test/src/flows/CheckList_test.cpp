@@ -235,13 +235,17 @@ TEST_F(CheckListTest, ResetRefreshAndTheKioskStatus) {
     struct Case {
         std::vector<int> scores;  // dead pixel, multitouch, gyroscope
         uint64_t status;
+        bool noGyroscope = false;  // the model lacks the part, found when its test was skipped
     };
-    const Case cases[] = {{{-1, -1, -1}, 0},
-                          {{100, 100, 100}, 4},
-                          {{100, -1, -1}, 1},
-                          {{0, -1, 100}, 3},
-                          {{0, 100, 100}, 2}};
+    // A part the model lacks holds up nothing while its test stays skipped for that.
+    const Case cases[] = {
+        {{-1, -1, -1}, 0},        {{100, 100, 100}, 4},     {{100, -1, -1}, 1},
+        {{0, -1, 100}, 3},        {{0, 100, 100}, 2},       {{100, 100, -1}, 4, true},
+        {{-1, -1, -1}, 0, true},  {{100, -1, -1}, 1, true}, {{0, 100, -1}, 2, true},
+        {{100, 100, 0}, 2, true},
+    };
     for (const auto& c : cases) {
+        CustomSetting::setPartMissing(CheckTypeGyroscope, c.noGyroscope);
         const CheckType ids[] = {CheckTypeDeadPixel, CheckTypeMultitouch, CheckTypeGyroscope};
         for (int i = 0; i < 3; ++i)
             db.exeSQL("UPDATE checkup SET score=? WHERE id=?",

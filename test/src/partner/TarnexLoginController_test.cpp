@@ -244,7 +244,17 @@ TEST_F(AccountTest, SignInRepliesTable) {
         // An empty or unreadable body answered too: it lets no one in, and says so.
         {"", {"setup", "finish"}, "Sign-in failed", false, "(result: none)"},
         {"null", {"setup", "finish"}, "Sign-in failed", false, "(result: none)"},
-        {"{\"result\":", {"setup", "finish"}, "Sign-in failed", false},
+        {"{\"result\":",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false,
+         "its reply could not be used"},
+        // A page where a reply was wanted came back all the same: the partner did not stay silent.
+        {"<html><body><h1>Sign in</h1></body></html>",
+         {"setup", "finish"},
+         "Sign-in failed",
+         false,
+         "its reply could not be used"},
         {R"({"result":[0],"token":"t","member_id":1})",
          {"setup", "finish"},
          "Sign-in failed",

@@ -175,14 +175,23 @@ TEST_F(CustomAPITest, FailureObjectReplacesTheDefaultOne) {
     EXPECT_EQ(receiver->objects[0], os::Value({{"RESULT", -2}}));
 }
 
-// An error status is an answer: a caller's own failure object carries it, so that the caller can
-// say what came back rather than that nothing did. The default object stays as it is.
+// An error status is an answer, and so is a page where a reply was wanted: a caller's own failure
+// object carries its status, so that the caller can say what came back rather than that nothing
+// did. The default object stays as it is.
 TEST_F(CustomAPITest, AFailureObjectCarriesTheErrorStatusOfAnAnswer) {
     transport->reply("POST", kURL, FakeTransport::Reply::json({{"result", -1}}, 401));
     CustomAPI::postToURL_parameters_target_method_urlDescription_successObject_failureObject(
         kURL, {}, targetOf(receiver), std::string("x"), nullptr, {{"RESULT", -2}});
     ASSERT_TRUE(waitForReply(*receiver));
     EXPECT_EQ(receiver->objects[0], os::Value({{"RESULT", -2}, {"statusCode", 401}}));
+
+    auto paged = std::make_shared<Receiver>();
+    transport->reply("POST", kURL,
+                     FakeTransport::Reply::text("<html><body>Sign in</body></html>", "text/html"));
+    CustomAPI::postToURL_parameters_target_method_urlDescription_successObject_failureObject(
+        kURL, {}, targetOf(paged), std::string("x"), nullptr, {{"RESULT", -2}});
+    ASSERT_TRUE(waitForReply(*paged));
+    EXPECT_EQ(paged->objects[0], os::Value({{"RESULT", -2}, {"statusCode", 200}}));
 
     auto plain = std::make_shared<Receiver>();
     CustomAPI::postToURL_parameters_target_method_urlDescription_successObject_failureObject(

@@ -145,12 +145,46 @@ TEST_F(KioskHandOverTest, TheQRCodeCarriesTheTokenAndTimeOfThePostedResults) {
     EXPECT_EQ(CustomSetting::sharedInstance().examMode(), ExamModeProfessional);
 }
 
+// The results the kiosk grades: a part the model lacks has none, and is left out while its test
+// stays skipped for that; a part that was measured is graded as it came out.
+TEST_F(KioskHandOverTest, TheResultsLeaveOutAPartTheModelLacks) {
+    struct Case {
+        const char* name;
+        int gyroscope;  // its score
+        bool missing;   // found missing when its test was skipped
+        os::Value posted;
+    };
+    const Case cases[] = {
+        {"passed", 100, false, true},
+        {"untested", -1, false, false},
+        {"no such part", -1, true, nullptr},
+        {"failed", 0, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DBHelper::getInstance().exeSQL("UPDATE checkup SET score=? WHERE id=?",
+                                       {int64_t{c.gyroscope}, int64_t{CheckTypeGyroscope}});
+        CustomSetting::setPartMissing(CheckTypeGyroscope, c.missing);
+        const os::Value exams =
+            os::parseJSON(ATMQRCodeViewController::examResults()["exams"].get<std::string>());
+        EXPECT_EQ(exams.contains("8"), !c.posted.is_null()) << exams;
+        if (!c.posted.is_null()) EXPECT_EQ(exams["8"], c.posted) << exams;
+        EXPECT_EQ(exams["0"], true) << "the other parts as they came out";
+        EXPECT_EQ(exams["1"], false);
+    }
+}
+
 TEST_F(KioskHandOverTest, RefusedPostsAreRepeatedFourTimes) {
     struct Case {
         const char* name;
         std::vector<Server::Reply> replies;  // then {"result": 0}
         bool shown;
         size_t posts;
+        // What the alert adds of the last answer that came, when no code is shown.
+        const char* said = nullptr;
+    };
+    const auto result = [](const char* value) {
+        return Server::Reply::with(200, std::string(R"({"result": )") + value + "}");
     };
     const auto refused = Server::Reply::with(200, R"({"result": 1})");
     const auto broken = Server::Reply::with(500, "oops", "text/plain");
@@ -161,9 +195,22 @@ TEST_F(KioskHandOverTest, RefusedPostsAreRepeatedFourTimes) {
     const Case cases[] = {
         {"accepted at the fifth post", {refused, broken, garbled, nothing}, true, 5},
         {"accepted as text", {Server::Reply::with(200, R"({"result": "0"})")}, true, 1},
-        {"five refusals", {refused, refused, refused, refused, refused}, false, 5},
-        {"five failures", {broken, garbled, nothing, broken, refused, refused}, false, 5},
+        {"accepted with a decimal point", {result("0.0")}, true, 1},
+        {"five refusals", {refused, refused, refused, refused, refused}, false, 5, "result: 1"},
+        {"five failures",
+         {broken, garbled, nothing, broken, refused, refused},
+         false,
+         5,
+         "result: 1"},
+        {"five error pages", {broken, broken, broken, broken, broken}, false, 5},
         {"a result that is no value is no answer", {listed, nested}, true, 3},
+        // The lenient reader takes each of these as 0; none of them is.
+        {"a result that is not 0 is a refusal",
+         {result(R"("abc")"), result("false"), result("0.5"), result(R"("0.5")"),
+          result(R"(" 0x")")},
+         false,
+         5,
+         R"(result: " 0x")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +232,9 @@ TEST_F(KioskHandOverTest, RefusedPostsAreRepeatedFourTimes) {
             EXPECT_EQ(posts, c.posts) << "at most five posts in all";
             EXPECT_EQ(tester.alertTitle(),
                       CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_QRCORE_ERROR_TITLE"));
+            EXPECT_EQ(tester.alertMessage(),
+                      CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_QRCORE_ERROR_CONTENT") +
+                          (c.said ? std::string(" (") + c.said + ")" : std::string()));
             EXPECT_TRUE(qr->loadingView()->isHidden());
             EXPECT_FALSE(qr->isRefreshing());
             EXPECT_EQ(qr->QRcodeImageView()->image().size(),

@@ -76,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                           "NoBarometer", "ipod-touch-7", {}, -1, "LOCALIZE_ONETAP_NO_BAROMETER"}),
     caseName);
 
-// Steady readings no air at the surface can give come from a broken sensor. The profile's air is
-// at 101.2 kPa; a miscalibrated sensor scales it (-60 dB: 0.1 kPa).
+// Steady readings no air at the surface can give come from a broken sensor, and the check says
+// so. The profile's air is at 101.2 kPa; a miscalibrated sensor scales it (-60 dB: 0.1 kPa).
 TEST_F(InlineCheckTest, BarometerFailsSteadyReadingsOutsideSurfacePressures) {
     const std::pair<double, int32_t> cases[] = {{-60, 0},  {-11, 0},   {-10, 100},
                                                 {-1, 100}, {0.7, 100}, {1, 0}};
@@ -90,6 +90,9 @@ TEST_F(InlineCheckTest, BarometerFailsSteadyReadingsOutsideSurfacePressures) {
         check->testBarometer();
         ASSERT_TRUE(runUntilCompleted()) << gainDb;
         EXPECT_EQ(host.scoreNow(), score) << 101.2 * std::pow(10, gainDb / 20) << " kPa";
+        if (score == 0)
+            EXPECT_EQ(host.commentNow(), CustomUtil::langStr("LOCALIZE_BAROMETER_IMPOSSIBLE"))
+                << gainDb;
     }
 }
 
