@@ -72,13 +72,15 @@ constexpr std::string_view kSecretWords[] = {"pin", "pincode", "otp", "totp", "h
 // ("user_pass") or after another word ("user_pass_value") it is a password's.
 constexpr std::string_view kTestPassWords[] = {"value", "values", "count", "rate",  "ratio",
                                                "line",  "list",   "score", "times", "threshold"};
-// Words that begin or end with "pass" and speak of no password; any other such word ("dbpass",
-// "userpass", "passkey") is one.
+// Words that begin or end with "pass" and speak of no password, in the app's languages too (a
+// test's title before a colon reads as a name); any other such word ("dbpass", "userpass",
+// "passkey") is one.
 constexpr std::string_view kWordsAroundPass[] = {
-    "compass",     "encompass",  "bypass",   "surpass",  "trespass",  "overpass",
-    "underpass",   "passed",     "passes",   "passing",  "passage",   "passages",
-    "passenger",   "passengers", "passive",  "passport", "passports", "passable",
-    "passthrough", "passover",   "passerby", "passion"};
+    "compass",    "encompass", "bypass",   "surpass",   "trespass", "overpass",    "underpass",
+    "notpass",    "passed",    "passes",   "passing",   "passage",  "passages",    "passenger",
+    "passengers", "passive",   "passport", "passports", "passable", "passthrough", "passover",
+    "passerby",   "passion",   "kompass",  "passe",     "passer",   "passen",      "passt",
+    "passiert",   "passa",     "passo",    "passato",   "passata",  "passare"};
 
 bool equalsAnyIgnoringCase(std::string_view word, std::span<const std::string_view> words) {
     return std::ranges::any_of(words,
@@ -135,11 +137,14 @@ bool hasSecretWord(std::string_view name) {
     // The app's check rules ("kCheckRuleVibratorPassThreshold") are all test figures.
     const bool checkRule = name.starts_with("kCheck");
     bool first = true;
-    for (size_t i = name.find_first_not_of("_-"); i != std::string_view::npos; first = false) {
+    for (size_t i = name.find_first_not_of("_-"); i != std::string_view::npos;) {
         const std::string_view word = wordAt(i);
         i = name.find_first_not_of("_-", i + word.size());
         const std::string_view next = i == std::string_view::npos ? std::string_view() : wordAt(i);
+        // A constant's "k" ("kPassScore") comes before the name's first word.
+        if (first && word == "k") continue;
         if (!checkRule && isPasswordWord(word, next, first)) return true;
+        first = false;
         for (std::string_view secret : kSecretWords)
             if (equalsIgnoringCase(word, secret)) return true;
     }

@@ -140,56 +140,26 @@ TEST(LogTextTest, LongLinesAreRedactedWhole) {
 }
 
 TEST(LogTextTest, SecretNamesMatchWholeWordsForShortNames) {
-    for (const char* name : {"password",
-                             "newPassword",
-                             "refresh_token",
-                             "Authorization",
-                             "pin",
-                             "user_pin",
-                             "simPIN",
-                             "otp",
-                             "sessionId",
-                             "JSESSIONID",
-                             "Cookie",
-                             "client-secret",
-                             "aes_key",
-                             "credentials",
-                             "pass",
-                             "PASS",
-                             "user_pass",
-                             "userPass",
-                             "db-pass",
-                             "pass_",
-                             "pw",
-                             "pw_hash",
-                             "PIN_VALUE",
-                             "activate_code",
-                             "verificationCode",
-                             "PASS_CODE",
-                             "pass_word",
-                             "passPhrase",
-                             "pass_key",
-                             "passHash",
-                             "PASS_B64",
-                             "dbpass",
-                             "passkey",
-                             "userpass",
-                             "user_pass_value",
-                             "DBPASS",
-                             "rootPass",
-                             "admin-pass-count",
-                             "passhash",
-                             "pass_"})
+    for (const char* name :
+         {"password",  "newPassword",   "refresh_token", "Authorization",    "pin",
+          "user_pin",  "simPIN",        "otp",           "sessionId",        "JSESSIONID",
+          "Cookie",    "client-secret", "aes_key",       "credentials",      "pass",
+          "PASS",      "user_pass",     "userPass",      "db-pass",          "pass_",
+          "pw",        "pw_hash",       "PIN_VALUE",     "activate_code",    "verificationCode",
+          "PASS_CODE", "pass_word",     "passPhrase",    "pass_key",         "passHash",
+          "PASS_B64",  "dbpass",        "passkey",       "userpass",         "user_pass_value",
+          "DBPASS",    "rootPass",      "kPassKey",      "admin-pass-count", "passhash",
+          "pass_"})
         EXPECT_TRUE(os::isSecretName(name)) << name;
     // "pass" opening a name before or fused with a word of a test's figures is a test's pass, not a
     // password, as is a word that only holds it ("compass") and a check rule's name.
-    for (
-        const char* name :
-        {"key",        "code",     "shipping",    "footprint",  "spinner",
-         "UUID",       "RESULT",   "keyboard",    "lang",       "MODEL",
-         "compass",    "passport", "status_code", "PASS_VALUE", "passValue",
-         "pass_count", "PassRate", "pass-line",   "passcount",  "PASSVALUE",
-         "bypass",     "passed",   "testPassed",  "passengers", "kCheckRuleLidarVerticesPassCount"})
+    for (const char* name :
+         {"key",        "code",     "shipping",    "footprint",  "spinner",
+          "UUID",       "RESULT",   "keyboard",    "lang",       "MODEL",
+          "compass",    "passport", "status_code", "PASS_VALUE", "passValue",
+          "pass_count", "PassRate", "pass-line",   "passcount",  "PASSVALUE",
+          "bypass",     "passed",   "testPassed",  "passengers", "kCheckRuleLidarVerticesPassCount",
+          "kPassScore", "Kompass",  "NOTPASS",     "passato"})
         EXPECT_FALSE(os::isSecretName(name)) << name;
 }
 
