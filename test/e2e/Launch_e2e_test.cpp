@@ -437,9 +437,10 @@ TEST(CommandLineTest, ATileNotFoundOrAPictureNotWrittenEndsWithItsStatusAfterThe
         SCOPED_TRACE(l.shots);
         const fs::path limitedShots = env.home() / l.shots;
         fs::create_directories(limitedShots);
-        if (l.logPastTheLimit)
+        if (l.logPastTheLimit) {
             ASSERT_TRUE(os::file::append(env.home() / "limited" / "kestrelvale.log",
                                          std::string(200 * 1024, 'x')));
+        }
         const AppRun limited = runWith(
             os::format("--data '%@' --config '%@' --lang en --tab web --screenshots '%@'",
                        (env.home() / "limited").string(), config.string(), limitedShots.string()),

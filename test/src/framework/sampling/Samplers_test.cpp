@@ -449,7 +449,9 @@ TEST_F(TorchSamplerTest, WithoutACameraItMayFilmItAnswersFalseAndFilmsNothing) {
         camera::CameraSystem::shared().setAuthorizationStatus(c.access);
         EXPECT_FALSE(start());
         EXPECT_FALSE(sampler->isRunning());
-        if (before) EXPECT_FALSE(before->isRunning()) << "the earlier filming stopped";
+        if (before) {
+            EXPECT_FALSE(before->isRunning()) << "the earlier filming stopped";
+        }
         EXPECT_FALSE(sampler->session());
         EXPECT_FALSE(measure()) << "nothing is filmed";
         EXPECT_TRUE(measured.empty());
