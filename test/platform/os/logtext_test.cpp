@@ -149,7 +149,7 @@ TEST(LogTextTest, SecretNamesMatchWholeWordsForShortNames) {
           "PASS_CODE", "pass_word",     "passPhrase",    "pass_key",         "passHash",
           "PASS_B64",  "dbpass",        "passkey",       "userpass",         "user_pass_value",
           "DBPASS",    "rootPass",      "kPassKey",      "admin-pass-count", "passhash",
-          "pass_"})
+          "pass_",     "simPINValue",   "otp2"})
         EXPECT_TRUE(os::isSecretName(name)) << name;
     // "pass" opening a name before or fused with a word of a test's figures is a test's pass, not a
     // password, as is a word that only holds it ("compass") and a check rule's name.
