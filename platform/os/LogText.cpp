@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "os/EnvironmentSlot.h"
 #include "os/Format.h"
@@ -63,18 +64,45 @@ constexpr std::string_view kSecretParts[] = {
     // Codes mailed or texted to prove an address ("activate_code", "verificationCode").
     "activatecode", "activationcode", "verifycode", "verificationcode", "confirmcode",
     "confirmationcode", "smscode", "authcode"};
-// Short names that mark a secret only as a word of their own ("pin", "userPIN", "otp_code",
-// "user_pass", "pw"), not inside other words ("shipping", "footprint", "compass").
-constexpr std::string_view kSecretWords[] = {"pin", "pincode", "otp", "totp", "hotp", "pass", "pw"};
-// "pass" before one of these words speaks of a test's pass ("PASS_VALUE", "passCount"); before
-// any other ("pass_key", "passHash") or alone ("user_pass") it is a password's.
+// Short names that mark a secret only as a word of their own ("pin", "userPIN", "otp_code", "pw"),
+// not inside other words ("shipping", "footprint"); "pass" has its own rule below.
+constexpr std::string_view kSecretWords[] = {"pin", "pincode", "otp", "totp", "hotp", "pw"};
+// "pass" opening a name before one of these words, or fused with one, speaks of a test's pass
+// ("PASS_VALUE", "passCount", "passrate"); before any other ("pass_key", "passHash"), alone
+// ("user_pass") or after another word ("user_pass_value") it is a password's.
 constexpr std::string_view kTestPassWords[] = {"value", "values", "count", "rate",  "ratio",
                                                "line",  "list",   "score", "times", "threshold"};
+// Words that begin or end with "pass" and speak of no password, in the app's languages too (a
+// test's title before a colon reads as a name); any other such word ("dbpass", "userpass",
+// "passkey") is one.
+constexpr std::string_view kWordsAroundPass[] = {
+    "compass",    "encompass", "bypass",   "surpass",   "trespass", "overpass",    "underpass",
+    "notpass",    "passed",    "passes",   "passing",   "passage",  "passages",    "passenger",
+    "passengers", "passive",   "passport", "passports", "passable", "passthrough", "passover",
+    "passerby",   "passion",   "kompass",  "passe",     "passer",   "passen",      "passt",
+    "passiert",   "passa",     "passo",    "passato",   "passata",  "passare"};
 
-bool speaksOfATestsPass(std::string_view word, std::string_view next) {
-    if (!equalsIgnoringCase(word, "pass")) return false;
-    return std::ranges::any_of(kTestPassWords,
-                               [&](std::string_view w) { return equalsIgnoringCase(next, w); });
+bool equalsAnyIgnoringCase(std::string_view word, std::span<const std::string_view> words) {
+    return std::ranges::any_of(words,
+                               [&](std::string_view w) { return equalsIgnoringCase(word, w); });
+}
+
+// A word of a name that marks a password: "pass" itself, or a word that begins or ends with it.
+// `first`: the word opens the name, where "pass" before or fused with a test's figure is that
+// figure's name.
+bool isPasswordWord(std::string_view word, std::string_view next, bool first) {
+    constexpr std::string_view pass = "pass";
+    if (word.size() < pass.size()) return false;
+    const bool begins = equalsIgnoringCase(word.substr(0, pass.size()), pass);
+    const bool ends = equalsIgnoringCase(word.substr(word.size() - pass.size()), pass);
+    if (!begins && !ends) return false;
+    if (equalsAnyIgnoringCase(word, kWordsAroundPass)) return false;
+    if (first && begins) {
+        const std::string_view figure =
+            word.size() == pass.size() ? next : word.substr(pass.size());
+        if (equalsAnyIgnoringCase(figure, kTestPassWords)) return false;
+    }
+    return true;
 }
 
 std::string folded(std::string_view name) {
@@ -106,11 +134,17 @@ bool hasSecretWord(std::string_view name) {
         while (end < name.size() && name[end] != '_' && name[end] != '-' && !startsWord(end)) ++end;
         return name.substr(start, end - start);
     };
+    // The app's check rules ("kCheckRuleVibratorPassThreshold") are all test figures.
+    const bool checkRule = name.starts_with("kCheck");
+    bool first = true;
     for (size_t i = name.find_first_not_of("_-"); i != std::string_view::npos;) {
         const std::string_view word = wordAt(i);
         i = name.find_first_not_of("_-", i + word.size());
         const std::string_view next = i == std::string_view::npos ? std::string_view() : wordAt(i);
-        if (speaksOfATestsPass(word, next)) continue;
+        // A constant's "k" ("kPassScore") comes before the name's first word.
+        if (first && word == "k") continue;
+        if (!checkRule && isPasswordWord(word, next, first)) return true;
+        first = false;
         for (std::string_view secret : kSecretWords)
             if (equalsIgnoringCase(word, secret)) return true;
     }
@@ -386,8 +420,8 @@ bool mayHoldSecret(std::string_view text) {
     for (char c : text)
         if (c != '_' && c != '-') *out++ = lowered(c);
     folded.resize(static_cast<size_t>(out - folded.data()));
-    for (std::string_view word :
-         {std::string_view("://"), std::string_view("code"), std::string_view("bearer")})
+    for (std::string_view word : {std::string_view("://"), std::string_view("code"),
+                                  std::string_view("bearer"), std::string_view("pass")})
         if (folded.find(word) != std::string::npos) return true;
     for (std::string_view word : kSecretParts)
         if (folded.find(word) != std::string::npos) return true;

@@ -111,8 +111,11 @@ constexpr const char* kExitStatuses =
     "     the run needed did not respond to touch, so the run could not be started or a\n"
     "     test not opened or taken further (the journal and standard error name the control\n"
     "     and where it lies)\n"
+    " 17  the report (or this help) could not be written to standard output: it is closed or\n"
+    "     its disk is full; standard error says so, the files are written as always\n"
     "130  interrupted (Ctrl-C): what the app had stored stays in the data folder; no report,\n"
     "     score table, certificate or screenshot is written\n"
+    "143  terminated (SIGTERM, as timeout sends it): as 130, and said the same way\n"
     "2, 4 to 7, 10 and 13 are found before the app runs or its data folder is made.\n"
     "Unknown --config keys are named on standard error and the run goes on.";
 

@@ -17,7 +17,7 @@
 
 struct Interruption::Listener {
     std::mutex mutex;
-    std::string message;
+    Message message;
     os::FileDescriptor signals;
     os::FileDescriptor stop;  // written when the process ends on its own
     std::thread thread;
@@ -28,30 +28,36 @@ struct Interruption::Listener {
         while (::poll(fds, 2, -1) < 0)
             if (errno != EINTR) return;
         if (!(fds[0].revents & POLLIN)) return;
+        signalfd_siginfo heard{};
+        const bool known = ::read(signals.get(), &heard, sizeof heard) == sizeof heard;
+        const Stop ending = known && heard.ssi_signo == SIGTERM
+                                ? Stop{"terminated (SIGTERM)", kTerminatedExitStatus}
+                                : Stop{"interrupted (Ctrl-C)", kExitStatus};
         std::string said;
         {
             std::lock_guard lock(mutex);
-            said = message;
+            if (message) said = message(ending);
         }
         for (size_t at = 0; at < said.size();) {
             const ssize_t n = ::write(STDERR_FILENO, said.data() + at, said.size() - at);
             if (n <= 0) break;
             at += static_cast<size_t>(n);
         }
-        ::_exit(kExitStatus);
+        ::_exit(ending.status);
     }
 };
 
-Interruption::Interruption(std::string message) : listener_(std::make_unique<Listener>()) {
+Interruption::Interruption(Message message) : listener_(std::make_unique<Listener>()) {
     listener_->message = std::move(message);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set, &listener_->before);
     listener_->signals = os::FileDescriptor(::signalfd(-1, &set, SFD_CLOEXEC));
     listener_->stop = os::FileDescriptor(::eventfd(0, EFD_CLOEXEC));
     if (!listener_->signals || !listener_->stop) {
-        // Without a listener Ctrl-C ends the process as it always would.
+        // Without a listener the signals end the process as they always would.
         pthread_sigmask(SIG_SETMASK, &listener_->before, nullptr);
         return;
     }
@@ -68,7 +74,7 @@ Interruption::~Interruption() {
     pthread_sigmask(SIG_SETMASK, &listener_->before, nullptr);
 }
 
-void Interruption::setMessage(std::string message) {
+void Interruption::setMessage(Message message) {
     std::lock_guard lock(listener_->mutex);
     listener_->message = std::move(message);
 }

@@ -1,24 +1,35 @@
 #pragma once
-// Ctrl-C during a run. The run loop may be deep in a test's wait, so the process does not unwind:
-// a thread of its own hears the signal, says that the run was interrupted and what it leaves
-// behind, and ends the process at once with status 130. What the app had stored stays as a crash
-// would leave it (its database is whole; its log file may lie beside it until the next launch).
+// Ctrl-C or SIGTERM (what `timeout` and a service manager send) during a run. The run loop may be
+// deep in a test's wait, so the process does not unwind: a thread of its own hears the signal, says
+// that the run was stopped and what it leaves behind, and ends the process at once with the
+// shell's status for the signal (130, 143). What the app had stored stays as a crash would leave
+// it (its database is whole; its log file may lie beside it until the next launch).
+#include <functional>
 #include <memory>
 #include <string>
 
 class Interruption {
   public:
-    static constexpr int kExitStatus = 130;  // 128 + SIGINT, as a shell reports it
+    static constexpr int kExitStatus = 130;            // 128 + SIGINT, as a shell reports it
+    static constexpr int kTerminatedExitStatus = 143;  // 128 + SIGTERM
 
-    // Blocks SIGINT in this thread and every thread made after it, and listens for it on a thread
-    // of its own: made first in main(), before any other thread.
-    explicit Interruption(std::string message);
+    // How the run was stopped: "interrupted (Ctrl-C)" or "terminated (SIGTERM)", and the status.
+    struct Stop {
+        const char* how = "";
+        int status = kExitStatus;
+    };
+    // What is said when stopped (a line, with its end).
+    using Message = std::function<std::string(const Stop&)>;
+
+    // Blocks SIGINT and SIGTERM in this thread and every thread made after it, and listens for
+    // them on a thread of its own: made first in main(), before any other thread.
+    explicit Interruption(Message message);
     ~Interruption();
     Interruption(const Interruption&) = delete;
     Interruption& operator=(const Interruption&) = delete;
 
-    // What is said when interrupted from now on (a line, with its end).
-    void setMessage(std::string message);
+    // What is said when stopped from now on.
+    void setMessage(Message message);
 
   private:
     struct Listener;

@@ -1,13 +1,19 @@
 // kestrelvale: launches the app on a simulated device, runs it for a while, and reports.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -123,18 +129,59 @@ std::string systemReason() {
     return std::error_code(errno, std::generic_category()).message();
 }
 
-// What Ctrl-C leaves once the data folder is in use.
-std::string interruptedText(const fs::path& home, const std::string& pictures) {
-    return "\nkestrelvale: interrupted (Ctrl-C): the run stopped before its end, so no report, "
-           "score table, certificate or screenshot was written (exit status 130). Kept: the data "
-           "folder " +
-           CommandLine::shown(home.string()) +
-           " with what the app had stored (its database with the scores saved so far, its "
-           "settings and kestrelvale.log)" +
-           (pictures.empty()
-                ? std::string()
-                : ", and the pictures of the steps so far in " + CommandLine::shown(pictures)) +
-           ". The next run on that folder relaunches the app on it.\n";
+// What Ctrl-C or SIGTERM leaves once the data folder is in use.
+Interruption::Message interruptedText(const fs::path& home, const std::string& pictures) {
+    return [home = CommandLine::shown(home.string()),
+            pictures = pictures.empty() ? std::string() : CommandLine::shown(pictures)](
+               const Interruption::Stop& stop) {
+        return "\nkestrelvale: " + std::string(stop.how) +
+               ": the run stopped before its end, so no report, score table, certificate or "
+               "screenshot was written (exit status " +
+               std::to_string(stop.status) + "). Kept: the data folder " + home +
+               " with what the app had stored (its database with the scores saved so far, its "
+               "settings and kestrelvale.log)" +
+               (pictures.empty() ? std::string()
+                                 : ", and the pictures of the steps so far in " + pictures) +
+               ". The next run on that folder relaunches the app on it.\n";
+    };
+}
+
+// A standard stream the run was started without is held by /dev/null, so that no file the run
+// opens takes its number: the report would land in the log or the database. Standard output is
+// held read-only, so the report's write fails and is said. True when standard output was closed.
+bool holdClosedStandardStreams() {
+    bool outputClosed = false;
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = ::open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+        outputClosed = outputClosed || fd == STDOUT_FILENO;
+    }
+    return outputClosed;
+}
+
+// Writes all of `text` to standard output; the system's reason when it could not.
+std::optional<std::string> writeOut(const std::string& text, bool outputClosed) {
+    for (size_t at = 0; at < text.size();) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data() + at, text.size() - at);
+        if (n > 0) {
+            at += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // An output another program left non-blocking: wait until it takes more.
+            pollfd out{STDOUT_FILENO, POLLOUT, 0};
+            if (::poll(&out, 1, -1) >= 0 || errno == EINTR) continue;
+        }
+        if (outputClosed) return std::string("standard output is closed");
+        if (n == 0) errno = 0;
+        return systemReason();
+    }
+    return std::nullopt;
 }
 
 // What became of the last request to a server's `path`, for standard error: "; the request to
@@ -243,9 +290,16 @@ void speakTheRunsLanguage(const fs::path& deviceFile, const std::string& lang) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Before any other thread: Ctrl-C is heard by a thread of its own, which says what is kept.
-    Interruption interruption(
-        "\nkestrelvale: interrupted (Ctrl-C) before the run began; nothing was written\n");
+    const bool outputClosed = holdClosedStandardStreams();
+    // A file-size limit fails the write that passes it, as a full disk does, rather than ending
+    // the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Before any other thread: Ctrl-C and SIGTERM are heard by a thread of their own, which says
+    // what is kept.
+    Interruption interruption([](const Interruption::Stop& stop) {
+        return "\nkestrelvale: " + std::string(stop.how) +
+               " before the run began; nothing was written\n";
+    });
     // One run per data folder, as a phone runs one copy of an app: two would interleave their
     // writes. Taken once the folder is made, and held until the process ends, after the
     // environments below.
@@ -257,8 +311,15 @@ int main(int argc, char** argv) {
 
     // Read with the bundle at hand: a tab may be named by its title in any of the app's languages.
     CommandLine::Options options;
-    if (auto status = CommandLine::parse(argc, argv, options, std::cout, std::cerr))
-        return static_cast<int>(*status);
+    {
+        std::ostringstream help;
+        if (auto status = CommandLine::parse(argc, argv, options, help, std::cerr)) {
+            if (const auto lost = writeOut(help.str(), outputClosed))
+                return fail(ExitStatus::OutputNotWritten,
+                            "--help could not be written to standard output: " + *lost);
+            return static_cast<int>(*status);
+        }
+    }
 
     // Whatever can be checked without the data folder is, first: a mistyped argument stops the
     // run before it leaves a folder behind.
@@ -626,18 +687,25 @@ int main(int argc, char** argv) {
                   << "\n";
         troubleAfterRun(ExitStatus::Screenshot);
     }
-    std::cout << LaunchSummary::text(*delegate, transport->records(), ran, table, options.verbose);
+    std::string report =
+        LaunchSummary::text(*delegate, transport->records(), ran, table, options.verbose);
     if (session && !session->journal().empty())
-        std::cout << "\n" << LaunchSummary::journalText(session->journal());
+        report += "\n" + LaunchSummary::journalText(session->journal());
     LaunchSummary::Files files;
     files.log = logPath.string();
     if (screenshotWritten) files.screenshot = options.screenshot;
     if (certificateWritten) files.certificate = certificate;
     dropEmptyPictures();
     if (session && !pictures.empty()) files.screenshots = pictures;
-    std::cout << "\n" << LaunchSummary::filesText(files);
-    // The report is out before the app ends; what is still in flight is cancelled then.
-    std::cout.flush();
+    report += "\n" + LaunchSummary::filesText(files);
+    // The report is out before the app ends; what is still in flight is cancelled then. It is the
+    // run's main output: one that could not be written is said, with what the run kept.
+    if (const auto lost = writeOut(report, outputClosed)) {
+        std::cerr << "kestrelvale: the report could not be written to standard output: " << *lost
+                  << "; what the app stored is kept in the data folder "
+                  << CommandLine::shown(home.string()) << "\n";
+        troubleAfterRun(ExitStatus::OutputNotWritten);
+    }
     application.terminate();
     delegate.reset();
     return status;

@@ -247,10 +247,13 @@ void NetworkMonitor::updateNetworkUsage() {
 }
 
 void NetworkMonitor::scheduleHourlyReading() {
-    // A reading in the last second of every hour books each hour's traffic on its own day, and a
-    // run that lives through many days books them as they pass.
+    // A reading in the last second of every local hour books each hour's traffic on its own day,
+    // and a run that lives through many days books them as they pass. The hour is the zone's: in
+    // a zone half an hour off UTC, a UTC hour's end falls mid-way through a local one.
     const double now = os::Clock::shared().now();
-    const double next = (std::floor(now / 3600.0) + 1) * 3600.0 - 1;
+    const os::DateComponents local = os::Calendar::components(now);
+    const double intoHour = local.minute * 60.0 + local.second + (now - std::floor(now));
+    const double next = now - intoHour + 3600.0 - 1;
     std::weak_ptr<NetworkMonitor> weak = weak_from_this();
     readingTimer_ = os::Timer::once(std::max(0.5, next - now), [weak](os::Timer&) {
         auto self = weak.lock();

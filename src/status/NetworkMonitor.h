@@ -50,8 +50,8 @@ class NetworkMonitor : public std::enable_shared_from_this<NetworkMonitor> {
     // --- Readings ---
     // One reading, booked on today's rows and the totals. Besides the launch, the app's moves to
     // and from the background and background fetches, the recorder takes one in the last second
-    // of every hour, so a long run books each day's traffic on its day. A counter that went down
-    // on an up interface while the device kept running wrapped at 32 bits, and its traffic is
+    // of every local hour, so a long run books each day's traffic on its day. A counter that went
+    // down on an up interface while the device kept running wrapped at 32 bits, and its traffic is
     // booked, only when the link could have carried the wrapped amount since the last reading;
     // otherwise the interface's counters started again from 0, as they do after a restart. Bytes
     // below a whole KB carry over to the next reading.

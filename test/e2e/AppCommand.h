@@ -57,9 +57,10 @@ struct AppRun {
 };
 
 // Runs the app's command, its error stream sent as `redirect` says; paths are the test's own,
-// quoted for the shell.
-inline AppRun runWith(const std::string& arguments, const std::string& redirect) {
-    const std::string command = std::string("'") + KV_APP_EXECUTABLE + "' " + arguments + redirect;
+// quoted for the shell. `launcher` goes before the app's name ("prlimit --fsize=1024 ").
+inline AppRun runWith(const std::string& arguments, const std::string& redirect,
+                      const std::string& launcher = "") {
+    const std::string command = launcher + "'" + KV_APP_EXECUTABLE + "' " + arguments + redirect;
     AppRun run;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
     if (!pipe) return run;

@@ -307,6 +307,52 @@ TEST(CommandLineTest, ErrorsGoToStandardErrorWithTheirOwnStatus) {
     }
 }
 
+// The report is the run's main output: standard output that does not take it (a full disk, or
+// closed) ends the run with 17 and a line on standard error, as it does --help. A closed output
+// is not taken by a file the run opens: the report lands in neither the log nor the database.
+TEST(CommandLineTest, AReportStandardOutputDoesNotTakeIsSaidWithItsStatus) {
+    kvtest::Environment env;
+    LoopbackServer server;
+    serveMaker(server);
+    const fs::path config = env.home() / "config.json";
+    os::file::writeAtomically(config, loopbackConfig(server).dump());
+    const fs::path errors = env.home() / "errors.txt";
+    struct Case {
+        const char* name;
+        const char* arguments;
+        const char* output;  // how standard output is given
+        const char* said;
+    };
+    const Case cases[] = {
+        {"full", "--seconds 1", ">/dev/full",
+         "kestrelvale: the report could not be written to standard output: No space left on "
+         "device; what the app stored is kept in the data folder "},
+        {"closed", "--seconds 1", ">&-",
+         "kestrelvale: the report could not be written to standard output: standard output is "
+         "closed; what the app stored is kept in the data folder "},
+        {"help on a full disk", "--help", ">/dev/full",
+         "kestrelvale: --help could not be written to standard output: No space left on device\n"},
+        {"help closed", "--help", ">&-",
+         "kestrelvale: --help could not be written to standard output: standard output is "
+         "closed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path data = env.home() / c.name;
+        const AppRun run = runWith(os::format("--data '%@' --config '%@' --lang en %@",
+                                              data.string(), config.string(), c.arguments),
+                                   std::string(" ") + c.output + " 2>'" + errors.string() + "'");
+        const std::string said = os::file::read(errors).value_or("");
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+        EXPECT_EQ(WEXITSTATUS(run.status), 17) << said;
+        EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        for (const char* file : {"kestrelvale.log", "Documents/kestrelvale4.sqlite"})
+            EXPECT_FALSE(contains(os::file::read(data / file).value_or(""), "Kestrelvale\n"))
+                << file;
+    }
+}
+
 // Errors found only once the app has run: a status tile --open does not find, and pictures
 // --screenshots could not write, each end the run with its own status after its report, and
 // stand beside a run that went well.
@@ -378,6 +424,42 @@ TEST(CommandLineTest, ATileNotFoundOrAPictureNotWrittenEndsWithItsStatusAfterThe
         lostSaid, " of the pictures could not be written in " + (shots / "run-001").string()))
         << lostSaid.substr(0, 300);
     EXPECT_TRUE(contains(lost.output, "Kestrelvale")) << "the report is printed all the same";
+
+    // The same limit as a shell's `ulimit -f` sets it, where passing it raises SIGXFSZ: the same
+    // status and word, and no picture's temporary file left behind. A relaunch on that folder,
+    // whose kestrelvale.log is then past the limit, runs to its end (its few pictures fit).
+    struct Limited {
+        const char* shots;
+        bool logPastTheLimit;
+        int status;
+    };
+    for (const Limited& l : {Limited{"limited-shots", false, 7}, Limited{"again-shots", true, 0}}) {
+        SCOPED_TRACE(l.shots);
+        const fs::path limitedShots = env.home() / l.shots;
+        fs::create_directories(limitedShots);
+        if (l.logPastTheLimit) {
+            ASSERT_TRUE(os::file::append(env.home() / "limited" / "kestrelvale.log",
+                                         std::string(200 * 1024, 'x')));
+        }
+        const AppRun limited = runWith(
+            os::format("--data '%@' --config '%@' --lang en --tab web --screenshots '%@'",
+                       (env.home() / "limited").string(), config.string(), limitedShots.string()),
+            " 2>'" + errors.string() + "'", "prlimit --fsize=133120 ");
+        const std::string limitedSaid = os::file::read(errors).value_or("");
+        ASSERT_TRUE(WIFEXITED(limited.status)) << limited.status;
+        EXPECT_EQ(WEXITSTATUS(limited.status), l.status) << limitedSaid;
+        EXPECT_EQ(contains(limitedSaid, " of the pictures could not be written in " +
+                                            (limitedShots / "run-001").string()),
+                  l.status == 7)
+            << limitedSaid.substr(0, 300);
+        EXPECT_TRUE(contains(limited.output, "Kestrelvale")) << "the report is printed";
+        size_t pictures = 0;
+        for (const auto& entry : fs::directory_iterator(limitedShots / "run-001")) {
+            EXPECT_FALSE(contains(entry.path().filename().string(), ".tmp")) << entry.path();
+            ++pictures;
+        }
+        EXPECT_GE(pictures, 1u);
+    }
 
     // One picture not written, the others written: the same status. Files are bounded to just
     // under the largest picture's size, which leaves room for every other picture.

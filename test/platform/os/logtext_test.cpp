@@ -76,6 +76,8 @@ TEST(LogTextTest, SecretsAreRedactedInEveryFormTheyAreWrittenIn) {
         {"set-cookie", R"({"Set-Cookie":"sid=1"})", R"({"Set-Cookie":"<redacted>"})"},
         {"short password names", "pass=a1&pw=b2&user_pass=c3&userPw=d4&n=1",
          "pass=<redacted>&pw=<redacted>&user_pass=<redacted>&userPw=<redacted>&n=1"},
+        {"one-word password names", "dbpass=a1&passkey=b2&userpass=c3&user_pass_value=d4&n=1",
+         "dbpass=<redacted>&passkey=<redacted>&userpass=<redacted>&user_pass_value=<redacted>&n=1"},
         {"activation code", R"({"email":"ann@example.com","activate_code":"731946"})",
          R"({"email":"ann@example.com","activate_code":"<redacted>"})"},
         // Written plainly after a colon, a value runs to the end of its line, blanks and all.
@@ -90,6 +92,12 @@ TEST(LogTextTest, SecretsAreRedactedInEveryFormTheyAreWrittenIn) {
          "compass=n&passport=p&bypass=1&pwm=2"},
         {"a test's pass figure", R"({"FREQUENCY":[301.5],"PASS_VALUE":200,"targetFrequency":300})",
          R"({"FREQUENCY":[301.5],"PASS_VALUE":200,"targetFrequency":300})"},
+        {"a test's figures in a console line",
+         "targetFrequency :300\npassValue  :200\npassCount :3",
+         "targetFrequency :300\npassValue  :200\npassCount :3"},
+        {"a check rule's figures",
+         R"({"kCheckRuleHddReadPass":40,"kCheckRuleVibratorPassThreshold":3,"testPassed":true})",
+         R"({"kCheckRuleHddReadPass":40,"kCheckRuleVibratorPassThreshold":3,"testPassed":true})"},
         {"codes that are no secret", "status_code=200&country_code=JP",
          "status_code=200&country_code=JP"},
         {"sql key", "SELECT value FROM app_config WHERE key='APP_VERSION'",
@@ -133,18 +141,25 @@ TEST(LogTextTest, LongLinesAreRedactedWhole) {
 
 TEST(LogTextTest, SecretNamesMatchWholeWordsForShortNames) {
     for (const char* name :
-         {"password",  "newPassword",   "refresh_token", "Authorization", "pin",
-          "user_pin",  "simPIN",        "otp",           "sessionId",     "JSESSIONID",
-          "Cookie",    "client-secret", "aes_key",       "credentials",   "pass",
-          "PASS",      "user_pass",     "userPass",      "db-pass",       "pass_",
-          "pw",        "pw_hash",       "PIN_VALUE",     "activate_code", "verificationCode",
-          "PASS_CODE", "pass_word",     "passPhrase",    "pass_key",      "passHash",
-          "PASS_B64"})
+         {"password",  "newPassword",   "refresh_token", "Authorization",    "pin",
+          "user_pin",  "simPIN",        "otp",           "sessionId",        "JSESSIONID",
+          "Cookie",    "client-secret", "aes_key",       "credentials",      "pass",
+          "PASS",      "user_pass",     "userPass",      "db-pass",          "pass_",
+          "pw",        "pw_hash",       "PIN_VALUE",     "activate_code",    "verificationCode",
+          "PASS_CODE", "pass_word",     "passPhrase",    "pass_key",         "passHash",
+          "PASS_B64",  "dbpass",        "passkey",       "userpass",         "user_pass_value",
+          "DBPASS",    "rootPass",      "kPassKey",      "admin-pass-count", "passhash",
+          "pass_",     "simPINValue",   "otp2"})
         EXPECT_TRUE(os::isSecretName(name)) << name;
-    // "pass" before a word of a test's figures is a test's pass, not a password.
-    for (const char* name : {"key", "code", "shipping", "footprint", "spinner", "UUID", "RESULT",
-                             "keyboard", "lang", "MODEL", "compass", "passport", "status_code",
-                             "PASS_VALUE", "passValue", "pass_count", "PassRate", "pass-line"})
+    // "pass" opening a name before or fused with a word of a test's figures is a test's pass, not a
+    // password, as is a word that only holds it ("compass") and a check rule's name.
+    for (const char* name :
+         {"key",        "code",     "shipping",    "footprint",  "spinner",
+          "UUID",       "RESULT",   "keyboard",    "lang",       "MODEL",
+          "compass",    "passport", "status_code", "PASS_VALUE", "passValue",
+          "pass_count", "PassRate", "pass-line",   "passcount",  "PASSVALUE",
+          "bypass",     "passed",   "testPassed",  "passengers", "kCheckRuleLidarVerticesPassCount",
+          "kPassScore", "Kompass",  "NOTPASS",     "passato"})
         EXPECT_FALSE(os::isSecretName(name)) << name;
 }
 

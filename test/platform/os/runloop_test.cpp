@@ -198,15 +198,20 @@ TEST_F(RunLoopTest, GroupsAndSemaphoresWaitOnTheClock) {
 
 // Several threads wait on one semaphore: each signal lets exactly one through, when it comes on
 // the clock; the one left over gives up at its own deadline, which the clock stops at. A count
-// given at the start lets that many through at once.
+// given at the start lets that many through at once. A wait that gave up takes nothing: a signal
+// that comes after every waiter gave up is left whole for the next wait.
 TEST_F(RunLoopTest, ASemaphoreLetsOneWaiterThroughPerSignal) {
     struct Case {
         long initial;
-        int signals;  // at clock seconds 1, 2, ...
+        int signals;  // at clock seconds `firstSignal`, `firstSignal` + 1, ...
         int through;
+        double firstSignal = 1;
+        long leftOver = 0;  // what a later wait finds
     };
-    for (const Case& c : {Case{0, 2, 2}, Case{2, 0, 2}, Case{0, 0, 0}, Case{1, 1, 2}}) {
-        SCOPED_TRACE(testing::Message() << c.initial << " + " << c.signals << " signals");
+    for (const Case& c :
+         {Case{0, 2, 2}, Case{2, 0, 2}, Case{0, 0, 0}, Case{1, 1, 2}, Case{0, 2, 0, 11, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.initial << " + " << c.signals << " signals from "
+                                        << c.firstSignal << " s");
         const double begin = Clock::shared().now();
         os::Semaphore semaphore(c.initial);
         constexpr int kWaiters = 3;
@@ -220,8 +225,14 @@ TEST_F(RunLoopTest, ASemaphoreLetsOneWaiterThroughPerSignal) {
                     givenUpAt[i] = Clock::shared().now() - begin;
                 ++returned;
             });
-        for (int i = 1; i <= c.signals; ++i) loop.postAfter(i, [&] { semaphore.signal(); });
+        int signalled = 0;
+        for (int i = 0; i < c.signals; ++i)
+            loop.postAfter(c.firstSignal + i, [&] {
+                semaphore.signal();
+                ++signalled;
+            });
         ASSERT_TRUE(loop.runUntil([&] { return returned == kWaiters; }, 30));
+        ASSERT_TRUE(loop.runUntil([&] { return signalled == c.signals; }, 30));
         EXPECT_EQ(through, c.through);
         int gaveUp = 0;
         for (double at : givenUpAt)
@@ -230,7 +241,8 @@ TEST_F(RunLoopTest, ASemaphoreLetsOneWaiterThroughPerSignal) {
                 EXPECT_NEAR(at, 10, 1e-9);
             }
         EXPECT_EQ(gaveUp, kWaiters - c.through);
-        // Nothing is left over for a later wait.
+        // What is left over goes to later waits, one each, at once; then nothing is.
+        for (long i = 0; i < c.leftOver; ++i) EXPECT_TRUE(semaphore.wait(0)) << i;
         EXPECT_FALSE(semaphore.wait(0));
     }
 }

@@ -208,7 +208,8 @@ TEST_F(SandboxTest, ReadingNeverFollowsALink) {
 
 // A file of the data folder is read no further than its bound, however large it is: a larger one
 // is refused, or only its first or last whole lines are read, and the system log says which. A
-// sparse file of 300 MB stands for a large one without filling the disk.
+// sparse file of 300 MB stands for a large one without filling the disk, and a file of the kernel's
+// that gives no size for one that grew past its bound after it was looked at.
 TEST_F(SandboxTest, ABoundedReadHoldsNoMoreThanItsBound) {
     const fs::path big = env.root() / "big.stack";
     {
@@ -227,6 +228,7 @@ TEST_F(SandboxTest, ABoundedReadHoldsNoMoreThanItsBound) {
         os::file::Oversize oversize;
         std::optional<std::string> read;
         const char* logged;  // the end of the system log's line; null: none
+        uint64_t holds = 0;  // the bytes the log says the file holds; 0: its size
     };
     const Case cases[] = {
         {"refused", big, 1024, os::file::Oversize::Refuse, std::nullopt, ": not read"},
@@ -236,6 +238,10 @@ TEST_F(SandboxTest, ABoundedReadHoldsNoMoreThanItsBound) {
          ": only its last whole lines are read"},
         {"a line longer than its bound", big, 5, os::file::Oversize::KeepStart, "",
          ": only its first whole lines are read"},
+        {"a last line longer than its bound", big, 3, os::file::Oversize::KeepEnd, "",
+         ": only its last whole lines are read"},
+        {"grew while it was read", "/proc/self/status", 100, os::file::Oversize::Refuse,
+         std::nullopt, ": not read (it grew while it was read)", 101},
         {"within its bound", small, 10, os::file::Oversize::Refuse, "0123456789", nullptr},
     };
     auto& log = os::SystemLog::shared();
@@ -254,7 +260,7 @@ TEST_F(SandboxTest, ABoundedReadHoldsNoMoreThanItsBound) {
         }
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_TRUE(lines[0].starts_with(c.file.filename().string() + " holds " +
-                                         std::to_string(fs::file_size(c.file)) +
+                                         std::to_string(c.holds ? c.holds : fs::file_size(c.file)) +
                                          " bytes, more than the " + std::to_string(c.bound)))
             << lines[0];
         EXPECT_TRUE(lines[0].ends_with(c.logged)) << lines[0];

@@ -40,9 +40,9 @@ TEST_F(LaunchTest, EveryPathToALogRedactsTheSameWay) {
     settings.setIsAdministrator(true);
     const std::string line =
         R"(login {"user":"ann","password":"hunter2","payload":"{\"otp\":\"556677\"}"} )"
-        R"({"PASS_VALUE":200} ?next=%2Fhome%3Fsession%3Ds-991 Cookie: sid=c00k1e)";
+        R"({"PASS_VALUE":200} dbpass=q7z9x1 ?next=%2Fhome%3Fsession%3Ds-991 Cookie: sid=c00k1e)";
     const std::string redacted = os::redactSecrets(line);
-    const std::vector<std::string> secrets = {"hunter2", "556677", "s-991", "c00k1e"};
+    const std::vector<std::string> secrets = {"hunter2", "556677", "q7z9x1", "s-991", "c00k1e"};
     for (const auto& secret : secrets) ASSERT_FALSE(contains(redacted, secret)) << secret;
     // What only names a secret's word stays whole: a test's pass figure in an exam log.
     const std::vector<std::string> kept = {R"("user":"ann")", R"({"PASS_VALUE":200})"};

@@ -14,6 +14,8 @@
 #include "core/CustomSetting.h"
 #include "hw/SystemInfo.h"
 #include "notifications/LocalNotifications.h"
+#include "os/Calendar.h"
+#include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Value.h"
 
@@ -517,6 +519,54 @@ TEST_F(NetworkMonitorTest, ProfileBackgroundUseIsBookedAsTheDaysPass) {
     EXPECT_NEAR(monitor->getUsageFrom_To_Type("2026-06-29", "2026-07-03", std::string("CELLULAR")),
                 300 * 1024, 4);
 }
+
+// A day of the recorder is a local day, whatever the zone's offset from UTC: each local day holds
+// the traffic of its own hours, the launch day that of the hours left after the launch.
+struct LocalDayCase {
+    const char* name;
+    const char* zone;
+    int launchHour, launchMinute;  // local, on 30 June
+    int64_t launchDayKB;           // 100 MB a day over the hours left
+};
+
+class NetworkMonitorDayTest : public NetworkMonitorTest,
+                              public testing::WithParamInterface<LocalDayCase> {};
+
+TEST_P(NetworkMonitorDayTest, EachLocalDayHoldsItsOwnHoursTraffic) {
+    const LocalDayCase& c = GetParam();
+    hw::InterfaceSpec cell;
+    cell.name = "pdp_ip0";
+    cell.flags = kUp;
+    cell.ipv4 = "10.0.0.2";
+    cell.dailyBytesIn = 100 * kMB;
+    device().system().setInterfaces({cell});
+    os::Clock& clock = os::Clock::shared();
+    clock.setTimeZone(c.zone);
+    const auto local = [&c](int day, int hour, int minute) {
+        return os::Calendar::dateFromComponents({2026, day == 30 ? 6 : 7, day, hour, minute, 0, 0},
+                                                c.zone);
+    };
+    clock.setNow(local(30, c.launchHour, c.launchMinute));
+    auto monitor = NetworkMonitor::getInstance();
+    monitor->updateNetworkUsage();
+    runFor(local(3, 12, 0) - clock.now());
+    monitor->updateNetworkUsage();  // the morning of 3 July
+    EXPECT_NEAR(booked("2026-06-30", "CELLULAR", "download"), c.launchDayKB, 2);
+    for (const char* day : {"2026-07-01", "2026-07-02"}) {
+        SCOPED_TRACE(day);
+        EXPECT_NEAR(booked(day, "CELLULAR", "download"), 100 * 1024, 2);
+    }
+    EXPECT_NEAR(booked("2026-07-03", "CELLULAR", "download"), 50 * 1024, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, NetworkMonitorDayTest,
+    testing::Values(LocalDayCase{"whole_hour_zone_at_midnight", "Asia/Taipei", 0, 30, 100267},
+                    LocalDayCase{"whole_hour_zone", "Asia/Taipei", 13, 35, 44444},
+                    LocalDayCase{"half_hour_zone", "Asia/Kolkata", 13, 35, 44444},
+                    LocalDayCase{"quarter_hour_zone", "Asia/Kathmandu", 13, 35, 44444},
+                    LocalDayCase{"half_hour_zone_behind_utc", "America/St_Johns", 13, 35, 44444}),
+    [](const testing::TestParamInfo<LocalDayCase>& info) { return info.param.name; });
 
 TEST(BillingPeriod, PaydaysAroundShortMonthsAndLeapYears) {
     struct Case {

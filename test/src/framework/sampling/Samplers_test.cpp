@@ -11,6 +11,7 @@
 
 #include "DeviceFixture.h"
 #include "camera/CameraSystem.h"
+#include "camera/CaptureSession.h"
 #include "framework/sampling/GpsTracker.h"
 #include "framework/sampling/PressureSampler.h"
 #include "framework/sampling/TorchCamera.h"
@@ -378,9 +379,12 @@ TEST_F(TorchSamplerTest, MeasuresTheNextFrameOnceAndSeesTheTorch) {
     EXPECT_EQ(sampler->measurements(), 3);
     EXPECT_TRUE(sampler->sawLight());
     EXPECT_FALSE(sampler->cameraBlind());
-    // Stopped, it measures nothing more.
+    // Stopped, it measures nothing more, and the camera stops filming: it is free for others.
+    const std::shared_ptr<camera::CaptureSession> session = sampler->session();
+    ASSERT_TRUE(session && session->isRunning());
     sampler->stop();
     EXPECT_FALSE(sampler->isRunning());
+    EXPECT_FALSE(session->isRunning());
     EXPECT_FALSE(measure());
     EXPECT_EQ(measured.size(), 3u);
 }
@@ -433,16 +437,21 @@ TEST_F(TorchSamplerTest, WithoutACameraItMayFilmItAnswersFalseAndFilmsNothing) {
         device().loadProfile(profile, "cameras");
         sampler = std::make_shared<TorchSampler>();
         measured.clear();
+        std::shared_ptr<camera::CaptureSession> before;
         if (c.filmingBefore) {
             camera::CameraSystem::shared().setAuthorizationStatus(
                 camera::AuthorizationStatus::Authorized);
             ASSERT_TRUE(start());
             ASSERT_TRUE(measure());
             measured.clear();
+            before = sampler->session();
         }
         camera::CameraSystem::shared().setAuthorizationStatus(c.access);
         EXPECT_FALSE(start());
         EXPECT_FALSE(sampler->isRunning());
+        if (before) {
+            EXPECT_FALSE(before->isRunning()) << "the earlier filming stopped";
+        }
         EXPECT_FALSE(sampler->session());
         EXPECT_FALSE(measure()) << "nothing is filmed";
         EXPECT_TRUE(measured.empty());
