@@ -111,7 +111,7 @@ constexpr const char* kExitStatuses =
     "     the run needed did not respond to touch, so the run could not be started or a\n"
     "     test not opened or taken further (the journal and standard error name the control\n"
     "     and where it lies)\n"
-    " 17  the report (or this help) could not be written to standard output: it is closed or\n"
+    " 18  the report (or this help) could not be written to standard output: it is closed or\n"
     "     its disk is full; standard error says so, the files are written as always\n"
     "130  interrupted (Ctrl-C): what the app had stored stays in the data folder; no report,\n"
     "     score table, certificate or screenshot is written\n"

@@ -308,7 +308,7 @@ TEST(CommandLineTest, ErrorsGoToStandardErrorWithTheirOwnStatus) {
 }
 
 // The report is the run's main output: standard output that does not take it (a full disk, or
-// closed) ends the run with 17 and a line on standard error, as it does --help. A closed output
+// closed) ends the run with 18 and a line on standard error, as it does --help. A closed output
 // is not taken by a file the run opens: the report lands in neither the log nor the database.
 TEST(CommandLineTest, AReportStandardOutputDoesNotTakeIsSaidWithItsStatus) {
     kvtest::Environment env;
@@ -344,7 +344,7 @@ TEST(CommandLineTest, AReportStandardOutputDoesNotTakeIsSaidWithItsStatus) {
                                    std::string(" ") + c.output + " 2>'" + errors.string() + "'");
         const std::string said = os::file::read(errors).value_or("");
         ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
-        EXPECT_EQ(WEXITSTATUS(run.status), 17) << said;
+        EXPECT_EQ(WEXITSTATUS(run.status), 18) << said;
         EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         for (const char* file : {"kestrelvale.log", "Documents/kestrelvale4.sqlite"})
