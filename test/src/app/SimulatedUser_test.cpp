@@ -542,8 +542,8 @@ TEST_F(SimulatedUserTest, SingleTestsAreFoundByNameAndAPartTheModelLacksIsNotAva
 }
 
 // The person shows the kiosk's scanner the code only once one is in sight: black modules on
-// white fill a good share of the largest picture. A blank picture, the picture the app shows when
-// it has no code, a light picture with a few dark lines and a dark one are no code.
+// white fill a good share of the largest picture on the screen. A blank picture, the picture the
+// app shows when it has no code, a light picture with a few dark lines and a dark one are no code.
 TEST_F(SimulatedUserTest, OnlyACodeIsACodeInSight) {
     loadDevice("iphone-15-pro");
     window = std::make_shared<ui::Window>();
@@ -594,11 +594,22 @@ TEST_F(SimulatedUserTest, OnlyACodeIsACodeInSight) {
         shown->setImage(c.picture);
         shown->setContentMode(ui::ContentMode::ScaleAspectFit);
         square->addSubview(shown);
+        // Smaller pictures around it, as the screen's buttons have: the largest picture counts.
+        std::vector<std::shared_ptr<ui::ImageView>> icons;
+        for (const double y : {40.0, 140.0 + page->bounds().width()}) {
+            icons.push_back(std::make_shared<ui::ImageView>(gfx::Rect(20, y, 60, 60)));
+            icons.back()->setImage(filled([](gfx::Context&) {}));
+        }
+        page->addSubview(icons[0]);
         page->addSubview(square);
+        page->addSubview(icons[1]);
         os::RunLoop::main().runFor(0.01);
         ui::Tester tester(window);
         EXPECT_EQ(user(tester).codeInSight(), c.code);
-        square->removeFromSuperview();
+        for (const auto& gone : {std::static_pointer_cast<ui::View>(square),
+                                 std::static_pointer_cast<ui::View>(icons[0]),
+                                 std::static_pointer_cast<ui::View>(icons[1])})
+            gone->removeFromSuperview();
     }
 }
 
