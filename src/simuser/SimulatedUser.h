@@ -96,6 +96,9 @@ class SimulatedUser {
     // What the screen said where the visit stopped: the app's question or alert, or the page's
     // headline; empty when nothing was said.
     const std::string& kioskSaid() const { return kioskSaid_; }
+    // Whether the largest picture on screen is a code a scanner can read: black modules on
+    // white, as opposed to a picture of none.
+    bool codeInSight() const;
 
     // What the user did, a line per action, in order.
     const std::vector<std::string>& journal() const { return journal_; }
@@ -232,9 +235,6 @@ class SimulatedUser {
     std::string readAlertAndAnswer();
     // Waits for a kiosk page and follows the link it offers; false when none came.
     bool goOnFromKioskPage();
-    // Whether the largest picture on screen is a code a scanner can read: black modules on
-    // white, as opposed to a picture of none.
-    bool codeInSight() const;
 
     ui::Tester& tester_;
     Vocabulary words_;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,11 +22,15 @@
 #include "biometrics/Biometry.h"
 #include "camera/CameraSystem.h"
 #include "core/CustomSetting.h"
+#include "core/CustomUtil.h"
 #include "core/DBHelper.h"
 #include "core/TestUtil.h"
 #include "flows/CheckFlowHooks.h"
 #include "flows/CheckOneTapViewController.h"
 #include "framework/TestViewController.h"
+#include "gfx/Color.h"
+#include "gfx/Context.h"
+#include "gfx/Image.h"
 #include "hw/AudioRoute.h"
 #include "hw/Device.h"
 #include "hw/Faults.h"
@@ -38,6 +43,7 @@
 #include "ui/Button.h"
 #include "ui/DeviceScreen.h"
 #include "ui/GestureRecognizers.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Window.h"
 
@@ -706,6 +712,78 @@ TEST_F(PressTest, AControlIsTriedAllOverAndTheScreenIsDeadOnlyWhereNothingIsFelt
                       c.screenDead);
         }
         agree->removeFromSuperview();
+    }
+}
+
+// The person shows the kiosk's scanner the code only once one is in sight: black modules on
+// white fill a good share of the largest picture on the screen. A blank picture, the picture the
+// app shows when it has no code, a light picture with a few dark lines and a dark one are no code.
+TEST_F(SimulatedUserTest, OnlyACodeIsACodeInSight) {
+    loadDevice("iphone-15-pro");
+    window = std::make_shared<ui::Window>();
+    window->setRootViewController(std::make_shared<ui::ViewController>());
+    window->makeKeyAndVisible();
+    const auto page = window->rootViewController()->view();
+    const double side = 0.86 * page->bounds().width();
+    const auto filled = [](const std::function<void(gfx::Context&)>& draw) {
+        gfx::Context c({200, 200}, 1, true);
+        c.setFillColor(gfx::Color::white());
+        c.fillAll();
+        draw(c);
+        return c.makeImage();
+    };
+    // Dark lines over a twentieth of the picture.
+    const gfx::Image fewLines = filled([](gfx::Context& c) {
+        c.setFillColor(gfx::Color::black());
+        for (int i = 0; i < 5; ++i) c.fillRect({0, 20 + 40.0 * i, 200, 2});
+    });
+    const gfx::Image symbol =
+        CustomUtil::qrCodeWithString_width("KIOSK-51c0T2026-03-02 09:00:00", 0);
+    ASSERT_FALSE(symbol.isNull());
+    struct Case {
+        const char* name;
+        gfx::Image picture;
+        bool code;
+    };
+    const Case cases[] = {
+        {"code", symbol.resized({5 * symbol.size().width, 5 * symbol.size().height}, 1, false),
+         true},
+        {"blank", filled([](gfx::Context&) {}), false},
+        {"no code", gfx::Image::named("img_atm_no_qrcode.png"), false},
+        {"a few dark lines", fewLines, false},
+        {"dark", filled([](gfx::Context& c) {
+             c.setFillColor(gfx::Color::black());
+             c.fillAll();
+         }),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.picture.isNull());
+        auto square = std::make_shared<ui::View>(
+            gfx::Rect(0, 120, page->bounds().width(), page->bounds().width()));
+        square->setBackgroundColor(gfx::Color::white());
+        auto shown = std::make_shared<ui::ImageView>(gfx::Rect(
+            (page->bounds().width() - side) / 2, (page->bounds().width() - side) / 2, side, side));
+        shown->setImage(c.picture);
+        shown->setContentMode(ui::ContentMode::ScaleAspectFit);
+        square->addSubview(shown);
+        // Smaller pictures around it, as the screen's buttons have: the largest picture counts.
+        std::vector<std::shared_ptr<ui::ImageView>> icons;
+        for (const double y : {40.0, 140.0 + page->bounds().width()}) {
+            icons.push_back(std::make_shared<ui::ImageView>(gfx::Rect(20, y, 60, 60)));
+            icons.back()->setImage(filled([](gfx::Context&) {}));
+        }
+        page->addSubview(icons[0]);
+        page->addSubview(square);
+        page->addSubview(icons[1]);
+        os::RunLoop::main().runFor(0.01);
+        ui::Tester tester(window);
+        EXPECT_EQ(user(tester).codeInSight(), c.code);
+        for (const auto& gone : {std::static_pointer_cast<ui::View>(square),
+                                 std::static_pointer_cast<ui::View>(icons[0]),
+                                 std::static_pointer_cast<ui::View>(icons[1])})
+            gone->removeFromSuperview();
     }
 }
 

@@ -28,12 +28,15 @@ namespace {
 
 // Keeps what is posted, and writes it into the sandbox so that the test process can read it.
 struct RecordingServer : ServerLink {
-    explicit RecordingServer(fs::path out) : out(std::move(out)) {}
+    explicit RecordingServer(fs::path out, bool accepts = true)
+        : out(std::move(out)), accepts(accepts) {}
     fs::path out;
+    bool accepts;  // false: every post fails, as when the server cannot be reached
     int synchronous = 0, asynchronous = 0;
     void postExamLog(const os::Value&) override {}
     bool postCrashLog(const os::Value& record) override {
         ++synchronous;
+        if (!accepts) return false;
         save("sync", record);
         return true;
     }
@@ -191,7 +194,9 @@ TEST_F(CrashHandlerTest, UncaughtExceptionSavesTheReportAndTheNextLaunchSendsIt)
     EXPECT_EQ(*log, record["CRASH_LOG"].get<std::string>());
 }
 
-TEST_F(CrashHandlerTest, SavedReportWaitsWithoutAServerLink) {
+// A report that could not go (no server link, or a post that failed) stays with its stack until
+// a launch sends it.
+TEST_F(CrashHandlerTest, SavedReportWaitsWithoutAServerLinkOrWhenItsSendFails) {
     crashingLaunch(
         [] {
             prepareRun();
@@ -201,8 +206,24 @@ TEST_F(CrashHandlerTest, SavedReportWaitsWithoutAServerLink) {
     env.relaunch();  // no server link: the report stays
     UncaughtExceptionHandler::installUncaughtExceptionHandler();
     os::RunLoop::main().runUntilIdle(10);
+
+    env.relaunch();  // a link whose post fails
+    auto refusing = std::make_shared<RecordingServer>(out(), false);
+    CustomSetting::sharedInstance().setServerLink(refusing);
+    UncaughtExceptionHandler::installUncaughtExceptionHandler();
+    os::RunLoop::main().runUntilIdle(10);
+    EXPECT_EQ(refusing->synchronous, 1);
+    const std::string saved = UncaughtExceptionHandler::savedReportPath();
+    EXPECT_TRUE(fs::exists(saved + ".previous")) << "the report went with the failed post";
+    EXPECT_TRUE(fs::exists(saved + ".stack.previous")) << "the stack went with the failed post";
+
     nextLaunch();
-    EXPECT_EQ(posted("sync")["TITLE"], "SIGBUS -- 程序內存字節未對齊中止信號\n");
+    const os::Value record = posted("sync");
+    EXPECT_EQ(record["TITLE"], "SIGBUS -- 程序內存字節未對齊中止信號\n");
+    const std::string stack = record["CRASH_LOG"];
+    EXPECT_GT(std::count(stack.begin(), stack.end(), '\n'), 4) << stack;  // with its call stack
+    EXPECT_FALSE(fs::exists(saved + ".previous"));
+    EXPECT_FALSE(fs::exists(saved + ".stack.previous"));
 }
 
 TEST_F(CrashHandlerTest, ProblemReportGoesAtOnceAndLeavesTheCrashReportUnused) {

@@ -3,13 +3,19 @@
 // screen, and snapshots of each layout for a person to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
+#include "CountdownChecks.h"
 #include "FrameworkTest.h"
+#include "gfx/Color.h"
 #include "os/SystemLog.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizers.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/View.h"
 
 namespace {
 
@@ -54,6 +60,47 @@ TEST_F(TestLayoutsTest, TheActionLayoutShowsTheTitleAndTheCountdown) {
     EXPECT_EQ(screen->view()->backgroundColor(), gfx::Color(0.9, 0.9, 0.9));
     EXPECT_TRUE(tester.isVisible(*screen->closeBtn()));
     snapshot("framework_action_layout.png");
+}
+
+// Where the screen's content lies across the countdown's place, its figure moves into the
+// tallest band the content leaves free between the title and the hint, and fills it: below
+// content in the upper half, above content in the lower half. It never reaches behind the hint.
+TEST_F(TestLayoutsTest, TheCountdownFillsTheTallestBandTheContentLeavesAboveTheHint) {
+    auto screen = presentSingle();
+    const auto& countdown = screen->countdownLabel();
+    const double H = screen->view()->bounds().height(), W = screen->view()->bounds().width();
+    const double top = screen->titleLabel()->frame().maxY();
+    auto content = std::make_shared<ui::View>();
+    content->setBackgroundColor(gfx::Color::black());
+    screen->view()->addSubview(content);
+    struct Case {
+        const char* name;
+        double from, to;  // the content's top and bottom, as shares of the height
+        bool below;       // the band below the content is the taller
+    };
+    const Case cases[] = {
+        {"upper half", 0, 0.5, true},
+        {"lower half", 0.45, 1, false},
+        {"middle, more room below", 0.3, 0.55, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto hint = screen->hintView();
+        ASSERT_TRUE(hint) << "the hint's bubble shows";
+        const double bottom = hint->frame().minY();
+        const double contentTop = std::max(top, c.from * H);
+        const double contentBottom = std::min(bottom, c.to * H);
+        content->setFrame({0.1 * W, contentTop, 0.8 * W, contentBottom - contentTop});
+        runFor(1.0);  // the next second of the countdown lays it out again
+        const gfx::Rect digits = countdown->convertRect(
+            countdown->textRectForBounds(countdown->bounds()), screen->view().get());
+        const double bandTop = c.below ? contentBottom : top;
+        const double bandBottom = c.below ? bottom : contentTop;
+        EXPECT_GE(digits.minY(), bandTop);
+        EXPECT_LE(digits.maxY(), bandBottom);
+        EXPECT_GT(digits.height(), 0.6 * (bandBottom - bandTop)) << "the band is not filled";
+        EXPECT_EQ(kvtest::countdownBehindAPicture(*screen), "");
+    }
 }
 
 TEST_F(TestLayoutsTest, TheItemListShowsItsRowsUpToTheFirstMissingOne) {
