@@ -422,6 +422,9 @@ bool SimulatedUser::followOneTapRun(double limitSeconds) {
             }
             answerScreen();
         }
+        // A control the run needs did not respond: the person takes it no further, and the
+        // journal ends with that control.
+        if (stuck_) return false;
         tester_.wait(kLookInterval);
     }
     note(
