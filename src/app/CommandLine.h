@@ -15,23 +15,23 @@
 
 enum class ExitStatus : int {
     Success = 0,
-    RunFailed = 1,          // the app did not launch
-    Usage = 2,              // unknown option, missing or malformed value, a language the app lacks
-    DataFolderInUse = 3,    // another run of kestrelvale has the data folder
-    MalformedJSON = 4,      // a --config or --device file is not valid JSON
-    BadConfiguration = 5,   // --config is not an object of objects, or an address is not one
-    BadDevice = 6,          // no such device profile, or the profile is refused
-    Screenshot = 7,         // the screenshot's or certificate's folder is missing or not writable
-    DataFolder = 8,         // the data folder cannot be made or written
-    OneTapUnfinished = 9,   // the one-tap run could not start or did not end in its time
-    MissingConfig = 10,     // the --config file does not exist, is a folder or cannot be read
-    UnknownTest = 11,       // --test names a test the catalogue does not have, or --open a tile
-    MemberGate = 12,        // --professional: no account to sign in with, or the sign-in failed
-    BadAccount = 13,        // the --account file or KESTRELVALE_ACCOUNT cannot be read or is wrong
-    KioskStopped = 14,      // --recycle: a page did not come, or the kiosk did not take the results
-    KioskNotPassed = 15,    // --recycle: not every check passed, so the kiosk did not go on
-    NotOperable = 16,       // the screen did not respond to the person's touches: nothing could run
-    LaterStepNotDone = 17,  // the run is complete and stored; a step after it could not be done
+    RunFailed = 1,         // the app did not launch
+    Usage = 2,             // unknown option, missing or malformed value, a language the app lacks
+    DataFolderInUse = 3,   // another run of kestrelvale has the data folder
+    MalformedJSON = 4,     // a --config or --device file is not valid JSON
+    BadConfiguration = 5,  // --config is not an object of objects, or an address is not one
+    BadDevice = 6,         // no such device profile, or the profile is refused
+    Screenshot = 7,        // the screenshot's or certificate's folder is missing or not writable
+    DataFolder = 8,        // the data folder cannot be made or written
+    OneTapUnfinished = 9,  // the one-tap run could not start or did not end in its time
+    MissingConfig = 10,    // the --config file does not exist, is a folder or cannot be read
+    UnknownTest = 11,      // --test names a test the catalogue does not have, or --open a tile
+    MemberGate = 12,       // --professional: no account to sign in with, or the sign-in failed
+    BadAccount = 13,       // the --account file or KESTRELVALE_ACCOUNT cannot be read or is wrong
+    KioskStopped = 14,     // --recycle: a page did not come, or the kiosk did not take the results
+    KioskNotPassed = 15,   // --recycle: not every check passed, so the kiosk did not go on
+    NotOperable = 16,      // the screen did not respond to the person's touches: nothing could run
+    StepAfterRun = 17,     // the run is complete and stored; a step after it could not be done
 };
 
 class CommandLine {

@@ -535,7 +535,7 @@ int main(int argc, char** argv) {
             std::cerr << "kestrelvale: the run is complete and its scores are stored, but a later "
                          "step could not be done: "
                       << notOperable(*stuck) << "\n";
-            status = static_cast<int>(ExitStatus::LaterStepNotDone);
+            status = static_cast<int>(ExitStatus::StepAfterRun);
         } else if (stuck && status == 0) {
             std::cerr << "kestrelvale: the app could not be operated: " << notOperable(*stuck)
                       << "\n";
