@@ -496,8 +496,9 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         const char* zones;    // the touch panel's dead zones (JSON)
         const char* control;  // the control named as not responding; none: the run goes on
         const char* said;     // a line the journal says
-        // The run signs in at a loopback partner's member gate with an account.
-        bool signIn = false;
+        // The run meets a loopback partner: its member gate takes the account the person signs
+        // in with, its trade-in page offers the kiosk.
+        bool partner = false;
         const char* faults = "{}";  // other parts' faults (JSON)
         // A test that fails for what it measured: the only failed row.
         CheckType measured = -1;
@@ -521,6 +522,8 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
          "saw the run end", false, "{}", CheckTypeDeadZone, true, 17},
         {"dead-pixels-finger", "iphone-8", "--test \"Dead Pixels\"", "[[181, 327, 14, 14]]",
          nullptr, ""},
+        {"kiosk-link", "iphone-8", "--recycle", "[[0, 40, 375, 30]]",
+         "Recycle this phone at a kiosk", "", true},
         {"agree-ipod", "ipod-touch-7", "--test 4", "[[0, 420, 320, 66]]", "Agree", ""},
         {"agree-iphone-8", "iphone-8", "--one-tap", "[[0, 484, 375, 45]]", "Agree", ""},
         {"agree-iphone-15-pro", "iphone-15-pro", "--test 4", "[[0, 577, 393, 45]]", "Agree", ""},
@@ -534,21 +537,32 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
          "\"Accelerometer\" did not respond where it lay: scrolled the list to move it and tapped "
          "it there"},
     };
-    // The member gate's partner, and the account the person signs in with.
+    // The partner, and the account the person signs in with.
     LoopbackServer partner;
     serveMaker(partner);
     servePartner(partner, "strip@example.com");
+    partner.route("POST", "/partner/app/phone/price",
+                  LoopbackServer::Reply::with(200,
+                                              "<html><body><h1>Trade in your phone</h1><a "
+                                              "href=\"tarnex://?action=ATM_Recycle\">Recycle this "
+                                              "phone at a kiosk</a></body></html>",
+                                              "text/html"));
+    os::Value partnerConfig = loopbackConfig(partner);
+    partnerConfig["deployment"]["atmServerURL"] = partner.url("/kiosk");
     const fs::path config = env.home() / "strip-config.json",
                    account = env.home() / "strip-account.json";
-    os::file::writeAtomically(config, loopbackConfig(partner).dump());
+    os::file::writeAtomically(config, partnerConfig.dump());
     os::file::writeAtomically(account, R"({"email":"strip@example.com","password":"strip-Pw-1"})");
-    const std::string signIn =
-        os::format(" --config '%@' --account '%@'", config.string(), account.string());
+    const auto withPartner = [&](const std::string& mode) {
+        return mode + os::format(" --config '%@'", config.string()) +
+               (mode == "--recycle" ? std::string()
+                                    : os::format(" --account '%@'", account.string()));
+    };
     std::vector<std::future<AppRun>> runs;
     for (const Case& c : cases)
         runs.push_back(startWithTouchFault(env.home() / (std::string("dead-strip-") + c.name),
                                            c.profile, {{"zones", os::parseJSON(c.zones)}},
-                                           c.mode + (c.signIn ? signIn : std::string()),
+                                           c.partner ? withPartner(c.mode) : std::string(c.mode),
                                            os::parseJSON(c.faults)));
     for (size_t i = 0; i < runs.size(); ++i) {
         const Case& c = cases[i];
@@ -582,10 +596,12 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         // further.
         for (const char* claim : {"no run began", "found no test", "started the one-tap run"})
             EXPECT_TRUE(!contains(run.output, claim) || c.runGoing) << claim;
+        // The journal's lines after the one that names the control.
+        const size_t next = run.output.find('\n', said);
         const std::string after =
-            run.output.substr(said, run.output.find("Console log:", said) - said);
+            run.output.substr(next, run.output.find("Console log:", next) - next);
         for (const char* tried :
-             {"opened the", "tapped again", "agreed to", "signed in", "tried to sign in",
+             {"opened the", "tapped", "agreed to", "signed in", "tried to sign in",
               "and closed the test", "answered", "saw the", "as asked"})
             EXPECT_FALSE(contains(after, tried)) << tried;
         // The test the person was in says which control did not respond. A part is failed only
