@@ -166,6 +166,9 @@ class Tester {
     // ---- web ----
     // Follows the link with that text (or address) in a visible web view; false when none has it.
     bool followLink(const std::string& textOrURL);
+    // Where the words of the link with that text (or address) are drawn in a visible web view,
+    // in window points; null when none has it.
+    std::optional<Rect> linkFrame(const std::string& textOrURL) const;
     // The words of the links in the web views on show, in the order of their pages, as a
     // person sees which words of a page can be tapped.
     std::vector<std::string> linkTexts() const;

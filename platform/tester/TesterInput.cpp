@@ -208,6 +208,12 @@ bool Tester::followLink(const std::string& textOrURL) {
     return false;
 }
 
+std::optional<Rect> Tester::linkFrame(const std::string& textOrURL) const {
+    for (auto& web : findAll<WebView>())
+        if (const auto frame = web->linkFrame(textOrURL)) return web->convertRect(*frame, nullptr);
+    return std::nullopt;
+}
+
 std::vector<std::string> Tester::linkTexts() const {
     std::vector<std::string> texts;
     for (auto& web : findAll<WebView>())

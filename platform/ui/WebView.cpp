@@ -50,6 +50,30 @@ class WebPageView : public View {
     }
     std::string displayedText() const override { return text_; }
 
+    // Where the words of the text from byte `begin` to `end` are drawn: the band of the lines
+    // they take, as wide as those lines' text (a paragraph's lines are laid out on their own);
+    // null when they are not shown.
+    std::optional<Rect> bandOf(size_t begin, size_t end) const {
+        if (begin >= end || end > text_.size()) return std::nullopt;
+        const double width = bounds().width() - 2 * kInset;
+        const size_t paragraph = begin == 0 ? std::string::npos : text_.rfind('\n', begin - 1);
+        const size_t from = paragraph == std::string::npos ? 0 : paragraph + 1;
+        end = std::min(end, text_.find('\n', begin));
+        // The paragraphs above, then the lines of this one before the words' first.
+        double top = kInset + topSpace_;
+        for (size_t at = 0; at < from;) {
+            const size_t next = text_.find('\n', at);
+            top += gfx::measureText(text_.substr(at, next - at), width, options()).size.height;
+            at = next + 1;
+        }
+        const double line = gfx::measureText("Xg", width, options()).size.height;
+        const auto before = gfx::measureText(text_.substr(from, begin - from), width, options());
+        const auto through = gfx::measureText(text_.substr(from, end - from), width, options());
+        const int firstLine = begin == from ? 0 : std::max(0, before.lineCount - 1);
+        return Rect(kInset, top + firstLine * line, std::min(through.size.width, width),
+                    std::max(1, through.lineCount - firstLine) * line);
+    }
+
   private:
     static constexpr double kInset = 8;
     static gfx::TextLayoutOptions options() {
@@ -458,6 +482,19 @@ std::vector<WebView::Link> WebView::links() const {
     std::vector<Link> out;
     for (auto& l : document_.links) out.push_back({l.text, resolveURL(base, l.href), l.target});
     return out;
+}
+
+std::optional<Rect> WebView::linkFrame(const std::string& textOrURL) const {
+    for (const auto& l : links()) {
+        if (l.text != textOrURL && l.url != textOrURL) continue;
+        if (l.text.empty()) return std::nullopt;
+        const size_t at = document_.text.find(l.text);
+        if (at == std::string::npos) return std::nullopt;
+        const auto page = std::static_pointer_cast<WebPageView>(content_);
+        const auto band = page->bandOf(at, at + l.text.size());
+        return band ? std::optional<Rect>(content_->convertRect(*band, this)) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 bool WebView::clickLink(const std::string& textOrURL) {

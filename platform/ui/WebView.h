@@ -165,6 +165,9 @@ class WebView : public View {
         std::string target;
     };
     std::vector<Link> links() const;
+    // Where the words of the page's first link whose text or address is `textOrURL` are drawn,
+    // in this view's coordinates (the band of the lines they take); null when there is none.
+    std::optional<Rect> linkFrame(const std::string& textOrURL) const;
     // Follows the page's first link whose text or address is `textOrURL`, as a tap would;
     // false when the page has no such link.
     bool clickLink(const std::string& textOrURL);

@@ -31,6 +31,7 @@ enum class ExitStatus : int {
     KioskStopped = 14,      // --recycle: a page did not come, or the kiosk did not take the results
     KioskNotPassed = 15,    // --recycle: not every check passed, so the kiosk did not go on
     NotOperable = 16,       // the screen did not respond to the person's touches: nothing could run
+    StepAfterRun = 17,      // the run is complete and stored; a step after it could not be done
     OutputNotWritten = 18,  // the report or --help could not be written to standard output
 };
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -60,6 +61,21 @@ std::function<std::optional<std::string>(CheckType)> reasonOf(
     };
 }
 
+// The run the person could take no further (a control it needed did not respond): the test it
+// stood at is not run, and its row says which control held it up rather than that the run never
+// came to it.
+void sayWhereTheRunStopped(std::vector<ScoreTable::Row>& rows,
+                           const std::shared_ptr<CheckOneTapViewController>& page,
+                           const std::optional<simuser::SimulatedUser::Unresponsive>& stuck) {
+    if (!page || !stuck) return;
+    const auto& run = page->itemIdArray();
+    const int at = page->nextStage();
+    if (at < 0 || static_cast<size_t>(at) >= run.size()) return;
+    for (auto& row : rows)
+        if (row.id == run[static_cast<size_t>(at)] && row.outcome == ScoreTable::Outcome::NotRun)
+            row.reason = stuck->said;
+}
+
 }  // namespace
 
 ScriptedSession::ScriptedSession(std::shared_ptr<ui::Window> window,
@@ -83,6 +99,7 @@ ScriptedSession::OneTapResult ScriptedSession::runOneTap(double limitSeconds) {
         window ? findPage<CheckOneTapViewController>(window->rootViewController()) : nullptr;
     if (result.started) result.ended = followRun(page, before, limitSeconds);
     result.rows = ScoreTable::ofOneTapRun(before, reasonOf(page));
+    if (result.started && !result.ended) sayWhereTheRunStopped(result.rows, page, user_.stuckAt());
     return result;
 }
 
@@ -104,6 +121,7 @@ ScriptedSession::ProfessionalResult ScriptedSession::runProfessional(
         window ? findPage<CheckOneTapViewController>(window->rootViewController()) : nullptr;
     result.ended = followRun(page, before, limitSeconds);
     result.rows = ScoreTable::ofProfessionalRun(before, reasonOf(page));
+    if (!result.ended) sayWhereTheRunStopped(result.rows, page, user_.stuckAt());
     return result;
 }
 
@@ -157,6 +175,7 @@ ScriptedSession::RecycleResult ScriptedSession::runRecycle(double limitSeconds) 
                 std::erase_if(result.rows, [&](const ScoreTable::Row& row) {
                     return !list->passesKioskFilter(row.id);
                 });
+            if (!result.runEnded) sayWhereTheRunStopped(result.rows, page, user_.stuckAt());
         }
         if (result.runEnded) result.reached = user_.handOverToKiosk();
     }
@@ -198,7 +217,8 @@ ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
         if (screen == screenBefore || (screen && screen->testId() != test.id)) screen.reset();
         result.rows.push_back(ScoreTable::ofSingleTest(
             test, before, failure.empty() ? std::nullopt : std::optional<std::string>(failure),
-            screen.get(), ended == SingleTest::ClosedOnFault));
+            screen.get(),
+            ended == SingleTest::ClosedOnFault || ended == SingleTest::FaultNotClosed));
         sayProgress(result.rows.size(), tests.size(), result.rows.back());
     }
     return result;

@@ -492,6 +492,9 @@ int main(int argc, char** argv) {
     std::optional<ScriptedSession> session;
     std::string table;
     int status = 0;
+    // The run ended and stored its scores with every control it needed felt: a step after it
+    // that cannot be done leaves the run as it is.
+    bool runComplete = false;
     const auto answer = options.declinePermissions ? simuser::SimulatedUser::Permissions::Decline
                                                    : simuser::SimulatedUser::Permissions::Allow;
     const auto beginSession = [&] {
@@ -515,6 +518,7 @@ int main(int argc, char** argv) {
                       << (result.started ? "did not end in time" : "could not be started") << "\n";
             status = static_cast<int>(ExitStatus::OneTapUnfinished);
         }
+        runComplete = status == 0;
         // The app reports the scores with its home page's request: the user looks at it.
         session->openTab(ScriptedSession::Tab::Web);
     } else if (options.professional) {
@@ -531,6 +535,7 @@ int main(int argc, char** argv) {
                 std::cerr << "kestrelvale: the professional run did not end in time\n";
                 status = static_cast<int>(ExitStatus::OneTapUnfinished);
             }
+            runComplete = status == 0 && !session->stuckAt();
         } else if (const auto& stuck = session->stuckAt()) {
             std::cerr << "kestrelvale: the professional run could not be operated: "
                       << notOperable(*stuck) << "\n";
@@ -583,6 +588,7 @@ int main(int argc, char** argv) {
             std::cerr << "kestrelvale: a test did not end in time\n";
             status = static_cast<int>(ExitStatus::OneTapUnfinished);
         }
+        runComplete = status == 0;
     } else if (options.recycle) {
         os::RunLoop::main().runFor(kLaunchSeconds);
         beginSession();
@@ -623,7 +629,12 @@ int main(int argc, char** argv) {
         const bool tileShown =
             options.open.empty() || session->stuckAt() || session->openStatusTile(options.open);
         // A tab or tile the person could not reach after the run: the app could not be used.
-        if (const auto& stuck = session->stuckAt(); stuck && status == 0) {
+        if (const auto& stuck = session->stuckAt(); stuck && status == 0 && runComplete) {
+            std::cerr << "kestrelvale: the run is complete and its scores are stored, but a later "
+                         "step could not be done: "
+                      << notOperable(*stuck) << "\n";
+            status = static_cast<int>(ExitStatus::StepAfterRun);
+        } else if (stuck && status == 0) {
             std::cerr << "kestrelvale: the app could not be operated: " << notOperable(*stuck)
                       << "\n";
             status = static_cast<int>(ExitStatus::NotOperable);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SimulatedUser.h"
@@ -11,6 +12,7 @@
 #include "os/Format.h"
 #include "tester/Tester.h"
 #include "ui/View.h"
+#include "ui/Window.h"
 
 namespace simuser {
 
@@ -101,12 +103,25 @@ std::optional<bool> SimulatedUser::passMemberGate(const std::optional<Account>& 
         if (email && password && submit) break;
         tester_.wait(kProLookInterval);
     }
-    if (!email || !password || !submit || !tester_.enterText(*email, account->email) ||
-        !tester_.enterText(*password, account->password)) {
+    if (!email || !password || !submit) {
         note(say("LOCALIZE_REPORT_USER_NO_SIGN_IN_SCREEN", "found no way to sign in"));
         return false;
     }
-    press(*submit);
+    // Each field is tapped (further along when the tap is not felt) and typed into once it has
+    // the keyboard. A field or button that responds nowhere holds the sign-in up: the journal
+    // names it, and nothing is sent.
+    for (const auto& [field, text] :
+         {std::pair{email, account->email}, {password, account->password}}) {
+        if (!pressNeeded(*field)) return false;
+        auto* window = tester_.window();
+        const bool typing =
+            window && dynamic_cast<const ui::View*>(window->firstResponder()) == field.get();
+        if (!typing || !tester_.typeText(text)) {
+            note(say("LOCALIZE_REPORT_USER_NO_SIGN_IN_SCREEN", "found no way to sign in"));
+            return false;
+        }
+    }
+    if (!pressNeeded(*submit)) return false;
     // The sign-in screen closes once the partner takes the account; an alert over it says why
     // not. What is on its way is waited for: the button under an alert is no sign-in.
     for (const double until = clock.now() + kSignInSeconds; clock.now() < until;) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SimulatedUser.h"
@@ -69,6 +70,24 @@ std::string SimulatedUser::linkOffering(const std::vector<std::string>& words) c
 }
 
 bool SimulatedUser::tapLink(const std::string& text) {
+    if (stuck_) return false;
+    // The link's words are tapped where they are drawn, further along when the tap is not felt;
+    // a link that responds nowhere holds the visit up, named with where it lies.
+    const auto frame = tester_.linkFrame(text);
+    if (!frame) return false;
+    bool felt = false;
+    for (const auto& [x, y] : {std::pair{0.5, 0.5}, {0.92, 0.5}, {0.08, 0.5}}) {
+        felt = tester_.tapAt({frame->x() + x * frame->width(), frame->y() + y * frame->height()}) !=
+               nullptr;
+        if (felt) break;
+    }
+    if (!felt) {
+        unfelt_ = Unresponsive{text, *frame, !feltAny_, {}};
+        giveUpAtUnfelt();
+        return false;
+    }
+    feltAny_ = true;
+    unfelt_.reset();
     if (!tester_.followLink(text)) return false;
     note(os::format(say("LOCALIZE_REPORT_USER_TAPPED_LINK", "tapped the link \"%@\""), text));
     tester_.settle(2);
@@ -133,7 +152,7 @@ SimulatedUser::Kiosk SimulatedUser::enterRecycleKiosk() {
                               kioskSaid_));
         return Kiosk::NoRecycleLink;
     }
-    tapLink(recycle);
+    if (!tapLink(recycle) && stuck_) return Kiosk::PageNotShown;
     if (!goOnFromKioskPage()) return Kiosk::PageNotShown;
     // The kiosk's check asks its first question over its list.
     if (!tester_.waitUntil([&] { return tester_.isAlertShowing(); }, kKioskScreenSeconds)) {

@@ -463,8 +463,9 @@ bool SimulatedUser::answerAlert() {
 }
 
 void SimulatedUser::answerScreen() {
-    // A screen coming or going: they wait for it to settle before they act on what shows.
-    if (tester_.isScreenChanging()) return;
+    // A screen coming or going: they wait for it to settle before they act on what shows; past a
+    // control that did not respond they act no more.
+    if (tester_.isScreenChanging() || stuck_) return;
     answerAlert();
     if (tester_.isCameraPromptShowing()) {
         const bool allow = permissions_ == Permissions::Allow;
@@ -493,7 +494,9 @@ void SimulatedUser::answerScreen() {
         note(journalWords(words_, "LOCALIZE_REPORT_USER_TOUCHED_SENSOR",
                           "put a finger on the sensor, as asked"));
     const ui::Tester::Glance glance(tester_);
-    for (auto& skill : skills_) skill->answer(*this);
+    // Once a control the run needs has not responded, the person does nothing more.
+    for (auto& skill : skills_)
+        if (!stuck_) skill->answer(*this);
 }
 
 bool SimulatedUser::followOneTapRun(double limitSeconds) {
@@ -513,6 +516,9 @@ bool SimulatedUser::followOneTapRun(double limitSeconds) {
             }
             answerScreen();
         }
+        // A control the run needs did not respond: the person takes it no further, and the
+        // journal ends with that control.
+        if (stuck_) return false;
         tester_.wait(kLookInterval);
     }
     note(

@@ -47,8 +47,17 @@ class SimulatedUser {
     // How a test opened from the check tab's single-test list went. ClosedOnFault: the person
     // closed it on seeing its part not work (what they saw is the failure).
     // NotOperable: a button of its own did not respond, so the person closed it and went no
-    // further.
-    enum class SingleTest { Ended, NotListed, DidNotOpen, TimedOut, ClosedOnFault, NotOperable };
+    // further. FaultNotClosed: it showed its failure page, whose close did not respond; what
+    // they saw is the failure, and they went no further.
+    enum class SingleTest {
+        Ended,
+        NotListed,
+        DidNotOpen,
+        TimedOut,
+        ClosedOnFault,
+        NotOperable,
+        FaultNotClosed
+    };
     // Brings the check tab's list of tests forward, finds the tile that shows `name`, taps it and
     // does what the test asks until its screen closes or `limitSeconds` of clock time pass. A
     // test that shows its failure page is closed with its button, once its message is read into
@@ -245,6 +254,7 @@ class SimulatedUser {
     bool tryAgain_ = false;               // the single test that ends is opened once more
     std::string closedWhy_;               // why a skill closed the single test now open
     bool closedOnFault_ = false;          // having seen its part not work
+    bool faultShown_ = false;             // its failure page stayed: its close did not respond
     bool feltAny_ = false;                // some tap of theirs has been felt
     std::optional<Unresponsive> unfelt_;  // the control last pressed, when nothing felt it
     std::optional<Unresponsive> stuck_;

@@ -186,7 +186,12 @@ bool SimulatedUser::closeFailurePage(std::string* failure) {
     if (failure) *failure = message;
     // The step is pictured as the person read it, before closing the page.
     const std::string seen = message.empty() ? std::string() : glance();
-    press(*button);
+    // A close that does not respond closes nothing: the page stays, and the failure read on it
+    // is what the person saw.
+    if (!press(*button)) {
+        faultShown_ = true;
+        return true;
+    }
     tester_.settle(1);
     if (!message.empty())
         note(os::format(
@@ -233,6 +238,7 @@ SimulatedUser::SingleTest SimulatedUser::followSingleTest(const ui::View& tile,
                                                           std::string* failure) {
     closedWhy_.clear();
     closedOnFault_ = false;
+    faultShown_ = false;
     if (!pressNeeded(tile)) return SingleTest::DidNotOpen;
     note(os::format(say("LOCALIZE_REPORT_USER_OPENED_TEST", "opened the test \"%@\""), name));
     auto& clock = os::Clock::shared();
@@ -253,6 +259,8 @@ SimulatedUser::SingleTest SimulatedUser::followSingleTest(const ui::View& tile,
         // A button of its own did not respond: the person closes the test and stops there; its
         // row says which.
         if (stuck_) {
+            // The test's failure page was up: its failure is what it measured.
+            if (faultShown_) return SingleTest::FaultNotClosed;
             if (failure) *failure = stuck_->said;
             const auto close = tester_.findByIdentifier("TestViewController.close");
             if (close && inFront(*close) && press(*close)) {

@@ -428,12 +428,15 @@ KV_ONE_TAP_PROFILE(IpodTouch7DeadTopMic, 14);
 #undef KV_ONE_TAP_PROFILE
 
 // A run started with `mode` on the shipped `profile` whose touch panel has the fault `touch`, in
-// `folder` (its profile and data folder); the run goes on beside the others.
+// `folder` (its profile and data folder); the run goes on beside the others. `faults` adds the
+// faults of other parts.
 std::future<AppRun> startWithTouchFault(const fs::path& folder, const std::string& profile,
-                                        const os::Value& touch, const std::string& mode) {
+                                        const os::Value& touch, const std::string& mode,
+                                        const os::Value& faults = os::Value::object()) {
     fs::create_directories(folder);
     os::Value device = os::parseJSON(
         *os::file::read(*os::Sandbox::shared().resourcePath("devices/" + profile + ".json")));
+    for (const auto& [part, fault] : faults.items()) device["faults"][part] = fault;
     device["faults"]["touch"] = touch;
     const fs::path file = folder / "worn.json";
     os::file::writeAtomically(file, device.dump());
@@ -488,7 +491,10 @@ TEST_F(OneTapCommandTest, ADeadTouchPanelCannotBeOperated) {
 // status and no later step is tried or claimed. Some taps were felt, so nobody says the screen
 // felt nothing "wherever it was tapped". A tile in a list is scrolled out from under the strip,
 // and the run goes on. A tap counts once the screen shows it (the switch marks its part, a
-// tile's screen comes), and a list is seen whole only once it has been moved to its ends.
+// tile's screen comes), and a list is seen whole only once it has been moved to its ends. A run
+// already going stops at the control, failing no part for it, and keeps what its tests measured;
+// a run that is complete before a later step's control did not respond ends with its own status.
+// The member gate's fields and button are controls the run needs.
 TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
     struct Case {
         const char* name;
@@ -497,9 +503,35 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         const char* zones;    // the touch panel's dead zones (JSON)
         const char* control;  // the control named as not responding; none: the run goes on
         const char* said;     // a line the journal says
-        bool list = false;    // the control is a list that no drag moved
+        // The run meets a loopback partner: its member gate takes the account the person signs
+        // in with, its trade-in page offers the kiosk.
+        bool partner = false;
+        const char* faults = "{}";  // other parts' faults (JSON)
+        // A test that fails for what it measured: the only failed row.
+        CheckType measured = -1;
+        // The run was going when the control did not respond: the tests it ended keep their
+        // scores and none fails for the control.
+        bool runGoing = false;
+        int status = 16;    // with a control
+        bool list = false;  // the control is a list that no drag moved
     };
     const Case cases[] = {
+        {"sign-in-email", "iphone-8", "--test 518", "[[20, 185, 335, 44]]", "E-mail", "", true},
+        {"sign-in-email-patch", "iphone-8", "--test 518", "[[167.5, 197, 40, 20]]", nullptr,
+         "tapped again, further along: the first tap was not felt", true},
+        {"sign-in-password", "iphone-8", "--test 518", "[[20, 240, 335, 44]]", "Password", "",
+         true},
+        {"sign-in-button", "iphone-8", "--test 518", "[[20, 330, 335, 46]]", "Sign In", "", true},
+        {"failure-close", "iphone-8", "--test 4,7", "[[85, 537, 205, 50]]", "Close", "", false,
+         R"({"speaker": {"dead": true}})", CheckTypeSpeaker},
+        {"camera-yes", "iphone-8", "--one-tap", "[[116, 575, 42, 42]]", "Yes", "", false, "{}", -1,
+         true},
+        {"trade-in-after-run", "iphone-8", "--one-tap", "[[0, 580, 96, 87]]", "Trade-In",
+         "saw the run end", false, "{}", CheckTypeDeadZone, true, 17},
+        {"dead-pixels-finger", "iphone-8", "--test \"Dead Pixels\"", "[[181, 327, 14, 14]]",
+         nullptr, ""},
+        {"kiosk-link", "iphone-8", "--recycle", "[[0, 40, 375, 30]]",
+         "Recycle this phone at a kiosk", "", true},
         {"agree-ipod", "ipod-touch-7", "--test 4", "[[0, 420, 320, 66]]", "Agree", ""},
         {"agree-iphone-8", "iphone-8", "--one-tap", "[[0, 484, 375, 45]]", "Agree", ""},
         {"agree-iphone-15-pro", "iphone-15-pro", "--test 4", "[[0, 577, 393, 45]]", "Agree", ""},
@@ -531,7 +563,7 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         // the list has no such test.
         {"list-unmoved", "iphone-8", "--test 10",
          "[[69, 270, 12, 200], [181, 270, 12, 200], [294, 270, 12, 200]]", "the list of tests", "",
-         true},
+         false, "{}", -1, false, 16, true},
         // A status tile is opened only when its screen comes; its caption alone dead: elsewhere.
         {"tile-battery", "iphone-8", "--tab status --open Battery", "[[26, 84, 146, 146]]",
          "Battery", ""},
@@ -552,10 +584,33 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
          "\"Earpiece\" did not respond where it lay: scrolled the list to move it and tapped it "
          "there"},
     };
+    // The partner, and the account the person signs in with.
+    LoopbackServer partner;
+    serveMaker(partner);
+    servePartner(partner, "strip@example.com");
+    partner.route("POST", "/partner/app/phone/price",
+                  LoopbackServer::Reply::with(200,
+                                              "<html><body><h1>Trade in your phone</h1><a "
+                                              "href=\"tarnex://?action=ATM_Recycle\">Recycle this "
+                                              "phone at a kiosk</a></body></html>",
+                                              "text/html"));
+    os::Value partnerConfig = loopbackConfig(partner);
+    partnerConfig["deployment"]["atmServerURL"] = partner.url("/kiosk");
+    const fs::path config = env.home() / "strip-config.json",
+                   account = env.home() / "strip-account.json";
+    os::file::writeAtomically(config, partnerConfig.dump());
+    os::file::writeAtomically(account, R"({"email":"strip@example.com","password":"strip-Pw-1"})");
+    const auto withPartner = [&](const std::string& mode) {
+        return mode + os::format(" --config '%@'", config.string()) +
+               (mode == "--recycle" ? std::string()
+                                    : os::format(" --account '%@'", account.string()));
+    };
     std::vector<std::future<AppRun>> runs;
     for (const Case& c : cases)
         runs.push_back(startWithTouchFault(env.home() / (std::string("dead-strip-") + c.name),
-                                           c.profile, {{"zones", os::parseJSON(c.zones)}}, c.mode));
+                                           c.profile, {{"zones", os::parseJSON(c.zones)}},
+                                           c.partner ? withPartner(c.mode) : std::string(c.mode),
+                                           os::parseJSON(c.faults)));
     for (size_t i = 0; i < runs.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
@@ -571,7 +626,7 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
                 EXPECT_EQ(row.outcome, "passed") << "test " << id;
             continue;
         }
-        EXPECT_EQ(WEXITSTATUS(run.status), 16) << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), c.status) << run.output;
         const std::string line =
             c.list
                 ? os::format("%@ did not move wherever on it it was dragged", c.control)
@@ -580,27 +635,40 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
                       c.control);
         const size_t said = run.output.find(line, run.output.find("What the user did:"));
         ASSERT_NE(said, std::string::npos) << run.output;
+        const char* verdict =
+            c.status == 17 ? "but a later step could not be done" : "could not be operated";
         EXPECT_TRUE(contains(
             run.output,
-            c.list ? os::format("could not be operated: %@ did not move, wherever on it the "
-                                "person dragged it",
-                                c.control)
-                   : os::format("could not be operated: the screen did not respond to touch on "
-                                "\"%@\"",
+            c.list ? os::format("%@: %@ did not move, wherever on it the person dragged it",
+                                verdict, c.control)
+                   : os::format("%@: the screen did not respond to touch on \"%@\"", verdict,
                                 c.control)))
             << run.output;
-        // Nothing that did not happen, and nothing tried once the run could go no further.
+        // Nothing that did not happen, and nothing tried or said once the run could go no
+        // further.
         for (const char* claim : {"no run began", "found no test", "started the one-tap run"})
-            EXPECT_FALSE(contains(run.output, claim)) << claim;
-        const std::string after = run.output.substr(said);
-        for (const char* tried : {"opened the", "tapped again", "agreed to", "switched to the"})
+            EXPECT_TRUE(!contains(run.output, claim) || c.runGoing) << claim;
+        // The journal's lines after the one that names the control.
+        const size_t next = run.output.find('\n', said);
+        const std::string after =
+            run.output.substr(next, run.output.find("Console log:", next) - next);
+        for (const char* tried :
+             {"opened the", "tapped", "agreed to", "signed in", "tried to sign in",
+              "and closed the test", "answered", "saw the", "as asked", "switched to the"})
             EXPECT_FALSE(contains(after, tried)) << tried;
-        // The test the person was in says which control did not respond.
+        // The test the person was in says which control did not respond. A part is failed only
+        // for what its test measured.
         for (const auto& [id, row] :
              tableRows(run.output, c.mode[2] == 'o' ? "One-tap run:" : "Single test")) {
-            EXPECT_TRUE(row.outcome == "not run" || row.outcome == "not available")
-                << "test " << id << " " << row.outcome;
-            if (id == CheckTypeSpeaker && *c.said) {
+            if (id == c.measured) {
+                EXPECT_EQ(row.outcome, "failed") << "test " << id;
+            } else if (c.runGoing) {
+                EXPECT_NE(row.outcome, "failed") << "test " << id << " " << row.reason;
+            } else {
+                EXPECT_TRUE(row.outcome == "not run" || row.outcome == "not available")
+                    << "test " << id << " " << row.outcome;
+            }
+            if (id == CheckTypeSpeaker && *c.said && !c.runGoing) {
                 EXPECT_TRUE(contains(row.reason, line));
             }
         }

@@ -32,8 +32,9 @@ void TestButtonSkill::answer(SimulatedUser& person) {
         {"LOCALIZE_TESTVIEW_COMMON_TEST_DONE", "LOCALIZE_REPORT_USER_TAPPED_DONE", "tapped DONE"},
         {"LOCALIZE_COMMON_COMPLETE", "LOCALIZE_REPORT_USER_TAPPED_COMPLETE", "tapped Complete"},
     };
-    // Nothing is pressed while an alert or a system prompt covers the screen.
-    if (person.tester().isAlertShowing()) return;
+    // Nothing is pressed while an alert or a system prompt covers the screen, nor once a control
+    // the run needs has not responded.
+    if (person.tester().isAlertShowing() || person.stuckAt()) return;
     // The button pressed last stays pressed while it shows; a screen's own button of the same
     // caption (the next test's Complete) is another.
     const auto pressed = pressed_.lock();
@@ -51,8 +52,9 @@ void TestButtonSkill::answer(SimulatedUser& person) {
         if (!isOffered(*button) || !person.inFront(*button)) continue;
         pressed_ = button;
         caption_ = caption;
-        person.note(person.say(offer.journalKey, offer.english));
-        person.press(*button);
+        // Said once the tap is felt, pictured as the person saw the button before tapping it.
+        const std::string seen = person.glance();
+        if (person.press(*button)) person.note(person.say(offer.journalKey, offer.english), seen);
         return;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -439,4 +440,45 @@ TEST_F(WebViewTest, TheBodysTopPaddingKeepsTheTextBelowIt) {
     EXPECT_LT(plain, 59);
     EXPECT_GE(padded, 59 + 8);
     EXPECT_NEAR(padded - plain, 59, 1);
+}
+
+// A link's words are found where the page draws them: on the line of their paragraph where they
+// begin, as far down as they run (a page's paragraphs are laid out one under another), and no
+// link is found that the page does not have.
+TEST_F(WebViewTest, ALinksWordsAreFoundWhereThePageDrawsThem) {
+    const std::string words(60, 'w');
+    web->loadHTMLString_baseURL(
+        "<h1>Trade in</h1><p>Second line</p><a href='/near'>Near link</a><p>" + words + " " +
+            words + " <a href='/far'>Far link</a></p>",
+        "https://site.test/");
+    settle();
+    const auto near = web->linkFrame("Near link");
+    const auto far = web->linkFrame("https://site.test/far");
+    ASSERT_TRUE(near);
+    ASSERT_TRUE(far);
+    EXPECT_FALSE(web->linkFrame("Nowhere"));
+    // One line each: the near link's is the page's third, the far one's below the two long words.
+    const double line = near->height();
+    EXPECT_GT(line, 10);
+    EXPECT_NEAR(far->height(), line, 1);
+    EXPECT_GE(far->y(), near->maxY() + 2 * line - 1);
+    // The words are drawn there: ink inside each band, none on its line beyond the words' end;
+    // the page's two lines above the near link, and nothing above those.
+    const Image shot = web->snapshot(1);
+    const auto inkIn = [&](const Rect& r) {
+        int ink = 0;
+        for (int y = std::max(0, static_cast<int>(r.y())); y < static_cast<int>(r.maxY()); ++y)
+            for (int x = static_cast<int>(r.x()); x < static_cast<int>(r.maxX()); ++x)
+                if (shot.pixel(x, y).r < 0.5 && shot.pixel(x, y).a > 0.5) ++ink;
+        return ink;
+    };
+    for (const Rect& band : {*near, *far}) {
+        EXPECT_GT(inkIn(band), 0);
+        EXPECT_EQ(inkIn({band.maxX() + 2, band.y() + 1, 380 - band.maxX() - 2, band.height() - 2}),
+                  0);
+    }
+    for (int above = 1; above <= 3; ++above)
+        EXPECT_EQ(inkIn({near->x(), near->y() - above * line + 1, near->width(), line - 2}) > 0,
+                  above < 3)
+            << above << " lines above";
 }

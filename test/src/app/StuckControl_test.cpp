@@ -1,0 +1,209 @@
+// The simulated person's rule for a control that does not respond: a tap that is not felt is
+// tried again further along the control; a control that responds nowhere is named once, with
+// where it lies, and the person goes no further; only when no tap of theirs was ever felt do they
+// say the whole screen felt nothing. A list's tile under a dead strip is scrolled out from it,
+// whichever way the list can still move. A test's own button is pressed once while it shows, and
+// a new one of the same caption is pressed in its turn.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DeviceFixture.h"
+#include "hw/Device.h"
+#include "hw/Faults.h"
+#include "simuser/SimulatedUser.h"
+#include "simuser/skills/TestButtonSkill.h"
+#include "tester/Tester.h"
+#include "ui/Button.h"
+#include "ui/DeviceScreen.h"
+#include "ui/ScrollView.h"
+#include "ui/ViewController.h"
+#include "ui/Window.h"
+
+namespace {
+
+using simuser::SimulatedUser;
+
+constexpr const char* kFeltNothing = "the screen did not respond to touch, wherever it was tapped";
+constexpr const char* kTappedAgain = "tapped again, further along: the first tap was not felt";
+
+class StuckControlTest : public kvtest::DeviceTest {
+  protected:
+    void SetUp() override {
+        ui::followDeviceScreen();
+        window = std::make_shared<ui::Window>();
+        host = std::make_shared<ui::ViewController>();
+        window->setRootViewController(host);
+        window->makeKeyAndVisible();
+    }
+
+    // A button titled `title` at `frame` (window points) that counts its presses.
+    std::shared_ptr<ui::Button> button(const std::string& title, const ui::Rect& frame,
+                                       int& presses, ui::View* parent = nullptr) {
+        auto made = std::make_shared<ui::Button>(frame);
+        made->setTitle(title);
+        made->addAction([&presses](ui::Control&, const ui::Event*) { ++presses; },
+                        ui::ControlEvent::TouchUpInside);
+        (parent ? parent : host->view().get())->addSubview(made);
+        return made;
+    }
+
+    // The panel feels nothing inside `zones` (window points).
+    void deadZones(const std::vector<hw::FaultZone>& zones) {
+        hw::Fault touch;
+        touch.zones = zones;
+        device().setFault("touch", touch);
+    }
+
+    SimulatedUser person(ui::Tester& tester) {
+        return SimulatedUser(tester, *simuser::Vocabulary::forLanguage("en"));
+    }
+
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::ViewController> host;
+};
+
+// Button A lies at x 50 to 270, y 100 to 144; B at x 50 to 270, y 300 to 344. Where the panel
+// is dead decides what the person does with A, then with B.
+TEST_F(StuckControlTest, AControlThatRespondsNowhereIsNamedOnceWhereItLies) {
+    struct Case {
+        const char* name;
+        std::vector<hw::FaultZone> zones;
+        bool aPressed, bPressed;
+        std::vector<std::string> journal;
+        const char* stuck;       // the control named as not responding; none: nothing is
+        bool screenFeltNothing;  // no tap of theirs was ever felt
+    };
+    const std::string aLine =
+        "\"Start\" did not respond to touch wherever on it it was tapped; it lies at x 50 to 270, "
+        "y 100 to 144 on the screen (points)";
+    const std::string bLine =
+        "\"Done\" did not respond to touch wherever on it it was tapped; it lies at x 50 to 270, "
+        "y 300 to 344 on the screen (points)";
+    const Case cases[] = {
+        {"live", {}, true, true, {}, nullptr, false},
+        // A's middle is dead: felt further along, and B as usual.
+        {"patch-on-a", {{140, 110, 40, 24}}, true, true, {kTappedAgain}, nullptr, false},
+        // Only B is dead: A's tap was felt, so the screen as a whole is not said to be dead.
+        {"dead-b", {{0, 290, 375, 64}}, true, false, {bLine}, "Done", false},
+        // A was felt only further along, and B is dead: still a felt tap, not a dead screen.
+        {"patch-on-a-dead-b",
+         {{140, 110, 40, 24}, {0, 290, 375, 64}},
+         true,
+         false,
+         {kTappedAgain, bLine},
+         "Done",
+         false},
+        // A is dead, and no tap of theirs was felt yet: the control, then the screen. The person
+        // stops there: B is not tried, nor anything said a second time.
+        {"dead-a", {{0, 90, 375, 64}}, false, false, {aLine, kFeltNothing}, "Start", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = host->view()->subviews();
+        for (const auto& view : shown) view->removeFromSuperview();
+        deadZones(c.zones);
+        int aPresses = 0, bPresses = 0;
+        auto a = button("Start", {50, 100, 220, 44}, aPresses);
+        auto b = button("Done", {50, 300, 220, 44}, bPresses);
+        ui::Tester tester(window);
+        auto user = person(tester);
+        EXPECT_EQ(user.press(*a), c.aPressed);
+        if (c.aPressed) EXPECT_EQ(user.press(*b), c.bPressed);
+        // Once stuck, nothing needed is pressed any more.
+        if (!c.aPressed) EXPECT_FALSE(user.pressNeeded(*b));
+        EXPECT_EQ(aPresses, c.aPressed ? 1 : 0);
+        EXPECT_EQ(bPresses, c.bPressed ? 1 : 0);
+        EXPECT_EQ(user.journal(), c.journal);
+        ASSERT_EQ(user.stuckAt().has_value(), c.stuck != nullptr);
+        if (!c.stuck) continue;
+        const auto& stuck = *user.stuckAt();
+        EXPECT_EQ(stuck.name, c.stuck);
+        EXPECT_EQ(stuck.screenFeltNothing, c.screenFeltNothing);
+        EXPECT_EQ(stuck.said,
+                  c.journal.front() == kTappedAgain ? c.journal.back() : c.journal.front());
+        EXPECT_EQ(stuck.frame, (std::string(c.stuck) == "Start" ? a : b)->frame());
+    }
+}
+
+// A tall list holds a tile under a dead strip across the window. The person scrolls the list to
+// carry the tile out from under the strip and taps it there: towards the list's middle first,
+// the other way when the list cannot move that way (it is at its end). A list that cannot move
+// the tile out leaves it named.
+TEST_F(StuckControlTest, ATileUnderADeadStripIsScrolledOutWhicheverWayTheListMoves) {
+    struct Case {
+        const char* name;
+        double tileY;    // in the list's content
+        double offsetY;  // where the list stands
+        double contentHeight;
+        bool pressed;
+    };
+    const Case cases[] = {
+        // Below the middle at the list's top: scrolled up and out.
+        {"lower-at-top", 400, 0, 1500, true},
+        // Below the middle at the list's end: it cannot go up, so down and out.
+        {"lower-at-end", 1255, 1000, 1500, true},
+        // Above the middle at the list's top: it cannot go down, so up and out.
+        {"upper-at-top", 200, 0, 1500, true},
+        // Above the middle at the list's end: down and out.
+        {"upper-at-end", 1100, 1000, 1500, true},
+        // A list that does not scroll far enough: the tile stays under the strip.
+        {"short-list", 400, 0, 520, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = host->view()->subviews();
+        for (const auto& view : shown) view->removeFromSuperview();
+        auto list = std::make_shared<ui::ScrollView>(ui::Rect(0, 50, 375, 500));
+        list->setContentSize({375, c.contentHeight});
+        host->view()->addSubview(list);
+        int presses = 0;
+        auto tile = button("Compass", {20, c.tileY, 335, 60}, presses, list.get());
+        list->setContentOffset({0, c.offsetY});
+        const double tileTop = 50 + c.tileY - c.offsetY;
+        deadZones({{0, tileTop - 5, 375, 70}});
+        ui::Tester tester(window);
+        tester.settle(1);
+        auto user = person(tester);
+        EXPECT_EQ(user.pressNeeded(*tile), c.pressed);
+        EXPECT_EQ(presses, c.pressed ? 1 : 0);
+        EXPECT_EQ(user.stuckAt().has_value(), !c.pressed);
+        if (c.pressed) {
+            ASSERT_FALSE(user.journal().empty());
+            EXPECT_EQ(user.journal().back(),
+                      "\"Compass\" did not respond where it lay: scrolled the list to move it and "
+                      "tapped it there");
+        } else {
+            ASSERT_TRUE(user.stuckAt());
+            EXPECT_EQ(user.stuckAt()->name, "Compass");
+        }
+    }
+}
+
+// The test's own Complete is pressed once while it shows; a new Complete that shows before the
+// old one has gone (the next test's) is another button, pressed in its turn.
+TEST_F(StuckControlTest, ATestsButtonIsPressedOnceAndANewOneOfTheSameCaptionAgain) {
+    ui::Tester tester(window);
+    auto user = person(tester);
+    simuser::TestButtonSkill skill;
+    int first = 0, second = 0;
+    auto old = button("Complete", {50, 500, 220, 44}, first);
+    tester.settle(1);
+    skill.answer(user);
+    tester.settle(1);
+    skill.answer(user);
+    EXPECT_EQ(first, 1) << "pressed once while it shows";
+    auto next = button("Complete", {50, 560, 220, 44}, second);
+    old->removeFromSuperview();
+    tester.settle(1);
+    skill.answer(user);
+    tester.settle(1);
+    skill.answer(user);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1) << "the new Complete is pressed, once";
+    EXPECT_EQ(user.journal(), (std::vector<std::string>{"tapped Complete", "tapped Complete"}));
+}
+
+}  // namespace
