@@ -133,10 +133,16 @@ const ui::View& pressedBy(const ui::View& control, ui::Window* window) {
     return control;
 }
 
-// The other captions of a box that is no control: where one shows, a tap presses what it names.
+// The other parts of a box that is no control, each named by a caption level with this one (a
+// switch's row of parts): where one shows, a tap presses what it names. Other words on a tile,
+// such as a score under its name, press the tile as its name does.
 std::vector<gfx::Rect> otherCaptions(const ui::View& box, const ui::View& caption) {
     std::vector<gfx::Rect> out;
     if (dynamic_cast<const ui::Control*>(&box)) return out;
+    const gfx::Rect own = caption.convertRect(caption.bounds(), nullptr);
+    const auto level = [&](const gfx::Rect& other) {
+        return std::abs(other.midY() - own.midY()) < own.height() / 2;
+    };
     const std::function<void(const ui::View&)> walk = [&](const ui::View& view) {
         for (const auto& sub : view.subviews()) {
             if (!sub || sub->isHidden() || sub.get() == &caption) continue;
@@ -144,7 +150,9 @@ std::vector<gfx::Rect> otherCaptions(const ui::View& box, const ui::View& captio
                 walk(*sub);
                 continue;
             }
-            if (!wordsOn(*sub).empty()) out.push_back(sub->convertRect(sub->bounds(), nullptr));
+            if (const gfx::Rect other = sub->convertRect(sub->bounds(), nullptr);
+                !wordsOn(*sub).empty() && level(other))
+                out.push_back(other);
         }
     };
     walk(box);

@@ -673,11 +673,14 @@ TEST_F(PressTest, AControlIsTriedAllOverAndTheScreenIsDeadOnlyWhereNothingIsFelt
         std::vector<hw::FaultZone> zones;
         bool pressed;
         bool screenDead;
+        bool covered = false;
     };
     const Case cases[] = {
         {"strips through its spots", {{90, 503, 196, 7}, {184, 489, 8, 35}}, true, false},
         {"dead over it", {{70, 480, 240, 50}}, false, false},
         {"dead all over", {{0, 0, 375, 667}}, false, true},
+        // A card over its right end, which offers a button of its own there: never pressed.
+        {"dead in its middle, a card over its end", {{130, 480, 120, 50}}, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -689,10 +692,21 @@ TEST_F(PressTest, AControlIsTriedAllOverAndTheScreenIsDeadOnlyWhereNothingIsFelt
         agree->addAction([&taps](ui::Control&, const ui::Event*) { ++taps; },
                          ui::ControlEvent::TouchUpInside);
         host->view()->addSubview(agree);
+        auto card = std::make_shared<ui::View>(gfx::Rect(250, 470, 125, 80));
+        card->setBackgroundColor(gfx::Color::white());
+        auto other = ui::Button::make();
+        other->setFrame(card->bounds());
+        other->setTitle("Other");
+        int otherTaps = 0;
+        other->addAction([&otherTaps](ui::Control&, const ui::Event*) { ++otherTaps; },
+                         ui::ControlEvent::TouchUpInside);
+        card->addSubview(other);
+        if (c.covered) host->view()->addSubview(card);
         ui::Tester tester(window);
         auto person = user(tester);
         EXPECT_EQ(person.press(*agree), c.pressed);
         EXPECT_EQ(taps, c.pressed ? 1 : 0);
+        EXPECT_EQ(otherTaps, 0);
         const auto& journal = person.journal();
         const auto said = [&](const std::string& line) {
             return std::count(journal.begin(), journal.end(), line) > 0;
@@ -712,6 +726,7 @@ TEST_F(PressTest, AControlIsTriedAllOverAndTheScreenIsDeadOnlyWhereNothingIsFelt
                       c.screenDead);
         }
         agree->removeFromSuperview();
+        card->removeFromSuperview();
     }
 }
 
