@@ -125,6 +125,10 @@ TEST_F(StuckControlTest, AControlThatRespondsNowhereIsNamedOnceWhereItLies) {
         EXPECT_EQ(stuck.said,
                   c.journal.front() == kTappedAgain ? c.journal.back() : c.journal.front());
         EXPECT_EQ(stuck.frame, (std::string(c.stuck) == "Start" ? a : b)->frame());
+        // Tapped in vain once more, it is not said again.
+        EXPECT_FALSE(user.press(std::string(c.stuck) == "Start" ? *a : *b));
+        EXPECT_EQ(user.journal(), c.journal);
+        EXPECT_EQ(user.stuckAt()->said, stuck.said);
     }
 }
 
@@ -159,8 +163,11 @@ TEST_F(StuckControlTest, ATileUnderADeadStripIsScrolledOutWhicheverWayTheListMov
         auto list = std::make_shared<ui::ScrollView>(ui::Rect(0, 50, 375, 500));
         list->setContentSize({375, c.contentHeight});
         host->view()->addSubview(list);
+        // The tile lies in a box of the list's content, as a table's cell holds its own.
+        auto box = std::make_shared<ui::View>(ui::Rect(0, 0, 375, c.contentHeight));
+        list->addSubview(box);
         int presses = 0;
-        auto tile = button("Compass", {20, c.tileY, 335, 60}, presses, list.get());
+        auto tile = button("Compass", {20, c.tileY, 335, 60}, presses, box.get());
         list->setContentOffset({0, c.offsetY});
         const double tileTop = 50 + c.tileY - c.offsetY;
         deadZones({{0, tileTop - 5, 375, 70}});
@@ -194,16 +201,42 @@ TEST_F(StuckControlTest, ATestsButtonIsPressedOnceAndANewOneOfTheSameCaptionAgai
     skill.answer(user);
     tester.settle(1);
     skill.answer(user);
+    tester.settle(1);
+    skill.answer(user);
     EXPECT_EQ(first, 1) << "pressed once while it shows";
+    // Gone from the screen and back: pressed again. Greyed out: not pressed until it is offered.
+    old->setHidden(true);
+    skill.answer(user);
+    old->setHidden(false);
+    old->setEnabled(false);
+    tester.settle(1);
+    skill.answer(user);
+    EXPECT_EQ(first, 1) << "greyed out";
+    old->setEnabled(true);
+    skill.answer(user);
+    EXPECT_EQ(first, 2) << "shown again";
     auto next = button("Complete", {50, 560, 220, 44}, second);
     old->removeFromSuperview();
     tester.settle(1);
     skill.answer(user);
     tester.settle(1);
     skill.answer(user);
-    EXPECT_EQ(first, 1);
+    EXPECT_EQ(first, 2);
     EXPECT_EQ(second, 1) << "the new Complete is pressed, once";
-    EXPECT_EQ(user.journal(), (std::vector<std::string>{"tapped Complete", "tapped Complete"}));
+    EXPECT_EQ(user.journal(),
+              (std::vector<std::string>{"tapped Complete", "tapped Complete", "tapped Complete"}));
+    // Past a control that did not respond, nothing more is pressed.
+    deadZones({{0, 0, 375, 100}});
+    int dead = 0;
+    auto stuck = button("Agree", {50, 20, 220, 44}, dead);
+    EXPECT_FALSE(user.press(*stuck));
+    ASSERT_TRUE(user.stuckAt());
+    int third = 0;
+    next->removeFromSuperview();
+    button("Complete", {50, 620, 220, 44}, third);
+    tester.settle(1);
+    skill.answer(user);
+    EXPECT_EQ(third, 0);
 }
 
 }  // namespace
