@@ -148,6 +148,8 @@ TEST_F(CheckListTest, EachResultSendsTheExactKioskStatus) {
         CheckType type;
         const char* answer;
         uint64_t status;
+        // Before it, the gyroscope's test is skipped for want of the part.
+        bool noGyroscope = false;
     } steps[] = {
         {CheckTypeDeadPixel, "Broken", 3},  // a failure, two untested
         {CheckTypeMultitouch, "Works", 3},  // still one untested
@@ -155,9 +157,17 @@ TEST_F(CheckListTest, EachResultSendsTheExactKioskStatus) {
         {CheckTypeGyroscope, "Works", 2},   // a failure, none untested
         {CheckTypeDeadPixel, "Works", 4},   // every test passed
         {CheckTypeGyroscope, "Broken", 2},
+        {CheckTypeMultitouch, "Works", 4, true},  // a part the model lacks holds up nothing
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.type);
+        if (step.noGyroscope) {
+            DBHelper::getInstance().exeSQL("UPDATE checkup SET score=-1 WHERE id=?",
+                                           {int64_t{CheckTypeGyroscope}});
+            list->itemViewForType(CheckTypeGyroscope)
+                ->setScore_animated(CheckScoreNotTested, false);
+            CustomSetting::setPartMissing(CheckTypeGyroscope, true);
+        }
         tapTile(*list, step.type);
         ASSERT_TRUE(tester.tap(step.answer));
         runFor(1);

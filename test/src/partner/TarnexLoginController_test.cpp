@@ -403,7 +403,7 @@ TEST_F(AccountTest, SignInRepliesTable) {
 // back, never that nothing did.
 TEST_F(AccountTest, AnErrorStatusIsSaidAsTheAnswerItIs) {
     os::Locale::current().setPreferredLanguages({"en-US"});
-    for (const long status : {401L, 403L, 500L}) {
+    for (const long status : {400L, 401L, 403L, 500L}) {
         SCOPED_TRACE(status);
         LoopbackServer refusing;
         refusing.route("POST", "/app/phone/app_login",

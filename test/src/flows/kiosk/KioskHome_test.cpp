@@ -80,6 +80,8 @@ TEST_F(KioskHomeTest, TheNextTabAsksByTheKioskStatus) {
         const char* title;
         const char* message;
         bool tabEnabled;
+        // The model lacks the gyroscope, found when its test was skipped: it holds up nothing.
+        bool noGyroscope = false;
     };
     const Case cases[] = {
         {{-1, -1, -1}, "UNDONE_TITLE", "UNDONE_CONTENT", false},
@@ -87,10 +89,13 @@ TEST_F(KioskHomeTest, TheNextTabAsksByTheKioskStatus) {
         {{0, 100, 100}, "NOTPASS_TITLE", "NOTPASS_CONTENT", true},
         {{0, -1, 100}, "NOTPASS_TITLE", "NOTPASSANDUNDONE_CONTENT", true},
         {{100, 100, 100}, "FINISH_TITLE", "FINISH_CONTENT", true},
+        {{100, 100, -1}, "FINISH_TITLE", "FINISH_CONTENT", true, true},
+        {{0, 100, -1}, "NOTPASS_TITLE", "NOTPASS_CONTENT", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         setScores(c.scores);
+        CustomSetting::setPartMissing(CheckTypeGyroscope, c.noGyroscope);
         auto home = openKioskHome();
         ASSERT_TRUE(home);
         // The first question and tab 2 come with the list's first display.
