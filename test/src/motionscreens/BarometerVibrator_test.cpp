@@ -136,6 +136,10 @@ TEST_F(BarometerScreenTest, EachFailureNamesItsOwnReason) {
         EXPECT_TRUE(tester->isShowing(CustomUtil::langStr(c.reason)));
         EXPECT_FALSE(screen->isSampling());
         EXPECT_FALSE(screen->isWaitingForPermission());
+        // Nothing was measured: no hint to hold the phone still.
+        if (std::string(c.reason) == "LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION") {
+            EXPECT_FALSE(tester->isShowing(CustomUtil::langStr("LOCALIZE_BAROMETERTEST_HINT")));
+        }
     }
 }
 
