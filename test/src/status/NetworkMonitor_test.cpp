@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -529,6 +530,10 @@ struct LocalDayCase {
     int64_t launchDayKB;           // 100 MB a day over the hours left
 };
 
+void PrintTo(const LocalDayCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class NetworkMonitorDayTest : public NetworkMonitorTest,
                               public testing::WithParamInterface<LocalDayCase> {};
 
@@ -549,6 +554,13 @@ TEST_P(NetworkMonitorDayTest, EachLocalDayHoldsItsOwnHoursTraffic) {
     clock.setNow(local(30, c.launchHour, c.launchMinute));
     auto monitor = NetworkMonitor::getInstance();
     monitor->updateNetworkUsage();
+    // The launch hour's reading is in its last second, not before.
+    const double hourEnd = local(30, c.launchHour, 59) + 59;
+    runFor(hourEnd - 1 - clock.now());
+    EXPECT_EQ(CustomSetting::lastNetworkReading().time,
+              static_cast<int64_t>(local(30, c.launchHour, c.launchMinute)));
+    runFor(1.25);
+    EXPECT_EQ(CustomSetting::lastNetworkReading().time, static_cast<int64_t>(hourEnd));
     runFor(local(3, 12, 0) - clock.now());
     monitor->updateNetworkUsage();  // the morning of 3 July
     EXPECT_NEAR(booked("2026-06-30", "CELLULAR", "download"), c.launchDayKB, 2);
