@@ -236,6 +236,12 @@ Size fittedImageSize(Size image, const Rect& room) {
 }
 }  // namespace
 
+double Button::titleRoom(const Rect& content, double imageWidth) const {
+    // The title's insets widen (negative) or narrow its room beside the image: a title moved
+    // under its image by the image's width has the button's whole width.
+    return std::max(0.0, content.width() - imageWidth - titleInsets_.left - titleInsets_.right);
+}
+
 Rect Button::imageRectForContentRect(const Rect& content) const {
     Image img = currentImage();
     if (!img) return {content.x(), content.midY(), 0, 0};
@@ -267,7 +273,7 @@ Rect Button::imageRectForContentRect(const Rect& content) const {
 Rect Button::titleRectForContentRect(const Rect& content) const {
     Image img = currentImage();
     Size is = img ? fittedImageSize(img.size(), content.inset(imageInsets_)) : Size{0, 0};
-    Size ts = titleSize(std::max(0.0, content.width() - is.width));
+    Size ts = titleSize(titleRoom(content, is.width));
     double total = is.width + ts.width;
     double x;
     switch (contentHorizontalAlignment()) {

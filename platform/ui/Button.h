@@ -73,6 +73,8 @@ class Button : public Control {
     void tintColorDidChange() override { setNeedsLayout(); }
 
   private:
+    // The width the title may take beside an image `imageWidth` wide, its insets applied.
+    double titleRoom(const Rect& content, double imageWidth) const;
     template <typename T>
     static std::optional<T> lookup(const std::map<uint32_t, T>& m, uint32_t state) {
         if (auto it = m.find(state); it != m.end()) return it->second;

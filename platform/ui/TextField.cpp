@@ -255,7 +255,7 @@ void TextField::draw(gfx::Context& ctx) {
     bool showingPlaceholder = text_.empty();
     gfx::TextLayoutOptions o;
     o.font = font_;
-    o.color = showingPlaceholder ? Color::white(0.7) : (isEnabled() ? textColor_ : Color::gray());
+    o.color = showingPlaceholder ? placeholderColor_ : (isEnabled() ? textColor_ : Color::gray());
     o.alignment = alignment_;
     o.lineBreakMode = LineBreakMode::Clip;
     std::string shown = showingPlaceholder ? placeholder_ : shownText();

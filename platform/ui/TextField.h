@@ -51,6 +51,9 @@ class TextField : public Control, public TextInput {
     void setText(std::string text);
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string p);
+    // The placeholder's colour: light grey unless a field on a dark ground asks for another.
+    Color placeholderColor() const { return placeholderColor_; }
+    void setPlaceholderColor(const Color& c) { placeholderColor_ = c; }
     Font font() const { return font_; }
     void setFont(const Font& f);
     Color textColor() const { return textColor_; }
@@ -123,6 +126,7 @@ class TextField : public Control, public TextInput {
     std::string text_, placeholder_;
     Font font_ = Font::systemFont(17);
     Color textColor_ = Color::black();
+    Color placeholderColor_ = Color::white(0.7);
     TextAlignment alignment_ = TextAlignment::Natural;
     TextBorderStyle border_ = TextBorderStyle::None;
     bool secure_ = false, clearsOnBegin_ = false, autocorrection_ = true;

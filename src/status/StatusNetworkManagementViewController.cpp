@@ -1,9 +1,12 @@
 #include "status/StatusNetworkManagementViewController.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "core/CustomUtil.h"
 #include "gfx/Font.h"
+#include "gfx/Text.h"
 #include "os/Format.h"
 #include "os/Value.h"
 #include "services/Analytics.h"
@@ -138,6 +141,8 @@ void StatusNetworkManagementViewController::addLabel() {
             w - margin - 0.6 * row - 4 - width, y + (row - fieldHeight) / 2, width, fieldHeight));
         field->setTextAlignment(gfx::TextAlignment::Right);
         field->setTextColor(gfx::Color::white());
+        // Light grey would hardly show on the panel's mid-grey: the placeholder is near white.
+        field->setPlaceholderColor(gfx::Color::white(1, 0.85));
         field->setFont(panelFont(0.35 * row));
         field->setKeyboardType(ui::KeyboardType::NumberPad);
         field->setDelegate(
@@ -191,7 +196,11 @@ void StatusNetworkManagementViewController::addLabel() {
     divider(y);
 
     auto paydayCaption = caption("LOCALIZE_STATUSNETWORK_SETTING_SETTLE_DATE", y);
-    paydayField_ = makeField(y, 0.25 * w);
+    // The payday field is as wide as a day's two figures, so its caption keeps its full size.
+    gfx::TextLayoutOptions dayFont;
+    dayFont.font = panelFont(0.35 * row);
+    const double dayWidth = gfx::measureText(std::string("31"), 0, dayFont).size.width + 12;
+    paydayField_ = makeField(y, std::min(0.25 * w, std::max(std::ceil(dayWidth), 0.6 * row + 8)));
     endBefore(paydayCaption, *paydayField_);
     paydayField_->setText(os::format("%d", payday_));
     pencil(paydayField_, false);

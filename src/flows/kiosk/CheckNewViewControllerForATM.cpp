@@ -7,6 +7,7 @@
 #include "gfx/Image.h"
 #include "shell/ShellSystem.h"
 #include "ui/Button.h"
+#include "ui/Label.h"
 #include "ui/Layer.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
@@ -80,6 +81,12 @@ void CheckNewViewControllerForATM::initializeObjects() {
 
     pageIndicator_->setTitles({CustomUtil::langStr("功能檢測")});
     pageIndicator_->setTabFont(gfx::Font::boldSystemFont(18));
+    // The one title shrinks to its line beside the menu (Russian on the iPod), not cut.
+    for (const auto& label : pageIndicator_->labels()) {
+        label->setNumberOfLines(1);
+        label->setAdjustsFontSizeToFitWidth(true);
+        label->setMinimumScaleFactor(0.6);
+    }
     pageIndicator_->setBarColor(gfx::Color::white());
     const double indicatorX = menuBtn_->frame().maxX();
     pageIndicator_->setFrame(

@@ -77,6 +77,9 @@ std::shared_ptr<ui::Button> KioskFlow::addTabButton(ui::View& tabBar, int slot, 
     button->setTitleColor(gfx::Color::black());
     button->titleLabel()->setFont(gfx::Font::systemFont(14));
     button->titleLabel()->setTextAlignment(gfx::TextAlignment::Center);
+    // A long title (Russian, on the narrow iPod) shrinks to its third of the bar, whole.
+    button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    button->titleLabel()->setMinimumScaleFactor(0.5);
     button->setTag(slot);
     button->addAction(
         [pressed = std::move(pressed)](ui::Control& control, const ui::Event*) {

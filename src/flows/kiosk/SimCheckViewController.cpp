@@ -31,7 +31,8 @@ void SimCheckViewController::viewWillDisappear(bool animated) {
 void SimCheckViewController::initUI() {
     screenBounds_ = ui::Screen::main().bounds();
     const double W = screenBounds_.width(), H = screenBounds_.height();
-    const double top = KioskFlow::topCenterBlank();
+    // Below the cut-out, or below the status bar on a model without one.
+    const double top = KioskFlow::pageTopMargin();
 
     navigationBarView_ = std::make_shared<ui::View>(gfx::Rect(0, top, W, 50));
     view()->addSubview(navigationBarView_);

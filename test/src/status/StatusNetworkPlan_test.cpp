@@ -109,9 +109,16 @@ using PlanViews = std::vector<const ui::View*>;
 // rows one pitch apart with their captions at one left edge and their controls at one right edge,
 // the lines half-way between the rows, the texts white and at their sizes.
 TEST_F(PlanPanelPictureTest, EveryPartStandsInItsRowInsideTheCard) {
-    for (const char* profile : {"iphone-8", "ipad-air-wifi"}) {
-        SCOPED_TRACE(profile);
+    // French names the payday with a long caption, which keeps the other captions' size too.
+    struct Case {
+        const char* profile;
+        const char* language;
+    };
+    for (const auto& [profile, language] :
+         {Case{"iphone-8", "en"}, Case{"ipad-air-wifi", "en"}, Case{"iphone-8", "fr"}}) {
+        SCOPED_TRACE(std::string(profile) + " " + language);
         useDevice(profile);
+        os::Locale::current().chooseLanguage(language);
         auto panel = openPlanPanel();
         ASSERT_TRUE(panel);
         const PlanPanelParts p = partsOf(*panel);
@@ -232,6 +239,9 @@ TEST_F(PlanPanelPictureTest, EveryPartStandsInItsRowInsideTheCard) {
         EXPECT_EQ(quota.text(), "");
         EXPECT_EQ(quota.placeholder(),
                   CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA_UNSETTING"));
+        // It reads light on the card's grey, not grey on grey.
+        const gfx::Color hint = quota.placeholderColor();
+        EXPECT_GT(std::min({hint.r, hint.g, hint.b}) * hint.a, 0.8);
         EXPECT_EQ(quota.keyboardType(), ui::KeyboardType::NumberPad);
         EXPECT_EQ(payday.keyboardType(), ui::KeyboardType::NumberPad);
         EXPECT_EQ(quota.textAlignment(), gfx::TextAlignment::Right);
