@@ -34,14 +34,19 @@ const Tester::Look* Tester::glancedLook() const {
     const uint64_t entries = os::RunLoop::main().entriesRun();
     const double now = os::Clock::shared().now();
     if (look_ && look_->actions == actions_ && look_->loopEntries == entries && look_->now == now)
-        return &*look_;
+        return look_.get();
     look_.reset();
-    Look look = walkShown();
-    look.actions = actions_;
-    look.loopEntries = entries;
-    look.now = now;
+    auto look = std::make_shared<Look>(walkShown());
+    look->actions = actions_;
+    look->loopEntries = entries;
+    look->now = now;
     look_ = std::move(look);
-    return &*look_;
+    return look_.get();
+}
+
+std::shared_ptr<const Tester::Look> Tester::currentLook() const {
+    if (glancedLook()) return look_;
+    return std::make_shared<const Look>(walkShown());
 }
 
 const Tester::Look& Tester::look(Look& scratch) const {
@@ -213,13 +218,15 @@ std::shared_ptr<View> Tester::findByText(const std::string& text, bool exact) co
 }
 
 std::shared_ptr<View> Tester::findByTag(int tag) const {
-    for (auto& v : allViews(true))
+    const auto seen = currentLook();
+    for (const auto& v : seen->views)
         if (v->tag() == tag) return v;
     return nullptr;
 }
 
 std::shared_ptr<View> Tester::findByIdentifier(const std::string& identifier) const {
-    for (auto& v : allViews(true))
+    const auto seen = currentLook();
+    for (const auto& v : seen->views)
         if (v->accessibilityIdentifier() == identifier) return v;
     return nullptr;
 }
@@ -252,7 +259,8 @@ std::vector<std::string> Tester::visibleTexts() const {
     };
     std::vector<Item> items;
     Window* w = window();
-    for (auto& v : allViews(true)) {
+    const auto seen = currentLook();
+    for (const auto& v : seen->views) {
         std::string t = v->displayedText();
         if (t.empty()) continue;
         items.push_back({v->convertRect(v->bounds(), w), t});

@@ -54,15 +54,18 @@ class Tester {
     std::shared_ptr<View> findByIdentifier(const std::string& identifier) const;
     template <typename T>
     std::shared_ptr<T> find(const std::function<bool(const T&)>& match = {}) const {
-        for (auto& v : allViews(true))
-            if (auto t = std::dynamic_pointer_cast<T>(v); t && (!match || match(*t))) return t;
+        const auto seen = currentLook();
+        for (const auto& v : seen->views)
+            if (auto* t = dynamic_cast<T*>(v.get()); t && (!match || match(*t)))
+                return std::shared_ptr<T>(v, t);
         return nullptr;
     }
     template <typename T>
     std::vector<std::shared_ptr<T>> findAll() const {
         std::vector<std::shared_ptr<T>> out;
-        for (auto& v : allViews(true))
-            if (auto t = std::dynamic_pointer_cast<T>(v)) out.push_back(t);
+        const auto seen = currentLook();
+        for (const auto& v : seen->views)
+            if (auto* t = dynamic_cast<T*>(v.get())) out.push_back(std::shared_ptr<T>(v, t));
         return out;
     }
     // Every view of the window, front-most first (`visibleOnly`: only those on show).
@@ -288,6 +291,9 @@ class Tester {
     };
     // The look of the open glance, walked anew when the app may have changed; null outside one.
     const Look* glancedLook() const;
+    // The look of the open glance, else a walk of its own; it stays whole while the caller goes
+    // through its views, even when a match acts and the glance looks anew.
+    std::shared_ptr<const Look> currentLook() const;
     // The views on show and their aims: the look of the open glance, or a walk of its own kept in
     // `scratch`.
     const Look& look(Look& scratch) const;
@@ -301,7 +307,7 @@ class Tester {
     std::shared_ptr<Window> window_;
     int glances_ = 0;
     uint64_t actions_ = 0;
-    mutable std::optional<Look> look_;
+    mutable std::shared_ptr<const Look> look_;
     std::map<uint64_t, Active> active_;
     std::map<uint64_t, std::shared_ptr<View>> ended_;
     uint64_t nextId_ = 1;

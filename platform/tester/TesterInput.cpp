@@ -161,8 +161,10 @@ void Tester::dismissKeyboard() {
 // ---- alerts -------------------------------------------------------------------------------------
 
 std::shared_ptr<AlertContentView> Tester::frontAlert() const {
-    for (auto& v : allViews(true))
-        if (auto a = std::dynamic_pointer_cast<AlertContentView>(v)) return a;
+    const auto seen = currentLook();
+    for (const auto& v : seen->views)
+        if (auto* a = dynamic_cast<AlertContentView*>(v.get()))
+            return std::shared_ptr<AlertContentView>(v, a);
     return nullptr;
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "CountdownChecks.h"
 #include "FrameworkTest.h"
@@ -64,42 +66,49 @@ TEST_F(TestLayoutsTest, TheActionLayoutShowsTheTitleAndTheCountdown) {
 
 // Where the screen's content lies across the countdown's place, its figure moves into the
 // tallest band the content leaves free between the title and the hint, and fills it: below
-// content in the upper half, above content in the lower half. It never reaches behind the hint.
+// content in the upper half, above content in the lower half, between two pictures whatever their
+// order among the screen's views. It never reaches behind the hint.
 TEST_F(TestLayoutsTest, TheCountdownFillsTheTallestBandTheContentLeavesAboveTheHint) {
     auto screen = presentSingle();
     const auto& countdown = screen->countdownLabel();
     const double H = screen->view()->bounds().height(), W = screen->view()->bounds().width();
     const double top = screen->titleLabel()->frame().maxY();
-    auto content = std::make_shared<ui::View>();
-    content->setBackgroundColor(gfx::Color::black());
-    screen->view()->addSubview(content);
     struct Case {
         const char* name;
-        double from, to;  // the content's top and bottom, as shares of the height
-        bool below;       // the band below the content is the taller
+        // The pictures' tops and bottoms as shares of the height, laid out last to first.
+        std::vector<std::pair<double, double>> pictures;
+        double bandFrom, bandTo;  // the band expected; 0: the title's foot, 1: the hint's top
     };
     const Case cases[] = {
-        {"upper half", 0, 0.5, true},
-        {"lower half", 0.45, 1, false},
-        {"middle, more room below", 0.3, 0.55, true},
+        {"upper half", {{0, 0.5}}, 0.5, 1},
+        {"lower half", {{0.45, 1}}, 0, 0.45},
+        {"middle, more room below", {{0.3, 0.55}}, 0.55, 1},
+        {"between two pictures", {{0, 0.3}, {0.7, 1}}, 0.3, 0.7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto hint = screen->hintView();
         ASSERT_TRUE(hint) << "the hint's bubble shows";
         const double bottom = hint->frame().minY();
-        const double contentTop = std::max(top, c.from * H);
-        const double contentBottom = std::min(bottom, c.to * H);
-        content->setFrame({0.1 * W, contentTop, 0.8 * W, contentBottom - contentTop});
+        const auto at = [&](double share) {
+            return share <= 0 ? top : share >= 1 ? bottom : share * H;
+        };
+        std::vector<std::shared_ptr<ui::View>> shown;
+        for (auto it = c.pictures.rbegin(); it != c.pictures.rend(); ++it) {
+            shown.push_back(std::make_shared<ui::View>(
+                gfx::Rect(0.1 * W, at(it->first), 0.8 * W, at(it->second) - at(it->first))));
+            shown.back()->setBackgroundColor(gfx::Color::black());
+            screen->view()->addSubview(shown.back());
+        }
         runFor(1.0);  // the next second of the countdown lays it out again
         const gfx::Rect digits = countdown->convertRect(
             countdown->textRectForBounds(countdown->bounds()), screen->view().get());
-        const double bandTop = c.below ? contentBottom : top;
-        const double bandBottom = c.below ? bottom : contentTop;
+        const double bandTop = at(c.bandFrom), bandBottom = at(c.bandTo);
         EXPECT_GE(digits.minY(), bandTop);
         EXPECT_LE(digits.maxY(), bandBottom);
         EXPECT_GT(digits.height(), 0.6 * (bandBottom - bandTop)) << "the band is not filled";
         EXPECT_EQ(kvtest::countdownBehindAPicture(*screen), "");
+        for (const auto& picture : shown) picture->removeFromSuperview();
     }
 }
 
