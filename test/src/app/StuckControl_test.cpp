@@ -28,6 +28,10 @@ using simuser::SimulatedUser;
 
 constexpr const char* kFeltNothing = "the screen did not respond to touch, wherever it was tapped";
 constexpr const char* kTappedAgain = "tapped again, further along: the first tap was not felt";
+constexpr const char* kFeltElsewhere = "tapped the screen where it offers nothing: that tap was felt";
+constexpr const char* kTriedAllOver =
+    "; it was tapped at its middle, near each end, near its top and its bottom, and towards its "
+    "four corners";
 
 class StuckControlTest : public kvtest::DeviceTest {
   protected:
@@ -78,10 +82,12 @@ TEST_F(StuckControlTest, AControlThatRespondsNowhereIsNamedOnceWhereItLies) {
     };
     const std::string aLine =
         "\"Start\" did not respond to touch wherever on it it was tapped; it lies at x 50 to 270, "
-        "y 100 to 144 on the screen (points)";
+        "y 100 to 144 on the screen (points)" +
+        std::string(kTriedAllOver);
     const std::string bLine =
         "\"Done\" did not respond to touch wherever on it it was tapped; it lies at x 50 to 270, "
-        "y 300 to 344 on the screen (points)";
+        "y 300 to 344 on the screen (points)" +
+        std::string(kTriedAllOver);
     const Case cases[] = {
         {"live", {}, true, true, {}, nullptr, false},
         // A's middle is dead: felt further along, and B as usual.
@@ -96,9 +102,12 @@ TEST_F(StuckControlTest, AControlThatRespondsNowhereIsNamedOnceWhereItLies) {
          {kTappedAgain, bLine},
          "Done",
          false},
-        // A is dead, and no tap of theirs was felt yet: the control, then the screen. The person
-        // stops there: B is not tried, nor anything said a second time.
-        {"dead-a", {{0, 90, 375, 64}}, false, false, {aLine, kFeltNothing}, "Start", true},
+        // A is dead, and no tap of theirs was felt yet: the person taps where the screen offers
+        // nothing, is felt there, and names A. They stop there: B is not tried, nor anything said
+        // a second time.
+        {"dead-a", {{0, 90, 375, 64}}, false, false, {kFeltElsewhere, aLine}, "Start", false},
+        // The whole panel is dead: the control, then the screen.
+        {"dead-screen", {{0, 0, 375, 667}}, false, false, {aLine, kFeltNothing}, "Start", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,8 +131,7 @@ TEST_F(StuckControlTest, AControlThatRespondsNowhereIsNamedOnceWhereItLies) {
         const auto& stuck = *user.stuckAt();
         EXPECT_EQ(stuck.name, c.stuck);
         EXPECT_EQ(stuck.screenFeltNothing, c.screenFeltNothing);
-        EXPECT_EQ(stuck.said,
-                  c.journal.front() == kTappedAgain ? c.journal.back() : c.journal.front());
+        EXPECT_EQ(stuck.said, std::string(c.stuck) == "Start" ? aLine : bLine);
         EXPECT_EQ(stuck.frame, (std::string(c.stuck) == "Start" ? a : b)->frame());
         // Tapped in vain once more, it is not said again.
         EXPECT_FALSE(user.press(std::string(c.stuck) == "Start" ? *a : *b));
