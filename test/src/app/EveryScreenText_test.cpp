@@ -81,8 +81,6 @@ TEST_P(EveryScreenTextTest, EachTextOfEachScreenShowsWhole) {
     ui::Tester tester(app.window());
     const auto look = [&](const std::string& screen) {
         for (const std::string& why : unseenTexts(tester)) ADD_FAILURE() << screen << ": " << why;
-        (void)tester.writeScreenshot(std::string("/work/main/shots/") + GetParam().profile + "-" +
-                                     GetParam().language + "-" + screen + ".png");
     };
     look("terms of use");
     simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage(CustomUtil::getLang()));
