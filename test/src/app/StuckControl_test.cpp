@@ -28,7 +28,8 @@ using simuser::SimulatedUser;
 
 constexpr const char* kFeltNothing = "the screen did not respond to touch, wherever it was tapped";
 constexpr const char* kTappedAgain = "tapped again, further along: the first tap was not felt";
-constexpr const char* kFeltElsewhere = "tapped the screen where it offers nothing: that tap was felt";
+constexpr const char* kFeltElsewhere =
+    "tapped the screen where it offers nothing: that tap was felt";
 constexpr const char* kTriedAllOver =
     "; it was tapped at its middle, near each end, near its top and its bottom, and towards its "
     "four corners";
@@ -107,7 +108,7 @@ TEST_F(StuckControlTest, AControlThatRespondsNowhereIsNamedOnceWhereItLies) {
         // a second time.
         {"dead-a", {{0, 90, 375, 64}}, false, false, {kFeltElsewhere, aLine}, "Start", false},
         // The whole panel is dead: the control, then the screen.
-        {"dead-screen", {{0, 0, 375, 667}}, false, false, {aLine, kFeltNothing}, "Start", true},
+        {"dead-screen", {{0, 0, 1400, 1400}}, false, false, {aLine, kFeltNothing}, "Start", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
