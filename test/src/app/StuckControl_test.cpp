@@ -121,9 +121,12 @@ TEST_F(StuckControlTest, AControlThatRespondsNowhereIsNamedOnceWhereItLies) {
         ui::Tester tester(window);
         auto user = person(tester);
         EXPECT_EQ(user.press(*a), c.aPressed);
-        if (c.aPressed) EXPECT_EQ(user.press(*b), c.bPressed);
-        // Once stuck, nothing needed is pressed any more.
-        if (!c.aPressed) EXPECT_FALSE(user.pressNeeded(*b));
+        if (c.aPressed) {
+            EXPECT_EQ(user.press(*b), c.bPressed);
+        } else {
+            // Once stuck, nothing needed is pressed any more.
+            EXPECT_FALSE(user.pressNeeded(*b));
+        }
         EXPECT_EQ(aPresses, c.aPressed ? 1 : 0);
         EXPECT_EQ(bPresses, c.bPressed ? 1 : 0);
         EXPECT_EQ(user.journal(), c.journal);
