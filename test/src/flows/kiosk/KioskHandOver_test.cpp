@@ -168,7 +168,9 @@ TEST_F(KioskHandOverTest, TheResultsLeaveOutAPartTheModelLacks) {
         const os::Value exams =
             os::parseJSON(ATMQRCodeViewController::examResults()["exams"].get<std::string>());
         EXPECT_EQ(exams.contains("8"), !c.posted.is_null()) << exams;
-        if (!c.posted.is_null()) EXPECT_EQ(exams["8"], c.posted) << exams;
+        if (!c.posted.is_null()) {
+            EXPECT_EQ(exams["8"], c.posted) << exams;
+        }
         EXPECT_EQ(exams["0"], true) << "the other parts as they came out";
         EXPECT_EQ(exams["1"], false);
     }

@@ -90,9 +90,10 @@ TEST_F(InlineCheckTest, BarometerFailsSteadyReadingsOutsideSurfacePressures) {
         check->testBarometer();
         ASSERT_TRUE(runUntilCompleted()) << gainDb;
         EXPECT_EQ(host.scoreNow(), score) << 101.2 * std::pow(10, gainDb / 20) << " kPa";
-        if (score == 0)
+        if (score == 0) {
             EXPECT_EQ(host.commentNow(), CustomUtil::langStr("LOCALIZE_BAROMETER_IMPOSSIBLE"))
                 << gainDb;
+        }
     }
 }
 
