@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/AnyLanguage.h"
+#include "app/FindPage.h"
 #include "app/NearestName.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
@@ -37,17 +38,6 @@ simuser::Vocabulary wordsOfTheApp() {
     // The user reads the language the app shows; English when its table cannot be read.
     if (auto words = simuser::Vocabulary::forLanguage(CustomUtil::getLang())) return *words;
     return simuser::Vocabulary::forLanguage("en").value_or(simuser::Vocabulary());
-}
-
-// The page of type `Page` among the controllers the window shows, or null.
-template <typename Page>
-std::shared_ptr<Page> findPage(const std::shared_ptr<ui::ViewController>& controller,
-                               int depth = 0) {
-    if (!controller || depth > 32) return nullptr;
-    if (auto page = std::dynamic_pointer_cast<Page>(controller)) return page;
-    for (const auto& child : controller->childViewControllers())
-        if (auto page = findPage<Page>(child, depth + 1)) return page;
-    return findPage<Page>(controller->presentedViewController(), depth + 1);
 }
 
 // A row's reason: why its screen failed, which names what was missing, else the comment the run

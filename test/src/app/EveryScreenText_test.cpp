@@ -13,6 +13,7 @@
 #include "Languages.h"
 #include "LaunchFixture.h"
 #include "PictureChecks.h"
+#include "app/FindPage.h"
 #include "app/ScriptedSession.h"
 #include "core/CheckTypes.h"
 #include "core/CustomSetting.h"
@@ -32,17 +33,6 @@
 
 namespace kvtest {
 namespace {
-
-// The controller of type `Page` among those the window shows, or null.
-template <typename Page>
-std::shared_ptr<Page> findPage(const std::shared_ptr<ui::ViewController>& controller,
-                               int depth = 0) {
-    if (!controller || depth > 32) return nullptr;
-    if (auto page = std::dynamic_pointer_cast<Page>(controller)) return page;
-    for (const auto& child : controller->childViewControllers())
-        if (auto page = findPage<Page>(child, depth + 1)) return page;
-    return findPage<Page>(controller->presentedViewController(), depth + 1);
-}
 
 // Closes what is presented over the window's root, the front-most first.
 void closeEverythingPresented(const ui::Window& window) {
