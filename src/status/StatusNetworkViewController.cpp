@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalogue/iDeviceUtil.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "gfx/Font.h"
@@ -30,6 +31,12 @@ gfx::Font networkFont(double size) {
     return gfx::Font::named("Helvetica", points).value_or(gfx::Font::systemFont(points));
 }
 
+// A model without the cellular radio (a Wi-Fi-only tablet, a music player) has no plan to set up.
+bool modelHasCellularRadio() {
+    return iDeviceUtil::isHardware_supported(DeviceHardwareKind::Cellular,
+                                             CustomUtil::getMachRawName());
+}
+
 }  // namespace
 
 void StatusNetworkViewController::viewDidLoad() {
@@ -38,6 +45,7 @@ void StatusNetworkViewController::viewDidLoad() {
     screenWidth_ = static_cast<float>(status::screenWidth());
     screenHeight_ = static_cast<float>(status::contentHeight());
     navHeight_ = 0;
+    offersPlan_ = modelHasCellularRadio();
     monthQuota_ = NetworkMonitor::getInstance()->getQuota();
     getMonthlyUsage();
     setChartView();
@@ -58,7 +66,7 @@ void StatusNetworkViewController::viewDidAppear(bool animated) {
     ui::ViewController::viewDidAppear(animated);
     status::recordScreen(*this, "StatusNetwork");
     setTitle(CustomUtil::langStr("LOCALIZE_PAGETITLE_STATUS_NETWORK"));
-    if (!editButton_) {
+    if (!editButton_ && offersPlan_) {
         editButton_ = ui::Button::make();
         editButton_->setFrame({0, 0, 30, 30});
         editButton_->setImage(gfx::Image::named("network_setting_btn.png"));
@@ -272,14 +280,19 @@ void StatusNetworkViewController::setSummaryBlock() {
     detailInnerLine_->setBackgroundColor(gfx::Color::white(0.9));
     detailScroll_->addSubview(detailInnerLine_);
     y += 1;
-    addLabel(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TITLE"), {0, y, W, 2 * s14}, s14,
-             gfx::TextAlignment::Center, kHeading);
-    y += 2 * s14;
-    monthValue_ =
-        addRow("LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA", monthRowText(), 0.05 * W, 0.9 * W);
-    y += rowH;
-    dayValue_ = addRow("LOCALIZE_STATUSNETWORK_DETAIL_DAY_QUOTA", dayRowText(), 0.05 * W, 0.9 * W);
-    y += rowH + rowH / 2;
+    // Without the radio there is no plan to hold this period's and today's traffic against.
+    if (offersPlan_) {
+        addLabel(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TITLE"), {0, y, W, 2 * s14},
+                 s14, gfx::TextAlignment::Center, kHeading);
+        y += 2 * s14;
+        monthValue_ =
+            addRow("LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA", monthRowText(), 0.05 * W, 0.9 * W);
+        y += rowH;
+        dayValue_ =
+            addRow("LOCALIZE_STATUSNETWORK_DETAIL_DAY_QUOTA", dayRowText(), 0.05 * W, 0.9 * W);
+        y += rowH;
+    }
+    y += rowH / 2;
 
     const double headerH = 2.5 * s10;
     auto header = std::make_shared<ui::View>(gfx::Rect(0.05 * W, y, 0.9 * W, headerH));
@@ -331,7 +344,7 @@ void StatusNetworkViewController::rewriteQuotaRows() {
 }
 
 void StatusNetworkViewController::showNetworkManagement() {
-    if (networkMngtViewController_) return;
+    if (networkMngtViewController_ || !offersPlan_) return;
     if (editButton_) editButton_->setEnabled(false);
     const double W = screenWidth_, H = screenHeight_;
     blurView_ = std::make_shared<ui::View>(gfx::Rect(0, 0, W, H));
@@ -398,7 +411,7 @@ void StatusNetworkViewController::scrollViewDidEndDecelerating(ui::ScrollView& s
 }
 
 void StatusNetworkViewController::showSetupRemider() {
-    if (CustomSetting::isCellularSetupReminderShown()) return;
+    if (!offersPlan_ || CustomSetting::isCellularSetupReminderShown()) return;
     CustomSetting::setCellularSetupReminderShown();
     alert_ = ui::AlertView::make(
         CustomUtil::langStr("LOCALIZE_STATUSNETWORK_SETTING_ALERT_TITLE"),

@@ -2,7 +2,8 @@
 // The network status screen: the cellular data left in the billing period as a gauge, the cellular
 // totals since the last reset, this period's and today's usage against the plan, the last twelve
 // periods' Wi-Fi and cellular traffic, and a second page with the daily history of one month. The
-// navigation bar's settings button lays the plan panel over the screen.
+// navigation bar's settings button lays the plan panel over the screen; a model without the
+// cellular radio is offered no plan (no button, reminder, panel or plan rows).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -72,6 +73,7 @@ class StatusNetworkViewController : public ui::ViewController,
 
     float screenWidth_ = 0, screenHeight_ = 0;
     double navHeight_ = 0;
+    bool offersPlan_ = true;  // the model has the cellular radio
     std::shared_ptr<UsageCircleView> usageChart_;
     std::shared_ptr<ui::Button> editButton_;
     int64_t cellularUpload_ = 0, cellularDownload_ = 0, monthQuota_ = 0, monthUsage_ = 0;

@@ -115,7 +115,7 @@ TEST_F(PlanPanelPictureTest, EveryPartStandsInItsRowInsideTheCard) {
         const char* language;
     };
     for (const auto& [profile, language] :
-         {Case{"iphone-8", "en"}, Case{"ipad-air-wifi", "en"}, Case{"iphone-8", "fr"}}) {
+         {Case{"iphone-8", "en"}, Case{kCellularTablet, "en"}, Case{"iphone-8", "fr"}}) {
         SCOPED_TRACE(std::string(profile) + " " + language);
         useDevice(profile);
         os::Locale::current().chooseLanguage(language);

@@ -231,6 +231,81 @@ TEST_F(NetworkScreenTest, DayAllowanceResetAndTheFirstVisitsReminder) {
     EXPECT_FALSE(tester().isAlertShowing());
 }
 
+// A model without the cellular radio is offered no plan, first visit or later: no reminder, nothing
+// drawn at the navigation bar's right end nor anything there to tap, and no plan rows, while the
+// totals and the table of periods show whole; the models with the radio are offered all of it.
+TEST_F(NetworkScreenTest, AModelWithoutTheCellularRadioIsOfferedNoPlan) {
+    struct Case {
+        const char* profile;
+        bool offered;
+    };
+    for (const Case& c : {Case{"ipad-air-wifi", false}, Case{"ipod-touch-7", false},
+                          Case{kCellularTablet, true}, Case{"iphone-8", true}}) {
+        SCOPED_TRACE(c.profile);
+        useDevice(c.profile);
+        os::Locale::current().chooseLanguage("en");
+        DBHelper::getInstance().exeSQL(
+            "UPDATE app_config SET value='' WHERE key='NETWORK_CELLULAR_SETUP_REMIDER_ISSHOWED'");
+        for (int visit = 0; visit < 2; ++visit) {
+            SCOPED_TRACE(visit == 0 ? "first visit" : "second visit");
+            auto screen = open();
+            EXPECT_EQ(tester().isAlertShowing(), c.offered && visit == 0);
+            if (tester().isAlertShowing())
+                tester().tapAlertAction(
+                    CustomUtil::langStr("LOCALIZE_STATUSNETWORK_SETTING_ALERT_DENY"));
+            runFor(1);
+            // The bar's right quarter as drawn: anything unlike the bar's own colour there.
+            const auto& bar = *navigation->navigationBar();
+            const gfx::Rect end = bar.convertRect(bar.bounds(), nullptr);
+            const gfx::Image picture = tester().screenshot(1);
+            const gfx::Color ground =
+                picture.pixel(static_cast<int>(end.maxX()) - 2, static_cast<int>(end.midY()));
+            bool drawn = false;
+            for (double y = end.minY() + 1; y < end.maxY() - 1; ++y)
+                for (double x = 0.75 * end.maxX(); x < end.maxX(); ++x)
+                    drawn = drawn ||
+                            !coloursNear(picture.pixel(static_cast<int>(x), static_cast<int>(y)),
+                                         ground, 0.1);
+            EXPECT_EQ(drawn, c.offered);
+            EXPECT_EQ(
+                tester().isShowing(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_TITLE")),
+                c.offered);
+            EXPECT_EQ(tester().isShowing(
+                          CustomUtil::langStr("LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA")),
+                      c.offered);
+            EXPECT_EQ(tester().isShowing(CustomUtil::langStr(
+                                             "LOCALIZE_STATUSNETWORK_DETAIL_MONTH_QUOTA_UNSETTING"),
+                                         false),
+                      c.offered);
+            EXPECT_TRUE(
+                tester().isShowing(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_CELLULAR_UPLOAD")));
+            EXPECT_TRUE(tester().isShowing(screen->monthString()[0]));
+            const std::vector<std::string> unseen = unseenTexts(tester());
+            EXPECT_TRUE(unseen.empty()) << ::testing::PrintToString(unseen);
+            if (visit == 0 && std::string(c.profile) == "ipad-air-wifi")
+                writeScreenshot("status-network-wifi-only-tablet");
+            // A tap along the bar's right end opens the plan only where a model with the radio
+            // shows its settings button.
+            for (double x = 0.75 * end.maxX() + 5; x < end.maxX(); x += 10) {
+                tester().tapAt({x, end.midY()});
+                runFor(1);
+                if (tester().isShowing(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_SETTING_QUOTA")))
+                    break;
+            }
+            EXPECT_EQ(
+                tester().isShowing(CustomUtil::langStr("LOCALIZE_STATUSNETWORK_SETTING_QUOTA")),
+                c.offered);
+            EXPECT_FALSE(tester().isAlertShowing());
+            if (auto panel = screen->managementPanel()) {
+                panel->closePressed();
+                runFor(1);
+            }
+            navigation->popViewControllerAnimated(false);
+            runFor(1);
+        }
+    }
+}
+
 // A plan set in the panel shows as the person closes it: the veil and the panel go, the month
 // and day rows and the gauge read the new quota, and the settings button opens the panel again.
 TEST_F(NetworkScreenTest, ClosingThePlanPanelShowsTheNewPlanOnTheScreen) {
@@ -566,7 +641,7 @@ TEST_F(NetworkScreenTest, HistogramMonthsAndSizes) {
 // its row's switch or field, with its text inside that width, and the quota's placeholder fits
 // its field ("Nicht festgelegt" lost its start, "Оповещения о расходе" ran under its switch).
 TEST_F(NetworkScreenTest, ThePlanPanelReadsWholeInEveryLanguage) {
-    for (const char* profile : {"iphone-15-pro", "iphone-8", "ipad-air-wifi"}) {
+    for (const char* profile : {"iphone-15-pro", "iphone-8", kCellularTablet}) {
         for (const char* language : kEveryLanguage) {
             SCOPED_TRACE(std::string(profile) + " " + language);
             useDevice(profile);
@@ -925,8 +1000,8 @@ TEST_F(NetworkScreenTest, TheTotalsStayUnlessThePersonAgreesToReset) {
 // or drawn over another, each line under the one before.
 TEST_F(NetworkScreenTest, TheSummaryReadsWholeWithWideFigures) {
     const std::vector<const char*> every(std::begin(kEveryLanguage), std::end(kEveryLanguage));
-    for (const auto& [profile, languages] :
-         {std::pair{"ipod-touch-7", every}, std::pair{"ipad-air-wifi", std::vector{"en", "de"}}}) {
+    for (const auto& [profile, languages] : {std::pair{kCellularSmallPhone, every},
+                                             std::pair{kCellularTablet, std::vector{"en", "de"}}}) {
         for (const char* language : languages) {
             SCOPED_TRACE(std::string(profile) + " " + language);
             useDevice(profile);

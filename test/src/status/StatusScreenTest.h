@@ -11,6 +11,8 @@
 #include "TestEnvironment.h"
 #include "hw/Device.h"
 #include "os/RunLoop.h"
+#include "os/Sandbox.h"
+#include "os/Value.h"
 #include "tester/Tester.h"
 #include "ui/DeviceScreen.h"
 #include "ui/NavigationController.h"
@@ -38,8 +40,18 @@ class StatusScreenTest : public DeviceTest {
         navigation->pushViewController(screen, false);
         runFor(1);
     }
+    // Two models with the cellular radio on the screens of two without it, for what only such a
+    // model shows: the Wi-Fi-only iPad's cellular twin and a 320-point iPhone on the iPod's screen.
+    static constexpr const char* kCellularTablet = "ipad-air-cellular";
+    static constexpr const char* kCellularSmallPhone = "iphone-se-cellular";
+    // A shipped profile, or one of the two above.
     void useDevice(const std::string& profile) {
-        loadDevice(profile);
+        if (profile == kCellularTablet)
+            useDeviceWithCellular("ipad-air-wifi", "iPad13,17", profile);
+        else if (profile == kCellularSmallPhone)
+            useDeviceWithCellular("ipod-touch-7", "iPhone8,4", profile);
+        else
+            loadDevice(profile);
         ui::followDeviceScreen();
     }
     static void runFor(double seconds) { os::RunLoop::main().runFor(seconds); }
@@ -66,6 +78,16 @@ class StatusScreenTest : public DeviceTest {
     std::shared_ptr<ui::NavigationController> navigation;
 
   private:
+    // The shipped `base` as the model `identifier`, with the radio among its parts.
+    void useDeviceWithCellular(const std::string& base, const std::string& identifier,
+                               const std::string& name) {
+        os::Value json = os::parseJSON(
+            *os::file::read(*os::Sandbox::shared().resourcePath("devices/" + base + ".json")));
+        json["modelIdentifier"] = identifier;
+        json["components"].push_back("cellular");
+        device().loadProfile(json, name);
+    }
+
     std::unique_ptr<ui::Tester> tester_;
 };
 
