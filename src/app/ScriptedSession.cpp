@@ -66,6 +66,17 @@ void sayWhereTheRunStopped(std::vector<ScoreTable::Row>& rows,
             row.reason = stuck->said;
 }
 
+// A single test whose failure page's close did not respond: the app stores a failure once its
+// page is closed, so none was stored, and the row says what the test found and why it stayed.
+void sayTheFailureWasNotStored(ScoreTable::Row& row, const std::string& found,
+                               const std::optional<simuser::SimulatedUser::Unresponsive>& stuck) {
+    if (!stuck || row.outcome != ScoreTable::Outcome::NotRun) return;
+    row.reason = os::format(
+        CustomUtil::langStr("LOCALIZE_REPORT_REASON_FAILURE_NOT_STORED"),
+        found.empty() ? CustomUtil::langStr("LOCALIZE_COMMON_TEST_FAILED_NOTICE") : found,
+        stuck->said);
+}
+
 }  // namespace
 
 ScriptedSession::ScriptedSession(std::shared_ptr<ui::Window> window,
@@ -207,8 +218,12 @@ ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
         if (screen == screenBefore || (screen && screen->testId() != test.id)) screen.reset();
         result.rows.push_back(ScoreTable::ofSingleTest(
             test, before, failure.empty() ? std::nullopt : std::optional<std::string>(failure),
-            screen.get(),
-            ended == SingleTest::ClosedOnFault || ended == SingleTest::FaultNotClosed));
+            screen.get(), ended == SingleTest::ClosedOnFault));
+        if (ended == SingleTest::FaultNotClosed) {
+            const auto found = screen ? screen->failureReason() : std::nullopt;
+            sayTheFailureWasNotStored(result.rows.back(), found ? *found : failure,
+                                      user_.stuckAt());
+        }
         sayProgress(result.rows.size(), tests.size(), result.rows.back());
     }
     return result;

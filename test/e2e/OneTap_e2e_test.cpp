@@ -10,6 +10,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -494,7 +495,9 @@ TEST_F(OneTapCommandTest, ADeadTouchPanelCannotBeOperated) {
 // tile's screen comes), and a list is seen whole only once it has been moved to its ends. A run
 // already going stops at the control, failing no part for it, and keeps what its tests measured;
 // a run that is complete before a later step's control did not respond ends with its own status.
-// The member gate's fields and button are controls the run needs.
+// A failure page whose Close does not respond leaves its test unscored, its row saying what the
+// test found; every row agrees with the score stored. The member gate's fields and button are
+// controls the run needs.
 TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
     struct Case {
         const char* name;
@@ -522,8 +525,13 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         {"sign-in-password", "iphone-8", "--test 518", "[[20, 240, 335, 44]]", "Password", "",
          true},
         {"sign-in-button", "iphone-8", "--test 518", "[[20, 330, 335, 46]]", "Sign In", "", true},
-        {"failure-close", "iphone-8", "--test 4,7", "[[85, 537, 205, 50]]", "Close", "", false,
-         R"({"speaker": {"dead": true}})", CheckTypeSpeaker},
+        // A failure is stored once its page is closed: one that cannot be closed is stored as
+        // nothing, and its row says what the test found. A part that passes needs no Close.
+        {"failure-close", "iphone-8", "--test 4,7", "[[85, 537, 205, 50]]", "Close",
+         "the failure it showed (\"Too few of the test tones were heard", false,
+         R"({"speaker": {"dead": true}})"},
+        {"failure-close-healthy", "iphone-8", "--test 4,7", "[[85, 537, 205, 50]]", nullptr,
+         "saw the test \"Accelerometer\" end"},
         {"camera-yes", "iphone-8", "--one-tap", "[[116, 575, 42, 42]]", "Yes", "", false, "{}", -1,
          true},
         {"trade-in-after-run", "iphone-8", "--one-tap", "[[0, 580, 96, 87]]", "Trade-In",
@@ -624,6 +632,22 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         EXPECT_FALSE(contains(run.output, "wherever it was tapped")) << run.output;
         if (*c.said) {
             EXPECT_TRUE(contains(run.output, c.said)) << run.output;
+        }
+        // A row that reads passed or failed is the score the app stored; any other row's test
+        // has none.
+        const fs::path data = env.home() / (std::string("dead-strip-") + c.name) / "data";
+        for (const auto& [id, row] :
+             tableRows(run.output, c.mode[2] == 'o' ? "One-tap run:" : "Single test")) {
+            const std::optional<int> stored = storedScore(data, id);
+            if (row.outcome == "passed") {
+                EXPECT_EQ(stored, CheckScorePassed) << "test " << id;
+            } else if (row.outcome == "failed") {
+                EXPECT_TRUE(stored && *stored != CheckScorePassed && *stored != CheckScoreNotTested)
+                    << "test " << id;
+            } else {
+                EXPECT_TRUE(!stored || *stored == CheckScoreNotTested)
+                    << "test " << id << " stored " << *stored;
+            }
         }
         if (!c.control) {
             EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;

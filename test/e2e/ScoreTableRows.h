@@ -1,7 +1,11 @@
 #pragma once
 // The rows of the score table that `kestrelvale --one-tap` prints, read back by the end-to-end
-// tests.
+// tests, and the scores the app stored.
+#include <sqlite3.h>
+
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -37,6 +41,24 @@ inline std::map<CheckType, TableRow> tableRows(const std::string& output,
         rows[id] = {id, match[2], match[3], match[4], reason};
     }
     return rows;
+}
+
+// The score the run left in its data folder's database for a test; nullopt without a row.
+inline std::optional<int> storedScore(const std::filesystem::path& data, CheckType id) {
+    sqlite3* db = nullptr;
+    const std::string file = (data / "Documents" / "kestrelvale4.sqlite").string();
+    std::optional<int> score;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT score FROM checkup WHERE id=?", -1, &statement,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(statement, 1, static_cast<int>(id));
+            if (sqlite3_step(statement) == SQLITE_ROW) score = sqlite3_column_int(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return score;
 }
 
 }  // namespace kvtest::e2e

@@ -3,7 +3,6 @@
 // A healthy tablet passes what it has and lists what it lacks as not available; a worn phone fails
 // the tests of its faulted parts only.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -81,24 +80,6 @@ struct Expected {
     const char* score;
     const char* reason;  // part of it
 };
-
-// The score the run left in its data folder's database for a test; nullopt without a row.
-std::optional<int> storedScore(const fs::path& data, CheckType id) {
-    sqlite3* db = nullptr;
-    const std::string file = (data / "Documents" / "kestrelvale4.sqlite").string();
-    std::optional<int> score;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT score FROM checkup WHERE id=?", -1, &statement,
-                               nullptr) == SQLITE_OK) {
-            sqlite3_bind_int(statement, 1, static_cast<int>(id));
-            if (sqlite3_step(statement) == SQLITE_ROW) score = sqlite3_column_int(statement, 0);
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return score;
-}
 
 // The printed rows, and beside each the score the app stored: a row that passed or failed is
 // stored so (what the plain report and the certificate show); any other leaves it untested.
