@@ -116,6 +116,8 @@ TEST_F(DisplayScreensTest, PersonPaintsWhatLooksWrongOnEachColour) {
         {"iphone-15-pro", "passed", kAllNormal, false, {{190, 420, 14, 14}}},
         {"ipad-air-wifi", "passed", kAllNormal, false, {{404, 583, 14, 14}}},
         {"ipod-touch-7", "passed", kAllNormal, false, {{154, 277, 14, 14}}},
+        // Under the other finger.
+        {"iphone-8", "passed", kAllNormal, false, {{201, 327, 14, 14}}},
         // The felt finger lands on the paint over a dead pixel and wipes it: painted again.
         {"iphone-8",
          "failed",
