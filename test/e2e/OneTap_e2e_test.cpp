@@ -518,6 +518,8 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         int status = 16;    // with a control
         bool list = false;  // the control is a list that no drag moved
     };
+    // Each of the display test's five colours was looked at and found sound.
+    const char* const kDisplayLookedFine = "saw nothing wrong on the colour and went on (\u00d75)";
     const Case cases[] = {
         {"sign-in-email", "iphone-8", "--test 518", "[[20, 185, 335, 44]]", "E-mail", "", true},
         {"sign-in-email-patch", "iphone-8", "--test 518", "[[167.5, 197, 40, 20]]", nullptr,
@@ -543,6 +545,19 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
          ""},
         {"dead-pixels-finger-ipod", "ipod-touch-7", "--test 0", "[[154, 277, 14, 14]]", nullptr,
          ""},
+        // The same under a finger of the display test's two-finger tap; on a display with a dead
+        // pixel where the felt finger lands, the paint it wiped is put back and the test fails.
+        {"display-finger", "iphone-8", "--test \"Screen Display\"", "[[181, 327, 14, 14]]", nullptr,
+         kDisplayLookedFine, true},
+        {"display-finger-15", "iphone-15-pro", "--test 89", "[[190, 420, 14, 14]]", nullptr,
+         kDisplayLookedFine, true},
+        {"display-finger-ipad", "ipad-air-wifi", "--test 89", "[[404, 583, 14, 14]]", nullptr,
+         kDisplayLookedFine, true},
+        {"display-finger-ipod", "ipod-touch-7", "--test 89", "[[154, 277, 14, 14]]", nullptr,
+         kDisplayLookedFine, true},
+        {"display-finger-faulted", "iphone-8", "--test 89", "[[181, 327, 14, 14]]", nullptr,
+         "Faults were marked on the screen on these colours: White, Grey, Red, Green.", true,
+         R"({"display": {"pixels": [[414, 667], [415, 667]]}})", CheckTypeScreenDisplay},
         {"kiosk-link", "iphone-8", "--recycle", "[[0, 40, 375, 30]]",
          "Recycle this phone at a kiosk", "", true},
         {"agree-ipod", "ipod-touch-7", "--test 4", "[[0, 420, 320, 66]]", "Agree", ""},
@@ -652,7 +667,7 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         if (!c.control) {
             EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
             for (const auto& [id, row] : tableRows(run.output, "Single test"))
-                EXPECT_EQ(row.outcome, "passed") << "test " << id;
+                EXPECT_EQ(row.outcome, id == c.measured ? "failed" : "passed") << "test " << id;
             continue;
         }
         EXPECT_EQ(WEXITSTATUS(run.status), c.status) << run.output;

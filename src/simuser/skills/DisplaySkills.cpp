@@ -7,11 +7,16 @@
 #include "os/Clock.h"
 #include "simuser/SimulatedUser.h"
 #include "simuser/skills/ScreenLook.h"
+#include "simuser/skills/TwoFingerTap.h"
 #include "tester/Tester.h"
+#include "ui/Window.h"
 
 namespace simuser {
 
 namespace {
+
+// The test's canvas, which holds its colour and the paint.
+constexpr const char* kCanvas = "ScreenDisplayTest.canvas";
 
 // The person looks twice a second, and settles on a new colour for a moment before looking closely.
 constexpr double kDisplayGlance = 0.5;
@@ -35,16 +40,17 @@ bool paintColourNear(const gfx::Color& a, const gfx::Color& b) {
            std::abs(a.b - b.b) < kClose;
 }
 
-// Whether the light blue paint shows round `p` over the stage colour (also under the faint
-// countdown digits); a bad dot, the digits alone or the bare colour do not look like it.
-bool paintShowsAround(const gfx::Image& shot, const gfx::Color& colour, gfx::Point p,
-                      double scale) {
+// Whether the light blue paint shows within `reach` points of `p` over the stage colour (also
+// under the faint countdown digits); a bad dot, the digits alone or the bare colour do not look
+// like it.
+bool paintShowsAround(const gfx::Image& shot, const gfx::Color& colour, gfx::Point p, double scale,
+                      int reach = 4) {
     const gfx::Color paint((colour.r + kBoxColour.r) / 2, (colour.g + kBoxColour.g) / 2,
                            (colour.b + kBoxColour.b) / 2);
     const gfx::Color dimmed(0.9 * paint.r, 0.9 * paint.g, 0.9 * paint.b);
     int painted = 0;
-    for (int dy = -4; dy <= 4; dy += 2)
-        for (int dx = -4; dx <= 4; dx += 2) {
+    for (int dy = -reach; dy <= reach; dy += 2)
+        for (int dx = -reach; dx <= reach; dx += 2) {
             const int x = static_cast<int>((p.x + dx) * scale);
             const int y = static_cast<int>((p.y + dy) * scale);
             if (x < 0 || y < 0 || x >= shot.pixelWidth() || y >= shot.pixelHeight()) continue;
@@ -52,6 +58,14 @@ bool paintShowsAround(const gfx::Image& shot, const gfx::Color& colour, gfx::Poi
             if (paintColourNear(c, paint) || paintColourNear(c, dimmed)) ++painted;
         }
     return painted >= 8;
+}
+
+// Whether a finger at `p` left paint: it paints the whole block it lies in, of which only a
+// corner may lie close round the spot.
+bool fingerPaintShows(const gfx::Image& shot, const gfx::Color& colour, gfx::Point p,
+                      double scale) {
+    constexpr int kFingerReach = 10;
+    return paintShowsAround(shot, colour, p, scale, kFingerReach);
 }
 
 // Paints over the bad dot at `dot` with a short stroke that starts on it; where the panel takes no
@@ -92,7 +106,7 @@ bool paintOverDot(ui::Tester& tester, const gfx::Color& colour, gfx::Point dot) 
 
 void ScreenDisplaySkill::answer(SimulatedUser& person) {
     ui::Tester& tester = person.tester();
-    auto canvas = tester.findByIdentifier("ScreenDisplayTest.canvas");
+    auto canvas = tester.findByIdentifier(kCanvas);
     if (!canvas) {
         watch_.forget();
         wentOn_.reset();
@@ -115,7 +129,8 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
                                "the screen stayed dark whatever it was asked to show; marked it "
                                "as broken and went on"));
         wentOn_ = os::Clock::shared().now();
-        tester.tapWithFingers({area.midX(), area.midY() + area.height() / 4}, 2);
+        goOnWithTwoFingers(tester, kCanvas, area, {area.midX(), area.midY() + area.height() / 4},
+                           fingerPaintShows);
         return;
     }
     if (look->changed) {
@@ -129,7 +144,9 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
         if (now - *wentOn_ < kRetryGoOn || tries_ >= 4) return;
         wentOn_ = now;
         ++tries_;
-        tester.tapWithFingers({area.midX(), area.minY() + area.height() * (0.2 * tries_ + 0.1)}, 2);
+        goOnWithTwoFingers(tester, kCanvas, area,
+                           {area.midX(), area.minY() + area.height() * (0.2 * tries_ + 0.1)},
+                           fingerPaintShows);
         return;
     }
     // The person reads the hint first, and looks closely once the colour has settled.
@@ -147,7 +164,7 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
         person.note(person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE",
                                "saw nothing wrong on the colour and went on"));
     wentOn_ = os::Clock::shared().now();
-    tester.tapWithFingers({area.midX(), area.midY()}, 2);
+    goOnWithTwoFingers(tester, kCanvas, area, {area.midX(), area.midY()}, fingerPaintShows);
 }
 
 void BrightnessSkill::answer(SimulatedUser& person) {

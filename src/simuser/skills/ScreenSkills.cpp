@@ -10,6 +10,7 @@
 #include "os/Clock.h"
 #include "simuser/SimulatedUser.h"
 #include "simuser/skills/ScreenLook.h"
+#include "simuser/skills/TwoFingerTap.h"
 #include "tester/Tester.h"
 #include "ui/Window.h"
 
@@ -41,41 +42,9 @@ bool ringAround(const gfx::Image& shot, gfx::Point p, double scale) {
     return seen >= 2 && 2 * seen >= looked;
 }
 
-// Two fingers side by side lie this far apart (the second to the right); a tap that left a mark
-// is made again this much lower, a few times at most.
-constexpr double kFingersApart = 20;
-constexpr double kTwoFingersElsewhere = 60;
-constexpr int kTwoFingerTries = 3;
-
-// Goes on to the next colour with two fingers side by side at `at`. Where the panel feels only
-// one of them, that finger leaves a ring as a one-finger mark does: the person sees the stray
-// ring while the colour stays, taps it away and goes on a little lower, where both may be felt.
-void goOnWithTwoFingers(ui::Tester& tester, const gfx::Rect& area, gfx::Point at) {
-    ui::Window* window = tester.window();
-    if (!window) return;
-    for (int tries = 0; tries < kTwoFingerTries; ++tries) {
-        const gfx::Point fingers[] = {at, {at.x + kFingersApart, at.y}};
-        const gfx::Image before = tester.screenshot();
-        const double scale = static_cast<double>(before.pixelWidth()) / window->bounds().width();
-        bool ringedBefore[2] = {};
-        for (size_t f = 0; f < 2; ++f) ringedBefore[f] = ringAround(before, fingers[f], scale);
-        tester.tapWithFingers(at, 2);
-        tester.wait(0.5);
-        if (!tester.findByIdentifier("DeadPixelTest.canvas")) return;
-        const gfx::Image after = tester.screenshot();
-        // The next colour came: both fingers were felt.
-        if (looksDifferent(mainColour(before), mainColour(after))) return;
-        bool stray = false;
-        for (size_t f = 0; f < 2 && !stray; ++f) {
-            if (ringedBefore[f] || !ringAround(after, fingers[f], scale)) continue;
-            tester.tapAt(fingers[f]);
-            tester.wait(0.5);
-            stray = true;
-        }
-        if (!stray) return;
-        at.y += kTwoFingersElsewhere;
-        if (at.y > area.maxY() - kTwoFingersElsewhere) at.y = area.minY() + kTwoFingersElsewhere;
-    }
+// On the dead-pixel test a touch with one finger draws a ring round it.
+bool ringShows(const gfx::Image& shot, const gfx::Color&, gfx::Point p, double scale) {
+    return ringAround(shot, p, scale);
 }
 
 }  // namespace
@@ -101,7 +70,8 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
         person.note(person.say("LOCALIZE_REPORT_USER_SCREEN_STAYED_DARK",
                                "the screen stayed dark whatever it was asked to show; marked it "
                                "as broken and went on"));
-        goOnWithTwoFingers(tester, area, {area.midX(), area.midY() + area.height() / 4});
+        goOnWithTwoFingers(tester, "DeadPixelTest.canvas", area,
+                           {area.midX(), area.midY() + area.height() / 4}, ringShows);
         return;
     }
     if (look->changed) {
@@ -161,7 +131,7 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
             break;
         }
     }
-    goOnWithTwoFingers(tester, area, free);
+    goOnWithTwoFingers(tester, "DeadPixelTest.canvas", area, free, ringShows);
 }
 
 void MultitouchSkill::answer(SimulatedUser& person) {

@@ -99,6 +99,8 @@ TEST_F(DisplayScreensTest, PersonPaintsWhatLooksWrongOnEachColour) {
         const char* outcome;
         std::vector<std::string> rows;
         bool darkDisplay = false;
+        std::vector<hw::FaultZone> deadTouch = {};  // where the panel feels nothing
+        std::vector<hw::FaultPixel> deadPixels = {};
     };
     const Case cases[] = {
         {"iphone-15-pro", "passed", kAllNormal},
@@ -108,6 +110,21 @@ TEST_F(DisplayScreensTest, PersonPaintsWhatLooksWrongOnEachColour) {
          {"White Abnormal", "Black Normal", "Grey Normal", "Red Normal", "Green Normal"},
          true},
         {"ipad-air-wifi", "passed", kAllNormal},
+        // A small patch the panel does not feel under one finger of the two-finger tap: the
+        // other finger's paint is wiped again, and the person goes on lower.
+        {"iphone-8", "passed", kAllNormal, false, {{181, 327, 14, 14}}},
+        {"iphone-15-pro", "passed", kAllNormal, false, {{190, 420, 14, 14}}},
+        {"ipad-air-wifi", "passed", kAllNormal, false, {{404, 583, 14, 14}}},
+        {"ipod-touch-7", "passed", kAllNormal, false, {{154, 277, 14, 14}}},
+        // Under the other finger.
+        {"iphone-8", "passed", kAllNormal, false, {{201, 327, 14, 14}}},
+        // The felt finger lands on the paint over a dead pixel and wipes it: painted again.
+        {"iphone-8",
+         "failed",
+         {"White Abnormal", "Black Normal", "Grey Abnormal", "Red Abnormal", "Green Abnormal"},
+         false,
+         {{181, 327, 14, 14}},
+         {{414, 667}, {415, 667}}},
         // Two dead pixels (seen on every colour but black) and one stuck red (on every colour but
         // red).
         {"iphone-8-worn",
@@ -125,6 +142,16 @@ TEST_F(DisplayScreensTest, PersonPaintsWhatLooksWrongOnEachColour) {
             hw::Fault dark;
             dark.dead = true;
             device().setFault("display", dark);
+        }
+        if (!c.deadPixels.empty()) {
+            hw::Fault pixels;
+            pixels.pixels = c.deadPixels;
+            device().setFault("display", pixels);
+        }
+        if (!c.deadTouch.empty()) {
+            hw::Fault touch;
+            touch.zones = c.deadTouch;
+            device().setFault("touch", touch);
         }
         auto screen = openColourTest();
         ASSERT_TRUE(screen);
