@@ -1,6 +1,7 @@
 // The kiosk home on the Tester: the list first under its question, the questions by kiosk status
-// and what their buttons do, tab 2 following the results, the page switch, the side menu, the
-// grading page's address, the one-tap lock and the console commands.
+// and what their buttons do, tab 2 following the results, the page switch, the side menu (none of
+// it in sight while the check slides in), the grading page's address, the one-tap lock and the
+// console commands.
 #include <gtest/gtest.h>
 
 #include "KioskTest.h"
@@ -243,6 +244,7 @@ TEST_F(KioskHomeTest, TheSideMenu) {
     EXPECT_FALSE(home->isMenuShowing());
     EXPECT_TRUE(home->menuBlockView()->isHidden());
     EXPECT_EQ(home->menuView()->frame().minX(), -CheckNewViewControllerForATM::kMenuWidth);
+    EXPECT_TRUE(home->menuView()->isHidden()) << "closed, nothing of it can slide into view";
 
     // The certificate item opens the certificate.
     ASSERT_TRUE(tester.tap(*tester.findByIdentifier("kioskMenu")));
@@ -252,6 +254,37 @@ TEST_F(KioskHomeTest, TheSideMenu) {
     EXPECT_FALSE(home->isMenuShowing());
     EXPECT_TRUE(std::dynamic_pointer_cast<CertificateReportViewController>(
         home->presentedViewController()));
+}
+
+TEST_F(KioskHomeTest, NoMenuItemShowsWhileTheCheckSlidesIn) {
+    navigation = openKioskPage("/webview/app/ad?margin=0");
+    ASSERT_TRUE(waitFor([&] { return tester.isShowing("Start", false); }));
+    ASSERT_TRUE(tester.followLink("Start"));
+    std::shared_ptr<CheckNewViewControllerForATM> home;
+    ASSERT_TRUE(tester.waitUntil([&] {
+        home = std::dynamic_pointer_cast<CheckNewViewControllerForATM>(
+            navigation->topViewController());
+        return home != nullptr;
+    }));
+    // Mid-slide: the check's left edge far enough in that its closed menu's place is on screen.
+    const auto left = [&] {
+        return home->view()->layer().presentationPosition().x - home->view()->bounds().width() / 2;
+    };
+    const double width = window->bounds().width();
+    for (int frame = 0; frame < 30 && left() > width * 0.75; ++frame) tester.wait(0.02);
+    ASSERT_GT(left(), CheckNewViewControllerForATM::kMenuWidth);
+    const gfx::Image shot = tester.screenshot(1);
+    ASSERT_TRUE(tester.writeScreenshot(snapshotPath("kiosk_home_sliding_in.png")));
+    // Where the certificate item would lie, left of the check, only the page behind shows: one
+    // colour, no icon and no word.
+    const gfx::Rect item = home->certBtn()->convertRect(home->certBtn()->bounds(), nullptr);
+    const int fromX = static_cast<int>(left() - CheckNewViewControllerForATM::kMenuWidth);
+    const int toX = static_cast<int>(left());
+    const auto page = shot.rgbaAt(fromX, static_cast<int>(item.minY()));
+    int marked = 0;
+    for (int y = static_cast<int>(item.minY()); y < static_cast<int>(item.maxY()); ++y)
+        for (int x = fromX; x < toX; ++x) marked += shot.rgbaAt(x, y) != page;
+    EXPECT_EQ(marked, 0) << "points of the certificate item's place left of the sliding check";
 }
 
 TEST_F(KioskHomeTest, ConsoleCommands) {
