@@ -1,10 +1,15 @@
 // The kiosk home on the Tester: the list first under its question, the questions by kiosk status
 // and what their buttons do, tab 2 following the results, the page switch, the side menu (none of
-// it in sight while the check slides in), the grading page's address, the one-tap lock and the
-// console commands.
+// it in sight while the check slides in), the grading page's address, a kiosk page clear of the
+// status bar, the one-tap lock and the console commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "KioskTest.h"
+#include "PictureChecks.h"
 #include "core/DBHelper.h"
 #include "flows/certificate/CertificateReportViewController.h"
 #include "os/UserDefaults.h"
@@ -175,6 +180,23 @@ TEST_F(KioskHomeTest, TheGradingPageNamesTheModelCapacityAndMargin) {
                                static_cast<unsigned long long>(CustomUtil::getSpaceSize()));
     EXPECT_TRUE(asked) << "the status bar's 20 points on a model without notch or island";
     ASSERT_TRUE(tester.writeScreenshot(snapshotPath("kiosk_cosmetic_page.png")));
+}
+
+TEST_F(KioskHomeTest, AKioskPageReadsWholeBelowTheStatusBar) {
+    // Below the margin the app asks for, each word of the page is clear of the status bar.
+    navigation = openKioskPage(os::format("/webview/app/ad?margin=%d", KioskFlow::pageTopMargin()));
+    ASSERT_TRUE(waitFor([&] { return tester.isShowing("Start", false); }));
+    EXPECT_EQ(kvtest::unseenTexts(tester), std::vector<std::string>{});
+    ASSERT_TRUE(tester.writeScreenshot(snapshotPath("kiosk_ad_page.png")));
+    // A page that keeps no room at the top has its first line under the clock.
+    host->dismissViewControllerAnimated(false);
+    navigation = openKioskPage("/webview/app/ad?margin=0");
+    ASSERT_TRUE(waitFor([&] { return tester.isShowing("Start", false); }));
+    const auto reasons = kvtest::unseenTexts(tester);
+    EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [](const std::string& why) {
+        return why.starts_with("the page's \"Start Finish End\"") &&
+               why.find("under the status bar's clock") != std::string::npos;
+    })) << ::testing::PrintToString(reasons);
 }
 
 TEST_F(KioskHomeTest, TabOneSwitchesBetweenTheListAndTheOneTapPage) {
