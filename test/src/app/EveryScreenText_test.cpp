@@ -1,6 +1,7 @@
 // Each text of each screen a run shows reads whole (not cut, not clipped, not covered, not drawn
 // over another text or under the status bar), in every language the app has, on each of the
-// four base models: the terms of use over the first screen, both pages of the check tab in the
+// four base models: the terms of use over the first screen, the Trade-In tab (its page, and the
+// app's words when the page cannot be reached), both pages of the check tab in the
 // general and the professional exam, every test screen each list opens, and the recycle kiosk's
 // screens and pages as a run takes them (its advertisement page, its check, its grading page and
 // its SIM step). Each screen is looked at once, as it is first shown.
@@ -49,6 +50,19 @@ void closeEverythingPresented(const ui::Window& window) {
         else
             return;
     }
+}
+
+// The partner's Trade-In page as the loopback partner serves it, with its link to the kiosk.
+void serveTradeInPage(net::FakeTransport& transport) {
+    constexpr const char* kPartner = "https://partner.kestrelvale.example/";
+    CustomSetting::sharedInstance().setTarnexURL(kPartner);
+    transport.reply(
+        "POST", std::string(kPartner) + "*",
+        net::FakeTransport::Reply::text(
+            "<html><body><h1>Trade in your phone</h1><p><a "
+            "href=\"tarnex://?action=ATM_Recycle\">Recycle this phone at a kiosk</a></p>"
+            "</body></html>",
+            "text/html"));
 }
 
 // The kiosk's advertisement and grading pages as the loopback kiosk serves them: a heading and
@@ -104,6 +118,15 @@ TEST_P(EveryScreenTextTest, EachTextOfEachScreenShowsWhole) {
     look("terms of use");
     simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage(CustomUtil::getLang()));
     ASSERT_TRUE(person.agreeToTermsIfShown());
+    // The Trade-In tab as a recycle run opens it: with no partner in reach, then with its page.
+    ASSERT_TRUE(person.openTab(simuser::SimulatedUser::Tab::Web));
+    runFor(2);
+    look("Trade-In page that cannot be reached");
+    serveTradeInPage(*transport);
+    ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_WEBVIEW_RETRY")));
+    runFor(2);
+    ASSERT_TRUE(tester.linkFrame("Recycle this phone at a kiosk"));
+    look("Trade-In page");
     ASSERT_TRUE(person.openTab(simuser::SimulatedUser::Tab::Check));
     runFor(2);
     const auto home = findPage<CheckHomeViewController>(app.window()->rootViewController());
