@@ -492,13 +492,15 @@ TEST_F(WebViewTest, EachParagraphIsToldWhereThePageDrawsIt) {
     std::string words = "Take";
     for (int i = 0; i < 12; ++i) words += " the phone";
     web->loadHTMLString_baseURL(
-        "<body style=\"padding-top:40px\"><h1>Trade in</h1><p>" + words + "</p></body>",
+        "<body style=\"padding-top:40px\"><h1>Trade in</h1><p>" + words + "</p><p>Ends</p></body>",
         "https://site.test/");
     settle();
     const auto paragraphs = web->shownParagraphs();
-    ASSERT_EQ(paragraphs.size(), 2u);
+    ASSERT_EQ(paragraphs.size(), 3u);
     EXPECT_EQ(paragraphs[0].text, "Trade in");
     EXPECT_EQ(paragraphs[1].text, words);
+    EXPECT_EQ(paragraphs[2].text, "Ends");
+    EXPECT_NEAR(paragraphs[2].rect.y(), paragraphs[1].rect.maxY(), 0.5);
     const Rect heading = paragraphs[0].rect, body = paragraphs[1].rect;
     EXPECT_NEAR(heading.y(), 40 + 8, 0.5);
     EXPECT_NEAR(body.y(), heading.maxY(), 0.5);
@@ -524,4 +526,19 @@ TEST_F(WebViewTest, EachParagraphIsToldWhereThePageDrawsIt) {
     web->scrollView()->setContentOffset(web->scrollView()->contentOffset() + Point{0, 30});
     EXPECT_NEAR(web->scrollView()->convertRect(web->shownParagraphs()[0].rect, web.get()).y(),
                 top.y() - 30, 0.5);
+}
+
+// A paragraph that loses part of its words is told as cut: a word too wide for a line, broken
+// inside, or the end of a page too long to show all of; the paragraphs before it are whole.
+TEST_F(WebViewTest, AParagraphThatLosesPartOfItsWordsIsCut) {
+    std::string many;
+    while (many.size() < 40 * 1024) many += "words ";
+    for (const std::string& last : {std::string(70, 'w'), many}) {
+        web->loadHTMLString_baseURL("<p>Whole</p><p>" + last + "</p>", "https://site.test/");
+        settle();
+        const auto paragraphs = web->shownParagraphs();
+        ASSERT_EQ(paragraphs.size(), 2u);
+        EXPECT_FALSE(paragraphs[0].cut);
+        EXPECT_TRUE(paragraphs[1].cut) << last.size() << " bytes";
+    }
 }
