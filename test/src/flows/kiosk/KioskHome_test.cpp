@@ -268,6 +268,19 @@ TEST_F(KioskHomeTest, TheSideMenu) {
     EXPECT_EQ(home->menuView()->frame().minX(), -CheckNewViewControllerForATM::kMenuWidth);
     EXPECT_TRUE(home->menuView()->isHidden()) << "closed, nothing of it can slide into view";
 
+    // Opened again while it is still closing, it stays open.
+    ASSERT_TRUE(tester.tap(*tester.findByIdentifier("kioskMenu")));
+    tester.settle(10);
+    ASSERT_TRUE(tester.tap(*tester.findByIdentifier("kioskMenu")));
+    tester.wait(0.1);
+    ASSERT_TRUE(tester.tap(*tester.findByIdentifier("kioskMenu")));
+    tester.settle(10);
+    EXPECT_TRUE(home->isMenuShowing());
+    EXPECT_FALSE(home->menuView()->isHidden());
+    EXPECT_FALSE(home->menuBlockView()->isHidden());
+    ASSERT_TRUE(tester.tap(*tester.findByIdentifier("kioskMenu")));
+    tester.settle(10);
+
     // The certificate item opens the certificate.
     ASSERT_TRUE(tester.tap(*tester.findByIdentifier("kioskMenu")));
     tester.settle(10);
