@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gfx/Context.h"
+#include "gfx/Text.h"
 #include "net/Url.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
@@ -22,7 +24,8 @@ class WebPageView : public View {
     static constexpr size_t kMaxShownBytes = 32 * 1024;
 
     void setText(std::string t) {
-        if (t.size() > kMaxShownBytes) {
+        shortened_ = t.size() > kMaxShownBytes;
+        if (shortened_) {
             size_t cut = kMaxShownBytes;
             // Not inside a character.
             while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) --cut;
@@ -74,6 +77,27 @@ class WebPageView : public View {
                     std::max(1, through.lineCount - firstLine) * line);
     }
 
+    // Each paragraph of the text as drawn, where it lies in this view (as wide as its widest
+    // line); blank ones are left out.
+    std::vector<WebView::ShownParagraph> paragraphs() const {
+        std::vector<WebView::ShownParagraph> out;
+        const double width = bounds().width() - 2 * kInset;
+        double top = kInset + topSpace_;
+        for (size_t at = 0; at <= text_.size();) {
+            const size_t end = std::min(text_.find('\n', at), text_.size());
+            const std::string paragraph = text_.substr(at, end - at);
+            const auto laid = gfx::measureText(paragraph, width, options());
+            if (paragraph.find_first_not_of(" \t") != std::string::npos)
+                out.push_back(
+                    {paragraph,
+                     Rect(kInset, top, std::min(laid.size.width, width), laid.size.height),
+                     laid.brokeWord || (shortened_ && end == text_.size())});
+            top += laid.size.height;
+            at = end + 1;
+        }
+        return out;
+    }
+
   private:
     static constexpr double kInset = 8;
     static gfx::TextLayoutOptions options() {
@@ -84,6 +108,7 @@ class WebPageView : public View {
     }
     std::string text_;
     double topSpace_ = 0;
+    bool shortened_ = false;  // the page's text was cut to kMaxShownBytes
 };
 
 WebError errorFor(const net::Response& r) {
@@ -495,6 +520,12 @@ std::optional<Rect> WebView::linkFrame(const std::string& textOrURL) const {
         return band ? std::optional<Rect>(content_->convertRect(*band, this)) : std::nullopt;
     }
     return std::nullopt;
+}
+
+std::vector<WebView::ShownParagraph> WebView::shownParagraphs() const {
+    auto paragraphs = std::static_pointer_cast<WebPageView>(content_)->paragraphs();
+    for (auto& p : paragraphs) p.rect = content_->convertRect(p.rect, scrollView_.get());
+    return paragraphs;
 }
 
 bool WebView::clickLink(const std::string& textOrURL) {

@@ -168,6 +168,16 @@ class WebView : public View {
     // Where the words of the page's first link whose text or address is `textOrURL` are drawn,
     // in this view's coordinates (the band of the lines they take); null when there is none.
     std::optional<Rect> linkFrame(const std::string& textOrURL) const;
+    // The page's text as drawn, a paragraph at a time: its words and where they lie, in
+    // scrollView()'s coordinates (the page's own: scrolling moves them with it); `cut` when they
+    // do not show whole (the page was too long to show all of, or a word too wide for a line is
+    // broken inside).
+    struct ShownParagraph {
+        std::string text;
+        Rect rect;
+        bool cut = false;
+    };
+    std::vector<ShownParagraph> shownParagraphs() const;
     // Follows the page's first link whose text or address is `textOrURL`, as a tap would;
     // false when the page has no such link.
     bool clickLink(const std::string& textOrURL);

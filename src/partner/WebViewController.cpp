@@ -207,6 +207,8 @@ void WebViewController::showError(int64_t kind) {
         CustomSetting::setLabel_withLines_alignment(*errorInfoLabel_, 0,
                                                     gfx::TextAlignment::Center);
     }
+    // A headline or hint of more lines than the one laid out first moves what lies below it.
+    if (errorLabel_ && errorInfoLabel_ && errorButton_) placeErrorTexts();
     if (errorButton_) errorButton_->setHidden(false);
     errorView_->setHidden(false);
     view()->bringSubviewToFront(errorView_.get());
@@ -387,6 +389,20 @@ void WebViewController::initializeObjects() {
     });
 }
 
+void WebViewController::placeErrorTexts() {
+    const double W = screenWidth_ > 0 ? screenWidth_ : ui::Screen::main().bounds().width();
+    const double H = screenHeight_ > 0 ? screenHeight_ : availableHeight();
+    const auto headline = errorLabel_->frame();
+    auto info = errorInfoLabel_->frame();
+    info.origin.y = headline.maxY() + H * 0.05;
+    errorInfoLabel_->setFrame(info);
+    const auto titleSize = errorButton_->titleLabel()->sizeThatFits({W, 44});
+    const double height = errorButton_->frame().height();
+    const double width = std::min(W, titleSize.width + height - titleSize.height);
+    const double centerY = info.maxY() + (H - info.maxY()) / 2;
+    errorButton_->setFrame(ui::Rect((W - width) / 2, centerY - height / 2, width, height));
+}
+
 void WebViewController::setupErrorViewContent() {
     if (!errorView_) return;
     const double W = screenWidth_ > 0 ? screenWidth_ : ui::Screen::main().bounds().width();
@@ -407,9 +423,7 @@ void WebViewController::setupErrorViewContent() {
     CustomSetting::setLabel_withLines_alignment(*errorLabel_, 0, gfx::TextAlignment::Center);
     errorView_->addSubview(errorLabel_);
 
-    const auto headline = errorLabel_->frame();
-    errorInfoLabel_ = std::make_shared<ui::Label>(
-        ui::Rect(W * 0.1, headline.y() + headline.height() + H * 0.05, W * 0.8, 20));
+    errorInfoLabel_ = std::make_shared<ui::Label>(ui::Rect(W * 0.1, 0, W * 0.8, 20));
     errorInfoLabel_->setFont(gfx::Font::systemFont(CustomSetting::scaledSizeOf(16)));
     errorInfoLabel_->setText(CustomUtil::langStr("LOCALIZE_WEBVIEW_NO_NETWORK_INFO"));
     CustomSetting::setLabel_withLines_alignment(*errorInfoLabel_, 0, gfx::TextAlignment::Center);
@@ -419,13 +433,7 @@ void WebViewController::setupErrorViewContent() {
     CustomSetting::setMainButton_withState_withIndex_count(*errorButton_, 0, 0, 1);
     errorButton_->setTitle(CustomUtil::langStr("LOCALIZE_WEBVIEW_RETRY"));
     errorButton_->setAccessibilityIdentifier("home.retry");
-    const auto titleSize = errorButton_->titleLabel()->sizeThatFits({W, 44});
-    const double height = errorButton_->frame().height();
-    const double width = std::min(W, titleSize.width + height - titleSize.height);
-    const auto info = errorInfoLabel_->frame();
-    const double infoBottom = info.y() + info.height();
-    const double centerY = infoBottom + (H - infoBottom) / 2;
-    errorButton_->setFrame(ui::Rect((W - width) / 2, centerY - height / 2, width, height));
+    placeErrorTexts();
     errorButton_->addTarget(self(), &WebViewController::errorButtonPressed,
                             ui::ControlEvent::TouchUpInside);
     errorView_->addSubview(errorButton_);

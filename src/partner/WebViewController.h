@@ -127,6 +127,8 @@ class WebViewController : public ui::ViewController,
   private:
     void initializeObjects();
     void setupErrorViewContent();
+    // The hint under the headline as each now reads, and Retry midway below the hint.
+    void placeErrorTexts();
     // Carries out the home page's action link (known to begin with "tarnex://?").
     void handleHomeAction(const std::string& url);
     // The error view for a load that failed outright (no reply, a refused connection).

@@ -13,6 +13,7 @@
 #include "ui/Screen.h"
 #include "ui/ScrollView.h"
 #include "ui/StatusBarItems.h"
+#include "ui/WebView.h"
 #include "ui/Window.h"
 
 namespace kvtest {
@@ -126,13 +127,13 @@ const ui::Label* textLabel(const ui::View& view) {
 
 // Not wholly shown where it is, but the scroll views that hold it can rest where it shows whole
 // inside the window (each inner one inside its own bounds, the outermost inside the window): a
-// person scrolls to read it.
-bool readByScrolling(const ui::View& view, const gfx::Rect& window) {
+// person scrolls to read it. `text` lies in `holder`'s coordinates; `holder` and the views that
+// hold it are the ones that scroll it.
+bool readByScrolling(const ui::View& holder, gfx::Rect text, const gfx::Rect& window) {
     std::vector<const ui::ScrollView*> scrolls;
-    for (const ui::View* v = view.superview(); v; v = v->superview())
+    for (const ui::View* v = &holder; v; v = v->superview())
         if (const auto* scroll = dynamic_cast<const ui::ScrollView*>(v)) scrolls.push_back(scroll);
-    const ui::View* from = &view;
-    gfx::Rect text = view.bounds();
+    const ui::View* from = &holder;
     bool scrolled = false;
     for (size_t i = 0; i < scrolls.size(); ++i) {
         const ui::ScrollView& scroll = *scrolls[i];
@@ -161,6 +162,12 @@ bool readByScrolling(const ui::View& view, const gfx::Rect& window) {
         from = &scroll;
     }
     return scrolled;
+}
+
+bool readByScrolling(const ui::View& view, const gfx::Rect& window) {
+    return view.superview() &&
+           readByScrolling(*view.superview(), view.convertRect(view.bounds(), view.superview()),
+                           window);
 }
 
 // Hidden where it lies now by what is drawn in front (a bar along the foot of a list), but the
@@ -200,12 +207,19 @@ bool meantToShow(const ui::View& view) {
     return true;
 }
 
-// Where the views that hold `view` and clip let it show, in the window.
-gfx::Rect clipOf(const ui::View& view) {
-    gfx::Rect clip = view.window() ? view.window()->bounds() : gfx::Rect();
-    for (const ui::View* v = view.superview(); v; v = v->superview())
+// Where `holder` and the views that hold it let what it holds show, in the window (those of them
+// that clip).
+gfx::Rect clipWithin(const ui::View& holder) {
+    gfx::Rect clip = holder.window() ? holder.window()->bounds() : gfx::Rect();
+    for (const ui::View* v = &holder; v; v = v->superview())
         if (v->clipsToBounds()) clip = clip.intersection(v->convertRect(v->bounds(), nullptr));
     return clip;
+}
+
+// Where the views that hold `view` and clip let it show, in the window.
+gfx::Rect clipOf(const ui::View& view) {
+    if (!view.superview()) return view.window() ? view.window()->bounds() : gfx::Rect();
+    return clipWithin(*view.superview());
 }
 
 // Inside a pane parked wholly out of sight, as a paging view keeps its neighbouring pages: not
@@ -286,6 +300,82 @@ std::vector<StatusItem> statusItems(const ui::Tester& tester) {
     return ::testing::AssertionSuccess();
 }
 
+// A text drawn on screen, where, in the window.
+struct Drawn {
+    std::string text;
+    gfx::Rect rect;
+};
+
+// The window draws the status bar's items over everything below them: why `name`, drawn at
+// `where` in the window, lies under them.
+void underStatusBar(const std::string& name, const gfx::Rect& where,
+                    const std::vector<StatusItem>& statusBar, std::vector<std::string>& reasons) {
+    for (const StatusItem& item : statusBar)
+        if (!where.insetBy(1, 1).intersection(item.rect).isEmpty())
+            reasons.push_back(name + " at " + describe(where) + " lies under the status bar's " +
+                              item.name + " at " + describe(item.rect));
+}
+
+// Texts drawn over each other read as neither; a point of touching is not an overlap. Why `name`
+// (the text `text`) at `where` overlaps a text drawn before it; then it is one of those drawn.
+void overOtherTexts(const std::string& name, const std::string& text, const gfx::Rect& where,
+                    std::vector<Drawn>& drawn, std::vector<std::string>& reasons) {
+    const gfx::Rect rect = where.insetBy(1, 1);
+    for (const Drawn& other : drawn)
+        if (!rect.intersection(other.rect).isEmpty())
+            reasons.push_back(name + " at " + describe(rect) + " is drawn over \"" + other.text +
+                              "\" at " + describe(other.rect));
+    drawn.push_back({text, rect});
+}
+
+// The start of a long text, to name it by.
+std::string opening(const std::string& text) {
+    constexpr size_t kShown = 60;
+    if (text.size() <= kShown) return text;
+    size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "\u2026";
+}
+
+// The page a web view on show draws, judged a paragraph at a time as a label's text is: shown
+// whole, inside the window and what holds it, not covered, not under the status bar, not over
+// another text. Paragraphs a person scrolls the page to are left out.
+void judgePage(const ui::WebView& web, const std::vector<std::shared_ptr<ui::View>>& shown,
+               const gfx::Rect& window, const std::vector<StatusItem>& statusBar,
+               std::vector<Drawn>& drawn, std::vector<std::string>& reasons) {
+    const auto onShow =
+        std::find_if(shown.begin(), shown.end(), [&web](const auto& v) { return v.get() == &web; });
+    if (onShow == shown.end() || !web.scrollView()) return;
+    const ui::ScrollView& scroll = *web.scrollView();
+    const gfx::Rect clip = clipWithin(scroll).insetBy(-0.5, -0.5);
+    for (const auto& paragraph : web.shownParagraphs()) {
+        if (readByScrolling(scroll, paragraph.rect, window)) continue;
+        const std::string name = "the page's \"" + opening(paragraph.text) + "\"";
+        const gfx::Rect where = scroll.convertRect(paragraph.rect, nullptr);
+        if (paragraph.cut) reasons.push_back(name + " at " + describe(where) + " is cut");
+        if (where.minX() < window.minX() || where.minY() < window.minY() ||
+            where.maxX() > window.maxX() || where.maxY() > window.maxY())
+            reasons.push_back(name + " at " + describe(where) + " reaches out of the window");
+        else if (where.minX() < clip.minX() || where.minY() < clip.minY() ||
+                 where.maxX() > clip.maxX() || where.maxY() > clip.maxY())
+            reasons.push_back(name + " at " + describe(where) + " is clipped by what holds it at " +
+                              describe(clip));
+        // Whatever is drawn in front with a background of its own, over a quarter of it or more.
+        for (auto it = shown.begin(); it != onShow; ++it) {
+            const ui::View& other = **it;
+            if (other.isDescendantOf(&web) || web.isDescendantOf(&other) ||
+                backgroundAlpha(other) < 0.5)
+                continue;
+            const gfx::Rect over = other.convertRect(other.bounds(), nullptr).intersection(where);
+            if (!over.isEmpty() &&
+                over.width() * over.height() >= 0.25 * where.width() * where.height())
+                reasons.push_back(name + " is covered at " + describe(over));
+        }
+        underStatusBar(name, where, statusBar, reasons);
+        overOtherTexts(name, opening(paragraph.text), where, drawn, reasons);
+    }
+}
+
 }  // namespace
 
 bool coloursNear(const gfx::Color& seen, const gfx::Color& expected, double tolerance) {
@@ -312,10 +402,6 @@ std::string unseenTextReason(const ui::Tester& tester, const std::string& text) 
 
 std::vector<std::string> unseenTexts(const ui::Tester& tester) {
     std::vector<std::string> reasons;
-    struct Drawn {
-        std::string text;
-        gfx::Rect rect;
-    };
     std::vector<Drawn> drawn;
     const gfx::Rect window =
         tester.window() ? tester.window()->bounds().insetBy(-0.5, -0.5) : gfx::Rect();
@@ -327,6 +413,10 @@ std::vector<std::string> unseenTexts(const ui::Tester& tester) {
     for (const auto& view : tester.allViews(false)) {
         if (cover && !cover->isDescendantOf(view.get())) continue;
         if (!cover && coversWindow(*view)) cover = view.get();
+        if (const auto* web = dynamic_cast<const ui::WebView*>(view.get())) {
+            judgePage(*web, shown, window, statusBar, drawn, reasons);
+            continue;
+        }
         const std::string text = shownText(*view);
         if (text.find_first_not_of(" \n\t") == std::string::npos || readByScrolling(*view, window))
             continue;
@@ -359,20 +449,8 @@ std::vector<std::string> unseenTexts(const ui::Tester& tester) {
                          where.maxX() > clip.maxX() || where.maxY() > clip.maxY()))
             reasons.push_back(name + " at " + describe(where) + " is clipped by what holds it at " +
                               describe(clip));
-        // The window draws the status bar's items over everything below them.
-        for (const StatusItem& item : statusBar)
-            if (!where.insetBy(1, 1).intersection(item.rect).isEmpty())
-                reasons.push_back(name + " at " + describe(where) +
-                                  " lies under the status bar's " + item.name + " at " +
-                                  describe(item.rect));
-        if (!label) continue;
-        // Texts drawn over each other read as neither; a point of touching is not an overlap.
-        const gfx::Rect rect = where.insetBy(1, 1);
-        for (const Drawn& other : drawn)
-            if (!rect.intersection(other.rect).isEmpty())
-                reasons.push_back(name + " at " + describe(rect) + " is drawn over \"" +
-                                  other.text + "\" at " + describe(other.rect));
-        drawn.push_back({text, rect});
+        underStatusBar(name, where, statusBar, reasons);
+        if (label) overOtherTexts(name, text, where, drawn, reasons);
     }
     return reasons;
 }

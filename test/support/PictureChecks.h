@@ -24,11 +24,11 @@ bool coloursNear(const gfx::Color& seen, const gfx::Color& expected, double tole
 std::string unseenReason(const ui::Tester& tester, const ui::View& view);
 // The same for the visible view showing `text` (exactly); says so when there is none.
 std::string unseenTextReason(const ui::Tester& tester, const std::string& text);
-// Why each text meant to show (a label's, or a button's title, not hidden) would not be read
-// whole, a line each: not on show at all, cut, clipped by what holds it, reaching out of the
-// window, covered, or drawn over another text. Empty when each would. Texts a person brings
-// into view by scrolling (the scroll views that hold them can rest where they show whole) are
-// left out.
+// Why each text meant to show (a label's, or a button's title, not hidden, and each paragraph of
+// the page a web view on show draws) would not be read whole, a line each: not on show at all,
+// cut, clipped by what holds it, reaching out of the window, covered, under the status bar, or
+// drawn over another text. Empty when each would. Texts a person brings into view by scrolling
+// (the scroll views that hold them can rest where they show whole) are left out.
 std::vector<std::string> unseenTexts(const ui::Tester& tester);
 
 }  // namespace kvtest

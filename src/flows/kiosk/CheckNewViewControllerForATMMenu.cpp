@@ -48,6 +48,8 @@ void CheckNewViewControllerForATM::initializeObjectsForMenu() {
 
     menuView_ = std::make_shared<ui::View>(
         gfx::Rect(-kMenuWidth, content.minY(), kMenuWidth, content.height()));
+    // Closed, it waits left of the screen hidden: the screen sliding in would carry it into view.
+    menuView_->setHidden(true);
     view()->addSubview(menuView_);
 
     const double firstY = menuBtn_->frame().maxY() + 70;
@@ -128,6 +130,7 @@ void CheckNewViewControllerForATM::showMenu() {
     if (isMenuShowing_) {
         if (CustomSetting::sharedInstance().needToCheckTestMenuItems()) checkMenuItems();
         menuBlockView_->setHidden(false);
+        menuView_->setHidden(false);
         ui::View::animate(0.25, [this] {
             menuBlockView_->setAlpha(1);
             auto frame = menuView_->frame();
@@ -146,7 +149,9 @@ void CheckNewViewControllerForATM::showMenu() {
         },
         [weak](bool) {
             auto s = weak.lock();
-            if (s && !s->isMenuShowing_) s->menuBlockView_->setHidden(true);
+            if (!s || s->isMenuShowing_) return;
+            s->menuBlockView_->setHidden(true);
+            s->menuView_->setHidden(true);
         });
 }
 

@@ -419,6 +419,8 @@ TEST_F(WebViewTest, LargePagesAreRefusedAndLongTextIsCut) {
     EXPECT_LT(shown.size(), 64u * 1024);
     EXPECT_TRUE(shown.ends_with("\u2026"));
     EXPECT_GT(web->scrollView()->contentSize().height, web->bounds().height());
+    ASSERT_EQ(web->shownParagraphs().size(), 1u);
+    EXPECT_TRUE(web->shownParagraphs().front().cut) << "the page's text is not shown whole";
 }
 
 // A page whose body keeps room at its top (as a page keeps clear of a status bar drawn over it)
@@ -481,4 +483,62 @@ TEST_F(WebViewTest, ALinksWordsAreFoundWhereThePageDrawsThem) {
         EXPECT_EQ(inkIn({near->x(), near->y() - above * line + 1, near->width(), line - 2}) > 0,
                   above < 3)
             << above << " lines above";
+}
+
+// The page tells where it draws each paragraph: one under another below the room its body keeps
+// at the top, as wide as its words, moving with the page as it scrolls; a paragraph shown whole
+// is not cut.
+TEST_F(WebViewTest, EachParagraphIsToldWhereThePageDrawsIt) {
+    std::string words = "Take";
+    for (int i = 0; i < 12; ++i) words += " the phone";
+    web->loadHTMLString_baseURL(
+        "<body style=\"padding-top:40px\"><h1>Trade in</h1><p>" + words + "</p><p>Ends</p></body>",
+        "https://site.test/");
+    settle();
+    const auto paragraphs = web->shownParagraphs();
+    ASSERT_EQ(paragraphs.size(), 3u);
+    EXPECT_EQ(paragraphs[0].text, "Trade in");
+    EXPECT_EQ(paragraphs[1].text, words);
+    EXPECT_EQ(paragraphs[2].text, "Ends");
+    EXPECT_NEAR(paragraphs[2].rect.y(), paragraphs[1].rect.maxY(), 0.5);
+    const Rect heading = paragraphs[0].rect, body = paragraphs[1].rect;
+    EXPECT_NEAR(heading.y(), 40 + 8, 0.5);
+    EXPECT_NEAR(body.y(), heading.maxY(), 0.5);
+    EXPECT_GT(body.height(), 1.5 * heading.height()) << "more than one line";
+    EXPECT_LE(body.maxX(), 390 - 8 + 0.5);
+    for (const auto& p : paragraphs) EXPECT_FALSE(p.cut);
+    // Ink inside each where the page lies in the view, none above the first nor beside the
+    // heading's words.
+    const Rect top = web->scrollView()->convertRect(heading, web.get());
+    const Image shot = web->snapshot(1);
+    const auto inkIn = [&](const Rect& r) {
+        int ink = 0;
+        for (int y = std::max(0, static_cast<int>(r.y())); y < static_cast<int>(r.maxY()); ++y)
+            for (int x = std::max(0, static_cast<int>(r.x())); x < static_cast<int>(r.maxX()); ++x)
+                if (shot.pixel(x, y).r < 0.5 && shot.pixel(x, y).a > 0.5) ++ink;
+        return ink;
+    };
+    EXPECT_GT(inkIn(top), 0);
+    EXPECT_GT(inkIn(web->scrollView()->convertRect(body, web.get())), 0);
+    EXPECT_EQ(inkIn({0, 0, 390, top.y()}), 0);
+    EXPECT_EQ(inkIn({top.maxX() + 2, top.y(), 380 - top.maxX(), top.height()}), 0);
+    // Scrolled, the words go up with the page.
+    web->scrollView()->setContentOffset(web->scrollView()->contentOffset() + Point{0, 30});
+    EXPECT_NEAR(web->scrollView()->convertRect(web->shownParagraphs()[0].rect, web.get()).y(),
+                top.y() - 30, 0.5);
+}
+
+// A paragraph that loses part of its words is told as cut: a word too wide for a line, broken
+// inside, or the end of a page too long to show all of; the paragraphs before it are whole.
+TEST_F(WebViewTest, AParagraphThatLosesPartOfItsWordsIsCut) {
+    std::string many;
+    while (many.size() < 40 * 1024) many += "words ";
+    for (const std::string& last : {std::string(70, 'w'), many}) {
+        web->loadHTMLString_baseURL("<p>Whole</p><p>" + last + "</p>", "https://site.test/");
+        settle();
+        const auto paragraphs = web->shownParagraphs();
+        ASSERT_EQ(paragraphs.size(), 2u);
+        EXPECT_FALSE(paragraphs[0].cut);
+        EXPECT_TRUE(paragraphs[1].cut) << last.size() << " bytes";
+    }
 }

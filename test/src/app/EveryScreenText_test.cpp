@@ -1,11 +1,13 @@
 // Each text of each screen a run shows reads whole (not cut, not clipped, not covered, not drawn
 // over another text or under the status bar), in every language the app has, on each of the
-// four base models: the terms of use over the first screen, both pages of the check tab in the
+// four base models: the terms of use over the first screen, the Trade-In tab (its page, and the
+// app's words when the page cannot be reached), both pages of the check tab in the
 // general and the professional exam, every test screen each list opens, and the recycle kiosk's
-// check and SIM step. Each screen is
-// looked at once, as it is first shown.
+// screens and pages as a run takes them (its advertisement page, its check, its grading page and
+// its SIM step). Each screen is looked at once, as it is first shown.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,8 @@
 #include "flows/home/CheckHomeViewController.h"
 #include "flows/kiosk/CheckNewViewControllerForATM.h"
 #include "flows/kiosk/SimCheckViewController.h"
+#include "net/FakeTransport.h"
+#include "os/Format.h"
 #include "os/Locale.h"
 #include "simuser/SimulatedUser.h"
 #include "simuser/Vocabulary.h"
@@ -46,6 +50,45 @@ void closeEverythingPresented(const ui::Window& window) {
         else
             return;
     }
+}
+
+// The partner's Trade-In page as the loopback partner serves it, with its link to the kiosk.
+void serveTradeInPage(net::FakeTransport& transport) {
+    constexpr const char* kPartner = "https://partner.kestrelvale.example/";
+    CustomSetting::sharedInstance().setTarnexURL(kPartner);
+    transport.reply(
+        "POST", std::string(kPartner) + "*",
+        net::FakeTransport::Reply::text(
+            "<html><body><h1>Trade in your phone</h1><p><a "
+            "href=\"tarnex://?action=ATM_Recycle\">Recycle this phone at a kiosk</a></p>"
+            "</body></html>",
+            "text/html"));
+}
+
+// The kiosk's advertisement and grading pages as the loopback kiosk serves them: a heading and
+// the link that goes on, the text below the `margin` the app asks for.
+void serveKioskPages(net::FakeTransport& transport) {
+    constexpr const char* kKiosk = "https://kiosk.kestrelvale.example";
+    CustomSetting::sharedInstance().setAtmServerURL(kKiosk);
+    const auto page = [](const std::string& heading, const std::string& link,
+                         const std::string& words) {
+        return [heading, link, words](const net::Request& request) {
+            const std::string query = request.url.substr(request.url.find('?') + 1);
+            const int margin = std::atoi(query.substr(query.find("margin=") + 7).c_str());
+            return net::FakeTransport::Reply::text(
+                os::format("<html><head><title>Kiosk</title></head><body "
+                           "style=\"margin:0;padding-top:%dpx\"><h1>%@</h1><a href=\"%@\">%@</a>"
+                           "</body></html>",
+                           margin, heading, link, words),
+                "text/html");
+        };
+    };
+    transport.replyWith(
+        "GET", std::string(kKiosk) + "/webview/app/ad*",
+        page("Recycle your phone here", "atm://?action=ad_close", "Start the check"));
+    transport.replyWith("GET", std::string(kKiosk) + "/webview/app/cosmetic*",
+                        page("No scratches, no dents", "atm://?action=finish&token=KIOSK-7f3a",
+                             "Finish the grading"));
 }
 
 struct Base {
@@ -75,6 +118,15 @@ TEST_P(EveryScreenTextTest, EachTextOfEachScreenShowsWhole) {
     look("terms of use");
     simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage(CustomUtil::getLang()));
     ASSERT_TRUE(person.agreeToTermsIfShown());
+    // The Trade-In tab as a recycle run opens it: with no partner in reach, then with its page.
+    ASSERT_TRUE(person.openTab(simuser::SimulatedUser::Tab::Web));
+    runFor(2);
+    look("Trade-In page that cannot be reached");
+    serveTradeInPage(*transport);
+    ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_WEBVIEW_RETRY")));
+    runFor(2);
+    ASSERT_TRUE(tester.linkFrame("Recycle this phone at a kiosk"));
+    look("Trade-In page");
     ASSERT_TRUE(person.openTab(simuser::SimulatedUser::Tab::Check));
     runFor(2);
     const auto home = findPage<CheckHomeViewController>(app.window()->rootViewController());
@@ -103,13 +155,16 @@ TEST_P(EveryScreenTextTest, EachTextOfEachScreenShowsWhole) {
     runFor(2);
     look("professional one-tap page");
 
-    // The recycle kiosk's check as its page opens it: its question, its list and its bottom
-    // bar, its one-tap page, then the SIM step.
-    auto kiosk = std::make_shared<CheckNewViewControllerForATM>();
-    auto held = ui::NavigationController::make(kiosk);
-    held->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
-    app.window()->rootViewController()->presentViewController(held, false);
+    // The recycle kiosk as a run takes it: its advertisement page, its check (the question, the
+    // list and its bottom bar, the one-tap page), its grading page, then the SIM step.
+    serveKioskPages(*transport);
+    CustomSetting::sharedInstance().atmButtonPressed();
     runFor(2);
+    look("kiosk advertisement page");
+    ASSERT_TRUE(tester.followLink("Start the check"));
+    runFor(2);
+    const auto kiosk = findPage<CheckNewViewControllerForATM>(app.window()->rootViewController());
+    ASSERT_TRUE(kiosk);
     look("kiosk question");
     ASSERT_TRUE(tester.tapAlertAction(CustomUtil::langStr("LOCALIZE_APP_CONFIRM_TEXT")));
     runFor(2);
@@ -117,8 +172,12 @@ TEST_P(EveryScreenTextTest, EachTextOfEachScreenShowsWhole) {
     ASSERT_TRUE(tester.tap(*kiosk->btns()[1]));
     runFor(2);
     look("kiosk one-tap page");
-    held->pushViewController(std::make_shared<SimCheckViewController>(), false);
+    kiosk->openCosmeticPage();
     runFor(2);
+    look("kiosk grading page");
+    ASSERT_TRUE(tester.followLink("Finish the grading"));
+    runFor(2);
+    ASSERT_TRUE(findPage<SimCheckViewController>(app.window()->rootViewController()));
     look("kiosk SIM step");
 }
 

@@ -1,9 +1,15 @@
 // The kiosk home on the Tester: the list first under its question, the questions by kiosk status
-// and what their buttons do, tab 2 following the results, the page switch, the side menu, the
-// grading page's address, the one-tap lock and the console commands.
+// and what their buttons do, tab 2 following the results, the page switch, the side menu (none of
+// it in sight while the check slides in), the grading page's address, a kiosk page clear of the
+// status bar, the one-tap lock and the console commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "KioskTest.h"
+#include "PictureChecks.h"
 #include "core/DBHelper.h"
 #include "flows/certificate/CertificateReportViewController.h"
 #include "os/UserDefaults.h"
@@ -176,6 +182,23 @@ TEST_F(KioskHomeTest, TheGradingPageNamesTheModelCapacityAndMargin) {
     ASSERT_TRUE(tester.writeScreenshot(snapshotPath("kiosk_cosmetic_page.png")));
 }
 
+TEST_F(KioskHomeTest, AKioskPageReadsWholeBelowTheStatusBar) {
+    // Below the margin the app asks for, each word of the page is clear of the status bar.
+    navigation = openKioskPage(os::format("/webview/app/ad?margin=%d", KioskFlow::pageTopMargin()));
+    ASSERT_TRUE(waitFor([&] { return tester.isShowing("Start", false); }));
+    EXPECT_EQ(kvtest::unseenTexts(tester), std::vector<std::string>{});
+    ASSERT_TRUE(tester.writeScreenshot(snapshotPath("kiosk_ad_page.png")));
+    // A page that keeps no room at the top has its first line under the clock.
+    host->dismissViewControllerAnimated(false);
+    navigation = openKioskPage("/webview/app/ad?margin=0");
+    ASSERT_TRUE(waitFor([&] { return tester.isShowing("Start", false); }));
+    const auto reasons = kvtest::unseenTexts(tester);
+    EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [](const std::string& why) {
+        return why.starts_with("the page's \"Start Finish End\"") &&
+               why.find("under the status bar's clock") != std::string::npos;
+    })) << ::testing::PrintToString(reasons);
+}
+
 TEST_F(KioskHomeTest, TabOneSwitchesBetweenTheListAndTheOneTapPage) {
     auto home = openKioskHome();
     ASSERT_TRUE(home);
@@ -243,6 +266,20 @@ TEST_F(KioskHomeTest, TheSideMenu) {
     EXPECT_FALSE(home->isMenuShowing());
     EXPECT_TRUE(home->menuBlockView()->isHidden());
     EXPECT_EQ(home->menuView()->frame().minX(), -CheckNewViewControllerForATM::kMenuWidth);
+    EXPECT_TRUE(home->menuView()->isHidden()) << "closed, nothing of it can slide into view";
+
+    // Opened again while it is still closing, it stays open.
+    ASSERT_TRUE(tester.tap(*tester.findByIdentifier("kioskMenu")));
+    tester.settle(10);
+    ASSERT_TRUE(tester.tap(*tester.findByIdentifier("kioskMenu")));
+    tester.wait(0.1);
+    ASSERT_TRUE(tester.tap(*tester.findByIdentifier("kioskMenu")));
+    tester.settle(10);
+    EXPECT_TRUE(home->isMenuShowing());
+    EXPECT_FALSE(home->menuView()->isHidden());
+    EXPECT_FALSE(home->menuBlockView()->isHidden());
+    ASSERT_TRUE(tester.tap(*tester.findByIdentifier("kioskMenu")));
+    tester.settle(10);
 
     // The certificate item opens the certificate.
     ASSERT_TRUE(tester.tap(*tester.findByIdentifier("kioskMenu")));
@@ -252,6 +289,37 @@ TEST_F(KioskHomeTest, TheSideMenu) {
     EXPECT_FALSE(home->isMenuShowing());
     EXPECT_TRUE(std::dynamic_pointer_cast<CertificateReportViewController>(
         home->presentedViewController()));
+}
+
+TEST_F(KioskHomeTest, NoMenuItemShowsWhileTheCheckSlidesIn) {
+    navigation = openKioskPage("/webview/app/ad?margin=0");
+    ASSERT_TRUE(waitFor([&] { return tester.isShowing("Start", false); }));
+    ASSERT_TRUE(tester.followLink("Start"));
+    std::shared_ptr<CheckNewViewControllerForATM> home;
+    ASSERT_TRUE(tester.waitUntil([&] {
+        home = std::dynamic_pointer_cast<CheckNewViewControllerForATM>(
+            navigation->topViewController());
+        return home != nullptr;
+    }));
+    // Mid-slide: the check's left edge far enough in that its closed menu's place is on screen.
+    const auto left = [&] {
+        return home->view()->layer().presentationPosition().x - home->view()->bounds().width() / 2;
+    };
+    const double width = window->bounds().width();
+    for (int frame = 0; frame < 30 && left() > width * 0.75; ++frame) tester.wait(0.02);
+    ASSERT_GT(left(), CheckNewViewControllerForATM::kMenuWidth);
+    const gfx::Image shot = tester.screenshot(1);
+    ASSERT_TRUE(tester.writeScreenshot(snapshotPath("kiosk_home_sliding_in.png")));
+    // Where the certificate item would lie, left of the check, only the page behind shows: one
+    // colour, no icon and no word.
+    const gfx::Rect item = home->certBtn()->convertRect(home->certBtn()->bounds(), nullptr);
+    const int fromX = static_cast<int>(left() - CheckNewViewControllerForATM::kMenuWidth);
+    const int toX = static_cast<int>(left());
+    const auto page = shot.rgbaAt(fromX, static_cast<int>(item.minY()));
+    int marked = 0;
+    for (int y = static_cast<int>(item.minY()); y < static_cast<int>(item.maxY()); ++y)
+        for (int x = fromX; x < toX; ++x) marked += shot.rgbaAt(x, y) != page;
+    EXPECT_EQ(marked, 0) << "points of the certificate item's place left of the sliding check";
 }
 
 TEST_F(KioskHomeTest, ConsoleCommands) {

@@ -5,7 +5,9 @@
 #define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,10 +48,8 @@ class KioskTest : public FlowsTest {
         const std::string links = R"(<a href="atm://?action=ad_close">Start</a>
             <a href="atm://?action=finish&token=KIOSK-7f3a">Finish</a>
             <a href="atm://?action=end">End</a>)";
-        server.route("GET", "/webview/app/ad",
-                     Server::Reply::with(200, page("Ad", links), "text/html"));
-        server.route("GET", "/webview/app/cosmetic",
-                     Server::Reply::with(200, page("Cosmetic", links), "text/html"));
+        server.route("GET", "/webview/app/ad", kioskPage("Ad", links));
+        server.route("GET", "/webview/app/cosmetic", kioskPage("Cosmetic", links));
         server.route("POST", "/api/app/send/exams", [this](const Server::Request&) {
             std::lock_guard lock(examMutex_);  // answered on the server's thread
             const size_t n = examReplies_++;
@@ -60,6 +60,23 @@ class KioskTest : public FlowsTest {
 
     static std::string page(const std::string& title, const std::string& body) {
         return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+    }
+
+    // A page of the kiosk, its text below the `margin` (points) the app asks for, as the kiosk
+    // keeps it.
+    static std::function<Server::Reply(const Server::Request&)> kioskPage(std::string title,
+                                                                          std::string body) {
+        return [title, body](const Server::Request& request) {
+            const size_t at = request.query.find("margin=");
+            const int margin =
+                at == std::string::npos ? 0 : std::atoi(request.query.c_str() + at + 7);
+            return Server::Reply::with(
+                200,
+                "<html><head><title>" + title +
+                    "</title></head><body style=\"margin:0;padding-top:" + std::to_string(margin) +
+                    "px\">" + body + "</body></html>",
+                "text/html");
+        };
     }
 
     // The kiosk browser over the host at the kiosk's `path`, as the flow shows it.
