@@ -68,7 +68,7 @@ TEST_F(TestLayoutsTest, TheActionLayoutShowsTheTitleAndTheCountdown) {
 // tallest band the content leaves free between the title and the hint, and fills it: below
 // content in the upper half, above content in the lower half, between two pictures whatever their
 // order among the screen's views, in the taller of two gaps. It never reaches behind the hint;
-// content clear of its own place leaves it there.
+// content clear of its own place leaves it there, and once the content goes it goes back.
 TEST_F(TestLayoutsTest, TheCountdownFillsTheTallestBandTheContentLeavesAboveTheHint) {
     struct Case {
         const char* name;
@@ -115,6 +115,14 @@ TEST_F(TestLayoutsTest, TheCountdownFillsTheTallestBandTheContentLeavesAboveTheH
         EXPECT_LE(digits.maxY(), bandBottom);
         EXPECT_GT(digits.height(), 0.6 * (bandBottom - bandTop)) << "the band is not filled";
         EXPECT_EQ(kvtest::countdownBehindAPicture(*screen), "");
+        // With the pictures gone the figure goes back to its own place, at its own size.
+        for (const auto& picture : shown) picture->removeFromSuperview();
+        runFor(1.0);
+        const gfx::Rect home = countdown->convertRect(
+            countdown->textRectForBounds(countdown->bounds()), screen->view().get());
+        EXPECT_GE(home.minY(), 0.2 * H);
+        EXPECT_LE(home.maxY(), 0.8 * H);
+        EXPECT_GT(home.height(), 0.36 * H) << "the figure is not back at its own size";
         flow->dismissViewControllerAnimated(false);
         runFor(0.1);
     }
