@@ -418,10 +418,8 @@ std::vector<std::string> coveredRings(const ui::Tester& tester, const ui::View& 
                                           : view->convertRect(view->bounds(), nullptr);
         const std::string name = showsText ? "\"" + text + "\"" : "a bubble";
         for (const Ring& ring : rings) {
-            // The ring's own view, what holds it and what it holds are the picture itself.
-            if (view.get() == ring.host || ring.host->isDescendantOf(view.get()) ||
-                view->isDescendantOf(ring.host))
-                continue;
+            // The view the ring is drawn on and what holds it are its background.
+            if (ring.host->isDescendantOf(view.get())) continue;
             if (where.insetBy(1, 1).intersects(ring.rect))
                 reasons.push_back(name + " at " + describe(where) + " lies over a ring at " +
                                   describe(ring.rect));
