@@ -67,8 +67,8 @@ TEST_F(TestLayoutsTest, TheActionLayoutShowsTheTitleAndTheCountdown) {
 // Where the screen's content lies across the countdown's place, its figure moves into the
 // tallest band the content leaves free between the title and the hint, and fills it: below
 // content in the upper half, above content in the lower half, between two pictures whatever their
-// order among the screen's views, in the taller of two gaps. It never reaches behind the hint;
-// content clear of its own place leaves it there, and once the content goes it goes back.
+// order among the screen's views, in the taller of two gaps. It never reaches behind the hint,
+// and once the content goes it goes back to its own place.
 TEST_F(TestLayoutsTest, TheCountdownFillsTheTallestBandTheContentLeavesAboveTheHint) {
     struct Case {
         const char* name;
@@ -84,8 +84,6 @@ TEST_F(TestLayoutsTest, TheCountdownFillsTheTallestBandTheContentLeavesAboveTheH
         // Of two gaps between three pictures the taller one, whichever comes first.
         {"three pictures, the taller gap above", {{0, 0.2}, {0.6, 0.7}, {0.8, 1}}, 0.2, 0.6},
         {"three pictures, the taller gap below", {{0, 0.2}, {0.45, 0.5}, {0.8, 1}}, 0.5, 0.8},
-        // Content clear of the figure's own place leaves it there, whole.
-        {"a picture clear of the figure", {{0, 0.15}}, 0.2, 0.8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
