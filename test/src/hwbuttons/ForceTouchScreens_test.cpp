@@ -356,8 +356,8 @@ TEST_F(ForceTouchScreensTest, PicturesMidTestOnAPhoneAndATablet) {
 
 // Both screens on each size of phone that senses pressure, in every language: each text reads
 // whole, and neither a text (the countdown's faint figure too) nor the hint's bubble lies over a
-// circle the person must press. The countdown stood behind the centre circle, and the hint across
-// the two lower ones of the professional screen.
+// circle the person must press; the figure still shows. The countdown stood behind the centre
+// circle, and the hint across the two lower ones of the professional screen.
 TEST_F(ForceTouchScreensTest, TextsAndTheHintLeaveTheCirclesClearOnEveryModelWithPressure) {
     struct Model {
         const char* identifier;
@@ -399,6 +399,10 @@ TEST_F(ForceTouchScreensTest, TextsAndTheHintLeaveTheCirclesClearOnEveryModelWit
                 for (const std::string& why : kvtest::unseenTexts(tester)) ADD_FAILURE() << why;
                 for (const std::string& why : kvtest::coveredRings(tester, *screen->view()))
                     ADD_FAILURE() << why;
+                // Clear of the circles, the figure still shows at a size a person reads at once.
+                const auto& countdown = screen->countdownLabel();
+                ASSERT_TRUE(countdown);
+                EXPECT_GT(countdown->textRectForBounds(countdown->bounds()).height(), 40);
                 if (language == std::string("de") && type == CheckType3DTouchPro)
                     EXPECT_TRUE(tester.writeScreenshot(
                         shotPath("forcetouch_pro_de_" + std::to_string(static_cast<int>(m.width)) +
