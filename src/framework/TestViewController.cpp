@@ -187,14 +187,19 @@ void TestViewController::keepCountdownClearOfContent() {
             top = std::max(top, edge->frame().maxY());
     if (hintView_ && hintView_->superview() == view().get() && !hintView_->isHidden())
         bottom = std::min(bottom, hintView_->frame().minY());
-    // What the screen shows between them: its own views, not a backdrop over the whole page.
-    std::vector<std::pair<double, double>> taken;
+    // What the screen shows between them: its own views, not a backdrop over the whole page, and
+    // what it draws on layers.
+    std::vector<gfx::Rect> content = picturesOnLayers();
     for (const auto& child : view()->subviews()) {
         if (child == countdownLabel_ || child == titleLabel_ || child == closeBtn_ ||
             child == hintView_ || child->isHidden() || child->alpha() < 0.01)
             continue;
         const gfx::Rect f = child->frame();
         if (f.isEmpty() || (f.width() >= 0.9 * W && f.height() >= 0.9 * H)) continue;
+        content.push_back(f);
+    }
+    std::vector<std::pair<double, double>> taken;
+    for (const gfx::Rect& f : content) {
         if (f.maxY() <= top || f.minY() >= bottom || f.maxX() <= 0 || f.minX() >= W) continue;
         taken.emplace_back(std::max(f.minY(), top), std::min(f.maxY(), bottom));
     }
@@ -555,8 +560,9 @@ void TestViewController::viewWillAppear(bool animated) {
 
 void TestViewController::viewDidAppear(bool animated) {
     ui::ViewController::viewDidAppear(animated);
-    keepCountdownClearOfContent();
+    // The hint first: the countdown's figure keeps clear of it from its first second.
     if (!showingPreparationCheckAlert_) showHint();
+    keepCountdownClearOfContent();
     if (preCheckAlertController_ && !preCheckAlertController_->presentingViewController() &&
         !preCheckAlertController_->isBeingPresented())
         presentViewController(preCheckAlertController_, true);

@@ -125,6 +125,9 @@ class TestViewController : public ui::ViewController,
     // Where the top of the bubble that showHint() shows lies, in the screen's view; its height when
     // the screen has no hint. Lets a screen keep what it draws near the bottom clear of the hint.
     double hintTop() const;
+    // Where the foot of that bubble stands: near the foot of the page, or higher on a screen that
+    // draws what the person must press there.
+    virtual double hintBottom() const;
 
     // ---- preparation alerts (the caller localises the texts) ----
     void checkPreparationWithTitle_message_confirmationBlock(const std::string& title,
@@ -283,6 +286,9 @@ class TestViewController : public ui::ViewController,
     // Lays the countdown's figure out where the screen's content leaves room for it; done as
     // the screen appears, at each second of the countdown and once a screen has drawn its picture.
     void keepCountdownClearOfContent();
+    // What the screen draws on layers of its own rather than as views (rings a person presses), in
+    // its view's coordinates: the countdown keeps clear of it as of the views.
+    virtual std::vector<gfx::Rect> picturesOnLayers() const { return {}; }
 
   private:
     enum class Ending { Running, FailureShown, Ended };

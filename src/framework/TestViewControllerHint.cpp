@@ -43,8 +43,11 @@ HintLayout layOutHint(const std::string& text, double viewWidth, double ratio, d
 }  // namespace
 
 void TestViewController::showHint() {
-    showHintAboveOriginY_withWidthRatio_maxWidth(viewHeight_ - 0.05 * viewWidth_, kHintWidthRatio,
-                                                 kHintMaxWidth);
+    showHintAboveOriginY_withWidthRatio_maxWidth(hintBottom(), kHintWidthRatio, kHintMaxWidth);
+}
+
+double TestViewController::hintBottom() const {
+    return viewHeight_ - 0.05 * viewWidth_;
 }
 
 double TestViewController::hintTop() const {
@@ -52,7 +55,7 @@ double TestViewController::hintTop() const {
     if (!hint) return viewHeight_;
     const HintLayout layout =
         layOutHint(CustomUtil::langStr(*hint), viewWidth_, kHintWidthRatio, kHintMaxWidth);
-    return viewHeight_ - 0.05 * viewWidth_ - layout.height();
+    return hintBottom() - layout.height();
 }
 
 void TestViewController::showHintAboveOriginY(double y) {

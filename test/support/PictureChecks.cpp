@@ -10,6 +10,7 @@
 #include "gfx/Text.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/Layer.h"
 #include "ui/Screen.h"
 #include "ui/ScrollView.h"
 #include "ui/StatusBarItems.h"
@@ -451,6 +452,56 @@ std::vector<std::string> unseenTexts(const ui::Tester& tester) {
                               describe(clip));
         underStatusBar(name, where, statusBar, reasons);
         if (label) overOtherTexts(name, text, where, drawn, reasons);
+    }
+    return reasons;
+}
+
+namespace {
+
+struct Ring {
+    const ui::View* host;
+    gfx::Rect rect;  // in the window, with its line
+};
+
+void collectRings(const ui::View& view, std::vector<Ring>& rings) {
+    if (view.isHidden() || view.alpha() < 0.01) return;
+    for (const auto& layer : view.layer().sublayers()) {
+        const auto* shape = dynamic_cast<const ui::ShapeLayer*>(layer.get());
+        if (!shape || shape->opacity() < 0.01 || shape->fillColor() || !shape->strokeColor() ||
+            shape->path().bounds().isEmpty())
+            continue;
+        const double line = shape->lineWidth() / 2;
+        const gfx::Rect drawn = shape->path()
+                                    .bounds()
+                                    .offsetBy(shape->frame().x(), shape->frame().y())
+                                    .insetBy(-line, -line);
+        rings.push_back({&view, view.convertRect(drawn, nullptr)});
+    }
+    for (const auto& child : view.subviews()) collectRings(*child, rings);
+}
+
+}  // namespace
+
+std::vector<std::string> coveredRings(const ui::Tester& tester, const ui::View& screen) {
+    std::vector<Ring> rings;
+    collectRings(screen, rings);
+    std::vector<std::string> reasons;
+    for (const auto& view : tester.allViews(true)) {
+        if (!view->isDescendantOf(&screen)) continue;
+        const ui::Label* label = textLabel(*view);
+        const std::string text = shownText(*view);
+        const bool showsText = label && text.find_first_not_of(" \n\t") != std::string::npos;
+        if (!showsText && backgroundAlpha(*view) < 0.01) continue;
+        const gfx::Rect where = showsText ? label->convertRect(drawnTextRect(*label), nullptr)
+                                          : view->convertRect(view->bounds(), nullptr);
+        const std::string name = showsText ? "\"" + text + "\"" : "a bubble";
+        for (const Ring& ring : rings) {
+            // The view the ring is drawn on and what holds it are its background.
+            if (ring.host->isDescendantOf(view.get())) continue;
+            if (where.insetBy(1, 1).intersects(ring.rect))
+                reasons.push_back(name + " at " + describe(where) + " lies over a ring at " +
+                                  describe(ring.rect));
+        }
     }
     return reasons;
 }

@@ -31,4 +31,9 @@ std::string unseenTextReason(const ui::Tester& tester, const std::string& text);
 // (the scroll views that hold them can rest where they show whole) are left out.
 std::vector<std::string> unseenTexts(const ui::Tester& tester);
 
+// Why a ring `screen` draws on a layer (a stroked, unfilled shape: a circle a person presses) lies
+// under a text or a bubble of the screen, a line each; empty when none does. The view the ring is
+// drawn on and what holds it are its background.
+std::vector<std::string> coveredRings(const ui::Tester& tester, const ui::View& screen);
+
 }  // namespace kvtest

@@ -13,6 +13,7 @@
 
 #include "framework/ActionTestViewController.h"
 #include "framework/TestProViewController.h"
+#include "gfx/Geometry.h"
 #include "os/Timer.h"
 
 namespace ui {
@@ -47,6 +48,8 @@ class TouchPressureTestViewController : public ActionTestViewController {
   protected:
     void initString() override;
     void beginTest() override { objectInitialze(); }
+    // The ring, as large as a press past the full force makes the red one.
+    std::vector<gfx::Rect> picturesOnLayers() const override;
 
   private:
     void takeForce(const ui::Touches& touches);
@@ -103,8 +106,14 @@ class TouchPressureProTestViewController : public TestProViewController {
   protected:
     // The first circle not yet pressed through its levels, or any force at all.
     std::optional<std::string> whatWasMissing() const override;
+    // The five circles, as large as a press past the full force makes a red ring.
+    std::vector<gfx::Rect> picturesOnLayers() const override;
+    double hintBottom() const override;
 
   private:
+    // How far from its centre a point's rings reach.
+    double circleReach() const;
+
     TestStrings strDict_;
     bool setUp_ = false;
     bool touchFelt_ = false;  // the panel reported a touch on a circle

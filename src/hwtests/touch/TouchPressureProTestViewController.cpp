@@ -3,11 +3,13 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "catalogue/iDeviceUtil.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "gfx/Font.h"
+#include "gfx/Geometry.h"
 #include "gfx/Image.h"
 #include "hwtests/touch/ForceTouchRings.h"
 #include "hwtests/touch/ForceTouchTestScreens.h"
@@ -28,6 +30,11 @@ constexpr double kProFallbackForce = 6.666666507720947;
 constexpr double kPointReach = 50;
 constexpr uint64_t kPaletteLevel = 24;
 constexpr int kCloseNotchLowering = 30;
+// The red ring follows a press past the full force up to this share of it.
+constexpr double kMostForceShown = 1.2;
+// The widest line of a point's rings, and the room kept between the circles and the hint.
+constexpr double kWidestRingLine = 3;
+constexpr double kHintGap = 8;
 
 }  // namespace
 
@@ -108,6 +115,29 @@ void TouchPressureProTestViewController::objectInitialze() {
     });
 }
 
+double TouchPressureProTestViewController::circleReach() const {
+    return std::max(largestRadius_,
+                    smallestRadius_ + (largestRadius_ - smallestRadius_) * kMostForceShown) +
+           kWidestRingLine / 2;
+}
+
+std::vector<gfx::Rect> TouchPressureProTestViewController::picturesOnLayers() const {
+    std::vector<gfx::Rect> circles;
+    if (!layerView_) return circles;
+    const double reach = circleReach();
+    for (int p = 0; p < targetPointCount_; ++p)
+        circles.emplace_back(touchPoint_[p].x - reach, touchPoint_[p].y - reach, 2 * reach,
+                             2 * reach);
+    return circles;
+}
+
+// Across the foot of the page the bubble would lie over the two lower circles the person must
+// press: it stands above them instead, in the room between them and the centre one.
+double TouchPressureProTestViewController::hintBottom() const {
+    if (!layerView_) return TestProViewController::hintBottom();
+    return std::min(touchPoint_[2].y, touchPoint_[4].y) - circleReach() - kHintGap;
+}
+
 void TouchPressureProTestViewController::checkTouches_withEvent(const ui::Event& event) {
     for (int p = 0; p < targetPointCount_; ++p) touchForce_[p] = 0;
     if (!layerView_) return;
@@ -151,7 +181,7 @@ void TouchPressureProTestViewController::touchesCancelled(const ui::Touches& tou
 void TouchPressureProTestViewController::touchForceChangedAnimationWithIndex(int point) {
     auto& ring = touchForceLayer_.at(point);
     if (!ring) return;
-    const double share = std::min(touchForce_[point] / touchForceMax_, 1.2);
+    const double share = std::min(touchForce_[point] / touchForceMax_, kMostForceShown);
     forcetouch::animateRingRadius(*ring, touchPoint_[point],
                                   smallestRadius_ + (largestRadius_ - smallestRadius_) * share,
                                   kProTick);

@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/CustomUtil.h"
+#include "gfx/Geometry.h"
 #include "hwtests/touch/ForceTouchRings.h"
 #include "hwtests/touch/ForceTouchTestScreens.h"
 #include "os/Format.h"
@@ -14,6 +17,9 @@ namespace {
 constexpr double kBasicTick = 0.1;
 // What counts as full force when the panel gives no maximum.
 constexpr double kBasicFallbackForce = 6;
+// The red ring follows a press past the full force up to this share of it.
+constexpr double kMostForceShown = 1.2;
+constexpr double kRedRingLine = 3;
 
 }  // namespace
 
@@ -32,7 +38,7 @@ void TouchPressureTestViewController::objectInitialze() {
     targetForceLayer_ = forcetouch::makeRing(bounds, touchPoint_, largestRadius_,
                                              gfx::Color(0.6, 0.6, 0.6), 2, gfx::LineCap::Butt);
     touchForceLayer_ = forcetouch::makeRing(bounds, touchPoint_, smallestRadius_,
-                                            gfx::Color(1, 0, 0), 3, gfx::LineCap::Round);
+                                            gfx::Color(1, 0, 0), kRedRingLine, gfx::LineCap::Round);
     view()->layer().addSublayer(targetForceLayer_);
     view()->layer().addSublayer(touchForceLayer_);
 
@@ -85,10 +91,19 @@ void TouchPressureTestViewController::touchesCancelled(const ui::Touches& touche
 
 void TouchPressureTestViewController::touchForceAnimationWithParameter(double force) {
     if (!touchForceLayer_) return;
-    const double share = std::min(force / touchForceMax_, 1.2);
+    const double share = std::min(force / touchForceMax_, kMostForceShown);
     forcetouch::animateRingRadius(*touchForceLayer_, touchPoint_,
                                   smallestRadius_ + (largestRadius_ - smallestRadius_) * share,
                                   kBasicTick);
+}
+
+std::vector<gfx::Rect> TouchPressureTestViewController::picturesOnLayers() const {
+    if (!targetForceLayer_ || !targetForceLayer_->superlayer()) return {};
+    const double reach =
+        std::max(largestRadius_,
+                 smallestRadius_ + (largestRadius_ - smallestRadius_) * kMostForceShown) +
+        kRedRingLine / 2;
+    return {{touchPoint_.x - reach, touchPoint_.y - reach, 2 * reach, 2 * reach}};
 }
 
 void TouchPressureTestViewController::targetForceAnimationWithIndex(int) {

@@ -1,10 +1,11 @@
 // Each text of each screen a run shows reads whole (not cut, not clipped, not covered, not drawn
-// over another text or under the status bar), in every language the app has, on each of the
-// four base models: the terms of use over the first screen, the Trade-In tab (its page, and the
-// app's words when the page cannot be reached), both pages of the check tab in the
-// general and the professional exam, every test screen each list opens, and the recycle kiosk's
-// screens and pages as a run takes them (its advertisement page, its check, its grading page and
-// its SIM step). Each screen is looked at once, as it is first shown.
+// over another text or under the status bar), and none lies over a ring a test screen draws for
+// the person to press, in every language the app has, on each of the four base models: the terms
+// of use over the first screen, the Trade-In tab (its page, and the app's words when the page
+// cannot be reached), both pages of the check tab in the general and the professional exam, every
+// test screen each list opens, and the recycle kiosk's screens and pages as a run takes them (its
+// advertisement page, its check, its grading page and its SIM step). Each screen is looked at
+// once, as it is first shown.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -132,12 +133,20 @@ TEST_P(EveryScreenTextTest, EachTextOfEachScreenShowsWhole) {
     const auto home = findPage<CheckHomeViewController>(app.window()->rootViewController());
     ASSERT_TRUE(home);
     const auto list = home->checkListViewController();
-    // Each test screen of the list as it opens, then closed again.
+    // Each test screen of the list as it opens, then closed again. The rings a screen draws are
+    // what the person presses: no text or bubble lies over them either.
     const auto lookAtEachTest = [&](const std::vector<CheckType>& types, const std::string& exam) {
         for (const CheckType type : types) {
             list->startTest(type);
             runFor(1);
-            look(exam + " test " + TestUtil::getTestName(type));
+            const std::string screen = exam + " test " + TestUtil::getTestName(type);
+            look(screen);
+            auto front = app.window()->rootViewController();
+            while (front && front->presentedViewController())
+                front = front->presentedViewController();
+            ASSERT_TRUE(front);
+            for (const std::string& why : coveredRings(tester, *front->view()))
+                ADD_FAILURE() << screen << ": " << why;
             closeEverythingPresented(*app.window());
             runFor(0.5);
         }

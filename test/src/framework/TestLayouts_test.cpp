@@ -67,12 +67,9 @@ TEST_F(TestLayoutsTest, TheActionLayoutShowsTheTitleAndTheCountdown) {
 // Where the screen's content lies across the countdown's place, its figure moves into the
 // tallest band the content leaves free between the title and the hint, and fills it: below
 // content in the upper half, above content in the lower half, between two pictures whatever their
-// order among the screen's views. It never reaches behind the hint.
+// order among the screen's views, in the taller of two gaps. It never reaches behind the hint,
+// and once the content goes it goes back to its own place.
 TEST_F(TestLayoutsTest, TheCountdownFillsTheTallestBandTheContentLeavesAboveTheHint) {
-    auto screen = presentSingle();
-    const auto& countdown = screen->countdownLabel();
-    const double H = screen->view()->bounds().height(), W = screen->view()->bounds().width();
-    const double top = screen->titleLabel()->frame().maxY();
     struct Case {
         const char* name;
         // The pictures' tops and bottoms as shares of the height, laid out last to first.
@@ -84,9 +81,17 @@ TEST_F(TestLayoutsTest, TheCountdownFillsTheTallestBandTheContentLeavesAboveTheH
         {"lower half", {{0.45, 1}}, 0, 0.45},
         {"middle, more room below", {{0.3, 0.55}}, 0.55, 1},
         {"between two pictures", {{0, 0.3}, {0.7, 1}}, 0.3, 0.7},
+        // Of two gaps between three pictures the taller one, whichever comes first.
+        {"three pictures, the taller gap above", {{0, 0.2}, {0.6, 0.7}, {0.8, 1}}, 0.2, 0.6},
+        {"three pictures, the taller gap below", {{0, 0.2}, {0.45, 0.5}, {0.8, 1}}, 0.5, 0.8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A screen of its own: the hint shows for its first seconds only.
+        auto screen = presentSingle();
+        const auto& countdown = screen->countdownLabel();
+        const double H = screen->view()->bounds().height(), W = screen->view()->bounds().width();
+        const double top = screen->titleLabel()->frame().maxY();
         const auto hint = screen->hintView();
         ASSERT_TRUE(hint) << "the hint's bubble shows";
         const double bottom = hint->frame().minY();
@@ -108,7 +113,16 @@ TEST_F(TestLayoutsTest, TheCountdownFillsTheTallestBandTheContentLeavesAboveTheH
         EXPECT_LE(digits.maxY(), bandBottom);
         EXPECT_GT(digits.height(), 0.6 * (bandBottom - bandTop)) << "the band is not filled";
         EXPECT_EQ(kvtest::countdownBehindAPicture(*screen), "");
+        // With the pictures gone the figure goes back to its own place, at its own size.
         for (const auto& picture : shown) picture->removeFromSuperview();
+        runFor(1.0);
+        const gfx::Rect home = countdown->convertRect(
+            countdown->textRectForBounds(countdown->bounds()), screen->view().get());
+        EXPECT_GE(home.minY(), 0.2 * H);
+        EXPECT_LE(home.maxY(), 0.8 * H);
+        EXPECT_GT(home.height(), 0.36 * H) << "the figure is not back at its own size";
+        flow->dismissViewControllerAnimated(false);
+        runFor(0.1);
     }
 }
 

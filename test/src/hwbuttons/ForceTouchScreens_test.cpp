@@ -6,14 +6,18 @@
 #include <vector>
 
 #include "ButtonScreenTest.h"
+#include "Languages.h"
 #include "PictureChecks.h"
 #include "gfx/Path.h"
 #include "hw/Device.h"
 #include "hwtests/touch/ForceTouchTestScreens.h"
 #include "os/Clock.h"
 #include "os/Locale.h"
+#include "os/Sandbox.h"
+#include "os/Value.h"
 #include "simuser/SimulatedUser.h"
 #include "simuser/skills/ForceTouchSkill.h"
+#include "ui/DeviceScreen.h"
 #include "ui/Label.h"
 #include "ui/Layer.h"
 #include "ui/TouchPanel.h"
@@ -346,6 +350,66 @@ TEST_F(ForceTouchScreensTest, PicturesMidTestOnAPhoneAndATablet) {
             screen->closePressed();
             screen->view()->removeFromSuperview();
             settle();
+        }
+    }
+}
+
+// Both screens on each size of phone that senses pressure, in every language: each text reads
+// whole, and neither a text (the countdown's faint figure too) nor the hint's bubble lies over a
+// circle the person must press; the figure still shows. The countdown stood behind the centre
+// circle, and the hint across the two lower ones of the professional screen.
+TEST_F(ForceTouchScreensTest, TextsAndTheHintLeaveTheCirclesClearOnEveryModelWithPressure) {
+    struct Model {
+        const char* identifier;
+        double width, height, scale;
+        double top, bottom;  // the safe area's insets
+    };
+    const Model models[] = {
+        {"iPhone8,1", 375, 667, 2, 20, 0},    // the 4.7-inch ones
+        {"iPhone10,2", 414, 736, 3, 20, 0},   // the 5.5-inch ones
+        {"iPhone10,3", 375, 812, 3, 44, 34},  // with the notch
+        {"iPhone11,6", 414, 896, 3, 44, 34},  // the largest, with the notch
+    };
+    const auto shipped = os::parseJSON(
+        *os::file::read(*os::Sandbox::shared().resourcePath("devices/iphone-8.json")));
+    for (const Model& m : models) {
+        os::Value profile = shipped;
+        profile["modelIdentifier"] = m.identifier;
+        profile["screen"]["bounds"] = {m.width, m.height};
+        profile["screen"]["scale"] = m.scale;
+        profile["screen"]["nativeScale"] = m.scale;
+        profile["screen"]["nativeBounds"] = {m.width * m.scale, m.height * m.scale};
+        profile["screen"]["safeAreaInsets"]["top"] = m.top;
+        profile["screen"]["safeAreaInsets"]["bottom"] = m.bottom;
+        profile["screen"]["statusBarHeight"] = m.top;
+        loadForceProfile("iphone-8");
+        device().loadProfile(profile);
+        ui::followDeviceScreen();
+        makeWindow();
+        relaunch();
+        for (const char* language : kvtest::kEveryLanguage) {
+            os::Locale::current().chooseLanguage(language);
+            for (CheckType type : {CheckType3DTouch, CheckType3DTouchPro}) {
+                SCOPED_TRACE(std::string(m.identifier) + " " + language + " " +
+                             std::to_string(type));
+                auto screen = presentAlone(type);
+                ASSERT_TRUE(screen);
+                runFor(0.5);  // the hint has faded in
+                ui::Tester tester(window);
+                for (const std::string& why : kvtest::unseenTexts(tester)) ADD_FAILURE() << why;
+                for (const std::string& why : kvtest::coveredRings(tester, *screen->view()))
+                    ADD_FAILURE() << why;
+                // Clear of the circles, the figure still shows at a size a person reads at once.
+                const auto& countdown = screen->countdownLabel();
+                ASSERT_TRUE(countdown);
+                EXPECT_GT(countdown->textRectForBounds(countdown->bounds()).height(), 40);
+                if (language == std::string("de") && type == CheckType3DTouchPro)
+                    EXPECT_TRUE(tester.writeScreenshot(
+                        shotPath("forcetouch_pro_de_" + std::to_string(static_cast<int>(m.width)) +
+                                 "x" + std::to_string(static_cast<int>(m.height)) + ".png")));
+                screen->closePressed();
+                runFor(1);
+            }
         }
     }
 }
