@@ -534,6 +534,12 @@ TEST_F(SimulatedUserTest, SingleTestsAreFoundByNameAndAPartTheModelLacksIsNotAva
     EXPECT_EQ(closedOnFault.reason,
               "what was seen (\"The jack did not sense them.\") was not stored: the test was "
               "closed before it ended, and the app stores no result for a test closed so");
+    // With nothing read, the row says a fault was found.
+    EXPECT_EQ(
+        ScoreTable::ofSingleTest(*speaker, ScoreTable::runCounts(), std::string(), nullptr, true)
+            .reason,
+        "what was seen (\"the check found a fault\") was not stored: the test was closed before "
+        "it ended, and the app stores no result for a test closed so");
     EXPECT_EQ(ScoreTable::ofSingleTest(*speaker, before,
                                        std::string("The jack did not sense them."), nullptr, true)
                   .outcome,
