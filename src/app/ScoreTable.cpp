@@ -256,11 +256,12 @@ ScoreTable::Row ScoreTable::ofSingleTest(const CatalogueTest& test, const RunCou
     }
     // A test closed before it could start says why.
     if (said && !said->empty()) row.reason = *said;
-    if (closedOnFault) {
-        row.outcome = Outcome::Failed;
-        if (row.reason == CustomUtil::langStr("LOCALIZE_REPORT_REASON_NOT_REACHED"))
-            row.reason = CustomUtil::langStr("LOCALIZE_REPORT_REASON_FAULT");
-    }
+    // Closed on seeing its part not work: a close stores nothing, so the test stays unscored and
+    // the row says what was seen.
+    if (closedOnFault)
+        row.reason = os::format(
+            CustomUtil::langStr("LOCALIZE_REPORT_REASON_FAULT_NOT_STORED"),
+            said && !said->empty() ? *said : CustomUtil::langStr("LOCALIZE_REPORT_REASON_FAULT"));
     return row;
 }
 

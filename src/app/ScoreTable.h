@@ -80,8 +80,8 @@ class ScoreTable {
     // own record of why it ended comes first. A screen that found its part missing reads "not
     // available" with the screen's words (those a one-tap run gives too); one that could not
     // start says why (a permission refused). `closedOnFault`: the person closed it on seeing its
-    // part not work (a jack that never feels the plug); the screen scores nothing on a close, so
-    // the row fails on their word.
+    // part not work (a jack that never feels the plug); the screen stores nothing on a close, so
+    // the row reads not run, saying what they saw and that it was not stored.
     static Row ofSingleTest(const CatalogueTest& test, const RunCounts& before,
                             const std::optional<std::string>& comment = std::nullopt,
                             const TestViewController* screen = nullptr, bool closedOnFault = false);

@@ -23,15 +23,13 @@ void OneTapBarometerCheck::testBarometer() {
         std::lock_guard lock(mutex_);
         pressureArray_.clear();
     }
-    using motion::MotionAuthorization;
-    const auto access =
-        static_cast<MotionAuthorization>(motion::SensorRecorder::authorizationStatus());
     if (!PressureSampler::isAvailable()) {
         // No barometer on the model: a missing part is not a fault.
         host_.completeStageWithoutPart(CustomUtil::langStr("LOCALIZE_ONETAP_NO_BAROMETER"));
         return;
     }
-    if (access == MotionAuthorization::Denied) {
+    // Restricted access is never asked for: it is a refusal as a denial is.
+    if (motionAccessRefused()) {
         host_.completeStage(CheckScoreFailed,
                             CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION"));
         return;
@@ -54,8 +52,11 @@ void OneTapBarometerCheck::received(std::optional<motion::AltitudeData> data, in
     if (!running_) return;
     if (error != 0 || !data) {
         stopUpdates();
-        host_.completeStage(CheckScoreFailed,
-                            CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_BAROMETER_ERROR"));
+        // The altimeter reports an error also when the person refuses the motion access it asked.
+        host_.completeStage(
+            CheckScoreFailed,
+            CustomUtil::langStr(motionAccessRefused() ? "LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION"
+                                                      : "LOCALIZE_ONETAP_FAIL_BAROMETER_ERROR"));
         return;
     }
     sampler_->cancelTimeOut();
@@ -88,6 +89,13 @@ void OneTapBarometerCheck::stop() {
 void OneTapBarometerCheck::stopUpdates() {
     running_ = false;
     sampler_->stop();
+}
+
+bool OneTapBarometerCheck::motionAccessRefused() {
+    using motion::MotionAuthorization;
+    const auto access =
+        static_cast<MotionAuthorization>(motion::SensorRecorder::authorizationStatus());
+    return access == MotionAuthorization::Denied || access == MotionAuthorization::Restricted;
 }
 
 std::vector<double> OneTapBarometerCheck::pressureArray() const {

@@ -1,7 +1,7 @@
 #pragma once
 // The one-tap barometer check (47): five air-pressure samples from the altimeter, judged by the
-// barometer's verdict (framework/sampling/PressureVerdict.h). No altimeter, no motion access, an
-// altimeter error or fewer than five samples within the first 5 s fail it.
+// barometer's verdict (framework/sampling/PressureVerdict.h). No altimeter, motion access refused
+// or restricted, an altimeter error or fewer than five samples within the first 5 s fail it.
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,6 +33,8 @@ class OneTapBarometerCheck : public OneTapInlineCheck,
   private:
     void received(std::optional<motion::AltitudeData> data, int error);
     void stopUpdates();
+    // Motion access denied or restricted: the altimeter gives nothing, and the reason says why.
+    static bool motionAccessRefused();
 
     OneTapCheckHost& host_;
     std::shared_ptr<PressureSampler> sampler_ = std::make_shared<PressureSampler>();

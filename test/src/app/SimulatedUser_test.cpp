@@ -525,12 +525,25 @@ TEST_F(SimulatedUserTest, SingleTestsAreFoundByNameAndAPartTheModelLacksIsNotAva
                                                  std::string("Wi-Fi is not connected."));
     EXPECT_EQ(closed.outcome, Outcome::NotRun);
     EXPECT_EQ(closed.reason, "Wi-Fi is not connected.");
-    // Closed by the person on seeing the part not work: their words, as a failure.
+    // Closed by the person on seeing the part not work: a close stores nothing, so the row is not
+    // run, with their words and why nothing was stored; a failure the screen stored stays failed.
     const auto closedOnFault =
         ScoreTable::ofSingleTest(*speaker, ScoreTable::runCounts(),
                                  std::string("The jack did not sense them."), nullptr, true);
-    EXPECT_EQ(closedOnFault.outcome, Outcome::Failed);
-    EXPECT_EQ(closedOnFault.reason, "The jack did not sense them.");
+    EXPECT_EQ(closedOnFault.outcome, Outcome::NotRun);
+    EXPECT_EQ(closedOnFault.reason,
+              "what was seen (\"The jack did not sense them.\") was not stored: the test was "
+              "closed before it ended, and the app stores no result for a test closed so");
+    // With nothing read, the row says a fault was found.
+    EXPECT_EQ(
+        ScoreTable::ofSingleTest(*speaker, ScoreTable::runCounts(), std::string(), nullptr, true)
+            .reason,
+        "what was seen (\"the check found a fault\") was not stored: the test was closed before "
+        "it ended, and the app stores no result for a test closed so");
+    EXPECT_EQ(ScoreTable::ofSingleTest(*speaker, before,
+                                       std::string("The jack did not sense them."), nullptr, true)
+                  .outcome,
+              Outcome::Failed);
     CheckFlowHooks::shared().removeScreen(CheckTypeSpeaker);
     EXPECT_EQ(ScoreTable::ofSingleTest(*speaker, before).outcome, Outcome::NotBuilt);
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "InlineCheckTest.h"
 #include "core/CustomSetting.h"
@@ -130,14 +131,32 @@ TEST_F(InlineCheckTest, BarometerFailsAReadingThatNeverChanges) {
     }
 }
 
+// Motion access refused, restricted or refused at the question the check raises: the reason is
+// the refusal, as the barometer's own test gives it, never an error of the barometer.
 TEST_F(InlineCheckTest, BarometerFailsWithoutMotionAccess) {
-    device().service<motion::MotionAccess>().setStatus(motion::MotionAuthorization::Denied);
-    host.stageType = CheckTypeBarometer;
-    auto check = std::make_shared<OneTapBarometerCheck>(host);
-    check->testBarometer();
-    ASSERT_TRUE(runUntilCompleted(1));
-    EXPECT_EQ(host.scoreNow(), 0);
-    EXPECT_EQ(host.commentNow(), CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION"));
+    using motion::MotionAuthorization;
+    struct Case {
+        const char* name;
+        MotionAuthorization status;
+        std::optional<MotionAuthorization> answer;
+    };
+    for (const Case& c : {Case{"denied", MotionAuthorization::Denied, std::nullopt},
+                          Case{"restricted", MotionAuthorization::Restricted, std::nullopt},
+                          Case{"refused when asked", MotionAuthorization::NotDetermined,
+                               MotionAuthorization::Denied}}) {
+        SCOPED_TRACE(c.name);
+        auto& access = device().service<motion::MotionAccess>();
+        access.setStatus(c.status);
+        access.setAnswer(c.answer);
+        host.completions = 0;
+        host.comment.reset();
+        host.stageType = CheckTypeBarometer;
+        auto check = std::make_shared<OneTapBarometerCheck>(host);
+        check->testBarometer();
+        ASSERT_TRUE(runUntilCompleted(5));
+        EXPECT_EQ(host.scoreNow(), 0);
+        EXPECT_EQ(host.commentNow(), CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION"));
+    }
 }
 
 // ---- vibrator ----
