@@ -137,6 +137,8 @@ def start_server(profile, port=0):
     ok = ('{"RESULT":0}', j)
     server.routes = {
         ("POST", "/api/kvp_device/update"): ok,
+        # A single test's score, posted as the test ends.
+        ("POST", "/api/kvp_checkup/update"): ok,
         ("POST", "/api/kvp_device_performance/update"): ok,
         ("POST", "/api/upload_log"): ok,
         # Each test's exam log, and the charge-rate test's measured points.

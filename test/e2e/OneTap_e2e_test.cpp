@@ -555,6 +555,9 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
          kDisplayLookedFine, true},
         {"display-finger-ipod", "ipod-touch-7", "--test 89", "[[154, 277, 14, 14]]", nullptr,
          kDisplayLookedFine, true},
+        // A crack under one finger from top to bottom: both fingers go across it.
+        {"display-finger-crack", "iphone-8", "--test 89", "[[181, 0, 14, 667]]", nullptr,
+         kDisplayLookedFine, true},
         {"display-finger-faulted", "iphone-8", "--test 89", "[[181, 327, 14, 14]]", nullptr,
          "Faults were marked on the screen on these colours: White, Grey, Red, Green.", true,
          R"({"display": {"pixels": [[414, 667], [415, 667]]}})", CheckTypeScreenDisplay},

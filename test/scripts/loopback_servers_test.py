@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""tools/loopback_servers.py answers every request a professional run and a visit to the recycle
-kiosk make of it.
+"""tools/loopback_servers.py answers every request a professional run, a single test signed in
+and a visit to the recycle kiosk make of it.
 
 Usage: loopback_servers_test.py KESTRELVALE
-Starts the servers on a free loopback port, runs the professional run and the recycle kiosk
-against them with --verbose (side by side), and fails when either ended with another status than
-0, any request failed, the servers had no route for one, the kiosk did not get the results
-once, with its token, a kiosk page does not keep its text below the margin the app asks for, or
-the configuration lacks the device facts (size, weight, cameras) of a shipped profile's model.
+Starts the servers on a free loopback port, runs the professional run, a single test and the
+recycle kiosk against them with --verbose (side by side), and fails when any ended with another
+status than 0, any request failed, the servers had no route for one, the kiosk did not get the
+results once, with its token, a kiosk page does not keep its text below the margin the app asks
+for, or the configuration lacks the device facts (size, weight, cameras) of a shipped profile's
+model.
 """
 
 import contextlib
@@ -40,6 +41,12 @@ def main():
                 [app, "--professional", "--config", str(folder / "partner.json"), "--account",
                  str(folder / "account.json"), "--device", "iphone-15-pro", "--lang", "en",
                  "--data", str(folder / "data"), "--verbose"],
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True),
+            # A single test signed in posts its score as it ends.
+            "single test": subprocess.Popen(
+                [app, "--test", "4", "--config", str(folder / "partner.json"), "--account",
+                 str(folder / "account.json"), "--device", "iphone-15-pro", "--lang", "en",
+                 "--data", str(folder / "test-data"), "--verbose"],
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True),
             "recycle kiosk": subprocess.Popen(
                 [app, "--recycle", "--config", str(folder / "partner.json"), "--device",

@@ -24,7 +24,7 @@ using MarkShows = std::function<bool(const gfx::Image& shot, const gfx::Color& c
 // view named `canvas`) fills `area`. Where the panel feels only one of them, that finger marks
 // the place as a one-finger touch does, or takes away a mark there: the person sees the mark
 // change while the colour stays, touches it back as it was and goes on a little lower, where
-// both may be felt.
+// both may be felt; where one is felt alone all the way down, both go across the screen.
 void goOnWithTwoFingers(ui::Tester& tester, const std::string& canvas, const gfx::Rect& area,
                         gfx::Point at, const MarkShows& markShows);
 

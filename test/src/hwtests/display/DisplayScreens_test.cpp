@@ -118,6 +118,11 @@ TEST_F(DisplayScreensTest, PersonPaintsWhatLooksWrongOnEachColour) {
         {"ipod-touch-7", "passed", kAllNormal, false, {{154, 277, 14, 14}}},
         // Under the other finger.
         {"iphone-8", "passed", kAllNormal, false, {{201, 327, 14, 14}}},
+        // A crack under one finger all the way down: the person moves both fingers across it.
+        {"iphone-8", "passed", kAllNormal, false, {{181, 0, 14, 667}}},
+        {"iphone-15-pro", "passed", kAllNormal, false, {{190, 0, 14, 852}}},
+        {"ipad-air-wifi", "passed", kAllNormal, false, {{404, 0, 14, 1180}}},
+        {"ipod-touch-7", "passed", kAllNormal, false, {{154, 0, 14, 568}}},
         // The felt finger lands on the paint over a dead pixel and wipes it: painted again.
         {"iphone-8",
          "failed",
