@@ -16,7 +16,6 @@ namespace {
 constexpr double kFingersApart = 20;
 constexpr double kTwoFingersElsewhere = 60;
 constexpr int kTwoFingerTries = 3;
-constexpr int kTwoFingerPlaces = 2;
 
 }  // namespace
 
@@ -24,8 +23,14 @@ void goOnWithTwoFingers(ui::Tester& tester, const std::string& canvas, const gfx
                         gfx::Point at, const MarkShows& markShows) {
     ui::Window* window = tester.window();
     if (!window) return;
-    const double startY = at.y;
-    for (int place = 0; place < kTwoFingerPlaces; ++place) {
+    // Where one finger is still felt alone every time lower down, the other lies on a strip the
+    // panel does not feel all along: both fingers then go well across it, to the roomier side.
+    const double across = area.width() / 4;
+    const gfx::Point start = at;
+    const double elsewhere =
+        start.x + kFingersApart / 2 < area.midX() ? start.x + across : start.x - across;
+    for (const double x : {start.x, elsewhere}) {
+        at = {x, start.y};
         for (int tries = 0; tries < kTwoFingerTries; ++tries) {
             const gfx::Point fingers[] = {at, {at.x + kFingersApart, at.y}};
             const gfx::Image before = tester.screenshot();
@@ -58,11 +63,6 @@ void goOnWithTwoFingers(ui::Tester& tester, const std::string& canvas, const gfx
             if (at.y > area.maxY() - kTwoFingersElsewhere)
                 at.y = area.minY() + kTwoFingersElsewhere;
         }
-        // Lower down one finger was still felt alone every time: the other lies on a strip the
-        // panel does not feel all along. Both fingers go well across it, to the roomier side.
-        const double across = area.width() / 4;
-        at.x += at.x + kFingersApart / 2 < area.midX() ? across : -across;
-        at.y = startY;
     }
 }
 
