@@ -323,7 +323,7 @@ std::string ScriptedSession::pictureName(size_t number, const std::string& line)
 void ScriptedSession::keepPictures(std::shared_ptr<const os::OpenFolder> folder) {
     const auto snapshot = [this] {
         auto* window = tester_.window();
-        return window ? window->snapshot().pngData() : std::string();
+        return window ? window->snapshot().pngData(gfx::PngFilter::Quick) : std::string();
     };
     user_.onGlance(snapshot);
     // A step said again in a row keeps its number, as the printed journal says it once: its

@@ -190,9 +190,11 @@ TEST_F(ImageTest, PngRoundTripKeepsPixelsAndJpegKeepsColoursClose) {
         char colourType;
     } pictures[] = {{fourPixels(2), 6}, {opaque.makeImage(), 2}};
     for (const auto& [source, colourType] : pictures) {
-        for (const PngFilter filter : {PngFilter::Adaptive, PngFilter::None}) {
+        for (const PngFilter filter : {PngFilter::Adaptive, PngFilter::None, PngFilter::Quick}) {
             SCOPED_TRACE(colourType == 2 ? "opaque" : "translucent");
-            SCOPED_TRACE(filter == PngFilter::None ? "unfiltered" : "adaptive");
+            SCOPED_TRACE(filter == PngFilter::None    ? "unfiltered"
+                         : filter == PngFilter::Quick ? "quick"
+                                                      : "adaptive");
             const std::string bytes = source.pngData(filter);
             ASSERT_GT(bytes.size(), 26u);
             EXPECT_EQ(bytes[25], colourType);
