@@ -24,8 +24,8 @@ enum class RenderingMode {
 
 // How PNG rows are packed: each as the encoder finds best (pictures, screenshots), or as they are,
 // for drawn art of flat colours, which then packs smaller and encodes and decodes about twice as
-// fast; or quickly, for pictures taken at every step of a run: one fixed filter and a fast deflate
-// level, a few times quicker to write for a slightly larger file.
+// fast; or quickly, for pictures taken at every step of a run: one fixed filter for every row,
+// quicker to write for a slightly larger file.
 enum class PngFilter { Adaptive, None, Quick };
 
 class Image {

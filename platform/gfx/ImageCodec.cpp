@@ -275,10 +275,7 @@ bool writePNGRows(const PngSource& source, PngFilter filter, std::string* out) {
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // Drawn art's long runs pack best as they are, and the reader then has no filter to undo.
     if (filter == PngFilter::None) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    if (filter == PngFilter::Quick) {
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-        png_set_compression_level(png, 1);
-    }
+    if (filter == PngFilter::Quick) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
     for (int y = 0; y < source.height; ++y) {
         const auto* pixels =
