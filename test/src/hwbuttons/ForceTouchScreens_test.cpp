@@ -403,10 +403,11 @@ TEST_F(ForceTouchScreensTest, TextsAndTheHintLeaveTheCirclesClearOnEveryModelWit
                 const auto& countdown = screen->countdownLabel();
                 ASSERT_TRUE(countdown);
                 EXPECT_GT(countdown->textRectForBounds(countdown->bounds()).height(), 40);
-                if (language == std::string("de") && type == CheckType3DTouchPro)
+                if (language == std::string("de") && type == CheckType3DTouchPro) {
                     EXPECT_TRUE(tester.writeScreenshot(
                         shotPath("forcetouch_pro_de_" + std::to_string(static_cast<int>(m.width)) +
                                  "x" + std::to_string(static_cast<int>(m.height)) + ".png")));
+                }
                 screen->closePressed();
                 runFor(1);
             }
