@@ -62,6 +62,16 @@ class NetworkMonitorTest : public StatusTest {
             {spec("en0", "192.168.1.20", wifiLink), spec("pdp_ip0", "10.20.30.40", cellLink)});
     }
 
+    // Only a cellular interface, whose received counter grows by `bytes` a day as time passes.
+    void setCellularDownloadingDaily(uint64_t bytes) {
+        hw::InterfaceSpec cell;
+        cell.name = "pdp_ip0";
+        cell.flags = kUp;
+        cell.ipv4 = "10.0.0.2";
+        cell.dailyBytesIn = bytes;
+        device().system().setInterfaces({cell});
+    }
+
     // Only Wi-Fi's received and cellular's sent counters move.
     void setInterfaces(uint64_t wifiIn, uint64_t cellOut, uint32_t cellFlags = kUp,
                        std::optional<uint64_t> cellPacketsOut = std::nullopt) {
@@ -501,12 +511,7 @@ TEST_F(NetworkMonitorTest, ALaunchWithThePlansAlarmOnChecksAtOnceAndEveryHour) {
 }
 
 TEST_F(NetworkMonitorTest, ProfileBackgroundUseIsBookedAsTheDaysPass) {
-    hw::InterfaceSpec cell;
-    cell.name = "pdp_ip0";
-    cell.flags = kUp;
-    cell.ipv4 = "10.0.0.2";
-    cell.dailyBytesIn = 100 * kMB;
-    device().system().setInterfaces({cell});
+    setCellularDownloadingDaily(100 * kMB);
     setLocal(2026, 6, 30, 0, 30);
     auto monitor = NetworkMonitor::getInstance();
     monitor->updateNetworkUsage();
@@ -539,12 +544,7 @@ class NetworkMonitorDayTest : public NetworkMonitorTest,
 
 TEST_P(NetworkMonitorDayTest, EachLocalDayHoldsItsOwnHoursTraffic) {
     const LocalDayCase& c = GetParam();
-    hw::InterfaceSpec cell;
-    cell.name = "pdp_ip0";
-    cell.flags = kUp;
-    cell.ipv4 = "10.0.0.2";
-    cell.dailyBytesIn = 100 * kMB;
-    device().system().setInterfaces({cell});
+    setCellularDownloadingDaily(100 * kMB);
     os::Clock& clock = os::Clock::shared();
     clock.setTimeZone(c.zone);
     const auto local = [&c](int day, int hour, int minute) {
