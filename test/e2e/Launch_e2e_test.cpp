@@ -461,8 +461,9 @@ TEST(CommandLineTest, ATileNotFoundOrAPictureNotWrittenEndsWithItsStatusAfterThe
         EXPECT_GE(pictures, 1u);
     }
 
-    // One picture not written, the others written: the same status. Files are bounded to just
-    // under the largest picture's size, which leaves room for every other picture.
+    // One picture not written, the others written: the same status. Files are bounded to halfway
+    // between the largest picture's size and the next: a picture's size moves a little from run to
+    // run (the status bar's clock shows the minute the run started in).
     const AppRun kept = run("kept", "--tab web --screenshots '" + env.home().string() + "'");
     ASSERT_EQ(WEXITSTATUS(kept.status), 0) << os::file::read(errors).value_or("");
     std::vector<uintmax_t> sizes;
@@ -470,12 +471,12 @@ TEST(CommandLineTest, ATileNotFoundOrAPictureNotWrittenEndsWithItsStatusAfterThe
         sizes.push_back(entry.file_size());
     std::sort(sizes.rbegin(), sizes.rend());
     ASSERT_GE(sizes.size(), 2u);
-    ASSERT_GT(sizes[0], sizes[1]) << "no picture is the largest alone";
+    ASSERT_GT(sizes[0], sizes[1] + 8 * 1024) << "no picture is the largest by far";
     const fs::path one = env.home() / "one";
     fs::create_directories(one);
     AppRun oneLost;
     {
-        const kvtest::FileSizeLimit limit(static_cast<size_t>(sizes[0] - 1));
+        const kvtest::FileSizeLimit limit(static_cast<size_t>((sizes[0] + sizes[1]) / 2));
         oneLost = run("one", "--tab web --screenshots '" + one.string() + "'");
     }
     ASSERT_TRUE(WIFEXITED(oneLost.status));
