@@ -240,7 +240,6 @@ SimulatedUser::SingleTest SimulatedUser::followSingleTest(const ui::View& tile,
     closedOnFault_ = false;
     faultShown_ = false;
     if (!pressNeeded(tile)) return SingleTest::DidNotOpen;
-    note(os::format(say("LOCALIZE_REPORT_USER_OPENED_TEST", "opened the test \"%@\""), name));
     auto& clock = os::Clock::shared();
     const double opening = clock.now() + kSingleTestOpenSeconds;
     // The tile stays in front when nothing opened over it.
@@ -253,6 +252,9 @@ SimulatedUser::SingleTest SimulatedUser::followSingleTest(const ui::View& tile,
         }
         tester_.wait(kSingleTestLookInterval);
     }
+    // Said once the test's screen has come in over the list, as the person then sees it.
+    tester_.waitUntil([&] { return !tester_.isScreenChanging(); }, kSingleTestOpenSeconds);
+    note(os::format(say("LOCALIZE_REPORT_USER_OPENED_TEST", "opened the test \"%@\""), name));
     const double until = clock.now() + limitSeconds;
     while (clock.now() < until) {
         if (!closeFailurePage(failure)) answerScreen();

@@ -34,14 +34,18 @@ void PlugSkill::answer(SimulatedUser& person) {
     const bool headset = pictureShows(person, "EarphoneJackTest.picture");
     if (headset && !headsetScreen_ && hw::Device::current().audio().headphonesPlugged()) {
         // Still in from an earlier test: pulling them out is the change the screen asks for.
+        std::string seen = person.glance();
         tester.plugHeadphones(false);
         person.note(
-            person.say("LOCALIZE_REPORT_USER_UNPLUGGED", "unplugged the headphones, as asked"));
+            person.say("LOCALIZE_REPORT_USER_UNPLUGGED", "unplugged the headphones, as asked"),
+            std::move(seen));
     } else if (headset && !headsetScreen_) {
+        std::string seen = person.glance();
         tester.plugHeadphones(true);
         headsetIn_ = true;
         person.note(
-            person.say("LOCALIZE_REPORT_USER_PLUGGED", "plugged in the headphones, as asked"));
+            person.say("LOCALIZE_REPORT_USER_PLUGGED", "plugged in the headphones, as asked"),
+            std::move(seen));
     } else if (!headset && headsetScreen_ && headsetIn_) {
         tester.plugHeadphones(false);
         headsetIn_ = false;
@@ -54,15 +58,19 @@ void PlugSkill::answer(SimulatedUser& person) {
     const bool cable = pictureShows(person, "ConnectorTest.picture");
     if (cable && !cableIn_ && !cableOut_) {
         if (person.showing("LOCALIZE_CONNECTORTEST_HINT_PLUG")) {
+            std::string seen = person.glance();
             tester.plugChargingCable(true);
             cableIn_ = true;
             person.note(person.say("LOCALIZE_REPORT_USER_PLUGGED_CABLE",
-                                   "plugged in the charging cable, as asked"));
+                                   "plugged in the charging cable, as asked"),
+                        std::move(seen));
         } else if (person.showing("LOCALIZE_CONNECTORTEST_HINT_UNPLUG")) {
+            std::string seen = person.glance();
             tester.plugChargingCable(false);
             cableOut_ = true;
             person.note(person.say("LOCALIZE_REPORT_USER_UNPLUGGED_CABLE",
-                                   "pulled out the charging cable, as asked"));
+                                   "pulled out the charging cable, as asked"),
+                        std::move(seen));
         }
     } else if (!cable && cableScreen_) {
         if (cableIn_) {
@@ -87,6 +95,7 @@ void ButtonPressSkill::answer(SimulatedUser& person) {
     if (pictureShows(person, "HomeBtnTest.picture")) {
         if (homePresses_ < kPressesBeforeGivingUp &&
             (!homePressed_ || now - *homePressed_ >= kPressAgainAfter)) {
+            std::string seen = person.glance();
             tester.pressHomeButton();
             tester.returnToApp();
             homePressed_ = now;
@@ -94,7 +103,8 @@ void ButtonPressSkill::answer(SimulatedUser& person) {
             person.note(first ? person.say("LOCALIZE_REPORT_USER_PRESSED_HOME",
                                            "pressed the home button and came back to the app")
                               : person.say("LOCALIZE_REPORT_USER_PRESSED_HOME_AGAIN",
-                                           "pressed the home button again: nothing had happened"));
+                                           "pressed the home button again: nothing had happened"),
+                        std::move(seen));
         }
     } else {
         homePressed_.reset();
@@ -105,6 +115,7 @@ void ButtonPressSkill::answer(SimulatedUser& person) {
     if (pictureShows(person, "SleepBtnTest.picture")) {
         if (screenshotPresses_ < kPressesBeforeGivingUp &&
             (!screenshotPressed_ || now - *screenshotPressed_ >= kPressAgainAfter)) {
+            std::string seen = person.glance();
             tester.pressScreenshotButtons();
             screenshotPressed_ = now;
             const bool first = screenshotPresses_++ == 0;
@@ -112,7 +123,8 @@ void ButtonPressSkill::answer(SimulatedUser& person) {
                                            "pressed the two buttons together, as shown")
                               : person.say("LOCALIZE_REPORT_USER_PRESSED_SCREENSHOT_AGAIN",
                                            "pressed the two buttons together again: nothing had "
-                                           "happened"));
+                                           "happened"),
+                        std::move(seen));
             // The other button of the pair did nothing and the side button alone locked the
             // phone: a person unlocks it and goes on with the app.
             if (!tester.isAppInFront()) {
@@ -130,26 +142,32 @@ void ButtonPressSkill::answer(SimulatedUser& person) {
     // Volume: up when asked, then down when asked.
     const bool up = person.showing("LOCALIZE_VOLBTN_HINT_UP");
     if (up && !upAsked_) {
+        std::string seen = person.glance();
         tester.pressVolumeUp();
         person.note(
-            person.say("LOCALIZE_REPORT_USER_PRESSED_VOLUME_UP", "pressed volume up, as asked"));
+            person.say("LOCALIZE_REPORT_USER_PRESSED_VOLUME_UP", "pressed volume up, as asked"),
+            std::move(seen));
     }
     upAsked_ = up;
     const bool down = person.showing("LOCALIZE_VOLBTN_HINT_DOWN");
     if (down && !downAsked_) {
+        std::string seen = person.glance();
         tester.pressVolumeDown();
-        person.note(person.say("LOCALIZE_REPORT_USER_PRESSED_VOLUME_DOWN",
-                               "pressed volume down, as asked"));
+        person.note(
+            person.say("LOCALIZE_REPORT_USER_PRESSED_VOLUME_DOWN", "pressed volume down, as asked"),
+            std::move(seen));
     }
     downAsked_ = down;
 
     // The ring/silent switch: flipped each time the screen asks, twice at most.
     const bool flip = person.showing("LOCALIZE_MUTE_STEP_SWITCH");
     if (flip && !switchAsked_ && switchMoves_ < 2) {
+        std::string seen = person.glance();
         tester.toggleSilentSwitch();
         ++switchMoves_;
         person.note(person.say("LOCALIZE_REPORT_USER_FLIPPED_SWITCH",
-                               "flipped the ring/silent switch, as asked"));
+                               "flipped the ring/silent switch, as asked"),
+                    std::move(seen));
     }
     if (!flip && !person.showing("LOCALIZE_COMMON_TEST_PLEASE_WAIT")) switchMoves_ = 0;
     switchAsked_ = flip;

@@ -13,6 +13,8 @@ namespace simuser {
 class PlugSkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;
+    // Its screen gone, what was plugged in or pulled out for it is put back before the next.
+    void testEnded(SimulatedUser& person) override { answer(person); }
 
   private:
     bool headsetScreen_ = false, headsetIn_ = false;
@@ -33,6 +35,8 @@ class ButtonPressSkill : public Skill {
 class ProximitySkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;
+    // Its screen gone, the hand comes away before the next test opens.
+    void testEnded(SimulatedUser& person) override { answer(person); }
 
   private:
     std::optional<double> coveredAt_;

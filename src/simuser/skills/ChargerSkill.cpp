@@ -10,6 +10,20 @@
 
 namespace simuser {
 
+void ChargerSkill::liftOffPad(SimulatedUser& person) {
+    if (!laidOnPad_) return;
+    // The test has gone: a person picks the phone up to go on with it.
+    person.tester().placeOnWirelessCharger(false);
+    laidOnPad_ = false;
+    person.note(person.say("LOCALIZE_REPORT_USER_LIFTED_OFF_PAD",
+                           "took the phone off the wireless charger after the test"));
+}
+
+void ChargerSkill::testEnded(SimulatedUser& person) {
+    padAsked_ = false;
+    liftOffPad(person);
+}
+
 void ChargerSkill::answer(SimulatedUser& person) {
     // Each request is answered once while it shows; shown again later, it is answered again.
     const bool cableAsked = person.showing("LOCALIZE_TEST_BATTERY_CHARGE_TITLE_PLEASE_PLUG_IN");
@@ -26,12 +40,8 @@ void ChargerSkill::answer(SimulatedUser& person) {
         laidOnPad_ = true;
         person.note(person.say("LOCALIZE_REPORT_USER_LAID_ON_PAD",
                                "laid the phone on the wireless charger, as asked"));
-    } else if (!padAsked && laidOnPad_) {
-        // The test has gone: a person picks the phone up to go on with it.
-        person.tester().placeOnWirelessCharger(false);
-        laidOnPad_ = false;
-        person.note(person.say("LOCALIZE_REPORT_USER_LIFTED_OFF_PAD",
-                               "took the phone off the wireless charger after the test"));
+    } else if (!padAsked) {
+        liftOffPad(person);
     }
     padAsked_ = padAsked;
 

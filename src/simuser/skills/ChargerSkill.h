@@ -11,8 +11,11 @@ namespace simuser {
 class ChargerSkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;
+    // Its screen gone, the phone comes off the pad before the next test opens.
+    void testEnded(SimulatedUser& person) override;
 
   private:
+    void liftOffPad(SimulatedUser& person);
     bool cableAsked_ = false;
     bool padAsked_ = false;
     bool laidOnPad_ = false;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <numbers>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx/Image.h"
@@ -135,18 +137,22 @@ void ForceTouchSkill::answer(SimulatedUser& person) {
     const int budget = static_cast<int>(rings.size()) + kSparePresses;
     while (!rings.empty() && presses_ < budget) {
         ++presses_;
+        // The last circle pressed home ends the test and its screen goes: the step is pictured
+        // as the person saw the circles before pressing.
+        std::string seen = noted_ ? std::string() : person.glance();
         if (!pressHarder(tester, rings.front())) {
             gaveUp_ = true;
             person.note(person.say("LOCALIZE_REPORT_USER_PRESS_NOT_FOLLOWED",
                                    "pressed hard on the screen, but the circle did not grow with "
-                                   "the press"));
+                                   "the press"),
+                        std::move(seen));
             return;
         }
         if (!noted_) {
             noted_ = true;
-            person.note(
-                person.say("LOCALIZE_REPORT_USER_PRESSED_RINGS",
-                           "pressed the circles on the screen harder and harder, as asked"));
+            person.note(person.say("LOCALIZE_REPORT_USER_PRESSED_RINGS",
+                                   "pressed the circles on the screen harder and harder, as asked"),
+                        std::move(seen));
         }
         rings = redRings(tester.screenshot(), shownWidth(tester));
     }

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -289,6 +291,96 @@ TEST_F(LaunchTest, EachStepOfARunIsPicturedAsThePersonSawIt) {
             << ::testing::PrintToString(pictured);
     }
 }
+
+// Each step of a single test is pictured on the screen it names: the test's own screen from the
+// moment it has opened until its last step (a button press or a circle pressed home that ends it
+// and takes the screen away), and the list again once it has ended, where what was plugged in,
+// laid down or held over the phone for it is put away before the next test opens.
+struct PicturedTest {
+    std::string name;
+    std::string putAway;  // the step that puts away what the test needed, once it has ended
+};
+struct PicturedTestsCase {
+    const char* device;
+    std::vector<PicturedTest> tests;
+};
+
+void PrintTo(const PicturedTestsCase& c, std::ostream* out) {
+    *out << c.device;
+}
+
+// One launch per process: each model is its own test.
+class PicturedSingleTestsTest : public LaunchTest,
+                                public testing::WithParamInterface<PicturedTestsCase> {};
+
+TEST_P(PicturedSingleTestsTest, EachStepIsPicturedOnTheScreenItNames) {
+    loadDevice(GetParam().device);
+    os::Locale::current().setPreferredLanguages({"en"});
+    ScriptedSession::handOverDevice();
+    auto& app = launch();
+    runFor(3);
+    ui::Tester tester(app.window());
+    simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("en"));
+    person.onGlance([&]() -> std::string {
+        if (tester.isScreenChanging()) return "changing";
+        // The test's screen stands over the list while it is there, also under its own question.
+        for (const auto& view : tester.allViews(false))
+            if (view->accessibilityIdentifier() == "TestViewController.close") return "test";
+        if (tester.isShowing("One-Tap Check")) return "list";
+        return "other";
+    });
+    std::vector<std::pair<std::string, std::string>> pictured;
+    person.onNote([&](size_t, const std::string& line) {
+        pictured.emplace_back(line, !person.seen().empty() ? person.seen() : person.glance());
+    });
+    person.agreeToTermsIfShown();
+    ASSERT_TRUE(person.openTab(ScriptedSession::Tab::Check));
+    for (const auto& [name, putAway] : GetParam().tests) {
+        const auto from = std::ssize(pictured);
+        ASSERT_EQ(person.runSingleTest(name, 120, nullptr),
+                  simuser::SimulatedUser::SingleTest::Ended)
+            << name;
+        const std::vector<std::pair<std::string, std::string>> steps(pictured.begin() + from,
+                                                                     pictured.end());
+        const auto named = [&](const std::string& line) {
+            return std::find_if(steps.begin(), steps.end(),
+                                [&](const auto& step) { return step.first == line; });
+        };
+        const auto opened = named("opened the test \"" + name + "\"");
+        const auto ended = named("saw the test \"" + name + "\" end");
+        ASSERT_LT(opened, ended) << ::testing::PrintToString(steps);
+        ASSERT_NE(ended, steps.end()) << ::testing::PrintToString(steps);
+        EXPECT_GT(ended - opened, 1) << name << ": no step on its screen";
+        for (auto step = opened; step != ended; ++step)
+            EXPECT_EQ(step->second, "test") << name << ": " << step->first;
+        for (auto step = ended; step != steps.end(); ++step)
+            EXPECT_EQ(step->second, "list") << name << ": " << step->first;
+        if (!putAway.empty()) EXPECT_GT(named(putAway), ended) << ::testing::PrintToString(steps);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, PicturedSingleTestsTest,
+    testing::Values(
+        PicturedTestsCase{
+            "iphone-8",
+            {{"Pressure Touch", ""},
+             {"Home Button", ""},
+             {"Volume Buttons", ""},
+             {"Ring/Silent Switch", ""},
+             {"Side Button", ""},
+             {"Proximity Sensor", "took the hand away"},
+             {"Charging Port", "pulled the charging cable out again after the test"},
+             {"Wireless Charging", "took the phone off the wireless charger after the test"},
+             {"Compass", ""}}},
+        PicturedTestsCase{"ipod-touch-7",
+                          {{"Headphone Jack", "took the headphones out again after the test"},
+                           {"Volume Buttons", ""}}}),
+    [](const testing::TestParamInfo<PicturedTestsCase>& info) {
+        std::string name = info.param.device;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 // The share of a picture's pixels that `look` picks out, within rows [top, bottom).
 template <class Look>
