@@ -8,6 +8,7 @@
 #include "ButtonScreenTest.h"
 #include "Languages.h"
 #include "PictureChecks.h"
+#include "core/CustomUtil.h"
 #include "gfx/Path.h"
 #include "hw/Device.h"
 #include "hwtests/touch/ForceTouchTestScreens.h"
@@ -51,6 +52,22 @@ class ForceTouchScreensTest : public ButtonScreenTest {
     }
     static gfx::Point ringCentre(TouchPressureTestViewController& screen) {
         return screen.view()->convertPoint(screen.touchPoint(), nullptr);
+    }
+    // The screen has come in and its countdown has not ticked yet: its hint is already there, and
+    // the countdown's figure has taken its place clear of the hint's bubble, not under it.
+    static void expectHintBeforeTheFirstSecond(TestViewController& screen) {
+        const auto& countdown = screen.countdownLabel();
+        ASSERT_TRUE(countdown && countdown->superview() == screen.view().get());
+        ASSERT_EQ(countdown->text(), "10") << "the countdown has ticked already";
+        const auto& hint = screen.hintView();
+        ASSERT_TRUE(hint && hint->superview() == screen.view().get() && !hint->isHidden())
+            << "no hint while the countdown runs";
+        EXPECT_EQ(screen.hintLabel()->text(), CustomUtil::langStr("LOCALIZE_3DTOUCHTEST_HINT"));
+        const gfx::Rect figure = countdown->convertRect(
+            countdown->textRectForBounds(countdown->bounds()), screen.view().get());
+        EXPECT_FALSE(figure.intersects(hint->frame()))
+            << "the figure stands under the hint: " << figure.y() << "+" << figure.height()
+            << " reaches " << hint->frame().y();
     }
 };
 
@@ -357,7 +374,8 @@ TEST_F(ForceTouchScreensTest, PicturesMidTestOnAPhoneAndATablet) {
 // Both screens on each size of phone that senses pressure, in every language: each text reads
 // whole, and neither a text (the countdown's faint figure too) nor the hint's bubble lies over a
 // circle the person must press; the figure still shows. The countdown stood behind the centre
-// circle, and the hint across the two lower ones of the professional screen.
+// circle, and the hint across the two lower ones of the professional screen. As the screen comes
+// in, its hint is there before the countdown's first second, and the figure stands clear of it.
 TEST_F(ForceTouchScreensTest, TextsAndTheHintLeaveTheCirclesClearOnEveryModelWithPressure) {
     struct Model {
         const char* identifier;
@@ -394,6 +412,7 @@ TEST_F(ForceTouchScreensTest, TextsAndTheHintLeaveTheCirclesClearOnEveryModelWit
                              std::to_string(type));
                 auto screen = presentAlone(type);
                 ASSERT_TRUE(screen);
+                expectHintBeforeTheFirstSecond(*screen);
                 runFor(0.5);  // the hint has faded in
                 ui::Tester tester(window);
                 for (const std::string& why : kvtest::unseenTexts(tester)) ADD_FAILURE() << why;
