@@ -260,8 +260,9 @@ TEST_F(LaunchTest, AJackThatSensesNoPlugFailsTheEarphoneTestAndTheFailureIsStore
 }
 
 // Each step of a run is pictured as the person saw it: the Multi-Touch screen as the second finger
-// comes down (holding both ends the test and its screen goes), and at the end the check tab's
-// list with the results, once it has come forward.
+// comes down (holding both ends the test and its screen goes), the button screens as the button
+// that ends them is pressed, and at the end the check tab's list with the results, once it has
+// come forward.
 TEST_F(LaunchTest, EachStepOfARunIsPicturedAsThePersonSawIt) {
     loadDevice("iphone-15-pro");
     os::Locale::current().setPreferredLanguages({"en"});
@@ -273,6 +274,8 @@ TEST_F(LaunchTest, EachStepOfARunIsPicturedAsThePersonSawIt) {
     person.onGlance([&] {
         if (person.showingView("MultitouchTest.left")) return "circles";
         if (!tester.isScreenChanging() && tester.isShowing("One-Tap Check")) return "results";
+        for (const auto& view : tester.allViews(false))
+            if (view->accessibilityIdentifier() == "TestViewController.close") return "a test";
         return "other";
     });
     std::vector<std::string> pictured;
@@ -285,7 +288,8 @@ TEST_F(LaunchTest, EachStepOfARunIsPicturedAsThePersonSawIt) {
     ASSERT_TRUE(person.startOneTapRun());
     ASSERT_TRUE(person.followOneTapRun(900));
     for (const char* step :
-         {"held both circles at once, as asked: circles", "saw the run end: results"}) {
+         {"held both circles at once, as asked: circles", "pressed volume down, as asked: a test",
+          "pressed the two buttons together, as shown: a test", "saw the run end: results"}) {
         EXPECT_NE(std::find(pictured.begin(), pictured.end(), step), pictured.end())
             << step << "\n"
             << ::testing::PrintToString(pictured);
@@ -355,7 +359,11 @@ TEST_P(PicturedSingleTestsTest, EachStepIsPicturedOnTheScreenItNames) {
             EXPECT_EQ(step->second, "test") << name << ": " << step->first;
         for (auto step = ended; step != steps.end(); ++step)
             EXPECT_EQ(step->second, "list") << name << ": " << step->first;
-        if (!putAway.empty()) EXPECT_GT(named(putAway), ended) << ::testing::PrintToString(steps);
+        if (!putAway.empty()) {
+            const auto away = named(putAway);
+            EXPECT_TRUE(away != steps.end() && away > ended) << putAway << "\n"
+                                                             << ::testing::PrintToString(steps);
+        }
     }
 }
 
@@ -370,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"Ring/Silent Switch", ""},
              {"Side Button", ""},
              {"Proximity Sensor", "took the hand away"},
-             {"Charging Port", "pulled the charging cable out again after the test"},
+             {"Charging Port", "plugged the charging cable back in after the test"},
              {"Wireless Charging", "took the phone off the wireless charger after the test"},
              {"Compass", ""}}},
         PicturedTestsCase{"ipod-touch-7",
