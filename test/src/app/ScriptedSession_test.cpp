@@ -366,12 +366,14 @@ TEST_P(PicturedSingleTestsTest, EachStepIsPicturedOnTheScreenItNames) {
         }
     }
     // What was put away is put away once, not again at each later look.
-    for (const auto& test : GetParam().tests)
-        if (!test.putAway.empty())
+    for (const auto& test : GetParam().tests) {
+        if (!test.putAway.empty()) {
             EXPECT_EQ(std::count_if(pictured.begin(), pictured.end(),
                                     [&](const auto& step) { return step.first == test.putAway; }),
                       1)
                 << test.putAway;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
