@@ -112,8 +112,10 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
         wentOn_.reset();
         tries_ = 0;
         toldDark_ = false;
+        across_.reset();
         return;
     }
+    if (person.stuckAt()) return;
     const auto look = watch_.glance(tester, kDisplayGlance);
     if (!look) return;
     const gfx::Rect area = canvas->convertRect(canvas->bounds(), nullptr);
@@ -129,8 +131,9 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
                                "the screen stayed dark whatever it was asked to show; marked it "
                                "as broken and went on"));
         wentOn_ = os::Clock::shared().now();
-        goOnWithTwoFingers(tester, kCanvas, area, {area.midX(), area.midY() + area.height() / 4},
-                           fingerPaintShows);
+        // They cannot see whether the next colour came: one tap with two fingers, and on.
+        tester.tapWithFingers({area.midX(), area.midY() + area.height() / 4}, 2);
+        tester.wait(0.5);
         return;
     }
     if (look->changed) {
@@ -144,9 +147,11 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
         if (now - *wentOn_ < kRetryGoOn || tries_ >= 4) return;
         wentOn_ = now;
         ++tries_;
-        goOnWithTwoFingers(tester, kCanvas, area,
-                           {area.midX(), area.minY() + area.height() * (0.2 * tries_ + 0.1)},
-                           fingerPaintShows);
+        const TwoFingerTaps taps =
+            goOnWithTwoFingers(tester, kCanvas, area,
+                               {area.midX(), area.minY() + area.height() * (0.2 * tries_ + 0.1)},
+                               fingerPaintShows, across_);
+        if (!taps.wentOn) person.twoFingersDidNotGoOn(area, taps.places);
         return;
     }
     // The person reads the hint first, and looks closely once the colour has settled.
@@ -164,7 +169,9 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
         person.note(person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE",
                                "saw nothing wrong on the colour and went on"));
     wentOn_ = os::Clock::shared().now();
-    goOnWithTwoFingers(tester, kCanvas, area, {area.midX(), area.midY()}, fingerPaintShows);
+    const TwoFingerTaps taps = goOnWithTwoFingers(tester, kCanvas, area, {area.midX(), area.midY()},
+                                                  fingerPaintShows, across_);
+    if (!taps.wentOn) person.twoFingersDidNotGoOn(area, taps.places);
 }
 
 void BrightnessSkill::answer(SimulatedUser& person) {

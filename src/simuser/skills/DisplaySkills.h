@@ -20,6 +20,7 @@ class ScreenDisplaySkill : public Skill {
     std::optional<double> wentOn_;  // when the person tapped with two fingers on this colour
     int tries_ = 0;                 // two-finger taps on this colour
     bool toldDark_ = false;         // the person has marked a screen that shows nothing as broken
+    std::optional<double> across_;  // where across the screen two fingers last went on
 };
 
 class BrightnessSkill : public Skill {

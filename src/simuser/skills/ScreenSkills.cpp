@@ -56,8 +56,10 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
         watch_.forget();
         judged_ = false;
         toldDark_ = false;
+        across_.reset();
         return;
     }
+    if (person.stuckAt()) return;
     const auto look = watch_.glance(tester, kGlanceInterval);
     if (!look) return;
     if (look->darkFor >= kDarkTooLong) {
@@ -70,8 +72,9 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
         person.note(person.say("LOCALIZE_REPORT_USER_SCREEN_STAYED_DARK",
                                "the screen stayed dark whatever it was asked to show; marked it "
                                "as broken and went on"));
-        goOnWithTwoFingers(tester, "DeadPixelTest.canvas", area,
-                           {area.midX(), area.midY() + area.height() / 4}, ringShows);
+        // They cannot see whether the next colour came: one tap with two fingers, and on.
+        tester.tapWithFingers({area.midX(), area.midY() + area.height() / 4}, 2);
+        tester.wait(0.5);
         return;
     }
     if (look->changed) {
@@ -131,7 +134,9 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
             break;
         }
     }
-    goOnWithTwoFingers(tester, "DeadPixelTest.canvas", area, free, ringShows);
+    const TwoFingerTaps taps =
+        goOnWithTwoFingers(tester, "DeadPixelTest.canvas", area, free, ringShows, across_);
+    if (!taps.wentOn) person.twoFingersDidNotGoOn(area, taps.places);
 }
 
 void MultitouchSkill::answer(SimulatedUser& person) {

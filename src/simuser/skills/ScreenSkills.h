@@ -16,8 +16,9 @@ class DeadPixelSkill : public Skill {
 
   private:
     ColourWatch watch_;
-    bool judged_ = false;    // the colour showing has been looked at closely
-    bool toldDark_ = false;  // the person has marked a screen that shows nothing as broken
+    bool judged_ = false;           // the colour showing has been looked at closely
+    bool toldDark_ = false;         // the person has marked a screen that shows nothing as broken
+    std::optional<double> across_;  // where across the screen two fingers last went on
 };
 
 class MultitouchSkill : public Skill {

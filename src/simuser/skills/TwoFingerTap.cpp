@@ -1,6 +1,9 @@
 #include "simuser/skills/TwoFingerTap.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "simuser/skills/ScreenLook.h"
 #include "tester/Tester.h"
@@ -11,59 +14,99 @@ namespace simuser {
 namespace {
 
 // Two fingers side by side lie this far apart (the second to the right); a tap that left a mark
-// is made again this much lower, a few times at most, and then at one other place across the
-// screen.
+// is made again this much lower, once, and then at other places across the screen, a finger and
+// a half apart at least, kept clear of the screen's edges.
 constexpr double kFingersApart = 20;
 constexpr double kTwoFingersElsewhere = 60;
-constexpr int kTwoFingerTries = 3;
+constexpr double kPlacesApart = 30;
+constexpr double kClearOfEdge = 10;
+
+// Where across `area` the person puts the left of their two fingers, in turn: where they went on
+// last time, where asked, then a quarter of the screen over to the roomier side, as far the
+// other way, and near either edge.
+std::vector<double> placesAcross(const gfx::Rect& area, double asked,
+                                 const std::optional<double>& across) {
+    const double quarter = area.width() / 4;
+    const double roomier = asked + kFingersApart / 2 < area.midX() ? quarter : -quarter;
+    std::vector<double> wanted;
+    if (across) wanted.push_back(*across);
+    const double nearEdge = quarter / 2 - kFingersApart / 2;
+    for (const double x : {asked, asked + roomier, asked - roomier, area.minX() + nearEdge,
+                           area.maxX() - nearEdge - kFingersApart})
+        wanted.push_back(x);
+    std::vector<double> places;
+    for (const double x : wanted) {
+        if (x < area.minX() + kClearOfEdge || x + kFingersApart > area.maxX() - kClearOfEdge)
+            continue;
+        if (std::none_of(places.begin(), places.end(),
+                         [&](double p) { return std::abs(p - x) < kPlacesApart; }))
+            places.push_back(x);
+    }
+    return places;
+}
 
 }  // namespace
 
-void goOnWithTwoFingers(ui::Tester& tester, const std::string& canvas, const gfx::Rect& area,
-                        gfx::Point at, const MarkShows& markShows) {
+TwoFingerTaps goOnWithTwoFingers(ui::Tester& tester, const std::string& canvas,
+                                 const gfx::Rect& area, gfx::Point at, const MarkShows& markShows,
+                                 std::optional<double>& across) {
+    TwoFingerTaps taps;
     ui::Window* window = tester.window();
-    if (!window) return;
-    // Where one finger is still felt alone every time lower down, the other lies on a strip the
-    // panel does not feel all along: both fingers then go well across it, to the roomier side.
-    const double across = area.width() / 4;
-    const gfx::Point start = at;
-    const double elsewhere =
-        start.x + kFingersApart / 2 < area.midX() ? start.x + across : start.x - across;
-    for (const double x : {start.x, elsewhere}) {
-        at = {x, start.y};
-        for (int tries = 0; tries < kTwoFingerTries; ++tries) {
+    if (!window) return taps;
+    const gfx::Image first = tester.screenshot();
+    const double scale = static_cast<double>(first.pixelWidth()) / window->bounds().width();
+    // The colour the person wants to leave: any other one is the next.
+    const gfx::Color leaving = mainColour(first);
+    const double startY = at.y;
+    const auto cameNext = [&](const gfx::Image& shot) {
+        return !tester.findByIdentifier(canvas) || looksDifferent(leaving, mainColour(shot));
+    };
+    for (const double x : placesAcross(area, at.x, across)) {
+        ++taps.places;
+        at = {x, startY};
+        // Only where they first tried: a small spot that does not feel may lie under one finger.
+        const int tries = taps.places == 1 ? 2 : 1;
+        for (int t = 0; t < tries; ++t) {
             const gfx::Point fingers[] = {at, {at.x + kFingersApart, at.y}};
             const gfx::Image before = tester.screenshot();
-            const gfx::Color colour = mainColour(before);
-            const double scale =
-                static_cast<double>(before.pixelWidth()) / window->bounds().width();
+            if (cameNext(before)) {
+                taps.wentOn = true;
+                return taps;
+            }
             bool markedBefore[2] = {};
             for (size_t f = 0; f < 2; ++f)
-                markedBefore[f] = markShows(before, colour, fingers[f], scale);
+                markedBefore[f] = markShows(before, leaving, fingers[f], scale);
             tester.tapWithFingers(at, 2);
             tester.wait(0.5);
-            if (!tester.findByIdentifier(canvas)) return;
+            if (!tester.findByIdentifier(canvas)) {
+                taps.wentOn = true;
+                return taps;
+            }
             const gfx::Image after = tester.screenshot();
             // The next colour came: both fingers were felt.
-            if (looksDifferent(colour, mainColour(after))) return;
+            if (looksDifferent(leaving, mainColour(after))) {
+                across = x;
+                taps.wentOn = true;
+                return taps;
+            }
             // A finger that was felt alone changed the mark where it lay: the person touches the
             // mark that changed until it is as it was (the other finger's place may show the same
             // change, where the test marks more than the spot touched).
-            bool stray = false;
             for (size_t f = 0; f < 2; ++f) {
-                if (markShows(after, colour, fingers[f], scale) == markedBefore[f]) continue;
-                stray = true;
+                if (markShows(after, leaving, fingers[f], scale) == markedBefore[f]) continue;
                 tester.tapAt(fingers[f]);
                 tester.wait(0.5);
-                if (markShows(tester.screenshot(), colour, fingers[f], scale) == markedBefore[f])
+                if (markShows(tester.screenshot(), leaving, fingers[f], scale) == markedBefore[f])
                     break;
             }
-            if (!stray) return;
             at.y += kTwoFingersElsewhere;
             if (at.y > area.maxY() - kTwoFingersElsewhere)
                 at.y = area.minY() + kTwoFingersElsewhere;
         }
     }
+    // The last place's taps may have been answered late.
+    taps.wentOn = cameNext(tester.screenshot());
+    return taps;
 }
 
 }  // namespace simuser
