@@ -112,7 +112,7 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
         wentOn_.reset();
         tries_ = 0;
         toldDark_ = false;
-        across_.reset();
+        twoFingers_ = {};
         return;
     }
     if (person.stuckAt()) return;
@@ -150,8 +150,9 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
         const TwoFingerTaps taps =
             goOnWithTwoFingers(tester, kCanvas, area,
                                {area.midX(), area.minY() + area.height() * (0.2 * tries_ + 0.1)},
-                               fingerPaintShows, across_);
-        if (!taps.wentOn) person.twoFingersDidNotGoOn(area, taps.places);
+                               fingerPaintShows, twoFingers_);
+        if (taps == TwoFingerTaps::NowhereWentOn)
+            person.twoFingersDidNotGoOn(area, static_cast<int>(twoFingers_.triedInVain.size()));
         return;
     }
     // The person reads the hint first, and looks closely once the colour has settled.
@@ -170,8 +171,9 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
                                "saw nothing wrong on the colour and went on"));
     wentOn_ = os::Clock::shared().now();
     const TwoFingerTaps taps = goOnWithTwoFingers(tester, kCanvas, area, {area.midX(), area.midY()},
-                                                  fingerPaintShows, across_);
-    if (!taps.wentOn) person.twoFingersDidNotGoOn(area, taps.places);
+                                                  fingerPaintShows, twoFingers_);
+    if (taps == TwoFingerTaps::NowhereWentOn)
+        person.twoFingersDidNotGoOn(area, static_cast<int>(twoFingers_.triedInVain.size()));
 }
 
 void BrightnessSkill::answer(SimulatedUser& person) {

@@ -56,7 +56,7 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
         watch_.forget();
         judged_ = false;
         toldDark_ = false;
-        across_.reset();
+        twoFingers_ = {};
         return;
     }
     if (person.stuckAt()) return;
@@ -135,8 +135,9 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
         }
     }
     const TwoFingerTaps taps =
-        goOnWithTwoFingers(tester, "DeadPixelTest.canvas", area, free, ringShows, across_);
-    if (!taps.wentOn) person.twoFingersDidNotGoOn(area, taps.places);
+        goOnWithTwoFingers(tester, "DeadPixelTest.canvas", area, free, ringShows, twoFingers_);
+    if (taps == TwoFingerTaps::NowhereWentOn)
+        person.twoFingersDidNotGoOn(area, static_cast<int>(twoFingers_.triedInVain.size()));
 }
 
 void MultitouchSkill::answer(SimulatedUser& person) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gfx/Color.h"
 #include "gfx/Geometry.h"
@@ -21,10 +22,18 @@ namespace simuser {
 using MarkShows = std::function<bool(const gfx::Image& shot, const gfx::Color& colour, gfx::Point p,
                                      double scale)>;
 
+// What the person keeps in mind of their two-finger taps on one test.
+struct TwoFingerHabit {
+    std::optional<double> wentOnAt;   // where across the screen two fingers last went on
+    std::vector<double> triedInVain;  // where they have not since, on this colour or before
+};
+
 // What came of the two-finger taps.
-struct TwoFingerTaps {
-    bool wentOn = false;  // the next colour came, or the test's screen went
-    int places = 0;       // the places across the screen where the fingers were put
+enum class TwoFingerTaps {
+    WentOn,              // the next colour came, the test's screen went, or nothing showed to tell
+    LeftToTheCountdown,  // its last second was showing: the colour is left to it, and the
+                         // places not yet tried to the next colour
+    NowhereWentOn,       // no place across the screen took the colour on
 };
 
 // Goes on to the next colour with two fingers side by side at `at` on the test whose canvas (the
@@ -32,10 +41,10 @@ struct TwoFingerTaps {
 // the place as a one-finger touch does, or takes away a mark there: the person sees the mark
 // change while the colour stays, touches it back as it was and goes on a little lower, where
 // both may be felt. Where the colour stays there too, both go to a few other places across the
-// screen, until the next colour comes. `across`, where across the screen the fingers last went
-// on, is tried first, and set to where they go on this time.
+// screen, until the next colour comes; where they last went on is tried first, and the places
+// tried in vain are not tried again.
 TwoFingerTaps goOnWithTwoFingers(ui::Tester& tester, const std::string& canvas,
                                  const gfx::Rect& area, gfx::Point at, const MarkShows& markShows,
-                                 std::optional<double>& across);
+                                 TwoFingerHabit& habit);
 
 }  // namespace simuser
