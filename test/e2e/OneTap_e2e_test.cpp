@@ -575,11 +575,13 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         {"dead-pixels-cracks-everywhere", "iphone-8", "--test 0",
          "[[181, 0, 14, 667], [88, 0, 14, 667], [275, 0, 14, 667], [31, 0, 14, 667], [312, 0, "
          "14, 667]]",
-         "the colour filling the screen", "", false, "{}", -1, false, 16, false, true},
+         "the colour filling the screen", "saw nothing wrong on the colour (\u00d72)\n", false,
+         "{}", -1, false, 16, false, true},
         {"display-cracks-everywhere", "iphone-8", "--test 89",
          "[[181, 0, 14, 667], [88, 0, 14, 667], [275, 0, 14, 667], [31, 0, 14, 667], [312, 0, "
          "14, 667]]",
-         "the colour filling the screen", "", true, "{}", -1, false, 16, false, true},
+         "the colour filling the screen", "saw nothing wrong on the colour\n", true, "{}", -1,
+         false, 16, false, true},
         {"display-finger-faulted", "iphone-8", "--test 89", "[[181, 327, 14, 14]]", nullptr,
          "Faults were marked on the screen on these colours: White, Grey, Red, Green.", true,
          R"({"display": {"pixels": [[414, 667], [415, 667]]}})", CheckTypeScreenDisplay},

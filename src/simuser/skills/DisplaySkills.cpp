@@ -162,16 +162,22 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
     const std::vector<gfx::Point> dots = badDots(tester, shot, colour);
     bool painted = false;
     for (const gfx::Point& dot : dots) painted = paintOverDot(tester, colour, dot) || painted;
-    if (!dots.empty() && painted)
-        person.note(
-            person.say("LOCALIZE_REPORT_USER_PAINTED_BLOCKS",
-                       "painted over the places where the colour looked wrong and went on"));
-    else
-        person.note(person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE",
-                               "saw nothing wrong on the colour and went on"));
     wentOn_ = os::Clock::shared().now();
     const TwoFingerTaps taps = goOnWithTwoFingers(tester, kCanvas, area, {area.midX(), area.midY()},
                                                   fingerPaintShows, twoFingers_);
+    // What they did on the colour, and whether they took it on to the next.
+    const bool tookOn = taps == TwoFingerTaps::WentOn;
+    if (!dots.empty() && painted)
+        person.note(tookOn ? person.say("LOCALIZE_REPORT_USER_PAINTED_BLOCKS",
+                                        "painted over the places where the colour looked wrong "
+                                        "and went on")
+                           : person.say("LOCALIZE_REPORT_USER_PAINTED_BLOCKS_STAYED",
+                                        "painted over the places where the colour looked wrong"));
+    else
+        person.note(tookOn ? person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE",
+                                        "saw nothing wrong on the colour and went on")
+                           : person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE_STAYED",
+                                        "saw nothing wrong on the colour"));
     if (taps == TwoFingerTaps::NowhereWentOn)
         person.twoFingersDidNotGoOn(area, static_cast<int>(twoFingers_.triedInVain.size()));
 }

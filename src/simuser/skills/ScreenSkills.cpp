@@ -113,13 +113,23 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
             if (!stillMarking()) break;
         }
     }
-    if (!places.empty())
-        person.note(person.say("LOCALIZE_REPORT_USER_MARKED_PIXELS",
-                               "marked the dots that looked wrong and went on"));
-    else
-        person.note(person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE",
-                               "saw nothing wrong on the colour and went on"));
-    if (!stillMarking()) return;
+    // What they did on the colour, and whether they took it on to the next.
+    const auto sayLooked = [&](bool wentOn) {
+        if (!places.empty())
+            person.note(wentOn ? person.say("LOCALIZE_REPORT_USER_MARKED_PIXELS",
+                                            "marked the dots that looked wrong and went on")
+                               : person.say("LOCALIZE_REPORT_USER_MARKED_PIXELS_STAYED",
+                                            "marked the dots that looked wrong"));
+        else
+            person.note(wentOn ? person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE",
+                                            "saw nothing wrong on the colour and went on")
+                               : person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE_STAYED",
+                                            "saw nothing wrong on the colour"));
+    };
+    if (!stillMarking()) {
+        sayLooked(true);
+        return;
+    }
     // Two fingers where nothing was marked: the next colour.
     const gfx::Rect area = canvas->convertRect(canvas->bounds(), nullptr);
     gfx::Point free{area.midX(), area.midY()};
@@ -136,6 +146,7 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
     }
     const TwoFingerTaps taps =
         goOnWithTwoFingers(tester, "DeadPixelTest.canvas", area, free, ringShows, twoFingers_);
+    sayLooked(taps == TwoFingerTaps::WentOn);
     if (taps == TwoFingerTaps::NowhereWentOn)
         person.twoFingersDidNotGoOn(area, static_cast<int>(twoFingers_.triedInVain.size()));
 }

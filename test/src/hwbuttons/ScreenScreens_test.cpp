@@ -78,6 +78,16 @@ TEST_F(ScreenScreensTest, DeadPixelStagesAreJudgedByTheMarksLeftOnThem) {
          },
          "passed",
          {0, 0}},
+        // The same for a person who begins watching late: with the countdown's last second
+        // showing they leave the colour to it rather than leave a mark for it to judge.
+        {"cracks under a finger where two are put first, looked at late",
+         [&](ui::Tester& t, DeadPixelViewController&) {
+             cracks({181, 88});
+             t.wait(3.5);
+             EXPECT_EQ(person(t), "");
+         },
+         "passed",
+         {0, 0}},
         // Wherever across the screen they are put: each mark is taken back and the person stops
         // at the colour, which the countdowns then judge as they were left.
         {"cracks under a finger wherever two are put",

@@ -182,7 +182,9 @@ TEST_F(DisplayScreensTest, PersonPaintsWhatLooksWrongOnEachColour) {
             EXPECT_EQ(screen->blockCountArray(), std::vector<int>(5, 0));
             ASSERT_TRUE(stuck);
             EXPECT_TRUE(stuck->twoFingers);
-            ASSERT_FALSE(journal.empty());
+            ASSERT_GE(journal.size(), 2u);
+            // What they saw on the colour, which they did not take on.
+            EXPECT_EQ(journal[journal.size() - 2], "saw nothing wrong on the colour");
             EXPECT_EQ(journal.back(),
                       "\"the colour filling the screen\" did not go on to the next colour wherever "
                       "on it two fingers were tapped together, at 5 places across it; it lies at "
