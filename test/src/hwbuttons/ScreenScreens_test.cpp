@@ -78,6 +78,17 @@ TEST_F(ScreenScreensTest, DeadPixelStagesAreJudgedByTheMarksLeftOnThem) {
          },
          "passed",
          {0, 0}},
+        // Under both fingers where they are put first: nothing is felt there, and the person
+        // goes on elsewhere rather than wait for the countdown to end the colour.
+        {"a crack under both fingers where two are put first",
+         [&](ui::Tester& t, DeadPixelViewController&) {
+             cracks({180, 194});
+             const double began = os::Clock::shared().now();
+             EXPECT_EQ(person(t), "");
+             EXPECT_LT(os::Clock::shared().now() - began, 19);
+         },
+         "passed",
+         {0, 0}},
         // The same for a person who begins watching late: with the countdown's last second
         // showing they leave the colour to it rather than leave a mark for it to judge.
         {"cracks under a finger where two are put first, looked at late",
