@@ -77,6 +77,12 @@ std::string notOperable(const simuser::SimulatedUser::Unresponsive& at) {
             "%@ on the screen, in points)",
             at.name, point(at.frame.minX()), point(at.frame.maxX()), point(at.frame.minY()),
             point(at.frame.maxY()));
+    if (at.twoFingers)
+        return os::format(
+            "the next colour did not come, wherever on \"%@\" the person tapped two fingers "
+            "together (it lies at x %@ to %@, y %@ to %@ on the screen, in points)",
+            at.name, point(at.frame.minX()), point(at.frame.maxX()), point(at.frame.minY()),
+            point(at.frame.maxY()));
     return os::format(
         "the screen did not respond to touch on \"%@\", wherever on it the person tapped (it lies "
         "at x %@ to %@, y %@ to %@ on the screen, in points)",

@@ -304,6 +304,25 @@ void SimulatedUser::giveUpAtUnfelt() {
                           "the screen did not respond to touch, wherever it was tapped"));
 }
 
+void SimulatedUser::twoFingersDidNotGoOn(const gfx::Rect& frame, int places) {
+    if (stuck_) return;
+    const auto at = [](double v) { return static_cast<int>(std::lround(v)); };
+    Unresponsive colour;
+    colour.name = journalWords(words_, "LOCALIZE_REPORT_USER_COLOUR_FILLING_SCREEN",
+                               "the colour filling the screen");
+    colour.frame = frame;
+    colour.twoFingers = true;
+    colour.said = os::format(
+        journalWords(words_, "LOCALIZE_REPORT_USER_TWO_FINGERS_DID_NOT_GO_ON",
+                     "\"%@\" did not go on to the next colour wherever on it two fingers were "
+                     "tapped together, at %@ places across it; it lies at x %@ to %@, y %@ to %@ "
+                     "on the screen (points)"),
+        colour.name, places, at(frame.minX()), at(frame.maxX()), at(frame.minY()),
+        at(frame.maxY()));
+    stuck_ = std::move(colour);
+    note(stuck_->said);
+}
+
 bool SimulatedUser::pressAlertAction(const std::string& title) {
     const auto alert = tester_.frontAlert();
     if (!alert) return false;

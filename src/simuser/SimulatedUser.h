@@ -166,6 +166,9 @@ class SimulatedUser {
         bool screenFeltNothing = false;
         std::string said;
         bool dragged = false;  // a list that did not move wherever it was dragged
+        // The colour of a test filling the screen, which two fingers tapped together did not
+        // take on to the next colour wherever they were put.
+        bool twoFingers = false;
     };
     // Set once a control could not be pressed: from then on the person opens no tab or test and
     // starts nothing, and a single test they are in is closed.
@@ -176,6 +179,10 @@ class SimulatedUser {
     // person goes no further.
     bool pressNeeded(const ui::View& view, const std::string& name = {},
                      const std::function<bool()>& responded = {});
+    // Two fingers tapped together at `places` places across the colour filling `frame` brought
+    // no next colour: the journal says so, once, and the person goes no further, as at a control
+    // that did not respond.
+    void twoFingersDidNotGoOn(const gfx::Rect& frame, int places);
     // Taps the front alert's button of that title as `press` does; true once a tap is felt.
     bool pressAlertAction(const std::string& title);
     // Presses the visible control showing the text of `key`; true when it was pressed.

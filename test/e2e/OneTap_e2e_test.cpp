@@ -517,6 +517,9 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         bool runGoing = false;
         int status = 16;    // with a control
         bool list = false;  // the control is a list that no drag moved
+        // The control is a colour filling the screen that two fingers tapped together did not
+        // take on to the next one.
+        bool twoFingers = false;
     };
     // Each of the display test's five colours was looked at and found sound.
     const char* const kDisplayLookedFine = "saw nothing wrong on the colour and went on (\u00d75)";
@@ -558,6 +561,27 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         // A crack under one finger from top to bottom: both fingers go across it.
         {"display-finger-crack", "iphone-8", "--test 89", "[[181, 0, 14, 667]]", nullptr,
          kDisplayLookedFine, true},
+        // Cracks under one finger at both places tried first: further across the screen. Under
+        // one finger wherever across it the two are put: the person stops at the colour, each
+        // mark taken back, and the test is not run.
+        {"dead-pixels-cracks", "iphone-8", "--test 0", "[[181, 0, 14, 667], [88, 0, 14, 667]]",
+         nullptr, ""},
+        {"dead-pixels-cracks-ipad", "ipad-air-wifi", "--test 0",
+         "[[404, 0, 14, 1180], [199, 0, 14, 1180]]", nullptr, ""},
+        {"display-cracks", "iphone-8", "--test 89", "[[181, 0, 14, 667], [88, 0, 14, 667]]",
+         nullptr, kDisplayLookedFine, true},
+        {"display-cracks-ipad", "ipad-air-wifi", "--test 89",
+         "[[404, 0, 14, 1180], [199, 0, 14, 1180]]", nullptr, kDisplayLookedFine, true},
+        {"dead-pixels-cracks-everywhere", "iphone-8", "--test 0",
+         "[[181, 0, 14, 667], [88, 0, 14, 667], [275, 0, 14, 667], [31, 0, 14, 667], [312, 0, "
+         "14, 667]]",
+         "the colour filling the screen", "saw nothing wrong on the colour (\u00d72)\n", false,
+         "{}", -1, false, 16, false, true},
+        {"display-cracks-everywhere", "iphone-8", "--test 89",
+         "[[181, 0, 14, 667], [88, 0, 14, 667], [275, 0, 14, 667], [31, 0, 14, 667], [312, 0, "
+         "14, 667]]",
+         "the colour filling the screen", "saw nothing wrong on the colour\n", true, "{}", -1,
+         false, 16, false, true},
         {"display-finger-faulted", "iphone-8", "--test 89", "[[181, 327, 14, 14]]", nullptr,
          "Faults were marked on the screen on these colours: White, Grey, Red, Green.", true,
          R"({"display": {"pixels": [[414, 667], [415, 667]]}})", CheckTypeScreenDisplay},
@@ -675,8 +699,12 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         }
         EXPECT_EQ(WEXITSTATUS(run.status), c.status) << run.output;
         const std::string line =
-            c.list
-                ? os::format("%@ did not move wherever on it it was dragged", c.control)
+            c.list ? os::format("%@ did not move wherever on it it was dragged", c.control)
+            : c.twoFingers
+                ? os::format(
+                      "\"%@\" did not go on to the next colour wherever on it two fingers "
+                      "were tapped together, at 5 places across it; it lies at x ",
+                      c.control)
                 : os::format(
                       "\"%@\" did not respond to touch wherever on it it was tapped; it lies at x ",
                       c.control);
@@ -688,8 +716,12 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
             run.output,
             c.list ? os::format("%@: %@ did not move, wherever on it the person dragged it",
                                 verdict, c.control)
-                   : os::format("%@: the screen did not respond to touch on \"%@\"", verdict,
-                                c.control)))
+            : c.twoFingers
+                ? os::format("%@: the next colour did not come, wherever on \"%@\" the person "
+                             "tapped two fingers together",
+                             verdict, c.control)
+                : os::format("%@: the screen did not respond to touch on \"%@\"", verdict,
+                             c.control)))
             << run.output;
         // Nothing that did not happen, and nothing tried or said once the run could go no
         // further.

@@ -112,8 +112,10 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
         wentOn_.reset();
         tries_ = 0;
         toldDark_ = false;
+        twoFingers_ = {};
         return;
     }
+    if (person.stuckAt()) return;
     const auto look = watch_.glance(tester, kDisplayGlance);
     if (!look) return;
     const gfx::Rect area = canvas->convertRect(canvas->bounds(), nullptr);
@@ -129,8 +131,9 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
                                "the screen stayed dark whatever it was asked to show; marked it "
                                "as broken and went on"));
         wentOn_ = os::Clock::shared().now();
-        goOnWithTwoFingers(tester, kCanvas, area, {area.midX(), area.midY() + area.height() / 4},
-                           fingerPaintShows);
+        // They cannot see whether the next colour came: one tap with two fingers, and on.
+        tester.tapWithFingers({area.midX(), area.midY() + area.height() / 4}, 2);
+        tester.wait(0.5);
         return;
     }
     if (look->changed) {
@@ -144,9 +147,12 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
         if (now - *wentOn_ < kRetryGoOn || tries_ >= 4) return;
         wentOn_ = now;
         ++tries_;
-        goOnWithTwoFingers(tester, kCanvas, area,
-                           {area.midX(), area.minY() + area.height() * (0.2 * tries_ + 0.1)},
-                           fingerPaintShows);
+        const TwoFingerTaps taps =
+            goOnWithTwoFingers(tester, kCanvas, area,
+                               {area.midX(), area.minY() + area.height() * (0.2 * tries_ + 0.1)},
+                               fingerPaintShows, twoFingers_);
+        if (taps == TwoFingerTaps::NowhereWentOn)
+            person.twoFingersDidNotGoOn(area, static_cast<int>(twoFingers_.triedInVain.size()));
         return;
     }
     // The person reads the hint first, and looks closely once the colour has settled.
@@ -156,15 +162,24 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
     const std::vector<gfx::Point> dots = badDots(tester, shot, colour);
     bool painted = false;
     for (const gfx::Point& dot : dots) painted = paintOverDot(tester, colour, dot) || painted;
-    if (!dots.empty() && painted)
-        person.note(
-            person.say("LOCALIZE_REPORT_USER_PAINTED_BLOCKS",
-                       "painted over the places where the colour looked wrong and went on"));
-    else
-        person.note(person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE",
-                               "saw nothing wrong on the colour and went on"));
     wentOn_ = os::Clock::shared().now();
-    goOnWithTwoFingers(tester, kCanvas, area, {area.midX(), area.midY()}, fingerPaintShows);
+    const TwoFingerTaps taps = goOnWithTwoFingers(tester, kCanvas, area, {area.midX(), area.midY()},
+                                                  fingerPaintShows, twoFingers_);
+    // What they did on the colour, and whether they took it on to the next.
+    const bool tookOn = taps == TwoFingerTaps::WentOn;
+    if (!dots.empty() && painted)
+        person.note(tookOn ? person.say("LOCALIZE_REPORT_USER_PAINTED_BLOCKS",
+                                        "painted over the places where the colour looked wrong "
+                                        "and went on")
+                           : person.say("LOCALIZE_REPORT_USER_PAINTED_BLOCKS_STAYED",
+                                        "painted over the places where the colour looked wrong"));
+    else
+        person.note(tookOn ? person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE",
+                                        "saw nothing wrong on the colour and went on")
+                           : person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE_STAYED",
+                                        "saw nothing wrong on the colour"));
+    if (taps == TwoFingerTaps::NowhereWentOn)
+        person.twoFingersDidNotGoOn(area, static_cast<int>(twoFingers_.triedInVain.size()));
 }
 
 void BrightnessSkill::answer(SimulatedUser& person) {

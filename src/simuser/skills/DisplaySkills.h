@@ -8,6 +8,7 @@
 #include "gfx/Color.h"
 #include "simuser/Skill.h"
 #include "simuser/skills/ScreenLook.h"
+#include "simuser/skills/TwoFingerTap.h"
 
 namespace simuser {
 
@@ -20,6 +21,7 @@ class ScreenDisplaySkill : public Skill {
     std::optional<double> wentOn_;  // when the person tapped with two fingers on this colour
     int tries_ = 0;                 // two-finger taps on this colour
     bool toldDark_ = false;         // the person has marked a screen that shows nothing as broken
+    TwoFingerHabit twoFingers_;
 };
 
 class BrightnessSkill : public Skill {

@@ -56,8 +56,10 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
         watch_.forget();
         judged_ = false;
         toldDark_ = false;
+        twoFingers_ = {};
         return;
     }
+    if (person.stuckAt()) return;
     const auto look = watch_.glance(tester, kGlanceInterval);
     if (!look) return;
     if (look->darkFor >= kDarkTooLong) {
@@ -70,8 +72,9 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
         person.note(person.say("LOCALIZE_REPORT_USER_SCREEN_STAYED_DARK",
                                "the screen stayed dark whatever it was asked to show; marked it "
                                "as broken and went on"));
-        goOnWithTwoFingers(tester, "DeadPixelTest.canvas", area,
-                           {area.midX(), area.midY() + area.height() / 4}, ringShows);
+        // They cannot see whether the next colour came: one tap with two fingers, and on.
+        tester.tapWithFingers({area.midX(), area.midY() + area.height() / 4}, 2);
+        tester.wait(0.5);
         return;
     }
     if (look->changed) {
@@ -110,13 +113,23 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
             if (!stillMarking()) break;
         }
     }
-    if (!places.empty())
-        person.note(person.say("LOCALIZE_REPORT_USER_MARKED_PIXELS",
-                               "marked the dots that looked wrong and went on"));
-    else
-        person.note(person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE",
-                               "saw nothing wrong on the colour and went on"));
-    if (!stillMarking()) return;
+    // What they did on the colour, and whether they took it on to the next.
+    const auto sayLooked = [&](bool wentOn) {
+        if (!places.empty())
+            person.note(wentOn ? person.say("LOCALIZE_REPORT_USER_MARKED_PIXELS",
+                                            "marked the dots that looked wrong and went on")
+                               : person.say("LOCALIZE_REPORT_USER_MARKED_PIXELS_STAYED",
+                                            "marked the dots that looked wrong"));
+        else
+            person.note(wentOn ? person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE",
+                                            "saw nothing wrong on the colour and went on")
+                               : person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE_STAYED",
+                                            "saw nothing wrong on the colour"));
+    };
+    if (!stillMarking()) {
+        sayLooked(true);
+        return;
+    }
     // Two fingers where nothing was marked: the next colour.
     const gfx::Rect area = canvas->convertRect(canvas->bounds(), nullptr);
     gfx::Point free{area.midX(), area.midY()};
@@ -131,7 +144,11 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
             break;
         }
     }
-    goOnWithTwoFingers(tester, "DeadPixelTest.canvas", area, free, ringShows);
+    const TwoFingerTaps taps =
+        goOnWithTwoFingers(tester, "DeadPixelTest.canvas", area, free, ringShows, twoFingers_);
+    sayLooked(taps == TwoFingerTaps::WentOn);
+    if (taps == TwoFingerTaps::NowhereWentOn)
+        person.twoFingersDidNotGoOn(area, static_cast<int>(twoFingers_.triedInVain.size()));
 }
 
 void MultitouchSkill::answer(SimulatedUser& person) {

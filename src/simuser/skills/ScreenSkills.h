@@ -7,6 +7,7 @@
 #include "gfx/Color.h"
 #include "simuser/Skill.h"
 #include "simuser/skills/ScreenLook.h"
+#include "simuser/skills/TwoFingerTap.h"
 
 namespace simuser {
 
@@ -18,6 +19,7 @@ class DeadPixelSkill : public Skill {
     ColourWatch watch_;
     bool judged_ = false;    // the colour showing has been looked at closely
     bool toldDark_ = false;  // the person has marked a screen that shows nothing as broken
+    TwoFingerHabit twoFingers_;
 };
 
 class MultitouchSkill : public Skill {

@@ -2,8 +2,10 @@
 // display's and panel's faults reach them only through what the person sees and feels.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "ButtonScreenTest.h"
 #include "PictureChecks.h"
@@ -26,7 +28,8 @@ TEST_F(ScreenScreensTest, DeadPixelStagesAreJudgedByTheMarksLeftOnThem) {
         const char* expected;
         std::vector<int> counts;  // marks counted per judged stage
     };
-    // The person looks at each colour and marks what looks wrong, until the screen reports.
+    // The person looks at each colour and marks what looks wrong, until the screen reports; what
+    // they said where they stopped, when they did.
     auto person = [this](ui::Tester& t) {
         simuser::SimulatedUser someone(t, *simuser::Vocabulary::forLanguage("en"));
         simuser::DeadPixelSkill skill;
@@ -34,6 +37,13 @@ TEST_F(ScreenScreensTest, DeadPixelStagesAreJudgedByTheMarksLeftOnThem) {
             skill.answer(someone);
             t.wait(0.5);
         }
+        return someone.stuckAt() ? someone.stuckAt()->said : std::string();
+    };
+    // Strips of the panel that feel nothing, from top to bottom.
+    auto cracks = [this](std::vector<double> lefts) {
+        hw::Fault strips;
+        for (const double x : lefts) strips.zones.push_back({x, 0, 14, 667});
+        device().setFault("touch", strips);
     };
     // A crack on the iPhone 8 (scale 2): a line of black pixels at y = 500 points, lying in a strip
     // the panel no longer feels.
@@ -57,6 +67,47 @@ TEST_F(ScreenScreensTest, DeadPixelStagesAreJudgedByTheMarksLeftOnThem) {
          [&](ui::Tester& t, DeadPixelViewController&) {
              crack(false);
              person(t);
+         },
+         "passed",
+         {0, 0}},
+        // Under one of the two fingers at both places tried first: further across the screen.
+        {"cracks under a finger where two are put first",
+         [&](ui::Tester& t, DeadPixelViewController&) {
+             cracks({181, 88});
+             EXPECT_EQ(person(t), "");
+         },
+         "passed",
+         {0, 0}},
+        // Under both fingers where they are put first: nothing is felt there, and the person
+        // goes on elsewhere rather than wait for the countdown to end the colour.
+        {"a crack under both fingers where two are put first",
+         [&](ui::Tester& t, DeadPixelViewController&) {
+             cracks({180, 194});
+             const double began = os::Clock::shared().now();
+             EXPECT_EQ(person(t), "");
+             EXPECT_LT(os::Clock::shared().now() - began, 19);
+         },
+         "passed",
+         {0, 0}},
+        // The same for a person who begins watching late: with the countdown's last second
+        // showing they leave the colour to it rather than leave a mark for it to judge.
+        {"cracks under a finger where two are put first, looked at late",
+         [&](ui::Tester& t, DeadPixelViewController&) {
+             cracks({181, 88});
+             t.wait(3.5);
+             EXPECT_EQ(person(t), "");
+         },
+         "passed",
+         {0, 0}},
+        // Wherever across the screen they are put: each mark is taken back and the person stops
+        // at the colour, which the countdowns then judge as they were left.
+        {"cracks under a finger wherever two are put",
+         [&](ui::Tester& t, DeadPixelViewController&) {
+             cracks({181, 88, 275, 31, 312});
+             EXPECT_EQ(person(t),
+                       "\"the colour filling the screen\" did not go on to the next colour "
+                       "wherever on it two fingers were tapped together, at 5 places across it; it "
+                       "lies at x 0 to 375, y 0 to 667 on the screen (points)");
          },
          "passed",
          {0, 0}},

@@ -70,6 +70,7 @@ class DisplayScreensTest : public HwTestsTest {
             tester->wait(0.5);
         }
         journal = someone.journal();
+        stuck = someone.stuckAt();
     }
 
     // One two-finger tap in the middle: the next colour (after the stage's guard).
@@ -88,6 +89,7 @@ class DisplayScreensTest : public HwTestsTest {
     }
 
     std::vector<std::string> journal;
+    std::optional<simuser::SimulatedUser::Unresponsive> stuck;  // where the person stopped
 };
 
 const std::vector<std::string> kAllNormal = {"White Normal", "Black Normal", "Grey Normal",
@@ -123,6 +125,20 @@ TEST_F(DisplayScreensTest, PersonPaintsWhatLooksWrongOnEachColour) {
         {"iphone-15-pro", "passed", kAllNormal, false, {{190, 0, 14, 852}}},
         {"ipad-air-wifi", "passed", kAllNormal, false, {{404, 0, 14, 1180}}},
         {"ipod-touch-7", "passed", kAllNormal, false, {{154, 0, 14, 568}}},
+        // Cracks under one finger at both places tried first: further across the screen.
+        {"iphone-8", "passed", kAllNormal, false, {{181, 0, 14, 667}, {88, 0, 14, 667}}},
+        {"ipad-air-wifi", "passed", kAllNormal, false, {{404, 0, 14, 1180}, {199, 0, 14, 1180}}},
+        // A crack under one finger wherever across the screen the two are put: each mark is
+        // taken back, and the person stops at the colour, failing nothing.
+        {"iphone-8",
+         nullptr,
+         {},
+         false,
+         {{181, 0, 14, 667},
+          {88, 0, 14, 667},
+          {275, 0, 14, 667},
+          {31, 0, 14, 667},
+          {312, 0, 14, 667}}},
         // The felt finger lands on the paint over a dead pixel and wipes it: painted again.
         {"iphone-8",
          "failed",
@@ -161,6 +177,23 @@ TEST_F(DisplayScreensTest, PersonPaintsWhatLooksWrongOnEachColour) {
         auto screen = openColourTest();
         ASSERT_TRUE(screen);
         personFollows();
+        if (!c.outcome) {
+            EXPECT_TRUE(flow->reports.empty());
+            EXPECT_EQ(screen->blockCountArray(), std::vector<int>(5, 0));
+            ASSERT_TRUE(stuck);
+            EXPECT_TRUE(stuck->twoFingers);
+            ASSERT_GE(journal.size(), 2u);
+            // What they saw on the colour, which they did not take on.
+            EXPECT_EQ(journal[journal.size() - 2], "saw nothing wrong on the colour");
+            EXPECT_EQ(journal.back(),
+                      "\"the colour filling the screen\" did not go on to the next colour wherever "
+                      "on it two fingers were tapped together, at 5 places across it; it lies at "
+                      "x 0 to 375, y 0 to 667 on the screen (points)");
+            screen->view()->removeFromSuperview();
+            settle();
+            continue;
+        }
+        EXPECT_FALSE(stuck);
         ASSERT_EQ(flow->reports.size(), 1u);
         EXPECT_EQ(flow->reports[0].kind, c.outcome);
         EXPECT_TRUE(screen->isFinished());
