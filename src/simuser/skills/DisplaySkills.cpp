@@ -1,6 +1,7 @@
 #include "simuser/skills/DisplaySkills.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "gfx/Image.h"
@@ -166,20 +167,16 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
     const TwoFingerTaps taps = goOnWithTwoFingers(tester, kCanvas, area, {area.midX(), area.midY()},
                                                   fingerPaintShows, twoFingers_);
     // What they did on the colour, and whether they took it on to the next.
-    const bool tookOn = taps == TwoFingerTaps::WentOn;
-    if (!dots.empty() && painted)
-        person.note(tookOn ? person.say("LOCALIZE_REPORT_USER_PAINTED_BLOCKS",
-                                        "painted over the places where the colour looked wrong "
-                                        "and went on")
-                           : person.say("LOCALIZE_REPORT_USER_PAINTED_BLOCKS_STAYED",
-                                        "painted over the places where the colour looked wrong"));
-    else
-        person.note(tookOn ? person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE",
-                                        "saw nothing wrong on the colour and went on")
-                           : person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE_STAYED",
-                                        "saw nothing wrong on the colour"));
-    if (taps == TwoFingerTaps::NowhereWentOn)
-        person.twoFingersDidNotGoOn(area, static_cast<int>(twoFingers_.triedInVain.size()));
+    noteColourDone(person,
+                   !dots.empty() && painted
+                       ? std::optional<ColourDeed>{{"LOCALIZE_REPORT_USER_PAINTED_BLOCKS",
+                                                    "painted over the places where the colour "
+                                                    "looked wrong and went on",
+                                                    "LOCALIZE_REPORT_USER_PAINTED_BLOCKS_STAYED",
+                                                    "painted over the places where the colour "
+                                                    "looked wrong"}}
+                       : std::nullopt,
+                   taps, area, twoFingers_);
 }
 
 void BrightnessSkill::answer(SimulatedUser& person) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,24 +115,19 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
         }
     }
     // What they did on the colour, and whether they took it on to the next.
-    const auto sayLooked = [&](bool wentOn) {
-        if (!places.empty())
-            person.note(wentOn ? person.say("LOCALIZE_REPORT_USER_MARKED_PIXELS",
-                                            "marked the dots that looked wrong and went on")
-                               : person.say("LOCALIZE_REPORT_USER_MARKED_PIXELS_STAYED",
-                                            "marked the dots that looked wrong"));
-        else
-            person.note(wentOn ? person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE",
-                                            "saw nothing wrong on the colour and went on")
-                               : person.say("LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE_STAYED",
-                                            "saw nothing wrong on the colour"));
-    };
+    const std::optional<ColourDeed> marked =
+        places.empty() ? std::nullopt
+                       : std::optional<ColourDeed>{{"LOCALIZE_REPORT_USER_MARKED_PIXELS",
+                                                    "marked the dots that looked wrong and went on",
+                                                    "LOCALIZE_REPORT_USER_MARKED_PIXELS_STAYED",
+                                                    "marked the dots that looked wrong"}};
+    const gfx::Rect area = canvas->convertRect(canvas->bounds(), nullptr);
+    // The test's screen went while they marked: that took the colour on.
     if (!stillMarking()) {
-        sayLooked(true);
+        noteColourDone(person, marked, TwoFingerTaps::WentOn, area, twoFingers_);
         return;
     }
     // Two fingers where nothing was marked: the next colour.
-    const gfx::Rect area = canvas->convertRect(canvas->bounds(), nullptr);
     gfx::Point free{area.midX(), area.midY()};
     for (double dy = 0; dy < area.height() / 2; dy += 60) {
         bool clear = true;
@@ -146,9 +142,7 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
     }
     const TwoFingerTaps taps =
         goOnWithTwoFingers(tester, "DeadPixelTest.canvas", area, free, ringShows, twoFingers_);
-    sayLooked(taps == TwoFingerTaps::WentOn);
-    if (taps == TwoFingerTaps::NowhereWentOn)
-        person.twoFingersDidNotGoOn(area, static_cast<int>(twoFingers_.triedInVain.size()));
+    noteColourDone(person, marked, taps, area, twoFingers_);
 }
 
 void MultitouchSkill::answer(SimulatedUser& person) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "simuser/SimulatedUser.h"
 #include "simuser/skills/ScreenLook.h"
 #include "tester/Tester.h"
 #include "ui/Window.h"
@@ -123,6 +124,18 @@ TwoFingerTaps goOnWithTwoFingers(ui::Tester& tester, const std::string& canvas,
     }
     // The last place's taps may have been answered late.
     return cameNext(tester.screenshot()) ? TwoFingerTaps::WentOn : TwoFingerTaps::NowhereWentOn;
+}
+
+void noteColourDone(SimulatedUser& person, const std::optional<ColourDeed>& marked,
+                    TwoFingerTaps taps, const gfx::Rect& area, const TwoFingerHabit& habit) {
+    static constexpr ColourDeed kLookedFine{
+        "LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE", "saw nothing wrong on the colour and went on",
+        "LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE_STAYED", "saw nothing wrong on the colour"};
+    const ColourDeed& deed = marked ? *marked : kLookedFine;
+    person.note(taps == TwoFingerTaps::WentOn ? person.say(deed.wentOnKey, deed.wentOn)
+                                              : person.say(deed.stayedKey, deed.stayed));
+    if (taps == TwoFingerTaps::NowhereWentOn)
+        person.twoFingersDidNotGoOn(area, static_cast<int>(habit.triedInVain.size()));
 }
 
 }  // namespace simuser

@@ -17,6 +17,8 @@ class Tester;
 
 namespace simuser {
 
+class SimulatedUser;
+
 // Whether the mark the test leaves where one finger touches shows at `p` (window points) in
 // `shot`, a picture at `scale` pixels a point of the screen filled with `colour`.
 using MarkShows = std::function<bool(const gfx::Image& shot, const gfx::Color& colour, gfx::Point p,
@@ -46,5 +48,20 @@ enum class TwoFingerTaps {
 TwoFingerTaps goOnWithTwoFingers(ui::Tester& tester, const std::string& canvas,
                                  const gfx::Rect& area, gfx::Point at, const MarkShows& markShows,
                                  TwoFingerHabit& habit);
+
+// What the person did on a colour, said once they are done with it: each text as a journal key and
+// its English, once for a colour taken on to the next and once for one that stayed.
+struct ColourDeed {
+    const char* wentOnKey;
+    const char* wentOn;
+    const char* stayedKey;
+    const char* stayed;
+};
+
+// Notes what came of one colour: `marked` when the person marked what looked wrong there, else
+// that it looked fine, each with "went on" only when `taps` took it on; where no place across
+// `area` took it on, that too (the places tried are the habit's).
+void noteColourDone(SimulatedUser& person, const std::optional<ColourDeed>& marked,
+                    TwoFingerTaps taps, const gfx::Rect& area, const TwoFingerHabit& habit);
 
 }  // namespace simuser
