@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "gfx/Image.h"
@@ -164,6 +165,7 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
     bool painted = false;
     for (const gfx::Point& dot : dots) painted = paintOverDot(tester, colour, dot) || painted;
     wentOn_ = os::Clock::shared().now();
+    const std::string seen = person.glance();
     const TwoFingerTaps taps = goOnWithTwoFingers(tester, kCanvas, area, {area.midX(), area.midY()},
                                                   fingerPaintShows, twoFingers_);
     // What they did on the colour, and whether they took it on to the next.
@@ -176,7 +178,7 @@ void ScreenDisplaySkill::answer(SimulatedUser& person) {
                                                     "painted over the places where the colour "
                                                     "looked wrong"}}
                        : std::nullopt,
-                   taps, area, twoFingers_);
+                   taps, area, twoFingers_, seen);
 }
 
 void BrightnessSkill::answer(SimulatedUser& person) {

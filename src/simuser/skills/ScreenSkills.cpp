@@ -140,9 +140,10 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
             break;
         }
     }
+    const std::string seen = person.glance();
     const TwoFingerTaps taps =
         goOnWithTwoFingers(tester, "DeadPixelTest.canvas", area, free, ringShows, twoFingers_);
-    noteColourDone(person, marked, taps, area, twoFingers_);
+    noteColourDone(person, marked, taps, area, twoFingers_, seen);
 }
 
 void MultitouchSkill::answer(SimulatedUser& person) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "simuser/SimulatedUser.h"
@@ -127,13 +128,15 @@ TwoFingerTaps goOnWithTwoFingers(ui::Tester& tester, const std::string& canvas,
 }
 
 void noteColourDone(SimulatedUser& person, const std::optional<ColourDeed>& marked,
-                    TwoFingerTaps taps, const gfx::Rect& area, const TwoFingerHabit& habit) {
+                    TwoFingerTaps taps, const gfx::Rect& area, const TwoFingerHabit& habit,
+                    std::string seen) {
     static constexpr ColourDeed kLookedFine{
         "LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE", "saw nothing wrong on the colour and went on",
         "LOCALIZE_REPORT_USER_SCREEN_LOOKED_FINE_STAYED", "saw nothing wrong on the colour"};
     const ColourDeed& deed = marked ? *marked : kLookedFine;
     person.note(taps == TwoFingerTaps::WentOn ? person.say(deed.wentOnKey, deed.wentOn)
-                                              : person.say(deed.stayedKey, deed.stayed));
+                                              : person.say(deed.stayedKey, deed.stayed),
+                std::move(seen));
     if (taps == TwoFingerTaps::NowhereWentOn)
         person.twoFingersDidNotGoOn(area, static_cast<int>(habit.triedInVain.size()));
 }

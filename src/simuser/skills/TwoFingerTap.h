@@ -59,9 +59,11 @@ struct ColourDeed {
 };
 
 // Notes what came of one colour: `marked` when the person marked what looked wrong there, else
-// that it looked fine, each with "went on" only when `taps` took it on; where no place across
-// `area` took it on, that too (the places tried are the habit's).
+// that it looked fine, each with "went on" only when `taps` took it on, pictured as `seen` (the
+// colour before the taps, which may take the test's screen away); where no place across `area`
+// took it on, that too (the places tried are the habit's).
 void noteColourDone(SimulatedUser& person, const std::optional<ColourDeed>& marked,
-                    TwoFingerTaps taps, const gfx::Rect& area, const TwoFingerHabit& habit);
+                    TwoFingerTaps taps, const gfx::Rect& area, const TwoFingerHabit& habit,
+                    std::string seen = {});
 
 }  // namespace simuser

@@ -327,7 +327,9 @@ TEST_P(PicturedSingleTestsTest, EachStepIsPicturedOnTheScreenItNames) {
     simuser::SimulatedUser person(tester, *simuser::Vocabulary::forLanguage("en"));
     person.onGlance([&]() -> std::string {
         if (tester.isScreenChanging()) return "changing";
-        // The test's screen stands over the list while it is there, also under its own question.
+        // The test's screen stands over the list while it is there, also under its own question;
+        // a colour filling the screen is the dead-pixel test's.
+        if (person.showingView("DeadPixelTest.canvas")) return "test";
         for (const auto& view : tester.allViews(false))
             if (view->accessibilityIdentifier() == "TestViewController.close") return "test";
         if (tester.isShowing("One-Tap Check")) return "list";
@@ -389,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
              {"Proximity Sensor", "took the hand away"},
              {"Charging Port", "plugged the charging cable back in after the test"},
              {"Wireless Charging", "took the phone off the wireless charger after the test"},
-             {"Compass", ""}}},
+             {"Compass", ""},
+             {"Dead Pixels", ""}}},
         PicturedTestsCase{"ipod-touch-7",
                           {{"Headphone Jack", "took the headphones out again after the test"},
                            {"Volume Buttons", ""}}}),
