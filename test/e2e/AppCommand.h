@@ -1,13 +1,16 @@
 #pragma once
 // Runs the real `kestrelvale` as a user would, against a loopback server that stands in for the
 // maker's and the partner's servers.
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <semaphore>
 #include <string>
 
 #include "LoopbackServer.h"
@@ -56,11 +59,38 @@ struct AppRun {
     std::string output;
 };
 
+// Held while an app runs: at most one run per core this process may use, and one more, at a time.
+// A case that starts dozens of runs at once left each a sliver of a core and all of them their
+// memory: a run starved for seconds took its loopback server for a silent one (the app's
+// wall-clock watch) and failed for it. Runs past the limit wait for a slot.
+class AppSlot {
+  public:
+    AppSlot() { slots().acquire(); }
+    ~AppSlot() { slots().release(); }
+    AppSlot(const AppSlot&) = delete;
+    AppSlot& operator=(const AppSlot&) = delete;
+
+  private:
+    static constexpr std::ptrdiff_t kMostSlots = 256;
+    static std::counting_semaphore<kMostSlots>& slots() {
+        static std::counting_semaphore<kMostSlots> shared(
+            std::min<std::ptrdiff_t>(kMostSlots, static_cast<std::ptrdiff_t>(coresToUse()) + 1));
+        return shared;
+    }
+    static int coresToUse() {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
+        return std::max(1, CPU_COUNT(&set));
+    }
+};
+
 // Runs the app's command, its error stream sent as `redirect` says; paths are the test's own,
 // quoted for the shell. `launcher` goes before the app's name ("prlimit --fsize=1024 ").
 inline AppRun runWith(const std::string& arguments, const std::string& redirect,
                       const std::string& launcher = "") {
     const std::string command = launcher + "'" + KV_APP_EXECUTABLE + "' " + arguments + redirect;
+    const AppSlot slot;
     AppRun run;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
     if (!pipe) return run;
@@ -86,6 +116,7 @@ inline TimedRun runTimed(const std::string& arguments, int limitSeconds,
     const std::string command = "env " + environment + " timeout -s KILL " +
                                 std::to_string(limitSeconds) + " '" + KV_APP_EXECUTABLE + "' " +
                                 arguments + " 2>&1";
+    const AppSlot slot;
     TimedRun run;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
     if (!pipe) return run;
