@@ -131,6 +131,10 @@ struct UncaughtExceptionHandler::CrashState {
     std::mutex headMutex;
     std::optional<HeadInputs> headInputs;
     std::string head;
+    std::string headJson;  // the head as a JSON string
+    // The members a refresh writes, kept between refreshes (under escapedMutex): a dead part's
+    // test logs thousands of lines, and a fresh text for each was most of what logging cost.
+    std::string snapshotText;
 };
 
 std::shared_ptr<UncaughtExceptionHandler::CrashState> UncaughtExceptionHandler::makeCrashState() {
@@ -336,17 +340,22 @@ std::string jsonBody(const std::string& text) {
     return json.substr(1, json.size() - 2);
 }
 
-// The head as it stands: the kept one while what it is made of stays the same. Terminating, it is
-// built anew without the lock (the thread may have ended inside a refresh).
-std::string currentHead(CrashState& s, bool terminating) {
-    if (terminating) return UncaughtExceptionHandler::messageHead();
+// Adds the head as it stands, as a JSON string: the kept one while what it is made of stays the
+// same. Terminating, it is built anew without the lock (the thread may have ended inside a
+// refresh).
+void appendHeadJson(CrashState& s, bool terminating, std::string& out) {
+    if (terminating) {
+        out += jsonString(UncaughtExceptionHandler::messageHead());
+        return;
+    }
     HeadInputs in = currentHeadInputs();
     std::lock_guard lock(s.headMutex);
     if (!s.headInputs || !(*s.headInputs == in)) {
         s.head = headFrom(in);
+        s.headJson = jsonString(s.head);
         s.headInputs = std::move(in);
     }
-    return s.head;
+    out += s.headJson;
 }
 
 // Rebuilds the report members that a crash takes as they are, into the next slot of the ring.
@@ -354,10 +363,6 @@ void refreshSnapshot(const std::vector<std::string>& recent, bool terminating) {
     CrashState& s = state();
     if (!s.installed) return;
     auto& settings = CustomSetting::sharedInstance();
-    std::string json = "\"HEAD\":" + jsonString(currentHead(s, terminating));
-    json += ",\"ADMIN\":" + std::string(settings.isAdministrator() ? "true" : "false");
-    json += ",\"RECENT\":";
-    // The same text as jsonString(recentSection(recent)), built from each line's cached escape.
     // Terminating, the thread may have ended inside a refresh: the last snapshot stands then.
     std::unique_lock lock(s.escapedMutex, std::defer_lock);
     if (!terminating) {
@@ -365,6 +370,13 @@ void refreshSnapshot(const std::vector<std::string>& recent, bool terminating) {
     } else if (!lock.try_lock()) {
         return;
     }
+    std::string& json = s.snapshotText;
+    json.clear();
+    json += "\"HEAD\":";
+    appendHeadJson(s, terminating, json);
+    json += settings.isAdministrator() ? ",\"ADMIN\":true" : ",\"ADMIN\":false";
+    json += ",\"RECENT\":";
+    // The same text as jsonString(recentSection(recent)), built from each line's cached escape.
     auto& cache = s.escapedLines;
     // The list only grows at its end and loses its oldest lines.
     while (!cache.empty() && !recent.empty() && cache.front().first != recent.front())
@@ -374,7 +386,7 @@ void refreshSnapshot(const std::vector<std::string>& recent, bool terminating) {
     cache.resize(kept);
     for (size_t i = kept; i < recent.size(); ++i)
         cache.emplace_back(recent[i], jsonBody(recent[i] + "\n"));
-    const std::string heading = "\"" + jsonBody(recentSection({}));
+    static const std::string heading = "\"" + jsonBody(recentSection({}));
     size_t size = json.size() + heading.size() + 1;
     for (const auto& line : cache) size += line.second.size();
     // The newest messages win when the whole list does not fit.
