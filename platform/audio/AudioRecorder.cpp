@@ -156,16 +156,19 @@ void AudioRecorder::catchUpLocked(bool measure) {
     AcousticModel::current().render(renderedTo_, settings_.sampleRate, samples, framesWritten_);
     renderedTo_ += static_cast<double>(frames) / settings_.sampleRate;
     double sum = 0, peak = 0;
-    std::vector<char> bytes;
-    bytes.reserve(frames * static_cast<size_t>(settings_.channels) * 2);
+    // Little-endian 16-bit samples, each repeated for every channel; written by place, not
+    // appended a byte at a time (a recording runs through here at every meter update).
+    const auto channels = static_cast<size_t>(std::max(0, settings_.channels));
+    std::vector<char> bytes(frames * channels * 2);
+    char* out = bytes.data();
     for (float x : samples) {
         const double clipped = std::clamp(static_cast<double>(x), -1.0, 1.0);
         sum += clipped * clipped;
         peak = std::max(peak, std::abs(clipped));
-        const auto v = static_cast<int16_t>(std::lround(clipped * 32767));
-        for (int c = 0; c < settings_.channels; ++c) {
-            bytes.push_back(static_cast<char>(v & 0xFF));
-            bytes.push_back(static_cast<char>((static_cast<uint16_t>(v) >> 8) & 0xFF));
+        const auto v = static_cast<uint16_t>(static_cast<int16_t>(std::lround(clipped * 32767)));
+        for (size_t c = 0; c < channels; ++c) {
+            *out++ = static_cast<char>(v & 0xFF);
+            *out++ = static_cast<char>((v >> 8) & 0xFF);
         }
     }
     if (file_.is_open()) {

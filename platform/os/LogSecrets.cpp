@@ -163,31 +163,39 @@ std::string LogSecrets::scrub(std::string_view text, std::string_view with) cons
         values.assign(values_.begin(), values_.end());
     }
     if (values.empty() || text.empty()) return std::string(text);
-    // The text as it stands, and as the app's encodings would read it: JSON strings (also a JSON
-    // text inside one), percent-encoded queries and forms, and a form inside a JSON string.
-    std::vector<View> views;
-    views.push_back(plainView(text));
-    const auto add = [&views](size_t from, Decoding how) {
-        if (auto view = decoded(views[from], how)) views.push_back(std::move(*view));
-        return views.size() - 1;
-    };
-    const size_t json = add(0, Decoding::Json);
-    if (json != 0) add(json, Decoding::Json);
-    if (json != 0) add(json, Decoding::Percent);
-    const size_t percent = add(0, Decoding::Percent);
-    if (percent != 0) add(percent, Decoding::Percent);
-
     // The stretches of the original text that hold a value, in any of its forms.
     std::vector<std::pair<size_t, size_t>> spans;
-    for (const View& view : views) {
+    const auto collect = [&](std::string_view form, const auto& originOf) {
         for (const std::string& value : values) {
-            for (size_t at = view.text.find(value); at != std::string::npos;
-                 at = view.text.find(value, at + 1)) {
+            for (size_t at = form.find(value); at != std::string_view::npos;
+                 at = form.find(value, at + 1)) {
                 const size_t end = at + value.size();
-                if (value.size() < kMinBytes && !standsAsValue(view.text, at, end)) continue;
-                spans.emplace_back(view.origin[at], view.origin[end]);
+                if (value.size() < kMinBytes && !standsAsValue(form, at, end)) continue;
+                spans.emplace_back(originOf(at), originOf(end));
             }
         }
+    };
+    if (text.find_first_of("\\%+") == std::string_view::npos) {
+        // No escape of either kind: the text is its only form, read where it stands (most lines
+        // are such, and every line of the log comes through here).
+        collect(text, [](size_t at) { return at; });
+    } else {
+        // The text as it stands, and as the app's encodings would read it: JSON strings (also a
+        // JSON text inside one), percent-encoded queries and forms, and a form inside a JSON
+        // string.
+        std::vector<View> views;
+        views.push_back(plainView(text));
+        const auto add = [&views](size_t from, Decoding how) {
+            if (auto view = decoded(views[from], how)) views.push_back(std::move(*view));
+            return views.size() - 1;
+        };
+        const size_t json = add(0, Decoding::Json);
+        if (json != 0) add(json, Decoding::Json);
+        if (json != 0) add(json, Decoding::Percent);
+        const size_t percent = add(0, Decoding::Percent);
+        if (percent != 0) add(percent, Decoding::Percent);
+        for (const View& view : views)
+            collect(view.text, [&view](size_t at) { return view.origin[at]; });
     }
     if (spans.empty()) return std::string(text);
     std::sort(spans.begin(), spans.end());

@@ -12,6 +12,7 @@
 #include "os/Queue.h"
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
+#include "os/Value.h"
 #include "shell/MCChart2DData.h"
 #include "shell/MCChart2DView.h"
 #include "ui/AlertController.h"
@@ -355,8 +356,9 @@ std::shared_ptr<CheckOperator> FrequencyProTestViewController::setupFrequencyOpe
         auto screen = weak.lock();
         auto strict = weakOp.lock();
         if (!screen || !strict) return;
+        // The info's copy lives to the end of the call: its record is read in place.
         screen->plotLastRecord(
-            strict->operatorInfo().value(kCheckOperationFrequencyRawData, os::Value()));
+            os::valueForKey(strict->operatorInfo(), kCheckOperationFrequencyRawData));
     });
     op->setInitializationFailBlock([weak](const std::string& message) {
         auto screen = weak.lock();
@@ -370,11 +372,13 @@ std::shared_ptr<CheckOperator> FrequencyProTestViewController::setupFrequencyOpe
 void FrequencyProTestViewController::plotLastRecord(const os::Value& rawData) {
     if (!rawData.is_object()) return;
     soundRawData_ = rawData;
-    const os::Value scores = rawData.value("FREQUENCY_SCORES", os::Value());
+    // Read in place: the record grows with every play, and a copy of each part made every play
+    // cost more than the test's own work.
+    const os::Value& scores = os::valueForKey(rawData, "FREQUENCY_SCORES");
     for (size_t i = 0; i < frequencyScores_.size() && scores.is_array() && i < scores.size(); ++i)
         frequencyScores_[i] = static_cast<CheckScore>(os::intValue(scores[i]));
-    const os::Value volumes = rawData.value("VOLUMES", os::Value());
-    const os::Value records = rawData.value("RECORDS", os::Value());
+    const os::Value& volumes = os::valueForKey(rawData, "VOLUMES");
+    const os::Value& records = os::valueForKey(rawData, "RECORDS");
     const size_t n = volumes.is_array() ? volumes.size() : 0;
     const size_t r = records.is_array() ? records.size() : 0;
     // A record without volume steps, or without plays, has nothing to place.

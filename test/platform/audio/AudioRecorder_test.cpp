@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "AudioTestSupport.h"
 #include "DeviceFixture.h"
@@ -55,6 +61,36 @@ TEST_F(AudioRecorderTest, MetersWhatTheMicrophoneHearsAndWritesIt) {
     EXPECT_NEAR(static_cast<double>(std::filesystem::file_size(path)), 44 + 44100 * 2, 4);
     EXPECT_TRUE(recorder->deleteRecording());
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The file holds what was heard as little-endian 16-bit samples, the same in every channel.
+TEST_F(AudioRecorderTest, TheFileHoldsEachSampleInEveryChannel) {
+    const auto path = env.root() / "stereo.wav";
+    auto recorder = AudioRecorder::withURL(path, {44100, 2, 96});
+    ASSERT_TRUE(recorder);
+    ASSERT_TRUE(recorder->prepareToRecord());
+    ASSERT_TRUE(recorder->record());
+    auto player = kvtest::tonePlayer("Sound_2000s");
+    ASSERT_TRUE(player);
+    player->play();
+    os::RunLoop::main().runFor(0.5);
+    recorder->stop();
+
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+    ASSERT_NEAR(static_cast<double>(bytes.size()), 44 + 22050 * 2 * 2, 8);
+    const auto sample = [&bytes](size_t at) {
+        return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) |
+                                    static_cast<uint8_t>(bytes[at + 1]) << 8);
+    };
+    int peak = 0;
+    for (size_t at = 44; at + 4 <= bytes.size(); at += 4) {
+        ASSERT_EQ(sample(at), sample(at + 2)) << "frame at byte " << at;
+        peak = std::max(peak, std::abs(static_cast<int>(sample(at))));
+    }
+    const double amplitude = 0.5 * audio::AcousticModel::current().toneGain() * 32767;
+    EXPECT_NEAR(peak, amplitude, amplitude * 0.1);
 }
 
 TEST_F(AudioRecorderTest, RecordingNeedsThePermission) {

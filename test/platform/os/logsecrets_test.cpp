@@ -36,6 +36,7 @@ TEST_F(LogSecretsTest, HeldValuesAreRedactedInEveryForm) {
 // percent-encoded in lower case; each form is found.
 TEST_F(LogSecretsTest, EveryEncodingOfAValueIsFound) {
     os::LogSecrets::shared().add("\xC3\xA4pfel+\xF0\x9F\x8D\x8E");  // "äpfel+🍎"
+    os::LogSecrets::shared().add("green apple");
     struct Case {
         const char* name;
         std::string text, redacted;
@@ -53,6 +54,8 @@ TEST_F(LogSecretsTest, EveryEncodingOfAValueIsFound) {
         {"percent-encoded twice", "next=%25C3%25A4pfel%252B%25F0%259F%258D%258E",
          "next=<redacted>"},
         {"a near miss", R"("\u00e4pfel+\ud83c")", R"("\u00e4pfel+\ud83c")"},
+        {"a form's plus for a space, nothing else escaped", "q=green+apple&x=1",
+         "q=<redacted>&x=1"},
     };
     for (const Case& c : cases) EXPECT_EQ(os::redactSecrets(c.text), c.redacted) << c.name;
 }
