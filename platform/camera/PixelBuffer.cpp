@@ -13,6 +13,18 @@ PixelBuffer::PixelBuffer(int width, int height, uint32_t format, size_t bytesPer
       bytesPerRow_(bytesPerRow),
       bytes_(std::move(bytes)) {}
 
+std::shared_ptr<const PixelBuffer> PixelBuffer::showing(const gfx::Image& image) {
+    const std::span<const uint8_t> pixels = image.opaqueBGRAPixels();
+    if (pixels.empty()) return nullptr;
+    const int width = image.pixelWidth();
+    auto buffer =
+        std::make_shared<PixelBuffer>(width, image.pixelHeight(), kPixelFormat32BGRA,
+                                      static_cast<size_t>(width) * 4, std::vector<uint8_t>());
+    buffer->image_ = image;
+    buffer->shown_ = pixels;
+    return buffer;
+}
+
 uint16_t floatToHalf(float value) {
     const uint32_t bits = std::bit_cast<uint32_t>(value);
     const uint16_t sign = static_cast<uint16_t>((bits >> 16) & 0x8000);

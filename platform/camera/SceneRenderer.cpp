@@ -58,6 +58,9 @@ RenderedFrame renderScene(const SceneView& view, int width, int height) {
     }
     RenderedFrame out;
     out.image = ctx.takeImage();
+    // The room fills the frame: its buffer shows the picture's own pixels.
+    out.pixels = PixelBuffer::showing(out.image);
+    if (out.pixels) return out;
     std::vector<uint8_t> bgra = out.image.opaqueBGRA();
     bgra.resize(static_cast<size_t>(width) * 4 * static_cast<size_t>(height));
     out.pixels = std::make_shared<const PixelBuffer>(

@@ -303,6 +303,24 @@ std::vector<uint8_t> Image::opaqueBGRA() const {
     return out;
 }
 
+std::span<const uint8_t> Image::opaqueBGRAPixels() const {
+    static_assert(std::endian::native == std::endian::little);
+    if (isAnimated() || !bitmap_) return {};
+    cairo_surface_t* s = bitmap_->surface;
+    cairo_surface_flush(s);
+    const auto width = static_cast<size_t>(bitmap_->width());
+    const auto height = static_cast<size_t>(bitmap_->height());
+    if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32 ||
+        static_cast<size_t>(cairo_image_surface_get_stride(s)) != width * 4)
+        return {};
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    if (!data) return {};
+    const size_t size = width * height * 4;
+    for (size_t alpha = 3; alpha < size; alpha += 4)
+        if (data[alpha] != 255) return {};
+    return {data, size};
+}
+
 std::string Image::pngData(PngFilter filter) const {
     const auto& b = bitmap();
     return b ? codec::encodePNG(*b, filter) : std::string();

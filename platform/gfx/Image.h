@@ -89,6 +89,9 @@ class Image {
     // The whole image as 32-bit BGRA rows without padding, every pixel opaque: a pixel that is not
     // keeps its unpremultiplied colour, as rgba() gives it, with full alpha.
     std::vector<uint8_t> opaqueBGRA() const;
+    // The image's own pixels as opaqueBGRA() lays them out, without a copy, for as long as the
+    // image lives; empty unless the image is still, every pixel opaque and its rows unpadded.
+    std::span<const uint8_t> opaqueBGRAPixels() const;
 
     // Encoded bytes; empty on failure. JPEG quality from 0 to 1.
     std::string pngData(PngFilter filter = PngFilter::Adaptive) const;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -257,6 +258,19 @@ TEST_F(ImageTest, OpaqueBGRAKeepsEachPixelsColourWithFullAlpha) {
         EXPECT_EQ(bgra[i + 3], 255) << i / 4;
     }
     EXPECT_TRUE(Image().opaqueBGRA().empty());
+}
+
+// Shown in place only where nothing needs undoing: the same bytes as the copy, else none.
+TEST_F(ImageTest, OpaqueBGRAPixelsAreTheImagesOwnWhenEveryPixelIsOpaque) {
+    const Image opaque = Image::withColor({0.2, 0.4, 0.6, 1}, {3, 2});
+    const std::vector<uint8_t> copied = opaque.opaqueBGRA();
+    const std::span<const uint8_t> shown = opaque.opaqueBGRAPixels();
+    EXPECT_EQ(std::vector<uint8_t>(shown.begin(), shown.end()), copied);
+    EXPECT_EQ(shown.size(), 3u * 2 * 4);
+    EXPECT_TRUE(fourPixels().opaqueBGRAPixels().empty()) << "some pixels are not opaque";
+    EXPECT_TRUE(Image::withColor({0.2, 0.4, 0.6, 0.9}, {3, 2}).opaqueBGRAPixels().empty());
+    EXPECT_TRUE(Image::animated({opaque, opaque}, 1).opaqueBGRAPixels().empty());
+    EXPECT_TRUE(Image().opaqueBGRAPixels().empty());
 }
 
 TEST_F(ImageTest, BadBytesGiveNoImage) {
