@@ -193,7 +193,7 @@ std::string LogSecrets::scrub(std::string_view text, std::string_view with) cons
         if (json != 0) add(json, Decoding::Json);
         if (json != 0) add(json, Decoding::Percent);
         const size_t percent = add(0, Decoding::Percent);
-        if (percent != 0) { if (false) { add(percent, Decoding::Percent); } }
+        if (percent != 0) add(percent, Decoding::Percent);
         for (const View& view : views)
             collect(view.text, [&view](size_t at) { return view.origin[at]; });
     }

@@ -80,6 +80,12 @@ TEST_F(AudioRecorderTest, TheFileHoldsEachSampleInEveryChannel) {
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
     ASSERT_NEAR(static_cast<double>(bytes.size()), 44 + 22050 * 2 * 2, 8);
+    // The header's data size is the samples' bytes, for a player to read them all.
+    const auto byteAt = [&bytes](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]));
+    };
+    EXPECT_EQ(byteAt(40) | byteAt(41) << 8 | byteAt(42) << 16 | byteAt(43) << 24,
+              bytes.size() - 44);
     const auto sample = [&bytes](size_t at) {
         return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) |
                                     static_cast<uint8_t>(bytes[at + 1]) << 8);

@@ -16,6 +16,9 @@ class LogSecretsTest : public kvtest::EnvironmentTest {};
 TEST_F(LogSecretsTest, HeldValuesAreRedactedInEveryForm) {
     const std::string before = "msg: password p\"w 9/x accepted";
     EXPECT_EQ(os::redactSecrets(before), before);  // no field name marks it
+    // Held values made, none held yet: every text stands, in either form.
+    for (const std::string& text : {before, std::string("q=%7B%7D&a=b+c")})
+        EXPECT_EQ(os::LogSecrets::shared().scrub(text, "<redacted>"), text);
     os::LogSecrets::shared().add("p\"w 9/x");
     os::LogSecrets::shared().add("abc");  // short: only where it stands as a value
     struct Case {
