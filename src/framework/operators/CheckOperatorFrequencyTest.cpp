@@ -498,6 +498,9 @@ void CheckOperatorFrequencyTest::operationCompleteDone() {
     }
     if (currentSound_ + 1 < static_cast<int32_t>(targetFrequencies_.size())) {
         checkSoundRawData(false);
+        // The sweep's last play is plotted after this: the screen marks the tone with its score.
+        modifyOperatorInfo(
+            [&](os::Value& info) { info[kCheckOperationFrequencyRawData] = soundRawData_; });
         ++currentSound_;
         resetCheckResult();
         playMusic();

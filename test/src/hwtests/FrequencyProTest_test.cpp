@@ -2,6 +2,7 @@
 // every play lands on the chart; the plotting itself is checked on raw-data records of our own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -249,8 +250,39 @@ TEST_P(FrequencyProRuns, MeasuresThePartAgainstTheStandard) {
     runFor(1);
     ASSERT_TRUE(tester->tap(CustomUtil::langStr("LOCALIZE_TESTVIEW_COMMON_TEST_START")));
     const double until = os::Clock::shared().now() + 600;
-    while (os::Clock::shared().now() < until && screen->stage() < 4 && !screen->hasEnded())
+    // While the plays go on, the stage counts the sweeps ended (the fourth is the completion's),
+    // and each frequency whose sweep has ended is marked with the score it has so far.
+    int32_t lastStage = 0;
+    while (os::Clock::shared().now() < until && screen->stage() < 4 && !screen->hasEnded()) {
         runFor(1);
+        const os::Value& raw = screen->soundRawData();
+        if (screen->stage() >= 4 || !raw.is_object()) continue;
+        const size_t steps = raw.value("VOLUMES", os::Value::array()).size();
+        const size_t plays = raw.value("RECORDS", os::Value::array()).size();
+        ASSERT_GT(steps, 0u);
+        EXPECT_EQ(screen->stage(), static_cast<int32_t>(std::min<size_t>(3, plays / steps)))
+            << plays << " plays";
+        if (screen->stage() > 0) {
+            ASSERT_TRUE(raw.contains("FREQUENCY_SCORES")) << "a sweep ended unscored";
+        }
+        for (size_t item = 0; item < static_cast<size_t>(screen->stage()); ++item) {
+            SCOPED_TRACE(item);
+            const auto score = static_cast<CheckScore>(os::intValue(raw["FREQUENCY_SCORES"][item]));
+            const int64_t mark = score == CheckScorePassed ? 1 : score == CheckScoreFailed ? 0 : 2;
+            EXPECT_EQ(screen->frequencyScores()[item], score);
+            EXPECT_EQ(screen->resultDetailScoreViews()[item]->backgroundColor(),
+                      ProScreen::scoreImageColorWithType(mark));
+            if (!c.part && c.passes) {
+                EXPECT_EQ(score, CheckScorePassed);
+            }
+        }
+        lastStage = std::max(lastStage, screen->stage());
+    }
+    const os::Value& ended = screen->soundRawData();
+    if (ended.is_object() && ended.value("RECORDS", os::Value::array()).size() >=
+                                 3 * ended.value("VOLUMES", os::Value::array()).size()) {
+        EXPECT_EQ(lastStage, 3) << "the first three sweeps were marked as they ended";
+    }
     ASSERT_EQ(screen->stage(), 4);
     ASSERT_TRUE(screen->chartView());
     snapshot(std::string("frequency-pro-") + c.name + "-" + c.profile);
