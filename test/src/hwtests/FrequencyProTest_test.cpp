@@ -262,12 +262,12 @@ TEST_P(FrequencyProRuns, MeasuresThePartAgainstTheStandard) {
         ASSERT_GT(steps, 0u);
         EXPECT_EQ(screen->stage(), static_cast<int32_t>(std::min<size_t>(3, plays / steps)))
             << plays << " plays";
-        if (screen->stage() > 0) {
-            ASSERT_TRUE(raw.contains("FREQUENCY_SCORES")) << "a sweep ended unscored";
-        }
-        for (size_t item = 0; item < static_cast<size_t>(screen->stage()); ++item) {
+        const size_t marked = static_cast<size_t>(screen->stage());
+        const os::Value& scores = os::valueForKey(raw, "FREQUENCY_SCORES");
+        ASSERT_GE(scores.is_array() ? scores.size() : 0, marked) << "a sweep ended unscored";
+        for (size_t item = 0; item < marked; ++item) {
             SCOPED_TRACE(item);
-            const auto score = static_cast<CheckScore>(os::intValue(raw["FREQUENCY_SCORES"][item]));
+            const auto score = static_cast<CheckScore>(os::intValue(scores[item]));
             const int64_t mark = score == CheckScorePassed ? 1 : score == CheckScoreFailed ? 0 : 2;
             EXPECT_EQ(screen->frequencyScores()[item], score);
             EXPECT_EQ(screen->resultDetailScoreViews()[item]->backgroundColor(),
