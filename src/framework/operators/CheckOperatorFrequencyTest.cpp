@@ -395,8 +395,7 @@ void CheckOperatorFrequencyTest::playEnded() {
                                 {"RESULT", passed},
                                 {"Failure_Reason", reason}});
     }
-    modifyOperatorInfo(
-        [&](os::Value& info) { info[kCheckOperationFrequencyRawData] = soundRawData_; });
+    publishRawData();
     reportSubCompletion(checkType());
 
     if (currentVolumeStage_ < kVolumeStages - 1) {
@@ -499,8 +498,7 @@ void CheckOperatorFrequencyTest::operationCompleteDone() {
     if (currentSound_ + 1 < static_cast<int32_t>(targetFrequencies_.size())) {
         checkSoundRawData(false);
         // The sweep's last play is plotted after this: the screen marks the tone with its score.
-        modifyOperatorInfo(
-            [&](os::Value& info) { info[kCheckOperationFrequencyRawData] = soundRawData_; });
+        publishRawData();
         ++currentSound_;
         resetCheckResult();
         playMusic();
@@ -576,20 +574,23 @@ void CheckOperatorFrequencyTest::finish(bool interrupted) {
     releaseEngine();
     if (os::isMainThread()) {
         checkSoundRawData(interrupted);
-        modifyOperatorInfo(
-            [&](os::Value& info) { info[kCheckOperationFrequencyRawData] = soundRawData_; });
+        publishRawData();
     } else {
         // The raw data belongs to main; a failure reached elsewhere gives zero scores there.
         onMain([interrupted](CheckOperator& base) {
             auto& op = static_cast<CheckOperatorFrequencyTest&>(base);
             op.checkSoundRawData(interrupted);
-            op.modifyOperatorInfo(
-                [&](os::Value& info) { info[kCheckOperationFrequencyRawData] = op.soundRawData_; });
+            op.publishRawData();
         });
         setScore(CheckScoreFailed);
     }
     CheckOperator::operationComplete();
     if (os::isMainThread()) stopObserving();
+}
+
+void CheckOperatorFrequencyTest::publishRawData() {
+    modifyOperatorInfo(
+        [&](os::Value& info) { info[kCheckOperationFrequencyRawData] = soundRawData_; });
 }
 
 void CheckOperatorFrequencyTest::stopInBackground() {

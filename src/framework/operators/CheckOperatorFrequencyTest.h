@@ -53,6 +53,8 @@ class CheckOperatorFrequencyTest : public CheckOperatorAudio {
     void playMusic();
     void playEnded();
     void finish(bool interrupted);
+    // Hands the raw data as it stands to the operator's info, which the screen reads.
+    void publishRawData();
     void report(float frequency, float decibel, bool focused);
 
     // Written by the preparation before the start hands over to main.
