@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting, builds with the sanitizers and runs every test.
-#   ./test.sh [ctest arguments]          AddressSanitizer + UBSan, every test
+# Installs what is missing, checks the formatting, builds and runs every test.
+#   ./test.sh [ctest arguments]          no sanitizer, every test (a third of the --asan run's time)
+#   ./test.sh --asan [ctest arguments]   AddressSanitizer + UBSan, every test (CI runs this too)
 #   ./test.sh --tsan [ctest arguments]   ThreadSanitizer, the tests that run real threads
 # On a shared machine CMAKE_BUILD_PARALLEL_LEVEL=N and CTEST_PARALLEL_LEVEL=N limit the build's
 # and the tests' parallel jobs (the build defaults to every core this process may use, the tests
 # to one more).
 set -euo pipefail
 cd "$(dirname "$0")"
-preset=asan
-if [ "${1:-}" = "--tsan" ]; then
-  preset=tsan
-  shift
-fi
+preset=quick
+case "${1:-}" in
+  --asan | --tsan)
+    preset=${1#--}
+    shift
+    ;;
+esac
 ./scripts/deps.sh
 # clang-format reads every C++ file once, one at a time: half a minute on a busy machine.
 echo "test.sh: checking that every C++ file is formatted as .clang-format says (clang-format," \

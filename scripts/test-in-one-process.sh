@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test program of a build as one process, in random order, several times: tests must not
 # lean on one another through process-wide state. Usage: scripts/test-in-one-process.sh [build dir]
-# [repeat]. Run after ./test.sh has built the sanitizer preset.
+# [repeat]. Run after ./test.sh --asan has built the sanitizer preset.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/asan}"
