@@ -352,6 +352,15 @@ TEST_F(SingleTestsCommandTest, DeadPartsFailTheirOwnSingleTestsWithWhatWasMeasur
          {{CheckTypeMicBottom, {"failed", "0", ""}},
           {CheckTypeSpeaker, {"passed", "100", ""}},
           {CheckTypeReceiver, {"passed", "100", ""}}}},
+        // The room's sweep ends with the depth scanner's screen: the compass test after it gets
+        // its full turn.
+        {"iphone-15-pro-lidar-compass-dead-barometer",
+         "iphone-15-pro",
+         "114,10,47",
+         R"({"barometer": {"dead": true}})",
+         {{CheckTypeLidar, {"passed", "100", ""}},
+          {CheckTypeCompass, {"passed", "100", ""}},
+          {CheckTypeBarometer, {"failed", "0", ""}}}},
         // Single failures say what was measured, as the one-tap rows do.
         {"iphone-8-dead-torch-bluetooth-cellular",
          "iphone-8",

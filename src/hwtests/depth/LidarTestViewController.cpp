@@ -132,6 +132,7 @@ void LidarTestViewController::initString() {
 }
 
 void LidarTestViewController::drawPicture() {
+    view()->setAccessibilityIdentifier("LidarTest.screen");
     if (!ar::WorldTrackingConfiguration::supportsSceneReconstruction(
             ar::SceneReconstruction::Mesh)) {
         // Told once the screen is up (viewDidAppear): an alert needs a screen on show.

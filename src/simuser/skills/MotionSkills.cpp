@@ -200,7 +200,9 @@ void FaceSkill::answer(SimulatedUser& person) {
 }
 
 void SweepSkill::answer(SimulatedUser& person) {
-    if (!task_.isAsked(person)) {
+    // The hint is remembered while the scan hides it, never on the next test's screen: a sweep
+    // there took the phone back from the compass test's full turn.
+    if (!task_.isAsked(person) || !person.showingView("LidarTest.screen")) {
         sweeps_ = 0;
         return;
     }
