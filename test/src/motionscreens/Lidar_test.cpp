@@ -4,6 +4,7 @@
 // initialisation text; closing pauses the session; a late camera answer starts nothing; only one
 // of the pass, the time-out and the countdown reports.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <regex>
 #include <string>
@@ -21,6 +22,7 @@
 #include "hw/Faults.h"
 #include "hw/MotionSensors.h"
 #include "hwtests/depth/LidarTestViewController.h"
+#include "hwtests/motion/CompassTestViewController.h"
 #include "os/Clock.h"
 #include "os/Locale.h"
 #include "os/RunLoop.h"
@@ -49,6 +51,28 @@ class LidarScreenTest : public kvtest::ScreenTest {
         return it == screen.stringDict().end() ? "" : it->second;
     }
 };
+
+// The sweep belongs to the scanner's screen: on the next one the person, who still remembers the
+// hint, turns the phone no more (a sweep there undid the compass test's full turn).
+TEST_F(LidarScreenTest, TheSweepStopsWithItsScreen) {
+    use("iphone-15-pro");
+    auto screen = openLidar();
+    simuser::SweepSkill sweeping;
+    ASSERT_EQ(follow(*screen, &sweeping, 20), Seen::Passed);
+    auto compass = std::make_shared<CompassTestViewController>();
+    open(compass, CheckTypeCompass, false);
+    os::RunLoop::main().runFor(3);  // the last sweep, begun on the scanner's screen, ends
+    const auto heading = [&] {
+        return device().service<hw::Magnetometer>().magneticHeadingAt(os::Clock::shared().now());
+    };
+    const double before = heading();
+    for (int look = 0; look < 20; ++look) {
+        sweeping.answer(*person);
+        os::RunLoop::main().runFor(0.25);
+    }
+    const double turned = std::fabs(heading() - before);
+    EXPECT_LT(std::min(turned, 360 - turned), 5);
+}
 
 TEST_F(LidarScreenTest, OnlyAWorkingScannerBuildsEnoughMesh) {
     struct Case {
