@@ -224,11 +224,16 @@ SimulatedUser::SingleTest SimulatedUser::runSingleTest(const std::string& name, 
     tryAgain_ = false;
     for (int attempt = 0;; ++attempt) {
         const SingleTest ended = followSingleTest(*tile, name, limitSeconds, failure);
-        // Asked to set something up first, they did, and open the test again; once.
-        if (ended != SingleTest::Ended || !tryAgain_ || attempt > 0) return ended;
+        // Asked to set something up first, they did, and open the test again; once. What they set
+        // up stays for that second go (Wi-Fi off for the mobile data test).
+        const bool again = ended == SingleTest::Ended && tryAgain_ && attempt == 0;
         tryAgain_ = false;
-        if (failure) failure->clear();
-        if (!inFront(*tile)) return ended;
+        if (again && failure) failure->clear();
+        if (again && inFront(*tile)) continue;
+        // The test is over: the person puts away what it needed before they go on.
+        if (ended == SingleTest::Ended || ended == SingleTest::ClosedOnFault)
+            for (auto& skill : skills_) skill->testEnded(*this);
+        return ended;
     }
 }
 
@@ -278,7 +283,6 @@ SimulatedUser::SingleTest SimulatedUser::followSingleTest(const ui::View& tile,
             if (failure && !closedWhy_.empty()) *failure = closedWhy_;
             note(os::format(say("LOCALIZE_REPORT_USER_SAW_TEST_END", "saw the test \"%@\" end"),
                             name));
-            for (auto& skill : skills_) skill->testEnded(*this);
             return closedOnFault_ ? SingleTest::ClosedOnFault : SingleTest::Ended;
         }
     }

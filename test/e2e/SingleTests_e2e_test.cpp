@@ -278,6 +278,36 @@ TEST_F(SingleTestsCommandTest, TestsInARowEachPressTheirOwnButtonOfASharedCaptio
                {"saw the test \"Speaker\" end", "saw the test \"NFC\" end"});
 }
 
+// Wi-Fi switched off for a test goes back on once that test is over, not between its two goes:
+// the mobile data test's second go runs on mobile data, and a later test that needs a network has
+// one (the Wi-Fi-only iPad signs in for a professional test; the GPS test looks its position up
+// while the mobile radio is dead). This server gives no speed-test site: the mobile data test's
+// second go has nothing to download, and its journal says when Wi-Fi came back.
+TEST_F(SingleTestsCommandTest, WiFiSwitchedOffForATestComesBackOnAfterIt) {
+    const fs::path account = env.home() / "account.json";
+    os::file::writeAtomically(account, R"({"email":"single@example.com","password":"pw-1"})");
+    const std::string options = "--lang en --account '" + account.string() + "'";
+    auto ipad = start("ipad-air-wifi", "24,89", options, "ipad-bluetooth-display");
+    auto deadRadio = start("iphone-15-pro", "520,519", options, "dead-radio-gps", false,
+                           R"({"cellular": {"dead": true}})");
+    auto mobileData = start("iphone-15-pro", "520", options, "mobile-data");
+    constexpr const char* kBackOn = "switched Wi-Fi back on";
+    expectRows(ipad,
+               {{CheckTypeBluetooth, {"passed", "100", ""}},
+                {CheckTypeScreenDisplay, {"passed", "100", ""}}},
+               {"switched Wi-Fi off, as the Bluetooth test asked", kBackOn,
+                "signed in with their partner account"});
+    expectRows(deadRadio,
+               {{CheckTypeCellularPro, {"not run", "-", "Please turn Wi-Fi off"}},
+                {CheckTypeGPSPro, {"passed", "100", ""}}},
+               {kBackOn});
+    const AppRun run = mobileData.run.get();
+    ASSERT_EQ(run.status, 0) << run.output;
+    const size_t ended = run.output.rfind("saw the test \"Mobile Data\" end");
+    ASSERT_NE(ended, std::string::npos) << run.output;
+    EXPECT_GT(run.output.find(kBackOn), ended) << run.output;
+}
+
 // The location and Bluetooth screens opened alone: a healthy phone passes both (the person switches
 // Wi-Fi off for the Bluetooth test); a dead receiver fails the GPS test only.
 TEST_F(SingleTestsCommandTest, GpsAndBluetoothRunAloneAndJudgeTheirOwnParts) {

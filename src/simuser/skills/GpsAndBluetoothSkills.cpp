@@ -63,6 +63,19 @@ void BluetoothSkill::readAlert(SimulatedUser& person) {
     followNotice(person);
 }
 
+void BluetoothSkill::switchWiFiBackOn(SimulatedUser& person) {
+    if (!switchedOff_) return;
+    switchedOff_ = false;
+    person.tester().switchWiFi(true);
+    person.note(person.say("LOCALIZE_REPORT_USER_WIFI_ON", "switched Wi-Fi back on"));
+}
+
+void BluetoothSkill::testEnded(SimulatedUser& person) {
+    // Before the next test, which may need it: a Wi-Fi-only tablet signs in for a professional one.
+    startAgain_ = false;
+    switchWiFiBackOn(person);
+}
+
 void BluetoothSkill::answer(SimulatedUser& person) {
     auto& tester = person.tester();
     // The test's notice stands over its screen: read first, as the screen is behind it.
@@ -76,11 +89,7 @@ void BluetoothSkill::answer(SimulatedUser& person) {
     if (!onScreen && (tester.isAlertShowing() || tester.isScreenChanging())) return;
     if (!onScreen) {
         startAgain_ = false;
-        if (switchedOff_) {
-            switchedOff_ = false;
-            tester.switchWiFi(true);
-            person.note(person.say("LOCALIZE_REPORT_USER_WIFI_ON", "switched Wi-Fi back on"));
-        }
+        switchWiFiBackOn(person);
         return;
     }
     if (startAgain_ && !tester.isAlertShowing()) {

@@ -21,10 +21,13 @@ class BluetoothSkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;
     void readAlert(SimulatedUser& person) override;
+    void testEnded(SimulatedUser& person) override;
 
   private:
     // The notice is up: true when it is this test's, and Wi-Fi is off as it asks.
     bool followNotice(SimulatedUser& person);
+    // Wi-Fi back on once the test that asked for it off has gone.
+    void switchWiFiBackOn(SimulatedUser& person);
 
     bool switchedOff_ = false;
     bool startAgain_ = false;

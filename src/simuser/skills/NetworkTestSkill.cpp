@@ -91,6 +91,13 @@ void NetworkTestSkill::readAlert(SimulatedUser& person) {
     }
 }
 
+void NetworkTestSkill::testEnded(SimulatedUser& person) {
+    if (!switchedOff_) return;
+    switchedOff_ = false;
+    person.tester().switchWiFi(true);
+    person.note(person.say("LOCALIZE_REPORT_USER_WIFI_ON", "switched Wi-Fi back on"));
+}
+
 void NetworkTestSkill::answer(SimulatedUser& person) {
     if (!person.tester().isAlertShowing()) warningUp_ = false;
     if (switchAsAsked(person)) return;

@@ -18,6 +18,9 @@ class NetworkTestSkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;
     void readAlert(SimulatedUser& person) override;
+    // Wi-Fi switched off for the mobile data test goes back on: a later test may need a network
+    // the mobile one does not give.
+    void testEnded(SimulatedUser& person) override;
 
   private:
     // Switches Wi-Fi as the screen asks; true when it did.
