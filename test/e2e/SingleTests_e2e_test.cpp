@@ -267,6 +267,8 @@ TEST_F(SingleTestsCommandTest, TestsInARowEachPressTheirOwnButtonOfASharedCaptio
     const std::string options = "--lang en --account '" + account.string() + "'";
     auto complete = start("iphone-15-pro", "549,519", options, "complete");
     auto startDone = start("iphone-8", "18,4,518,549", options, "start-done");
+    // Five circles of the professional screen, then the general one's: pressed afresh.
+    auto pressure = start("iphone-8", "535,35", options, "pressure");
     expectRows(complete,
                {{CheckTypeNFCPro, {"passed", "100", ""}}, {CheckTypeGPSPro, {"passed", "100", ""}}},
                {"saw the test \"NFC\" end", "saw the test \"GPS\" end"});
@@ -276,6 +278,10 @@ TEST_F(SingleTestsCommandTest, TestsInARowEachPressTheirOwnButtonOfASharedCaptio
                 {CheckTypeSpeaker, {"passed", "100", ""}},
                 {CheckTypeNFCPro, {"passed", "100", ""}}},
                {"saw the test \"Speaker\" end", "saw the test \"NFC\" end"});
+    expectRows(
+        pressure,
+        {{CheckType3DTouchPro, {"passed", "100", ""}}, {CheckType3DTouch, {"passed", "100", ""}}},
+        {});
 }
 
 // Wi-Fi switched off for a test goes back on once that test is over, not between its two goes:

@@ -10,6 +10,8 @@ namespace simuser {
 class ForceTouchSkill : public Skill {
   public:
     void answer(SimulatedUser& person) override;
+    // The next screen's circles are new ones, however many presses the last screen took.
+    void testEnded(SimulatedUser&) override { engaged_ = false; }
 
   private:
     bool engaged_ = false;  // pressing the circles of the screen on show
