@@ -59,6 +59,9 @@ TEST_F(LidarScreenTest, TheSweepStopsWithItsScreen) {
     auto screen = openLidar();
     simuser::SweepSkill sweeping;
     ASSERT_EQ(follow(*screen, &sweeping, 20), Seen::Passed);
+    // Said once, for all its sweeps.
+    EXPECT_EQ(person->journal(),
+              std::vector<std::string>{"swept the back of the phone across the room, as asked"});
     auto compass = std::make_shared<CompassTestViewController>();
     open(compass, CheckTypeCompass, false);
     os::RunLoop::main().runFor(3);  // the last sweep, begun on the scanner's screen, ends
