@@ -2,6 +2,7 @@
 
 #include "os/Clock.h"
 #include "simuser/SimulatedUser.h"
+#include "simuser/skills/NetworkTestSkill.h"
 #include "tester/Tester.h"
 #include "ui/View.h"
 #include "ui/Window.h"
@@ -63,17 +64,10 @@ void BluetoothSkill::readAlert(SimulatedUser& person) {
     followNotice(person);
 }
 
-void BluetoothSkill::switchWiFiBackOn(SimulatedUser& person) {
-    if (!switchedOff_) return;
-    switchedOff_ = false;
-    person.tester().switchWiFi(true);
-    person.note(person.say("LOCALIZE_REPORT_USER_WIFI_ON", "switched Wi-Fi back on"));
-}
-
 void BluetoothSkill::testEnded(SimulatedUser& person) {
     // Before the next test, which may need it: a Wi-Fi-only tablet signs in for a professional one.
     startAgain_ = false;
-    switchWiFiBackOn(person);
+    switchWiFiBackOn(person, switchedOff_);
 }
 
 void BluetoothSkill::answer(SimulatedUser& person) {
@@ -89,7 +83,7 @@ void BluetoothSkill::answer(SimulatedUser& person) {
     if (!onScreen && (tester.isAlertShowing() || tester.isScreenChanging())) return;
     if (!onScreen) {
         startAgain_ = false;
-        switchWiFiBackOn(person);
+        switchWiFiBackOn(person, switchedOff_);
         return;
     }
     if (startAgain_ && !tester.isAlertShowing()) {

@@ -26,8 +26,6 @@ class BluetoothSkill : public Skill {
   private:
     // The notice is up: true when it is this test's, and Wi-Fi is off as it asks.
     bool followNotice(SimulatedUser& person);
-    // Wi-Fi back on once the test that asked for it off has gone.
-    void switchWiFiBackOn(SimulatedUser& person);
 
     bool switchedOff_ = false;
     bool startAgain_ = false;

@@ -91,11 +91,15 @@ void NetworkTestSkill::readAlert(SimulatedUser& person) {
     }
 }
 
-void NetworkTestSkill::testEnded(SimulatedUser& person) {
-    if (!switchedOff_) return;
-    switchedOff_ = false;
+void switchWiFiBackOn(SimulatedUser& person, bool& switchedOff) {
+    if (!switchedOff) return;
+    switchedOff = false;
     person.tester().switchWiFi(true);
     person.note(person.say("LOCALIZE_REPORT_USER_WIFI_ON", "switched Wi-Fi back on"));
+}
+
+void NetworkTestSkill::testEnded(SimulatedUser& person) {
+    switchWiFiBackOn(person, switchedOff_);
 }
 
 void NetworkTestSkill::answer(SimulatedUser& person) {

@@ -5,6 +5,11 @@
 
 namespace simuser {
 
+class SimulatedUser;
+
+// Wi-Fi back on, said in the journal, when `switchedOff` marks that a test had it switched off.
+void switchWiFiBackOn(SimulatedUser& person, bool& switchedOff);
+
 // The network tests: switches Wi-Fi off when a mobile data test asks for it, and on when a Wi-Fi
 // test asks (back on when they had switched it off, else joining the Wi-Fi network in reach, once
 // per test); waits while the speed test downloads and presses Complete when its results are up;
