@@ -49,17 +49,16 @@ bool NetworkTestSkill::switchAsAsked(SimulatedUser& person) {
                            networkRequestShown(person, "LOCALIZE_WIFITEST_WARN");
     if (!wifiAsked || joinedForTest_) return false;
     // Once per test: a phone that still does not get on Wi-Fi warns again, and they close it.
-    person.tester().switchWiFi(true);
-    joinedForTest_ = true;
-    warningUp_ = person.tester().isAlertShowing();
     if (switchedOff_) {
-        switchedOff_ = false;
-        person.note(person.say("LOCALIZE_REPORT_USER_WIFI_ON", "switched Wi-Fi back on"));
+        switchWiFiBackOn(person, switchedOff_);
     } else {
+        person.tester().switchWiFi(true);
         person.note(person.say("LOCALIZE_REPORT_USER_WIFI_JOINED",
                                "switched Wi-Fi on and joined the network in reach, as the Wi-Fi "
                                "test asked"));
     }
+    joinedForTest_ = true;
+    warningUp_ = person.tester().isAlertShowing();
     return true;
 }
 
