@@ -354,6 +354,7 @@ function(kv_write_app_environment source)
 #include "TestEnvironment.h"
 #include "os/EnvironmentSlot.h"
 #include "os/RunLoop.h"
+#include "ui/Window.h"
 @includes@
 namespace kvtest {
 
@@ -364,7 +365,9 @@ struct LinkedAppEnvironment {
     LinkedAppEnvironment(const LinkedAppEnvironment&) = delete;
     LinkedAppEnvironment& operator=(const LinkedAppEnvironment&) = delete;
     ~LinkedAppEnvironment() {
-        // As the app's environment ends: pending work lets go before what it may reach.
+        // As the app's environment ends: the screens leave their windows, and pending work lets
+        // go, before what they may reach.
+        ui::Window::emptyAll();
         if (os::EnvironmentSlot<os::RunLoop>::exists()) os::RunLoop::main().reset();
     }
 };

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "gfx/Context.h"
+#include "os/EnvironmentSlot.h"
 #include "os/RunLoop.h"
 #include "ui/Screen.h"
 #include "ui/StatusBarItems.h"
@@ -19,6 +21,16 @@ Window::Window(const Rect& frame) : View(frame) {
 
 Window::~Window() {
     Screen::main().windowGone(this);
+}
+
+void Window::emptyAll() {
+    if (!os::EnvironmentSlot<Screen>::exists()) return;
+    for (Window* window : Screen::main().windows()) {
+        window->setRootViewController(nullptr);
+        // What is presented over the root lies in the window beside it.
+        const std::vector<std::shared_ptr<View>> views = window->subviews();
+        for (const auto& view : views) view->removeFromSuperview();
+    }
 }
 
 void Window::makeKeyAndVisible() {

@@ -29,6 +29,11 @@ class Window : public View {
     explicit Window(const Rect& frame);
     ~Window() override;
 
+    // Every window of the screen lets go of its root view controller and of every view in it, so
+    // each screen shown gets its disappearance now. For the end of an app's launch: a window may
+    // outlive it, and its screens' disappearance may reach what the launch owned.
+    static void emptyAll();
+
     void makeKeyAndVisible();
     void makeKeyWindow();
     bool isKeyWindow() const;

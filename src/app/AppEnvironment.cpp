@@ -10,6 +10,7 @@
 #include "server/ServerEnvironment.h"
 #include "shell/ShellEnvironment.h"
 #include "status/StatusEnvironment.h"
+#include "ui/Window.h"
 
 struct AppEnvironment::Fragments {
     CoreEnvironment core;
@@ -25,6 +26,9 @@ struct AppEnvironment::Fragments {
 AppEnvironment::AppEnvironment() : fragments_(std::make_unique<Fragments>()) {}
 
 AppEnvironment::~AppEnvironment() {
+    // The app's window outlives it (the platform's application holds the delegate that holds it):
+    // a screen still shown would leave it after the objects its disappearance reaches.
+    ui::Window::emptyAll();
     // Nothing of this launch runs after it: pending blocks and timers let go of what they hold
     // while the objects they may reach are still here.
     if (os::EnvironmentSlot<os::RunLoop>::exists()) os::RunLoop::main().reset();

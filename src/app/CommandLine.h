@@ -33,6 +33,7 @@ enum class ExitStatus : int {
     NotOperable = 16,       // the screen did not respond to the person's touches: nothing could run
     StepAfterRun = 17,      // the run is complete and stored; a step after it could not be done
     OutputNotWritten = 18,  // the report or --help could not be written to standard output
+    OutOfMemory = 19,       // the address-space limit is under a run's need, or memory ran out
 };
 
 class CommandLine {

@@ -1,6 +1,8 @@
 // kestrelvale: launches the app on a simulated device, runs it for a while, and reports.
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -293,13 +296,57 @@ void speakTheRunsLanguage(const fs::path& deviceFile, const std::string& lang) {
     if (!lang.empty()) os::Locale::current().chooseLanguage(lang);
 }
 
+// The address space a run needs at most, in KiB: its largest runs (the professional run, the
+// one-tap run on the tablet) peak near 580 MB with the allocator held to two arenas; the rest is
+// room for what another host's libraries take.
+constexpr rlim_t kAddressSpaceNeededKiB = 768 * 1024;
+
+// The process's address-space limit (`ulimit -v`) in KiB when it is under what a run needs.
+std::optional<rlim_t> addressSpaceTooSmall() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    const rlim_t kib = limit.rlim_cur / 1024;
+    if (kib >= kAddressSpaceNeededKiB) return std::nullopt;
+    return kib;
+}
+
+int run(int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each thread that allocates would reserve an arena of 64 MB of address space: two serve a
+    // run, and keep it within an address-space limit that fits what it uses.
+    ::mallopt(M_ARENA_MAX, 2);
+    // Memory or threads that run out mid-run end it with a line and a status, not a signal; the
+    // scores stored so far stay in the data folder (each is committed as it is written).
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return fail(ExitStatus::OutOfMemory,
+                    "the run stopped: memory ran out (is `ulimit -v` too small?); the scores "
+                    "stored before then are kept in the data folder");
+    } catch (const std::system_error& e) {
+        if (e.code() != std::errc::resource_unavailable_try_again &&
+            e.code() != std::errc::not_enough_memory)
+            throw;
+        return fail(ExitStatus::OutOfMemory,
+                    std::string("the run stopped: a thread could not be started (") + e.what() +
+                        "; is `ulimit -v` or `ulimit -u` too small?); the scores stored before "
+                        "then are kept in the data folder");
+    }
+}
+
+namespace {
+
+int run(int argc, char** argv) {
     const bool outputClosed = holdClosedStandardStreams();
     // A file-size limit fails the write that passes it, as a full disk does, rather than ending
     // the process without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A pipe whose reader has gone fails the write (EPIPE), which is said, rather than ending the
+    // process without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     // Before any other thread: Ctrl-C and SIGTERM are heard by a thread of their own, which says
     // what is kept.
     Interruption interruption([](const Interruption::Stop& stop) {
@@ -333,6 +380,13 @@ int main(int argc, char** argv) {
     if (const auto* error = std::get_if<CommandLine::Error>(&checks))
         return fail(error->status, error->message);
     const auto& checked = std::get<CommandLine::Checked>(checks);
+    // A run that would run out of memory halfway is refused before it starts.
+    if (const auto limit = addressSpaceTooSmall())
+        return fail(ExitStatus::OutOfMemory,
+                    os::format("the address-space limit (ulimit -v) is %@ KB, under the %@ KB a "
+                               "run needs; raise it, or lift it with `ulimit -v unlimited`. "
+                               "Nothing was run",
+                               std::to_string(*limit), std::to_string(kAddressSpaceNeededKiB)));
     for (const auto& warning : checked.warnings)
         std::cerr << "kestrelvale: warning: " << CommandLine::shown(warning) << "\n";
     // The settings apply from the start, so that everything read before the launch reads them.
@@ -537,7 +591,12 @@ int main(int argc, char** argv) {
         using Start = simuser::SimulatedUser::Professional;
         if (result.start == Start::Started) {
             table = ScoreTable::text(result.rows, ScoreTable::Run::Professional);
-            if (!result.ended) {
+            // A control that held the run up is why it did not end, not the clock.
+            if (const auto& stuck = session->stuckAt(); stuck && !result.ended) {
+                std::cerr << "kestrelvale: the professional run could not be operated: "
+                          << notOperable(*stuck) << "\n";
+                status = static_cast<int>(ExitStatus::NotOperable);
+            } else if (!result.ended) {
                 std::cerr << "kestrelvale: the professional run did not end in time\n";
                 status = static_cast<int>(ExitStatus::OneTapUnfinished);
             }
@@ -727,3 +786,5 @@ int main(int argc, char** argv) {
     delegate.reset();
     return status;
 }
+
+}  // namespace

@@ -1,9 +1,13 @@
 #include "core/DBHelper.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -15,6 +19,7 @@
 #include "os/Calendar.h"
 #include "os/Clock.h"
 #include "os/EnvironmentSlot.h"
+#include "os/FileDescriptor.h"
 #include "os/Format.h"
 #include "os/Sandbox.h"
 #include "os/SqliteClock.h"
@@ -79,6 +84,33 @@ void DBStatement::finalize() {
 // --- DBHelper ---
 
 namespace {
+
+// Copies `from` to a new file `to`, private to the owner, a block at a time: a write the system
+// refuses gives its own reason ("File too large" under a file-size limit), where the library's
+// copy calls any short write an I/O error.
+std::error_code copyFile(const fs::path& from, const fs::path& to) {
+    const auto failed = [] { return std::error_code(errno, std::generic_category()); };
+    const os::FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) return failed();
+    os::FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!out) return failed();
+    std::array<char, 64 * 1024> buffer{};
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed();
+        if (n == 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const ssize_t written =
+                ::write(out.get(), buffer.data() + at, static_cast<size_t>(n - at));
+            if (written < 0 && errno == EINTR) continue;
+            if (written < 0) return failed();
+            at += written;
+        }
+    }
+    if (!out.close()) return failed();
+    return {};
+}
 
 std::string sqlLogPath() {
     return (os::Sandbox::shared().documents() / "SQLite.log").string();
@@ -358,22 +390,33 @@ bool DBHelper::copyDatabaseIfNeeded() {
     for (const char* suffix : {"-wal", "-shm", "-journal"})
         fs::remove(working.string() + suffix, ec);
     fs::remove(partial, ec);
-    if (!fs::copy_file(*shipped, partial, fs::copy_options::overwrite_existing, ec)) {
-        os::SystemLog::shared().write("Copying the database failed: " + ec.message());
+    if (const std::error_code copied = copyFile(*shipped, partial)) {
+        copyFailed(copied);
         fs::remove(partial, ec);
         return false;
     }
-    // The user's scores and device facts: readable by the app only (the copy took the bundle's
-    // mode). SQLite gives its journal the same mode.
+    // The user's scores and device facts: readable by the app only. SQLite gives its journal the
+    // same mode.
     fs::permissions(partial, fs::perms::owner_read | fs::perms::owner_write,
                     fs::perm_options::replace, ec);
     if (!ec) fs::rename(partial, working, ec);
     if (ec) {
-        os::SystemLog::shared().write("Copying the database failed: " + ec.message());
+        copyFailed(ec);
         fs::remove(partial, ec);
         return false;
     }
     return true;
+}
+
+void DBHelper::copyFailed(const std::error_code& why) {
+    os::SystemLog::shared().write("Copying the database failed: " + why.message());
+    // The open that follows finds no working file; its "No such file or directory" would hide
+    // why there is none.
+    Trouble trouble{Trouble::Kind::System,
+                    os::format("the database %@ could not be made from the app's copy: %@",
+                               getDatabaseFullPath(), why.message())};
+    std::lock_guard lock(troubleMutex_);
+    if (!trouble_) trouble_ = std::move(trouble);
 }
 
 void DBHelper::openDatabase() {

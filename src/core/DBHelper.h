@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -167,6 +168,8 @@ class DBHelper {
                                                                   int year);
     DBStatement prepare(const std::string& sql, const std::vector<SQLValue>* parameters,
                         const char* echoFormat);
+    // Logs why the working copy could not be made, and keeps it as the trouble.
+    void copyFailed(const std::error_code& why);
     // A statement of the program's own (transaction control), not echoed to the monitor.
     bool executeQuietly(const char* sql);
     bool inTransaction() const;

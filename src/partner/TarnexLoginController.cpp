@@ -7,6 +7,7 @@
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "net/Transport.h"
 #include "net/Url.h"
 #include "os/EnvironmentSlot.h"
 #include "os/Format.h"
@@ -93,6 +94,20 @@ std::string unknownResultMessage(const os::Value& reply, const char* what) {
     return os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_REPLY_UNUSABLE"),
                       TarnexLoginController::partnerServerName()) +
            " (" + shown + ")";
+}
+
+// The message for a sign-in request that brought back no reply the app could use: a reply too
+// large (or one that never ended), a redirect the app did not follow and an unreadable reply are
+// each said as what they were; only a server that sent nothing is said to be silent.
+const char* failedRequestKey(const os::Value& reply, int64_t status) {
+    const std::string failure = os::stringValue(os::valueForKey(reply, "error"));
+    if (failure == net::errorName(net::TransportError::TooLarge))
+        return "LOCALIZE_TARNEX_LOGIN_REPLY_TOO_LARGE";
+    if (failure == net::errorName(net::TransportError::RedirectRefused))
+        return "LOCALIZE_TARNEX_LOGIN_REDIRECT_REFUSED";
+    if (failure == net::errorName(net::TransportError::BadReply))
+        return "LOCALIZE_TARNEX_LOGIN_REPLY_UNREADABLE";
+    return status > 0 ? "LOCALIZE_TARNEX_LOGIN_REPLY_UNUSABLE" : "LOCALIZE_TARNEX_LOGIN_NO_ANSWER";
 }
 
 }  // namespace
@@ -460,14 +475,11 @@ void TarnexLoginController::loginFinishOf(const Operation& operation, const os::
         // just that it failed.
         const int64_t status = os::intValue(os::valueForKey(reply, "statusCode"));
         const std::string server = partnerServerName();
-        showAlert(
-            "LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED",
-            status >= 400
-                ? os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_HTTP_STATUS"), server,
-                             std::to_string(status))
-                : os::format(CustomUtil::langStr(status > 0 ? "LOCALIZE_TARNEX_LOGIN_REPLY_UNUSABLE"
-                                                            : "LOCALIZE_TARNEX_LOGIN_NO_ANSWER"),
-                             server));
+        showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED",
+                  status >= 400
+                      ? os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_HTTP_STATUS"), server,
+                                   std::to_string(status))
+                      : os::format(CustomUtil::langStr(failedRequestKey(reply, status)), server));
     } else if (numberEquals(reply, "result", -1)) {
         showAlert("LOCALIZE_TARNEX_LOGIN_LOGIN_FAILED_ACCOUNT_PASSWORD", "");
     } else if (numberEquals(reply, "result", -2)) {

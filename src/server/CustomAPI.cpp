@@ -244,6 +244,10 @@ CustomAPI::failureBlockDescription_target_method_failureObject_userInfo_showLog_
         os::Value failed = failureObject;
         const int64_t status = os::intValue(os::valueForKey(error, "statusCode"));
         if (failed.is_object() && status > 0) failed["statusCode"] = status;
+        // And how the request failed, when it did: a reply too large is not a silent server.
+        if (const os::Value& kind = os::valueForKey(error, "error");
+            failed.is_object() && kind.is_string())
+            failed["error"] = kind;
         deliver(target, failed, userInfo);
     };
 }

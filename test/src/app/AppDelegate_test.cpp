@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "LaunchFixture.h"
 #include "core/CustomSetting.h"
@@ -12,6 +13,7 @@
 #include "core/DBHelper.h"
 #include "flows/CheckFlowHooks.h"
 #include "flows/home/CheckNewViewController.h"
+#include "framework/TestViewController.h"
 #include "gfx/Context.h"
 #include "hw/Device.h"
 #include "net/Reachability.h"
@@ -33,6 +35,7 @@
 #include "ui/NavigationController.h"
 #include "ui/PageControl.h"
 #include "ui/Screen.h"
+#include "ui/ViewController.h"
 #include "ui/Window.h"
 
 namespace {
@@ -403,4 +406,51 @@ TEST_F(LaunchTest, ScaleAndCropFillsAndCentres) {
     }
 }
 
+// A launch that ends with a test screen in front (a run stopped at a dead control, or out of
+// time): the screen leaves the window while the launch's shared objects are still there, as its
+// disappearance may reach them. Every screen the app registers, presented alone as the single-test
+// list opens it and laid over the window as a one-tap run places it; the window outlives the
+// launch, held by the platform's application.
+TEST_F(LaunchTest, EveryTestScreenLeavesTheWindowBeforeItsLaunchEnds) {
+    loadDevice("iphone-8");
+    launch();
+    std::vector<CheckType> types;
+    for (CheckType type = 0; type < 1000; ++type)
+        if (CheckFlowHooks::shared().hasScreen(type)) types.push_back(type);
+    ASSERT_TRUE(std::count(types.begin(), types.end(), CheckTypeDeadPixel) == 1 &&
+                std::any_of(types.begin(), types.end(), [](CheckType t) { return t >= 500; }))
+        << "the general and the professional screens";
+    env.relaunch();
+    ui::Application::shared().reset();
+    for (const CheckType type : types) {
+        SCOPED_TRACE(os::format("check type %d", type));
+        auto& app = launch();
+        runFor(1);
+        auto window = app.window();
+        auto front = window->rootViewController();
+        ASSERT_TRUE(front);
+        while (front->presentedViewController()) front = front->presentedViewController();
+        auto alone = CheckFlowHooks::shared().makeScreen(type);
+        auto placed = CheckFlowHooks::shared().makeScreen(type);
+        ASSERT_TRUE(alone && placed);
+        alone->setTestId(type);
+        alone->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+        front->presentViewController(alone, false);
+        runFor(1);
+        placed->setTestId(type);
+        placed->setIsOneTap(true);
+        placed->setIsFullScreen(true);
+        placed->view()->setFrame(window->bounds());
+        window->addSubview(placed->view());
+        runFor(1);
+        // A screen of a part the model lacks, or one that is over at once, may have closed.
+        ASSERT_TRUE(alone->view()->window() || placed->view()->window()) << "a screen in front";
+        env.relaunch();
+        for (const auto& screen : {alone, placed}) {
+            EXPECT_FALSE(screen->view()->window()) << (screen == alone ? "alone" : "placed");
+            EXPECT_EQ(screen->appearance(), ui::ViewController::Appearance::Disappeared);
+        }
+        ui::Application::shared().reset();
+    }
+}
 }  // namespace

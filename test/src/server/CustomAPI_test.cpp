@@ -172,18 +172,20 @@ TEST_F(CustomAPITest, FailureObjectReplacesTheDefaultOne) {
     CustomAPI::postToURL_parameters_target_method_urlDescription_successObject_failureObject(
         kURL, {}, targetOf(receiver), std::string("x"), nullptr, {{"RESULT", -2}});
     ASSERT_TRUE(waitForReply(*receiver));
-    EXPECT_EQ(receiver->objects[0], os::Value({{"RESULT", -2}}));
+    EXPECT_EQ(receiver->objects[0], os::Value({{"RESULT", -2}, {"error", "timed out"}}));
 }
 
 // An error status is an answer, and so is a page where a reply was wanted: a caller's own failure
-// object carries its status, so that the caller can say what came back rather than that nothing
-// did. The default object stays as it is.
+// object carries its status and how the request failed (a reply too large is not silence), so that
+// the caller can say what came back rather than that nothing did. The default object stays as it
+// is.
 TEST_F(CustomAPITest, AFailureObjectCarriesTheErrorStatusOfAnAnswer) {
     transport->reply("POST", kURL, FakeTransport::Reply::json({{"result", -1}}, 401));
     CustomAPI::postToURL_parameters_target_method_urlDescription_successObject_failureObject(
         kURL, {}, targetOf(receiver), std::string("x"), nullptr, {{"RESULT", -2}});
     ASSERT_TRUE(waitForReply(*receiver));
-    EXPECT_EQ(receiver->objects[0], os::Value({{"RESULT", -2}, {"statusCode", 401}}));
+    EXPECT_EQ(receiver->objects[0],
+              os::Value({{"RESULT", -2}, {"error", "unacceptable reply"}, {"statusCode", 401}}));
 
     auto paged = std::make_shared<Receiver>();
     transport->reply("POST", kURL,
@@ -191,7 +193,15 @@ TEST_F(CustomAPITest, AFailureObjectCarriesTheErrorStatusOfAnAnswer) {
     CustomAPI::postToURL_parameters_target_method_urlDescription_successObject_failureObject(
         kURL, {}, targetOf(paged), std::string("x"), nullptr, {{"RESULT", -2}});
     ASSERT_TRUE(waitForReply(*paged));
-    EXPECT_EQ(paged->objects[0], os::Value({{"RESULT", -2}, {"statusCode", 200}}));
+    EXPECT_EQ(paged->objects[0],
+              os::Value({{"RESULT", -2}, {"error", "unacceptable reply"}, {"statusCode", 200}}));
+
+    auto large = std::make_shared<Receiver>();
+    transport->reply("POST", kURL, FakeTransport::Reply::failure(net::TransportError::TooLarge));
+    CustomAPI::postToURL_parameters_target_method_urlDescription_successObject_failureObject(
+        kURL, {}, targetOf(large), std::string("x"), nullptr, {{"RESULT", -2}});
+    ASSERT_TRUE(waitForReply(*large));
+    EXPECT_EQ(large->objects[0], os::Value({{"RESULT", -2}, {"error", "response too large"}}));
 
     auto plain = std::make_shared<Receiver>();
     CustomAPI::postToURL_parameters_target_method_urlDescription_successObject_failureObject(
