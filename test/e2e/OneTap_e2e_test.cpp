@@ -520,6 +520,9 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         // The control is a colour filling the screen that two fingers tapped together did not
         // take on to the next one.
         bool twoFingers = false;
+        // The strips cross the screen: a test of the touch panel the run ended before may fail
+        // for what it measured under them.
+        bool acrossTheScreen = false;
     };
     // Each of the display test's five colours was looked at and found sound.
     const char* const kDisplayLookedFine = "saw nothing wrong on the colour and went on (\u00d75)";
@@ -582,6 +585,32 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
          "14, 667]]",
          "the colour filling the screen", "saw nothing wrong on the colour\n", true, "{}", -1,
          false, 16, false, true},
+        // A run stopped at the colour: the window is taken down after the report, its screens
+        // leaving it while the app's shared objects still live (no abort at exit).
+        {"dead-pixels-cracks-one-tap", "iphone-8", "--one-tap",
+         "[[181, 0, 14, 667], [88, 0, 14, 667], [275, 0, 14, 667], [31, 0, 14, 667], [312, 0, "
+         "14, 667]]",
+         "the colour filling the screen", "", false, "{}", -1, true, 16, false, true, true},
+        {"dead-pixels-cracks-one-tap-ipad", "ipad-air-wifi", "--one-tap",
+         "[[403, 0, 14, 1180], [198, 0, 14, 1180], [608, 0, 14, 1180], [86, 0, 14, 1180], [701, "
+         "0, 14, 1180]]",
+         "the colour filling the screen", "", false, "{}", -1, true, 16, false, true, true},
+        {"dead-pixels-cracks-one-tap-ipod", "ipod-touch-7", "--one-tap",
+         "[[152, 0, 16, 568], [72, 0, 16, 568], [232, 0, 16, 568], [24, 0, 16, 568], [264, 0, "
+         "16, 568]]",
+         "the colour filling the screen", "", false, "{}", -1, true, 16, false, true, true},
+        {"dead-pixels-cracks-recycle", "iphone-8", "--recycle",
+         "[[181, 0, 14, 667], [88, 0, 14, 667], [275, 0, 14, 667], [31, 0, 14, 667], [312, 0, "
+         "14, 667]]",
+         "the colour filling the screen", "", true, "{}", -1, true, 16, false, true, true},
+        // The professional run held up by its Mobile Data page's Complete names it, not the
+        // clock.
+        {"complete-professional", "iphone-8", "--professional", "[[203, 529, 110, 45]]", "Complete",
+         "", true, "{}", -1, true},
+        {"complete-professional-15", "iphone-15-pro", "--professional", "[[212, 704, 110, 45]]",
+         "Complete", "", true, "{}", -1, true},
+        {"complete-professional-ipad", "ipad-air-wifi", "--professional", "[[425, 1016, 110, 45]]",
+         "Complete", "", true, "{}", -1, true},
         {"display-finger-faulted", "iphone-8", "--test 89", "[[181, 327, 14, 14]]", nullptr,
          "Faults were marked on the screen on these colours: White, Grey, Red, Green.", true,
          R"({"display": {"pixels": [[414, 667], [415, 667]]}})", CheckTypeScreenDisplay},
@@ -651,6 +680,24 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
                                               "text/html"));
     os::Value partnerConfig = loopbackConfig(partner);
     partnerConfig["deployment"]["atmServerURL"] = partner.url("/kiosk");
+    // A speed-test site: the professional run's network pages end with their measured speed.
+    constexpr size_t kSpeedFileBytes = 200 * 1024;
+    const os::Value speedConfig = {
+        {"IP", "203.0.113.9"},
+        {"NETWORK_NAME", "Loopback Net"},
+        {"SPEED_CONFIG",
+         {{{"NAME", "Loopback"}, {"URL", partner.url("/speed.bin")}, {"SIZE", kSpeedFileBytes}}}}};
+    partner.route("GET", "/api/kvp_checkup/netspeed_cfg",
+                  LoopbackServer::Reply::with(200, speedConfig.dump()));
+    partner.route("GET", "/speed.bin", [](const LoopbackServer::Request&) {
+        return LoopbackServer::Reply::throttled(std::string(kSpeedFileBytes, 's'), 400 * 1024);
+    });
+    // The kiosk's first page, which starts its one-tap run.
+    partner.route("GET", "/kiosk/webview/app/ad",
+                  LoopbackServer::Reply::with(200,
+                                              "<html><body><a href=\"atm://?action=ad_close\">"
+                                              "Start the check</a></body></html>",
+                                              "text/html"));
     const fs::path config = env.home() / "strip-config.json",
                    account = env.home() / "strip-account.json";
     os::file::writeAtomically(config, partnerConfig.dump());
@@ -742,7 +789,8 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
             if (id == c.measured) {
                 EXPECT_EQ(row.outcome, "failed") << "test " << id;
             } else if (c.runGoing) {
-                EXPECT_NE(row.outcome, "failed") << "test " << id << " " << row.reason;
+                EXPECT_TRUE(row.outcome != "failed" || c.acrossTheScreen)
+                    << "test " << id << " " << row.reason;
             } else {
                 EXPECT_TRUE(row.outcome == "not run" || row.outcome == "not available")
                     << "test " << id << " " << row.outcome;
