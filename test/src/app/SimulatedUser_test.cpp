@@ -585,14 +585,15 @@ class PressTest : public SimulatedUserTest {
 };
 
 // A switch of two parts as a page's tool bar draws it: one box takes the taps, a caption names
-// each half, and a bar lies under the part chosen. `stubborn` taps change nothing first.
+// each half, and a bar lies under the part chosen (over a track under both, when drawn).
+// `stubborn` taps change nothing first.
 struct PageSwitch {
     std::shared_ptr<ui::View> box, bar;
     std::vector<int> chosen;  // the part each felt tap chose
     int stubborn = 0;
 };
 
-std::shared_ptr<PageSwitch> drawSwitch(ui::View& on) {
+std::shared_ptr<PageSwitch> drawSwitch(ui::View& on, bool track = false) {
     auto made = std::make_shared<PageSwitch>();
     made->box = std::make_shared<ui::View>(gfx::Rect(0, 64, 375, 40));
     on.addSubview(made->box);
@@ -601,6 +602,11 @@ std::shared_ptr<PageSwitch> drawSwitch(ui::View& on) {
         auto caption = std::make_shared<ui::Label>(gfx::Rect(part * 187.5, 0, 187.5, 36));
         caption->setText(titles[part]);
         made->box->addSubview(caption);
+    }
+    if (track) {
+        auto under = std::make_shared<ui::View>(gfx::Rect(0, 38, 375, 2));
+        under->setBackgroundColor(gfx::Color::gray());
+        made->box->addSubview(under);
     }
     made->bar = std::make_shared<ui::View>(gfx::Rect(0, 37, 187.5, 3));
     made->bar->setBackgroundColor(gfx::Color::black());
@@ -630,10 +636,12 @@ TEST_F(PressTest, ASwitchIsPressedOnTheWantedPartUntilItShowsThatPartChosen) {
         std::vector<hw::FaultZone> zones;
         int stubborn;
         bool switched;
-        const char* said;  // a line of the journal
+        const char* said;    // a line of the journal
+        bool track = false;  // a track lies under both parts: no part's mark
     };
     const Case cases[] = {
         {"healthy", {}, 0, true, "switched to the professional tests"},
+        {"healthy, over a track", {}, 0, true, "switched to the professional tests", true},
         {"the part's middle dead",
          {{250, 64, 60, 40}},
          0,
@@ -652,11 +660,17 @@ TEST_F(PressTest, ASwitchIsPressedOnTheWantedPartUntilItShowsThatPartChosen) {
          "to 375, y 64 to 100 on the screen (points); it was tapped at its middle, near each end, "
          "near its top and its bottom, and towards its four corners"},
         {"no tap ever changes it", {}, 99, false, "\"Professional\" did not respond to touch"},
+        {"no tap ever changes it, over a track",
+         {},
+         99,
+         false,
+         "\"Professional\" did not respond to touch",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         deadZones(c.zones);
-        auto drawn = drawSwitch(*host->view());
+        auto drawn = drawSwitch(*host->view(), c.track);
         drawn->stubborn = c.stubborn;
         ui::Tester tester(window);
         auto person = user(tester);

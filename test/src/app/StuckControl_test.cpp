@@ -141,6 +141,9 @@ TEST_F(StuckControlTest, AControlThatRespondsNowhereIsNamedOnceWhereItLies) {
         EXPECT_FALSE(user.press(std::string(c.stuck) == "Start" ? *a : *b));
         EXPECT_EQ(user.journal(), c.journal);
         EXPECT_EQ(user.stuckAt()->said, stuck.said);
+        // The journal takes nothing after where they stopped, whoever writes it.
+        user.note("closed the code screen");
+        EXPECT_EQ(user.journal(), c.journal);
     }
 }
 
