@@ -45,6 +45,7 @@
 #include "ui/GestureRecognizers.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/TextField.h"
 #include "ui/Window.h"
 
 namespace {
@@ -688,6 +689,54 @@ TEST_F(PressTest, ASwitchIsPressedOnTheWantedPartUntilItShowsThatPartChosen) {
                 0);
         }
         drawn->box->removeFromSuperview();
+    }
+}
+
+// Text goes only into a field that took the keyboard: a tap the field felt through a button laid
+// over its middle (a show-password eye) leaves the keyboard with the field before, so the person
+// taps further along the field before typing; the words never land in the other field.
+TEST_F(PressTest, TextIsTypedOnlyIntoTheFieldThatTookTheKeyboard) {
+    struct Case {
+        const char* name;
+        bool eye;  // a button over the field's middle takes taps there
+        std::vector<hw::FaultZone> zones;
+        bool typed;
+        int eyeTaps;  // taps the eye took: each on its own spot of the field
+    };
+    const Case cases[] = {
+        {"a plain field", false, {}, true, 0},
+        {"an eye over its middle", true, {}, true, 1},
+        {"an eye over its middle, the rest dead",
+         true,
+         {{20, 240, 120, 44}, {260, 240, 95, 44}},
+         false,
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        deadZones(c.zones);
+        auto email = std::make_shared<ui::TextField>(gfx::Rect(20, 185, 335, 44));
+        auto password = std::make_shared<ui::TextField>(gfx::Rect(20, 240, 335, 44));
+        host->view()->addSubview(email);
+        host->view()->addSubview(password);
+        int eyeTaps = 0;
+        if (c.eye) {
+            auto eye = ui::Button::make();
+            eye->setFrame({120, 0, 120, 44});
+            eye->addAction([&eyeTaps](ui::Control&, const ui::Event*) { ++eyeTaps; },
+                           ui::ControlEvent::TouchUpInside);
+            password->addSubview(eye);
+        }
+        ASSERT_TRUE(email->becomeFirstResponder());
+        ui::Tester tester(window);
+        auto person = user(tester);
+        EXPECT_EQ(person.typeInto(*password, "pw-1"), c.typed);
+        EXPECT_EQ(password->text(), c.typed ? "pw-1" : "");
+        EXPECT_EQ(email->text(), "") << "typed into the field that had the keyboard";
+        EXPECT_EQ(eyeTaps, c.eyeTaps);
+        EXPECT_EQ(person.stuckAt().has_value(), !c.typed);
+        email->removeFromSuperview();
+        password->removeFromSuperview();
     }
 }
 
