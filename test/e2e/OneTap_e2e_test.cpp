@@ -640,15 +640,15 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         {"recycle-agree", "iphone-8", "--recycle", "[[78, 489, 220, 35]]", "Agree", "", true},
         {"recycle-kiosk-ok", "iphone-8", "--recycle", "[[188, 365, 135, 44], [80, 40, 40, 30]]",
          "OK", "tapped the link \"Recycle this phone at a kiosk\"", true},
-        // A drag felt only where the finger came down is a tap: what it opened is said and
-        // closed, and a list that no drag moved is no list without the test.
-        {"list-drag-tapped", "ipod-touch-7", "--test 16", "[[0, 0, 320, 380]]", "\u2715 (close)",
-         "dragged the list, but only a tap was felt, which opened"},
         // The pressure circle whose centre alone is dead is pressed further out on it.
         {"pressure-centre", "iphone-8", "--test 35", "[[181, 327, 14, 14]]", nullptr,
          "pressed again further out on the circle"},
         {"pressure-pro-strip", "iphone-8", "--test 535", "[[0, 327, 375, 14]]", nullptr,
          "pressed again further out on the circle", true},
+        // A drag felt only where the finger came down is a tap: what it opened is said and
+        // closed, and a list that no drag moved is no list without the test.
+        {"list-drag-tapped", "ipod-touch-7", "--test 16", "[[0, 0, 320, 380]]", "\u2715 (close)",
+         "dragged the list, but only a tap was felt, which opened"},
         // The tile is carried up out of a wide strip by a drag on the live list above it.
         {"tile-rescue", "iphone-8", "--test 31", "[[0, 290, 375, 140]]", nullptr,
          "\"Earpiece\" did not respond where it lay: scrolled the list to move it and tapped it "
