@@ -83,6 +83,7 @@ bool SimulatedUser::tapLink(const std::string& text) {
     });
     if (!tried.took) {
         unfelt_ = Unresponsive{text, *frame, !feltAny_, {}};
+        unfelt_->link = true;
         giveUpAtUnfelt();
         return false;
     }

@@ -331,9 +331,12 @@ void SimulatedUser::giveUpAtUnfelt() {
                     ? journalWords(words_, "LOCALIZE_REPORT_USER_A_CONTROL", "a control")
                     : stuck_->name,
                 at(f.minX()), at(f.maxX()), at(f.minY()), at(f.maxY())) +
-            journalWords(words_, "LOCALIZE_REPORT_USER_SPOTS_TRIED",
-                         "; it was tapped at its middle, near each end, near its top and its "
-                         "bottom, and towards its four corners");
+            (stuck_->link ? journalWords(words_, "LOCALIZE_REPORT_USER_LINK_SPOTS_TRIED",
+                                         "; it was tapped along its words, at their middle, near "
+                                         "each end and between")
+                          : journalWords(words_, "LOCALIZE_REPORT_USER_SPOTS_TRIED",
+                                         "; it was tapped at its middle, near each end, near its "
+                                         "top and its bottom, and towards its four corners"));
     note(stuck_->said);
     // Said only when no tap of theirs, anywhere, was ever felt.
     if (stuck_->screenFeltNothing)

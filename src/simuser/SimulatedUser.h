@@ -192,6 +192,7 @@ class SimulatedUser {
         bool twoFingers = false;
         // Every spot a person tries on it was tapped; else some lay under something else.
         bool allSpotsTried = true;
+        bool link = false;  // a link of a page, tapped along its words
     };
     // Set once a control could not be pressed: from then on the person opens no tab or test and
     // starts nothing, and a single test they are in is closed.

@@ -638,7 +638,7 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         // The kiosk's run stops at a control it needs, and its journal with it: nothing is said
         // of links or checks after it. A link whose middle alone is dead is tapped further along.
         {"recycle-agree", "iphone-8", "--recycle", "[[78, 489, 220, 35]]", "Agree", "", true},
-        {"recycle-kiosk-ok", "iphone-8", "--recycle", "[[188, 365, 135, 44], [80, 40, 40, 30]]",
+        {"recycle-kiosk-ok", "iphone-8", "--recycle", "[[188, 365, 135, 44], [110, 40, 30, 30]]",
          "OK", "tapped the link \"Recycle this phone at a kiosk\"", true},
         // The pressure circle whose centre alone is dead is pressed further out on it.
         {"pressure-centre", "iphone-8", "--test 35", "[[181, 327, 14, 14]]", nullptr,
