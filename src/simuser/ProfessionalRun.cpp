@@ -107,16 +107,12 @@ std::optional<bool> SimulatedUser::passMemberGate(const std::optional<Account>& 
         note(say("LOCALIZE_REPORT_USER_NO_SIGN_IN_SCREEN", "found no way to sign in"));
         return false;
     }
-    // Each field is tapped (further along when the tap is not felt) and typed into once it has
-    // the keyboard. A field or button that responds nowhere holds the sign-in up: the journal
-    // names it, and nothing is sent.
+    // Each field is typed into once it has the keyboard. A field or button that responds nowhere
+    // holds the sign-in up: the journal names it, and nothing is sent.
     for (const auto& [field, text] :
          {std::pair{email, account->email}, {password, account->password}}) {
-        if (!pressNeeded(*field)) return false;
-        auto* window = tester_.window();
-        const bool typing =
-            window && dynamic_cast<const ui::View*>(window->firstResponder()) == field.get();
-        if (!typing || !tester_.typeText(text)) {
+        if (stuck_) return false;
+        if (!typeInto(*field, text)) {
             note(say("LOCALIZE_REPORT_USER_NO_SIGN_IN_SCREEN", "found no way to sign in"));
             return false;
         }

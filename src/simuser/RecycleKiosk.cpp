@@ -3,6 +3,7 @@
 // take the SIM card out when asked and show the code on the screen to the kiosk's scanner.
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -71,22 +72,21 @@ std::string SimulatedUser::linkOffering(const std::vector<std::string>& words) c
 
 bool SimulatedUser::tapLink(const std::string& text) {
     if (stuck_) return false;
-    // The link's words are tapped where they are drawn, further along when the tap is not felt;
-    // a link that responds nowhere holds the visit up, named with where it lies.
+    // The link's words are tapped where they are drawn, along them when the tap is not felt; a
+    // link that responds nowhere holds the visit up, named with where it lies.
     const auto frame = tester_.linkFrame(text);
     if (!frame) return false;
-    bool felt = false;
-    for (const auto& [x, y] : {std::pair{0.5, 0.5}, {0.92, 0.5}, {0.08, 0.5}}) {
-        felt = tester_.tapAt({frame->x() + x * frame->width(), frame->y() + y * frame->height()}) !=
+    static constexpr double kAlong[] = {0.5, 0.92, 0.08, 0.25, 0.75};
+    const Tried tried = trySpots(std::size(kAlong), [&](size_t spot) {
+        return tester_.tapAt({frame->x() + kAlong[spot] * frame->width(), frame->midY()}) !=
                nullptr;
-        if (felt) break;
-    }
-    if (!felt) {
+    });
+    if (!tried.took) {
         unfelt_ = Unresponsive{text, *frame, !feltAny_, {}};
+        unfelt_->link = true;
         giveUpAtUnfelt();
         return false;
     }
-    feltAny_ = true;
     unfelt_.reset();
     if (!tester_.followLink(text)) return false;
     note(os::format(say("LOCALIZE_REPORT_USER_TAPPED_LINK", "tapped the link \"%@\""), text));
@@ -126,6 +126,8 @@ std::string SimulatedUser::readAlertAndAnswer() {
 SimulatedUser::Kiosk SimulatedUser::enterRecycleKiosk() {
     decidePrompts();
     kioskSaid_.clear();
+    // Past a control that did not respond the person goes no further.
+    if (stuck_) return Kiosk::PageNotShown;
     // The link that offers recycling, in the app's language or in English, as pages are written.
     std::vector<std::string> words =
         linkWordsOf(say("LOCALIZE_REPORT_USER_RECYCLE_LINK_WORDS", "recycle|recycling"));
@@ -153,7 +155,7 @@ SimulatedUser::Kiosk SimulatedUser::enterRecycleKiosk() {
         return Kiosk::NoRecycleLink;
     }
     if (!tapLink(recycle) && stuck_) return Kiosk::PageNotShown;
-    if (!goOnFromKioskPage()) return Kiosk::PageNotShown;
+    if (stuck_ || !goOnFromKioskPage()) return Kiosk::PageNotShown;
     // The kiosk's check asks its first question over its list.
     if (!tester_.waitUntil([&] { return tester_.isAlertShowing(); }, kKioskScreenSeconds)) {
         note(say("LOCALIZE_REPORT_USER_NO_KIOSK_CHECK",
@@ -161,8 +163,9 @@ SimulatedUser::Kiosk SimulatedUser::enterRecycleKiosk() {
         return Kiosk::NoKioskCheck;
     }
     readAlertAndAnswer();
-    if (!tester_.isAlertShowing() && tapKioskTab("LOCALIZE_ATM_RECYCLE_TAB_TITLE_01"))
+    if (!stuck_ && !tester_.isAlertShowing() && tapKioskTab("LOCALIZE_ATM_RECYCLE_TAB_TITLE_01"))
         return Kiosk::AtOneTapPage;
+    if (stuck_) return Kiosk::PageNotShown;
     note(say("LOCALIZE_REPORT_USER_NO_KIOSK_CHECK",
              "waited for the kiosk's check, but it did not come"));
     return Kiosk::NoKioskCheck;
@@ -214,19 +217,21 @@ bool SimulatedUser::goOnFromKioskPage() {
 
 SimulatedUser::Kiosk SimulatedUser::handOverToKiosk() {
     kioskSaid_.clear();
+    if (stuck_) return Kiosk::PageNotShown;
     if (!tapKioskTab("LOCALIZE_ATM_RECYCLE_TAB_TITLE_02") ||
         !tester_.waitUntil([&] { return tester_.isAlertShowing(); }, kKioskScreenSeconds))
         return Kiosk::NotAllPassed;
     const bool finished =
         tester_.alertTitle() == words_.text("LOCALIZE_ATM_RECYCLE_QUESTION_FINISH_TITLE");
     kioskSaid_ = readAlertAndAnswer();
+    if (stuck_) return Kiosk::PageNotShown;
     if (!finished) {
         // The kiosk goes on only once every check has passed: they leave it.
         tapKioskTab("LOCALIZE_ATM_RECYCLE_TAB_TITLE_00");
         return Kiosk::NotAllPassed;
     }
     kioskSaid_.clear();
-    if (!goOnFromKioskPage()) return Kiosk::PageNotShown;
+    if (!goOnFromKioskPage() || stuck_) return Kiosk::PageNotShown;
 
     // The SIM step: its next button works once the card is out.
     const std::string next = words_.text("LOCALIZE_ATM_RECYCLE_TAB_TITLE_03");
@@ -260,7 +265,7 @@ SimulatedUser::Kiosk SimulatedUser::handOverToKiosk() {
         if (tester_.isScreenChanging()) continue;
         if (tester_.isAlertShowing()) {
             kioskSaid_ = readAlertAndAnswer();
-            return Kiosk::ResultsNotTaken;
+            return stuck_ ? Kiosk::PageNotShown : Kiosk::ResultsNotTaken;
         }
         // Over the code a dark veil stays while the results are on their way.
         const auto close = tester_.findByIdentifier(kCodeCloseButton);
@@ -281,9 +286,11 @@ SimulatedUser::Kiosk SimulatedUser::handOverToKiosk() {
             note(say("LOCALIZE_REPORT_USER_KIOSK_CODE_MISSING",
                      "saw the code screen, but it showed no code to hold to the kiosk's scanner"),
                  glance());
-        press(*close);
-        tester_.settle(2);
-        note(say("LOCALIZE_REPORT_USER_CLOSED_KIOSK_CODE", "closed the code screen"));
+        // Closed only once the Close was felt; the code was shown all the same.
+        if (press(*close)) {
+            tester_.settle(2);
+            note(say("LOCALIZE_REPORT_USER_CLOSED_KIOSK_CODE", "closed the code screen"));
+        }
         return code ? Kiosk::CodeShown : Kiosk::NoCode;
     }
     note(say("LOCALIZE_REPORT_USER_NO_KIOSK_CODE",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,7 @@ std::string SimulatedUser::say(const char* key, const char* english) const {
 }
 
 void SimulatedUser::note(const std::string& line, std::string seen) {
+    if (journalStopped_) return;
     if (journal_.empty() || journal_.back() != line) ++steps_;
     journal_.push_back(line);
     seen_ = std::move(seen);
@@ -167,50 +169,69 @@ constexpr std::pair<double, double> kSpotsTried[] = {{0.92, 0.5},  {0.08, 0.5}, 
 
 }  // namespace
 
+SimulatedUser::Tried SimulatedUser::trySpots(size_t spots, const std::function<bool(size_t)>& act,
+                                             const std::function<bool()>& took) {
+    Tried tried;
+    for (size_t spot = 0; spot < spots; ++spot) {
+        if (!act(spot)) continue;
+        feltAny_ = true;
+        const bool feltBefore = tried.felt;
+        tried.felt = true;
+        // A felt gesture counts once the screen shows what it does, where that can be seen.
+        if (took && !took()) continue;
+        tried.took = true;
+        tried.spot = spot;
+        tried.feltBefore = feltBefore;
+        return tried;
+    }
+    tried.spot = spots;
+    return tried;
+}
+
 bool SimulatedUser::press(const ui::View& view, const std::function<bool()>& responded) {
     const ui::View* target = &controlOf(view);
-    // A felt tap counts once the screen shows what the control does, where that can be seen.
-    bool feltHere = false;
-    const auto answered = [&](bool felt) {
-        if (!felt) return false;
-        feltAny_ = feltHere = true;
-        if (responded && !responded()) return false;
-        unfelt_.reset();
-        return true;
-    };
-    if (answered(tester_.tap(*target) != nullptr)) return true;
-    // Nothing happened (a worn panel may not feel that spot): a person tries elsewhere on it.
-    // Only where the control itself shows: a tap on a page that lies over it would press what
-    // the page offers there. A tile's caption: anywhere on the tile; a caption among others on a
-    // switch: only on its own part.
+    // First where a finger aims at it; when the phone does not react (a worn panel may not feel
+    // that spot) a person tries elsewhere on it. Only where the control itself shows: a tap on a
+    // page that lies over it would press what the page offers there. A tile's caption: anywhere
+    // on the tile; a caption among others on a switch: only on its own part.
     auto* window = tester_.window();
     const ui::View& pressed = pressedBy(*target, window);
     const auto others = otherCaptions(pressed, *target);
     const ui::View& area = others.empty() ? pressed : *target;
     const gfx::Rect frame = area.convertRect(area.bounds(), nullptr);
-    for (const auto& [x, y] : kSpotsTried) {
+    size_t skipped = 0;
+    const auto act = [&](size_t spot) {
+        if (spot == 0) return tester_.tap(*target) != nullptr;
+        const auto [x, y] = kSpotsTried[spot - 1];
         const ui::Point point{frame.x() + x * frame.width(), frame.y() + y * frame.height()};
         const auto hit = window ? window->hitTest(point, nullptr) : nullptr;
-        if (!hit || !(hit.get() == &pressed || hit->isDescendantOf(&pressed))) continue;
-        if (std::any_of(others.begin(), others.end(),
-                        [&](const gfx::Rect& other) { return other.contains(point); }))
-            continue;
-        const bool feltBefore = feltHere;
-        if (answered(tester_.tapAt(point) != nullptr)) {
-            note(feltBefore ? journalWords(words_, "LOCALIZE_REPORT_USER_TAPPED_AGAIN_NO_CHANGE",
-                                           "tapped again, further along: the tap before was felt "
-                                           "but changed nothing")
-                            : journalWords(words_, "LOCALIZE_REPORT_USER_TAPPED_AGAIN",
-                                           "tapped again, further along: the first tap was not "
-                                           "felt"));
-            return true;
+        if (!hit || !(hit.get() == &pressed || hit->isDescendantOf(&pressed)) ||
+            std::any_of(others.begin(), others.end(),
+                        [&](const gfx::Rect& other) { return other.contains(point); })) {
+            ++skipped;
+            return false;
         }
+        return tester_.tapAt(point) != nullptr;
+    };
+    const Tried tried = trySpots(std::size(kSpotsTried) + 1, act, responded);
+    if (tried.took) {
+        unfelt_.reset();
+        if (tried.spot > 0)
+            note(tried.feltBefore
+                     ? journalWords(words_, "LOCALIZE_REPORT_USER_TAPPED_AGAIN_NO_CHANGE",
+                                    "tapped again, further along: the tap before was felt but "
+                                    "changed nothing")
+                     : journalWords(words_, "LOCALIZE_REPORT_USER_TAPPED_AGAIN",
+                                    "tapped again, further along: the first tap was not felt"));
+        return true;
     }
     // What it shows, else what it is called aloud (a button drawn as a symbol).
     std::string name = wordsOn(*target);
     for (const ui::View* v : {&view, target, &pressed})
         if (name.empty()) name = wordsOn(*v).empty() ? v->accessibilityLabel() : wordsOn(*v);
     unfelt_ = Unresponsive{std::move(name), frame, !feltAny_, {}};
+    // Only a control tried all over, in vain, responds nowhere.
+    unfelt_->allSpotsTried = skipped == 0;
     // A control that responds nowhere holds up what needs it: said once, and the run cannot end
     // as though it had been pressed. One the run needs may first be carried elsewhere.
     if (!carrying_) giveUpAtUnfelt();
@@ -230,6 +251,7 @@ bool SimulatedUser::pressNeeded(const ui::View& view, const std::string& name,
     if (felt()) return true;
     // A control in a list is carried out from under the spot that does not feel, and tried there.
     const std::string shown = unfelt_ ? unfelt_->name : name;
+    const auto triedAllOver = unfelt_;
     if (scrollElsewhere(view) && felt()) {
         note(os::format(journalWords(words_, "LOCALIZE_REPORT_USER_SCROLLED_CONTROL",
                                      "\"%@\" did not respond where it lay: scrolled the list to "
@@ -237,8 +259,23 @@ bool SimulatedUser::pressNeeded(const ui::View& view, const std::string& name,
                         shown));
         return true;
     }
+    // Carried partly under something else, it was tried only where it showed: what is named is
+    // where it lay when every spot of it was tapped in vain.
+    if (triedAllOver && unfelt_ && !unfelt_->allSpotsTried) unfelt_ = triedAllOver;
     giveUpAtUnfelt();
     return false;
+}
+
+bool SimulatedUser::typeInto(const ui::View& field, const std::string& text) {
+    auto* window = tester_.window();
+    // A tap the field felt but that left the keyboard elsewhere is tried again further along:
+    // typed then, the words would land in another field.
+    const auto typing = [&] {
+        return window && dynamic_cast<const ui::View*>(window->firstResponder()) == &field;
+    };
+    if (!pressNeeded(field, {}, typing)) return false;
+    const std::string before = field.displayedText();
+    return tester_.typeText(text) && field.displayedText() != before;
 }
 
 bool SimulatedUser::feltElsewhere(const gfx::Rect& control) {
@@ -294,14 +331,18 @@ void SimulatedUser::giveUpAtUnfelt() {
                     ? journalWords(words_, "LOCALIZE_REPORT_USER_A_CONTROL", "a control")
                     : stuck_->name,
                 at(f.minX()), at(f.maxX()), at(f.minY()), at(f.maxY())) +
-            journalWords(words_, "LOCALIZE_REPORT_USER_SPOTS_TRIED",
-                         "; it was tapped at its middle, near each end, near its top and its "
-                         "bottom, and towards its four corners");
+            (stuck_->link ? journalWords(words_, "LOCALIZE_REPORT_USER_LINK_SPOTS_TRIED",
+                                         "; it was tapped along its words, at their middle, near "
+                                         "each end and between")
+                          : journalWords(words_, "LOCALIZE_REPORT_USER_SPOTS_TRIED",
+                                         "; it was tapped at its middle, near each end, near its "
+                                         "top and its bottom, and towards its four corners"));
     note(stuck_->said);
     // Said only when no tap of theirs, anywhere, was ever felt.
     if (stuck_->screenFeltNothing)
         note(journalWords(words_, "LOCALIZE_REPORT_USER_SCREEN_FELT_NOTHING",
                           "the screen did not respond to touch, wherever it was tapped"));
+    journalStopped_ = true;
 }
 
 void SimulatedUser::twoFingersDidNotGoOn(const gfx::Rect& frame, int places) {
@@ -321,6 +362,7 @@ void SimulatedUser::twoFingersDidNotGoOn(const gfx::Rect& frame, int places) {
         at(frame.maxY()));
     stuck_ = std::move(colour);
     note(stuck_->said);
+    journalStopped_ = true;
 }
 
 bool SimulatedUser::pressAlertAction(const std::string& title) {

@@ -151,7 +151,28 @@ class SimulatedUser {
     // The text of `key` in the run's language; `english` when the table lacks it.
     std::string say(const char* key, const char* english) const;
     // Writes a line in the journal; `seen`, from glance(), is what the person saw before acting.
+    // Once the journal has said where the person stopped (a control, a list or a colour that did
+    // not respond) it takes no more lines, whoever writes them: nothing after that happened.
     void note(const std::string& line, std::string seen = {});
+    // Whether the journal has said where the person stopped.
+    bool journalStopped() const { return journalStopped_; }
+
+    // What one gesture did where the person tried it.
+    struct Tried {
+        bool felt = false;        // the panel felt it at some spot
+        bool took = false;        // the screen then showed what was wanted
+        size_t spot = 0;          // the spot where it took (else the count of spots)
+        bool feltBefore = false;  // a spot before that one was felt but changed nothing
+    };
+    // The one home of the person's gestures: `act` does the gesture (a tap, a press, a drag) at
+    // spot `i` of `spots`, in the order a person tries them, and says whether the panel felt it;
+    // the next spot is tried until the screen shows `took` (with none, a felt gesture takes).
+    // Nothing is written here: the caller journals what the gesture did once its effect shows.
+    Tried trySpots(size_t spots, const std::function<bool(size_t)>& act,
+                   const std::function<bool()>& took = {});
+    // Taps the text field as `pressNeeded` does, counting a tap only once the field takes the
+    // keyboard, then types `text`; true when the field shows it typed.
+    bool typeInto(const ui::View& field, const std::string& text);
     // Taps the control; when the phone does not react, taps it again elsewhere on it. True once a
     // tap is felt and, when `responded` is given, the screen then shows what the control does;
     // when none is, the journal says which control did not respond and where it lies, once, and
@@ -169,6 +190,9 @@ class SimulatedUser {
         // The colour of a test filling the screen, which two fingers tapped together did not
         // take on to the next colour wherever they were put.
         bool twoFingers = false;
+        // Every spot a person tries on it was tapped; else some lay under something else.
+        bool allSpotsTried = true;
+        bool link = false;  // a link of a page, tapped along its words
     };
     // Set once a control could not be pressed: from then on the person opens no tab or test and
     // starts nothing, and a single test they are in is closed.
@@ -221,9 +245,14 @@ class SimulatedUser {
     // At a run's end: the check tab's list with the results is in front, settled.
     bool resultsShown() const;
     // Drags the list by part of its height (`down`: towards its end), at the place across it that
-    // last moved it and then elsewhere, until it moves or a felt drag leaves it (its end).
-    enum class ListDrag { Moved, AtEnd, Unfelt };
+    // last moved it and then elsewhere, until it moves; at its end that way it is not dragged.
+    // Unmoved: some drag was felt, but none moved it.
+    enum class ListDrag { Moved, AtEnd, Unmoved, Unfelt };
     ListDrag dragList(const ui::ScrollView& list, bool down);
+    // The words of what lies at `point` in a list (a tile's name); empty when none.
+    std::string captionAt(const gfx::Point& point) const;
+    // A drag on `list` that opened what lay under the finger (`under`): said, and closed.
+    void closeWhatDragOpened(const ui::ScrollView& list, const std::string& under);
     // The list's tile showing `name`, scrolled into view; null when the list has none, or when
     // the list could not be moved (then the person is stuck at it).
     std::shared_ptr<ui::View> findTestTile(const std::string& name);
@@ -263,6 +292,7 @@ class SimulatedUser {
     bool closedOnFault_ = false;          // having seen its part not work
     bool faultShown_ = false;             // its failure page stayed: its close did not respond
     bool feltAny_ = false;                // some tap of theirs has been felt
+    bool journalStopped_ = false;         // the journal has said where the person stopped
     std::optional<Unresponsive> unfelt_;  // the control last pressed, when nothing felt it
     std::optional<Unresponsive> stuck_;
     bool carrying_ = false;  // a control the run needs may yet be scrolled out from the spot

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "SimulatedUser.h"
@@ -72,56 +74,111 @@ bool SimulatedUser::scrollElsewhere(const ui::View& view) {
     const bool upFirst = before > area.midY();
     const double reach = area.height() / 3;
     constexpr double kGap = 8, kEdge = 4;
+    std::vector<std::pair<bool, double>> fingers;  // up, and where the finger comes down
     for (const bool up : {upFirst, !upFirst}) {
-        std::vector<double> fingers;
+        const size_t ways = fingers.size();
         if (const double low = spot.minY() - kGap; low - reach >= area.minY() + kEdge)
-            fingers.push_back(up ? low : low - reach);
+            fingers.emplace_back(up, up ? low : low - reach);
         if (const double high = spot.maxY() + kGap; high + reach <= area.maxY() - kEdge)
-            fingers.push_back(up ? high + reach : high);
-        if (fingers.empty()) {
+            fingers.emplace_back(up, up ? high + reach : high);
+        if (fingers.size() == ways) {
             const double starts[] = {up ? 0.45 : 0.1, up ? 0.9 : 0.55};
             double fingerY = area.y() + starts[0] * area.height();
             if (const double other = area.y() + starts[1] * area.height();
                 std::abs(other - before) > std::abs(fingerY - before))
                 fingerY = other;
-            fingers.push_back(fingerY);
-        }
-        for (const double fingerY : fingers) {
-            const double x = area.center().x;
-            tester_.drag({x, fingerY}, {x, fingerY + (up ? -reach : reach)}, 1.5, 12);
-            tester_.settle(1);
-            const double after = view.convertRect(view.bounds(), window).midY();
-            if (std::abs(after - before) > spot.height() && inFront(view)) return true;
+            fingers.emplace_back(up, fingerY);
         }
     }
-    return false;
+    const double x = area.center().x;
+    return trySpots(
+               fingers.size(),
+               [&](size_t at) {
+                   const auto [up, fingerY] = fingers[at];
+                   const std::string under = captionAt({x, fingerY});
+                   const bool felt =
+                       tester_.drag({x, fingerY}, {x, fingerY + (up ? -reach : reach)}, 1.5, 12) !=
+                       nullptr;
+                   tester_.settle(1);
+                   if (felt) closeWhatDragOpened(*list, under);
+                   return felt && !stuck_;
+               },
+               [&] {
+                   const double after = view.convertRect(view.bounds(), window).midY();
+                   return std::abs(after - before) > spot.height() && inFront(view);
+               })
+        .took;
 }
 
 SimulatedUser::ListDrag SimulatedUser::dragList(const ui::ScrollView& list, bool down) {
     auto* window = tester_.window();
     if (!window) return ListDrag::Unfelt;
-    // Where the last drag moved it first, then elsewhere across it: a drag the panel does not feel
-    // leaves the list where it was, as its end does, but only at its end does a felt drag not
-    // move it.
-    static constexpr double kAcross[] = {0.5, 0.2, 0.8};
+    // At its end that way the list shows its last (or first) tile whole: there is nothing to drag.
     const double before = list.contentOffset().y;
-    bool felt = false;
-    for (size_t tried = 0; tried < std::size(kAcross); ++tried) {
-        const size_t at = (listDragAt_ + tried) % std::size(kAcross);
-        // A slow drag by less than a screen: a flick would carry tiles past unseen.
-        const ui::Rect area = list.convertRect(list.bounds(), window);
-        const double x = area.x() + kAcross[at] * area.width();
-        const double low = area.y() + 0.75 * area.height();
-        const double high = area.y() + 0.35 * area.height();
-        if (tester_.drag({x, down ? low : high}, {x, down ? high : low}, 1.5, 12)) felt = true;
-        tester_.settle(1);
-        if (list.contentOffset().y != before) {
-            listDragAt_ = at;
-            return ListDrag::Moved;
-        }
-        if (felt) return ListDrag::AtEnd;
+    if (down ? before >= list.maximumContentOffset().y - 1
+             : before <= list.minimumContentOffset().y + 1)
+        return ListDrag::AtEnd;
+    // Where the last drag moved it first, then elsewhere across it. Only a list that moved was
+    // dragged: a drag the panel felt only in part is a tap, or nothing.
+    static constexpr double kAcross[] = {0.5, 0.2, 0.8};
+    const auto across = [&](size_t spot) { return (listDragAt_ + spot) % std::size(kAcross); };
+    const Tried tried = trySpots(
+        std::size(kAcross),
+        [&](size_t spot) {
+            // A slow drag by less than a screen: a flick would carry tiles past unseen.
+            const ui::Rect area = list.convertRect(list.bounds(), window);
+            const double x = area.x() + kAcross[across(spot)] * area.width();
+            const double low = area.y() + 0.75 * area.height();
+            const double high = area.y() + 0.35 * area.height();
+            const ui::Point from{x, down ? low : high};
+            const std::string under = captionAt(from);
+            const bool felt = tester_.drag(from, {x, down ? high : low}, 1.5, 12) != nullptr;
+            tester_.settle(1);
+            if (felt) closeWhatDragOpened(list, under);
+            return felt && !stuck_;
+        },
+        [&] { return list.contentOffset().y != before; });
+    if (!tried.took) return stuck_ || !tried.felt ? ListDrag::Unfelt : ListDrag::Unmoved;
+    listDragAt_ = across(tried.spot);
+    return ListDrag::Moved;
+}
+
+std::string SimulatedUser::captionAt(const gfx::Point& point) const {
+    auto* window = tester_.window();
+    const auto hit = window ? window->hitTest(point, nullptr) : nullptr;
+    for (const ui::View* v = hit.get(); v; v = v->superview()) {
+        if (dynamic_cast<const ui::ScrollView*>(v)) break;
+        if (const std::string text = v->displayedText(); !text.empty()) return text;
+        for (const auto& sub : v->subviews())
+            if (sub && !sub->isHidden() && !sub->displayedText().empty())
+                return sub->displayedText();
     }
-    return ListDrag::Unfelt;
+    return {};
+}
+
+void SimulatedUser::closeWhatDragOpened(const ui::ScrollView& list, const std::string& under) {
+    if (inFront(list) || stuck_) return;
+    // The panel felt the finger only where it came down: to the app that was a tap, and what lay
+    // there opened. It is said, and closed; one that cannot be closed stops the person there.
+    tester_.waitUntil([&] { return !tester_.isScreenChanging(); }, kSingleTestOpenSeconds);
+    const std::string opened =
+        under.empty() ? say("LOCALIZE_REPORT_USER_A_SCREEN", "a screen") : "\"" + under + "\"";
+    note(os::format(say("LOCALIZE_REPORT_USER_DRAG_OPENED",
+                        "dragged the list, but only a tap was felt, which opened %@"),
+                    opened),
+         glance());
+    // The control that sent them to the list is still the one that did not respond.
+    const auto pending = unfelt_;
+    const auto close = tester_.findByIdentifier("TestViewController.close");
+    if (!close || !inFront(*close) ||
+        !pressNeeded(*close, say("LOCALIZE_REPORT_USER_CLOSE_SYMBOL", "\u2715 (close)")))
+        return;
+    unfelt_ = pending;
+    tester_.waitUntil([&] { return inFront(list) && !tester_.isScreenChanging(); },
+                      kSingleTestOpenSeconds);
+    note(os::format(
+        say("LOCALIZE_REPORT_USER_CLOSED_WHAT_DRAG_OPENED", "closed %@, which the drag had opened"),
+        opened));
 }
 
 std::shared_ptr<ui::View> SimulatedUser::findTestTile(const std::string& name) {
@@ -135,12 +192,13 @@ std::shared_ptr<ui::View> SimulatedUser::findTestTile(const std::string& name) {
             list = singleTestList(tester_);
             if (!list || !tester_.window()) return nullptr;
             const ListDrag drag = dragList(*list, down);
+            if (stuck_) return nullptr;
             if (drag == ListDrag::Moved) {
                 moved = true;
                 continue;
             }
-            // At the end of the list that way, or not felt wherever it was dragged.
-            unfelt = unfelt || drag == ListDrag::Unfelt;
+            // At the end of the list that way, or not moved wherever it was dragged.
+            unfelt = unfelt || drag != ListDrag::AtEnd;
             break;
         }
     }
@@ -269,13 +327,9 @@ SimulatedUser::SingleTest SimulatedUser::followSingleTest(const ui::View& tile,
             // The test's failure page was up: its failure is what it measured.
             if (faultShown_) return SingleTest::FaultNotClosed;
             if (failure) *failure = stuck_->said;
+            // Closed without a word: the journal ended with the control.
             const auto close = tester_.findByIdentifier("TestViewController.close");
-            if (close && inFront(*close) && press(*close)) {
-                tester_.settle(2);
-                note(os::format(say("LOCALIZE_REPORT_USER_CLOSED_UNOPERABLE_TEST",
-                                    "closed the test \"%@\", which could not be operated"),
-                                name));
-            }
+            if (close && inFront(*close) && press(*close)) tester_.settle(2);
             return SingleTest::NotOperable;
         }
         tester_.wait(kSingleTestLookInterval);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -623,7 +624,7 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         {"start", "iphone-8", "--one-tap", "[[131, 135.5, 105.5, 105]]", "\u25b6 (start)", ""},
         {"list-bar", "ipad-air-wifi", "--test 4", "[[0, 1020, 820, 66]]", "Test List", ""},
         {"test-start", "ipad-air-wifi", "--test 4,1", "[[100, 990, 620, 140]]", "Start",
-         "closed the test \"Speaker\", which could not be operated"},
+         "opened the test \"Speaker\""},
         {"tile", "ipad-air-wifi", "--test Multi-Touch,Accelerometer", "[[0, 760, 820, 262]]",
          nullptr,
          "\"Accelerometer\" did not respond where it lay: scrolled the list to move it and tapped "
@@ -663,6 +664,20 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         // Two thin strips through Agree's middle, ends and edges: more of it is tried.
         {"agree-strips", "iphone-8", "--test 4", "[[90, 503, 196, 7], [184, 489, 8, 35]]", nullptr,
          "agreed to the terms of use"},
+        // The kiosk's run stops at a control it needs, and its journal with it: nothing is said
+        // of links or checks after it. A link whose middle alone is dead is tapped further along.
+        {"recycle-agree", "iphone-8", "--recycle", "[[78, 489, 220, 35]]", "Agree", "", true},
+        {"recycle-kiosk-ok", "iphone-8", "--recycle", "[[188, 365, 135, 44], [110, 40, 30, 30]]",
+         "OK", "tapped the link \"Recycle this phone at a kiosk\"", true},
+        // The pressure circle whose centre alone is dead is pressed further out on it.
+        {"pressure-centre", "iphone-8", "--test 35", "[[181, 327, 14, 14]]", nullptr,
+         "pressed again further out on the circle"},
+        {"pressure-pro-strip", "iphone-8", "--test 535", "[[0, 327, 375, 14]]", nullptr,
+         "pressed again further out on the circle", true},
+        // A drag felt only where the finger came down is a tap: what it opened is said and
+        // closed, and a list that no drag moved is no list without the test.
+        {"list-drag-tapped", "ipod-touch-7", "--test 16", "[[0, 0, 320, 380]]", "\u2715 (close)",
+         "dragged the list, but only a tap was felt, which opened"},
         // The tile is carried up out of a wide strip by a drag on the live list above it.
         {"tile-rescue", "iphone-8", "--test 31", "[[0, 290, 375, 140]]", nullptr,
          "\"Earpiece\" did not respond where it lay: scrolled the list to move it and tapped it "
@@ -677,6 +692,11 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
                                               "<html><body><h1>Trade in your phone</h1><a "
                                               "href=\"tarnex://?action=ATM_Recycle\">Recycle this "
                                               "phone at a kiosk</a></body></html>",
+                                              "text/html"));
+    partner.route("GET", "/kiosk/webview/app/ad",
+                  LoopbackServer::Reply::with(200,
+                                              "<html><body><a href=\"atm://?action=ad_close\">"
+                                              "Start the check</a></body></html>",
                                               "text/html"));
     os::Value partnerConfig = loopbackConfig(partner);
     partnerConfig["deployment"]["atmServerURL"] = partner.url("/kiosk");
@@ -774,8 +794,14 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         // further.
         for (const char* claim : {"no run began", "found no test", "started the one-tap run"})
             EXPECT_TRUE(!contains(run.output, claim) || c.runGoing) << claim;
-        // The journal's lines after the one that names the control.
+        // The journal ends with the line that names the control: nothing after it happened.
         const size_t next = run.output.find('\n', said);
+        const std::string following =
+            run.output.substr(next + 1, run.output.find('\n', next + 1) - next - 1);
+        const size_t first = following.find_first_not_of(' ');
+        EXPECT_FALSE(first != std::string::npos && first > 0 &&
+                     std::isdigit(static_cast<unsigned char>(following[first])))
+            << following;
         const std::string after =
             run.output.substr(next, run.output.find("Console log:", next) - next);
         for (const char* tried :

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -98,10 +99,14 @@ double shownWidth(const ui::Tester& tester) {
     return tester.window() ? tester.window()->bounds().width() : 0;
 }
 
-// Presses the ring's centre, rising smoothly to a firm press, holds and lifts. True when the
-// screen answered: the ring grew with the press, or went.
-bool pressHarder(ui::Tester& tester, const RedRing& ring) {
-    const gfx::Point at = ring.centre;
+// Where on a circle a person presses: its centre, then, when the circle did not answer, further
+// out above, below and to either side, well inside it (shares of its width).
+constexpr std::pair<double, double> kOnCircle[] = {
+    {0, 0}, {0, -0.25}, {0, 0.25}, {-0.25, 0}, {0.25, 0}};
+
+// Presses at `at` on the ring, rising smoothly to a firm press, holds and lifts. `answered` when
+// the screen answered: the ring grew with the press, or went. True when the panel felt the finger.
+bool pressHarder(ui::Tester& tester, const RedRing& ring, gfx::Point at, bool& answered) {
     const uint64_t finger = tester.touchDown(at, 0);
     for (double t = kPressStep; t <= kRiseSeconds + 1e-9; t += kPressStep) {
         tester.wait(kPressStep);
@@ -109,11 +114,13 @@ bool pressHarder(ui::Tester& tester, const RedRing& ring) {
         tester.touchMove(finger, at, kFirmPress * share);
     }
     tester.wait(kHoldSeconds / 2);
-    const auto held = redRingAt(redRings(tester.screenshot(), shownWidth(tester)), at);
+    const auto held = redRingAt(redRings(tester.screenshot(), shownWidth(tester)), ring.centre);
     tester.wait(kHoldSeconds / 2);
+    const bool felt = tester.touchedView(finger) != nullptr;
     tester.touchUp(finger);
     tester.wait(0.2);
-    return !held || held->width > ring.width + 10;
+    answered = !held || held->width > ring.width + 10;
+    return felt;
 }
 
 }  // namespace
@@ -140,7 +147,22 @@ void ForceTouchSkill::answer(SimulatedUser& person) {
         // The last circle pressed home ends the test and its screen goes: the step is pictured
         // as the person saw the circles before pressing.
         std::string seen = noted_ ? std::string() : person.glance();
-        if (!pressHarder(tester, rings.front())) {
+        // Pressed again elsewhere on the circle until it answers; only while it is there.
+        const RedRing ring = rings.front();
+        bool answered = false;
+        const auto tried = person.trySpots(
+            std::size(kOnCircle),
+            [&](size_t spot) {
+                if (spot > 0 &&
+                    !redRingAt(redRings(tester.screenshot(), shownWidth(tester)), ring.centre))
+                    return false;
+                const auto [x, y] = kOnCircle[spot];
+                return pressHarder(tester, ring,
+                                   {ring.centre.x + x * ring.width, ring.centre.y + y * ring.width},
+                                   answered);
+            },
+            [&] { return answered; });
+        if (!tried.took) {
             gaveUp_ = true;
             person.note(person.say("LOCALIZE_REPORT_USER_PRESS_NOT_FOLLOWED",
                                    "pressed hard on the screen, but the circle did not grow with "
@@ -154,6 +176,10 @@ void ForceTouchSkill::answer(SimulatedUser& person) {
                                    "pressed the circles on the screen harder and harder, as asked"),
                         std::move(seen));
         }
+        if (tried.spot > 0)
+            person.note(person.say("LOCALIZE_REPORT_USER_PRESSED_ELSEWHERE_ON_RING",
+                                   "pressed again further out on the circle: it had not answered "
+                                   "the press at its centre"));
         rings = redRings(tester.screenshot(), shownWidth(tester));
     }
 }

@@ -45,6 +45,7 @@
 #include "ui/GestureRecognizers.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/TextField.h"
 #include "ui/Window.h"
 
 namespace {
@@ -585,14 +586,15 @@ class PressTest : public SimulatedUserTest {
 };
 
 // A switch of two parts as a page's tool bar draws it: one box takes the taps, a caption names
-// each half, and a bar lies under the part chosen. `stubborn` taps change nothing first.
+// each half, and a bar lies under the part chosen (over a track under both, when drawn).
+// `stubborn` taps change nothing first.
 struct PageSwitch {
     std::shared_ptr<ui::View> box, bar;
     std::vector<int> chosen;  // the part each felt tap chose
     int stubborn = 0;
 };
 
-std::shared_ptr<PageSwitch> drawSwitch(ui::View& on) {
+std::shared_ptr<PageSwitch> drawSwitch(ui::View& on, bool track = false) {
     auto made = std::make_shared<PageSwitch>();
     made->box = std::make_shared<ui::View>(gfx::Rect(0, 64, 375, 40));
     on.addSubview(made->box);
@@ -601,6 +603,11 @@ std::shared_ptr<PageSwitch> drawSwitch(ui::View& on) {
         auto caption = std::make_shared<ui::Label>(gfx::Rect(part * 187.5, 0, 187.5, 36));
         caption->setText(titles[part]);
         made->box->addSubview(caption);
+    }
+    if (track) {
+        auto under = std::make_shared<ui::View>(gfx::Rect(0, 38, 375, 2));
+        under->setBackgroundColor(gfx::Color::gray());
+        made->box->addSubview(under);
     }
     made->bar = std::make_shared<ui::View>(gfx::Rect(0, 37, 187.5, 3));
     made->bar->setBackgroundColor(gfx::Color::black());
@@ -630,10 +637,12 @@ TEST_F(PressTest, ASwitchIsPressedOnTheWantedPartUntilItShowsThatPartChosen) {
         std::vector<hw::FaultZone> zones;
         int stubborn;
         bool switched;
-        const char* said;  // a line of the journal
+        const char* said;    // a line of the journal
+        bool track = false;  // a track lies under both parts: no part's mark
     };
     const Case cases[] = {
         {"healthy", {}, 0, true, "switched to the professional tests"},
+        {"healthy, over a track", {}, 0, true, "switched to the professional tests", true},
         {"the part's middle dead",
          {{250, 64, 60, 40}},
          0,
@@ -652,11 +661,17 @@ TEST_F(PressTest, ASwitchIsPressedOnTheWantedPartUntilItShowsThatPartChosen) {
          "to 375, y 64 to 100 on the screen (points); it was tapped at its middle, near each end, "
          "near its top and its bottom, and towards its four corners"},
         {"no tap ever changes it", {}, 99, false, "\"Professional\" did not respond to touch"},
+        {"no tap ever changes it, over a track",
+         {},
+         99,
+         false,
+         "\"Professional\" did not respond to touch",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         deadZones(c.zones);
-        auto drawn = drawSwitch(*host->view());
+        auto drawn = drawSwitch(*host->view(), c.track);
         drawn->stubborn = c.stubborn;
         ui::Tester tester(window);
         auto person = user(tester);
@@ -674,6 +689,54 @@ TEST_F(PressTest, ASwitchIsPressedOnTheWantedPartUntilItShowsThatPartChosen) {
                 0);
         }
         drawn->box->removeFromSuperview();
+    }
+}
+
+// Text goes only into a field that took the keyboard: a tap the field felt through a button laid
+// over its middle (a show-password eye) leaves the keyboard with the field before, so the person
+// taps further along the field before typing; the words never land in the other field.
+TEST_F(PressTest, TextIsTypedOnlyIntoTheFieldThatTookTheKeyboard) {
+    struct Case {
+        const char* name;
+        bool eye;  // a button over the field's middle takes taps there
+        std::vector<hw::FaultZone> zones;
+        bool typed;
+        int eyeTaps;  // taps the eye took: each on its own spot of the field
+    };
+    const Case cases[] = {
+        {"a plain field", false, {}, true, 0},
+        {"an eye over its middle", true, {}, true, 1},
+        {"an eye over its middle, the rest dead",
+         true,
+         {{20, 240, 120, 44}, {260, 240, 95, 44}},
+         false,
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        deadZones(c.zones);
+        auto email = std::make_shared<ui::TextField>(gfx::Rect(20, 185, 335, 44));
+        auto password = std::make_shared<ui::TextField>(gfx::Rect(20, 240, 335, 44));
+        host->view()->addSubview(email);
+        host->view()->addSubview(password);
+        int eyeTaps = 0;
+        if (c.eye) {
+            auto eye = ui::Button::make();
+            eye->setFrame({120, 0, 120, 44});
+            eye->addAction([&eyeTaps](ui::Control&, const ui::Event*) { ++eyeTaps; },
+                           ui::ControlEvent::TouchUpInside);
+            password->addSubview(eye);
+        }
+        ASSERT_TRUE(email->becomeFirstResponder());
+        ui::Tester tester(window);
+        auto person = user(tester);
+        EXPECT_EQ(person.typeInto(*password, "pw-1"), c.typed);
+        EXPECT_EQ(password->text(), c.typed ? "pw-1" : "");
+        EXPECT_EQ(email->text(), "") << "typed into the field that had the keyboard";
+        EXPECT_EQ(eyeTaps, c.eyeTaps);
+        EXPECT_EQ(person.stuckAt().has_value(), !c.typed);
+        email->removeFromSuperview();
+        password->removeFromSuperview();
     }
 }
 

@@ -141,6 +141,9 @@ TEST_F(StuckControlTest, AControlThatRespondsNowhereIsNamedOnceWhereItLies) {
         EXPECT_FALSE(user.press(std::string(c.stuck) == "Start" ? *a : *b));
         EXPECT_EQ(user.journal(), c.journal);
         EXPECT_EQ(user.stuckAt()->said, stuck.said);
+        // The journal takes nothing after where they stopped, whoever writes it.
+        user.note("closed the code screen");
+        EXPECT_EQ(user.journal(), c.journal);
     }
 }
 
@@ -155,6 +158,10 @@ TEST_F(StuckControlTest, ATileUnderADeadStripIsScrolledOutWhicheverWayTheListMov
         double offsetY;  // where the list stands
         double contentHeight;
         bool pressed;
+        // A tile whose screen never comes (each felt tap changes nothing), carried partly under a
+        // bar over the list's top: there only its spots below the bar are tapped, so what is
+        // named is where it lay first, tapped all over.
+        bool underBar = false;
     };
     const Case cases[] = {
         // Below the middle at the list's top: scrolled up and out.
@@ -167,6 +174,7 @@ TEST_F(StuckControlTest, ATileUnderADeadStripIsScrolledOutWhicheverWayTheListMov
         {"upper-at-end", 1100, 1000, 1500, true},
         // A list that does not scroll far enough: the tile stays under the strip.
         {"short-list", 400, 0, 520, false},
+        {"carried-under-a-bar", 400, 0, 1500, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,12 +190,20 @@ TEST_F(StuckControlTest, ATileUnderADeadStripIsScrolledOutWhicheverWayTheListMov
         auto tile = button("Compass", {20, c.tileY, 335, 60}, presses, box.get());
         list->setContentOffset({0, c.offsetY});
         const double tileTop = 50 + c.tileY - c.offsetY;
-        deadZones({{0, tileTop - 5, 375, 70}});
+        if (c.underBar) {
+            host->view()->addSubview(std::make_shared<ui::View>(ui::Rect(0, 50, 375, 230)));
+            deadZones({});
+        } else {
+            deadZones({{0, tileTop - 5, 375, 70}});
+        }
         ui::Tester tester(window);
         tester.settle(1);
+        const ui::Rect first = tile->convertRect(tile->bounds(), nullptr);
         auto user = person(tester);
-        EXPECT_EQ(user.pressNeeded(*tile), c.pressed);
-        EXPECT_EQ(presses, c.pressed ? 1 : 0);
+        EXPECT_EQ(c.underBar ? user.pressNeeded(*tile, {}, [] { return false; })
+                             : user.pressNeeded(*tile),
+                  c.pressed);
+        if (!c.underBar) EXPECT_EQ(presses, c.pressed ? 1 : 0);
         EXPECT_EQ(user.stuckAt().has_value(), !c.pressed);
         if (c.pressed) {
             ASSERT_FALSE(user.journal().empty());
@@ -197,6 +213,8 @@ TEST_F(StuckControlTest, ATileUnderADeadStripIsScrolledOutWhicheverWayTheListMov
         } else {
             ASSERT_TRUE(user.stuckAt());
             EXPECT_EQ(user.stuckAt()->name, "Compass");
+            EXPECT_EQ(user.stuckAt()->frame, first);
+            EXPECT_NE(user.stuckAt()->said.find("wherever on it it was tapped"), std::string::npos);
         }
     }
 }
