@@ -536,6 +536,19 @@ const WeakPairCase kWeakPairCases[] = {
      false,
      "The Bottom Microphone heard the Speaker 6.0 dB more quietly than the Front Microphone did. "
      "Speaker heard by the Bottom Microphone: "},
+    // The front microphone hears the speaker less than the bottom one does: behind a weak speaker
+    // its basic check hears the earpiece before it judges.
+    {"Iphone15ProWeakSpeakerFrontMic",
+     "iphone-15-pro",
+     {{"speaker", -6}},
+     CheckTypeMicFrontPro,
+     true},
+    {"Iphone15ProWeakSpeakerRearMic",
+     "iphone-15-pro",
+     {{"speaker", -6}},
+     CheckTypeMicBackPro,
+     true},
+    {"Iphone8WeakSpeakerFrontMic", "iphone-8", {{"speaker", -6}}, CheckTypeMicFrontPro, true},
     {"Iphone8WeakBottomMicSpeaker",
      "iphone-8",
      {{"bottomMicrophone", -6}},
