@@ -10,6 +10,7 @@
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/TestSpec.h"
+#include "framework/operators/SoundProStandard.h"
 #include "gfx/Image.h"
 #include "net/Transport.h"
 #include "os/Format.h"
@@ -140,7 +141,10 @@ void AppDelegate::applyServerConfiguration(const os::Value& reply) {
         os::UserDefaults::standard().setValue(kUserDefaultDeviceSpecification, withoutNulls(*spec));
     }
 
-    overwriteRuleFrom(reply, "AUDIO_STANDARD", "kCheckRuleSoundProStandard");
+    // A value of another shape is no standard: the one shipped with the app stays.
+    if (const os::Value* audio = member(reply, "AUDIO_STANDARD");
+        audio && SoundProStandard::isStandard(*audio))
+        TestSpec::overwriteRule_object("kCheckRuleSoundProStandard", *audio);
     overwriteRuleFrom(reply, "SPEEDCELL_STANDARD", "kCheckRuleWWANProSpeedStandard");
     overwriteRuleFrom(reply, "SPEEDWIFI_STANDARD", "kCheckRuleWiFiProSpeedStandard");
     if (const os::Value* charge = dictionaryMember(reply, "CHARGE_STANDARD")) {

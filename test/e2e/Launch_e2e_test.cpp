@@ -727,9 +727,11 @@ TEST_F(LoopbackLaunchTest, LifeCycleAndAnUntrustedPush) {
     ASSERT_TRUE(os::RunLoop::main().runUntil(
         [&] { return app.configAPIStatus() == AppDelegate::kConfigDone; }, 30));
     EXPECT_EQ(record->networkSamples, 1);
-    // The server's standards replaced the rules' own.
+    // The server's standards replaced the rules' own; its audio standard, a flat table with no
+    // entry, is no standard, so the shipped one stays.
     EXPECT_EQ(TestSpec::rule("kCheckRuleWiFiProSpeedStandard"), os::Value({{"DOWNLOAD", 42}}));
-    EXPECT_EQ(TestSpec::rule("kCheckRuleSoundProStandard")["MEAN"], 61);
+    EXPECT_FALSE(TestSpec::rule("kCheckRuleSoundProStandard").contains("MEAN"));
+    EXPECT_TRUE(TestSpec::rule("kCheckRuleSoundProStandard").contains("300"));
 
     auto& application = ui::Application::shared();
     application.enterBackground();

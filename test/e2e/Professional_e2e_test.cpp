@@ -226,10 +226,10 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
     // points take 494 s, too slow, and the run goes on to the speed tests. The phone is on mobile
     // data; asked for Wi-Fi, the person joins the network in reach and the Wi-Fi test passes. The
     // front microphone's quiet room stands far above the others': its own hiss, so its test
-    // fails before any volume. The rear microphone is measured through the speaker, the source
-    // its basic test heard, so the rattle fails it too; the speaker's own test, with the bottom
-    // microphone too quiet and the front one hissing, listens on the rear one. Each of those rows
-    // names the pair and the first play outside the standard.
+    // fails before any volume. The speaker's own test, with the bottom microphone too quiet and
+    // the front one hissing, listens on the rear one, and the rattle fails it, naming the pair
+    // and the first play outside the standard. The rear microphone, measured through the same
+    // speaker, heard it no further from the standard than the others did, so it passes.
     {"iphone-8-worn",
      14,
      {{CheckTypeNFCPro, {"failed", "No tag was read."}},
@@ -249,7 +249,6 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
        {"failed",
         "In the basic sound check the Front Microphone heard mostly its own noise, far above the "
         "quiet room the other microphones heard, so no volume was judged."}},
-      {CheckTypeMicBackPro, {"failed", "Speaker heard by the Rear Microphone: "}},
       {CheckTypeFlashlightPro,
        {"failed",
         "The light the camera measured did not rise with the flashlight at these levels: 60%, "

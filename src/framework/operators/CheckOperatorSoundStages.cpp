@@ -220,6 +220,19 @@ bool CheckOperatorSound::findMicrophone() {
         if (!allMicrophoneConditionConfirmed()) return false;
     }
     if (currentMic_ > 0) return false;
+    // A microphone under test that heard the output before too quietly listens to this one
+    // itself: the output may have been the weak part.
+    const CheckType underTest = basicCheckType();
+    const auto own = soundTestResult_.find(underTest);
+    const auto at = std::find(microphoneTestIDs_.begin(), microphoneTestIDs_.end(), underTest);
+    if (isMicrophoneType(underTest) && !hissing_.contains(underTest) &&
+        own != soundTestResult_.end() && own->second.score == CheckScoreFailed &&
+        at != microphoneTestIDs_.end() &&
+        CustomSetting::setAudioMicrophoneWithOrientationString(
+            CustomSetting::getAudioOrientationWithMircophoneTestID(underTest))) {
+        currentMic_ = static_cast<int32_t>(at - microphoneTestIDs_.begin());
+        return true;
+    }
     for (size_t i = 0; i < microphoneTestIDs_.size(); ++i) {
         auto it = soundTestResult_.find(microphoneTestIDs_[i]);
         if (it == soundTestResult_.end() || it->second.score != CheckScorePassed) continue;
@@ -283,7 +296,12 @@ bool CheckOperatorSound::setTest_result(CheckType type, bool passed) {
                 auto it = soundTestResult_.find(mic);
                 return it != soundTestResult_.end() && it->second.score == CheckScorePassed;
             });
-        if (own != soundTestResult_.end() && anyMicrophonePassed) {
+        // A microphone that heard this output too quietly while another heard it may only be
+        // further from a weak output: the next output, when there is one, decides.
+        const bool moreSources =
+            currentSoundSource_ + 1 < static_cast<int32_t>(soundSourceTestIDs_.size());
+        if (own != soundTestResult_.end() && anyMicrophonePassed &&
+            (own->second.score != CheckScoreFailed || !moreSources)) {
             setTest_channelResult(underTest, own->second.score != CheckScoreFailed);
             return false;
         }

@@ -51,6 +51,30 @@ std::optional<SoundProStandard::Entry> SoundProStandard::entry(
     return found;
 }
 
+namespace {
+
+// Levels between the top and an entry: frequency, microphone, sound source, channel, volume.
+constexpr int kLevels = 5;
+
+bool holdsEntry(const os::Value& node, int level) {
+    if (!node.is_object()) return false;
+    if (level == kLevels) {
+        auto mean = node.find("MEAN");
+        auto sd = node.find("SD");
+        return mean != node.end() && sd != node.end() && mean->is_number() && sd->is_number() &&
+               std::isfinite(mean->get<float>()) && std::isfinite(sd->get<float>());
+    }
+    for (const auto& [key, child] : node.items())
+        if (holdsEntry(child, level + 1)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool SoundProStandard::isStandard(const os::Value& value) {
+    return holdsEntry(value, 0);
+}
+
 bool SoundProStandard::withinStandard(int mainDecibel, const Entry& entry) {
     const auto d = static_cast<float>(mainDecibel);
     return !(entry.mean + entry.sd < d || entry.mean - entry.sd > d);

@@ -27,6 +27,10 @@ class SoundProStandard {
     static std::optional<Entry> entry(const os::Value& standard, const std::string& frequencyKey,
                                       const std::string& microphone, const std::string& soundSource,
                                       const std::string& channel, const std::string& volume);
+    // Whether a value can stand as the standard at all: an object holding at least one entry.
+    // A value of another shape (a number, a text, a list, an empty object, a flat table) is no
+    // standard, so it must not replace one.
+    static bool isStandard(const os::Value& value);
     // The main decibel lies within MEAN +/- SD (its edges included).
     static bool withinStandard(int mainDecibel, const Entry& entry);
 };

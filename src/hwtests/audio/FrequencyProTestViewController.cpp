@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "catalogue/iDeviceUtil.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/TestUtil.h"
@@ -61,6 +62,167 @@ std::string FrequencyProTestViewController::failedPlaysReason(const os::Value& r
            " " +
            os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_FAILED_PLAYS"), failed,
                       static_cast<int>(records.size()));
+}
+
+FrequencyProTestViewController::Measure FrequencyProTestViewController::measureOf(
+    CheckType source, CheckType microphone, const os::Value& raw) {
+    Measure measure;
+    measure.source = source;
+    measure.microphone = microphone;
+    measure.raw = raw;
+    if (!raw.is_object()) return measure;
+    measure.met = !raw.contains("INTERRUPTED") && os::boolValue(raw.value("RESULT", false));
+    const os::Value& records = os::valueForKey(raw, "RECORDS");
+    double offsets = 0, sds = 0;
+    int judged = 0;
+    for (const os::Value& record : records.is_array() ? records : os::Value::array()) {
+        if (!record.is_object() || !record.contains("STD_MEAN")) continue;
+        offsets += os::doubleValue(record.value("MAIN_DECIBEL", os::Value(0))) -
+                   os::doubleValue(record["STD_MEAN"]);
+        sds += os::doubleValue(record.value("STD_SD", os::Value(0)));
+        ++judged;
+    }
+    measure.judged = judged > 0;
+    if (judged > 0) {
+        measure.offset = offsets / judged;
+        measure.sd = sds / judged;
+    }
+    return measure;
+}
+
+namespace {
+
+using Measure = FrequencyProTestViewController::Measure;
+
+const Measure* measured(const std::vector<Measure>& measures, CheckType source,
+                        CheckType microphone) {
+    for (const Measure& m : measures)
+        if (m.source == source && m.microphone == microphone) return &m;
+    return nullptr;
+}
+
+size_t indexOf(const std::vector<Measure>& measures, const Measure* m) {
+    return static_cast<size_t>(m - measures.data());
+}
+
+// A reason's own words, then the run's first play outside the standard.
+std::string withPlays(std::string words, const os::Value& raw) {
+    const std::string plays = FrequencyProTestViewController::failedPlaysReason(raw);
+    return plays.empty() ? words : words + " " + plays;
+}
+
+}  // namespace
+
+FrequencyProTestViewController::Step FrequencyProTestViewController::judge(
+    CheckType basic, const std::vector<Measure>& measures, const std::vector<CheckType>& partners,
+    const std::vector<CheckType>& microphones) {
+    Step step;
+    if (measures.empty()) return step;
+    if (measures.front().met) {
+        step.passed = true;
+        return step;
+    }
+    const auto name = [](CheckType type) { return TestUtil::getTestName(type); };
+    if (CustomSetting::isCheckTypeASoundSource(basic)) {
+        // An output heard within the standard by any microphone is sound.
+        std::string listened;
+        for (size_t i = 0; i < measures.size(); ++i) {
+            if (measures[i].met) {
+                step.passed = true;
+                step.shown = i;
+                return step;
+            }
+            listened += (listened.empty() ? "" : ", ") + name(measures[i].microphone);
+        }
+        for (CheckType microphone : partners) {
+            if (!measured(measures, basic, microphone)) {
+                step.next = std::make_pair(basic, microphone);
+                return step;
+            }
+        }
+        step.reason = withPlays(os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_SOURCE_OUT"),
+                                           name(basic), listened),
+                                measures.front().raw);
+        return step;
+    }
+    // Without an output the basic check found sound there is nothing to hold the microphone to.
+    if (partners.empty()) return step;
+    // A microphone that heard an output outside the standard while another heard it within.
+    for (CheckType source : partners) {
+        const Measure* own = measured(measures, source, basic);
+        if (!own) {
+            step.next = std::make_pair(source, basic);
+            return step;
+        }
+        if (own->met) {
+            step.passed = true;
+            step.shown = indexOf(measures, own);
+            return step;
+        }
+        for (CheckType other : microphones) {
+            if (other == basic) continue;
+            const Measure* theirs = measured(measures, source, other);
+            if (!theirs) {
+                step.next = std::make_pair(source, other);
+                return step;
+            }
+            if (!theirs->met || !theirs->judged) continue;
+            const bool loud = own->judged && own->offset > 0;
+            step.reason =
+                withPlays(os::format(CustomUtil::langStr(loud ? "LOCALIZE_FREQUENCY_PRO_MIC_LOUD"
+                                                              : "LOCALIZE_FREQUENCY_PRO_MIC_QUIET"),
+                                     name(basic), name(source), name(other)),
+                          own->raw);
+            step.shown = indexOf(measures, own);
+            return step;
+        }
+    }
+    // No microphone heard an output within the standard: the outputs are wanting, and the
+    // microphone is held to the others, failing only when it heard clearly further from the
+    // standard than one of them.
+    for (CheckType source : partners) {
+        const Measure* own = measured(measures, source, basic);
+        if (!own || !own->judged) continue;
+        for (CheckType other : microphones) {
+            const Measure* theirs = other == basic ? nullptr : measured(measures, source, other);
+            if (!theirs || !theirs->judged) continue;
+            const double gap = own->offset - theirs->offset;
+            if (std::fabs(theirs->offset) >= std::fabs(own->offset) || std::fabs(gap) <= own->sd)
+                continue;
+            step.reason = withPlays(
+                os::format(CustomUtil::langStr(gap < 0 ? "LOCALIZE_FREQUENCY_PRO_MIC_QUIETER"
+                                                       : "LOCALIZE_FREQUENCY_PRO_MIC_LOUDER"),
+                           name(basic), name(source), os::format("%.1f", std::fabs(gap)),
+                           name(other)),
+                own->raw);
+            step.shown = indexOf(measures, own);
+            return step;
+        }
+    }
+    step.passed = true;
+    return step;
+}
+
+std::vector<CheckType> FrequencyProTestViewController::microphonesHearing(CheckType source) {
+    std::vector<CheckType> out;
+    const std::string model = CustomUtil::getMachRawName();
+    for (int64_t index : CustomSetting::getAudioMicrophoneWithSoundSourceTestID_channelCheckType(
+             source, ChannelCheckTypeDual)) {
+        const std::string orientation =
+            CustomSetting::getAudioOrientationWithMicrophoneIndex(index);
+        if (orientation.empty() ||
+            !iDeviceUtil::isHardware_supported(
+                CustomSetting::microphoneHardwareFromOrientation(orientation), model))
+            continue;
+        out.push_back(CustomSetting::getMicrophoneTestIDFromOrientationString(orientation));
+    }
+    return out;
+}
+
+bool FrequencyProTestViewController::crossChecks() const {
+    // The headset's two channels are measured through its own microphone alone.
+    return basicCheckType_ != CheckTypeEarphone &&
+           !CustomSetting::checkFrequencyTestIDHasDualChannel(basicCheckType_);
 }
 
 std::string FrequencyProTestViewController::basicFailureReason(CheckType basic,
@@ -287,12 +449,56 @@ void FrequencyProTestViewController::basicCompletion(CheckScore score) {
         testFailedDirectly();
         return;
     }
-    const auto associated = getPreferredAssociatedTestIDWithBasicTestID_soundSource(
-        basicCheckType_, CustomSetting::isCheckTypeASoundSource(basicCheckType_));
+    const bool source = CustomSetting::isCheckTypeASoundSource(basicCheckType_);
+    const auto associated =
+        getPreferredAssociatedTestIDWithBasicTestID_soundSource(basicCheckType_, source);
     os::Value list = os::Value::array();
     for (CheckType type : associated) list.push_back(type);
     strictCheckOperator_->modifyOperatorInfo(
         [&list](os::Value& info) { info[CheckOperationFrequencyAssociatedTestID] = list; });
+    // Every part the basic check found sound, in the order the first is chosen: a failed run is
+    // measured again through the next.
+    partners_.clear();
+    const std::vector<CheckType> candidates =
+        source ? microphonesHearing(basicCheckType_) : [this] {
+            std::vector<CheckType> out;
+            for (int64_t index :
+                 CustomSetting::getAudioSoundSourceWithMicrophoneTestID(basicCheckType_))
+                out.push_back(CustomSetting::getSoundSourceTestIDFromOption(
+                    CustomSetting::getAudioOptionWithSoundSourceIndex(index)));
+            return out;
+        }();
+    for (CheckType type : candidates) {
+        auto it = audioDeviceStates_.find(type);
+        if (it != audioDeviceStates_.end() && it->second) partners_.push_back(type);
+    }
+    measures_.clear();
+    const CheckType partner = associated.empty() ? CheckTypeNone : associated.front();
+    measuring_ = source ? std::make_pair(basicCheckType_, partner)
+                        : std::make_pair(partner, basicCheckType_);
+    strictCheckOperator_->run();
+}
+
+void FrequencyProTestViewController::startMeasure(std::pair<CheckType, CheckType> pair) {
+    if (strictCheckOperator_) strictCheckOperator_->destroy();
+    strictCheckOperator_.reset();
+    measuring_ = pair;
+    const auto [source, microphone] = pair;
+    // The screen's own test where it is one of the two parts; else the output's own test.
+    const bool own = source == basicCheckType_ || microphone == basicCheckType_;
+    const CheckType type = own ? testId_ : TestUtil::strictCheckType(source);
+    const CheckType partner = source == basicCheckType_ || !own ? microphone : source;
+    strictCheckOperator_ = setupFrequencyOperator(type, false);
+    if (!strictCheckOperator_) {
+        strictCompletion(CheckScoreFailed, "");
+        return;
+    }
+    strictCheckOperator_->modifyOperatorInfo([partner](os::Value& info) {
+        info[CheckOperationFrequencyAssociatedTestID] = os::Value::array({partner});
+    });
+    os::SystemLog::shared().write(os::format("Sound Pro: measuring %@ with %@",
+                                             TestUtil::getLogTestName(source),
+                                             TestUtil::getLogTestName(microphone)));
     strictCheckOperator_->run();
 }
 
@@ -337,10 +543,15 @@ FrequencyProTestViewController::getPreferredAssociatedTestIDWithBasicTestID_soun
 }
 
 std::shared_ptr<CheckOperator> FrequencyProTestViewController::setupFrequencyOperator() {
+    return setupFrequencyOperator(testId_, true);
+}
+
+std::shared_ptr<CheckOperator> FrequencyProTestViewController::setupFrequencyOperator(
+    CheckType type, bool plots) {
     auto self = std::static_pointer_cast<FrequencyProTestViewController>(shared_from_this());
     std::weak_ptr<FrequencyProTestViewController> weak = self;
     auto op = CheckOperator::operatorWithCheckType_delegate_completion(
-        testId_, std::static_pointer_cast<CheckOperatorDelegate>(self),
+        type, std::static_pointer_cast<CheckOperatorDelegate>(self),
         [weak](CheckType, CheckScore score, const std::string& comment) {
             if (auto screen = weak.lock()) screen->strictCompletion(score, comment);
         });
@@ -352,17 +563,28 @@ std::shared_ptr<CheckOperator> FrequencyProTestViewController::setupFrequencyOpe
         if (auto screen = weak.lock()) screen->closePressed();
     });
     std::weak_ptr<CheckOperator> weakOp = op;
-    op->setSubCompletion([weak, weakOp](CheckType, int32_t) {
-        auto screen = weak.lock();
-        auto strict = weakOp.lock();
-        if (!screen || !strict) return;
-        // The info's copy lives to the end of the call: its record is read in place.
-        screen->plotLastRecord(
-            os::valueForKey(strict->operatorInfo(), kCheckOperationFrequencyRawData));
-    });
-    op->setInitializationFailBlock([weak](const std::string& message) {
+    // A run that measures again through other parts is not drawn over the first.
+    if (plots)
+        op->setSubCompletion([weak, weakOp](CheckType, int32_t) {
+            auto screen = weak.lock();
+            auto strict = weakOp.lock();
+            if (!screen || !strict) return;
+            // The info's copy lives to the end of the call: its record is read in place.
+            screen->plotLastRecord(
+                os::valueForKey(strict->operatorInfo(), kCheckOperationFrequencyRawData));
+        });
+    op->setInitializationFailBlock([weak, plots](const std::string& message) {
         auto screen = weak.lock();
         if (!screen) return;
+        if (!plots) {
+            // A part that cannot be routed to measures nothing: the judgement goes on.
+            os::Queue::main().async([weak] {
+                auto self = weak.lock();
+                if (self && !self->stopped_ && !self->hasEnded())
+                    self->strictCompletion(CheckScoreFailed, "");
+            });
+            return;
+        }
         screen->comment_ = message;
         screen->testFailedAfterAlertViewWithTitle_message(message, "");
     });
@@ -404,17 +626,59 @@ void FrequencyProTestViewController::plotLastRecord(const os::Value& rawData) {
                    static_cast<int>((r - 1) % n), x, y));
 }
 
-void FrequencyProTestViewController::strictCompletion(CheckScore score,
-                                                      const std::string& comment) {
-    const os::Value raw = strictCheckOperator_
-                              ? strictCheckOperator_->operatorInfo().value(
-                                    kCheckOperationFrequencyRawData, os::Value())
-                              : (checkOperator_ ? checkOperator_->operatorInfo().value(
-                                                      kCheckOperationFrequencyRawData, os::Value())
-                                                : os::Value());
-    if (!raw.is_object() || raw.contains("INTERRUPTED")) {
+void FrequencyProTestViewController::strictCompletion(CheckScore score, std::string comment) {
+    os::Value raw = strictCheckOperator_
+                        ? strictCheckOperator_->operatorInfo().value(
+                              kCheckOperationFrequencyRawData, os::Value())
+                        : (checkOperator_ ? checkOperator_->operatorInfo().value(
+                                                kCheckOperationFrequencyRawData, os::Value())
+                                          : os::Value());
+    const bool again = !measures_.empty();
+    if (!again && (!raw.is_object() || raw.contains("INTERRUPTED"))) {
         testFailedDirectly();
         return;
+    }
+    std::string reason;
+    if (crossChecks() && !stopped_) {
+        Measure measure = measureOf(measuring_.first, measuring_.second, raw);
+        const os::Value& ss = os::valueForKey(raw, "SS");
+        const os::Value& mic = os::valueForKey(raw, "MIC");
+        const CheckType heardFrom =
+            ss.is_number() ? TestUtil::basicCheckTypeFromFrequencyTestType(os::intValue(ss))
+                           : CheckTypeNone;
+        const CheckType heardBy =
+            mic.is_number() ? TestUtil::basicCheckTypeFromFrequencyTestType(os::intValue(mic))
+                            : CheckTypeNone;
+        if (!again) {
+            // The first run names its parts as it routed them.
+            if (measure.source == CheckTypeNone) measure.source = heardFrom;
+            if (measure.microphone == CheckTypeNone) measure.microphone = heardBy;
+        } else if (heardFrom != measure.source || heardBy != measure.microphone) {
+            // A run routed through other parts than asked vouches for neither.
+            measure.met = measure.judged = false;
+        }
+        measures_.push_back(std::move(measure));
+        const Step step =
+            judge(basicCheckType_, measures_, partners_,
+                  microphonesHearing(CustomSetting::isCheckTypeASoundSource(basicCheckType_)
+                                         ? basicCheckType_
+                                         : CheckTypeSpeaker));
+        if (step.next) {
+            std::weak_ptr<FrequencyProTestViewController> weak =
+                std::static_pointer_cast<FrequencyProTestViewController>(shared_from_this());
+            // Started once this run's operator has returned from its completion.
+            os::Queue::main().async([weak, next = *step.next] {
+                auto self = weak.lock();
+                if (self && !self->stopped_ && !self->hasEnded()) self->startMeasure(next);
+            });
+            return;
+        }
+        const Measure& shown = measures_[std::min(step.shown, measures_.size() - 1)];
+        raw = shown.raw;
+        score = step.passed ? CheckScorePassed : CheckScoreFailed;
+        if (step.passed) comment.clear();
+        reason = step.reason;
+        if (!raw.is_object() || raw.contains("INTERRUPTED")) raw = measures_.front().raw;
     }
     soundRawData_ = raw;
     const os::Value scores = raw.value("FREQUENCY_SCORES", os::Value());
@@ -424,7 +688,8 @@ void FrequencyProTestViewController::strictCompletion(CheckScore score,
     comment_ = comment;
     // Which part, at which volume and by how much: the first play outside its band.
     if (score != 100) {
-        if (const std::string why = failedPlaysReason(raw); !why.empty()) {
+        if (const std::string why = reason.empty() ? failedPlaysReason(raw) : reason;
+            !why.empty()) {
             strDict_[kTestStringFailedMessage] = why;
             setupString(strDict_);
         }
@@ -574,6 +839,7 @@ std::optional<std::string> FrequencyProTestViewController::stringForExamSettingI
 
 void FrequencyProTestViewController::stopTest() {
     TestProViewController::stopTest();
+    stopped_ = true;
     headphoneTimer_.reset();
     if (strictCheckOperator_) strictCheckOperator_->destroy();
     strictCheckOperator_.reset();

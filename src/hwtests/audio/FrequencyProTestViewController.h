@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/TestProViewController.h"
@@ -54,11 +55,37 @@ class FrequencyProTestViewController : public TestProViewController {
 
     // What the operators call back with.
     void basicCompletion(CheckScore score);
-    void strictCompletion(CheckScore score, const std::string& comment);
+    void strictCompletion(CheckScore score, std::string comment);
     void plotLastRecord(const os::Value& rawData);
     // What a failed strict run says: the parts, the first play outside the standard (level,
     // frequency, volume, how far out, the band) and how many plays were; empty without one.
     static std::string failedPlaysReason(const os::Value& rawData);
+    // One strict run between an output and a microphone: whether each play it judged lay within
+    // the standard, and how far from the standard's means the microphone heard the output.
+    struct Measure {
+        CheckType source = CheckTypeNone;
+        CheckType microphone = CheckTypeNone;
+        bool met = false;     // no judged play fell outside its band
+        bool judged = false;  // at least one play had a band
+        double offset = 0;    // mean of (level - MEAN) over the judged plays
+        double sd = 0;        // mean SD of the judged plays
+        os::Value raw;
+    };
+    static Measure measureOf(CheckType source, CheckType microphone, const os::Value& raw);
+    // The next pair to play, or the verdict once the measures tell the parts apart. A run that
+    // fails does not say which of its two parts is wanting: an output passes when any
+    // microphone heard it within the standard; a microphone fails when it heard an output
+    // outside the standard that another microphone heard within it, or, when no microphone
+    // heard an output within it, clearly further from it than another microphone did.
+    struct Step {
+        std::optional<std::pair<CheckType, CheckType>> next;  // output, microphone
+        bool passed = false;
+        std::string reason;  // a failure's words, when the measures give them
+        size_t shown = 0;    // the measure the screen shows
+    };
+    static Step judge(CheckType basic, const std::vector<Measure>& measures,
+                      const std::vector<CheckType>& partners,
+                      const std::vector<CheckType>& microphones);
     // What a failed basic check of `basic` measured, from its records (check type, score,
     // comment and whether a tone was heard through it, of each part it played or listened
     // through): which part played to which, and whether the tones were heard at all or only too
@@ -83,6 +110,12 @@ class FrequencyProTestViewController : public TestProViewController {
     const std::array<std::vector<gfx::Point>, 4>& plotted() const { return plotted_; }
 
   private:
+    std::shared_ptr<CheckOperator> setupFrequencyOperator(CheckType type, bool plots);
+    // Whether a failed strict run is measured again through other parts.
+    bool crossChecks() const;
+    void startMeasure(std::pair<CheckType, CheckType> pair);
+    // The built-in microphones that listen to `source`, in the order they are tried.
+    static std::vector<CheckType> microphonesHearing(CheckType source);
     void showRefusalAlert();
     bool headsetStateRight() const;
 
@@ -92,6 +125,10 @@ class FrequencyProTestViewController : public TestProViewController {
     int32_t stage_ = -1;
     std::map<CheckType, bool> audioDeviceStates_;
     std::shared_ptr<CheckOperator> strictCheckOperator_;
+    std::vector<Measure> measures_;
+    std::pair<CheckType, CheckType> measuring_{CheckTypeNone, CheckTypeNone};
+    std::vector<CheckType> partners_;  // the parts the basic check found sound, in order
+    bool stopped_ = false;
     os::Value soundRawData_;
     std::array<CheckScore, 4> frequencyScores_{};
     std::vector<std::shared_ptr<MCChart2DData>> dataArray_;

@@ -46,7 +46,9 @@ const char* const kRuleKeys[] = {
     "kCheckRuleSBatteryChargeMaximumTimeForEachPercentage",
 };
 
-const os::Value kAudioStandard = {{"FREQ", {1000, 2000}}, {"LEVEL", -20}};
+// One entry: frequency, microphone, sound source, channel, volume, then MEAN and SD.
+const os::Value kAudioStandard = {
+    {"300", {{"bottommic", {{"speaker", {{"Dual", {{"0.2", {{"MEAN", 71.5}, {"SD", 3}}}}}}}}}}}};
 
 std::string pngOf(gfx::Color color, gfx::Size size) {
     return gfx::Image::withColor(color, size).pngData();
@@ -300,6 +302,43 @@ TEST_F(ConfigurationPollTest, EachStandardOverwritesOnlyItsOwnRule) {
         }
         EXPECT_TRUE(CustomSetting::sharedInstance().activityConfig().is_null());
     }
+}
+
+// An audio standard of another shape is no standard: the shipped one stays, while the reply's
+// other values apply and the poll ends as for any reply that carries the key.
+TEST_F(ConfigurationPollTest, AnAudioStandardOfAnotherShapeLeavesTheShippedOne) {
+    const struct {
+        const char* name;
+        os::Value standard;
+    } cases[] = {
+        {"number", 5},
+        {"text", "x"},
+        {"empty list", os::Value::array()},
+        {"list of entries", os::Value::array({kAudioStandard})},
+        {"empty object", os::Value::object()},
+        {"true", true},
+        {"flat table", {{"VOLUME", 1}}},
+        {"entry at the top", {{"MEAN", 75}, {"SD", 3}}},
+        {"a level short",
+         {{"300", {{"bottommic", {{"speaker", {{"Dual", {{"MEAN", 75}, {"SD", 3}}}}}}}}}}},
+        {"text in place of the mean",
+         {{"300",
+           {{"bottommic", {{"speaker", {{"Dual", {{"0.2", {{"MEAN", "75"}, {"SD", 3}}}}}}}}}}}}},
+        {"no spread",
+         {{"300", {{"bottommic", {{"speaker", {{"Dual", {{"0.2", {{"MEAN", 75}}}}}}}}}}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restoreRules();
+        applyNow({{"AUDIO_STANDARD", c.standard}, {"SPEEDWIFI_STANDARD", 31}});
+        EXPECT_EQ(TestSpec::rule("kCheckRuleSoundProStandard"),
+                  savedRules["kCheckRuleSoundProStandard"]);
+        EXPECT_EQ(changedRules(), std::vector<std::string>{"kCheckRuleWiFiProSpeedStandard"});
+    }
+    // A standard with a single entry replaces the shipped one whole.
+    restoreRules();
+    applyNow({{"AUDIO_STANDARD", kAudioStandard}});
+    EXPECT_EQ(TestSpec::rule("kCheckRuleSoundProStandard"), kAudioStandard);
 }
 
 TEST_F(ConfigurationPollTest, DeviceSpecificationIsMergedAndStoredForTheNextRun) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -235,6 +236,7 @@ struct StrictCase {
     bool passes;
     const char* part = nullptr;  // a part of the device worn before the test
     hw::Fault fault = {};
+    const char* reason = nullptr;  // a failure's reason, word for word
 };
 
 class FrequencyProRuns : public FrequencyProTest,
@@ -243,6 +245,7 @@ class FrequencyProRuns : public FrequencyProTest,
 TEST_P(FrequencyProRuns, MeasuresThePartAgainstTheStandard) {
     const StrictCase& c = GetParam();
     loadDevice(c.profile);
+    if (c.reason) os::Locale::current().setPreferredLanguages({"en"});
     if (c.part) device().setFault(c.part, c.fault);
     openWindow();
     audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
@@ -307,6 +310,9 @@ TEST_P(FrequencyProRuns, MeasuresThePartAgainstTheStandard) {
     runFor(1);
     EXPECT_TRUE(screen->hasEnded());
     EXPECT_EQ(screen->isFailed(), !c.passes) << "score " << screen->testScore();
+    if (c.reason) {
+        EXPECT_EQ(screen->failureReason().value_or(""), c.reason);
+    }
 }
 
 const StrictCase kStrictCases[] = {
@@ -430,31 +436,246 @@ const StrictCase kStrictCases[] = {
      CheckTypeMicBottomPro,
      false,
      "bottomMicrophone",
-     {.noise = 80}},
+     {.noise = 80},
+     "In the basic sound check the Bottom Microphone heard mostly its own noise, far above the "
+     "quiet room the other microphones heard, so no volume was judged."},
     {"OlderHissingFrontMicThirtyDb",
      "iphone-8",
      CheckTypeMicFrontPro,
      false,
      "frontMicrophone",
-     {.noise = 30}},
+     {.noise = 30},
+     "In the basic sound check the Front Microphone heard mostly its own noise, far above the "
+     "quiet room the other microphones heard, so no volume was judged."},
+    {"HissingTopMicTablet",
+     "ipad-air-wifi",
+     CheckTypeMicTopPro,
+     false,
+     "topMicrophone",
+     {.noise = 80},
+     "In the basic sound check the Top Microphone heard mostly its own noise, far above the "
+     "quiet room the other microphones heard, so no volume was judged."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrequencyProRuns, ::testing::ValuesIn(kStrictCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A run that falls outside the standard does not say which of its two parts is weak: a slightly
+// weak microphone fails its own test, saying it heard the speaker too quietly, and not the speaker
+// that another microphone heard within the standard; a slightly weak speaker fails its own test,
+// named first, and not the microphones. On every base, each part alone and both together.
+struct WeakPairCase {
+    const char* name;
+    const char* profile;
+    std::map<std::string, double> weak;  // part -> loss in dB
+    CheckType type;
+    bool passes;
+    const char* reason = "";  // how the failure reason begins
+};
+
+class WeakPairRuns : public FrequencyProTest, public ::testing::WithParamInterface<WeakPairCase> {};
+
+TEST_P(WeakPairRuns, FailsTheWeakPartAndNamesIt) {
+    const WeakPairCase& c = GetParam();
+    loadDevice(c.profile);
+    os::Locale::current().setPreferredLanguages({"en"});
+    for (const auto& [part, db] : c.weak) device().setFault(part, {.gainDb = db});
+    const auto screen = runToItsEnd(c.type);
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->hasEnded());
+    const std::string reason = screen->failureReason().value_or("");
+    ASSERT_EQ(screen->isFailed(), !c.passes) << reason;
+    if (c.passes) return;
+    EXPECT_EQ(reason.substr(0, std::string(c.reason).size()), c.reason) << reason;
+    EXPECT_TRUE(tester->isShowing(reason)) << "on the failure page";
+}
+
+const WeakPairCase kWeakPairCases[] = {
+    // A phone: the speaker is heard by the bottom microphone first; the bottom microphone hears
+    // the speaker first, then the earpiece.
+    {"Iphone15ProWeakBottomMicSpeaker",
+     "iphone-15-pro",
+     {{"bottomMicrophone", -6}},
+     CheckTypeSpeakerPro,
+     true},
+    {"Iphone15ProWeakBottomMic",
+     "iphone-15-pro",
+     {{"bottomMicrophone", -6}},
+     CheckTypeMicBottomPro,
+     false,
+     "The Bottom Microphone heard the Speaker too quietly, while the Front Microphone heard it "
+     "within the standard. Speaker heard by the Bottom Microphone: "},
+    {"Iphone15ProSlightlyWeakBottomMicSpeaker",
+     "iphone-15-pro",
+     {{"bottomMicrophone", -4}},
+     CheckTypeSpeakerPro,
+     true},
+    {"Iphone15ProWeakSpeaker",
+     "iphone-15-pro",
+     {{"speaker", -6}},
+     CheckTypeSpeakerPro,
+     false,
+     "Every microphone that listened heard the Speaker outside the standard (Bottom Microphone, "
+     "Rear Microphone). Speaker heard by the Bottom Microphone: "},
+    {"Iphone15ProWeakSpeakerBottomMic",
+     "iphone-15-pro",
+     {{"speaker", -6}},
+     CheckTypeMicBottomPro,
+     true},
+    {"Iphone15ProBothWeakSpeaker",
+     "iphone-15-pro",
+     {{"speaker", -6}, {"bottomMicrophone", -6}},
+     CheckTypeSpeakerPro,
+     false,
+     "Every microphone that listened heard the Speaker outside the standard (Bottom Microphone, "
+     "Rear Microphone)."},
+    {"Iphone15ProBothWeakBottomMic",
+     "iphone-15-pro",
+     {{"speaker", -6}, {"bottomMicrophone", -6}},
+     CheckTypeMicBottomPro,
+     false,
+     "The Bottom Microphone heard the Speaker 6.0 dB more quietly than the Front Microphone did. "
+     "Speaker heard by the Bottom Microphone: "},
+    // The front microphone hears the speaker less than the bottom one does: behind a weak speaker
+    // its basic check hears the earpiece before it judges.
+    {"Iphone15ProWeakSpeakerFrontMic",
+     "iphone-15-pro",
+     {{"speaker", -6}},
+     CheckTypeMicFrontPro,
+     true},
+    {"Iphone15ProWeakSpeakerRearMic",
+     "iphone-15-pro",
+     {{"speaker", -6}},
+     CheckTypeMicBackPro,
+     true},
+    {"Iphone8WeakSpeakerFrontMic", "iphone-8", {{"speaker", -6}}, CheckTypeMicFrontPro, true},
+    {"Iphone8WeakBottomMicSpeaker",
+     "iphone-8",
+     {{"bottomMicrophone", -6}},
+     CheckTypeSpeakerPro,
+     true},
+    {"Iphone8WeakBottomMic",
+     "iphone-8",
+     {{"bottomMicrophone", -6}},
+     CheckTypeMicBottomPro,
+     false,
+     "The Bottom Microphone heard the Speaker too quietly, while the Front Microphone heard it "
+     "within the standard."},
+    {"Iphone8WeakSpeaker",
+     "iphone-8",
+     {{"speaker", -6}},
+     CheckTypeSpeakerPro,
+     false,
+     "Every microphone that listened heard the Speaker outside the standard (Bottom Microphone, "
+     "Rear Microphone)."},
+    {"Iphone8WeakSpeakerBottomMic", "iphone-8", {{"speaker", -6}}, CheckTypeMicBottomPro, true},
+    {"Iphone8BothWeakSpeaker",
+     "iphone-8",
+     {{"speaker", -6}, {"bottomMicrophone", -6}},
+     CheckTypeSpeakerPro,
+     false,
+     "Every microphone that listened heard the Speaker outside the standard (Bottom Microphone, "
+     "Rear Microphone)."},
+    {"Iphone8BothWeakBottomMic",
+     "iphone-8",
+     {{"speaker", -6}, {"bottomMicrophone", -6}},
+     CheckTypeMicBottomPro,
+     false,
+     "The Bottom Microphone heard the Speaker 6.0 dB more quietly than the Front Microphone did. "
+     "Speaker heard by the Bottom Microphone: "},
+    // A tablet and an iPod: one output, a top and a rear microphone. With the speaker weak no
+    // microphone hears it within the standard; a microphone is then held to the other one.
+    {"IpadAirWifiWeakTopMicSpeaker",
+     "ipad-air-wifi",
+     {{"topMicrophone", -6}},
+     CheckTypeSpeakerPro,
+     true},
+    {"IpadAirWifiWeakTopMic",
+     "ipad-air-wifi",
+     {{"topMicrophone", -6}},
+     CheckTypeMicTopPro,
+     false,
+     "The Top Microphone heard the Speaker too quietly, while the Rear Microphone heard it within "
+     "the standard."},
+    {"IpadAirWifiWeakSpeaker",
+     "ipad-air-wifi",
+     {{"speaker", -6}},
+     CheckTypeSpeakerPro,
+     false,
+     "Every microphone that listened heard the Speaker outside the standard (Top Microphone, Rear "
+     "Microphone)."},
+    {"IpadAirWifiWeakSpeakerTopMic", "ipad-air-wifi", {{"speaker", -6}}, CheckTypeMicTopPro, true},
+    {"IpadAirWifiBothWeakSpeaker",
+     "ipad-air-wifi",
+     {{"speaker", -6}, {"topMicrophone", -6}},
+     CheckTypeSpeakerPro,
+     false,
+     "Every microphone that listened heard the Speaker outside the standard (Rear Microphone)."},
+    {"IpadAirWifiBothWeakTopMic",
+     "ipad-air-wifi",
+     {{"speaker", -6}, {"topMicrophone", -6}},
+     CheckTypeMicTopPro,
+     false,
+     "In the basic sound check the tones the Speaker played reached the Top Microphone too "
+     "quietly, so no volume was judged."},
+    {"IpadAirWifiBothWeakRearMic",
+     "ipad-air-wifi",
+     {{"speaker", -6}, {"topMicrophone", -6}},
+     CheckTypeMicBackPro,
+     true},
+    {"IpodTouch7WeakTopMicSpeaker",
+     "ipod-touch-7",
+     {{"topMicrophone", -6}},
+     CheckTypeSpeakerPro,
+     true},
+    {"IpodTouch7WeakTopMic",
+     "ipod-touch-7",
+     {{"topMicrophone", -6}},
+     CheckTypeMicTopPro,
+     false,
+     "The Top Microphone heard the Speaker too quietly, while the Rear Microphone heard it within "
+     "the standard."},
+    {"IpodTouch7WeakSpeaker",
+     "ipod-touch-7",
+     {{"speaker", -6}},
+     CheckTypeSpeakerPro,
+     false,
+     "Every microphone that listened heard the Speaker outside the standard (Top Microphone, Rear "
+     "Microphone)."},
+    {"IpodTouch7WeakSpeakerTopMic", "ipod-touch-7", {{"speaker", -6}}, CheckTypeMicTopPro, true},
+    {"IpodTouch7BothWeakSpeaker",
+     "ipod-touch-7",
+     {{"speaker", -6}, {"topMicrophone", -6}},
+     CheckTypeSpeakerPro,
+     false,
+     "Every microphone that listened heard the Speaker outside the standard (Rear Microphone)."},
+    {"IpodTouch7BothWeakTopMic",
+     "ipod-touch-7",
+     {{"speaker", -6}, {"topMicrophone", -6}},
+     CheckTypeMicTopPro,
+     false,
+     "In the basic sound check the tones the Speaker played reached the Top Microphone too "
+     "quietly, so no volume was judged."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, WeakPairRuns, ::testing::ValuesIn(kWeakPairCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A microphone's strict test listens to the speaker: when the speaker is too weak for the basic
 // check, the reason names the speaker that played and the microphone that listened, on a phone
 // and on a tablet, and does not say the microphone failed on its own. A tone that rose above the
 // quiet room was heard, too quietly, even in a room louder than the tone at the lower volume; a
-// dead speaker was heard by none.
-TEST_F(FrequencyProTest, ABasicCheckBehindAWeakSpeakerNamesBothParts) {
+// dead speaker was heard by none. The output's own test says the same from its side: a weak
+// speaker or earpiece reached the microphones too quietly, a dead one was heard by none.
+TEST_F(FrequencyProTest, ABasicCheckBehindAWeakOutputNamesBothParts) {
     struct Case {
         const char* name;
         const char* profile;
         CheckType type;
-        hw::Fault speaker;
+        hw::Fault fault;
         std::optional<double> ambientDb;  // the room's noise, when not the profile's
         const char* reason;
+        const char* part = "speaker";
     };
     const Case cases[] = {
         {"weak speaker, tablet",
@@ -487,6 +708,50 @@ TEST_F(FrequencyProTest, ABasicCheckBehindAWeakSpeakerNamesBothParts) {
          std::nullopt,
          "In the basic sound check the Top Microphone heard none of the tones the Speaker played, "
          "so no volume was judged."},
+        {"weak speaker's own test, phone",
+         "iphone-8",
+         CheckTypeSpeakerPro,
+         {.gainDb = -40},
+         std::nullopt,
+         "In the basic sound check the tones the Speaker played reached the Bottom Microphone, "
+         "Front Microphone, Rear Microphone too quietly, so no volume was judged."},
+        {"weak speaker's own test, tablet",
+         "ipad-air-wifi",
+         CheckTypeSpeakerPro,
+         {.gainDb = -40},
+         std::nullopt,
+         "In the basic sound check the tones the Speaker played reached the Top Microphone, Rear "
+         "Microphone too quietly, so no volume was judged."},
+        {"weak earpiece's own test, phone",
+         "iphone-15-pro",
+         CheckTypeReceiverPro,
+         {.gainDb = -30},
+         std::nullopt,
+         "In the basic sound check the tones the Earpiece played reached the Bottom Microphone, "
+         "Front Microphone, Rear Microphone too quietly, so no volume was judged.",
+         "receiver"},
+        {"dead speaker's own test, phone",
+         "iphone-15-pro",
+         CheckTypeSpeakerPro,
+         {.dead = true},
+         std::nullopt,
+         "In the basic sound check the Bottom Microphone, Front Microphone, Rear Microphone heard "
+         "none of the tones the Speaker played, so no volume was judged."},
+        {"dead speaker's own test, tablet",
+         "ipad-air-wifi",
+         CheckTypeSpeakerPro,
+         {.dead = true},
+         std::nullopt,
+         "In the basic sound check the Top Microphone, Rear Microphone heard none of the tones the "
+         "Speaker played, so no volume was judged."},
+        {"dead earpiece's own test, phone",
+         "iphone-8",
+         CheckTypeReceiverPro,
+         {.dead = true},
+         std::nullopt,
+         "In the basic sound check the Bottom Microphone, Front Microphone, Rear Microphone heard "
+         "none of the tones the Earpiece played, so no volume was judged.",
+         "receiver"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -498,7 +763,7 @@ TEST_F(FrequencyProTest, ABasicCheckBehindAWeakSpeakerNamesBothParts) {
             device().loadProfile(json);
         }
         os::Locale::current().setPreferredLanguages({"en"});
-        device().setFault("speaker", c.speaker);
+        device().setFault(c.part, c.fault);
         const auto screen = runToItsEnd(c.type);
         ASSERT_TRUE(screen);
         ASSERT_TRUE(screen->isFailed());

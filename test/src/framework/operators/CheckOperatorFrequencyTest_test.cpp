@@ -1,6 +1,7 @@
 // The strict frequency operator on the simulated device: a healthy part meets the shipped
-// standards, a rattling or dead one does not; every play is recorded and reported; silence, a
-// missing standard and the app leaving the foreground end the run as they should.
+// standards, a rattling or dead one does not; every play is recorded and reported; a play the
+// standard lacks passes unjudged; silence and the app leaving the foreground end the run as they
+// should.
 #include "framework/operators/CheckOperatorFrequencyTest.h"
 
 #include <gtest/gtest.h>
@@ -128,36 +129,79 @@ INSTANTIATE_TEST_SUITE_P(
                    CheckTypeMicBackPro, CheckTypeSpeaker, 0}),
     [](const ::testing::TestParamInfo<StrictCase>& info) { return std::string(info.param.name); });
 
-TEST_F(StrictOperatorTest, PlaysWithoutAStandardEntryFailWithAReason) {
-    // A standard with only the 2000 Hz speaker-to-bottom entries at 0.2.
-    ASSERT_TRUE(TestSpec::overwriteRule_object(
-        "kCheckRuleSoundProStandard",
-        os::parseJSON(
-            R"({"2000": {"bottommic": {"speaker": {"Dual": {"0.2": {"MEAN": 0, "SD": 200}}}}}})")));
-    loadDevice("iphone-8");
-    ASSERT_TRUE(make(CheckTypeSpeakerPro));
-    op->modifyOperatorInfo([](os::Value& info) {
-        info[CheckOperationFrequencyAssociatedTestID] = os::Value::array({CheckTypeMicBottom});
-    });
-    ASSERT_TRUE(runToEnd());
-    EXPECT_EQ(outcome.score, 0);
-    const os::Value raw = op->operatorInfo()[kCheckOperationFrequencyRawData];
-    EXPECT_EQ(static_cast<std::vector<std::string>>(
-                  static_cast<const CheckOperatorFrequencyTest&>(*op).audioStandardFreqKeys()),
-              (std::vector<std::string>{"2000", "2000", "2000", "2000"}));
-    int passed = 0;
-    for (const auto& record : raw["RECORDS"]) {
-        const double volume = record["VOLUME"].get<double>();
-        // Unjudged at 0.1; every tone uses the 2000 Hz entries, which have only 0.2.
-        const bool expected = volume < 0.15 || std::abs(volume - 0.2) < 1e-6;
-        EXPECT_EQ(record["RESULT"].get<bool>(), expected) << record.dump();
-        passed += expected ? 1 : 0;
+// A play the standard has no entry for is not judged: it passes with an empty reason, whichever
+// level the standard lacks, while the plays it holds are judged as ever.
+TEST_F(StrictOperatorTest, PlaysTheStandardLacksPassWithAnEmptyReason) {
+    const struct {
+        const char* name;
+        const char* standard;
+        int judged;  // plays with an entry
+        CheckScore score;
+        const char* reason;  // of the 0.2 play of the first tone
+    } cases[] = {
+        // Every tone uses the 2000 Hz entries, which have only 0.2.
+        {"only one volume", R"({"2000": {"bottommic": {"speaker": {"Dual": {"0.2":
+            {"MEAN": 0, "SD": 200}}}}}})",
+         4, CheckScorePassed, ""},
+        {"another microphone", R"({"2000": {"frontmic": {"speaker": {"Dual": {"0.2":
+            {"MEAN": 0, "SD": 200}}}}}})",
+         0, CheckScorePassed, ""},
+        {"another output", R"({"2000": {"bottommic": {"receiver": {"Dual": {"0.2":
+            {"MEAN": 0, "SD": 200}}}}}})",
+         0, CheckScorePassed, ""},
+        {"another channel", R"({"2000": {"bottommic": {"speaker": {"Left": {"0.2":
+            {"MEAN": 0, "SD": 200}}}}}})",
+         0, CheckScorePassed, ""},
+        {"no spread", R"({"2000": {"bottommic": {"speaker": {"Dual": {"0.2":
+            {"MEAN": 0}}}}}})",
+         0, CheckScorePassed, ""},
+        {"text in place of the mean", R"({"2000": {"bottommic": {"speaker": {"Dual": {"0.2":
+            {"MEAN": "0", "SD": 200}}}}}})",
+         0, CheckScorePassed, ""},
+        // The gaps hide nothing: a play the standard holds still fails outside its band.
+        {"one entry the play misses", R"({"2000": {"bottommic": {"speaker": {"Dual": {"0.2":
+            {"MEAN": 0, "SD": 1}}}}}})",
+         4, CheckScoreFailed, "Sound Pro Failed: Channel:Dual Freq:300 Vol:0.2 Decibel:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(TestSpec::overwriteRule_object("kCheckRuleSoundProStandard",
+                                                   os::parseJSON(c.standard)));
+        if (op) op->destroy();
+        outcome = {};
+        loadDevice("iphone-8");
+        examLogs->logs.clear();
+        ASSERT_TRUE(make(CheckTypeSpeakerPro));
+        op->modifyOperatorInfo([](os::Value& info) {
+            info[CheckOperationFrequencyAssociatedTestID] = os::Value::array({CheckTypeMicBottom});
+        });
+        ASSERT_TRUE(runToEnd());
+        EXPECT_EQ(outcome.score, c.score);
+        const os::Value raw = op->operatorInfo()[kCheckOperationFrequencyRawData];
+        ASSERT_EQ(raw["RECORDS"].size(), 40u);
+        int judged = 0;
+        for (const auto& record : raw["RECORDS"]) {
+            if (!record.contains("STD_MEAN")) {
+                EXPECT_TRUE(record["RESULT"].get<bool>()) << record.dump();
+                continue;
+            }
+            ++judged;
+            EXPECT_NEAR(record["VOLUME"].get<double>(), 0.2, 1e-6);
+            EXPECT_EQ(record["RESULT"].get<bool>(), c.score == CheckScorePassed);
+        }
+        EXPECT_EQ(judged, c.judged);
+        ASSERT_EQ(examLogs->logs.size(), 1u);
+        for (const auto& entry : examLogs->logs[0]["DATA"]) {
+            const bool held = os::doubleValue(entry["VOLUME_LEVEL"]) > 0.15 &&
+                              os::doubleValue(entry["VOLUME_LEVEL"]) < 0.25;
+            if (!held || c.score == CheckScorePassed) {
+                EXPECT_EQ(os::stringValue(entry["Failure_Reason"]), "") << entry.dump();
+            }
+        }
+        EXPECT_EQ(os::stringValue(examLogs->logs[0]["DATA"][1]["Failure_Reason"])
+                      .substr(0, std::string(c.reason).size()),
+                  c.reason);
     }
-    EXPECT_EQ(passed, 8);
-    EXPECT_EQ(raw["FREQUENCY_SCORES"], os::Value::array({0, 0, 0, 0}));
-    const os::Value& entry = examLogs->logs.at(0)["DATA"][2];
-    EXPECT_EQ(os::stringValue(entry["Failure_Reason"]),
-              "Sound Pro Failed: No standard for Channel:Dual Freq:300 Vol:0.3");
 }
 
 TEST_F(StrictOperatorTest, AMicrophoneThatHearsNothingFailsAfterTheAmbientLimit) {

@@ -140,6 +140,9 @@ TEST_F(SoundOperatorTest, PassesOverAHissingMicrophoneAndNamesIt) {
     EXPECT_EQ(os::intValue(bottom[kTestScore]), 0);
     EXPECT_TRUE(os::boolValue(bottom[kMicHissing]));
     EXPECT_FALSE(os::boolValue(bottom[kToneHeard]));
+    // Wanting, not a microphone that could not be set up.
+    EXPECT_EQ(os::stringValue(bottom["kTestComment"]),
+              CustomUtil::langStr("LOCALIZE_SOUND_FAILED"));
     const os::Value front = resultOf(info, CheckTypeMicFront);
     EXPECT_EQ(os::intValue(front[kTestScore]), 100);
     EXPECT_FALSE(os::boolValue(front[kMicHissing]));

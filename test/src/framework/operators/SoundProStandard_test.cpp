@@ -64,4 +64,45 @@ TEST(SoundProStandardTest, TheBandsEdgesPass) {
     for (int d : {66, 74, 0}) EXPECT_FALSE(SoundProStandard::withinStandard(d, entry)) << d;
 }
 
+// A value stands as a standard only when it holds an entry five levels down; any other shape is no
+// standard, however much of one it looks like.
+TEST(SoundProStandardTest, AValueIsAStandardOnlyWhenItHoldsAnEntry) {
+    const auto nested = [](os::Value entry) {
+        return os::Value{
+            {"300", {{"bottommic", {{"speaker", {{"Dual", {{"0.2", std::move(entry)}}}}}}}}}};
+    };
+    struct Case {
+        const char* name;
+        os::Value value;
+        bool standard;
+    };
+    const Case cases[] = {
+        {"an entry", nested({{"MEAN", 75}, {"SD", 3}}), true},
+        {"an entry beside an empty frequency",
+         {{"2000", os::Value::object()}, {"300", nested({{"MEAN", 75}, {"SD", 3}})["300"]}},
+         true},
+        {"number", 5, false},
+        {"text", "x", false},
+        {"true", true, false},
+        {"empty list", os::Value::array(), false},
+        {"empty object", os::Value::object(), false},
+        {"flat table", {{"VOLUME", 1}}, false},
+        {"entry at the top", {{"MEAN", 75}, {"SD", 3}}, false},
+        {"entry a level deeper", nested({{"x", {{"MEAN", 75}, {"SD", 3}}}}), false},
+        {"no spread", nested({{"MEAN", 75}}), false},
+        {"no mean", nested({{"SD", 3}}), false},
+        {"text mean", nested({{"MEAN", "75"}, {"SD", 3}}), false},
+        {"text spread", nested({{"MEAN", 75}, {"SD", "3"}}), false},
+        {"mean past single precision", nested({{"MEAN", 1e300}, {"SD", 3}}), false},
+        {"spread past single precision", nested({{"MEAN", 75}, {"SD", -1e300}}), false},
+        {"a list in place of a level",
+         {{"300", {{"bottommic", {{"speaker", os::Value::array({{{"MEAN", 75}, {"SD", 3}}})}}}}}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SoundProStandard::isStandard(c.value), c.standard);
+    }
+}
+
 }  // namespace
