@@ -60,13 +60,19 @@ bool percentEscapeAt(std::string_view text, size_t at, std::string_view hex = {}
 constexpr std::string_view kSecretParts[] = {
     "password", "passwd", "passcode", "passphrase", "pwd", "entrancecode", "token", "secret",
     "apikey", "cipherkey", "aeskey", "privatekey", "accesskey", "session", "sessid", "cookie",
-    "credential", "authorization",
+    "credential", "authorization", "bearer", "jwt",
+    // Passwords in the app's other languages: "Kennwort", "mot_de_passe" and "motDePasse",
+    // "contrasena" (as a name, without its tilde), "sifre", "mat_khau".
+    "kennwort", "motdepasse", "contrasena", "sifre", "matkhau",
     // Codes mailed or texted to prove an address ("activate_code", "verificationCode").
     "activatecode", "activationcode", "verifycode", "verificationcode", "confirmcode",
     "confirmationcode", "smscode", "authcode"};
 // Short names that mark a secret only as a word of their own ("pin", "userPIN", "otp_code", "pw"),
 // not inside other words ("shipping", "footprint"); "pass" has its own rule below.
-constexpr std::string_view kSecretWords[] = {"pin", "pincode", "otp", "totp", "hotp", "pw"};
+// "auth" and "tok" stand for a token only as words ("auth", "x-auth", "refresh_tok"), never inside
+// others ("author", "Ladeprotokoll").
+constexpr std::string_view kSecretWords[] = {"pin",  "pincode", "otp",  "totp",
+                                             "hotp", "pw",      "auth", "tok"};
 // "pass" opening a name before one of these words, or fused with one, speaks of a test's pass
 // ("PASS_VALUE", "passCount", "passrate"); before any other ("pass_key", "passHash"), alone
 // ("user_pass") or after another word ("user_pass_value") it is a password's.

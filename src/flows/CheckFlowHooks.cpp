@@ -36,7 +36,7 @@ CheckFlowHooks& CheckFlowHooks::shared() {
 }
 
 CheckFlowHooks::CheckFlowHooks()
-    : gate_(std::make_shared<ClosedGate>()), stopwatch_(Stopwatch::steady()) {}
+    : gate_(std::make_shared<ClosedGate>()), stopwatch_(Stopwatch::workersOwnTime()) {}
 
 void CheckFlowHooks::registerScreen(std::initializer_list<CheckType> types, OneTapStage oneTap,
                                     ScreenFactory factory) {
@@ -99,5 +99,5 @@ std::shared_ptr<Stopwatch> CheckFlowHooks::stopwatch() const {
 
 void CheckFlowHooks::setStopwatch(std::shared_ptr<Stopwatch> stopwatch) {
     std::lock_guard lock(mutex_);
-    stopwatch_ = stopwatch ? std::move(stopwatch) : Stopwatch::steady();
+    stopwatch_ = stopwatch ? std::move(stopwatch) : Stopwatch::workersOwnTime();
 }

@@ -221,8 +221,11 @@ void SubCheckOneTapViewController::testMemory(int32_t threads) {
         const double* source = srcArray_[i].as<double>().data();
         double* destination = dstArray_[i].as<double>().data();
         workers_.push_back(BenchmarkRun::startWorker(
-            [source, destination, length, weak] {
+            stopwatch_, start_,
+            [source, destination, length] {
                 BenchmarkWork::copyTimes(source, destination, length, kMemCopyTimes);
+            },
+            [weak] {
                 os::Queue::main().async([weak] {
                     if (auto runner = weak.lock()) runner->memThreadFinish();
                 });
@@ -269,12 +272,16 @@ void SubCheckOneTapViewController::testCPU(int32_t threads) {
     const int encodes = kCpuEncodes / threads;
     std::weak_ptr<SubCheckOneTapViewController> weak = self();
     start_ = stopwatch_->start();
-    for (int32_t i = 0; i < threads; ++i)
+    for (int32_t i = 0; i < threads; ++i) {
+        auto encoded = std::make_shared<bool>(false);
         workers_.push_back(BenchmarkRun::startWorker(
-            [encodes, weak] {
+            stopwatch_, start_,
+            [encodes, encoded] {
                 // Each worker decodes its own copy of the picture: that is part of the timed work.
-                const bool encoded = BenchmarkWork::compressImage(kCpuPicture, encodes);
-                os::Queue::main().async([weak, encoded] {
+                *encoded = BenchmarkWork::compressImage(kCpuPicture, encodes);
+            },
+            [weak, encoded] {
+                os::Queue::main().async([weak, encoded = *encoded] {
                     auto runner = weak.lock();
                     if (!runner) return;
                     if (!encoded) runner->cpuPictureMissing_ = true;
@@ -282,6 +289,7 @@ void SubCheckOneTapViewController::testCPU(int32_t threads) {
                 });
             },
             "CPU benchmark thread"));
+    }
 }
 
 void SubCheckOneTapViewController::cpuThreadFinish() {

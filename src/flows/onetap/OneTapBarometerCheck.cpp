@@ -75,6 +75,15 @@ void OneTapBarometerCheck::received(std::optional<motion::AltitudeData> data, in
 void OneTapBarometerCheck::checkBarometerStatus() {
     if (!running_) return;
     stopUpdates();
+    // No reading because the motion question is still up: nothing was refused and nothing was
+    // measured, so the check ends without a score.
+    if (pressureArray().empty() &&
+        static_cast<motion::MotionAuthorization>(motion::SensorRecorder::authorizationStatus()) ==
+            motion::MotionAuthorization::NotDetermined) {
+        host_.completeStage(CheckScoreNotTested,
+                            CustomUtil::langStr("LOCALIZE_BAROMETERTEST_MOTION_UNANSWERED"));
+        return;
+    }
     const auto verdict = pressureverdict::judge(pressureArray(), SampleUse::OneTap);
     host_.completeStage(verdict.passed() ? CheckScorePassed : CheckScoreFailed,
                         verdict.reason

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <utility>
 
-#include "framework/benchmarks/Stopwatch.h"
 #include "os/RunLoop.h"
 
-std::jthread BenchmarkRun::startWorker(std::function<void()> work, const char* what) {
+std::jthread BenchmarkRun::startWorker(std::shared_ptr<Stopwatch> stopwatch, double mark,
+                                       std::function<void()> work, std::function<void()> report,
+                                       const char* what) {
     const auto id = os::RunLoop::main().beginBackgroundWork(what);
-    return std::jthread([work = std::move(work), id] {
-        work();
+    return std::jthread([stopwatch = std::move(stopwatch), mark, work = std::move(work),
+                         report = std::move(report), id] {
+        stopwatch->timeWorker(mark, Stopwatch::Work::Compute, work);
+        report();
         os::RunLoop::main().endBackgroundWork(id);
     });
 }

@@ -4,17 +4,21 @@
 // clock stands still meanwhile: the host's time is the measurement, and were the clock to take it,
 // every later test would start at another moment on another run.
 #include <functional>
+#include <memory>
 #include <thread>
 
-class Stopwatch;
+#include "framework/benchmarks/Stopwatch.h"
 
 class BenchmarkRun {
   public:
     BenchmarkRun() = delete;
 
-    // Runs `work` on a thread of its own; it posts its report to main. The loop counts it as work
-    // in flight, so a virtual clock waits for it.
-    static std::jthread startWorker(std::function<void()> work, const char* what);
+    // Runs `work` on a thread of its own as a compute worker of the stopwatch's part `mark`, then
+    // `report`, which posts to main: the report leaves once the worker's share is counted. The
+    // loop counts the thread as work in flight, so a virtual clock waits for it.
+    static std::jthread startWorker(std::shared_ptr<Stopwatch> stopwatch, double mark,
+                                    std::function<void()> work, std::function<void()> report,
+                                    const char* what);
     // Seconds since `mark`, never zero (a span too short for the clock still took a microsecond).
     static double measuredSince(Stopwatch& stopwatch, double mark);
 };

@@ -36,10 +36,12 @@ StorageBenchmark::Half StorageBenchmark::writeSideBySide(
     os::Group group;
     const double mark = stopwatch.start();
     for (size_t i = 0; i < files.size(); ++i) {
-        group.async(os::Queue::io(), [&path = files[i], &kept = half.bytes[i], &error = refused[i],
-                                      data, &log, n = i + 1] {
+        group.async(os::Queue::io(), [&stopwatch, mark, &path = files[i], &kept = half.bytes[i],
+                                      &error = refused[i], data, &log, n = i + 1] {
             if (log) log(os::format("start write %lu", static_cast<unsigned long>(n)));
-            if (writeScratch(path, data, &error)) kept = data.size();
+            stopwatch.timeWorker(mark, Stopwatch::Work::Storage, [&] {
+                if (writeScratch(path, data, &error)) kept = data.size();
+            });
             if (log) log(os::format("end write %lu", static_cast<unsigned long>(n)));
         });
     }
@@ -68,9 +70,11 @@ StorageBenchmark::Half StorageBenchmark::readSideBySide(
     const double mark = stopwatch.start();
     for (size_t i = 0; i < files.size(); ++i) {
         const std::span<char> into = space.subspan(slot * i, slot);
-        group.async(os::Queue::io(), [&path = files[i], &read = half.bytes[i], into] {
-            read = BenchmarkWork::readWhole(path, into);
-        });
+        group.async(os::Queue::io(),
+                    [&stopwatch, mark, &path = files[i], &read = half.bytes[i], into] {
+                        stopwatch.timeWorker(mark, Stopwatch::Work::Storage,
+                                             [&] { read = BenchmarkWork::readWhole(path, into); });
+                    });
     }
     group.wait();
     half.seconds = BenchmarkRun::measuredSince(stopwatch, mark);

@@ -94,8 +94,8 @@ void PressureTestViewController::setupView() {
         }
         if (status != MotionAuthorization::Authorized) {
             // Asked again; the set-up goes on once the person has answered, unless the screen
-            // has stopped by then. An answer that does not come in time counts as a refusal, so
-            // the screen never stays blank without a way out.
+            // has stopped by then. A question nobody answers in time refuses nothing: the test
+            // closes unscored, so the screen never stays blank without a way out.
             PressureSampler::askMotionAccess();
             std::weak_ptr<PressureTestViewController> weak =
                 std::static_pointer_cast<PressureTestViewController>(shared_from_this());
@@ -113,7 +113,7 @@ void PressureTestViewController::setupView() {
                     return;
                 timer.invalidate();
                 if (now == MotionAuthorization::NotDetermined)
-                    self->refuseMotionAccess();
+                    self->motionQuestionUnanswered();
                 else
                     self->setupView();
             });
@@ -131,6 +131,23 @@ void PressureTestViewController::refuseMotionAccess() {
     strings.erase(kTestStringHint);
     setupString(strings);
     failWithReason("LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION");
+}
+
+void PressureTestViewController::motionQuestionUnanswered() {
+    judged_ = true;
+    stopUpdates();
+    // The alert waits for the person; the countdown must not fail the test meanwhile.
+    stopCountdownTimer();
+    if (!built_) {
+        built_ = true;
+        setupWithFrame(ui::Screen::main().bounds());
+        initString();
+        TestStrings strings = stringDict();
+        strings.erase(kTestStringHint);
+        setupString(strings);
+    }
+    testCancelledWithTitle_message(CustomUtil::langStr("LOCALIZE_BAROMETERTEST_TITLE"),
+                                   CustomUtil::langStr("LOCALIZE_BAROMETERTEST_MOTION_UNANSWERED"));
 }
 
 void PressureTestViewController::build() {
@@ -220,6 +237,12 @@ void PressureTestViewController::pressureJudgement() {
 
 void PressureTestViewController::testPressureTimeOut() {
     if (judged_ || hasEnded()) return;
+    // The altimeter's own question is still up: no reading came because nobody answered it.
+    if (static_cast<MotionAuthorization>(motion::SensorRecorder::authorizationStatus()) ==
+        MotionAuthorization::NotDetermined) {
+        motionQuestionUnanswered();
+        return;
+    }
     judged_ = true;
     stopUpdates();
     failWithReason("LOCALIZE_BAROMETERTEST_NO_READING");

@@ -1,9 +1,10 @@
 #pragma once
 // The barometer test: the person keeps the phone still while the altimeter reports the air
 // pressure once a second; the barometer's verdict (framework/sampling/PressureVerdict.h) decides
-// at the third sample. No sample within 5 s, a failed verdict or motion access refused, restricted
-// or left unanswered fail, each with its own reason. Samples still on their way after the verdict,
-// or after the screen stopped, are dropped.
+// at the third sample. No sample within 5 s, a failed verdict or motion access refused or
+// restricted fail, each with its own reason; a motion question nobody answers closes the test
+// unscored, saying so. Samples still on their way after the verdict, or after the screen stopped,
+// are dropped.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,8 +50,11 @@ class PressureTestViewController : public TestViewController {
     void received(std::optional<motion::AltitudeData> data, int error);
     void stopUpdates();
     void failWithReason(const char* key);
-    // Motion access refused, restricted or never answered: the refusal's text and close.
+    // Motion access refused or restricted: the refusal's text and close.
     void refuseMotionAccess();
+    // The motion question was not answered in time: nothing was refused, so the test closes
+    // without a score, saying why.
+    void motionQuestionUnanswered();
     bool asksMotionAccess() const;
 
     std::shared_ptr<ui::ImageView> gaugeView_, altimeterPointer_;

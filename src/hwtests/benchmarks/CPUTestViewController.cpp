@@ -135,12 +135,16 @@ void CPUTestViewController::startCPUTest(int32_t threads) {
     const int encodes = kCpuTestEncodes / threads;
     std::weak_ptr<ui::ViewController> weak = shared_from_this();
     start_ = stopwatch_->start();
-    for (int32_t i = 0; i < threads; ++i)
+    for (int32_t i = 0; i < threads; ++i) {
+        auto encoded = std::make_shared<bool>(false);
         workers_.push_back(BenchmarkRun::startWorker(
-            [encodes, weak] {
+            stopwatch_, start_,
+            [encodes, encoded] {
                 // Each worker loads its own copy of the picture: part of the timed work.
-                const bool encoded = BenchmarkWork::compressImage(kCpuTestPicture, encodes);
-                os::Queue::main().async([weak, encoded] {
+                *encoded = BenchmarkWork::compressImage(kCpuTestPicture, encodes);
+            },
+            [weak, encoded] {
+                os::Queue::main().async([weak, encoded = *encoded] {
                     auto self = std::static_pointer_cast<CPUTestViewController>(weak.lock());
                     if (!self) return;
                     if (!encoded) self->pictureMissing_ = true;
@@ -148,6 +152,7 @@ void CPUTestViewController::startCPUTest(int32_t threads) {
                 });
             },
             "CPU test worker"));
+    }
 }
 
 void CPUTestViewController::threadFinish() {

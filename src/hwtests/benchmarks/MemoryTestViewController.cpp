@@ -118,12 +118,14 @@ void MemoryTestViewController::startMEMTest(int32_t threads) {
         return;
     }
     std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    start_ = stopwatch_->start();
     for (int32_t i = 0; i < threadCnt_; ++i) {
         const double* from = srcArray_[static_cast<size_t>(i)].as<double>().data();
         double* to = dstArray_[static_cast<size_t>(i)].as<double>().data();
         workers_.push_back(BenchmarkRun::startWorker(
-            [from, to, length, weak] {
-                BenchmarkWork::copyTimes(from, to, length, kMemCopyTimes);
+            stopwatch_, start_,
+            [from, to, length] { BenchmarkWork::copyTimes(from, to, length, kMemCopyTimes); },
+            [weak] {
                 os::Queue::main().async([weak] {
                     if (auto self = std::static_pointer_cast<MemoryTestViewController>(weak.lock()))
                         self->threadFinish();
@@ -131,7 +133,6 @@ void MemoryTestViewController::startMEMTest(int32_t threads) {
             },
             "memory test worker"));
     }
-    start_ = stopwatch_->start();
 }
 
 void MemoryTestViewController::threadFinish() {

@@ -73,6 +73,14 @@ TEST(LogTextTest, SecretsAreRedactedInEveryFormTheyAreWrittenIn) {
         {"names", R"({"credentials":"u:p","userPIN":"0000","X-Session-Id":"s-1","PINCode":"12"})",
          R"({"credentials":"<redacted>","userPIN":"<redacted>","X-Session-Id":"<redacted>","PINCode":"<redacted>"})"},
         {"one-time code", "otp_code=918273 sent", "otp_code=<redacted> sent"},
+        {"passwords in the app's languages",
+         R"({"kennwort":"k1","mot_de_passe":"m2","motDePasse":"m3","contrasena":"c4","sifre":"s5"})",
+         R"({"kennwort":"<redacted>","mot_de_passe":"<redacted>","motDePasse":"<redacted>","contrasena":"<redacted>","sifre":"<redacted>"})"},
+        {"token-like names", "jwt=e1&bearer=b2&auth=a3&refresh_tok=r4&x-auth=x5&n=1",
+         "jwt=<redacted>&bearer=<redacted>&auth=<redacted>&refresh_tok=<redacted>&x-auth=<redacted>"
+         "&n=1"},
+        {"words holding those names", R"({"passe":3,"Kompass":"N","passato":1,"author":"ann"})",
+         R"({"passe":3,"Kompass":"N","passato":1,"author":"ann"})"},
         {"set-cookie", R"({"Set-Cookie":"sid=1"})", R"({"Set-Cookie":"<redacted>"})"},
         {"short password names", "pass=a1&pw=b2&user_pass=c3&userPw=d4&n=1",
          "pass=<redacted>&pw=<redacted>&user_pass=<redacted>&userPw=<redacted>&n=1"},
@@ -141,25 +149,55 @@ TEST(LogTextTest, LongLinesAreRedactedWhole) {
 
 TEST(LogTextTest, SecretNamesMatchWholeWordsForShortNames) {
     for (const char* name :
-         {"password",  "newPassword",   "refresh_token", "Authorization",    "pin",
-          "user_pin",  "simPIN",        "otp",           "sessionId",        "JSESSIONID",
-          "Cookie",    "client-secret", "aes_key",       "credentials",      "pass",
-          "PASS",      "user_pass",     "userPass",      "db-pass",          "pass_",
-          "pw",        "pw_hash",       "PIN_VALUE",     "activate_code",    "verificationCode",
-          "PASS_CODE", "pass_word",     "passPhrase",    "pass_key",         "passHash",
-          "PASS_B64",  "dbpass",        "passkey",       "userpass",         "user_pass_value",
-          "DBPASS",    "rootPass",      "kPassKey",      "admin-pass-count", "passhash",
-          "pass_",     "simPINValue",   "otp2"})
+         {"password",    "newPassword",   "refresh_token", "Authorization",    "pin",
+          "user_pin",    "simPIN",        "otp",           "sessionId",        "JSESSIONID",
+          "Cookie",      "client-secret", "aes_key",       "credentials",      "pass",
+          "PASS",        "user_pass",     "userPass",      "db-pass",          "pass_",
+          "pw",          "pw_hash",       "PIN_VALUE",     "activate_code",    "verificationCode",
+          "PASS_CODE",   "pass_word",     "passPhrase",    "pass_key",         "passHash",
+          "PASS_B64",    "dbpass",        "passkey",       "userpass",         "user_pass_value",
+          "DBPASS",      "rootPass",      "kPassKey",      "admin-pass-count", "passhash",
+          "pass_",       "simPINValue",   "otp2",          "Kennwort",         "mot_de_passe",
+          "motDePasse",  "contrasena",    "jwt",           "bearer",           "auth",
+          "refresh_tok", "X-Auth-Key",    "idJwt",         "MAT_KHAU"})
         EXPECT_TRUE(os::isSecretName(name)) << name;
     // "pass" opening a name before or fused with a word of a test's figures is a test's pass, not a
     // password, as is a word that only holds it ("compass") and a check rule's name.
-    for (const char* name :
-         {"key",        "code",     "shipping",    "footprint",  "spinner",
-          "UUID",       "RESULT",   "keyboard",    "lang",       "MODEL",
-          "compass",    "passport", "status_code", "PASS_VALUE", "passValue",
-          "pass_count", "PassRate", "pass-line",   "passcount",  "PASSVALUE",
-          "bypass",     "passed",   "testPassed",  "passengers", "kCheckRuleLidarVerticesPassCount",
-          "kPassScore", "Kompass",  "NOTPASS",     "passato"})
+    for (const char* name : {"key",
+                             "code",
+                             "shipping",
+                             "footprint",
+                             "spinner",
+                             "UUID",
+                             "RESULT",
+                             "keyboard",
+                             "lang",
+                             "MODEL",
+                             "compass",
+                             "passport",
+                             "status_code",
+                             "PASS_VALUE",
+                             "passValue",
+                             "pass_count",
+                             "PassRate",
+                             "pass-line",
+                             "passcount",
+                             "PASSVALUE",
+                             "bypass",
+                             "passed",
+                             "testPassed",
+                             "passengers",
+                             "kCheckRuleLidarVerticesPassCount",
+                             "kPassScore",
+                             "Kompass",
+                             "NOTPASS",
+                             "passato",
+                             "passe",
+                             "author",
+                             "authority",
+                             "Ladeprotokoll",
+                             "Tokyo",
+                             "PhotoAuthorized"})
         EXPECT_FALSE(os::isSecretName(name)) << name;
 }
 

@@ -40,12 +40,21 @@ TEST_F(LaunchTest, EveryPathToALogRedactsTheSameWay) {
     settings.setIsAdministrator(true);
     const std::string line =
         R"(login {"user":"ann","password":"hunter2","payload":"{\"otp\":\"556677\"}"} )"
-        R"({"PASS_VALUE":200} dbpass=q7z9x1 ?next=%2Fhome%3Fsession%3Ds-991 Cookie: sid=c00k1e)";
+        R"({"PASS_VALUE":200} dbpass=q7z9x1 ?next=%2Fhome%3Fsession%3Ds-991 )"
+        // A sign-in reply's members: passwords in the app's languages and token-like names,
+        // beside words that only hold "pass".
+        R"({"kennwort":"kw-4a1","mot_de_passe":"md-4b2","motDePasse":"md-4c3",)"
+        R"("contrasena":"cs-4d4","jwt":"jw-4e5","bearer":"br-4f6","auth":"au-4g7",)"
+        R"("refresh_tok":"rt-4h8","passe":3,"Kompass":"NNE","passato":"si"} Cookie: sid=c00k1e)";
     const std::string redacted = os::redactSecrets(line);
-    const std::vector<std::string> secrets = {"hunter2", "556677", "q7z9x1", "s-991", "c00k1e"};
+    const std::vector<std::string> secrets = {"hunter2", "556677", "q7z9x1", "s-991",  "c00k1e",
+                                              "kw-4a1",  "md-4b2", "md-4c3", "cs-4d4", "jw-4e5",
+                                              "br-4f6",  "au-4g7", "rt-4h8"};
     for (const auto& secret : secrets) ASSERT_FALSE(contains(redacted, secret)) << secret;
     // What only names a secret's word stays whole: a test's pass figure in an exam log.
-    const std::vector<std::string> kept = {R"("user":"ann")", R"({"PASS_VALUE":200})"};
+    const std::vector<std::string> kept = {R"("user":"ann")", R"({"PASS_VALUE":200})",
+                                           R"("passe":3)", R"("Kompass":"NNE")",
+                                           R"("passato":"si")"};
     for (const auto& part : kept) ASSERT_TRUE(contains(redacted, part)) << part;
     std::vector<std::pair<std::string, std::string>> outputs;  // path, what it wrote
 

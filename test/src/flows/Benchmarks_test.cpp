@@ -1,6 +1,6 @@
 // The one-tap benchmarks with scripted timings: the figures they store, their pass rules, the
 // trials that stop when the speed stops improving or a memory warning comes, too little storage, a
-// worn-out storage, and a time of zero.
+// worn-out storage, a time of zero, and a host busy with other work.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "BusyHostTimes.h"
 #include "FileSizeLimit.h"
 #include "FlowsTest.h"
 #include "core/CustomSetting.h"
@@ -274,6 +275,33 @@ TEST_F(BenchmarksTest, EachCpuWorkerDecodesThePictureInsideTheTimedSpan) {
     EXPECT_EQ(runner->score(), 0) << "nothing encoded, nothing measured";
     EXPECT_EQ(runner->threadCnt(), 1) << "no further trial";
     EXPECT_EQ(runner->cpuMultiScore(), 0);
+}
+
+// The host spends 40 s on other work for each share of the benchmarks' work: a healthy device
+// still passes, on the figures of its workers' own time.
+TEST_F(BenchmarksTest, AHostBusyWithOtherWorkFailsNoHealthyDevice) {
+    hw::Device::current().system().setPhysicalMemory(256ULL << 20);
+    struct Case {
+        CheckType stage;
+        std::vector<std::pair<const char*, const char*>> figures;
+    };
+    // Compute: 1/64 s on a core per worker; storage: that and 1/32 s blocked on the storage.
+    // Memory climbs to five workers of 75 MB; the second CPU trial is no faster than the first.
+    const Case cases[] = {
+        {CheckTypeMemory, {{"MEM_SCORE", "24000"}}},
+        {CheckTypeCPU, {{"CPU_SINGLE_SCORE", "640000"}, {"CPU_MULTI_SCORE", "640000"}}},
+        {CheckTypeHDD, {{"DISK_WRITE_SCORE", "3200"}, {"DISK_READ_SCORE", "1280"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stage);
+        CheckFlowHooks::shared().setStopwatch(Stopwatch::workersOwnTime(&kvtest::busyHostTimes));
+        auto runner = std::make_shared<SubCheckOneTapViewController>();
+        runner->loadViewIfNeeded();
+        runner->startStage(c.stage);
+        finish(*runner);
+        EXPECT_EQ(runner->score(), 100) << runner->comment().value_or("");
+        for (const auto& [key, figure] : c.figures) EXPECT_EQ(phoneInfo(key), figure) << key;
+    }
 }
 
 TEST_F(BenchmarksTest, ATimeOfZeroStillGivesAFigure) {

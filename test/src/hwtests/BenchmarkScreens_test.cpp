@@ -1,12 +1,13 @@
 // The memory, CPU and storage screens with scripted timings over real work: the climb of worker
 // counts, memory warnings at every point of a run, the verdict edges, closing mid-run, the
-// free-space guard and file errors.
+// free-space guard, file errors and a host busy with other work.
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BusyHostTimes.h"
 #include "SystemScreensTest.h"
 #include "hw/Device.h"
 #include "hw/MemoryPressure.h"
@@ -173,6 +174,34 @@ TEST_F(BenchmarkScreensTest, TheCpuMarkAndVerdictAgreeAt500) {
         const auto posted = postedRecords();
         ASSERT_EQ(posted.size(), 1u);
         EXPECT_TRUE(holds(posted[0], {"perfs", "CPU_SINGLE", "CPU_MULTI", c.shown})) << posted[0];
+    }
+}
+
+// The host spends 40 s on other work for each share of a screen's work: the healthy device passes
+// each screen on its workers' own time (1/64 s on a core, and for storage 1/32 s more on the
+// storage).
+TEST_F(BenchmarkScreensTest, AHostBusyWithOtherWorkFailsNoScreen) {
+    struct Case {
+        CheckType type;
+        std::vector<std::pair<const char*, const char*>> figures;
+    };
+    const Case cases[] = {
+        {CheckTypeMemory, {{"MEM_SCORE", "24000"}}},
+        {CheckTypeCPU, {{"CPU_SINGLE_SCORE", "640000"}, {"CPU_MULTI_SCORE", "640000"}}},
+        {CheckTypeHDD, {{"DISK_WRITE_SCORE", "3200"}, {"DISK_READ_SCORE", "1280"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        host->scores.clear();
+        CheckFlowHooks::shared().setStopwatch(Stopwatch::workersOwnTime(&kvtest::busyHostTimes));
+        std::shared_ptr<ItemListTestViewController> screen;
+        if (c.type == CheckTypeMemory) screen = open<MemoryTestViewController>(c.type);
+        if (c.type == CheckTypeCPU) screen = open<CPUTestViewController>(c.type);
+        if (c.type == CheckTypeHDD) screen = open<StorageTestViewController>(c.type);
+        ASSERT_TRUE(screen);
+        runToDone(*screen);
+        EXPECT_EQ(finish(*screen), CheckScorePassed);
+        for (const auto& [key, figure] : c.figures) EXPECT_EQ(phoneInfo(key), figure) << key;
     }
 }
 

@@ -1,7 +1,7 @@
 // The barometer and vibrator screens as the single-test list opens them, held by the simulated
 // person: a still phone passes the barometer at any surface pressure, without a NaN; a dead or
-// noisy barometer and motion access refused, restricted or never answered each fail with their
-// own reason; the vibrator passes
+// noisy barometer and motion access refused or restricted each fail with their own reason, and a
+// motion question never answered closes the test unscored, saying so; the vibrator passes
 // only when its motor shakes the phone; closing mid-test stops everything and reports nothing.
 #include <cmath>
 #include <functional>
@@ -75,6 +75,8 @@ TEST_F(BarometerScreenTest, EachFailureNamesItsOwnReason) {
         std::function<void(hw::Device&)> wear;
         const char* reason;
         double seconds = 8;  // how long the person follows the screen
+        // Nothing refused, nothing measured: the test waits on its alert, then closes unscored.
+        bool unscored = false;
     };
     const Case cases[] = {
         {"dead barometer",
@@ -115,14 +117,25 @@ TEST_F(BarometerScreenTest, EachFailureNamesItsOwnReason) {
              d.service<MotionAccess>().setStatus(MotionAuthorization::Restricted);
          },
          "LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION"},
-        // The question stays up unanswered: once the wait is over, as for a refusal.
+        // The question stays up unanswered: once the wait is over the test closes unscored.
         {"motion question never answered",
          [](hw::Device& d) {
              auto& access = d.service<MotionAccess>();
              access.setStatus(MotionAuthorization::NotDetermined);
              access.setAnswer(std::nullopt);
          },
-         "LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION", PressureTestViewController::kPermissionWait + 8},
+         "LOCALIZE_BAROMETERTEST_MOTION_UNANSWERED",
+         PressureTestViewController::kPermissionWait + 8, true},
+        // Before system 17 the altimeter asks itself; its readings wait for the answer, which has
+        // not come when the 5 s for the first reading are over.
+        {"altimeter's motion question not answered in time",
+         [](hw::Device& d) {
+             d.setSystemVersion("16.7");
+             auto& access = d.service<MotionAccess>();
+             access.setStatus(MotionAuthorization::NotDetermined);
+             access.setAnswer(std::nullopt);
+         },
+         "LOCALIZE_BAROMETERTEST_MOTION_UNANSWERED", 8, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,6 +144,20 @@ TEST_F(BarometerScreenTest, EachFailureNamesItsOwnReason) {
         c.wear(device());
         auto screen = openBarometer();
         simuser::StillSkill still;
+        if (c.unscored) {
+            EXPECT_EQ(follow(*screen, &still, c.seconds), Seen::Running);
+            EXPECT_FALSE(screen->isFailed());
+            EXPECT_EQ(tester->alertMessage(), CustomUtil::langStr(c.reason));
+            ASSERT_TRUE(tester->tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_UNDERSTAND")));
+            os::RunLoop::main().runFor(2);
+            EXPECT_TRUE(screen->hasEnded());
+            EXPECT_FALSE(screen->isFailed());
+            EXPECT_TRUE(flow->reports.empty()) << "no score";
+            EXPECT_EQ(screen->failureReason(), CustomUtil::langStr(c.reason));
+            EXPECT_FALSE(screen->isSampling());
+            EXPECT_FALSE(screen->isWaitingForPermission());
+            continue;
+        }
         EXPECT_EQ(follow(*screen, &still, c.seconds), Seen::Failed);
         EXPECT_EQ(failureText(*screen), CustomUtil::langStr(c.reason));
         EXPECT_TRUE(tester->isShowing(CustomUtil::langStr(c.reason)));

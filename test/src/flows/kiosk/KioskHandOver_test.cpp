@@ -213,6 +213,12 @@ TEST_F(KioskHandOverTest, RefusedPostsAreRepeatedFourTimes) {
          false,
          5,
          R"(result: " 0x")"},
+        // Only 0 itself is an acceptance: not a number below it, nor a text that only begins
+        // with it.
+        {"a result below 0 is a refusal", std::vector<Server::Reply>(5, result("-1")), false, 5,
+         "result: -1"},
+        {"a text that only begins with 0 is a refusal",
+         std::vector<Server::Reply>(5, result(R"("0abc")")), false, 5, R"(result: "0abc")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

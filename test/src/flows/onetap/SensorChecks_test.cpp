@@ -132,18 +132,23 @@ TEST_F(InlineCheckTest, BarometerFailsAReadingThatNeverChanges) {
 }
 
 // Motion access refused, restricted or refused at the question the check raises: the reason is
-// the refusal, as the barometer's own test gives it, never an error of the barometer.
+// the refusal, as the barometer's own test gives it, never an error of the barometer. A question
+// nobody answers refuses nothing: the check ends without a score, saying so.
 TEST_F(InlineCheckTest, BarometerFailsWithoutMotionAccess) {
     using motion::MotionAuthorization;
     struct Case {
         const char* name;
         MotionAuthorization status;
         std::optional<MotionAuthorization> answer;
+        int64_t score = 0;
+        const char* reason = "LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION";
     };
     for (const Case& c : {Case{"denied", MotionAuthorization::Denied, std::nullopt},
                           Case{"restricted", MotionAuthorization::Restricted, std::nullopt},
                           Case{"refused when asked", MotionAuthorization::NotDetermined,
-                               MotionAuthorization::Denied}}) {
+                               MotionAuthorization::Denied},
+                          Case{"never answered", MotionAuthorization::NotDetermined, std::nullopt,
+                               CheckScoreNotTested, "LOCALIZE_BAROMETERTEST_MOTION_UNANSWERED"}}) {
         SCOPED_TRACE(c.name);
         auto& access = device().service<motion::MotionAccess>();
         access.setStatus(c.status);
@@ -153,9 +158,9 @@ TEST_F(InlineCheckTest, BarometerFailsWithoutMotionAccess) {
         host.stageType = CheckTypeBarometer;
         auto check = std::make_shared<OneTapBarometerCheck>(host);
         check->testBarometer();
-        ASSERT_TRUE(runUntilCompleted(5));
-        EXPECT_EQ(host.scoreNow(), 0);
-        EXPECT_EQ(host.commentNow(), CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_MOTION_PERMISSION"));
+        ASSERT_TRUE(runUntilCompleted(OneTapBarometerCheck::kFallbackSeconds + 5));
+        EXPECT_EQ(host.scoreNow(), c.score);
+        EXPECT_EQ(host.commentNow(), CustomUtil::langStr(c.reason));
     }
 }
 
