@@ -32,7 +32,7 @@ void SimCheckViewController::initUI() {
     screenBounds_ = ui::Screen::main().bounds();
     const double W = screenBounds_.width(), H = screenBounds_.height();
     // Below the cut-out, or below the status bar on a model without one.
-    const double top = KioskFlow::pageTopMargin();
+    const double top = KioskFlow::stepBarTop();
 
     navigationBarView_ = std::make_shared<ui::View>(gfx::Rect(0, top, W, 50));
     view()->addSubview(navigationBarView_);
