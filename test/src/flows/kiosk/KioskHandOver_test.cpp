@@ -102,8 +102,11 @@ TEST_F(KioskHandOverTest, OnlyAModelThatTakesASimCardIsAskedForIt) {
         const std::string noSIM = CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_SIM_CHECK_NO_SIM");
         EXPECT_EQ(tester.isShowing(noSIM), !c.takesSIM);
         EXPECT_EQ(tester.isVisible(*sim->QRcodeImageView()), c.takesSIM) << "the card taken out";
-        // Before the poll's first look.
         EXPECT_EQ(sim->finishBtn()->isEnabled(), !c.takesSIM);
+        // As the step comes, before the poll's first look.
+        const auto fresh = std::make_shared<SimCheckViewController>();
+        fresh->loadViewIfNeeded();
+        EXPECT_EQ(fresh->finishBtn()->isEnabled(), !c.takesSIM);
         EXPECT_EQ(kvtest::unseenTexts(tester), std::vector<std::string>{});
         if (!c.takesSIM) {
             tester.wait(1.1);
