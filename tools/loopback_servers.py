@@ -72,15 +72,21 @@ class Partner(http.server.BaseHTTPRequestHandler):
         self.answer("POST")
 
 
+# The room a kiosk page keeps at its top for the status bar the app draws over it: the tallest
+# bar of a model without a cut-out (a tablet's 24 points).
+KIOSK_STATUS_BAR_ROOM = 24
+
+
 def kiosk_page(title, query, content):
-    """A kiosk page, its text kept below the `margin` (points) the app asks for: the app shows
-    the page under the status bar."""
+    """A kiosk page, its text kept below its room for the status bar and the `margin` (points)
+    the app asks for, the reach of the cut-out at the top of the screen (0 without one)."""
     try:
         margin = max(0, int(query.get("margin", ["0"])[0]))
     except ValueError:
         margin = 0
+    top = KIOSK_STATUS_BAR_ROOM + margin
     return (f"<html><head><title>{title}</title></head>"
-            f'<body style="margin:0;padding-top:{margin}px">{content}</body></html>', "text/html")
+            f'<body style="margin:0;padding-top:{top}px">{content}</body></html>', "text/html")
 
 
 # The device facts the maker's server sends with its configuration, from the makers' published

@@ -208,9 +208,9 @@ void CustomSetting::atmButtonPressed() {
     auto* web = browserOf(browser);
     if (!web) return;
     web->setIsATM(true);
-    // The page keeps its text below the cut-out at the top of the screen, or on a model without
-    // one below the status bar, which is drawn over the page.
-    int margin = static_cast<int>(ui::Screen::main().statusBarHeight());
+    // The margin tells the kiosk's page how far the cut-out at the top of the screen reaches;
+    // a model without one has none (the page keeps its own room for the status bar).
+    int margin = 0;
     const std::string model = CustomUtil::getMachRawName();
     if (iDeviceUtil::isHardware_supported(DeviceHardwareKind::Notch, model) ||
         iDeviceUtil::isHardware_supported(DeviceHardwareKind::DynamicIsland, model))

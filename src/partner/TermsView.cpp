@@ -1,9 +1,14 @@
 #include "partner/TermsView.h"
 
+#include <string>
+
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/Deployment.h"
+#include "gfx/Font.h"
+#include "gfx/Text.h"
 #include "os/Bundle.h"
+#include "os/Hyphenator.h"
 #include "os/Sandbox.h"
 #include "os/UserDefaults.h"
 #include "partner/MCWebViewController.h"
@@ -23,6 +28,18 @@ constexpr double kPanelHeight = 420;
 constexpr double kInsetX = 30;
 constexpr double kContentWidth = 220;
 constexpr double kDismissDuration = 0.25;
+// How many letters a line keeps on either side of a hyphen inside a word.
+constexpr int kHyphenEdge = 3;
+
+// The title as it is laid out in `width`: a word too long for a line breaks, with a hyphen, where
+// its language's hyphenation patterns allow, not wherever the line runs out.
+std::string titleText(const std::string& text, const gfx::Font& font, double width) {
+    gfx::TextLayoutOptions options;
+    options.font = font;
+    options.numberOfLines = 0;
+    if (!gfx::measureText(text, width, options).brokeWord) return text;
+    return os::Hyphenator(CustomUtil::getLang()).softHyphenated(text, kHyphenEdge);
+}
 
 }  // namespace
 
@@ -65,12 +82,14 @@ void TermsView::build() {
 
     auto title = std::make_shared<ui::Label>(ui::Rect(kInsetX, 20, kContentWidth, 22));
     title->setFont(gfx::Font::boldSystemFont(18));
-    title->setText(CustomUtil::langStr("LOCALIZE_TERMS_TITLE"));
+    title->setText(
+        titleText(CustomUtil::langStr("LOCALIZE_TERMS_TITLE"), title->font(), kContentWidth));
     title->setTextColor(CustomSetting::customColor(23));
     // A long title (German, French, Russian) takes a second line rather than losing its end;
     // the terms' text begins below it.
     CustomSetting::setLabel_withLines_alignment(*title, 0, gfx::TextAlignment::Center);
     panel->addSubview(title);
+    titleLabel_ = title;
 
     agreeButton_ = std::make_shared<ui::Button>(ui::Rect(kInsetX, 365, kContentWidth, 35));
     const gfx::Color agree = CustomSetting::customColor(14);

@@ -31,6 +31,7 @@ class TermsView : public ui::View {
     const std::shared_ptr<MCCheckBox>& checkBox() const { return checkBox_; }
     const std::shared_ptr<ui::Button>& agreeButton() const { return agreeButton_; }
     const std::shared_ptr<ui::Label>& linkLabel() const { return linkLabel_; }
+    const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<ui::TextView>& textView() const { return textView_; }
 
     // The maker's terms page: path "/10" of its web site (a deployment setting).
@@ -45,6 +46,6 @@ class TermsView : public ui::View {
 
     std::shared_ptr<MCCheckBox> checkBox_;
     std::shared_ptr<ui::Button> agreeButton_;
-    std::shared_ptr<ui::Label> linkLabel_;
+    std::shared_ptr<ui::Label> linkLabel_, titleLabel_;
     std::shared_ptr<ui::TextView> textView_;
 };

@@ -73,7 +73,7 @@ def main():
             if not spec.get(key):
                 problems.append(f"the device facts of {shipped.stem} ({model}) lack {key}")
     for page, html in pages.items():
-        if 'style="margin:0;padding-top:59px"' not in html:
+        if 'style="margin:0;padding-top:83px"' not in html:  # 24 for the status bar, and 59
             problems.append(f"the kiosk's {page} page ignores the margin the app asks for")
     for name, run in runs.items():
         out, err = outputs[name]

@@ -216,7 +216,7 @@ void CheckNewViewControllerForATM::showAlertViewIsFirst(bool isFirst) {
 
 std::string CheckNewViewControllerForATM::cosmeticPageURL() {
     return os::format("%@/webview/app/cosmetic?margin=%d&model=%@&capacity=%llu",
-                      CustomSetting::sharedInstance().atmServerURL(), KioskFlow::pageTopMargin(),
+                      CustomSetting::sharedInstance().atmServerURL(), KioskFlow::topCenterBlank(),
                       CustomUtil::getMachRawName(),
                       static_cast<unsigned long long>(CustomUtil::getSpaceSize()));
 }

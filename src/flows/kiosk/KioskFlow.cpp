@@ -54,7 +54,7 @@ int KioskFlow::topCenterBlank() {
     return static_cast<int>(iDeviceUtil::getTopCenterBlankSizeForMach(model).height);
 }
 
-int KioskFlow::pageTopMargin() {
+int KioskFlow::stepBarTop() {
     if (const int blank = topCenterBlank(); blank > 0) return blank;
     return static_cast<int>(ui::Screen::main().statusBarHeight());
 }

@@ -37,11 +37,11 @@ class KioskFlow {
     static void restoreExamMode();
 
     // Points of the blank at the top centre of the screen on a model with a notch or a Dynamic
-    // Island, truncated; 0 on other models.
+    // Island, truncated; 0 on other models. The kiosk's pages are asked for with it (`margin`).
     static int topCenterBlank();
-    // Where a kiosk page's text begins (the `margin` it is asked for): below the blank, or on a
-    // model without one below the status bar, which is drawn over the page.
-    static int pageTopMargin();
+    // Where the bar of the app's own kiosk steps begins: below the blank, or on a model without
+    // one below the status bar, whose clock would stand over the step's title.
+    static int stepBarTop();
 
     // The bottom tab bar (grey 246, three equal slots) across the bottom of a screen of `screen`.
     static std::shared_ptr<ui::View> makeTabBar(const gfx::Rect& screen);

@@ -1,5 +1,6 @@
 #include "flows/kiosk/SimCheckViewController.h"
 
+#include "catalogue/iDeviceUtil.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "flows/kiosk/ATMQRCodeViewController.h"
@@ -32,7 +33,7 @@ void SimCheckViewController::initUI() {
     screenBounds_ = ui::Screen::main().bounds();
     const double W = screenBounds_.width(), H = screenBounds_.height();
     // Below the cut-out, or below the status bar on a model without one.
-    const double top = KioskFlow::pageTopMargin();
+    const double top = KioskFlow::stepBarTop();
 
     navigationBarView_ = std::make_shared<ui::View>(gfx::Rect(0, top, W, 50));
     view()->addSubview(navigationBarView_);
@@ -73,9 +74,26 @@ void SimCheckViewController::initUI() {
     const auto fits = text->sizeThatFits({picture.width(), picture.height()});
     text->setFrame({inset, inset, picture.width(), fits.height});
     content->addSubview(text);
+    // A model without the cellular radio (a Wi-Fi tablet, an iPod) has no card to take out: the
+    // step says so instead of picturing a card taken out, and its next tab works from the start.
+    const bool takesSIM = modelTakesSIMCard();
+    if (!takesSIM) {
+        QRcodeImageView_->setHidden(true);
+        noSIMText_ = KioskFlow::makeBodyText(gfx::Rect(inset, 0, picture.width(), 0),
+                                             "LOCALIZE_ATM_RECYCLE_SIM_CHECK_NO_SIM", 12, 5);
+        const double top = text->frame().maxY() + 10;
+        const auto noteFits = noSIMText_->sizeThatFits({picture.width(), picture.height()});
+        noSIMText_->setFrame({inset, top, picture.width(), noteFits.height});
+        content->addSubview(noSIMText_);
+    }
 
     view()->addSubview(bottomView_);
-    setButtonEnabled(false);
+    setButtonEnabled(!takesSIM);
+}
+
+bool SimCheckViewController::modelTakesSIMCard() {
+    return iDeviceUtil::isHardware_supported(DeviceHardwareKind::Cellular,
+                                             CustomUtil::getMachRawName());
 }
 
 void SimCheckViewController::checkSIMTimer() {

@@ -1,6 +1,7 @@
 #pragma once
 // The kiosk's SIM step: asks for the SIM card to be taken out and polls the carrier every second;
-// the next tab is enabled exactly while no card is in, and leads to the QR step.
+// the next tab is enabled exactly while no card is in, and leads to the QR step. On a model that
+// takes no SIM card the step says so, and the next tab works from the start.
 #include <memory>
 
 #include "gfx/Geometry.h"
@@ -10,6 +11,7 @@
 namespace ui {
 class Button;
 class ImageView;
+class Label;
 class View;
 }  // namespace ui
 
@@ -31,6 +33,10 @@ class SimCheckViewController : public ui::ViewController {
     const std::shared_ptr<ui::ImageView>& QRcodeImageView() const { return QRcodeImageView_; }
     const std::shared_ptr<ui::Button>& finishBtn() const { return finishBtn_; }
     bool isPolling() const { return timer_.isValid(); }
+    // The note that the model takes no SIM card; null on a model that takes one.
+    const std::shared_ptr<ui::Label>& noSIMText() const { return noSIMText_; }
+    // Whether the model has the cellular radio, and so a SIM card to take out.
+    static bool modelTakesSIMCard();
 
   private:
     std::shared_ptr<ui::View> navigationBarView_, bottomView_;
@@ -38,4 +44,5 @@ class SimCheckViewController : public ui::ViewController {
     std::shared_ptr<ui::ImageView> QRcodeImageView_;  // the SIM picture
     os::TimerSlot timer_;
     std::shared_ptr<ui::Button> finishBtn_;
+    std::shared_ptr<ui::Label> noSIMText_;
 };

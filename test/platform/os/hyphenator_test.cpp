@@ -39,6 +39,10 @@ TEST_F(HyphenatorTest, BreaksWordsWhereTheLanguagesDictionarySays) {
         {"ru", "Сверхширокоугольная камера", 3, "Сверхши-роко-уголь-ная камера"},
         {"en", "Accelerometer (Motion)", 3, "Accelerom-e-ter (Motion)"},
         {"de", "Ladegeschwindigkeit", 6, "Ladege-schwin-digkeit"},
+        {"de", "Nutzungsbedingungen und Datenschutz", 3,
+         "Nut-zungs-bedin-gun-gen und Daten-schutz"},
+        {"ru", "Условия использования и конфиденциальность", 3,
+         "Условия исполь-зо-ва-ния и конфиденци-аль-ность"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + c.text);

@@ -67,7 +67,8 @@ void serveTradeInPage(net::FakeTransport& transport) {
 }
 
 // The kiosk's advertisement and grading pages as the loopback kiosk serves them: a heading and
-// the link that goes on, the text below the `margin` the app asks for.
+// the link that goes on, the text below the page's own 24 points of room for the status bar and
+// the `margin` the app asks for (the cut-out's reach).
 void serveKioskPages(net::FakeTransport& transport) {
     constexpr const char* kKiosk = "https://kiosk.kestrelvale.example";
     CustomSetting::sharedInstance().setAtmServerURL(kKiosk);
@@ -80,7 +81,7 @@ void serveKioskPages(net::FakeTransport& transport) {
                 os::format("<html><head><title>Kiosk</title></head><body "
                            "style=\"margin:0;padding-top:%dpx\"><h1>%@</h1><a href=\"%@\">%@</a>"
                            "</body></html>",
-                           margin, heading, link, words),
+                           24 + margin, heading, link, words),
                 "text/html");
         };
     };

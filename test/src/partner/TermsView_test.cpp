@@ -10,6 +10,7 @@
 
 #include "PartnerTest.h"
 #include "core/CustomUtil.h"
+#include "gfx/Text.h"
 #include "os/Locale.h"
 #include "os/UserDefaults.h"
 #include "partner/MCWebViewController.h"
@@ -17,6 +18,7 @@
 #include "shell/MCCheckBox.h"
 #include "shell/ShellScreens.h"
 #include "ui/Button.h"
+#include "ui/Label.h"
 #include "ui/TextView.h"
 #include "ui/WebView.h"
 
@@ -43,6 +45,39 @@ class TermsViewTest : public kvtest::PartnerTest {
     std::shared_ptr<CustomTabBarContainer> tabs;
     ui::Tester tester{window};
 };
+
+// The text with each soft hyphen shown as "-".
+std::string shown(std::string text) {
+    for (size_t at = text.find("\xc2\xad"); at != std::string::npos; at = text.find("\xc2\xad", at))
+        text.replace(at, 2, "-");
+    return text;
+}
+
+// A title too long for its line breaks a word only where the word's language allows, with a
+// hyphen; one whose words each fit a line stays as it is.
+TEST_F(TermsViewTest, ALongTitleBreaksItsWordsWhereTheirLanguageAllows) {
+    struct Case {
+        const char* language;
+        const char* title;  // soft hyphens shown as "-"
+    };
+    for (const Case& c : {Case{"de", "Nut-zungs-bedin-gun-gen und Daten-schutz"},
+                          Case{"ru", "Условия исполь-зо-ва-ния и конфиденци-аль-ность"},
+                          Case{"en", "Terms and Privacy"}}) {
+        SCOPED_TRACE(c.language);
+        os::Locale::current().setPreferredLanguages({c.language});
+        const auto terms = TermsView::initWithFrame(window->bounds());
+        const auto& title = terms->titleLabel();
+        ASSERT_TRUE(title);
+        EXPECT_EQ(shown(title->text()), c.title);
+        gfx::TextLayoutOptions options;
+        options.font = title->font();
+        options.numberOfLines = 0;
+        const auto laid = gfx::measureText(title->text(), title->bounds().width(), options);
+        EXPECT_FALSE(laid.brokeWord) << "a line begins inside a word where no break is allowed";
+        EXPECT_FALSE(laid.truncated);
+        EXPECT_LE(laid.size.height, title->bounds().height() + 0.5);
+    }
+}
 
 TEST_F(TermsViewTest, MustBeAgreedOnceAndIsNotAskedAgain) {
     launchShell();

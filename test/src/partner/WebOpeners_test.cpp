@@ -17,6 +17,7 @@
 #include "ui/Button.h"
 #include "ui/DeviceScreen.h"
 #include "ui/NavigationController.h"
+#include "ui/Screen.h"
 #include "ui/SystemSheets.h"
 
 namespace {
@@ -133,21 +134,29 @@ TEST_F(OpenersTest, ActivityPagesAndOtherWebTypes) {
     }
 }
 
-// On a model without a cut-out the status bar is drawn over the top of the page: the page is
-// asked to keep its text below the bar's 20 points.
-TEST_F(OpenersTest, KioskAdvertisementPageClearsTheStatusBarOfAModelWithoutNotch) {
-    loadDevice("iphone-8");
-    ui::followDeviceScreen();
-    transport->reply("GET", std::string(kvtest::kKiosk) + "/webview/app/ad*",
-                     net::FakeTransport::Reply::text("<p>Sell your phone</p>", "text/html"));
-    settings().atmButtonPressed();
-    settle();
-    auto navigation =
-        std::dynamic_pointer_cast<ui::NavigationController>(root->presentedViewController());
-    ASSERT_TRUE(navigation);
-    auto browser = std::dynamic_pointer_cast<MCWebViewController>(navigation->topViewController());
-    ASSERT_TRUE(browser);
-    EXPECT_EQ(browser->webView()->URL(), os::format("%@/webview/app/ad?margin=20", kvtest::kKiosk));
+// The margin tells the kiosk's page how far the cut-out at the top of the screen reaches: none on
+// a model without one, however tall its status bar.
+TEST_F(OpenersTest, KioskAdvertisementPageOfAModelWithoutNotchHasNoMargin) {
+    for (const char* profile : {"iphone-8", "ipad-air-wifi"}) {
+        SCOPED_TRACE(profile);
+        loadDevice(profile);
+        ui::followDeviceScreen();
+        ASSERT_GT(ui::Screen::main().statusBarHeight(), 0);
+        transport->reply("GET", std::string(kvtest::kKiosk) + "/webview/app/ad*",
+                         net::FakeTransport::Reply::text("<p>Sell your phone</p>", "text/html"));
+        settings().atmButtonPressed();
+        settle();
+        auto navigation =
+            std::dynamic_pointer_cast<ui::NavigationController>(root->presentedViewController());
+        ASSERT_TRUE(navigation);
+        auto browser =
+            std::dynamic_pointer_cast<MCWebViewController>(navigation->topViewController());
+        ASSERT_TRUE(browser);
+        EXPECT_EQ(browser->webView()->URL(),
+                  os::format("%@/webview/app/ad?margin=0", kvtest::kKiosk));
+        root->dismissViewControllerAnimated(false);
+        settle();
+    }
 }
 
 TEST_F(OpenersTest, KioskAdvertisementPage) {

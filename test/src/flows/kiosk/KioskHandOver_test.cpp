@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "KioskTest.h"
+#include "PictureChecks.h"
 #include "core/DBHelper.h"
 #include "os/Clock.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
+#include "ui/Screen.h"
+#include "ui/Window.h"
 
 namespace {
 
@@ -72,6 +77,50 @@ TEST_F(KioskHandOverTest, TheNextTabFollowsTheSimCard) {
     EXPECT_TRUE(
         std::dynamic_pointer_cast<ATMQRCodeViewController>(navigation->topViewController()));
     EXPECT_FALSE(sim->isPolling()) << "the poll stops when the QR step comes";
+}
+
+// Only a model with the cellular radio is asked for its SIM card; one without (a Wi-Fi tablet, an
+// iPod) is told it has none to take out, and its next tab works from the start. The step's bar
+// stands below the cut-out, or below the status bar, whose clock would stand over its title.
+TEST_F(KioskHandOverTest, OnlyAModelThatTakesASimCardIsAskedForIt) {
+    struct Case {
+        const char* profile;
+        bool takesSIM;
+        double barTop;
+    };
+    for (const Case& c : {Case{"iphone-8", true, 20}, Case{"iphone-15-pro", true, 48},
+                          Case{"ipad-air-wifi", false, 24}, Case{"ipod-touch-7", false, 20}}) {
+        SCOPED_TRACE(c.profile);
+        loadDevice(c.profile);
+        os::Locale::current().setPreferredLanguages({"en-US"});
+        window->setFrame(ui::Screen::main().bounds());
+        auto sim = openSimStep();
+        ASSERT_TRUE(sim);
+        EXPECT_EQ(sim->navigationBarView()->frame().minY(), c.barTop);
+        EXPECT_TRUE(
+            tester.isShowing(CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_SIM_CHECK_CONTENT")));
+        const std::string noSIM = CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_SIM_CHECK_NO_SIM");
+        EXPECT_EQ(tester.isShowing(noSIM), !c.takesSIM);
+        EXPECT_EQ(tester.isVisible(*sim->QRcodeImageView()), c.takesSIM) << "the card taken out";
+        EXPECT_EQ(sim->finishBtn()->isEnabled(), !c.takesSIM);
+        // As the step comes, before the poll's first look.
+        const auto fresh = std::make_shared<SimCheckViewController>();
+        fresh->loadViewIfNeeded();
+        EXPECT_EQ(fresh->finishBtn()->isEnabled(), !c.takesSIM);
+        EXPECT_EQ(kvtest::unseenTexts(tester), std::vector<std::string>{});
+        if (!c.takesSIM) {
+            tester.wait(1.1);
+            EXPECT_TRUE(sim->finishBtn()->isEnabled());
+            ASSERT_TRUE(tester.writeScreenshot(
+                snapshotPath(std::string("kiosk_sim_step_") + c.profile + ".png")));
+            ASSERT_TRUE(tester.tap(*sim->finishBtn()));
+            tester.settle(10);
+            EXPECT_TRUE(std::dynamic_pointer_cast<ATMQRCodeViewController>(
+                navigation->topViewController()));
+        }
+        host->dismissViewControllerAnimated(false);
+        tester.settle(10);
+    }
 }
 
 TEST_F(KioskHandOverTest, TheLeaveTabOfTheSimStepEndsTheFlow) {

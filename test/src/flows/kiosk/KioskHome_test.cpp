@@ -151,20 +151,19 @@ TEST_F(KioskHomeTest, TheNextTabAsksByTheKioskStatus) {
 }
 
 TEST_F(KioskHomeTest, TheGradingPageNamesTheModelCapacityAndMargin) {
+    // The margin is the cut-out's reach: none on a model without one, whatever its status bar.
     struct Case {
         const char* profile;
-        bool notched;
+        int margin;
     };
-    for (const Case& c : {Case{"iphone-15-pro", true}, Case{"iphone-8", false}}) {
+    for (const Case& c :
+         {Case{"iphone-15-pro", 48}, Case{"ipad-air-wifi", 0}, Case{"iphone-8", 0}}) {
         SCOPED_TRACE(c.profile);
         loadDevice(c.profile);
-        EXPECT_EQ(KioskFlow::topCenterBlank() > 0, c.notched);
-        // Below the cut-out, or below the status bar drawn over a page of a model without one.
-        const int margin = KioskFlow::pageTopMargin();
-        EXPECT_EQ(margin, c.notched ? KioskFlow::topCenterBlank() : 20);
+        EXPECT_EQ(KioskFlow::topCenterBlank(), c.margin);
         EXPECT_EQ(CheckNewViewControllerForATM::cosmeticPageURL(),
                   os::format("%@/webview/app/cosmetic?margin=%d&model=%@&capacity=%llu",
-                             server.url(""), margin, CustomUtil::getMachRawName(),
+                             server.url(""), c.margin, CustomUtil::getMachRawName(),
                              static_cast<unsigned long long>(CustomUtil::getSpaceSize())));
     }
     setScores({100, 100, 100});
@@ -176,21 +175,25 @@ TEST_F(KioskHomeTest, TheGradingPageNamesTheModelCapacityAndMargin) {
     for (const auto& r : server.requests())
         if (r.path == "/webview/app/cosmetic")
             asked = r.query ==
-                    os::format("margin=20&model=%@&capacity=%llu", CustomUtil::getMachRawName(),
+                    os::format("margin=0&model=%@&capacity=%llu", CustomUtil::getMachRawName(),
                                static_cast<unsigned long long>(CustomUtil::getSpaceSize()));
-    EXPECT_TRUE(asked) << "the status bar's 20 points on a model without notch or island";
+    EXPECT_TRUE(asked) << "margin 0 on a model without notch or island";
     ASSERT_TRUE(tester.writeScreenshot(snapshotPath("kiosk_cosmetic_page.png")));
 }
 
 TEST_F(KioskHomeTest, AKioskPageReadsWholeBelowTheStatusBar) {
-    // Below the margin the app asks for, each word of the page is clear of the status bar.
-    navigation = openKioskPage(os::format("/webview/app/ad?margin=%d", KioskFlow::pageTopMargin()));
+    // Below its room for the status bar and the margin the app asks for, each word of the page
+    // is clear of the status bar.
+    navigation =
+        openKioskPage(os::format("/webview/app/ad?margin=%d", KioskFlow::topCenterBlank()));
     ASSERT_TRUE(waitFor([&] { return tester.isShowing("Start", false); }));
     EXPECT_EQ(kvtest::unseenTexts(tester), std::vector<std::string>{});
     ASSERT_TRUE(tester.writeScreenshot(snapshotPath("kiosk_ad_page.png")));
-    // A page that keeps no room at the top has its first line under the clock.
+    // A page that keeps no room of its own at the top has its first line under the clock.
+    server.route("GET", "/webview/app/bare",
+                 kioskPage("Bare", R"(<a href="atm://?action=ad_close">Start</a> Finish End)", 0));
     host->dismissViewControllerAnimated(false);
-    navigation = openKioskPage("/webview/app/ad?margin=0");
+    navigation = openKioskPage("/webview/app/bare?margin=0");
     ASSERT_TRUE(waitFor([&] { return tester.isShowing("Start", false); }));
     const auto reasons = kvtest::unseenTexts(tester);
     EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [](const std::string& why) {

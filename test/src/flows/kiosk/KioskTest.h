@@ -62,20 +62,24 @@ class KioskTest : public FlowsTest {
         return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
     }
 
-    // A page of the kiosk, its text below the `margin` (points) the app asks for, as the kiosk
-    // keeps it.
-    static std::function<Server::Reply(const Server::Request&)> kioskPage(std::string title,
-                                                                          std::string body) {
-        return [title, body](const Server::Request& request) {
+    // The room a kiosk page keeps at its top for the status bar drawn over it: the tallest bar of
+    // a model without a cut-out (a tablet's 24 points).
+    static constexpr int kStatusBarRoom = 24;
+
+    // A page of the kiosk, as the kiosk keeps it: its text below its `room` for the status bar
+    // and the `margin` (points) the app asks for, the cut-out's reach.
+    static std::function<Server::Reply(const Server::Request&)> kioskPage(
+        std::string title, std::string body, int room = kStatusBarRoom) {
+        return [title, body, room](const Server::Request& request) {
             const size_t at = request.query.find("margin=");
             const int margin =
                 at == std::string::npos ? 0 : std::atoi(request.query.c_str() + at + 7);
-            return Server::Reply::with(
-                200,
-                "<html><head><title>" + title +
-                    "</title></head><body style=\"margin:0;padding-top:" + std::to_string(margin) +
-                    "px\">" + body + "</body></html>",
-                "text/html");
+            return Server::Reply::with(200,
+                                       "<html><head><title>" + title +
+                                           "</title></head><body style=\"margin:0;padding-top:" +
+                                           std::to_string(room + margin) + "px\">" + body +
+                                           "</body></html>",
+                                       "text/html");
         };
     }
 
