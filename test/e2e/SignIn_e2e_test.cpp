@@ -97,6 +97,8 @@ class SignInCommandTest : public kvtest::EnvironmentTest {
 TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
     const std::string unusable = "answered, but its reply could not be used";
     const std::string silent = "did not answer. Check the connection";
+    // A reply past what a sign-in may take, or one that never ends: the partner did answer.
+    const std::string tooLarge = "sent a reply too large for a sign-in, or one that did not end";
     const std::vector<GateCase> cases = {
         {"bare-success", json(R"({"result":0})"), "--professional", unusable.c_str()},
         {"bare-success-single", json(R"({"result":0})"), "--test 522", unusable.c_str()},
@@ -126,6 +128,8 @@ TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
          "--professional", silent.c_str()},
         {"partner-trickles-single", LoopbackServer::Reply::trickle(1000, 3, "application/json"),
          "--test 522", silent.c_str()},
+        {"reply-too-large", json(std::string(17 << 20, ' ')), "--professional", tooLarge.c_str()},
+        {"reply-endless", LoopbackServer::Reply::endlessBody(), "--test 522", tooLarge.c_str()},
     };
     std::vector<GateRun> runs;
     for (const auto& c : cases) runs.push_back(start(c.name, c.reply, c.command));
@@ -142,7 +146,8 @@ TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
             << run.output;
         EXPECT_TRUE(contains(errors, "member gate")) << errors;
         EXPECT_TRUE(contains(errors, c.said)) << errors;
-        if (std::string(c.said) == unusable || std::string(c.said) == silent) {
+        if (std::string(c.said) == unusable || std::string(c.said) == silent ||
+            std::string(c.said) == tooLarge) {
             EXPECT_TRUE(contains(errors, runs[i].partner)) << errors;
         }
         // A partner that answered is never said to have been silent.
@@ -229,6 +234,9 @@ TEST_F(SignInCommandTest, ASignInFollowsNoRedirectToAnotherServer) {
     EXPECT_FALSE(contains(refused.output, "signed in with their partner account"))
         << refused.output;
     EXPECT_TRUE(contains(errors, away.partner)) << errors;
+    // The person is told where the sign-in was sent, not that the partner was silent.
+    EXPECT_TRUE(contains(errors, "sent the sign-in on to another server")) << errors;
+    EXPECT_FALSE(contains(errors, "did not answer")) << errors;
     EXPECT_TRUE(elsewhere.requests().empty());
     EXPECT_TRUE(contains(refused.output, "redirect refused")) << refused.output;
 
