@@ -379,6 +379,25 @@ TEST(CommandLineTest, AReportStandardOutputDoesNotTakeIsSaidWithItsStatus) {
     ::close(gonePipe);
 }
 
+// The address space the launch asks for is enough: the tablet's one-tap run, among the largest,
+// runs to its end under a limit of exactly that much.
+TEST(CommandLineTest, ARunWithinTheAddressSpaceItAsksForEndsAsAsked) {
+    kvtest::Environment env;
+    LoopbackServer server;
+    serveMaker(server);
+    const fs::path config = env.home() / "config.json";
+    os::file::writeAtomically(config, loopbackConfig(server).dump());
+    const fs::path errors = env.home() / "errors.txt";
+    const AppRun run =
+        runWith(os::format("--one-tap --device ipad-air-wifi --lang en --data '%@' --config '%@'",
+                           (env.home() / "data").string(), config.string()),
+                " 2>'" + errors.string() + "'", "prlimit --as=805306368 ");
+    const std::string said = os::file::read(errors).value_or("");
+    ASSERT_TRUE(WIFEXITED(run.status)) << said;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << said;
+    EXPECT_TRUE(contains(run.output, "One-tap run:")) << run.output;
+}
+
 // Errors found only once the app has run: a status tile --open does not find, and pictures
 // --screenshots could not write, each end the run with its own status after its report, and
 // stand beside a run that went well.
