@@ -26,8 +26,7 @@ Window::~Window() {
 void Window::emptyAll() {
     if (!os::EnvironmentSlot<Screen>::exists()) return;
     for (Window* window : Screen::main().windows()) {
-        window->setRootViewController(nullptr);
-        // What is presented over the root lies in the window beside it.
+        // The root's view, and what is presented over it beside it.
         const std::vector<std::shared_ptr<View>> views = window->subviews();
         for (const auto& view : views) view->removeFromSuperview();
     }

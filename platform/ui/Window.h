@@ -29,9 +29,9 @@ class Window : public View {
     explicit Window(const Rect& frame);
     ~Window() override;
 
-    // Every window of the screen lets go of its root view controller and of every view in it, so
-    // each screen shown gets its disappearance now. For the end of an app's launch: a window may
-    // outlive it, and its screens' disappearance may reach what the launch owned.
+    // Every view leaves every window of the screen, so each screen shown gets its disappearance
+    // now. For the end of an app's launch: a window may outlive it, and its screens'
+    // disappearance may reach what the launch owned.
     static void emptyAll();
 
     void makeKeyAndVisible();

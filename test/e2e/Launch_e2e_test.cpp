@@ -1,5 +1,6 @@
 // The whole app against a loopback server: `kestrelvale` launched and relaunched on two device
 // profiles in a sandbox folder, and, in process, the life-cycle handlers and an opened push.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -226,8 +227,15 @@ TEST(CommandLineTest, ErrorsGoToStandardErrorWithTheirOwnStatus) {
         std::string arguments;
         int status;
         const char* error;
+        const char* launcher = "";  // what the app is started under
     };
     const Case cases[] = {
+        // An address-space limit under what a run needs: refused before the run, not ended by a
+        // signal halfway through it.
+        {"--one-tap", 19, "the address-space limit (ulimit -v) is 400000 KB, under the ",
+         "prlimit --as=409600000 "},
+        {"--professional", 19, "the address-space limit (ulimit -v) is 600000 KB, under the ",
+         "prlimit --as=614400000 "},
         {"--seconds abc", 2, "--seconds: \"abc\" is not a number"},
         {"--lang xx", 2, "zh-Hans, zh-Hant"},
         {"--device no-such-phone", 6, "no device profile named \"no-such-phone\""},
@@ -252,7 +260,8 @@ TEST(CommandLineTest, ErrorsGoToStandardErrorWithTheirOwnStatus) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const AppRun run = runApp(os::format("--data '%@' %@", data.string(), c.arguments), errors);
+        const AppRun run = runWith(os::format("--data '%@' %@", data.string(), c.arguments),
+                                   " 2>'" + errors.string() + "'", c.launcher);
         ASSERT_TRUE(WIFEXITED(run.status));
         EXPECT_EQ(WEXITSTATUS(run.status), c.status);
         const std::string said = os::file::read(errors).value_or("");
@@ -317,13 +326,27 @@ TEST(CommandLineTest, AReportStandardOutputDoesNotTakeIsSaidWithItsStatus) {
     const fs::path config = env.home() / "config.json";
     os::file::writeAtomically(config, loopbackConfig(server).dump());
     const fs::path errors = env.home() / "errors.txt";
+    // A pipe whose reader has gone before anything is written to it, held open for the runs on
+    // a descriptor the shell can name (0 to 9).
+    int pipeEnds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ::close(pipeEnds[0]);
+    const int gonePipe = ::fcntl(pipeEnds[1], F_DUPFD, 3);
+    ::close(pipeEnds[1]);
+    ASSERT_TRUE(gonePipe >= 3 && gonePipe <= 9) << gonePipe;
+    const std::string toGonePipe = os::format(">&%d", gonePipe);
     struct Case {
         const char* name;
         const char* arguments;
-        const char* output;  // how standard output is given
+        std::string output;  // how standard output is given
         const char* said;
     };
     const Case cases[] = {
+        {"pipe", "--seconds 1", toGonePipe,
+         "kestrelvale: the report could not be written to standard output: Broken pipe; what the "
+         "app stored is kept in the data folder "},
+        {"help to a pipe", "--help", toGonePipe,
+         "kestrelvale: --help could not be written to standard output: Broken pipe\n"},
         {"full", "--seconds 1", ">/dev/full",
          "kestrelvale: the report could not be written to standard output: No space left on "
          "device; what the app stored is kept in the data folder "},
@@ -341,7 +364,9 @@ TEST(CommandLineTest, AReportStandardOutputDoesNotTakeIsSaidWithItsStatus) {
         const fs::path data = env.home() / c.name;
         const AppRun run = runWith(os::format("--data '%@' --config '%@' --lang en %@",
                                               data.string(), config.string(), c.arguments),
-                                   std::string(" ") + c.output + " 2>'" + errors.string() + "'");
+                                   " " + c.output + " 2>'" + errors.string() + "'",
+                                   // As a shell starts it: this process may ignore SIGPIPE.
+                                   "env --default-signal=PIPE ");
         const std::string said = os::file::read(errors).value_or("");
         ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
         EXPECT_EQ(WEXITSTATUS(run.status), 18) << said;
@@ -351,6 +376,26 @@ TEST(CommandLineTest, AReportStandardOutputDoesNotTakeIsSaidWithItsStatus) {
             EXPECT_FALSE(contains(os::file::read(data / file).value_or(""), "Kestrelvale\n"))
                 << file;
     }
+    ::close(gonePipe);
+}
+
+// The address space the launch asks for is enough: the tablet's one-tap run, among the largest,
+// runs to its end under a limit of exactly that much.
+TEST(CommandLineTest, ARunWithinTheAddressSpaceItAsksForEndsAsAsked) {
+    kvtest::Environment env;
+    LoopbackServer server;
+    serveMaker(server);
+    const fs::path config = env.home() / "config.json";
+    os::file::writeAtomically(config, loopbackConfig(server).dump());
+    const fs::path errors = env.home() / "errors.txt";
+    const AppRun run =
+        runWith(os::format("--one-tap --device ipad-air-wifi --lang en --data '%@' --config '%@'",
+                           (env.home() / "data").string(), config.string()),
+                " 2>'" + errors.string() + "'", "prlimit --as=805306368 ");
+    const std::string said = os::file::read(errors).value_or("");
+    ASSERT_TRUE(WIFEXITED(run.status)) << said;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << said;
+    EXPECT_TRUE(contains(run.output, "One-tap run:")) << run.output;
 }
 
 // Errors found only once the app has run: a status tile --open does not find, and pictures
@@ -655,6 +700,32 @@ TEST(DataFolderTest, ADiskThatFillsMidRunEndsWithTheDatabasesStatus) {
     EXPECT_TRUE(contains(errors, "could not write the certificate")) << errors;
     EXPECT_TRUE(contains(errors, "its scores so far) is kept")) << errors;
     EXPECT_FALSE(contains(errors, "nothing of this run is stored")) << errors;
+}
+
+// A first launch whose database copy the system refuses (a file-size limit under its size, too few
+// open files) ends 8 and says the system's own reason for it, not that the file is missing.
+TEST(DataFolderTest, AFirstLaunchWhoseDatabaseCannotBeMadeSaysWhy) {
+    kvtest::Environment env;
+    struct Case {
+        const char* name;
+        const char* launcher;
+        const char* reason;
+    };
+    const Case cases[] = {{"file-size", "prlimit --fsize=102400 ", ": File too large"},
+                          {"open-files", "prlimit --nofile=10 ", ": Too many open files"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path errors = env.home() / (std::string(c.name) + ".txt");
+        const AppRun run =
+            runWith(os::format("--one-tap --lang en --data '%@'", (env.home() / c.name).string()),
+                    " 2>'" + errors.string() + "'", c.launcher);
+        const std::string said = os::file::read(errors).value_or("");
+        ASSERT_TRUE(WIFEXITED(run.status)) << said;
+        EXPECT_EQ(WEXITSTATUS(run.status), 8) << said;
+        EXPECT_TRUE(contains(said, "kestrelvale: the database ")) << said;
+        EXPECT_TRUE(contains(said, c.reason)) << said;
+        EXPECT_FALSE(contains(said, "No such file or directory")) << said;
+    }
 }
 
 // A data folder whose own folders or log were put out of shape is refused with status 8 and says

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AppCommand.h"
+#include "RawReplyServer.h"
 #include "ScoreTableRows.h"
 #include "TestEnvironment.h"
 #include "os/Format.h"
@@ -37,6 +38,8 @@ struct GateCase {
     std::optional<LoopbackServer::Reply> reply;
     const char* command;  // what the person runs: the professional run or a professional test
     const char* said;     // part of what standard error says, after the partner's address
+    // The partner answers every request with these bytes, as written, in place of `reply`.
+    const char* raw = nullptr;
 };
 
 LoopbackServer::Reply json(const std::string& body) {
@@ -45,6 +48,7 @@ LoopbackServer::Reply json(const std::string& body) {
 
 struct GateRun {
     std::unique_ptr<LoopbackServer> server;
+    std::unique_ptr<kvtest::RawReplyServer> raw;
     std::string partner;  // the partner server's address as the app names it
     fs::path errors;
     std::future<AppRun> run;
@@ -58,7 +62,8 @@ class SignInCommandTest : public kvtest::EnvironmentTest {
     // the partner's address is one where nothing listens); `more` adds to what they serve.
     GateRun start(const std::string& name, const std::optional<LoopbackServer::Reply>& reply,
                   const std::string& command, const std::string& verbose = "",
-                  const std::function<void(LoopbackServer&)>& more = nullptr) {
+                  const std::function<void(LoopbackServer&)>& more = nullptr,
+                  const char* raw = nullptr) {
         GateRun gate;
         gate.server = std::make_unique<LoopbackServer>();
         LoopbackServer& server = *gate.server;
@@ -67,7 +72,11 @@ class SignInCommandTest : public kvtest::EnvironmentTest {
         if (more) more(server);
         os::Value config = loopbackConfig(server);
         gate.partner = "http://127.0.0.1:" + std::to_string(server.port());
-        if (reply) {
+        if (raw) {
+            gate.raw = std::make_unique<kvtest::RawReplyServer>(raw);
+            gate.partner = gate.raw->url("");
+            config["deployment"]["tarnexURL"] = gate.partner + "/partner/";
+        } else if (reply) {
             server.route("POST", kLoginPath, *reply);
         } else {
             // Nothing listens there once this server has gone.
@@ -97,6 +106,9 @@ class SignInCommandTest : public kvtest::EnvironmentTest {
 TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
     const std::string unusable = "answered, but its reply could not be used";
     const std::string silent = "did not answer. Check the connection";
+    // A reply past what a sign-in may take, or one that never ends: the partner did answer.
+    const std::string tooLarge = "sent a reply too large for a sign-in, or one that did not end";
+    const std::string unreadable = "answered with a reply that could not be read";
     const std::vector<GateCase> cases = {
         {"bare-success", json(R"({"result":0})"), "--professional", unusable.c_str()},
         {"bare-success-single", json(R"({"result":0})"), "--test 522", unusable.c_str()},
@@ -126,9 +138,15 @@ TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
          "--professional", silent.c_str()},
         {"partner-trickles-single", LoopbackServer::Reply::trickle(1000, 3, "application/json"),
          "--test 522", silent.c_str()},
+        {"reply-too-large", json(std::string(17 << 20, ' ')), "--professional", tooLarge.c_str()},
+        {"reply-endless", LoopbackServer::Reply::endlessBody(), "--test 522", tooLarge.c_str()},
+        // A status line the transport cannot read: an answer, though not one it can take.
+        {"reply-unreadable", std::nullopt, "--professional", unreadable.c_str(),
+         "HTTP/1.1 0307 Moved\r\nContent-Length: 0\r\n\r\n"},
     };
     std::vector<GateRun> runs;
-    for (const auto& c : cases) runs.push_back(start(c.name, c.reply, c.command));
+    for (const auto& c : cases)
+        runs.push_back(start(c.name, c.reply, c.command, "", nullptr, c.raw));
     for (size_t i = 0; i < cases.size(); ++i) {
         const GateCase& c = cases[i];
         SCOPED_TRACE(c.name);
@@ -142,7 +160,8 @@ TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
             << run.output;
         EXPECT_TRUE(contains(errors, "member gate")) << errors;
         EXPECT_TRUE(contains(errors, c.said)) << errors;
-        if (std::string(c.said) == unusable || std::string(c.said) == silent) {
+        if (std::string(c.said) == unusable || std::string(c.said) == silent ||
+            std::string(c.said) == tooLarge || std::string(c.said) == unreadable) {
             EXPECT_TRUE(contains(errors, runs[i].partner)) << errors;
         }
         // A partner that answered is never said to have been silent.
@@ -229,6 +248,9 @@ TEST_F(SignInCommandTest, ASignInFollowsNoRedirectToAnotherServer) {
     EXPECT_FALSE(contains(refused.output, "signed in with their partner account"))
         << refused.output;
     EXPECT_TRUE(contains(errors, away.partner)) << errors;
+    // The person is told where the sign-in was sent, not that the partner was silent.
+    EXPECT_TRUE(contains(errors, "sent the sign-in on to another server")) << errors;
+    EXPECT_FALSE(contains(errors, "did not answer")) << errors;
     EXPECT_TRUE(elsewhere.requests().empty());
     EXPECT_TRUE(contains(refused.output, "redirect refused")) << refused.output;
 

@@ -26,7 +26,8 @@ using net::FakeTransport;
 const os::Value kRecord = {{"uuid", "DEV-1"}, {"scores", {{{"item_id", "3"}, {"score", "100"}}}}};
 const os::Value kOneWay = {{"RESULT", "TRUE"}};
 const os::Value kDefaultFailure = {{"RESULT", "FALSE"}};
-const os::Value kAccountFailure = {{"RESULT", -2}};
+// An account post that could not connect: its failure, and how the request failed.
+const os::Value kAccountFailure = {{"RESULT", -2}, {"error", "cannot connect to host"}};
 const os::Value kServerReply = {{"RESULT", 0}, {"DATA", "x"}};
 
 struct RequestRow {
