@@ -201,14 +201,14 @@ TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
 TEST_F(FrequencyProTest, TheMeasuresTellTheWeakPartApart) {
     using Measure = ProScreen::Measure;
     const auto m = [](CheckType source, CheckType microphone, bool met, double offset,
-                      bool judged = true) {
+                      bool judged = true, double sd = 3) {
         Measure measure;
         measure.source = source;
         measure.microphone = microphone;
         measure.met = met;
         measure.judged = judged;
         measure.offset = offset;
-        measure.sd = 3;
+        measure.sd = sd;
         return measure;
     };
     constexpr CheckType S = CheckTypeSpeaker, E = CheckTypeReceiver, B = CheckTypeMicBottom,
@@ -350,9 +350,32 @@ TEST_F(FrequencyProTest, TheMeasuresTellTheWeakPartApart) {
          {S},
          std::nullopt,
          true},
+        {"microphone too loud by half a decibel on average",
+         B,
+         {m(S, B, false, 0.5), m(S, F, true, 0)},
+         {S, E},
+         std::nullopt,
+         false,
+         "The Bottom Microphone heard the Speaker too loudly, while the Front Microphone heard it "
+         "within the standard."},
+        {"weak output: the microphone as far the other way",
+         B,
+         {m(S, B, false, -6), m(S, F, false, 6), m(S, R, false, 6)},
+         {S},
+         std::nullopt,
+         true},
+        {"weak output: a narrow spread, the microphone a little louder",
+         B,
+         {m(S, B, false, 0.8, true, 0.5), m(S, F, false, 0, true, 0.5),
+          m(S, R, false, 0, true, 0.5)},
+         {S},
+         std::nullopt,
+         false,
+         "The Bottom Microphone heard the Speaker 0.8 dB more loudly than the Front Microphone "
+         "did."},
         {"weak output: the microphone never judged",
          B,
-         {m(S, B, false, 0, false), m(S, F, false, -6), m(S, R, false, -6)},
+         {m(S, B, false, -12, false), m(S, F, false, -6), m(S, R, false, -6)},
          {S},
          std::nullopt,
          true},
