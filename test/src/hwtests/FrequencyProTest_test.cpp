@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "HwTestsFixture.h"
 #include "PictureChecks.h"
@@ -192,6 +194,241 @@ TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ProScreen::basicFailureReason(c.basic, c.records), c.reason);
     }
+}
+
+// The second measures, on measures of our own: which pair plays next, and the verdict with its
+// words once the measures tell the output and the microphones apart.
+TEST_F(FrequencyProTest, TheMeasuresTellTheWeakPartApart) {
+    using Measure = ProScreen::Measure;
+    const auto m = [](CheckType source, CheckType microphone, bool met, double offset,
+                      bool judged = true, double sd = 3) {
+        Measure measure;
+        measure.source = source;
+        measure.microphone = microphone;
+        measure.met = met;
+        measure.judged = judged;
+        measure.offset = offset;
+        measure.sd = sd;
+        return measure;
+    };
+    constexpr CheckType S = CheckTypeSpeaker, E = CheckTypeReceiver, B = CheckTypeMicBottom,
+                        F = CheckTypeMicFront, R = CheckTypeMicBack;
+    using Pair = std::optional<std::pair<CheckType, CheckType>>;
+    struct Case {
+        const char* name;
+        CheckType basic;
+        std::vector<Measure> measures;
+        std::vector<CheckType> partners;
+        Pair next;
+        bool passed;
+        const char* reason = "";
+        size_t shown = 0;
+    };
+    const std::vector<CheckType> mics = {B, F, R};
+    const Case cases[] = {
+        {"output within at once", S, {m(S, B, true, 0)}, {B, F}, std::nullopt, true},
+        {"output outside: the next microphone",
+         S,
+         {m(S, B, false, -4)},
+         {B, F},
+         Pair{{S, F}},
+         false},
+        {"output within at the second",
+         S,
+         {m(S, B, false, -4), m(S, F, true, 0)},
+         {B, F},
+         std::nullopt,
+         true,
+         "",
+         1},
+        {"output outside everywhere",
+         S,
+         {m(S, B, false, -4), m(S, F, false, -5)},
+         {B, F},
+         std::nullopt,
+         false,
+         "Every microphone that listened heard the Speaker outside the standard (Bottom "
+         "Microphone, Front Microphone)."},
+        {"microphone within at once", B, {m(S, B, true, 0)}, {S, E}, std::nullopt, true},
+        {"microphone outside: another hears the output",
+         B,
+         {m(S, B, false, -6)},
+         {S, E},
+         Pair{{S, F}},
+         false},
+        {"microphone too quiet",
+         B,
+         {m(S, B, false, -6), m(S, F, true, 0)},
+         {S, E},
+         std::nullopt,
+         false,
+         "The Bottom Microphone heard the Speaker too quietly, while the Front Microphone heard "
+         "it within the standard."},
+        {"microphone outside by nothing on average",
+         B,
+         {m(S, B, false, 0), m(S, F, true, 0)},
+         {S, E},
+         std::nullopt,
+         false,
+         "The Bottom Microphone heard the Speaker too quietly, while the Front Microphone heard "
+         "it within the standard."},
+        {"microphone too loud",
+         B,
+         {m(S, B, false, 6), m(S, F, true, 0)},
+         {S, E},
+         std::nullopt,
+         false,
+         "The Bottom Microphone heard the Speaker too loudly, while the Front Microphone heard it "
+         "within the standard."},
+        {"another microphone within but never judged",
+         B,
+         {m(S, B, false, -6), m(S, F, true, 0, false)},
+         {S, E},
+         Pair{{S, R}},
+         false},
+        {"no microphone hears the output within: the next output",
+         B,
+         {m(S, B, false, -6), m(S, F, false, -6), m(S, R, false, -6)},
+         {S, E},
+         Pair{{E, B}},
+         false},
+        {"microphone within through the next output",
+         B,
+         {m(S, B, false, -6), m(S, F, false, -6), m(S, R, false, -6), m(E, B, true, 0)},
+         {S, E},
+         std::nullopt,
+         true,
+         "",
+         3},
+        {"microphone too quiet through the next output",
+         B,
+         {m(S, B, false, -12), m(S, F, false, -6), m(S, R, false, -6), m(E, B, false, -6),
+          m(E, F, true, 0)},
+         {S, E},
+         std::nullopt,
+         false,
+         "The Bottom Microphone heard the Earpiece too quietly, while the Front Microphone heard "
+         "it within the standard.",
+         3},
+        {"weak output: the microphone far quieter than another",
+         B,
+         {m(S, B, false, -12), m(S, F, false, -6), m(S, R, false, -6)},
+         {S},
+         std::nullopt,
+         false,
+         "The Bottom Microphone heard the Speaker 6.0 dB more quietly than the Front Microphone "
+         "did."},
+        {"weak output: the microphone far louder than another",
+         B,
+         {m(S, B, false, 12), m(S, F, false, 6), m(S, R, false, 6)},
+         {S},
+         std::nullopt,
+         false,
+         "The Bottom Microphone heard the Speaker 6.0 dB more loudly than the Front Microphone "
+         "did."},
+        {"weak output: the microphone as the others",
+         B,
+         {m(S, B, false, -6.5), m(S, F, false, -6), m(S, R, false, -6)},
+         {S},
+         std::nullopt,
+         true},
+        {"weak output: the gap within the spread",
+         B,
+         {m(S, B, false, -9), m(S, F, false, -6), m(S, R, false, -6)},
+         {S},
+         std::nullopt,
+         true},
+        {"weak output: the microphone nearer than the others",
+         B,
+         {m(S, B, false, -6), m(S, F, false, -12), m(S, R, false, -12)},
+         {S},
+         std::nullopt,
+         true},
+        {"weak output: the others never judged",
+         B,
+         {m(S, B, false, -12), m(S, F, false, 0, false), m(S, R, false, 0, false)},
+         {S},
+         std::nullopt,
+         true},
+        {"microphone too loud by half a decibel on average",
+         B,
+         {m(S, B, false, 0.5), m(S, F, true, 0)},
+         {S, E},
+         std::nullopt,
+         false,
+         "The Bottom Microphone heard the Speaker too loudly, while the Front Microphone heard it "
+         "within the standard."},
+        {"weak output: the microphone as far the other way",
+         B,
+         {m(S, B, false, -6), m(S, F, false, 6), m(S, R, false, 6)},
+         {S},
+         std::nullopt,
+         true},
+        {"weak output: a narrow spread, the microphone a little louder",
+         B,
+         {m(S, B, false, 0.8, true, 0.5), m(S, F, false, 0, true, 0.5),
+          m(S, R, false, 0, true, 0.5)},
+         {S},
+         std::nullopt,
+         false,
+         "The Bottom Microphone heard the Speaker 0.8 dB more loudly than the Front Microphone "
+         "did."},
+        {"weak output: the microphone never judged",
+         B,
+         {m(S, B, false, -12, false), m(S, F, false, -6), m(S, R, false, -6)},
+         {S},
+         std::nullopt,
+         true},
+        {"microphone without an output to hold it to",
+         B,
+         {m(S, B, false, -6)},
+         {},
+         std::nullopt,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProScreen::Step step = ProScreen::judge(c.basic, c.measures, c.partners, mics);
+        EXPECT_EQ(step.next, c.next);
+        if (c.next) continue;
+        EXPECT_EQ(step.passed, c.passed);
+        EXPECT_EQ(step.reason, c.reason);
+        EXPECT_EQ(step.shown, c.shown);
+    }
+}
+
+// A run's measure: met when no judged play fell outside and the run was not cut short; the offset
+// and spread are the means over the plays that had a band.
+TEST_F(FrequencyProTest, AMeasureIsTheMeanOffsetOfTheJudgedPlays) {
+    const auto play = [](int level, std::optional<double> mean, bool result = true) {
+        os::Value record = {{"MAIN_DECIBEL", level}, {"RESULT", result}};
+        if (mean) {
+            record["STD_MEAN"] = *mean;
+            record["STD_SD"] = 3.0;
+        }
+        return record;
+    };
+    os::Value raw = {{"RESULT", false},
+                     {"RECORDS", os::Value::array({play(50, std::nullopt), play(70, 75.0, false),
+                                                   play(74, 75.5), play(80, 75.5, false)})}};
+    ProScreen::Measure measure = ProScreen::measureOf(CheckTypeSpeaker, CheckTypeMicBottom, raw);
+    EXPECT_EQ(measure.source, CheckTypeSpeaker);
+    EXPECT_EQ(measure.microphone, CheckTypeMicBottom);
+    EXPECT_FALSE(measure.met);
+    EXPECT_TRUE(measure.judged);
+    EXPECT_DOUBLE_EQ(measure.offset, (-5.0 - 1.5 + 4.5) / 3);
+    EXPECT_DOUBLE_EQ(measure.sd, 3.0);
+
+    raw["RESULT"] = true;
+    raw["RECORDS"] = os::Value::array({play(50, std::nullopt), play(60, std::nullopt)});
+    measure = ProScreen::measureOf(CheckTypeSpeaker, CheckTypeMicBottom, raw);
+    EXPECT_TRUE(measure.met) << "no play outside a band";
+    EXPECT_FALSE(measure.judged);
+    EXPECT_EQ(measure.offset, 0);
+
+    raw["INTERRUPTED"] = true;
+    EXPECT_FALSE(ProScreen::measureOf(CheckTypeSpeaker, CheckTypeMicBottom, raw).met);
+    EXPECT_FALSE(ProScreen::measureOf(CheckTypeSpeaker, CheckTypeMicBottom, os::Value()).met);
 }
 
 TEST_F(FrequencyProTest, PlotsEachPlayAndAdvancesAtEachSweepsEnd) {

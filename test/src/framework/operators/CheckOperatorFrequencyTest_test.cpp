@@ -198,9 +198,12 @@ TEST_F(StrictOperatorTest, PlaysTheStandardLacksPassWithAnEmptyReason) {
                 EXPECT_EQ(os::stringValue(entry["Failure_Reason"]), "") << entry.dump();
             }
         }
-        EXPECT_EQ(os::stringValue(examLogs->logs[0]["DATA"][1]["Failure_Reason"])
-                      .substr(0, std::string(c.reason).size()),
-                  c.reason);
+        const std::string reason = os::stringValue(examLogs->logs[0]["DATA"][1]["Failure_Reason"]);
+        EXPECT_EQ(reason.substr(0, std::string(c.reason).size()), c.reason);
+        // A failed play names the band it missed.
+        if (c.score == CheckScoreFailed) {
+            EXPECT_EQ(reason.substr(reason.size() - 13), " (-1.0 ~ 1.0)") << reason;
+        }
     }
 }
 
