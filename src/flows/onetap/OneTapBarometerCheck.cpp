@@ -77,9 +77,8 @@ void OneTapBarometerCheck::checkBarometerStatus() {
     stopUpdates();
     // No reading because the motion question is still up: nothing was refused and nothing was
     // measured, so the check ends without a score.
-    if (pressureArray().empty() &&
-        static_cast<motion::MotionAuthorization>(motion::SensorRecorder::authorizationStatus()) ==
-            motion::MotionAuthorization::NotDetermined) {
+    if (static_cast<motion::MotionAuthorization>(motion::SensorRecorder::authorizationStatus()) ==
+        motion::MotionAuthorization::NotDetermined) {
         host_.completeStage(CheckScoreNotTested,
                             CustomUtil::langStr("LOCALIZE_BAROMETERTEST_MOTION_UNANSWERED"));
         return;

@@ -134,18 +134,10 @@ void PressureTestViewController::refuseMotionAccess() {
 }
 
 void PressureTestViewController::motionQuestionUnanswered() {
-    judged_ = true;
+    // An answer given while the alert is up starts nothing, and the countdown must not fail the
+    // test meanwhile.
     stopUpdates();
-    // The alert waits for the person; the countdown must not fail the test meanwhile.
     stopCountdownTimer();
-    if (!built_) {
-        built_ = true;
-        setupWithFrame(ui::Screen::main().bounds());
-        initString();
-        TestStrings strings = stringDict();
-        strings.erase(kTestStringHint);
-        setupString(strings);
-    }
     testCancelledWithTitle_message(CustomUtil::langStr("LOCALIZE_BAROMETERTEST_TITLE"),
                                    CustomUtil::langStr("LOCALIZE_BAROMETERTEST_MOTION_UNANSWERED"));
 }

@@ -304,6 +304,23 @@ TEST_F(BenchmarksTest, AHostBusyWithOtherWorkFailsNoHealthyDevice) {
     }
 }
 
+// The runners' own stopwatch counts only its workers' time: the host's time between a part's start
+// and its reading is none of the work's.
+TEST_F(BenchmarksTest, TheRunnersStopwatchCountsOnlyItsWorkersOwnTime) {
+    for (const bool given : {false, true}) {
+        SCOPED_TRACE(given ? "after a test's stopwatch is taken back" : "as the runners find it");
+        if (given) CheckFlowHooks::shared().setStopwatch(nullptr);
+        auto stopwatch = CheckFlowHooks::shared().stopwatch();
+        const double mark = stopwatch->start();
+        EXPECT_EQ(stopwatch->secondsSince(mark), 0) << "a part no worker took part in";
+        const double timed = stopwatch->start();
+        bool worked = false;
+        stopwatch->timeWorker(timed, Stopwatch::Work::Compute, [&] { worked = true; });
+        EXPECT_TRUE(worked);
+        EXPECT_GE(stopwatch->secondsSince(timed), 0);
+    }
+}
+
 TEST_F(BenchmarksTest, ATimeOfZeroStillGivesAFigure) {
     auto runner = runnerWith({0, 0});
     runner->startStage(CheckTypeCPU);

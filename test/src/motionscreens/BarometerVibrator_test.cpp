@@ -148,6 +148,11 @@ TEST_F(BarometerScreenTest, EachFailureNamesItsOwnReason) {
             EXPECT_EQ(follow(*screen, &still, c.seconds), Seen::Running);
             EXPECT_FALSE(screen->isFailed());
             EXPECT_EQ(tester->alertMessage(), CustomUtil::langStr(c.reason));
+            // An answer that comes while the alert is up starts nothing.
+            device().service<MotionAccess>().setStatus(MotionAuthorization::Authorized);
+            os::RunLoop::main().runFor(3);
+            EXPECT_FALSE(screen->isSampling());
+            EXPECT_TRUE(screen->pressureArray().empty());
             ASSERT_TRUE(tester->tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_UNDERSTAND")));
             os::RunLoop::main().runFor(2);
             EXPECT_TRUE(screen->hasEnded());
