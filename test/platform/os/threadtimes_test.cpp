@@ -7,14 +7,23 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <utility>
 
 namespace {
 
+struct Worked {
+    os::ThreadTimes before, after;
+    // The host's clock from before the first reading began to after the last one ended: a wait
+    // while a reading is taken counts in its figures but may fall outside their own wall times.
+    double outerWall = 0;
+};
+
 // Spins until the calling thread has run `seconds` on a core (bounded: a clock that does not move
-// ends the loop); the times before and after.
-std::pair<os::ThreadTimes, os::ThreadTimes> work(double seconds) {
+// ends the loop).
+Worked work(double seconds) {
+    const auto start = std::chrono::steady_clock::now();
     const os::ThreadTimes before = os::ThreadTimes::ofThisThread();
     volatile unsigned long sum = 0;
     os::ThreadTimes after = before;
@@ -22,16 +31,19 @@ std::pair<os::ThreadTimes, os::ThreadTimes> work(double seconds) {
         for (int i = 0; i < 10'000; ++i) sum = sum + static_cast<unsigned long>(i);
         after = os::ThreadTimes::ofThisThread();
     }
-    return {before, after};
+    const std::chrono::duration<double> outer = std::chrono::steady_clock::now() - start;
+    return {before, after, outer.count()};
 }
 
 TEST(ThreadTimesTest, AThreadsOwnTimeIsPartOfTheHostsTime) {
-    const auto times = work(0.005);
-    const os::ThreadTimes before = times.first, after = times.second;
+    const Worked times = work(0.005);
+    const os::ThreadTimes before = times.before, after = times.after;
     EXPECT_GE(after.cpu - before.cpu, 0.005);
-    EXPECT_LE(after.cpu - before.cpu, after.wall - before.wall + 1e-3);
+    EXPECT_GT(after.wall, before.wall);
+    EXPECT_LE(after.wall - before.wall, times.outerWall + 1e-4);
+    EXPECT_LE(after.cpu - before.cpu, times.outerWall + 1e-4);
     EXPECT_GE(after.waiting, before.waiting);
-    EXPECT_LE(after.waiting - before.waiting, after.wall - before.wall + 1e-3);
+    EXPECT_LE(after.waiting - before.waiting, times.outerWall + 1e-4);
     // Another thread's work is not this one's.
     std::jthread([&] {
         const os::ThreadTimes fresh = os::ThreadTimes::ofThisThread();
@@ -60,12 +72,11 @@ TEST(ThreadTimesTest, TimeWaitingForACoreIsNotTimeOnIt) {
     stop = true;
     spinner.join();
     pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed);
-    const double cpu = times.second.cpu - times.first.cpu,
-                 waited = times.second.waiting - times.first.waiting,
-                 wall = times.second.wall - times.first.wall;
+    const double cpu = times.after.cpu - times.before.cpu,
+                 waited = times.after.waiting - times.before.waiting;
     EXPECT_GE(cpu, 0.05);
     EXPECT_GT(waited, 0.005) << "the spinner held the core for part of the time";
-    EXPECT_LE(cpu + waited, wall + 2e-3);
+    EXPECT_LE(cpu + waited, times.outerWall + 1e-4);
 }
 
 }  // namespace
