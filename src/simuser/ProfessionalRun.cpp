@@ -137,7 +137,7 @@ std::optional<bool> SimulatedUser::passMemberGate(const std::optional<Account>& 
                                 "tried to sign in, but it did not go through; the app said \"%@\""),
                             signInAlert_));
             const auto actions = tester_.alertActionTitles();
-            if (!actions.empty()) tester_.tapAlertAction(actions.front());
+            if (!actions.empty()) pressAlertAction(actions.front());
             tester_.settle(1);  // and see it go
             return false;
         }

@@ -640,7 +640,7 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         {"switch-ipod", "ipod-touch-7", "--professional", "[[161, 64, 159, 32]]", "Professional",
          ""},
         // A hairline crack down the list: it is dragged elsewhere across it, and the test found.
-        {"list-hairline", "iphone-8", "--test 10", "[[181, 0, 12, 667]]", nullptr,
+        {"list-hairline", "iphone-8", "--test 10,1", "[[181, 0, 12, 667]]", nullptr,
          "opened the test \"Compass\""},
         {"list-hairline-iphone-15-pro", "iphone-15-pro", "--test 4,38,2,10", "[[190, 0, 12, 852]]",
          nullptr, "opened the test \"Compass\""},
@@ -678,6 +678,10 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         // closed, and a list that no drag moved is no list without the test.
         {"list-drag-tapped", "ipod-touch-7", "--test 16", "[[0, 0, 320, 380]]", "\u2715 (close)",
          "dragged the list, but only a tap was felt, which opened"},
+        // The same where the test's Close still feels: each test a drag opened is closed again,
+        // and the list that no drag moved is named.
+        {"list-drag-tapped-closed", "ipod-touch-7", "--test 16", "[[0, 70, 320, 310]]",
+         "the list of tests", "which the drag had opened", false, "{}", -1, false, 16, true},
         // The tile is carried up out of a wide strip by a drag on the live list above it.
         {"tile-rescue", "iphone-8", "--test 31", "[[0, 290, 375, 140]]", nullptr,
          "\"Earpiece\" did not respond where it lay: scrolled the list to move it and tapped it "

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -99,20 +100,24 @@ void DeadPixelSkill::answer(SimulatedUser& person) {
     const auto stillMarking = [&] { return person.showingView("DeadPixelTest.canvas"); };
     for (const auto& p : places) {
         if (!stillMarking()) break;
-        for (const auto& d : tries) {
-            const gfx::Point at{p.x + d.x, p.y + d.y};
-            bool nearMark = false;
-            for (const auto& m : marks)
-                nearMark = nearMark || std::hypot(at.x - m.x, at.y - m.y) < kSamePlace;
-            if (nearMark) continue;
-            tester.tapAt(at);
-            tester.wait(0.5);
-            if (ringAround(tester.screenshot(), at, scale)) {
+        // Each spot tried as any of their taps is: judged by the circle it draws.
+        gfx::Point at;
+        person.trySpots(
+            std::size(tries),
+            [&](size_t spot) {
+                if (!stillMarking()) return false;
+                at = {p.x + tries[spot].x, p.y + tries[spot].y};
+                for (const auto& m : marks)
+                    if (std::hypot(at.x - m.x, at.y - m.y) < kSamePlace) return false;
+                const bool felt = tester.tapAt(at) != nullptr;
+                tester.wait(0.5);
+                return felt;
+            },
+            [&] {
+                if (!ringAround(tester.screenshot(), at, scale)) return false;
                 marks.push_back(at);
-                break;
-            }
-            if (!stillMarking()) break;
-        }
+                return true;
+            });
     }
     // What they did on the colour, and whether they took it on to the next.
     const std::optional<ColourDeed> marked =

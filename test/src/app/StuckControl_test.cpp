@@ -203,7 +203,9 @@ TEST_F(StuckControlTest, ATileUnderADeadStripIsScrolledOutWhicheverWayTheListMov
         EXPECT_EQ(c.underBar ? user.pressNeeded(*tile, {}, [] { return false; })
                              : user.pressNeeded(*tile),
                   c.pressed);
-        if (!c.underBar) EXPECT_EQ(presses, c.pressed ? 1 : 0);
+        if (!c.underBar) {
+            EXPECT_EQ(presses, c.pressed ? 1 : 0);
+        }
         EXPECT_EQ(user.stuckAt().has_value(), !c.pressed);
         if (c.pressed) {
             ASSERT_FALSE(user.journal().empty());
