@@ -92,7 +92,7 @@ constexpr const char* kExitStatuses =
     "     open files or a file where a folder goes)\n"
     "  9  --one-tap, --recycle or --professional: the run could not be started or did not\n"
     "     end in time (600, 600 and 9120 virtual seconds); --test: a test did not end in time\n"
-    "     (3660 virtual seconds)\n"
+    "     (3660 virtual seconds), or the list did not show a test the model has\n"
     " 10  the --config file does not exist, is a folder or not a regular file (a pipe or\n"
     "     device), is larger than 1 MB or cannot be read\n"
     " 11  --test names a test the app does not have in any of its languages (the tests are\n"

@@ -213,6 +213,7 @@ ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
                                      ? user_.runSingleTest(test.name, limitSeconds, &failure)
                                      : SingleTest::NotListed;
         if (ended == SingleTest::TimedOut) result.allEnded = false;
+        if (ended == SingleTest::NotListed && test.offered) result.notFound.push_back(test.name);
         // The screen this test opened, which keeps why it ended.
         auto screen = openedScreen();
         if (screen == screenBefore || (screen && screen->testId() != test.id)) screen.reset();

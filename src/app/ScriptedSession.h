@@ -59,6 +59,8 @@ class ScriptedSession {
     struct SingleTestsResult {
         bool allEnded = true;        // every test that opened closed within its time
         bool stoppedAtGate = false;  // a professional test's member gate was not passed
+        // Tests the model offers that the person did not find in the list.
+        std::vector<std::string> notFound;
         std::vector<ScoreTable::Row> rows;
     };
     // Opens the check tab and runs each test in turn from its list of tests, each for at most

@@ -259,6 +259,24 @@ TEST_F(LaunchTest, AJackThatSensesNoPlugFailsTheEarphoneTestAndTheFailureIsStore
     EXPECT_NE(*read, *ended);
 }
 
+// A test the model offers that the list does not show is no test run: the session names it, so
+// the run does not end as though it had gone well. A test the model lacks is not looked for.
+TEST_F(LaunchTest, AnOfferedTestTheListDoesNotShowIsNamed) {
+    loadDevice("iphone-8");
+    os::Locale::current().setPreferredLanguages({"en"});
+    ScriptedSession::handOverDevice();
+    auto& app = launch();
+    runFor(3);
+    ScriptedSession session(app.window(), simuser::SimulatedUser::Permissions::Allow);
+    session.agreeToTerms();
+    const ScoreTable::CatalogueTest unlisted{CheckTypeCompass, "Compass Of Another App", true};
+    const ScoreTable::CatalogueTest lacking{CheckTypeLidar, "LiDAR Scanner", false};
+    const auto result = session.runSingleTests({unlisted, lacking}, std::nullopt, 300);
+    EXPECT_EQ(result.notFound, std::vector<std::string>{"Compass Of Another App"});
+    ASSERT_EQ(result.rows.size(), 2u);
+    EXPECT_EQ(result.rows[0].outcome, ScoreTable::Outcome::NotRun);
+}
+
 // Each step of a run is pictured as the person saw it: the Multi-Touch screen as the second finger
 // comes down (holding both ends the test and its screen goes), the button screens as the button
 // that ends them is pressed, and at the end the check tab's list with the results, once it has
