@@ -7,6 +7,7 @@
 #include "gfx/Context.h"
 #include "os/EnvironmentSlot.h"
 #include "os/RunLoop.h"
+#include "ui/Layer.h"
 #include "ui/Screen.h"
 #include "ui/StatusBarItems.h"
 #include "ui/TouchPanel.h"
@@ -23,12 +24,25 @@ Window::~Window() {
     Screen::main().windowGone(this);
 }
 
+namespace {
+
+// Nothing runs after the launch to end an animation, and a completion that holds its own view
+// would keep it, its layer and the animation alive for good.
+void stopAnimationsIn(const View& view) {
+    view.layer().removeAllAnimations();
+    for (const auto& sub : view.subviews()) stopAnimationsIn(*sub);
+}
+
+}  // namespace
+
 void Window::emptyAll() {
     if (!os::EnvironmentSlot<Screen>::exists()) return;
     for (Window* window : Screen::main().windows()) {
         // The root's view, and what is presented over it beside it.
         const std::vector<std::shared_ptr<View>> views = window->subviews();
         for (const auto& view : views) view->removeFromSuperview();
+        // A screen's disappearance may have started one.
+        for (const auto& view : views) stopAnimationsIn(*view);
     }
 }
 

@@ -1,9 +1,12 @@
 #include "ui/Animation.h"
 
+#include <memory>
+
 #include "UITest.h"
 #include "os/Clock.h"
 #include "os/RunLoop.h"
 #include "ui/View.h"
+#include "ui/Window.h"
 
 using namespace ui;
 
@@ -204,4 +207,24 @@ TEST_F(AnimationTest, ViewGoneMidAnimationStillCompletes) {
     v.reset();
     loop().runUntilIdle(5);
     EXPECT_TRUE(finished);
+}
+
+// When a launch ends its windows are emptied and its run loop reset: an animation then pending
+// never ends, and one whose completion holds its own view must not keep that view alive.
+TEST_F(AnimationTest, AViewEmptiedFromItsWindowLetsGoOfItsPendingAnimations) {
+    auto window = makeWindow();
+    auto view = std::make_shared<View>(Rect{0, 0, 10, 10});
+    auto child = std::make_shared<View>(Rect{0, 0, 5, 5});
+    view->addSubview(child);
+    window->addSubview(view);
+    for (const auto& v : {view, child})
+        View::animate(
+            1.0, [v] { v->setAlpha(0); }, [v](bool) { v->setHidden(true); });
+    const std::weak_ptr<View> viewKept = view, childKept = child;
+    Window::emptyAll();
+    loop().reset();
+    view.reset();
+    child.reset();
+    EXPECT_TRUE(viewKept.expired());
+    EXPECT_TRUE(childKept.expired());
 }
