@@ -13,11 +13,31 @@
 #include <memory>
 #include <semaphore>
 #include <string>
+#include <string_view>
 
 #include "LoopbackServer.h"
 #include "os/Value.h"
 
 namespace kvtest::e2e {
+
+// Whether the app can start under `launcher` in this build. A sanitized app reserves terabytes of
+// address space for its shadow memory, and its type checks need files of their own: under a limit
+// on either it stops in the sanitizer's runtime before any line of its own runs.
+inline bool launcherFitsTheApp(std::string_view launcher) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr bool sanitized = true;
+#else
+    constexpr bool sanitized = false;
+#endif
+#else
+    constexpr bool sanitized = false;
+#endif
+    return !sanitized || (launcher.find("--as=") == std::string_view::npos &&
+                          launcher.find("--nofile=") == std::string_view::npos);
+}
 
 // The maker's server as the app expects it: records taken, a configuration with the standards.
 inline void serveMaker(LoopbackServer& server) {
