@@ -114,92 +114,83 @@ std::string withPlays(std::string words, const os::Value& raw) {
 }  // namespace
 
 FrequencyProTestViewController::Step FrequencyProTestViewController::judge(
-    CheckType basic, const std::vector<Measure>& measures, const std::vector<CheckType>& partners,
+    CheckType basic, const std::vector<Measure>& measures, const std::vector<CheckType>& outputs,
     const std::vector<CheckType>& microphones) {
     Step step;
     if (measures.empty()) return step;
-    if (measures.front().met) {
-        step.passed = true;
-        return step;
-    }
     const auto name = [](CheckType type) { return TestUtil::getTestName(type); };
-    if (CustomSetting::isCheckTypeASoundSource(basic)) {
-        // An output heard within the standard by any microphone is sound.
-        std::string listened;
-        for (size_t i = 0; i < measures.size(); ++i) {
-            if (measures[i].met) {
-                step.passed = true;
-                step.shown = i;
-                return step;
-            }
-            listened += (listened.empty() ? "" : ", ") + name(measures[i].microphone);
-        }
-        for (CheckType microphone : partners) {
-            if (!measured(measures, basic, microphone)) {
-                step.next = std::make_pair(basic, microphone);
-                return step;
-            }
-        }
-        step.reason = withPlays(os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_SOURCE_OUT"),
-                                           name(basic), listened),
-                                measures.front().raw);
-        return step;
-    }
-    // Without an output the basic check found sound there is nothing to hold the microphone to.
-    if (partners.empty()) return step;
-    // A microphone that heard an output outside the standard while another heard it within.
-    for (CheckType source : partners) {
-        const Measure* own = measured(measures, source, basic);
-        if (!own) {
-            step.next = std::make_pair(source, basic);
-            return step;
-        }
-        if (own->met) {
+    // Only a sweep with plays the standard judged, all within it, clears its two parts.
+    const auto clears = [](const Measure* m) { return m && m->met && m->judged; };
+    const bool source = CustomSetting::isCheckTypeASoundSource(basic);
+    for (size_t i = 0; i < measures.size(); ++i) {
+        const Measure& m = measures[i];
+        if ((source ? m.source : m.microphone) == basic && clears(&m)) {
             step.passed = true;
-            step.shown = indexOf(measures, own);
+            step.shown = i;
             return step;
         }
-        for (CheckType other : microphones) {
+    }
+    // The part's own sweeps through every partner, until one lies within the standard.
+    const std::vector<CheckType>& partners = source ? microphones : outputs;
+    if (partners.empty() && !source) return step;
+    for (CheckType partner : partners) {
+        const auto pair = source ? std::make_pair(basic, partner) : std::make_pair(partner, basic);
+        if (!measured(measures, pair.first, pair.second)) {
+            step.next = pair;
+            return step;
+        }
+    }
+    // None did: the part fails. Whether it is the weak one shows only where a partner of it is
+    // cleared by a sweep through another part.
+    std::string listened;
+    for (const Measure& m : measures)
+        if (source && m.source == basic)
+            listened += (listened.empty() ? "" : ", ") + name(m.microphone);
+    for (CheckType partner : partners) {
+        for (CheckType other : source ? outputs : microphones) {
             if (other == basic) continue;
-            const Measure* theirs = measured(measures, source, other);
+            const auto pair =
+                source ? std::make_pair(other, partner) : std::make_pair(partner, other);
+            const Measure* theirs = measured(measures, pair.first, pair.second);
             if (!theirs) {
-                step.next = std::make_pair(source, other);
+                step.next = pair;
                 return step;
             }
-            if (!theirs->met || !theirs->judged) continue;
+            if (!clears(theirs)) continue;
+            if (source) {
+                step.reason = withPlays(
+                    os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_SOURCE_OUT"),
+                               name(basic), listened),
+                    measures.front().raw);
+                return step;
+            }
+            const Measure* own = measured(measures, partner, basic);
             const bool loud = own->judged && own->offset > 0;
             step.reason =
                 withPlays(os::format(CustomUtil::langStr(loud ? "LOCALIZE_FREQUENCY_PRO_MIC_LOUD"
                                                               : "LOCALIZE_FREQUENCY_PRO_MIC_QUIET"),
-                                     name(basic), name(source), name(other)),
+                                     name(basic), name(partner), name(other)),
                           own->raw);
             step.shown = indexOf(measures, own);
             return step;
         }
     }
-    // No microphone heard an output within the standard: the outputs are wanting, and the
-    // microphone is held to the others, failing only when it heard clearly further from the
-    // standard than one of them.
-    for (CheckType source : partners) {
-        const Measure* own = measured(measures, source, basic);
-        if (!own || !own->judged) continue;
-        for (CheckType other : microphones) {
-            const Measure* theirs = other == basic ? nullptr : measured(measures, source, other);
-            if (!theirs || !theirs->judged) continue;
-            const double gap = own->offset - theirs->offset;
-            if (std::fabs(theirs->offset) >= std::fabs(own->offset) || std::fabs(gap) <= own->sd)
-                continue;
-            step.reason = withPlays(
-                os::format(CustomUtil::langStr(gap < 0 ? "LOCALIZE_FREQUENCY_PRO_MIC_QUIETER"
-                                                       : "LOCALIZE_FREQUENCY_PRO_MIC_LOUDER"),
-                           name(basic), name(source), os::format("%.1f", std::fabs(gap)),
-                           name(other)),
-                own->raw);
-            step.shown = indexOf(measures, own);
-            return step;
+    // Every microphone heard every output outside the standard: either may be the weak part,
+    // and the reason says what each heard.
+    step.reason = CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_UNTOLD");
+    for (const Measure& m : measures) {
+        const char* key = !m.judged        ? "LOCALIZE_FREQUENCY_PRO_HEARD_UNJUDGED"
+                          : m.offset < 0 ? "LOCALIZE_FREQUENCY_PRO_HEARD_QUIETER"
+                                         : "LOCALIZE_FREQUENCY_PRO_HEARD_LOUDER";
+        step.reason += " " + os::format(CustomUtil::langStr(key), name(m.microphone),
+                                        name(m.source), os::format("%.1f", std::fabs(m.offset)));
+    }
+    for (size_t i = 0; i < measures.size(); ++i) {
+        if ((source ? measures[i].source : measures[i].microphone) == basic) {
+            step.shown = i;
+            break;
         }
     }
-    step.passed = true;
     return step;
 }
 
@@ -458,7 +449,7 @@ void FrequencyProTestViewController::basicCompletion(CheckScore score) {
         [&list](os::Value& info) { info[CheckOperationFrequencyAssociatedTestID] = list; });
     // Every part the basic check found sound, in the order the first is chosen: a failed run is
     // measured again through the next.
-    partners_.clear();
+    std::vector<CheckType> partners;
     const std::vector<CheckType> candidates =
         source ? microphonesHearing(basicCheckType_) : [this] {
             std::vector<CheckType> out;
@@ -470,7 +461,32 @@ void FrequencyProTestViewController::basicCompletion(CheckScore score) {
         }();
     for (CheckType type : candidates) {
         auto it = audioDeviceStates_.find(type);
-        if (it != audioDeviceStates_.end() && it->second) partners_.push_back(type);
+        if (it != audioDeviceStates_.end() && it->second) partners.push_back(type);
+    }
+    if (source) {
+        // The other outputs the microphones hear tell a weak output from weak microphones: one
+        // the basic check found wanting, or the model lacks, is left out.
+        outputs_ = {basicCheckType_};
+        const std::string model = CustomUtil::getMachRawName();
+        for (CheckType microphone : partners) {
+            for (int64_t index : CustomSetting::getAudioSoundSourceWithMicrophoneTestID(microphone)) {
+                const CheckType output = CustomSetting::getSoundSourceTestIDFromOption(
+                    CustomSetting::getAudioOptionWithSoundSourceIndex(index));
+                const auto state = audioDeviceStates_.find(output);
+                const DeviceHardware kind = output == CheckTypeReceiver
+                                                ? DeviceHardwareKind::Receiver
+                                                : DeviceHardwareKind::Speaker;
+                if (std::find(outputs_.begin(), outputs_.end(), output) != outputs_.end() ||
+                    (state != audioDeviceStates_.end() && !state->second) ||
+                    !iDeviceUtil::isHardware_supported(kind, model))
+                    continue;
+                outputs_.push_back(output);
+            }
+        }
+        microphones_ = partners;
+    } else {
+        outputs_ = partners;
+        microphones_ = microphonesHearing(CheckTypeSpeaker);
     }
     measures_.clear();
     const CheckType partner = associated.empty() ? CheckTypeNone : associated.front();
@@ -658,11 +674,7 @@ void FrequencyProTestViewController::strictCompletion(CheckScore score, std::str
             measure.met = measure.judged = false;
         }
         measures_.push_back(std::move(measure));
-        const Step step =
-            judge(basicCheckType_, measures_, partners_,
-                  microphonesHearing(CustomSetting::isCheckTypeASoundSource(basicCheckType_)
-                                         ? basicCheckType_
-                                         : CheckTypeSpeaker));
+        const Step step = judge(basicCheckType_, measures_, outputs_, microphones_);
         if (step.next) {
             std::weak_ptr<FrequencyProTestViewController> weak =
                 std::static_pointer_cast<FrequencyProTestViewController>(shared_from_this());

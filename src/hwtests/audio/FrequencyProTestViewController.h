@@ -73,10 +73,12 @@ class FrequencyProTestViewController : public TestProViewController {
     };
     static Measure measureOf(CheckType source, CheckType microphone, const os::Value& raw);
     // The next pair to play, or the verdict once the measures tell the parts apart. A run that
-    // fails does not say which of its two parts is wanting: an output passes when any
-    // microphone heard it within the standard; a microphone fails when it heard an output
-    // outside the standard that another microphone heard within it, or, when no microphone
-    // heard an output within it, clearly further from it than another microphone did.
+    // fails does not say which of its two parts is wanting: a part passes only on a sweep through
+    // it that lay within the standard (its own, or one measured again through a partner). One
+    // that fails is named the weak part where a partner of it is cleared by another part; where
+    // nothing is, its reason says the parts could not be told apart and what each heard.
+    // `outputs` and `microphones` are the parts to sweep through, in order; an output's test
+    // lists itself first.
     struct Step {
         std::optional<std::pair<CheckType, CheckType>> next;  // output, microphone
         bool passed = false;
@@ -127,7 +129,9 @@ class FrequencyProTestViewController : public TestProViewController {
     std::shared_ptr<CheckOperator> strictCheckOperator_;
     std::vector<Measure> measures_;
     std::pair<CheckType, CheckType> measuring_{CheckTypeNone, CheckTypeNone};
-    std::vector<CheckType> partners_;  // the parts the basic check found sound, in order
+    // The parts the judgement sweeps through, in order: those the basic check found sound.
+    std::vector<CheckType> outputs_;
+    std::vector<CheckType> microphones_;
     bool stopped_ = false;
     os::Value soundRawData_;
     std::array<CheckScore, 4> frequencyScores_{};

@@ -197,7 +197,9 @@ TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
 }
 
 // The second measures, on measures of our own: which pair plays next, and the verdict with its
-// words once the measures tell the output and the microphones apart.
+// words once the measures tell the output and the microphones apart. A part passes only on a
+// judged sweep through it within the standard; a failed one is named the weak part only where a
+// partner of it is cleared through another part, and otherwise the reason says what each heard.
 TEST_F(FrequencyProTest, TheMeasuresTellTheWeakPartApart) {
     using Measure = ProScreen::Measure;
     const auto m = [](CheckType source, CheckType microphone, bool met, double offset,
@@ -218,177 +220,237 @@ TEST_F(FrequencyProTest, TheMeasuresTellTheWeakPartApart) {
         const char* name;
         CheckType basic;
         std::vector<Measure> measures;
-        std::vector<CheckType> partners;
+        std::vector<CheckType> outputs;
+        std::vector<CheckType> microphones;
         Pair next;
         bool passed;
-        const char* reason = "";
+        std::string reason = "";
         size_t shown = 0;
     };
+    const std::string untold =
+        "The outputs and the microphones could not be told apart: every microphone that listened "
+        "heard every output outside the standard, so any of them may be the weak part.";
     const std::vector<CheckType> mics = {B, F, R};
     const Case cases[] = {
-        {"output within at once", S, {m(S, B, true, 0)}, {B, F}, std::nullopt, true},
+        {"output within at once", S, {m(S, B, true, 0)}, {S, E}, {B, F}, std::nullopt, true},
         {"output outside: the next microphone",
          S,
          {m(S, B, false, -4)},
+         {S, E},
+         {B, F},
+         Pair{{S, F}},
+         false},
+        {"output met but never judged: the next microphone",
+         S,
+         {m(S, B, true, 0, false)},
+         {S, E},
          {B, F},
          Pair{{S, F}},
          false},
         {"output within at the second",
          S,
          {m(S, B, false, -4), m(S, F, true, 0)},
+         {S, E},
          {B, F},
          std::nullopt,
          true,
          "",
          1},
-        {"output outside everywhere",
+        {"output outside everywhere: the other output through the microphones",
          S,
          {m(S, B, false, -4), m(S, F, false, -5)},
+         {S, E},
+         {B, F},
+         Pair{{E, B}},
+         false},
+        {"output outside everywhere, a microphone cleared by the other output",
+         S,
+         {m(S, B, false, -4), m(S, F, false, -5), m(E, B, true, 0)},
+         {S, E},
          {B, F},
          std::nullopt,
          false,
          "Every microphone that listened heard the Speaker outside the standard (Bottom "
          "Microphone, Front Microphone)."},
-        {"microphone within at once", B, {m(S, B, true, 0)}, {S, E}, std::nullopt, true},
-        {"microphone outside: another hears the output",
+        {"the other output out at the first microphone too",
+         S,
+         {m(S, B, false, -4), m(S, F, false, -5), m(E, B, false, -6)},
+         {S, E},
+         {B, F},
+         Pair{{E, F}},
+         false},
+        {"the other output met at a microphone but never judged",
+         S,
+         {m(S, B, false, -4), m(S, F, false, -5), m(E, B, true, 0, false)},
+         {S, E},
+         {B, F},
+         Pair{{E, F}},
+         false},
+        {"every microphone heard every output outside",
+         S,
+         {m(S, B, false, -6), m(S, F, false, -5), m(E, B, false, -6), m(E, F, false, 7)},
+         {S, E},
+         {B, F},
+         std::nullopt,
+         false,
+         untold +
+             " The Bottom Microphone heard the Speaker 6.0 dB below the standard's mean on "
+             "average. The Front Microphone heard the Speaker 5.0 dB below the standard's mean on "
+             "average. The Bottom Microphone heard the Earpiece 6.0 dB below the standard's mean "
+             "on average. The Front Microphone heard the Earpiece 7.0 dB above the standard's "
+             "mean on average."},
+        {"one output, every microphone outside",
+         S,
+         {m(S, B, false, -6), m(S, F, false, -6, false)},
+         {S},
+         {B, F},
+         std::nullopt,
+         false,
+         untold +
+             " The Bottom Microphone heard the Speaker 6.0 dB below the standard's mean on "
+             "average. The Front Microphone heard no play of the Speaker that the standard "
+             "judges."},
+        {"microphone within at once", B, {m(S, B, true, 0)}, {S, E}, mics, std::nullopt, true},
+        {"microphone outside: the next output",
          B,
          {m(S, B, false, -6)},
          {S, E},
+         mics,
+         Pair{{E, B}},
+         false},
+        {"microphone met but never judged: the next output",
+         B,
+         {m(S, B, true, 0, false)},
+         {S, E},
+         mics,
+         Pair{{E, B}},
+         false},
+        {"microphone within through the next output",
+         B,
+         {m(S, B, false, -6), m(E, B, true, 0)},
+         {S, E},
+         mics,
+         std::nullopt,
+         true,
+         "",
+         1},
+        {"microphone outside with every output: another microphone hears the first",
+         B,
+         {m(S, B, false, -6), m(E, B, false, -6)},
+         {S, E},
+         mics,
          Pair{{S, F}},
          false},
         {"microphone too quiet",
          B,
-         {m(S, B, false, -6), m(S, F, true, 0)},
+         {m(S, B, false, -6), m(E, B, false, -6), m(S, F, true, 0)},
          {S, E},
+         mics,
          std::nullopt,
          false,
          "The Bottom Microphone heard the Speaker too quietly, while the Front Microphone heard "
          "it within the standard."},
         {"microphone outside by nothing on average",
          B,
-         {m(S, B, false, 0), m(S, F, true, 0)},
+         {m(S, B, false, 0), m(E, B, false, 0), m(S, F, true, 0)},
          {S, E},
+         mics,
          std::nullopt,
          false,
          "The Bottom Microphone heard the Speaker too quietly, while the Front Microphone heard "
          "it within the standard."},
         {"microphone too loud",
          B,
-         {m(S, B, false, 6), m(S, F, true, 0)},
+         {m(S, B, false, 6), m(E, B, false, 6), m(S, F, true, 0)},
          {S, E},
+         mics,
+         std::nullopt,
+         false,
+         "The Bottom Microphone heard the Speaker too loudly, while the Front Microphone heard it "
+         "within the standard."},
+        {"microphone too loud by half a decibel on average",
+         B,
+         {m(S, B, false, 0.5), m(E, B, false, 0.5), m(S, F, true, 0)},
+         {S, E},
+         mics,
          std::nullopt,
          false,
          "The Bottom Microphone heard the Speaker too loudly, while the Front Microphone heard it "
          "within the standard."},
         {"another microphone within but never judged",
          B,
-         {m(S, B, false, -6), m(S, F, true, 0, false)},
+         {m(S, B, false, -6), m(E, B, false, -6), m(S, F, true, 0, false)},
          {S, E},
+         mics,
          Pair{{S, R}},
          false},
-        {"no microphone hears the output within: the next output",
+        {"no microphone hears the first output within: the next output",
          B,
-         {m(S, B, false, -6), m(S, F, false, -6), m(S, R, false, -6)},
+         {m(S, B, false, -6), m(E, B, false, -6), m(S, F, false, -6), m(S, R, false, -6)},
          {S, E},
-         Pair{{E, B}},
+         mics,
+         Pair{{E, F}},
          false},
-        {"microphone within through the next output",
-         B,
-         {m(S, B, false, -6), m(S, F, false, -6), m(S, R, false, -6), m(E, B, true, 0)},
-         {S, E},
-         std::nullopt,
-         true,
-         "",
-         3},
         {"microphone too quiet through the next output",
          B,
-         {m(S, B, false, -12), m(S, F, false, -6), m(S, R, false, -6), m(E, B, false, -6),
+         {m(S, B, false, -12), m(E, B, false, -6), m(S, F, false, -6), m(S, R, false, -6),
           m(E, F, true, 0)},
          {S, E},
+         mics,
          std::nullopt,
          false,
          "The Bottom Microphone heard the Earpiece too quietly, while the Front Microphone heard "
          "it within the standard.",
-         3},
-        {"weak output: the microphone far quieter than another",
+         1},
+        // With one output weak alike at every microphone, nothing clears the microphone, however
+        // near or far from the others it heard.
+        {"one output: the microphone far quieter than the others",
          B,
          {m(S, B, false, -12), m(S, F, false, -6), m(S, R, false, -6)},
          {S},
+         mics,
          std::nullopt,
          false,
-         "The Bottom Microphone heard the Speaker 6.0 dB more quietly than the Front Microphone "
-         "did."},
-        {"weak output: the microphone far louder than another",
-         B,
-         {m(S, B, false, 12), m(S, F, false, 6), m(S, R, false, 6)},
-         {S},
-         std::nullopt,
-         false,
-         "The Bottom Microphone heard the Speaker 6.0 dB more loudly than the Front Microphone "
-         "did."},
-        {"weak output: the microphone as the others",
+         untold +
+             " The Bottom Microphone heard the Speaker 12.0 dB below the standard's mean on "
+             "average. The Front Microphone heard the Speaker 6.0 dB below the standard's mean on "
+             "average. The Rear Microphone heard the Speaker 6.0 dB below the standard's mean on "
+             "average."},
+        {"one output: the microphone as the others",
          B,
          {m(S, B, false, -6.5), m(S, F, false, -6), m(S, R, false, -6)},
          {S},
-         std::nullopt,
-         true},
-        {"weak output: the gap within the spread",
-         B,
-         {m(S, B, false, -9), m(S, F, false, -6), m(S, R, false, -6)},
-         {S},
-         std::nullopt,
-         true},
-        {"weak output: the microphone nearer than the others",
-         B,
-         {m(S, B, false, -6), m(S, F, false, -12), m(S, R, false, -12)},
-         {S},
-         std::nullopt,
-         true},
-        {"weak output: the others never judged",
-         B,
-         {m(S, B, false, -12), m(S, F, false, 0, false), m(S, R, false, 0, false)},
-         {S},
-         std::nullopt,
-         true},
-        {"microphone too loud by half a decibel on average",
-         B,
-         {m(S, B, false, 0.5), m(S, F, true, 0)},
-         {S, E},
+         mics,
          std::nullopt,
          false,
-         "The Bottom Microphone heard the Speaker too loudly, while the Front Microphone heard it "
-         "within the standard."},
-        {"weak output: the microphone as far the other way",
+         untold +
+             " The Bottom Microphone heard the Speaker 6.5 dB below the standard's mean on "
+             "average. The Front Microphone heard the Speaker 6.0 dB below the standard's mean on "
+             "average. The Rear Microphone heard the Speaker 6.0 dB below the standard's mean on "
+             "average."},
+        {"one output: the microphone nearer than the others, louder",
          B,
-         {m(S, B, false, -6), m(S, F, false, 6), m(S, R, false, 6)},
+         {m(S, B, false, 3.5), m(S, F, false, -12), m(S, R, false, 0, false)},
          {S},
-         std::nullopt,
-         true},
-        {"weak output: a narrow spread, the microphone a little louder",
-         B,
-         {m(S, B, false, 0.8, true, 0.5), m(S, F, false, 0, true, 0.5),
-          m(S, R, false, 0, true, 0.5)},
-         {S},
+         mics,
          std::nullopt,
          false,
-         "The Bottom Microphone heard the Speaker 0.8 dB more loudly than the Front Microphone "
-         "did."},
-        {"weak output: the microphone never judged",
-         B,
-         {m(S, B, false, -12, false), m(S, F, false, -6), m(S, R, false, -6)},
-         {S},
-         std::nullopt,
-         true},
+         untold +
+             " The Bottom Microphone heard the Speaker 3.5 dB above the standard's mean on "
+             "average. The Front Microphone heard the Speaker 12.0 dB below the standard's mean "
+             "on average. The Rear Microphone heard no play of the Speaker that the standard "
+             "judges."},
         {"microphone without an output to hold it to",
          B,
          {m(S, B, false, -6)},
          {},
+         mics,
          std::nullopt,
          false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProScreen::Step step = ProScreen::judge(c.basic, c.measures, c.partners, mics);
+        const ProScreen::Step step = ProScreen::judge(c.basic, c.measures, c.outputs, c.microphones);
         EXPECT_EQ(step.next, c.next);
         if (c.next) continue;
         EXPECT_EQ(step.passed, c.passed);
