@@ -158,10 +158,10 @@ FrequencyProTestViewController::Step FrequencyProTestViewController::judge(
             }
             if (!clears(theirs)) continue;
             if (source) {
-                step.reason = withPlays(
-                    os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_SOURCE_OUT"),
-                               name(basic), listened),
-                    measures.front().raw);
+                step.reason =
+                    withPlays(os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_SOURCE_OUT"),
+                                         name(basic), listened),
+                              measures.front().raw);
                 return step;
             }
             const Measure* own = measured(measures, partner, basic);
@@ -179,7 +179,7 @@ FrequencyProTestViewController::Step FrequencyProTestViewController::judge(
     // and the reason says what each heard.
     step.reason = CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_UNTOLD");
     for (const Measure& m : measures) {
-        const char* key = !m.judged        ? "LOCALIZE_FREQUENCY_PRO_HEARD_UNJUDGED"
+        const char* key = !m.judged      ? "LOCALIZE_FREQUENCY_PRO_HEARD_UNJUDGED"
                           : m.offset < 0 ? "LOCALIZE_FREQUENCY_PRO_HEARD_QUIETER"
                                          : "LOCALIZE_FREQUENCY_PRO_HEARD_LOUDER";
         step.reason += " " + os::format(CustomUtil::langStr(key), name(m.microphone),
@@ -449,43 +449,42 @@ void FrequencyProTestViewController::basicCompletion(CheckScore score) {
         [&list](os::Value& info) { info[CheckOperationFrequencyAssociatedTestID] = list; });
     // Every part the basic check found sound, in the order the first is chosen: a failed run is
     // measured again through the next.
-    std::vector<CheckType> partners;
-    const std::vector<CheckType> candidates =
-        source ? microphonesHearing(basicCheckType_) : [this] {
-            std::vector<CheckType> out;
-            for (int64_t index :
-                 CustomSetting::getAudioSoundSourceWithMicrophoneTestID(basicCheckType_))
-                out.push_back(CustomSetting::getSoundSourceTestIDFromOption(
-                    CustomSetting::getAudioOptionWithSoundSourceIndex(index)));
-            return out;
-        }();
-    for (CheckType type : candidates) {
-        auto it = audioDeviceStates_.find(type);
-        if (it != audioDeviceStates_.end() && it->second) partners.push_back(type);
-    }
-    if (source) {
-        // The other outputs the microphones hear tell a weak output from weak microphones: one
-        // the basic check found wanting, or the model lacks, is left out.
-        outputs_ = {basicCheckType_};
-        const std::string model = CustomUtil::getMachRawName();
-        for (CheckType microphone : partners) {
-            for (int64_t index : CustomSetting::getAudioSoundSourceWithMicrophoneTestID(microphone)) {
-                const CheckType output = CustomSetting::getSoundSourceTestIDFromOption(
-                    CustomSetting::getAudioOptionWithSoundSourceIndex(index));
-                const auto state = audioDeviceStates_.find(output);
-                const DeviceHardware kind = output == CheckTypeReceiver
-                                                ? DeviceHardwareKind::Receiver
-                                                : DeviceHardwareKind::Speaker;
-                if (std::find(outputs_.begin(), outputs_.end(), output) != outputs_.end() ||
-                    (state != audioDeviceStates_.end() && !state->second) ||
-                    !iDeviceUtil::isHardware_supported(kind, model))
-                    continue;
-                outputs_.push_back(output);
-            }
+    // The parts the basic check found sound are swept through first. The other outputs a
+    // microphone hears tell a weak output from weak microphones: each the model has and the basic
+    // check did not find wanting follows.
+    const std::string model = CustomUtil::getMachRawName();
+    const auto outputsHeardBy = [&](CheckType microphone, std::vector<CheckType>& out) {
+        for (int64_t index : CustomSetting::getAudioSoundSourceWithMicrophoneTestID(microphone)) {
+            const CheckType output = CustomSetting::getSoundSourceTestIDFromOption(
+                CustomSetting::getAudioOptionWithSoundSourceIndex(index));
+            const auto state = audioDeviceStates_.find(output);
+            const DeviceHardware kind = output == CheckTypeReceiver ? DeviceHardwareKind::Receiver
+                                                                    : DeviceHardwareKind::Speaker;
+            if (std::find(out.begin(), out.end(), output) != out.end() ||
+                (state != audioDeviceStates_.end() && !state->second) ||
+                !iDeviceUtil::isHardware_supported(kind, model))
+                continue;
+            out.push_back(output);
         }
-        microphones_ = partners;
+    };
+    const auto sound = [this](CheckType type) {
+        const auto it = audioDeviceStates_.find(type);
+        return it != audioDeviceStates_.end() && it->second;
+    };
+    outputs_.clear();
+    microphones_.clear();
+    if (source) {
+        outputs_.push_back(basicCheckType_);
+        for (CheckType microphone : microphonesHearing(basicCheckType_))
+            if (sound(microphone)) microphones_.push_back(microphone);
+        for (CheckType microphone : microphones_) outputsHeardBy(microphone, outputs_);
     } else {
-        outputs_ = partners;
+        std::vector<CheckType> heard;
+        outputsHeardBy(basicCheckType_, heard);
+        for (CheckType output : heard)
+            if (sound(output)) outputs_.push_back(output);
+        for (CheckType output : heard)
+            if (!sound(output)) outputs_.push_back(output);
         microphones_ = microphonesHearing(CheckTypeSpeaker);
     }
     measures_.clear();

@@ -306,10 +306,9 @@ TEST_F(FrequencyProTest, TheMeasuresTellTheWeakPartApart) {
          {B, F},
          std::nullopt,
          false,
-         untold +
-             " The Bottom Microphone heard the Speaker 6.0 dB below the standard's mean on "
-             "average. The Front Microphone heard no play of the Speaker that the standard "
-             "judges."},
+         untold + " The Bottom Microphone heard the Speaker 6.0 dB below the standard's mean on "
+                  "average. The Front Microphone heard no play of the Speaker that the standard "
+                  "judges."},
         {"microphone within at once", B, {m(S, B, true, 0)}, {S, E}, mics, std::nullopt, true},
         {"microphone outside: the next output",
          B,
@@ -450,7 +449,8 @@ TEST_F(FrequencyProTest, TheMeasuresTellTheWeakPartApart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProScreen::Step step = ProScreen::judge(c.basic, c.measures, c.outputs, c.microphones);
+        const ProScreen::Step step =
+            ProScreen::judge(c.basic, c.measures, c.outputs, c.microphones);
         EXPECT_EQ(step.next, c.next);
         if (c.next) continue;
         EXPECT_EQ(step.passed, c.passed);
@@ -759,202 +759,235 @@ const StrictCase kStrictCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, FrequencyProRuns, ::testing::ValuesIn(kStrictCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A run that falls outside the standard does not say which of its two parts is weak: a slightly
-// weak microphone fails its own test, saying it heard the speaker too quietly, and not the speaker
-// that another microphone heard within the standard; a slightly weak speaker fails its own test,
-// named first, and not the microphones. On every base, each part alone and both together.
-struct WeakPairCase {
-    const char* name;
-    const char* profile;
-    std::map<std::string, double> weak;  // part -> loss in dB
+// A run that falls outside the standard does not say which of its two parts is weak. Each row
+// weakens some parts of a base and runs every sound row of the model: a part passes only where a
+// sweep through it lay within the standard, so no weak part is ever stored as passed; a weak part
+// is named where a partner of it is cleared through another part, and where nothing is (every
+// microphone weak, or one output only), every part involved fails saying so.
+struct SoundVerdict {
     CheckType type;
     bool passes;
     const char* reason = "";  // how the failure reason begins
+};
+
+struct WeakPairCase {
+    const char* name;
+    const char* profile;
+    std::map<std::string, hw::Fault> weak;  // part -> its fault
+    std::vector<SoundVerdict> verdicts;     // every sound row of the model
 };
 
 class WeakPairRuns : public FrequencyProTest, public ::testing::WithParamInterface<WeakPairCase> {};
 
 TEST_P(WeakPairRuns, FailsTheWeakPartAndNamesIt) {
     const WeakPairCase& c = GetParam();
-    loadDevice(c.profile);
-    os::Locale::current().setPreferredLanguages({"en"});
-    for (const auto& [part, db] : c.weak) device().setFault(part, {.gainDb = db});
-    const auto screen = runToItsEnd(c.type);
-    ASSERT_TRUE(screen);
-    EXPECT_TRUE(screen->hasEnded());
-    const std::string reason = screen->failureReason().value_or("");
-    ASSERT_EQ(screen->isFailed(), !c.passes) << reason;
-    if (c.passes) return;
-    EXPECT_EQ(reason.substr(0, std::string(c.reason).size()), c.reason) << reason;
-    EXPECT_TRUE(tester->isShowing(reason)) << "on the failure page";
+    const std::map<CheckType, std::string> partOf = {
+        {CheckTypeSpeakerPro, "speaker"},          {CheckTypeReceiverPro, "receiver"},
+        {CheckTypeMicTopPro, "topMicrophone"},     {CheckTypeMicBottomPro, "bottomMicrophone"},
+        {CheckTypeMicFrontPro, "frontMicrophone"}, {CheckTypeMicBackPro, "backMicrophone"},
+    };
+    for (const SoundVerdict& v : c.verdicts) {
+        SCOPED_TRACE(TestUtil::getTestName(v.type));
+        const bool weak = c.weak.contains(partOf.at(v.type));
+        ASSERT_FALSE(weak && v.passes) << "a weak part in the table as passing";
+        loadDevice(c.profile);
+        os::Locale::current().setPreferredLanguages({"en"});
+        for (const auto& [part, fault] : c.weak) device().setFault(part, fault);
+        flow->reports.clear();
+        const auto screen = runToItsEnd(v.type);
+        ASSERT_TRUE(screen);
+        EXPECT_TRUE(screen->hasEnded());
+        const std::string reason = screen->failureReason().value_or("");
+        EXPECT_EQ(screen->isFailed(), !v.passes) << reason;
+        if (!v.passes) {
+            EXPECT_EQ(reason.substr(0, std::string(v.reason).size()), v.reason) << reason;
+            EXPECT_TRUE(tester->isShowing(reason)) << "on the failure page";
+            // The score is stored as the failure page closes.
+            screen->closePressed();
+            runFor(1);
+        }
+        ASSERT_EQ(flow->reports.size(), 1u);
+        EXPECT_EQ(flow->reports[0].score, v.passes ? CheckScorePassed : CheckScoreFailed)
+            << "as stored";
+    }
 }
 
+constexpr CheckType kSp = CheckTypeSpeakerPro, kEp = CheckTypeReceiverPro,
+                    kTop = CheckTypeMicTopPro, kBot = CheckTypeMicBottomPro,
+                    kFro = CheckTypeMicFrontPro, kRear = CheckTypeMicBackPro;
+
+// The healthy sound rows of a phone and of a model with one output, but for `failing`.
+std::vector<SoundVerdict> phoneRows(std::map<CheckType, const char*> failing) {
+    std::vector<SoundVerdict> out;
+    for (CheckType type : {kSp, kEp, kBot, kFro, kRear})
+        out.push_back(failing.contains(type) ? SoundVerdict{type, false, failing[type]}
+                                             : SoundVerdict{type, true});
+    return out;
+}
+std::vector<SoundVerdict> oneOutputRows(std::map<CheckType, const char*> failing) {
+    std::vector<SoundVerdict> out;
+    for (CheckType type : {kSp, kTop, kRear})
+        out.push_back(failing.contains(type) ? SoundVerdict{type, false, failing[type]}
+                                             : SoundVerdict{type, true});
+    return out;
+}
+
+const hw::Fault kDb4 = {.gainDb = -4}, kDb6 = {.gainDb = -6}, kDb8 = {.gainDb = -8};
+constexpr const char* kUntold =
+    "The outputs and the microphones could not be told apart: every microphone that listened "
+    "heard every output outside the standard, so any of them may be the weak part. The ";
+constexpr const char* kSpeakerOut =
+    "Every microphone that listened heard the Speaker outside the standard (Bottom Microphone, "
+    "Rear Microphone). Speaker heard by the Bottom Microphone: ";
+constexpr const char* kEarpieceOut =
+    "Every microphone that listened heard the Earpiece outside the standard (Front Microphone, "
+    "Rear Microphone, Bottom Microphone). Earpiece heard by the Front Microphone: ";
+constexpr const char* kBottomQuiet =
+    "The Bottom Microphone heard the Speaker too quietly, while the Front Microphone heard it "
+    "within the standard. Speaker heard by the Bottom Microphone: ";
+constexpr const char* kFrontQuiet =
+    "The Front Microphone heard the Earpiece too quietly, while the Bottom Microphone heard it "
+    "within the standard.";
+constexpr const char* kRearQuiet =
+    "The Rear Microphone heard the Speaker too quietly, while the Bottom Microphone heard it "
+    "within the standard.";
+constexpr const char* kBottomQuietEarpiece =
+    "The Bottom Microphone heard the Earpiece too quietly, while the Front Microphone heard it "
+    "within the standard.";
+constexpr const char* kEarpieceBasic =
+    "In the basic sound check the tones the Earpiece played reached the Bottom Microphone, Front "
+    "Microphone, Rear Microphone too quietly, so no volume was judged.";
+constexpr const char* kRearBasic =
+    "In the basic sound check the tones the Speaker played reached the Rear Microphone too "
+    "quietly, so no volume was judged.";
+constexpr const char* kTopBasic =
+    "In the basic sound check the tones the Speaker played reached the Top Microphone too "
+    "quietly, so no volume was judged.";
+constexpr const char* kTopQuiet =
+    "The Top Microphone heard the Speaker too quietly, while the Rear Microphone heard it within "
+    "the standard.";
+constexpr const char* kOneOutputRearQuiet =
+    "The Rear Microphone heard the Speaker too quietly, while the Top Microphone heard it within "
+    "the standard.";
+const std::map<std::string, hw::Fault> kPhoneMicsAlike = {
+    {"bottomMicrophone", kDb6}, {"frontMicrophone", kDb6}, {"backMicrophone", kDb6}};
+const std::map<std::string, hw::Fault> kPhoneMicsApart = {
+    {"bottomMicrophone", kDb4}, {"frontMicrophone", kDb6}, {"backMicrophone", kDb8}};
+const std::map<CheckType, const char*> kPhoneMicsAlikeRows = {
+    {kSp, kUntold}, {kEp, kEarpieceBasic}, {kBot, kUntold}, {kFro, kUntold}, {kRear, kUntold}};
+const std::map<CheckType, const char*> kPhoneMicsApartRows = {
+    {kSp, kUntold}, {kEp, kUntold}, {kBot, kUntold}, {kFro, kUntold}, {kRear, kRearBasic}};
+
 const WeakPairCase kWeakPairCases[] = {
-    // A phone: the speaker is heard by the bottom microphone first; the bottom microphone hears
-    // the speaker first, then the earpiece.
-    {"Iphone15ProWeakBottomMicSpeaker",
-     "iphone-15-pro",
-     {{"bottomMicrophone", -6}},
-     CheckTypeSpeakerPro,
-     true},
+    // A phone: its microphones are told apart through the speaker and the earpiece.
     {"Iphone15ProWeakBottomMic",
      "iphone-15-pro",
-     {{"bottomMicrophone", -6}},
-     CheckTypeMicBottomPro,
-     false,
-     "The Bottom Microphone heard the Speaker too quietly, while the Front Microphone heard it "
-     "within the standard. Speaker heard by the Bottom Microphone: "},
-    {"Iphone15ProSlightlyWeakBottomMicSpeaker",
+     {{"bottomMicrophone", kDb6}},
+     phoneRows({{kBot, kBottomQuiet}})},
+    {"Iphone15ProSlightlyWeakBottomMic",
      "iphone-15-pro",
-     {{"bottomMicrophone", -4}},
-     CheckTypeSpeakerPro,
-     true},
+     {{"bottomMicrophone", kDb4}},
+     phoneRows({{kBot, kBottomQuiet}})},
+    {"Iphone15ProWeakFrontMic",
+     "iphone-15-pro",
+     {{"frontMicrophone", kDb6}},
+     phoneRows({{kFro, kFrontQuiet}})},
+    {"Iphone15ProWeakRearMic",
+     "iphone-15-pro",
+     {{"backMicrophone", kDb6}},
+     phoneRows({{kRear, kRearQuiet}})},
+    {"Iphone15ProMicsWeakAlike", "iphone-15-pro", kPhoneMicsAlike, phoneRows(kPhoneMicsAlikeRows)},
+    {"Iphone15ProMicsWeakApart", "iphone-15-pro", kPhoneMicsApart, phoneRows(kPhoneMicsApartRows)},
     {"Iphone15ProWeakSpeaker",
      "iphone-15-pro",
-     {{"speaker", -6}},
-     CheckTypeSpeakerPro,
-     false,
-     "Every microphone that listened heard the Speaker outside the standard (Bottom Microphone, "
-     "Rear Microphone). Speaker heard by the Bottom Microphone: "},
-    {"Iphone15ProWeakSpeakerBottomMic",
+     {{"speaker", kDb6}},
+     phoneRows({{kSp, kSpeakerOut}})},
+    {"Iphone15ProWeakEarpiece",
      "iphone-15-pro",
-     {{"speaker", -6}},
-     CheckTypeMicBottomPro,
-     true},
-    {"Iphone15ProBothWeakSpeaker",
+     {{"receiver", kDb6}},
+     phoneRows({{kEp, kEarpieceOut}})},
+    {"Iphone15ProWeakSpeakerAndBottomMic",
      "iphone-15-pro",
-     {{"speaker", -6}, {"bottomMicrophone", -6}},
-     CheckTypeSpeakerPro,
-     false,
-     "Every microphone that listened heard the Speaker outside the standard (Bottom Microphone, "
-     "Rear Microphone)."},
-    {"Iphone15ProBothWeakBottomMic",
-     "iphone-15-pro",
-     {{"speaker", -6}, {"bottomMicrophone", -6}},
-     CheckTypeMicBottomPro,
-     false,
-     "The Bottom Microphone heard the Speaker 6.0 dB more quietly than the Front Microphone did. "
-     "Speaker heard by the Bottom Microphone: "},
-    // The front microphone hears the speaker less than the bottom one does: behind a weak speaker
-    // its basic check hears the earpiece before it judges.
-    {"Iphone15ProWeakSpeakerFrontMic",
-     "iphone-15-pro",
-     {{"speaker", -6}},
-     CheckTypeMicFrontPro,
-     true},
-    {"Iphone15ProWeakSpeakerRearMic",
-     "iphone-15-pro",
-     {{"speaker", -6}},
-     CheckTypeMicBackPro,
-     true},
-    {"Iphone8WeakSpeakerFrontMic", "iphone-8", {{"speaker", -6}}, CheckTypeMicFrontPro, true},
-    {"Iphone8WeakBottomMicSpeaker",
-     "iphone-8",
-     {{"bottomMicrophone", -6}},
-     CheckTypeSpeakerPro,
-     true},
+     {{"speaker", kDb6}, {"bottomMicrophone", kDb6}},
+     phoneRows({{kSp, kSpeakerOut}, {kBot, kBottomQuietEarpiece}})},
     {"Iphone8WeakBottomMic",
      "iphone-8",
-     {{"bottomMicrophone", -6}},
-     CheckTypeMicBottomPro,
-     false,
-     "The Bottom Microphone heard the Speaker too quietly, while the Front Microphone heard it "
-     "within the standard."},
-    {"Iphone8WeakSpeaker",
+     {{"bottomMicrophone", kDb6}},
+     phoneRows({{kBot, kBottomQuiet}})},
+    {"Iphone8WeakFrontMic",
      "iphone-8",
-     {{"speaker", -6}},
-     CheckTypeSpeakerPro,
-     false,
-     "Every microphone that listened heard the Speaker outside the standard (Bottom Microphone, "
-     "Rear Microphone)."},
-    {"Iphone8WeakSpeakerBottomMic", "iphone-8", {{"speaker", -6}}, CheckTypeMicBottomPro, true},
-    {"Iphone8BothWeakSpeaker",
+     {{"frontMicrophone", kDb6}},
+     phoneRows({{kFro, kFrontQuiet}})},
+    {"Iphone8WeakRearMic",
      "iphone-8",
-     {{"speaker", -6}, {"bottomMicrophone", -6}},
-     CheckTypeSpeakerPro,
-     false,
-     "Every microphone that listened heard the Speaker outside the standard (Bottom Microphone, "
-     "Rear Microphone)."},
-    {"Iphone8BothWeakBottomMic",
+     {{"backMicrophone", kDb6}},
+     phoneRows({{kRear, kRearQuiet}})},
+    {"Iphone8MicsWeakAlike", "iphone-8", kPhoneMicsAlike, phoneRows(kPhoneMicsAlikeRows)},
+    {"Iphone8MicsWeakApart", "iphone-8", kPhoneMicsApart, phoneRows(kPhoneMicsApartRows)},
+    {"Iphone8WeakSpeaker", "iphone-8", {{"speaker", kDb6}}, phoneRows({{kSp, kSpeakerOut}})},
+    {"Iphone8WeakEarpiece", "iphone-8", {{"receiver", kDb6}}, phoneRows({{kEp, kEarpieceOut}})},
+    {"Iphone8WeakSpeakerAndBottomMic",
      "iphone-8",
-     {{"speaker", -6}, {"bottomMicrophone", -6}},
-     CheckTypeMicBottomPro,
-     false,
-     "The Bottom Microphone heard the Speaker 6.0 dB more quietly than the Front Microphone did. "
-     "Speaker heard by the Bottom Microphone: "},
-    // A tablet and an iPod: one output, a top and a rear microphone. With the speaker weak no
-    // microphone hears it within the standard; a microphone is then held to the other one.
-    {"IpadAirWifiWeakTopMicSpeaker",
-     "ipad-air-wifi",
-     {{"topMicrophone", -6}},
-     CheckTypeSpeakerPro,
-     true},
+     {{"speaker", kDb6}, {"bottomMicrophone", kDb6}},
+     phoneRows({{kSp, kSpeakerOut}, {kBot, kBottomQuietEarpiece}})},
+    // A tablet and an iPod: one output, a top and a rear microphone. Nothing clears a part once
+    // the speaker, or both microphones, are weak.
     {"IpadAirWifiWeakTopMic",
      "ipad-air-wifi",
-     {{"topMicrophone", -6}},
-     CheckTypeMicTopPro,
-     false,
-     "The Top Microphone heard the Speaker too quietly, while the Rear Microphone heard it within "
-     "the standard."},
+     {{"topMicrophone", kDb6}},
+     oneOutputRows({{kTop, kTopQuiet}})},
+    {"IpadAirWifiWeakRearMic",
+     "ipad-air-wifi",
+     {{"backMicrophone", kDb6}},
+     oneOutputRows({{kRear, kOneOutputRearQuiet}})},
+    {"IpadAirWifiMicsWeakAlike",
+     "ipad-air-wifi",
+     {{"topMicrophone", kDb6}, {"backMicrophone", kDb6}},
+     oneOutputRows({{kSp, kUntold}, {kTop, kUntold}, {kRear, kUntold}})},
+    {"IpadAirWifiMicsWeakApart",
+     "ipad-air-wifi",
+     {{"topMicrophone", kDb4}, {"backMicrophone", kDb8}},
+     oneOutputRows({{kSp, kUntold}, {kTop, kUntold}, {kRear, kRearBasic}})},
     {"IpadAirWifiWeakSpeaker",
      "ipad-air-wifi",
-     {{"speaker", -6}},
-     CheckTypeSpeakerPro,
-     false,
-     "Every microphone that listened heard the Speaker outside the standard (Top Microphone, Rear "
-     "Microphone)."},
-    {"IpadAirWifiWeakSpeakerTopMic", "ipad-air-wifi", {{"speaker", -6}}, CheckTypeMicTopPro, true},
-    {"IpadAirWifiBothWeakSpeaker",
+     {{"speaker", kDb6}},
+     oneOutputRows({{kSp, kUntold}, {kTop, kUntold}, {kRear, kUntold}})},
+    {"IpadAirWifiWeakSpeakerAndTopMic",
      "ipad-air-wifi",
-     {{"speaker", -6}, {"topMicrophone", -6}},
-     CheckTypeSpeakerPro,
-     false,
-     "Every microphone that listened heard the Speaker outside the standard (Rear Microphone)."},
-    {"IpadAirWifiBothWeakTopMic",
+     {{"speaker", kDb6}, {"topMicrophone", kDb6}},
+     oneOutputRows({{kSp, kUntold}, {kTop, kTopBasic}, {kRear, kUntold}})},
+    {"IpadAirWifiWeakTopMicDeadRearMic",
      "ipad-air-wifi",
-     {{"speaker", -6}, {"topMicrophone", -6}},
-     CheckTypeMicTopPro,
-     false,
-     "In the basic sound check the tones the Speaker played reached the Top Microphone too "
-     "quietly, so no volume was judged."},
-    {"IpadAirWifiBothWeakRearMic",
-     "ipad-air-wifi",
-     {{"speaker", -6}, {"topMicrophone", -6}},
-     CheckTypeMicBackPro,
-     true},
-    {"IpodTouch7WeakTopMicSpeaker",
-     "ipod-touch-7",
-     {{"topMicrophone", -6}},
-     CheckTypeSpeakerPro,
-     true},
+     {{"topMicrophone", kDb6}, {"backMicrophone", {.dead = true}}},
+     oneOutputRows({{kSp, kUntold},
+                    {kTop, kUntold},
+                    {kRear,
+                     "In the basic sound check the Rear Microphone heard none of the tones the "
+                     "Speaker played, so no volume was judged."}})},
     {"IpodTouch7WeakTopMic",
      "ipod-touch-7",
-     {{"topMicrophone", -6}},
-     CheckTypeMicTopPro,
-     false,
-     "The Top Microphone heard the Speaker too quietly, while the Rear Microphone heard it within "
-     "the standard."},
+     {{"topMicrophone", kDb6}},
+     oneOutputRows({{kTop, kTopQuiet}})},
+    {"IpodTouch7WeakRearMic",
+     "ipod-touch-7",
+     {{"backMicrophone", kDb6}},
+     oneOutputRows({{kRear, kOneOutputRearQuiet}})},
+    {"IpodTouch7MicsWeakAlike",
+     "ipod-touch-7",
+     {{"topMicrophone", kDb6}, {"backMicrophone", kDb6}},
+     oneOutputRows({{kSp, kUntold}, {kTop, kUntold}, {kRear, kUntold}})},
+    {"IpodTouch7MicsWeakApart",
+     "ipod-touch-7",
+     {{"topMicrophone", kDb4}, {"backMicrophone", kDb8}},
+     oneOutputRows({{kSp, kUntold}, {kTop, kUntold}, {kRear, kRearBasic}})},
     {"IpodTouch7WeakSpeaker",
      "ipod-touch-7",
-     {{"speaker", -6}},
-     CheckTypeSpeakerPro,
-     false,
-     "Every microphone that listened heard the Speaker outside the standard (Top Microphone, Rear "
-     "Microphone)."},
-    {"IpodTouch7WeakSpeakerTopMic", "ipod-touch-7", {{"speaker", -6}}, CheckTypeMicTopPro, true},
-    {"IpodTouch7BothWeakSpeaker",
+     {{"speaker", kDb6}},
+     oneOutputRows({{kSp, kUntold}, {kTop, kUntold}, {kRear, kUntold}})},
+    {"IpodTouch7WeakSpeakerAndTopMic",
      "ipod-touch-7",
-     {{"speaker", -6}, {"topMicrophone", -6}},
-     CheckTypeSpeakerPro,
-     false,
-     "Every microphone that listened heard the Speaker outside the standard (Rear Microphone)."},
-    {"IpodTouch7BothWeakTopMic",
-     "ipod-touch-7",
-     {{"speaker", -6}, {"topMicrophone", -6}},
-     CheckTypeMicTopPro,
-     false,
-     "In the basic sound check the tones the Speaker played reached the Top Microphone too "
-     "quietly, so no volume was judged."},
+     {{"speaker", kDb6}, {"topMicrophone", kDb6}},
+     oneOutputRows({{kSp, kUntold}, {kTop, kTopBasic}, {kRear, kUntold}})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, WeakPairRuns, ::testing::ValuesIn(kWeakPairCases),
