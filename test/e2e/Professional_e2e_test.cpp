@@ -228,8 +228,8 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
     // front microphone's quiet room stands far above the others': its own hiss, so its test
     // fails before any volume. The speaker's own test, with the bottom microphone too quiet and
     // the front one hissing, listens on the rear one, and the rattle fails it, naming the pair
-    // and the first play outside the standard. The rear microphone, measured through the same
-    // speaker, heard it no further from the standard than the others did, so it passes.
+    // and the first play outside the standard. The rear microphone, which heard the earpiece
+    // within the standard, passes.
     {"iphone-8-worn",
      14,
      {{CheckTypeNFCPro, {"failed", "No tag was read."}},
