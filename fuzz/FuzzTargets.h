@@ -31,6 +31,7 @@ int logText(const uint8_t* data, size_t size);
 int signInReply(const uint8_t* data, size_t size);
 int optionValue(const uint8_t* data, size_t size);
 int httpReply(const uint8_t* data, size_t size);
+int storedDates(const uint8_t* data, size_t size);
 
 struct Target {
     const char* name;  // the folder under fuzz/corpus and fuzz/crashes, and the program's suffix
@@ -60,6 +61,7 @@ inline constexpr Target kTargets[] = {
     {"sign_in_reply", signInReply},
     {"option_value", optionValue},
     {"http_reply", httpReply},
+    {"stored_dates", storedDates},
 };
 
 }  // namespace kvfuzz

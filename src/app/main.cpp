@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +25,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
 #include "app/CommandLine.h"
+#include "app/HostLimits.h"
 #include "app/Interruption.h"
 #include "app/LaunchSummary.h"
 #include "app/NearestName.h"
@@ -296,18 +296,20 @@ void speakTheRunsLanguage(const fs::path& deviceFile, const std::string& lang) {
     if (!lang.empty()) os::Locale::current().chooseLanguage(lang);
 }
 
-// The address space a run needs at most, in KiB: its largest runs (the professional run, the
-// one-tap run on the tablet) peak near 580 MB with the allocator held to two arenas; the rest is
-// room for what another host's libraries take.
-constexpr rlim_t kAddressSpaceNeededKiB = 768 * 1024;
-
-// The process's address-space limit (`ulimit -v`) in KiB when it is under what a run needs.
-std::optional<rlim_t> addressSpaceTooSmall() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
-    const rlim_t kib = limit.rlim_cur / 1024;
-    if (kib >= kAddressSpaceNeededKiB) return std::nullopt;
-    return kib;
+// A relaunch happens later than the launch before: a run puts minutes of virtual time into seconds
+// of real time, so the clock starts no earlier than the newest date the data folder holds. Its
+// local dates are read in the device's zone, in which they were written.
+void startAfterStoredDates(const fs::path& deviceFile) {
+    if (!os::Clock::shared().isVirtual()) return;
+    try {
+        os::Clock::shared().setTimeZone(hw::Profile::parseFile(deviceFile.string(), "").timeZone);
+    } catch (const std::exception&) {
+        // Checked before: the device's load says what is wrong with it.
+    }
+    const auto newest = DBHelper::newestStoredDate(
+        os::Sandbox::shared().documents() /
+        os::format("%@%@", DBHelper::kDatabaseName, DBHelper::kDatabaseExtension));
+    if (newest && *newest + 1 > os::Clock::shared().now()) os::Clock::shared().setNow(*newest + 1);
 }
 
 int run(int argc, char** argv);
@@ -380,13 +382,10 @@ int run(int argc, char** argv) {
     if (const auto* error = std::get_if<CommandLine::Error>(&checks))
         return fail(error->status, error->message);
     const auto& checked = std::get<CommandLine::Checked>(checks);
-    // A run that would run out of memory halfway is refused before it starts.
-    if (const auto limit = addressSpaceTooSmall())
-        return fail(ExitStatus::OutOfMemory,
-                    os::format("the address-space limit (ulimit -v) is %@ KB, under the %@ KB a "
-                               "run needs; raise it, or lift it with `ulimit -v unlimited`. "
-                               "Nothing was run",
-                               std::to_string(*limit), std::to_string(kAddressSpaceNeededKiB)));
+    // A run that would run out of memory, threads or files halfway is refused before it starts:
+    // a limit of the host is no fault of the phone.
+    if (const auto refused = HostLimits::refusal(HostLimits::current()))
+        return fail(ExitStatus::OutOfMemory, *refused);
     for (const auto& warning : checked.warnings)
         std::cerr << "kestrelvale: warning: " << CommandLine::shown(warning) << "\n";
     // The settings apply from the start, so that everything read before the launch reads them.
@@ -402,7 +401,7 @@ int run(int argc, char** argv) {
             return refuseTestNames(unknown);
     }
 
-    // Virtual time starts at the real present, so a relaunch happens later than the launch before.
+    // Virtual time starts at the real present, or after the data folder's newest date (below).
     if (!options.realTime) {
         os::Clock::shared().useVirtual(os::Clock::shared().now());
         // On virtual time the background queues run on the main loop in a fixed order, so the
@@ -446,6 +445,7 @@ int run(int argc, char** argv) {
     if (const auto problem = os::Sandbox::shared().folderProblem())
         return fail(ExitStatus::DataFolder,
                     "cannot use the data folder " + home.string() + ": " + *problem);
+    startAfterStoredDates(checked.deviceFile);
     // The app's console lines go to a file beside its sandbox, so the terminal shows the report.
     const fs::path logPath = home / "kestrelvale.log";
     os::SystemLog::shared().setEcho(false);

@@ -10,6 +10,7 @@
 // statements are here, and other modules call the functions named for what they do.
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -109,6 +110,10 @@ class DBHelper {
     // file is there afterwards.
     bool copyDatabaseIfNeeded();
     std::string getDatabaseFullPath() const;
+    // The newest date stored in the database `file` (its scores, charge and usage records, launch
+    // and termination), in seconds since 1970; none when it holds none or cannot be read. Local
+    // dates are read in the process's time zone, the device's.
+    static std::optional<double> newestStoredDate(const std::filesystem::path& file);
     sqlite3* database() const;
     bool isOpen() const;
 

@@ -177,7 +177,8 @@ class SubCheckOneTapViewController : public ui::ViewController,
     int32_t memSpeed_ = 0;
     std::atomic<bool> isMemWarning_{false};
     float cpuSingleScore_ = 0, cpuMultiScore_ = 0;
-    bool cpuPictureMissing_ = false;  // a worker of the current CPU trial had nothing to encode
+    // Why a worker of the current CPU trial had nothing to encode; empty when each had its picture.
+    std::string cpuPictureTrouble_;
     int32_t storageWriteSpeed_ = -1, storageReadSpeed_ = -1;
     // Declared last: joined before the buffers they copy go.
     std::vector<std::jthread> workers_;

@@ -268,23 +268,25 @@ void SubCheckOneTapViewController::testCPU(int32_t threads) {
     joinWorkers();
     threadCnt_ = threads;
     threadDone_ = 0;
-    cpuPictureMissing_ = false;
+    cpuPictureTrouble_.clear();
     const int encodes = kCpuEncodes / threads;
     std::weak_ptr<SubCheckOneTapViewController> weak = self();
     start_ = stopwatch_->start();
     for (int32_t i = 0; i < threads; ++i) {
-        auto encoded = std::make_shared<bool>(false);
+        auto trouble = std::make_shared<std::string>();
         workers_.push_back(BenchmarkRun::startWorker(
             stopwatch_, start_,
-            [encodes, encoded] {
+            [encodes, trouble] {
                 // Each worker decodes its own copy of the picture: that is part of the timed work.
-                *encoded = BenchmarkWork::compressImage(kCpuPicture, encodes);
+                if (!BenchmarkWork::compressImage(kCpuPicture, encodes, trouble.get()) &&
+                    trouble->empty())
+                    *trouble = "it could not be read";
             },
-            [weak, encoded] {
-                os::Queue::main().async([weak, encoded = *encoded] {
+            [weak, trouble] {
+                os::Queue::main().async([weak, trouble = *trouble] {
                     auto runner = weak.lock();
                     if (!runner) return;
-                    if (!encoded) runner->cpuPictureMissing_ = true;
+                    if (!trouble.empty()) runner->cpuPictureTrouble_ = trouble;
                     runner->cpuThreadFinish();
                 });
             },
@@ -295,11 +297,14 @@ void SubCheckOneTapViewController::testCPU(int32_t threads) {
 void SubCheckOneTapViewController::cpuThreadFinish() {
     if (++threadDone_ < threadCnt_) return;
     const double seconds = measuredSince(start_);
-    if (cpuPictureMissing_) {
-        // Nothing was encoded, so the time says nothing about the CPU: no figure, and the check
-        // fails rather than pass on the speed of doing nothing.
-        benchLog(os::format("CPU benchmark: no %@ to encode", kCpuPicture));
-        if (stage_ == CheckTypeCPU) completeStage(CheckScoreFailed);
+    if (!cpuPictureTrouble_.empty()) {
+        // Nothing was encoded, so the time says nothing about the CPU: no figure. The picture is
+        // the app's own, so the device is not tested rather than failed for it, with the reason.
+        const std::string why = os::format("%@: %@", kCpuPicture, cpuPictureTrouble_);
+        benchLog(os::format("CPU benchmark: nothing to encode: %@", why));
+        if (stage_ == CheckTypeCPU)
+            completeStage(CheckScoreNotTested,
+                          os::format(CustomUtil::langStr("LOCALIZE_ONETAP_CPU_NOT_MEASURED"), why));
         return;
     }
     const auto score = static_cast<float>(10000.0 / seconds);

@@ -16,27 +16,40 @@
 #include <string_view>
 
 #include "LoopbackServer.h"
+#include "app/HostLimits.h"
 #include "os/Value.h"
 
 namespace kvtest::e2e {
 
-// Whether the app can start under `launcher` in this build. A sanitized app reserves terabytes of
-// address space for its shadow memory, and its type checks need files of their own: under a limit
-// on either it stops in the sanitizer's runtime before any line of its own runs.
-inline bool launcherFitsTheApp(std::string_view launcher) {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr bool sanitized = true;
+// Whether the app is built with a sanitizer, whose runtime reserves terabytes of address space
+// for its shadow memory and needs files and threads of its own.
+constexpr bool appIsSanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    constexpr bool sanitized = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
 #else
-    constexpr bool sanitized = false;
+    return false;
 #endif
 #else
-    constexpr bool sanitized = false;
+    return false;
 #endif
-    return !sanitized || (launcher.find("--as=") == std::string_view::npos &&
-                          launcher.find("--nofile=") == std::string_view::npos);
+}
+
+// Whether the app can start under `launcher` in this build. Under a limit on address space, files
+// or threads a sanitized app stops in the sanitizer's runtime before any line of its own runs.
+inline bool launcherFitsTheApp(std::string_view launcher) {
+    return !appIsSanitized() || (launcher.find("--as=") == std::string_view::npos &&
+                                 launcher.find("--nofile=") == std::string_view::npos &&
+                                 launcher.find("--nproc=") == std::string_view::npos);
+}
+
+// What a run is started under when its test gives no launcher: the address-space limit the app
+// admits at launch, so that every run of every kind shows that the figure is enough.
+inline std::string admittedLimits() {
+    if (appIsSanitized()) return "";
+    return "prlimit --as=" + std::to_string(HostLimits::kAddressSpaceKiB * 1024) + " ";
 }
 
 // The maker's server as the app expects it: records taken, a configuration with the standards.
@@ -110,7 +123,8 @@ class AppSlot {
 // quoted for the shell. `launcher` goes before the app's name ("prlimit --fsize=1024 ").
 inline AppRun runWith(const std::string& arguments, const std::string& redirect,
                       const std::string& launcher = "") {
-    const std::string command = launcher + "'" + KV_APP_EXECUTABLE + "' " + arguments + redirect;
+    const std::string command = (launcher.empty() ? admittedLimits() : launcher) + "'" +
+                                KV_APP_EXECUTABLE + "' " + arguments + redirect;
     const AppSlot slot;
     AppRun run;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
@@ -135,8 +149,8 @@ struct TimedRun {
 inline TimedRun runTimed(const std::string& arguments, int limitSeconds,
                          const std::string& environment = "") {
     const std::string command = "env " + environment + " timeout -s KILL " +
-                                std::to_string(limitSeconds) + " '" + KV_APP_EXECUTABLE + "' " +
-                                arguments + " 2>&1";
+                                std::to_string(limitSeconds) + " " + admittedLimits() + "'" +
+                                KV_APP_EXECUTABLE + "' " + arguments + " 2>&1";
     const AppSlot slot;
     TimedRun run;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);

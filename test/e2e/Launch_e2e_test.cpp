@@ -22,10 +22,12 @@
 #include "FileSizeLimit.h"
 #include "LaunchFixture.h"
 #include "LoopbackServer.h"
+#include "app/HostLimits.h"
 #include "core/DBHelper.h"
 #include "core/TestSpec.h"
 #include "hw/Device.h"
 #include "os/Bundle.h"
+#include "os/Clock.h"
 #include "os/Format.h"
 #include "os/Sandbox.h"
 #include "os/SandboxLock.h"
@@ -381,9 +383,10 @@ TEST(CommandLineTest, AReportStandardOutputDoesNotTakeIsSaidWithItsStatus) {
 }
 
 // The address space the launch asks for is enough: the tablet's one-tap run, among the largest,
-// runs to its end under a limit of exactly that much.
+// runs to its end under a limit of exactly that much (as every run of these tests does).
 TEST(CommandLineTest, ARunWithinTheAddressSpaceItAsksForEndsAsAsked) {
-    const char* const launcher = "prlimit --as=805306368 ";
+    const std::string launcher =
+        "prlimit --as=" + std::to_string(HostLimits::kAddressSpaceKiB * 1024) + " ";
     if (!launcherFitsTheApp(launcher)) GTEST_SKIP() << "the sanitized app cannot start under it";
     kvtest::Environment env;
     LoopbackServer server;
@@ -399,6 +402,93 @@ TEST(CommandLineTest, ARunWithinTheAddressSpaceItAsksForEndsAsAsked) {
     ASSERT_TRUE(WIFEXITED(run.status)) << said;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << said;
     EXPECT_TRUE(contains(run.output, "One-tap run:")) << run.output;
+}
+
+// A limit of the host that a run cannot work under is refused at launch with 19 and a line that
+// names the limit and what a run needs, before anything is made: healthy parts are never stored as
+// failed for want of files, and no library ends the run by a signal for want of a thread. The
+// process limit counts a user's processes, and the system holds root to none: its rows run as
+// nobody. Under a limit of one the run's first thread cannot start: 19, and the line says so.
+TEST(HostLimitsTest, ALimitARunCannotWorkUnderIsRefusedWithItsLine) {
+    kvtest::Environment env;
+    const std::string asNobody =
+        ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    struct Case {
+        std::string launcher;
+        const char* arguments;
+        const char* line;
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {"prlimit --nofile=10 ", "--one-tap",
+         "the open-file limit (ulimit -n) is 10 files, under "},
+        {"prlimit --nofile=12 ", "--one-tap --device iphone-8",
+         "the open-file limit (ulimit -n) is 12 files, under the 64 a run needs open at once"},
+        {"prlimit --nofile=13 ", "--test Processor",
+         "the open-file limit (ulimit -n) is 13 files, under the 64 a run needs open at once"},
+        {asNobody + "prlimit --nproc=3 ", "--one-tap",
+         "the process limit (ulimit -u) is 3 processes and threads of this user, under the 32 a "
+         "run needs",
+         true},
+        {asNobody + "prlimit --nproc=6 ", "--recycle",
+         "the process limit (ulimit -u) is 6 processes and threads of this user", true},
+        {asNobody + "prlimit --nproc=1 ", "--one-tap",
+         "the run stopped: a thread could not be started (Resource temporarily unavailable; ",
+         true},
+        {"prlimit --as=1073741823 ", "--professional",
+         "the address-space limit (ulimit -v) is 1048575 KB, under the 1048576 KB a run needs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.launcher + c.arguments);
+        if (!launcherFitsTheApp(c.launcher) || (c.needsRoot && ::geteuid() != 0)) continue;
+        const fs::path data = env.home() / "data";
+        const fs::path errors = env.home() / "errors.txt";
+        const AppRun run =
+            runWith(os::format("--data '%@' --lang en %@", data.string(), c.arguments),
+                    " 2>'" + errors.string() + "'", c.launcher);
+        const std::string said = os::file::read(errors).value_or("");
+        ASSERT_TRUE(WIFEXITED(run.status)) << "ended by a signal: " << run.status << "\n" << said;
+        EXPECT_EQ(WEXITSTATUS(run.status), 19) << said;
+        EXPECT_EQ(said.rfind(std::string("kestrelvale: ") + c.line, 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_TRUE(run.output.empty()) << run.output;
+        // Nothing was run, so nothing was stored: no part is failed for the host's limit.
+        EXPECT_FALSE(fs::exists(data));
+    }
+}
+
+// A run puts minutes of virtual time into seconds of real time: the next run on the same folder
+// starts its clock after the newest date the first stored, so none of its dates falls before.
+TEST(DataFolderTest, ARunsDatesNeverFallBeforeTheLastRunsOnTheSameFolder) {
+    kvtest::Environment env;
+    const fs::path data = env.home() / "data";
+    const fs::path database = data / "Documents" / "kestrelvale4.sqlite";
+    const auto run = [&](const std::string& arguments) {
+        const AppRun done = runApp(
+            os::format("--data '%@' --device iphone-8 --lang en %@", data.string(), arguments));
+        ASSERT_TRUE(WIFEXITED(done.status) && WEXITSTATUS(done.status) == 0) << done.output;
+    };
+    // Ten virtual minutes in a second or so.
+    run("--seconds 600");
+    // The local dates are the device's: the iPhone 8 profile's zone.
+    os::Clock::shared().setTimeZone("Asia/Taipei");
+    const auto newest = DBHelper::newestStoredDate(database);
+    ASSERT_TRUE(newest);
+    run("--test Flashlight");
+    const auto seconds = [&](const std::string& sql) {
+        return static_cast<double>(
+            queryInt(database, "SELECT CAST(strftime('%s', " + sql + ") AS INTEGER)"));
+    };
+    // The second run's score (a local date), its launch and its end.
+    const double scored = seconds("(SELECT date FROM checkup WHERE id=18 AND score>=0), 'utc'");
+    const double launched =
+        seconds("(SELECT value FROM app_config WHERE key='APP_LAST_LAUNCH_TIMESTAMP')");
+    const double ended =
+        seconds("(SELECT value FROM app_config WHERE key='APP_LAST_TERMINATION_TIMESTAMP')");
+    EXPECT_GE(launched, *newest);
+    EXPECT_GE(scored, *newest);
+    EXPECT_GE(ended, scored);
+    os::Clock::shared().setTimeZone("UTC");
 }
 
 // Errors found only once the app has run: a status tile --open does not find, and pictures
@@ -705,8 +795,8 @@ TEST(DataFolderTest, ADiskThatFillsMidRunEndsWithTheDatabasesStatus) {
     EXPECT_FALSE(contains(errors, "nothing of this run is stored")) << errors;
 }
 
-// A first launch whose database copy the system refuses (a file-size limit under its size, too few
-// open files) ends 8 and says the system's own reason for it, not that the file is missing.
+// A first launch whose database copy the system refuses (a file-size limit under its size) ends 8
+// and says the system's own reason for it, not that the file is missing.
 TEST(DataFolderTest, AFirstLaunchWhoseDatabaseCannotBeMadeSaysWhy) {
     kvtest::Environment env;
     struct Case {
@@ -714,8 +804,8 @@ TEST(DataFolderTest, AFirstLaunchWhoseDatabaseCannotBeMadeSaysWhy) {
         const char* launcher;
         const char* reason;
     };
-    const Case cases[] = {{"file-size", "prlimit --fsize=102400 ", ": File too large"},
-                          {"open-files", "prlimit --nofile=10 ", ": Too many open files"}};
+    // Too few open files for a copy are refused before the launch (HostLimitsTest).
+    const Case cases[] = {{"file-size", "prlimit --fsize=102400 ", ": File too large"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!launcherFitsTheApp(c.launcher)) continue;

@@ -9,7 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <system_error>
 #include <vector>
+
+#include "os/Sandbox.h"
 
 namespace {
 
@@ -180,9 +184,29 @@ size_t BenchmarkWork::encodeTimes(const gfx::Image& image, int times) {
     return bytes;
 }
 
-bool BenchmarkWork::compressImage(const std::string& name, int times) {
+namespace {
+
+// Why the bundle's picture `name` did not load: each place it may lie is opened again, and the
+// system's reason for the first that is there is given ("Too many open files", "Permission
+// denied"); one that opens holds no picture the app can read.
+std::string whyNotLoaded(const std::string& name) {
+    const std::filesystem::path root = os::Sandbox::shared().resourceDir();
+    for (const auto& place : {root / "images" / name, root / name}) {
+        const FileDescriptor file(::open(place.c_str(), O_RDONLY | O_CLOEXEC));
+        if (file.get() >= 0) return "it is not a picture the app can read";
+        if (errno != ENOENT) return std::error_code(errno, std::generic_category()).message();
+    }
+    return std::error_code(ENOENT, std::generic_category()).message();
+}
+
+}  // namespace
+
+bool BenchmarkWork::compressImage(const std::string& name, int times, std::string* why) {
     const gfx::Image image = gfx::Image::fromBundleFile(name);
-    if (!image) return false;
+    if (!image) {
+        if (why) *why = whyNotLoaded(name);
+        return false;
+    }
     encodeTimes(image, times);
     return true;
 }

@@ -39,6 +39,7 @@ class BenchmarkWork {
     // Encodes the image as JPEG of quality 0.5, `times` times; the bytes of the last encode.
     static size_t encodeTimes(const gfx::Image& image, int times);
     // Loads the bundle's picture `name` itself, then encodes it as encodeTimes does; false when
-    // the bundle has no such picture (nothing is encoded).
-    static bool compressImage(const std::string& name, int times);
+    // it could not be loaded (nothing is encoded), with why in `why`: the system's reason for the
+    // file ("Too many open files", "No such file or directory"), or that it is no picture.
+    static bool compressImage(const std::string& name, int times, std::string* why = nullptr);
 };

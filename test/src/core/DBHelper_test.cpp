@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "TestEnvironment.h"
@@ -571,3 +573,56 @@ TEST_F(DBHelperTest, AFullDatabaseIsTroubleOfTheSystem) {
 }
 
 }  // namespace
+
+// The newest date a data folder's database holds, in seconds since 1970, whichever table holds it:
+// the local dates read back in the device's zone (Tokyo, nine hours ahead), the settings' times
+// as UTC text or as seconds. An older score stands beside each.
+TEST_F(DBHelperTest, TheNewestStoredDateIsFoundInEveryDatedTable) {
+    os::Clock::shared().setTimeZone("Asia/Tokyo");
+    constexpr double kOlderScore = 1767193200;  // 2026-01-01 00:00 in Tokyo
+    struct Case {
+        const char* name;
+        const char* sql;
+        double newest;
+    };
+    const Case cases[] = {
+        {"an older score alone", "", kOlderScore},
+        {"a score", "INSERT INTO checkup (id, date) VALUES (14, '2026-03-01 08:00:00')",
+         1772319600},
+        {"a charge",
+         "INSERT INTO charge_history VALUES (NULL, '2026-03-01 09:30:00', 57, 'FULL', 0)",
+         1772325000},
+        {"a push", "INSERT INTO push_history VALUES (NULL, '2026-03-01 10:00:00', 'QUOTA', 1, 2)",
+         1772326800},
+        {"a day's network usage",
+         "INSERT INTO network_usage VALUES (NULL, '2026-03-05', 'WIFI', 0, 0)", 1772636400},
+        {"a day's charge usage", "INSERT INTO charge_usage VALUES (NULL, '2026-03-06', 3)",
+         1772722800},
+        {"the termination",
+         "UPDATE app_config SET value='2026-03-07 12:00:00' "
+         "WHERE key='APP_LAST_TERMINATION_TIMESTAMP'",
+         1772884800},
+        {"seconds",
+         "UPDATE app_config SET value=1772971200 WHERE key='NETWORK_LAST_UPDATE_TIMESTAMP'",
+         1772971200},
+    };
+    fs::create_directories(workingFile().parent_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(workingFile());
+        fs::copy_file(*os::Sandbox::shared().resourcePath("kestrelvale4.sqlite"), workingFile());
+        execute("INSERT INTO checkup (id, date) VALUES (12, '2026-01-01 00:00:00')");
+        if (*c.sql) execute(c.sql);
+        EXPECT_EQ(DBHelper::newestStoredDate(workingFile()), c.newest);
+    }
+    // Without a file, or with one that is no database or a link, there is none.
+    fs::remove(workingFile());
+    EXPECT_EQ(DBHelper::newestStoredDate(workingFile()), std::nullopt);
+    const fs::path notADatabase = env.root() / "not-a-database";
+    std::ofstream(notADatabase) << "not a database";
+    EXPECT_EQ(DBHelper::newestStoredDate(notADatabase), std::nullopt);
+    fs::copy_file(*os::Sandbox::shared().resourcePath("kestrelvale4.sqlite"), env.root() / "real");
+    fs::create_symlink(env.root() / "real", workingFile());
+    EXPECT_EQ(DBHelper::newestStoredDate(workingFile()), std::nullopt);
+    os::Clock::shared().setTimeZone("UTC");
+}

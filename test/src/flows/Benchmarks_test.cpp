@@ -2,6 +2,7 @@
 // trials that stop when the speed stops improving or a memory warning comes, too little storage, a
 // worn-out storage, a time of zero, and a host busy with other work.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -263,6 +264,29 @@ class PictureHidingStopwatch : public ScriptedStopwatch {
 TEST_F(BenchmarksTest, EachCpuWorkerDecodesThePictureInsideTheTimedSpan) {
     EXPECT_TRUE(BenchmarkWork::compressImage("PerfTestImage.png", 1));
     EXPECT_FALSE(BenchmarkWork::compressImage("NoSuchPicture.png", 1));
+    // Why a picture did not load: the system's reason for its file, or that it holds no picture.
+    std::string why;
+    {
+        rlimit before{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+        rlimit none = before;
+        none.rlim_cur = 0;  // not one descriptor more
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+        const bool loaded = BenchmarkWork::compressImage("PerfTestImage.png", 1, &why);
+        ::setrlimit(RLIMIT_NOFILE, &before);
+        EXPECT_FALSE(loaded);
+    }
+    EXPECT_EQ(why, "Too many open files");
+    EXPECT_FALSE(BenchmarkWork::compressImage("NoSuchPicture.png", 1, &why));
+    EXPECT_EQ(why, "No such file or directory");
+    const auto bundle = os::Sandbox::shared().resourceDir();
+    const auto notAPicture = os::Sandbox::shared().home() / "text-bundle";
+    ASSERT_TRUE(os::file::createDirectories(notAPicture / "images"));
+    ASSERT_TRUE(os::file::writeAtomically(notAPicture / "images" / "PerfTestImage.png", "text"));
+    os::Sandbox::shared().setResourceDir(notAPicture);
+    EXPECT_FALSE(BenchmarkWork::compressImage("PerfTestImage.png", 1, &why));
+    os::Sandbox::shared().setResourceDir(bundle);
+    EXPECT_EQ(why, "it is not a picture the app can read");
     // Loaded before the timer started, the picture would still be there for the workers.
     const auto empty = os::Sandbox::shared().home() / "empty-bundle";
     ASSERT_TRUE(os::file::createDirectories(empty));
@@ -272,7 +296,10 @@ TEST_F(BenchmarksTest, EachCpuWorkerDecodesThePictureInsideTheTimedSpan) {
     runner->loadViewIfNeeded();
     runner->startStage(CheckTypeCPU);
     finish(*runner);
-    EXPECT_EQ(runner->score(), 0) << "nothing encoded, nothing measured";
+    // Nothing encoded, nothing measured: the app's own picture is no fault of the device.
+    EXPECT_EQ(runner->score(), CheckScoreNotTested);
+    EXPECT_EQ(runner->comment(), os::format(CustomUtil::langStr("LOCALIZE_ONETAP_CPU_NOT_MEASURED"),
+                                            "PerfTestImage.png: No such file or directory"));
     EXPECT_EQ(runner->threadCnt(), 1) << "no further trial";
     EXPECT_EQ(runner->cpuMultiScore(), 0);
 }

@@ -1,0 +1,79 @@
+#include "app/HostLimits.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <stdexcept>
+
+#include "os/Format.h"
+
+// Measured at each kind of run's peak (one-tap on every shipped model, --professional, --recycle
+// against the loopback servers, --test, --tab status), with the allocator held to two arenas; each
+// figure is the largest with room above it for what another host's libraries take.
+// Address space: up to about 790 MB, at a kiosk visit or a one-tap run while the memory test holds
+// its buffers (the figure varies from run to run with the threads alive at that moment).
+const rlim_t HostLimits::kAddressSpaceKiB = 1024 * 1024;
+// Open files: 16 at most (the database and its journal, the log, the bundle's files as they are
+// read, the loopback connections, the storage test's scratch files side by side).
+const rlim_t HostLimits::kOpenFiles = 64;
+// Threads: 14 at most, the CPU test's workers and the libraries' own among them (the text
+// engine's font threads, which a library aborts the process for when one cannot start).
+const rlim_t HostLimits::kThreads = 32;
+
+namespace {
+
+std::optional<rlim_t> limitOf(int resource) {
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    return limit.rlim_cur;
+}
+
+// Whether the process holds CAP_SYS_RESOURCE or CAP_SYS_ADMIN, which lift ulimit -u.
+bool holdsResourceRights() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (!line.starts_with("CapEff:")) continue;
+        unsigned long long caps = 0;
+        try {
+            caps = std::stoull(line.substr(7), nullptr, 16);
+        } catch (const std::exception&) {
+            return false;
+        }
+        constexpr unsigned long long kSysAdmin = 1ULL << 21, kSysResource = 1ULL << 24;
+        return (caps & (kSysAdmin | kSysResource)) != 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+HostLimits::Limits HostLimits::current() {
+    Limits limits;
+    if (const auto as = limitOf(RLIMIT_AS)) limits.addressSpaceKiB = *as / 1024;
+    limits.openFiles = limitOf(RLIMIT_NOFILE);
+    limits.threads = limitOf(RLIMIT_NPROC);
+    limits.threadsExempt = ::getuid() == 0 || holdsResourceRights();
+    return limits;
+}
+
+std::optional<std::string> HostLimits::refusal(const Limits& limits) {
+    const auto n = [](rlim_t value) { return std::to_string(value); };
+    if (limits.addressSpaceKiB && *limits.addressSpaceKiB < kAddressSpaceKiB)
+        return os::format(
+            "the address-space limit (ulimit -v) is %@ KB, under the %@ KB a run needs; raise it, "
+            "or lift it with `ulimit -v unlimited`. Nothing was run",
+            n(*limits.addressSpaceKiB), n(kAddressSpaceKiB));
+    if (limits.openFiles && *limits.openFiles < kOpenFiles)
+        return os::format(
+            "the open-file limit (ulimit -n) is %@ files, under the %@ a run needs open at once; "
+            "raise it with `ulimit -n %@`. Nothing was run",
+            n(*limits.openFiles), n(kOpenFiles), n(kOpenFiles));
+    if (limits.threads && !limits.threadsExempt && *limits.threads < kThreads)
+        return os::format(
+            "the process limit (ulimit -u) is %@ processes and threads of this user, under the "
+            "%@ a run needs, besides the user's other processes; raise it with `ulimit -u %@` or "
+            "more. Nothing was run",
+            n(*limits.threads), n(kThreads), n(kThreads));
+    return std::nullopt;
+}
