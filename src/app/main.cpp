@@ -74,6 +74,17 @@ constexpr const char* kScreenFeltNothing =
 std::string notOperable(const simuser::SimulatedUser::Unresponsive& at) {
     if (at.screenFeltNothing) return kScreenFeltNothing;
     const auto point = [](double v) { return static_cast<long>(std::lround(v)); };
+    if (at.inTheWay)
+        return os::format(
+            "\"%@\", which a drag opened, stayed in front of the list of tests: nothing on it took "
+            "it away",
+            at.name);
+    if (at.endNotReached)
+        return os::format(
+            "%@ moved only a little with each drag, and its end was not reached (it lies at x %@ "
+            "to %@, y %@ to %@ on the screen, in points)",
+            at.name, point(at.frame.minX()), point(at.frame.maxX()), point(at.frame.minY()),
+            point(at.frame.maxY()));
     if (at.dragged)
         return os::format(
             "%@ did not move, wherever on it the person dragged it (it lies at x %@ to %@, y %@ to "
