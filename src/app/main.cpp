@@ -135,7 +135,10 @@ std::string statusTileNames() {
 }
 
 // Why the sign-in at the member gate did not go through, as far as the run can tell.
-std::string signInFailure(const std::string& alert) {
+std::string signInFailure(const std::string& alert, bool sent) {
+    // Typing that did not show in a field, or no sign-in screen: nothing went to the partner.
+    if (!sent)
+        return "no sign-in was sent: the person found no way to sign in on the sign-in screen";
     if (!alert.empty())
         return "the sign-in did not go through; the app said \"" + CommandLine::shown(alert) + "\"";
     return "the sign-in did not go through: no answer from the partner server " +
@@ -626,7 +629,7 @@ int run(int argc, char** argv) {
                       << (result.start == Start::StoppedAtGate
                               ? "no account to sign in with; give one with --account FILE or "
                                 "KESTRELVALE_ACCOUNT"
-                              : signInFailure(result.signInAlert))
+                              : signInFailure(result.signInAlert, result.signInSent))
                       << "\n";
             status = static_cast<int>(ExitStatus::MemberGate);
         }
@@ -651,7 +654,7 @@ int run(int argc, char** argv) {
         table = ScoreTable::singleTestsText(result.rows);
         if (result.stoppedAtGate) {
             std::cerr << "kestrelvale: --test: a professional test stopped at the member gate: "
-                      << (account ? signInFailure(session->signInAlert())
+                      << (account ? signInFailure(session->signInAlert(), session->signInSent())
                                   : "no account to sign in with; give one with --account FILE or "
                                     "KESTRELVALE_ACCOUNT")
                       << "\n";

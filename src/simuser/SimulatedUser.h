@@ -82,6 +82,8 @@ class SimulatedUser {
 
     // What the app's alert said when the sign-in at the member gate did not go through.
     const std::string& signInAlert() const { return signInAlert_; }
+    // Whether the person got as far as sending the sign-in (its button pressed).
+    bool signInSent() const { return signInSent_; }
 
     // How far a visit to the recycle kiosk went.
     enum class Kiosk {
@@ -316,6 +318,7 @@ class SimulatedUser {
     bool carrying_ = false;  // a control the run needs may yet be scrolled out from the spot
     size_t listDragAt_ = 0;  // where across the list of tests a drag last moved it
     std::string signInAlert_;
+    bool signInSent_ = false;
     std::string kioskSaid_;
     std::vector<std::string> journal_;
     size_t steps_ = 0;
