@@ -259,9 +259,9 @@ bool SimulatedUser::pressNeeded(const ui::View& view, const std::string& name,
                         shown));
         return true;
     }
-    // Carried partly under something else, it was tried only where it showed: what is named is
-    // where it lay when every spot of it was tapped in vain.
-    if (triedAllOver && unfelt_ && !unfelt_->allSpotsTried) unfelt_ = triedAllOver;
+    // Carried elsewhere, it may have been tried only where it showed (partly under something
+    // else): what is named is where it lay when every spot of it was first tapped in vain.
+    if (triedAllOver && unfelt_) unfelt_ = triedAllOver;
     giveUpAtUnfelt();
     return false;
 }
