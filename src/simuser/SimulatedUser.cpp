@@ -260,8 +260,9 @@ bool SimulatedUser::pressNeeded(const ui::View& view, const std::string& name,
         return true;
     }
     // Carried elsewhere, it may have been tried only where it showed (partly under something
-    // else): what is named is where it lay when every spot of it was first tapped in vain.
-    if (triedAllOver && unfelt_) unfelt_ = triedAllOver;
+    // else), and what a drag opened on the way was pressed shut: what is named is still the
+    // control, where it lay when every spot of it was first tapped in vain.
+    if (triedAllOver) unfelt_ = triedAllOver;
     giveUpAtUnfelt();
     return false;
 }

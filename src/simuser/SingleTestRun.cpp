@@ -290,9 +290,7 @@ void SimulatedUser::closeWhatDragOpened(const ui::ScrollView& list, const std::s
                         "dragged the list, but only a tap was felt, which opened %@"),
                     opened),
          glance());
-    // The control that sent them to the list is still the one that did not respond.
-    const auto pending = unfelt_;
-    if (backToList(opened)) unfelt_ = pending;
+    backToList(opened);
     tester_.waitUntil([&] { return inFront(list) && !tester_.isScreenChanging(); },
                       kSingleTestOpenSeconds);
 }

@@ -686,10 +686,13 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         {"tile-rescue", "iphone-8", "--test 31", "[[0, 290, 375, 140]]", nullptr,
          "\"Earpiece\" did not respond where it lay: scrolled the list to move it and tapped it "
          "there"},
-        // A rescue drag felt only where it came down opened a test, which is closed: the tile is
-        // still the control that did not respond.
+        // A rescue drag felt only where it came down opened a test ("Charging Port"), which is
+        // closed: the tile is still the control that did not respond, named where it was first
+        // tapped all over.
         {"tile-rescue-tapped", "iphone-8", "--test Multi-Touch", "[[0, 70, 375, 400]]",
-         "Multi-Touch", "closed \"Charging Port\", which the drag had opened"},
+         "Multi-Touch",
+         "\"Multi-Touch\" did not respond to touch wherever on it it was tapped; it lies at x 30 "
+         "to 123, y 137 to 278"},
         // What a drag's tap opened is dealt with as it shows: a test under its alert, whose
         // buttons lie where nothing is felt, is named there; another test, or the one-tap page, is
         // taken away and the tile carried out. The list holds the test, so it is never said not to.
