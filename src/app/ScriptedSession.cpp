@@ -111,6 +111,7 @@ ScriptedSession::ProfessionalResult ScriptedSession::runProfessional(
     user_.openTab(Tab::Check);
     result.start = user_.startProfessionalRun(account);
     result.signInAlert = user_.signInAlert();
+    result.signInSent = user_.signInSent();
     // Stopped at the member gate: the run's list, none of it run.
     if (result.start == simuser::SimulatedUser::Professional::StoppedAtGate ||
         result.start == simuser::SimulatedUser::Professional::SignInFailed)

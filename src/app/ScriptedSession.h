@@ -49,6 +49,7 @@ class ScriptedSession {
         // The run's list: empty when it could not start, each not run when stopped at the gate.
         std::vector<ScoreTable::Row> rows;
         std::string signInAlert;  // what the app's alert said when the sign-in did not go through
+        bool signInSent = false;  // the person got as far as sending it
     };
     // Opens the check tab, switches it to the professional tests and starts their run, signing in
     // at the member gate with `account` (none: the run stops there); then follows the run for at
@@ -95,6 +96,7 @@ class ScriptedSession {
     }
     // What the app's alert said when a sign-in at the member gate did not go through.
     const std::string& signInAlert() const { return user_.signInAlert(); }
+    bool signInSent() const { return user_.signInSent(); }
 
     // From now on each step of the journal leaves a PNG of the window in `folder`, named by the
     // step's number and words ("007-plugged-in-the-headphones-as-asked.png"). The folder is held

@@ -74,6 +74,17 @@ constexpr const char* kScreenFeltNothing =
 std::string notOperable(const simuser::SimulatedUser::Unresponsive& at) {
     if (at.screenFeltNothing) return kScreenFeltNothing;
     const auto point = [](double v) { return static_cast<long>(std::lround(v)); };
+    if (at.inTheWay)
+        return os::format(
+            "\"%@\", which a drag opened, stayed in front of the list of tests: nothing on it took "
+            "it away",
+            at.name);
+    if (at.endNotReached)
+        return os::format(
+            "%@ moved only a little with each drag, and its end was not reached (it lies at x %@ "
+            "to %@, y %@ to %@ on the screen, in points)",
+            at.name, point(at.frame.minX()), point(at.frame.maxX()), point(at.frame.minY()),
+            point(at.frame.maxY()));
     if (at.dragged)
         return os::format(
             "%@ did not move, wherever on it the person dragged it (it lies at x %@ to %@, y %@ to "
@@ -124,7 +135,10 @@ std::string statusTileNames() {
 }
 
 // Why the sign-in at the member gate did not go through, as far as the run can tell.
-std::string signInFailure(const std::string& alert) {
+std::string signInFailure(const std::string& alert, bool sent) {
+    // Typing that did not show in a field, or no sign-in screen: nothing went to the partner.
+    if (!sent)
+        return "no sign-in was sent: the person found no way to sign in on the sign-in screen";
     if (!alert.empty())
         return "the sign-in did not go through; the app said \"" + CommandLine::shown(alert) + "\"";
     return "the sign-in did not go through: no answer from the partner server " +
@@ -615,7 +629,7 @@ int run(int argc, char** argv) {
                       << (result.start == Start::StoppedAtGate
                               ? "no account to sign in with; give one with --account FILE or "
                                 "KESTRELVALE_ACCOUNT"
-                              : signInFailure(result.signInAlert))
+                              : signInFailure(result.signInAlert, result.signInSent))
                       << "\n";
             status = static_cast<int>(ExitStatus::MemberGate);
         }
@@ -640,7 +654,7 @@ int run(int argc, char** argv) {
         table = ScoreTable::singleTestsText(result.rows);
         if (result.stoppedAtGate) {
             std::cerr << "kestrelvale: --test: a professional test stopped at the member gate: "
-                      << (account ? signInFailure(session->signInAlert())
+                      << (account ? signInFailure(session->signInAlert(), session->signInSent())
                                   : "no account to sign in with; give one with --account FILE or "
                                     "KESTRELVALE_ACCOUNT")
                       << "\n";

@@ -118,6 +118,7 @@ std::optional<bool> SimulatedUser::passMemberGate(const std::optional<Account>& 
         }
     }
     if (!pressNeeded(*submit)) return false;
+    signInSent_ = true;
     // The sign-in screen closes once the partner takes the account; an alert over it says why
     // not. What is on its way is waited for: the button under an alert is no sign-in.
     for (const double until = clock.now() + kSignInSeconds; clock.now() < until;) {

@@ -162,7 +162,12 @@ SimulatedUser::Kiosk SimulatedUser::enterRecycleKiosk() {
                  "waited for the kiosk's check, but it did not come"));
         return Kiosk::NoKioskCheck;
     }
+    // On a folder whose checks all passed before, the kiosk says so and goes on to the grading at
+    // once: no check of its own follows.
+    const bool passed =
+        tester_.alertTitle() == words_.text("LOCALIZE_ATM_RECYCLE_QUESTION_FINISH_TITLE");
     readAlertAndAnswer();
+    if (passed && !stuck_) return grade();
     if (!stuck_ && !tester_.isAlertShowing() && tapKioskTab("LOCALIZE_ATM_RECYCLE_TAB_TITLE_01"))
         return Kiosk::AtOneTapPage;
     if (stuck_) return Kiosk::PageNotShown;
@@ -231,6 +236,10 @@ SimulatedUser::Kiosk SimulatedUser::handOverToKiosk() {
         return Kiosk::NotAllPassed;
     }
     kioskSaid_.clear();
+    return grade();
+}
+
+SimulatedUser::Kiosk SimulatedUser::grade() {
     if (!goOnFromKioskPage() || stuck_) return Kiosk::PageNotShown;
 
     // The SIM step: its next button works once the card is out.

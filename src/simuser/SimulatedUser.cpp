@@ -252,16 +252,17 @@ bool SimulatedUser::pressNeeded(const ui::View& view, const std::string& name,
     // A control in a list is carried out from under the spot that does not feel, and tried there.
     const std::string shown = unfelt_ ? unfelt_->name : name;
     const auto triedAllOver = unfelt_;
-    if (scrollElsewhere(view) && felt()) {
+    if (scrollElsewhere(view, felt)) {
         note(os::format(journalWords(words_, "LOCALIZE_REPORT_USER_SCROLLED_CONTROL",
                                      "\"%@\" did not respond where it lay: scrolled the list to "
                                      "move it and tapped it there"),
                         shown));
         return true;
     }
-    // Carried partly under something else, it was tried only where it showed: what is named is
-    // where it lay when every spot of it was tapped in vain.
-    if (triedAllOver && unfelt_ && !unfelt_->allSpotsTried) unfelt_ = triedAllOver;
+    // Carried elsewhere, it may have been tried only where it showed (partly under something
+    // else), and what a drag opened on the way was pressed shut: what is named is still the
+    // control, where it lay when every spot of it was first tapped in vain.
+    if (triedAllOver) unfelt_ = triedAllOver;
     giveUpAtUnfelt();
     return false;
 }
@@ -314,7 +315,13 @@ void SimulatedUser::giveUpAtUnfelt() {
     stuck_ = unfelt_;
     const gfx::Rect& f = stuck_->frame;
     const auto at = [](double v) { return static_cast<int>(std::lround(v)); };
-    if (stuck_->dragged)
+    if (stuck_->endNotReached)
+        stuck_->said = os::format(
+            journalWords(words_, "LOCALIZE_REPORT_USER_LIST_END_NOT_REACHED",
+                         "%@ moved only a little with each drag, and its end was not reached; it "
+                         "lies at x %@ to %@, y %@ to %@ on the screen (points)"),
+            stuck_->name, at(f.minX()), at(f.maxX()), at(f.minY()), at(f.maxY()));
+    else if (stuck_->dragged)
         stuck_->said = os::format(
             journalWords(words_, "LOCALIZE_REPORT_USER_LIST_DID_NOT_MOVE",
                          "%@ did not move wherever on it it was dragged, up or down, in its "

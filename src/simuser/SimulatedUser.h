@@ -82,6 +82,8 @@ class SimulatedUser {
 
     // What the app's alert said when the sign-in at the member gate did not go through.
     const std::string& signInAlert() const { return signInAlert_; }
+    // Whether the person got as far as sending the sign-in (its button pressed).
+    bool signInSent() const { return signInSent_; }
 
     // How far a visit to the recycle kiosk went.
     enum class Kiosk {
@@ -96,7 +98,9 @@ class SimulatedUser {
     };
     // On the Trade-In tab: taps the page's link that offers recycling (its words in the run's
     // language or in English), the kiosk page's link, answers the kiosk check's first question
-    // and switches it to its one-tap page.
+    // and switches it to its one-tap page. When that question says every check passed already
+    // (a folder of an earlier visit), the kiosk goes on to the grading instead, and the visit
+    // ends there as handOverToKiosk's does.
     Kiosk enterRecycleKiosk();
     // Once the kiosk's check has run: its next tab, the grading page's link, the SIM card taken
     // out when asked, and the code shown to the kiosk's scanner, then closed. When the kiosk does
@@ -193,6 +197,10 @@ class SimulatedUser {
         // Every spot a person tries on it was tapped; else some lay under something else.
         bool allSpotsTried = true;
         bool link = false;  // a link of a page, tapped along its words
+        // What a drag opened over the list of tests, which nothing on it took away.
+        bool inTheWay = false;
+        // A list each drag moved only a little, whose end the drags did not reach.
+        bool endNotReached = false;
     };
     // Set once a control could not be pressed: from then on the person opens no tab or test and
     // starts nothing, and a single test they are in is closed.
@@ -231,9 +239,10 @@ class SimulatedUser {
     // Taps a few spots of the screen, away from `control`, where a tap presses nothing; true
     // once one is felt.
     bool feltElsewhere(const gfx::Rect& control);
-    // Scrolls the list that holds `view` so that the view moves away from where it lay, once
-    // the list has moved; false when no list holds it or the list would not move.
-    bool scrollElsewhere(const ui::View& view);
+    // Scrolls the list that holds `view` so that the view moves away from where it lay, and
+    // calls `tapThere` wherever it was carried, until that takes; false when no list holds it,
+    // the list would not move or the view was not felt wherever it was carried.
+    bool scrollElsewhere(const ui::View& view, const std::function<bool()>& tapThere);
     // Settles, once, how the user answers the permission prompts, before their first action.
     void decidePrompts();
     // One look at the screen and the answer to what it asks.
@@ -251,8 +260,16 @@ class SimulatedUser {
     ListDrag dragList(const ui::ScrollView& list, bool down);
     // The words of what lies at `point` in a list (a tile's name); empty when none.
     std::string captionAt(const gfx::Point& point) const;
-    // A drag on `list` that opened what lay under the finger (`under`): said, and closed.
+    // A drag on `list` that opened what lay under the finger (`under`): said, and taken away.
     void closeWhatDragOpened(const ui::ScrollView& list, const std::string& under);
+    // Takes away what stands over the list of tests (`opened`, as said), step by step as it
+    // shows; true once the list's page is in front. Else the person is stuck at what is there.
+    bool backToList(const std::string& opened);
+    // Whether the check tab's page of the list of tests is in front, nothing over it.
+    bool listPageInFront() const;
+    // What is in front, in its own words: the alert's title, else the words highest on the
+    // screen that a tap would reach; empty when none.
+    std::string frontTitle() const;
     // The list's tile showing `name`, scrolled into view; null when the list has none, or when
     // the list could not be moved (then the person is stuck at it).
     std::shared_ptr<ui::View> findTestTile(const std::string& name);
@@ -280,6 +297,9 @@ class SimulatedUser {
     std::string readAlertAndAnswer();
     // Waits for a kiosk page and follows the link it offers; false when none came.
     bool goOnFromKioskPage();
+    // Once every check passed: the grading page's link, the SIM card taken out when asked, and
+    // the code shown to the kiosk's scanner, then closed.
+    Kiosk grade();
 
     ui::Tester& tester_;
     Vocabulary words_;
@@ -298,6 +318,7 @@ class SimulatedUser {
     bool carrying_ = false;  // a control the run needs may yet be scrolled out from the spot
     size_t listDragAt_ = 0;  // where across the list of tests a drag last moved it
     std::string signInAlert_;
+    bool signInSent_ = false;
     std::string kioskSaid_;
     std::vector<std::string> journal_;
     size_t steps_ = 0;

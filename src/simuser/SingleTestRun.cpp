@@ -26,6 +26,13 @@ constexpr double kSingleTestLookInterval = 0.25;
 constexpr double kSingleTestOpenSeconds = 3;
 // Enough swipes to reach the end of the longest list.
 constexpr int kSingleTestMaxSwipes = 24;
+// A drag that moved the list by less than this (points) moved it only a little; the person keeps
+// dragging, up to this many such drags more, before saying the list's end was not reached.
+constexpr double kSingleTestShortDrag = 60;
+constexpr int kSingleTestMaxShortDrags = 200;
+// What a drag opened is taken away in a few steps (an alert, the test under it, the page).
+constexpr int kSingleTestMaxBackSteps = 4;
+constexpr const char* kHoldBack[] = {"LOCALIZE_COMMON_CANCEL", "LOCALIZE_COMMON_NO"};
 
 // The list of tiles: the largest visible scroller that scrolls up and down.
 std::shared_ptr<ui::ScrollView> singleTestList(const ui::Tester& tester) {
@@ -55,7 +62,7 @@ bool SimulatedUser::inFront(const ui::View& view) const {
            (hit.get() == &view || hit.get() == view.superview() || hit->isDescendantOf(&view));
 }
 
-bool SimulatedUser::scrollElsewhere(const ui::View& view) {
+bool SimulatedUser::scrollElsewhere(const ui::View& view, const std::function<bool()>& tapThere) {
     auto* window = tester_.window();
     if (!window) return false;
     const ui::ScrollView* list = nullptr;
@@ -73,39 +80,66 @@ bool SimulatedUser::scrollElsewhere(const ui::View& view) {
     // below it, where the list has room; else as far from it as the list allows.
     const bool upFirst = before > area.midY();
     const double reach = area.height() / 3;
-    constexpr double kGap = 8, kEdge = 4;
-    std::vector<std::pair<bool, double>> fingers;  // up, and where the finger comes down
+    constexpr double kGap = 8, kEdge = 4, kStep = 24, kBeside = 30;
+    std::vector<std::pair<double, double>> fingers;  // where the finger comes down and goes
     for (const bool up : {upFirst, !upFirst}) {
         const size_t ways = fingers.size();
+        const double by = up ? -reach : reach;
         if (const double low = spot.minY() - kGap; low - reach >= area.minY() + kEdge)
-            fingers.emplace_back(up, up ? low : low - reach);
+            fingers.emplace_back(up ? low : low - reach, (up ? low : low - reach) + by);
         if (const double high = spot.maxY() + kGap; high + reach <= area.maxY() - kEdge)
-            fingers.emplace_back(up, up ? high + reach : high);
+            fingers.emplace_back(up ? high + reach : high, (up ? high + reach : high) + by);
         if (fingers.size() == ways) {
             const double starts[] = {up ? 0.45 : 0.1, up ? 0.9 : 0.55};
             double fingerY = area.y() + starts[0] * area.height();
             if (const double other = area.y() + starts[1] * area.height();
                 std::abs(other - before) > std::abs(fingerY - before))
                 fingerY = other;
-            fingers.emplace_back(up, fingerY);
+            fingers.emplace_back(fingerY, fingerY + by);
         }
     }
-    const double x = area.center().x;
+    // The part of the screen that did not feel may reach past the tile: further out, the finger
+    // comes down step by step clear of it, and moves away from the tile or towards it, stopping
+    // short of it.
+    const double top = area.minY() + kEdge, bottom = area.maxY() - kEdge;
+    for (double out = kGap + kStep;; out += kStep) {
+        const size_t ways = fingers.size();
+        if (const double from = spot.minY() - out; from > top) {
+            if (from - top >= kStep) fingers.emplace_back(from, std::max(from - reach, top));
+            if (const double to = std::min(from + reach, spot.minY() - kGap); to - from >= kStep)
+                fingers.emplace_back(from, to);
+        }
+        if (const double from = spot.maxY() + out; from < bottom) {
+            if (bottom - from >= kStep) fingers.emplace_back(from, std::min(from + reach, bottom));
+            if (const double to = std::max(from - reach, spot.maxY() + kGap); from - to >= kStep)
+                fingers.emplace_back(from, to);
+        }
+        if (fingers.size() == ways) break;
+    }
+    // Down the list's middle, unless the spot lies there and leaves room beside it: there, on
+    // the wider side, where no tap went unfelt.
+    double x = area.center().x;
+    if (const double left = spot.minX() - area.minX(), right = area.maxX() - spot.maxX();
+        spot.minX() <= x && x <= spot.maxX() && std::max(left, right) >= kBeside)
+        x = left > right ? area.minX() + left / 2 : spot.maxX() + right / 2;
     return trySpots(
                fingers.size(),
                [&](size_t at) {
-                   const auto [up, fingerY] = fingers[at];
-                   const std::string under = captionAt({x, fingerY});
-                   const bool felt =
-                       tester_.drag({x, fingerY}, {x, fingerY + (up ? -reach : reach)}, 1.5, 12) !=
-                       nullptr;
+                   const auto [from, to] = fingers[at];
+                   // Only on the list: not on a bar laid over its foot.
+                   const auto hit = window->hitTest({x, from}, nullptr);
+                   if (!hit || !(hit.get() == list || hit->isDescendantOf(list))) return false;
+                   const std::string under = captionAt({x, from});
+                   const bool felt = tester_.drag({x, from}, {x, to}, 1.5, 12) != nullptr;
                    tester_.settle(1);
                    if (felt) closeWhatDragOpened(*list, under);
                    return felt && !stuck_;
                },
+               // Wherever it was carried, it is tapped again; where that is not felt either, the
+               // next drag carries it further.
                [&] {
                    const double after = view.convertRect(view.bounds(), window).midY();
-                   return std::abs(after - before) > spot.height() && inFront(view);
+                   return std::abs(after - before) >= 1 && inFront(view) && tapThere();
                })
         .took;
 }
@@ -156,62 +190,157 @@ std::string SimulatedUser::captionAt(const gfx::Point& point) const {
     return {};
 }
 
+std::string SimulatedUser::frontTitle() const {
+    if (tester_.isAlertShowing())
+        return tester_.alertTitle().empty() ? tester_.alertMessage() : tester_.alertTitle();
+    // The words highest on the screen that a tap would reach: the title of what is in front.
+    auto* window = tester_.window();
+    std::string title;
+    double top = 0;
+    for (const auto& view : tester_.allViews(true)) {
+        std::string text = view->displayedText();
+        if (text.empty() || !window || !inFront(*view)) continue;
+        const double y = view->convertRect(view->bounds(), window).minY();
+        if (title.empty() || y < top) {
+            title = std::move(text);
+            top = y;
+        }
+    }
+    return title;
+}
+
+bool SimulatedUser::listPageInFront() const {
+    // With the list in front, the bottom bar's button names the one-tap page.
+    if (tester_.isAlertShowing()) return false;
+    const std::string onePage = words_.text("LOCALIZE_PAGETITLE_CHECK_ONETAP");
+    if (onePage.empty()) return false;
+    for (const auto& view : tester_.findAllByText(onePage))
+        if (inFront(*view)) return true;
+    return false;
+}
+
+bool SimulatedUser::backToList(const std::string& opened) {
+    // What is in front is dealt with as it shows: an alert answered (holding back where it
+    // offers that), a test closed with its Close, the list's page brought back with the bar's
+    // button; each said as it is done. Whatever none of that takes away holds the person there.
+    const std::string listTitle = words_.text("LOCALIZE_PAGETITLE_CHECK_LIST");
+    for (int step = 0; step < kSingleTestMaxBackSteps && !stuck_; ++step) {
+        tester_.waitUntil([&] { return !tester_.isScreenChanging(); }, kSingleTestOpenSeconds);
+        if (listPageInFront()) return true;
+        if (tester_.isAlertShowing()) {
+            const auto titles = tester_.alertActionTitles();
+            std::string answer = titles.empty() ? std::string() : titles.front();
+            for (const char* key : kHoldBack)
+                if (const std::string word = words_.text(key);
+                    std::find(titles.begin(), titles.end(), word) != titles.end())
+                    answer = word;
+            const std::string question = frontTitle();
+            if (answer.empty() || !pressAlertAction(answer)) break;
+            note(os::format(say("LOCALIZE_REPORT_USER_ANSWERED", "answered \"%@\" to \"%@\""),
+                            answer, question));
+            tester_.settle(1);
+            continue;
+        }
+        if (const auto close = tester_.findByIdentifier("TestViewController.close");
+            close && inFront(*close)) {
+            if (!pressNeeded(*close, say("LOCALIZE_REPORT_USER_CLOSE_SYMBOL", "\u2715 (close)")))
+                return false;
+            tester_.waitUntil([&] { return !tester_.isScreenChanging(); }, kSingleTestOpenSeconds);
+            note(os::format(say("LOCALIZE_REPORT_USER_CLOSED_WHAT_DRAG_OPENED",
+                                "closed %@, which the drag had opened"),
+                            opened));
+            continue;
+        }
+        const auto bar = listTitle.empty() ? nullptr : tester_.findByText(listTitle);
+        if (!bar || !inFront(*bar)) break;
+        if (!pressNeeded(*bar)) return false;
+        tester_.settle(2);
+        note(os::format(say("LOCALIZE_REPORT_USER_BROUGHT_LIST_BACK",
+                            "tapped \"%@\" to bring the list of tests back"),
+                        listTitle));
+    }
+    if (stuck_) return false;
+    // Held up by what is in front, which is named as it shows.
+    Unresponsive front;
+    front.name = frontTitle();
+    if (front.name.empty()) front.name = say("LOCALIZE_REPORT_USER_A_SCREEN", "a screen");
+    if (auto* window = tester_.window()) front.frame = window->bounds();
+    front.inTheWay = true;
+    front.said = os::format(say("LOCALIZE_REPORT_USER_IN_THE_WAY",
+                                "\"%@\" stayed in front of the list of tests: nothing on it "
+                                "took it away"),
+                            front.name);
+    stuck_ = std::move(front);
+    note(stuck_->said);
+    journalStopped_ = true;
+    return false;
+}
+
 void SimulatedUser::closeWhatDragOpened(const ui::ScrollView& list, const std::string& under) {
-    if (inFront(list) || stuck_) return;
-    // The panel felt the finger only where it came down: to the app that was a tap, and what lay
-    // there opened. It is said, and closed; one that cannot be closed stops the person there.
+    if (stuck_) return;
     tester_.waitUntil([&] { return !tester_.isScreenChanging(); }, kSingleTestOpenSeconds);
+    if (inFront(list)) return;
+    // The panel felt the finger only where it came down: to the app that was a tap, and what lay
+    // there opened. It is said, and taken away; what cannot be stops the person there.
+    // Named by what lay under the finger, else by what came.
+    const std::string shown = under.empty() ? frontTitle() : under;
     const std::string opened =
-        under.empty() ? say("LOCALIZE_REPORT_USER_A_SCREEN", "a screen") : "\"" + under + "\"";
+        shown.empty() ? say("LOCALIZE_REPORT_USER_A_SCREEN", "a screen") : "\"" + shown + "\"";
     note(os::format(say("LOCALIZE_REPORT_USER_DRAG_OPENED",
                         "dragged the list, but only a tap was felt, which opened %@"),
                     opened),
          glance());
-    // The control that sent them to the list is still the one that did not respond.
-    const auto pending = unfelt_;
-    const auto close = tester_.findByIdentifier("TestViewController.close");
-    if (!close || !inFront(*close) ||
-        !pressNeeded(*close, say("LOCALIZE_REPORT_USER_CLOSE_SYMBOL", "\u2715 (close)")))
-        return;
-    unfelt_ = pending;
+    backToList(opened);
     tester_.waitUntil([&] { return inFront(list) && !tester_.isScreenChanging(); },
                       kSingleTestOpenSeconds);
-    note(os::format(
-        say("LOCALIZE_REPORT_USER_CLOSED_WHAT_DRAG_OPENED", "closed %@, which the drag had opened"),
-        opened));
 }
 
 std::shared_ptr<ui::View> SimulatedUser::findTestTile(const std::string& name) {
-    // Down the list to its end, then back up to its top: the list may be left anywhere.
+    // Down the list to its end, then back up to its top: the list may be left anywhere. Only a
+    // list seen at both its ends was seen whole.
     std::shared_ptr<ui::ScrollView> list;
-    bool moved = false, unfelt = false;
+    bool unmoved = false, seenWhole = true;
+    int shortDrags = 0;
     for (const bool down : {true, false}) {
-        for (int swipe = 0; swipe <= kSingleTestMaxSwipes; ++swipe) {
+        bool atEnd = false;
+        for (int swipe = 0; swipe <= kSingleTestMaxSwipes && !atEnd; ++swipe) {
             for (const auto& label : tester_.findAllByText(name))
                 if (inFront(*label)) return label;
             list = singleTestList(tester_);
-            if (!list || !tester_.window()) return nullptr;
+            // Something else in front: taken away, and the list looked at again.
+            if ((!list || !inFront(*list)) && !listPageInFront()) {
+                if (!backToList(say("LOCALIZE_REPORT_USER_A_SCREEN", "a screen"))) return nullptr;
+                list = singleTestList(tester_);
+            }
+            // The whole list fits the screen: it is seen whole as it stands.
+            if (!list) return nullptr;
+            const double before = list->contentOffset().y;
             const ListDrag drag = dragList(*list, down);
             if (stuck_) return nullptr;
             if (drag == ListDrag::Moved) {
-                moved = true;
+                // A drag that moved it only a little does not count against the swipes a list
+                // needs: the person keeps on while it goes on moving.
+                if (std::abs(list->contentOffset().y - before) < kSingleTestShortDrag &&
+                    shortDrags++ < kSingleTestMaxShortDrags)
+                    --swipe;
                 continue;
             }
-            // At the end of the list that way, or not moved wherever it was dragged.
-            unfelt = unfelt || drag != ListDrag::AtEnd;
-            break;
+            atEnd = drag == ListDrag::AtEnd;
+            unmoved = unmoved || !atEnd;
+            if (!atEnd) break;
         }
+        seenWhole = seenWhole && atEnd;
     }
-    // A list longer than the screen that did not move, or that a drag did not reach, was not seen
-    // whole: it could not be scrolled, and what needed it goes no further.
-    if (list && (!moved || unfelt) && !stuck_) {
-        unfelt_ = Unresponsive{say("LOCALIZE_REPORT_USER_LIST_OF_TESTS", "the list of tests"),
-                               list->convertRect(list->bounds(), nullptr),
-                               !feltAny_,
-                               {},
-                               true};
-        giveUpAtUnfelt();
-    }
+    if (seenWhole || !list || stuck_) return nullptr;
+    // A list that a drag did not move, or whose end the drags did not reach, was not seen whole:
+    // what needed it goes no further.
+    unfelt_ = Unresponsive{say("LOCALIZE_REPORT_USER_LIST_OF_TESTS", "the list of tests"),
+                           list->convertRect(list->bounds(), nullptr),
+                           !feltAny_,
+                           {},
+                           true};
+    unfelt_->endNotReached = !unmoved;
+    giveUpAtUnfelt();
     return nullptr;
 }
 

@@ -686,6 +686,43 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         {"tile-rescue", "iphone-8", "--test 31", "[[0, 290, 375, 140]]", nullptr,
          "\"Earpiece\" did not respond where it lay: scrolled the list to move it and tapped it "
          "there"},
+        // A rescue drag felt only where it came down opened a test ("Charging Port"), which is
+        // closed: the tile is still the control that did not respond, named where it was first
+        // tapped all over.
+        {"tile-rescue-tapped", "iphone-8", "--test Multi-Touch", "[[0, 70, 375, 400]]",
+         "Multi-Touch",
+         "\"Multi-Touch\" did not respond to touch wherever on it it was tapped; it lies at x 30 "
+         "to 123, y 137 to 278"},
+        // What a drag's tap opened is dealt with as it shows: a test under its alert, whose
+        // buttons lie where nothing is felt, is named there; another test, or the one-tap page, is
+        // taken away and the tile carried out. The list holds the test, so it is never said not to.
+        {"drag-opened-alert", "iphone-8", "--test 7", "[[0, 100, 375, 350]]", "Skip",
+         "which opened \"Wireless Charging\""},
+        {"drag-opened-ipod", "ipod-touch-7", "--test 16", "[[96, 131, 128, 250]]", nullptr,
+         "\"Rear Camera\" did not respond where it lay: scrolled the list to move it and tapped "
+         "it there"},
+        {"drag-opened-iphone-8", "iphone-8", "--test 16,38", "[[112, 150, 150, 300]]", nullptr,
+         "\"Charging Port\" did not respond where it lay: scrolled the list to move it and "
+         "tapped it there"},
+        // Only the list's foot feels: each drag moves it a little, and the person keeps on.
+        {"list-foot-live", "iphone-8", "--test 7", "[[0, 100, 375, 337]]", nullptr,
+         "opened the test \"Accelerometer\""},
+        {"list-foot-live-ipod", "ipod-touch-7", "--test 7", "[[0, 100, 320, 264]]", nullptr,
+         "opened the test \"Accelerometer\""},
+        // A band taller than the tile: the rescue drag starts clear of the band, not only of the
+        // tile.
+        {"tall-band", "iphone-8", "--test 2016,38", "[[0, 42, 375, 250]]", nullptr,
+         "\"Charging Port\" did not respond where it lay: scrolled the list to move it and "
+         "tapped it there",
+         true},
+        {"tall-band-ipod", "ipod-touch-7", "--test 2016,38", "[[0, 170, 320, 168]]", nullptr,
+         "\"Charging Port\" did not respond where it lay: scrolled the list to move it and "
+         "tapped it there",
+         true},
+        {"tall-band-iphone-15-pro", "iphone-15-pro", "--test 16,38", "[[118, 200, 157, 380]]",
+         nullptr,
+         "\"Charging Port\" did not respond where it lay: scrolled the list to move it and "
+         "tapped it there"},
     };
     // The partner, and the account the person signs in with.
     LoopbackServer partner;

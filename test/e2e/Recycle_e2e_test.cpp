@@ -249,6 +249,33 @@ TEST_F(RecycleCommandTest, FromTheTradeInLinkToTheKioskCode) {
     }
 }
 
+// A second visit on the folder of the first: the kiosk says every check passed already and goes on
+// to the grading at once, and the visit ends with the code as the first did.
+TEST_F(RecycleCommandTest, ASecondVisitOnTheSameFolderEndsWithTheCode) {
+    const auto ok = LoopbackServer::Reply::with(200, R"({"result": 0})");
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second ? "second visit" : "first visit");
+        KioskRun kiosk = start("two-visits", "iphone-8", ok);
+        const AppRun run = kiosk.run.get();
+        const std::string errors = os::file::read(kiosk.errors).value_or("");
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output << errors;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output << errors;
+        EXPECT_EQ(contains(run.output, "started the one-tap run"), !second) << run.output;
+        size_t at = 0;
+        for (const char* step :
+             {"tapped the link \"Start the check\"", "answered \"OK\" to \"All checks passed\"",
+              "tapped the link \"Finish the grading\"",
+              "held the code on the screen to the kiosk's scanner", "closed the code screen"}) {
+            at = run.output.find(step, at);
+            ASSERT_NE(at, std::string::npos) << step << "\n" << run.output;
+        }
+        EXPECT_FALSE(contains(run.output, "waited for the kiosk's check")) << run.output;
+        const auto posts = examPosts(*kiosk.server);
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(os::parseJSON(posts[0].body)["token"], kToken);
+    }
+}
+
 class RecycleStopsTest : public RecycleCommandTest {};
 
 // The kiosk's page led elsewhere: its command came from a page that is not the kiosk's and was

@@ -40,6 +40,13 @@ struct GateCase {
     const char* said;     // part of what standard error says, after the partner's address
     // The partner answers every request with these bytes, as written, in place of `reply`.
     const char* raw = nullptr;
+    // Where the touch panel feels nothing (JSON): the alert that says why is answered by the
+    // person, whose OK there may not respond.
+    const char* deadZones = nullptr;
+    // The account's e-mail, when not the partner's member's.
+    const char* email = nullptr;
+    // What the person says of the sign-in, when not the app's alert.
+    const char* journal = "tried to sign in, but it did not go through; the app said";
 };
 
 LoopbackServer::Reply json(const std::string& body) {
@@ -63,7 +70,8 @@ class SignInCommandTest : public kvtest::EnvironmentTest {
     GateRun start(const std::string& name, const std::optional<LoopbackServer::Reply>& reply,
                   const std::string& command, const std::string& verbose = "",
                   const std::function<void(LoopbackServer&)>& more = nullptr,
-                  const char* raw = nullptr) {
+                  const char* raw = nullptr, const char* deadZones = nullptr,
+                  const std::string& email = "gate@example.com") {
         GateRun gate;
         gate.server = std::make_unique<LoopbackServer>();
         LoopbackServer& server = *gate.server;
@@ -89,11 +97,19 @@ class SignInCommandTest : public kvtest::EnvironmentTest {
         const fs::path configFile = folder / "config.json", account = folder / "account.json";
         os::file::writeAtomically(configFile, config.dump());
         os::file::writeAtomically(
-            account, os::format(R"({"email":"gate@example.com","password":"%@"})", kPassword));
+            account, os::format(R"({"email":"%@","password":"%@"})", email, kPassword));
         gate.errors = folder / "errors.txt";
+        std::string device = "iphone-15-pro";
+        if (deadZones) {
+            os::Value profile = os::parseJSON(
+                *os::file::read(*os::Sandbox::shared().resourcePath("devices/iphone-15-pro.json")));
+            profile["faults"]["touch"] = {{"zones", os::parseJSON(deadZones)}};
+            device = (folder / "device.json").string();
+            os::file::writeAtomically(device, profile.dump());
+        }
         const std::string arguments = os::format(
-            "%@ --device iphone-15-pro --data '%@' --config '%@' --account '%@' --lang en %@",
-            command, (folder / "data").string(), configFile.string(), account.string(), verbose);
+            "%@ --device '%@' --data '%@' --config '%@' --account '%@' --lang en %@", command,
+            device, (folder / "data").string(), configFile.string(), account.string(), verbose);
         gate.run = std::async(std::launch::async, [arguments, errors = gate.errors] {
             return runApp(arguments, errors);
         });
@@ -143,23 +159,37 @@ TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
         // A status line the transport cannot read: an answer, though not one it can take.
         {"reply-unreadable", std::nullopt, "--professional", unreadable.c_str(),
          "HTTP/1.1 0307 Moved\r\nContent-Length: 0\r\n\r\n"},
+        // The alert's OK lies where the panel feels nothing: the person, not the app, presses it,
+        // and stops there, naming it.
+        {"refusal-ok-dead", json(R"({"result":-1,"msg":"wrong password"})"), "--professional",
+         "could not be operated: the screen did not respond to touch on \"OK\"", nullptr,
+         "[[0, 440, 393, 52]]"},
+        // An e-mail that reads as the empty field's own words: typed, the field shows no change,
+        // so the person does not take it as typed, and sends nothing.
+        {"typed-nothing", json(R"({"result":0,"token":"t","member_id":1})"), "--professional",
+         "no sign-in was sent", nullptr, nullptr, "E-mail", "found no way to sign in"},
     };
     std::vector<GateRun> runs;
     for (const auto& c : cases)
-        runs.push_back(start(c.name, c.reply, c.command, "", nullptr, c.raw));
+        runs.push_back(start(c.name, c.reply, c.command, "", nullptr, c.raw, c.deadZones,
+                             c.email ? c.email : "gate@example.com"));
     for (size_t i = 0; i < cases.size(); ++i) {
         const GateCase& c = cases[i];
         SCOPED_TRACE(c.name);
         const AppRun run = runs[i].run.get();
         const std::string errors = os::file::read(runs[i].errors).value_or("");
         ASSERT_TRUE(WIFEXITED(run.status)) << run.output << errors;
-        EXPECT_EQ(WEXITSTATUS(run.status), 12) << run.output << errors;
+        EXPECT_EQ(WEXITSTATUS(run.status), c.deadZones ? 16 : 12) << run.output << errors;
         EXPECT_FALSE(contains(run.output, "signed in with their partner account")) << run.output;
-        EXPECT_TRUE(
-            contains(run.output, "tried to sign in, but it did not go through; the app said"))
-            << run.output;
-        EXPECT_TRUE(contains(errors, "member gate")) << errors;
-        EXPECT_TRUE(contains(errors, c.said)) << errors;
+        EXPECT_TRUE(contains(run.output, c.journal)) << run.output;
+        if (c.email) {
+            for (const auto& request : runs[i].server->requests())
+                EXPECT_NE(request.path, kLoginPath);
+        }
+        if (!c.deadZones) {
+            EXPECT_TRUE(contains(errors, "member gate")) << errors;
+        }
+        EXPECT_TRUE(contains(errors + run.output, c.said)) << errors;
         if (std::string(c.said) == unusable || std::string(c.said) == silent ||
             std::string(c.said) == tooLarge || std::string(c.said) == unreadable) {
             EXPECT_TRUE(contains(errors, runs[i].partner)) << errors;
@@ -169,11 +199,14 @@ TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
             EXPECT_FALSE(contains(errors, "did not answer")) << errors;
         }
         EXPECT_FALSE(contains(errors, " in time")) << errors;
-        // The professional run's list, none of it tested; never the catalogue.
+        // Stopped at the gate: the professional run's list, none of it tested; never the
+        // catalogue. Stopped at a control, the report is that of a run that could not be operated.
         const auto rows = tableRows(run.output, "Professional run:");
-        EXPECT_EQ(rows.empty(), std::string(c.command) != "--professional") << run.output;
+        if (!c.deadZones) {
+            EXPECT_EQ(rows.empty(), std::string(c.command) != "--professional") << run.output;
+            EXPECT_FALSE(contains(run.output, "Test catalogue:")) << run.output;
+        }
         for (const auto& [id, row] : rows) EXPECT_EQ(row.outcome, "not run") << id;
-        EXPECT_FALSE(contains(run.output, "Test catalogue:")) << run.output;
         EXPECT_FALSE(contains(run.output + errors, kPassword));
     }
 }

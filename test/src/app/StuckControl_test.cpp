@@ -173,7 +173,9 @@ TEST_F(StuckControlTest, ATileUnderADeadStripIsScrolledOutWhicheverWayTheListMov
         // Above the middle at the list's end: down and out.
         {"upper-at-end", 1100, 1000, 1500, true},
         // A list that does not scroll far enough: the tile stays under the strip.
-        {"short-list", 400, 0, 520, false},
+        {"short-list", 400, 0, 505, false},
+        // One that carries it only partly out: tapped on the part that now feels.
+        {"partly-out", 400, 0, 520, true},
         {"carried-under-a-bar", 400, 0, 1500, false, true},
     };
     for (const Case& c : cases) {
