@@ -3,6 +3,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -174,11 +175,30 @@ bool hasSecretPartBeyondAscii(const std::string& key) {
         keys, [&](const std::string& part) { return key.find(part) != std::string::npos; });
 }
 
-// Words of a name: split at '_' and '-', between letters and digits, and where camel case starts
-// a word ("userPIN" -> user PIN, "PINCode" -> PIN Code).
+// Whether the character at `at` (a byte of it) is written in another script than Latin: a
+// letter with a mark ("ä", "ñ") or a combining mark belongs to the Latin word it stands in.
+bool isOtherScriptAt(std::string_view text, size_t at) {
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    const int32_t length = static_cast<int32_t>(std::min<size_t>(4, text.size() - at));
+    int32_t end = 0;
+    UChar32 c = 0;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data() + at), end, length, c);
+    if (c < 0) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(c, &status);
+    return U_SUCCESS(status) && script != USCRIPT_LATIN && script != USCRIPT_INHERITED &&
+           script != USCRIPT_COMMON;
+}
+
+// Words of a name: split at '_' and '-', between letters and digits, where camel case starts
+// a word ("userPIN" -> user PIN, "PINCode" -> PIN Code), and where ASCII meets another script
+// ("用户pin" -> 用户 pin).
 bool hasSecretWord(std::string_view name) {
     auto startsWord = [&](size_t i) {
         const char before = name[i - 1], c = name[i];
+        const bool asciiBefore = static_cast<unsigned char>(before) < 0x80;
+        if (asciiBefore != (static_cast<unsigned char>(c) < 0x80))
+            return isOtherScriptAt(name, asciiBefore ? i : i - 1);
         if (isDigit(before) != isDigit(c)) return true;
         if (isLower(before) && isUpper(c)) return true;
         return isUpper(before) && isUpper(c) && i + 1 < name.size() && isLower(name[i + 1]);

@@ -89,6 +89,10 @@ TEST(LogTextTest, SecretsAreRedactedInEveryFormTheyAreWrittenIn) {
          "\uFF53\uFF57\uFF4F\uFF52\uFF44=p3&n=1",
          "contrasen\u0303a=<redacted>&\uFF8A\uFF9F\uFF7D\uFF9C\uFF70\uFF84\uFF9E=<redacted>&"
          "\uFF50\uFF41\uFF53\uFF53\uFF57\uFF4F\uFF52\uFF44=<redacted>&n=1"},
+        // A short name glued to letters of another script is a word of its own; glued to a
+        // Latin letter with a mark it is part of that word.
+        {"short names beside other scripts", "用户pin=1&PIN码=2&Präpin=3&ÜberPin=4&n=5",
+         "用户pin=<redacted>&PIN码=<redacted>&Präpin=3&ÜberPin=<redacted>&n=5"},
         {"a full-width colon", "登录密码：hunter 2\n状态：正常",
          "登录密码：<redacted>\n状态：正常"},
         {"passwords as parola and parol", "parola=p1&userParol=p2&PAROLA_UTENTE=p3&n=1",
