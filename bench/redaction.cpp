@@ -21,6 +21,13 @@ std::string escapedLine(size_t bytes) {
     return line + R"("})";
 }
 
+// A reply whose members are named in other letters, each name looked at as such a name is.
+std::string otherLettersLine(size_t bytes) {
+    std::string line = R"({"пароль":"hunter2")";
+    while (line.size() < bytes) line += R"(,"имя":"Анна","状态：":"正常")";
+    return line + "}";
+}
+
 void BM_RedactReply(benchmark::State& state) {
     const std::string line = replyLine(static_cast<size_t>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(os::redactSecrets(line));
@@ -36,6 +43,17 @@ void BM_RedactNestedJSON(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_RedactNestedJSON)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 20)
+    ->Complexity(benchmark::oN);
+
+void BM_RedactOtherLetters(benchmark::State& state) {
+    const std::string line = otherLettersLine(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(os::redactSecrets(line));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RedactOtherLetters)
     ->RangeMultiplier(4)
     ->Range(1 << 10, 1 << 20)
     ->Complexity(benchmark::oN);

@@ -86,7 +86,8 @@ struct Sink {
     bool answerHasLocation = false;
     std::optional<bool> redirectBody;
     size_t redirectBodyBytes = 0;
-    std::string answeredBy;  // the address of the last answer
+    std::string answeredBy;    // the address of the last answer
+    bool answerBegan = false;  // a line of an answer's head came
     // What the silence watch sees: the counts last heard, when anything last came or went (wall
     // clock), the wall time the server kept the transfer waiting before that, the clock time the
     // request's time-out falls due, and whether it fell due in silence.
@@ -221,6 +222,7 @@ size_t writeHeader(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     size_t bytes = size * count;
     heard(*sink);
+    sink->answerBegan = true;
     std::string_view line(data, bytes);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (line.rfind("HTTP/", 0) == 0) {
@@ -275,7 +277,8 @@ int transferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, c
     return 0;
 }
 
-TransportError mapError(CURLcode code) {
+// `answered`: the answer's head had begun to come.
+TransportError mapError(CURLcode code, bool answered) {
     switch (code) {
         case CURLE_OK:
             return TransportError::None;
@@ -298,6 +301,13 @@ TransportError mapError(CURLcode code) {
         case CURLE_UNSUPPORTED_PROTOCOL:
         case CURLE_WEIRD_SERVER_REPLY:
             return TransportError::BadReply;
+        // An answer that began and could not be taken apart (a chunk size that is no number, a
+        // body that does not unpack, one cut short of its length) came all the same; before its
+        // head, a connection that failed is a server that did not answer.
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_BAD_CONTENT_ENCODING:
+            return answered ? TransportError::BadReply : TransportError::Failed;
         case CURLE_URL_MALFORMAT:
             return TransportError::BadURL;
         default:
@@ -459,6 +469,7 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
         sink.redirectBody.reset();
         sink.redirectBodyBytes = 0;
         sink.answerHasLocation = false;
+        sink.answerBegan = false;
         code = curl_easy_perform(h);
         if (code != CURLE_OK) break;
         long status = 0;
@@ -498,7 +509,7 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
     if (code != CURLE_OK) {
         response.error = (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
                              ? TransportError::TooLarge
-                             : mapError(code);
+                             : mapError(code, sink.answerBegan);
         response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
         if (sink.timedOutInSilence) {
             response.error = TransportError::TimedOut;

@@ -1,10 +1,17 @@
 #include "os/LogText.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uscript.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "os/EnvironmentSlot.h"
 #include "os/Format.h"
@@ -60,19 +67,27 @@ bool percentEscapeAt(std::string_view text, size_t at, std::string_view hex = {}
 constexpr std::string_view kSecretParts[] = {
     "password", "passwd", "passcode", "passphrase", "pwd", "entrancecode", "token", "secret",
     "apikey", "cipherkey", "aeskey", "privatekey", "accesskey", "session", "sessid", "cookie",
-    "credential", "authorization", "bearer", "jwt",
+    "credential", "authorization", "bearer", "jwt", "signature", "csrf", "xsrf", "licensekey",
+    "licencekey",
     // Passwords in the app's other languages: "Kennwort", "mot_de_passe" and "motDePasse",
-    // "contrasena" (as a name, without its tilde), "sifre", "mat_khau".
+    // "contrasena", "sifre", "mat_khau" (also with their marks: "contraseña", "şifre", "mật_khẩu",
+    // which nameKey() takes off).
     "kennwort", "motdepasse", "contrasena", "sifre", "matkhau",
     // Codes mailed or texted to prove an address ("activate_code", "verificationCode").
     "activatecode", "activationcode", "verifycode", "verificationcode", "confirmcode",
     "confirmationcode", "smscode", "authcode"};
+// The password's name in the app's languages written in their own letters, found anywhere in a
+// name ("новый_пароль", "登录密码"), compared by nameKey().
+constexpr std::string_view kSecretPartsBeyondAscii[] = {"пароль", "密码", "密碼", "パスワード",
+                                                        "비밀번호"};
 // Short names that mark a secret only as a word of their own ("pin", "userPIN", "otp_code", "pw"),
 // not inside other words ("shipping", "footprint"); "pass" has its own rule below.
 // "auth" and "tok" stand for a token only as words ("auth", "x-auth", "refresh_tok"), never inside
-// others ("author", "Ladeprotokoll").
-constexpr std::string_view kSecretWords[] = {"pin",  "pincode", "otp",  "totp",
-                                             "hotp", "pw",      "auth", "tok"};
+// others ("author", "Ladeprotokoll"); so do "nonce" ("announce"), "salt" ("salty", "basalt") and
+// the password's "parola" and "parol" ("parole", "parolaccia").
+constexpr std::string_view kSecretWords[] = {"pin",  "pincode", "otp",   "totp",  "hotp",
+                                             "pw",   "auth",    "tok",   "nonce", "cnonce",
+                                             "salt", "parol",   "parola"};
 // "pass" opening a name before one of these words, or fused with one, speaks of a test's pass
 // ("PASS_VALUE", "passCount", "passrate"); before any other ("pass_key", "passHash"), alone
 // ("user_pass") or after another word ("user_pass_value") it is a password's.
@@ -125,11 +140,65 @@ bool hasSecretPart(const std::string& foldedName) {
     return false;
 }
 
-// Words of a name: split at '_' and '-', between letters and digits, and where camel case starts
-// a word ("userPIN" -> user PIN, "PINCode" -> PIN Code).
+bool isAscii(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A name written beyond ASCII as it is compared: case folded, compatibility forms taken as their
+// letters (full-width "ｐａｓｓ", half-width katakana), marks taken off ("contraseña" and "şifre"
+// as "contrasena" and "sifre", also when written with combining marks), '_' and '-' left out.
+std::string nameKey(std::string_view name) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* decompose = icu::Normalizer2::getNFKDInstance(status);
+    const icu::Normalizer2* compose = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return folded(name);
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+    const icu::UnicodeString parts = decompose->normalize(text.foldCase(), status);
+    icu::UnicodeString bare;
+    for (int32_t i = 0; i < parts.length(); i = parts.moveIndex32(i, 1)) {
+        const UChar32 c = parts.char32At(i);
+        if (c != '_' && c != '-' && (U_GET_GC_MASK(c) & U_GC_MN_MASK) == 0) bare.append(c);
+    }
+    std::string out;
+    compose->normalize(bare, status).toUTF8String(out);
+    return U_FAILURE(status) ? folded(name) : out;
+}
+
+bool hasSecretPartBeyondAscii(const std::string& key) {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> out;
+        for (std::string_view part : kSecretPartsBeyondAscii) out.push_back(nameKey(part));
+        return out;
+    }();
+    return std::ranges::any_of(
+        keys, [&](const std::string& part) { return key.find(part) != std::string::npos; });
+}
+
+// Whether the character at `at` (a byte of it) is written in another script than Latin: a
+// letter with a mark ("ä", "ñ") or a combining mark belongs to the Latin word it stands in.
+bool isOtherScriptAt(std::string_view text, size_t at) {
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    const int32_t length = static_cast<int32_t>(std::min<size_t>(4, text.size() - at));
+    int32_t end = 0;
+    UChar32 c = 0;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data() + at), end, length, c);
+    if (c < 0) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(c, &status);
+    return U_SUCCESS(status) && script != USCRIPT_LATIN && script != USCRIPT_INHERITED &&
+           script != USCRIPT_COMMON;
+}
+
+// Words of a name: split at '_' and '-', between letters and digits, where camel case starts
+// a word ("userPIN" -> user PIN, "PINCode" -> PIN Code), and where ASCII meets another script
+// ("用户pin" -> 用户 pin).
 bool hasSecretWord(std::string_view name) {
     auto startsWord = [&](size_t i) {
         const char before = name[i - 1], c = name[i];
+        const bool asciiBefore = static_cast<unsigned char>(before) < 0x80;
+        if (asciiBefore != (static_cast<unsigned char>(c) < 0x80))
+            return isOtherScriptAt(name, asciiBefore ? i : i - 1);
         if (isDigit(before) != isDigit(c)) return true;
         if (isLower(before) && isUpper(c)) return true;
         return isUpper(before) && isUpper(c) && i + 1 < name.size() && isLower(name[i + 1]);
@@ -161,7 +230,34 @@ bool hasSecretWord(std::string_view name) {
 // authorization code of a sign-in callback; "code": in a reply is a status and stays.
 bool isSecretToken(std::string_view name, bool assigned) {
     if (assigned && equalsIgnoringCase(name, "code")) return true;
-    return hasSecretPart(folded(name)) || hasSecretWord(name);
+    if (hasSecretWord(name)) return true;
+    if (isAscii(name)) return hasSecretPart(folded(name));
+    const std::string key = nameKey(name);
+    return hasSecretPart(key) || hasSecretPartBeyondAscii(key);
+}
+
+// Bytes of the name character at `at`: an ASCII letter, digit, '_' or '-', or a letter, digit or
+// mark of any script ("пароль", "密码", "mật_khẩu"); 0 for anything else.
+size_t nameCharBytes(std::string_view text, size_t at) {
+    const auto first = static_cast<unsigned char>(text[at]);
+    if (first < 0x80) return isNameChar(text[at]) ? 1 : 0;
+    const int32_t length = static_cast<int32_t>(std::min<size_t>(4, text.size() - at));
+    int32_t end = 0;
+    UChar32 c = 0;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data() + at), end, length, c);
+    if (c < 0) return 0;
+    return u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0 ? static_cast<size_t>(end) : 0;
+}
+
+// Where the name that starts at `start` ends.
+size_t nameEnd(std::string_view text, size_t start) {
+    size_t i = start;
+    while (i < text.size()) {
+        const size_t bytes = nameCharBytes(text, i);
+        if (bytes == 0) break;
+        i += bytes;
+    }
+    return i;
 }
 
 // Headers whose whole value is a secret, spaces and all ("Authorization: Basic x", "Cookie: a=b;
@@ -225,6 +321,8 @@ struct Separator {
     int level = 0;               // of that quote
 };
 
+constexpr std::string_view kFullWidthColon = "\xEF\xBC\x9A";
+
 // What follows a name when it is given a value: an optional closing quote, '=' or ':' (or their
 // URL-encoded forms) between blanks, and something.
 std::optional<Separator> separatorAfter(std::string_view text, size_t at) {
@@ -239,6 +337,8 @@ std::optional<Separator> separatorAfter(std::string_view text, size_t at) {
     if (at < text.size() && (text[at] == ':' || text[at] == '=')) {
         s.assigned = text[at] == '=';
         ++at;
+    } else if (text.compare(at, kFullWidthColon.size(), kFullWidthColon) == 0) {
+        at += kFullWidthColon.size();  // "密码：…" as Chinese and Japanese write it
     } else if (percentEscapeAt(text, at, "3d") || percentEscapeAt(text, at, "3a")) {
         s.assigned = lowered(text[at + 2]) == 'd';
         s.encoded = true;
@@ -250,6 +350,25 @@ std::optional<Separator> separatorAfter(std::string_view text, size_t at) {
     if (at >= text.size()) return std::nullopt;
     s.valueStart = at;
     return s;
+}
+
+// "Pass:2" in a check's line of figures ("Flash:ON\tOld Bright:0\tNew Bright:191\tPass:2") is its
+// count of passes: "pass" alone before a colon, given a whole number too short to be a secret (as
+// LogSecrets takes it) or a verdict word, that ends where the figure does. Any longer value, or
+// one assigned with '=' (a form's, a query's), is a password.
+constexpr std::string_view kVerdicts[] = {"true", "false", "yes", "no"};
+bool isPassFigure(std::string_view text, std::string_view name, const Separator& s) {
+    if (s.assigned || s.encoded || !equalsIgnoringCase(name, "pass")) return false;
+    size_t end = s.valueStart;
+    while (end < text.size() && isNameChar(text[end])) ++end;
+    // Written plainly, a value runs on past blanks and commas; a JSON value ends at them.
+    const std::string_view ends = s.nameQuote.empty() ? "\t\r\n" : " \t\r\n,}]";
+    if (end < text.size() && ends.find(text[end]) == std::string_view::npos) return false;
+    const std::string_view value = text.substr(s.valueStart, end - s.valueStart);
+    const std::string_view digits = value.starts_with('-') ? value.substr(1) : value;
+    const bool number = !digits.empty() && value.size() < LogSecrets::kMinBytes &&
+                        std::ranges::all_of(digits, isDigit);
+    return number || equalsAnyIgnoringCase(value, kVerdicts);
 }
 
 // Replace [from, to) with `with`; the scan goes on at `to`.
@@ -423,8 +542,13 @@ bool mayHoldSecret(std::string_view text) {
     // Plain loops: this runs on every log line, also in unoptimised builds.
     std::string folded(text.size(), '\0');
     char* out = folded.data();
-    for (char c : text)
+    bool beyondAscii = false;
+    for (char c : text) {
         if (c != '_' && c != '-') *out++ = lowered(c);
+        beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 0x80;
+    }
+    // A name in other letters ("пароль", "ŞİFRE") is found only by the scan.
+    if (beyondAscii) return true;
     folded.resize(static_cast<size_t>(out - folded.data()));
     for (std::string_view word : {std::string_view("://"), std::string_view("code"),
                                   std::string_view("bearer"), std::string_view("pass")})
@@ -444,18 +568,19 @@ std::string redactNamedSecrets(std::string_view text) {
     size_t copied = 0;  // text before this is in `out`
     size_t i = 0;
     while (i < text.size()) {
-        if (!isNameChar(text[i])) {
+        const size_t start = i;
+        i = nameEnd(text, start);
+        if (i == start) {
             ++i;
             continue;
         }
-        const size_t start = i;
-        while (i < text.size() && isNameChar(text[i])) ++i;
         const std::string_view name = nameAt(text, start, i);
         std::optional<Replacement> replacement;
         if (text.compare(i, 3, "://") == 0) {
             replacement = urlPassword(text, i + 3);
         } else if (auto separator = separatorAfter(text, i);
-                   separator && isSecretToken(name, separator->assigned)) {
+                   separator && isSecretToken(name, separator->assigned) &&
+                   !isPassFigure(text, name, *separator)) {
             replacement = valueOf(text, *separator, isSecretHeader(name));
         } else if (equalsIgnoringCase(name, "bearer")) {
             replacement = bearerToken(text, i);
@@ -483,12 +608,12 @@ std::string redactSecrets(std::string_view text) {
 bool isSecretName(std::string_view name) {
     size_t i = 0;
     while (i < name.size()) {
-        if (!isNameChar(name[i])) {
+        const size_t start = i;
+        i = nameEnd(name, start);
+        if (i == start) {
             ++i;
             continue;
         }
-        const size_t start = i;
-        while (i < name.size() && isNameChar(name[i])) ++i;
         if (isSecretToken(nameAt(name, start, i), false)) return true;
     }
     return false;

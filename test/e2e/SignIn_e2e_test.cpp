@@ -168,6 +168,12 @@ TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
         // so the person does not take it as typed, and sends nothing.
         {"typed-nothing", json(R"({"result":0,"token":"t","member_id":1})"), "--professional",
          "no sign-in was sent", nullptr, nullptr, "E-mail", "found no way to sign in"},
+        {"status-full-width", std::nullopt, "--professional", unreadable.c_str(),
+         "HTTP/1.1 \uFF13\uFF10\uFF17\r\nContent-Length: 0\r\n\r\n"},
+        // A chunk size that is no number: the reply began, and could not be taken apart.
+        {"chunk-size-unreadable", std::nullopt, "--test 522", unreadable.c_str(),
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Type: application/json\r\n"
+         "\r\nzz\r\n{}\r\n0\r\n\r\n"},
     };
     std::vector<GateRun> runs;
     for (const auto& c : cases)

@@ -41,7 +41,8 @@ bool readRequest(int connection) {
 
 }  // namespace
 
-RawReplyServer::RawReplyServer(std::string reply) : reply_(std::move(reply)) {
+RawReplyServer::RawReplyServer(std::string reply, Ending ending)
+    : reply_(std::move(reply)), ending_(ending) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -78,6 +79,10 @@ void RawReplyServer::serve() {
                 if (n <= 0) break;
                 sent += static_cast<size_t>(n);
             }
+        }
+        if (ending_ == Ending::Reset) {
+            const linger now{1, 0};
+            ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &now, sizeof now);
         }
         ::close(connection);
     }

@@ -10,7 +10,10 @@ namespace kvtest {
 
 class RawReplyServer {
   public:
-    explicit RawReplyServer(std::string reply);
+    // How the connection ends after the reply: closed, or reset (no orderly end, as a server
+    // that crashed leaves it).
+    enum class Ending { Close, Reset };
+    explicit RawReplyServer(std::string reply, Ending ending = Ending::Close);
     ~RawReplyServer();
     RawReplyServer(const RawReplyServer&) = delete;
     RawReplyServer& operator=(const RawReplyServer&) = delete;
@@ -22,6 +25,7 @@ class RawReplyServer {
     void serve();
 
     std::string reply_;
+    Ending ending_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<int> requests_ = 0;

@@ -458,19 +458,50 @@ TEST_F(CurlTransportTest, OddlySpacedRedirectsAreReadAsTheTransferReadsThem) {
     }
 }
 
-// A status line the transfer cannot read ("0307" for a 307) is a reply that could not be read, not
-// a bad address: the address was fine.
+// A status line the transfer cannot read ("0307" for a 307, full-width digits) or a body it cannot
+// take apart (a chunk size that is no number) is a reply that could not be read, not a bad address
+// nor a server that sent nothing: the address was fine, and the server answered.
 TEST_F(CurlTransportTest, AStatusLineThatCannotBeReadIsAReplyThatCouldNotBeRead) {
-    for (const char* statusLine : {"HTTP/1.1 0307 Moved", "HTTP/1.1 3070 Moved", "HTTP/2.1 307"}) {
-        SCOPED_TRACE(statusLine);
-        RawReplyServer raw(std::string(statusLine) +
-                           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    const std::string empty = "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    for (const std::string& reply :
+         {"HTTP/1.1 0307 Moved" + empty, "HTTP/1.1 3070 Moved" + empty, "HTTP/2.1 307" + empty,
+          "HTTP/1.1 \uFF13\uFF10\uFF17" + empty, "HTTP/1.1 \uFF13\uFF10\uFF17 Moved" + empty,
+          std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Type: "
+                      "application/json\r\nConnection: close\r\n\r\nzz\r\n{}\r\n0\r\n\r\n"),
+          std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                      "2\r\n{}\r\n-1\r\n\r\n")}) {
+        SCOPED_TRACE(reply);
+        RawReplyServer raw(reply);
         auto get = wait([&](auto done) {
             transport.send({"GET", raw.url("/page"), {}, "", 5}, done);
         });
         EXPECT_EQ(get.error, TransportError::BadReply)
             << net::errorName(get.error) << ": " << get.errorText;
         EXPECT_EQ(net::errorName(get.error), "reply could not be read");
+    }
+}
+
+// A reply whose head came and whose body was then cut off is a reply that could not be read; a
+// connection cut before anything came is a server that did not answer.
+TEST_F(CurlTransportTest, AConnectionCutIsAnAnswerOnlyOnceTheAnswerBegan) {
+    struct Case {
+        const char* reply;
+        RawReplyServer::Ending ending;
+        TransportError error;
+    } cases[] = {
+        {"", RawReplyServer::Ending::Reset, TransportError::Failed},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{}", RawReplyServer::Ending::Reset,
+         TransportError::BadReply},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{}", RawReplyServer::Ending::Close,
+         TransportError::BadReply},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        RawReplyServer raw(c.reply, c.ending);
+        auto get = wait([&](auto done) {
+            transport.send({"GET", raw.url("/page"), {}, "", 5}, done);
+        });
+        EXPECT_EQ(get.error, c.error) << net::errorName(get.error) << ": " << get.errorText;
     }
 }
 

@@ -76,6 +76,35 @@ TEST(LogTextTest, SecretsAreRedactedInEveryFormTheyAreWrittenIn) {
         {"passwords in the app's languages",
          R"({"kennwort":"k1","mot_de_passe":"m2","motDePasse":"m3","contrasena":"c4","sifre":"s5"})",
          R"({"kennwort":"<redacted>","mot_de_passe":"<redacted>","motDePasse":"<redacted>","contrasena":"<redacted>","sifre":"<redacted>"})"},
+        {"passwords in the app's languages in their own letters",
+         R"({"пароль":"r1","密码":"h2","密碼":"t3","パスワード":"j4","비밀번호":"k5","şifre":"s6",)"
+         R"("contraseña":"c7","mật_khẩu":"v8","ПАРОЛЬ":"r9","ŞİFRE":"s10","новый_пароль":"r11"})",
+         R"({"пароль":"<redacted>","密码":"<redacted>","密碼":"<redacted>","パスワード":"<redacted>",)"
+         R"("비밀번호":"<redacted>","şifre":"<redacted>","contraseña":"<redacted>",)"
+         R"("mật_khẩu":"<redacted>","ПАРОЛЬ":"<redacted>","ŞİFRE":"<redacted>",)"
+         R"("новый_пароль":"<redacted>"})"},
+        // The same names with combining marks, in half-width katakana and in full-width letters.
+        {"other forms of those letters",
+         "contrasen\u0303a=c1&\uFF8A\uFF9F\uFF7D\uFF9C\uFF70\uFF84\uFF9E=j2&\uFF50\uFF41\uFF53"
+         "\uFF53\uFF57\uFF4F\uFF52\uFF44=p3&n=1",
+         "contrasen\u0303a=<redacted>&\uFF8A\uFF9F\uFF7D\uFF9C\uFF70\uFF84\uFF9E=<redacted>&"
+         "\uFF50\uFF41\uFF53\uFF53\uFF57\uFF4F\uFF52\uFF44=<redacted>&n=1"},
+        // A short name glued to letters of another script is a word of its own; glued to a
+        // Latin letter with a mark it is part of that word.
+        {"short names beside other scripts", "用户pin=1&PIN码=2&Präpin=3&ÜberPin=4&n=5",
+         "用户pin=<redacted>&PIN码=<redacted>&Präpin=3&ÜberPin=<redacted>&n=5"},
+        {"a full-width colon", "登录密码：hunter 2\n状态：正常",
+         "登录密码：<redacted>\n状态：正常"},
+        {"passwords as parola and parol", "parola=p1&userParol=p2&PAROLA_UTENTE=p3&n=1",
+         "parola=<redacted>&userParol=<redacted>&PAROLA_UTENTE=<redacted>&n=1"},
+        {"signatures, request forgery tokens, nonces, salts and licence keys",
+         R"({"signature":"s1","X-Amz-Signature":"s2","csrf":"c3","_xsrf":"x4","nonce":"n5",)"
+         R"("nonce_str":"n6","cnonce":"n7","salt":"s8","password_salt":"s9","license_key":"l10",)"
+         R"("licenseKey":"l11","n":1})",
+         R"({"signature":"<redacted>","X-Amz-Signature":"<redacted>","csrf":"<redacted>",)"
+         R"("_xsrf":"<redacted>","nonce":"<redacted>","nonce_str":"<redacted>",)"
+         R"("cnonce":"<redacted>","salt":"<redacted>","password_salt":"<redacted>",)"
+         R"("license_key":"<redacted>","licenseKey":"<redacted>","n":1})"},
         {"token-like names", "jwt=e1&bearer=b2&auth=a3&refresh_tok=r4&x-auth=x5&n=1",
          "jwt=<redacted>&bearer=<redacted>&auth=<redacted>&refresh_tok=<redacted>&x-auth=<redacted>"
          "&n=1"},
@@ -106,6 +135,21 @@ TEST(LogTextTest, SecretsAreRedactedInEveryFormTheyAreWrittenIn) {
         {"a check rule's figures",
          R"({"kCheckRuleHddReadPass":40,"kCheckRuleVibratorPassThreshold":3,"testPassed":true})",
          R"({"kCheckRuleHddReadPass":40,"kCheckRuleVibratorPassThreshold":3,"testPassed":true})"},
+        {"words holding the newer names",
+         "announce=1&pronounced=2&salty=3&basalt=4&parole=5&parolaccia=6&license=MIT&salts=7",
+         "announce=1&pronounced=2&salty=3&basalt=4&parole=5&parolaccia=6&license=MIT&salts=7"},
+        {"names in other letters that hold no secret",
+         R"({"Größe":"12","имя":"Анна","状态":"正常"})",
+         R"({"Größe":"12","имя":"Анна","状态":"正常"})"},
+        // A check's count of passes in its line of figures, and a verdict, read whole; a longer
+        // value after "pass", or any value given with '=', is a password's.
+        {"a check's line of figures", "Flash:ON\tOld Bright:0\tNew Bright:191\tPass:2",
+         "Flash:ON\tOld Bright:0\tNew Bright:191\tPass:2"},
+        {"pass figures", "Pass:0\tPASS: -1\npass:true\n{\"pass\":false,\"Pass\":17}",
+         "Pass:0\tPASS: -1\npass:true\n{\"pass\":false,\"Pass\":17}"},
+        {"passwords after pass", "Pass:1234\npass: 1 2\npass:1x\npass=1&n=2\n{\"pass\":\"1\"}",
+         "Pass:<redacted>\npass: <redacted>\npass:<redacted>\npass=<redacted>&n=2\n"
+         "{\"pass\":\"<redacted>\"}"},
         {"codes that are no secret", "status_code=200&country_code=JP",
          "status_code=200&country_code=JP"},
         {"sql key", "SELECT value FROM app_config WHERE key='APP_VERSION'",
@@ -148,18 +192,77 @@ TEST(LogTextTest, LongLinesAreRedactedWhole) {
 }
 
 TEST(LogTextTest, SecretNamesMatchWholeWordsForShortNames) {
-    for (const char* name :
-         {"password",    "newPassword",   "refresh_token", "Authorization",    "pin",
-          "user_pin",    "simPIN",        "otp",           "sessionId",        "JSESSIONID",
-          "Cookie",      "client-secret", "aes_key",       "credentials",      "pass",
-          "PASS",        "user_pass",     "userPass",      "db-pass",          "pass_",
-          "pw",          "pw_hash",       "PIN_VALUE",     "activate_code",    "verificationCode",
-          "PASS_CODE",   "pass_word",     "passPhrase",    "pass_key",         "passHash",
-          "PASS_B64",    "dbpass",        "passkey",       "userpass",         "user_pass_value",
-          "DBPASS",      "rootPass",      "kPassKey",      "admin-pass-count", "passhash",
-          "pass_",       "simPINValue",   "otp2",          "Kennwort",         "mot_de_passe",
-          "motDePasse",  "contrasena",    "jwt",           "bearer",           "auth",
-          "refresh_tok", "X-Auth-Key",    "idJwt",         "MAT_KHAU"})
+    for (const char* name : {"password",
+                             "newPassword",
+                             "refresh_token",
+                             "Authorization",
+                             "pin",
+                             "user_pin",
+                             "simPIN",
+                             "otp",
+                             "sessionId",
+                             "JSESSIONID",
+                             "Cookie",
+                             "client-secret",
+                             "aes_key",
+                             "credentials",
+                             "pass",
+                             "PASS",
+                             "user_pass",
+                             "userPass",
+                             "db-pass",
+                             "pass_",
+                             "pw",
+                             "pw_hash",
+                             "PIN_VALUE",
+                             "activate_code",
+                             "verificationCode",
+                             "PASS_CODE",
+                             "pass_word",
+                             "passPhrase",
+                             "pass_key",
+                             "passHash",
+                             "PASS_B64",
+                             "dbpass",
+                             "passkey",
+                             "userpass",
+                             "user_pass_value",
+                             "DBPASS",
+                             "rootPass",
+                             "kPassKey",
+                             "admin-pass-count",
+                             "passhash",
+                             "pass_",
+                             "simPINValue",
+                             "otp2",
+                             "Kennwort",
+                             "mot_de_passe",
+                             "motDePasse",
+                             "contrasena",
+                             "jwt",
+                             "bearer",
+                             "auth",
+                             "refresh_tok",
+                             "X-Auth-Key",
+                             "idJwt",
+                             "MAT_KHAU",
+                             "пароль",
+                             "Пароль_Нов",
+                             "登录密码",
+                             "パスワード",
+                             "비밀번호",
+                             "Şifre",
+                             "Contraseña",
+                             "mật_khẩu",
+                             "MẬT_KHẨU",
+                             "X-CSRF-Token",
+                             "xsrf",
+                             "requestSignature",
+                             "nonceStr",
+                             "saltValue",
+                             "LICENSE_KEY",
+                             "parola",
+                             "parol"})
         EXPECT_TRUE(os::isSecretName(name)) << name;
     // "pass" opening a name before or fused with a word of a test's figures is a test's pass, not a
     // password, as is a word that only holds it ("compass") and a check rule's name.
@@ -197,7 +300,15 @@ TEST(LogTextTest, SecretNamesMatchWholeWordsForShortNames) {
                              "authority",
                              "Ladeprotokoll",
                              "Tokyo",
-                             "PhotoAuthorized"})
+                             "PhotoAuthorized",
+                             "announce",
+                             "salty",
+                             "basalt",
+                             "parole",
+                             "license",
+                             "Größe",
+                             "имя",
+                             "설정"})
         EXPECT_FALSE(os::isSecretName(name)) << name;
 }
 

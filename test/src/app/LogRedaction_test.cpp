@@ -45,16 +45,27 @@ TEST_F(LaunchTest, EveryPathToALogRedactsTheSameWay) {
         // beside words that only hold "pass".
         R"({"kennwort":"kw-4a1","mot_de_passe":"md-4b2","motDePasse":"md-4c3",)"
         R"("contrasena":"cs-4d4","jwt":"jw-4e5","bearer":"br-4f6","auth":"au-4g7",)"
-        R"("refresh_tok":"rt-4h8","passe":3,"Kompass":"NNE","passato":"si"} Cookie: sid=c00k1e)";
+        R"("refresh_tok":"rt-4h8","passe":3,"Kompass":"NNE","passato":"si",)"
+        // The password's name in the app's languages in their own letters, and the names of
+        // signatures, request forgery tokens, nonces, salts and licence keys.
+        R"("parola":"pl-4i9","parol":"pr-4j1","пароль":"ru-4k2","密码":"zh-4l3",)"
+        R"("パスワード":"ja-4m4","비밀번호":"ko-4n5","şifre":"tr-4o6","contraseña":"es-4p7",)"
+        R"("mật_khẩu":"vi-4q8","signature":"sg-4r9","csrf":"cs-4s1","xsrf":"xs-4t2",)"
+        R"("nonce":"nc-4u3","salt":"sa-4v4","license_key":"lk-4w5"} )"
+        // A check's line of figures.
+        "Flash:ON\tOld Bright:0\tNew Bright:191\tPass:2\t"
+        R"(Cookie: sid=c00k1e)";
     const std::string redacted = os::redactSecrets(line);
-    const std::vector<std::string> secrets = {"hunter2", "556677", "q7z9x1", "s-991",  "c00k1e",
-                                              "kw-4a1",  "md-4b2", "md-4c3", "cs-4d4", "jw-4e5",
-                                              "br-4f6",  "au-4g7", "rt-4h8"};
+    const std::vector<std::string> secrets = {
+        "hunter2", "556677", "q7z9x1", "s-991",  "c00k1e", "kw-4a1", "md-4b2",
+        "md-4c3",  "cs-4d4", "jw-4e5", "br-4f6", "au-4g7", "rt-4h8", "pl-4i9",
+        "pr-4j1",  "ru-4k2", "zh-4l3", "ja-4m4", "ko-4n5", "tr-4o6", "es-4p7",
+        "vi-4q8",  "sg-4r9", "cs-4s1", "xs-4t2", "nc-4u3", "sa-4v4", "lk-4w5"};
     for (const auto& secret : secrets) ASSERT_FALSE(contains(redacted, secret)) << secret;
     // What only names a secret's word stays whole: a test's pass figure in an exam log.
-    const std::vector<std::string> kept = {R"("user":"ann")", R"({"PASS_VALUE":200})",
-                                           R"("passe":3)", R"("Kompass":"NNE")",
-                                           R"("passato":"si")"};
+    const std::vector<std::string> kept = {R"("user":"ann")",   R"({"PASS_VALUE":200})",
+                                           R"("passe":3)",      R"("Kompass":"NNE")",
+                                           R"("passato":"si")", "New Bright:191\tPass:2\t"};
     for (const auto& part : kept) ASSERT_TRUE(contains(redacted, part)) << part;
     std::vector<std::pair<std::string, std::string>> outputs;  // path, what it wrote
 

@@ -12,6 +12,7 @@
 
 #include "LoopbackServer.h"
 #include "PartnerTest.h"
+#include "RawReplyServer.h"
 #include "core/CustomUtil.h"
 #include "os/Format.h"
 #include "os/Locale.h"
@@ -438,6 +439,47 @@ TEST_F(AccountTest, FailedRequestShowsTheFailureAndRunsOnlyFinish) {
     EXPECT_EQ(tester.alertMessage(),
               "The partner server http://127.0.0.1:9 did not answer. Check the connection and try "
               "again.");
+}
+
+// A reply that came but could not be read is said as one, whatever part of it could not be read;
+// only a connection that brought nothing is a partner that did not answer.
+TEST_F(AccountTest, AReplyThatCouldNotBeReadIsSaidAsOne) {
+    os::Locale::current().setPreferredLanguages({"en-US"});
+    const char* unreadable =
+        "The partner server %@ answered with a reply that could not be read. "
+        "Try again later.";
+    const char* silent =
+        "The partner server %@ did not answer. Check the connection and try again.";
+    struct Case {
+        const char* reply;
+        kvtest::RawReplyServer::Ending ending;
+        const char* message;
+    } cases[] = {
+        {"HTTP/1.1 0307 Moved\r\nContent-Length: 0\r\n\r\n", kvtest::RawReplyServer::Ending::Close,
+         unreadable},
+        {"HTTP/1.1 \uFF13\uFF10\uFF17\r\nContent-Length: 0\r\n\r\n",
+         kvtest::RawReplyServer::Ending::Close, unreadable},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Type: application/json\r\n\r\n"
+         "zz\r\n{\"result\":0}\r\n0\r\n\r\n",
+         kvtest::RawReplyServer::Ending::Close, unreadable},
+        {"", kvtest::RawReplyServer::Ending::Reset, silent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        kvtest::RawReplyServer raw(c.reply, c.ending);
+        settings().setTarnexURL(raw.url("/"));
+        Blocks blocks;
+        signIn(blocks);
+        waitFor(blocks, "finish");
+        EXPECT_EQ(blocks.calls, (std::vector<std::string>{"setup", "finish"}));
+        ui::Tester tester(window);
+        EXPECT_EQ(tester.alertTitle(), "Sign-in failed");
+        EXPECT_EQ(tester.alertMessage(),
+                  os::format(c.message, TarnexLoginController::partnerServerName()));
+        EXPECT_FALSE(PartnerToken::get());
+        tester.tapAlertAction("OK");
+        tester.settle(5);
+    }
 }
 
 TEST_F(AccountTest, FormChecksStopBeforeAnythingIsSent) {

@@ -60,6 +60,16 @@ TEST_P(FlashlightCase, TheTorchMustBrightenTheFrames) {
                                           : "LOCALIZE_ONETAP_FAIL_FLASH_NO_CHANGE"));
     // Only a torch the device lacks is remembered as missing, for the certificate.
     EXPECT_EQ(CustomSetting::isPartMissing(CheckTypeFlashlight), c.score == CheckScoreNotTested);
+    // Each measurement's line of figures reaches the work log whole, its count of passes too.
+    size_t figureLines = 0;
+    for (const auto& line : CustomSetting::sharedInstance().customMessages()) {
+        if (line.find("Flash:") == std::string::npos) continue;
+        ++figureLines;
+        EXPECT_TRUE(line.find("\tPass:") != std::string::npos &&
+                    line.find("<redacted>") == std::string::npos)
+            << line;
+    }
+    EXPECT_EQ(figureLines > 0, c.score != CheckScoreNotTested);
     os::RunLoop::main().runFor(3);
     EXPECT_FALSE(check->isCapturing()) << "the camera stops with the stage";
     EXPECT_EQ(host.completions.load(), 1);
