@@ -32,13 +32,27 @@ constexpr double kDismissDuration = 0.25;
 constexpr int kHyphenEdge = 3;
 
 // The title as it is laid out in `width`: a word too long for a line breaks, with a hyphen, where
-// its language's hyphenation patterns allow, not wherever the line runs out.
+// its language's hyphenation patterns allow, not wherever the line runs out. A word that fits a
+// line gets no break points, so the line before it ends at a space rather than inside it.
 std::string titleText(const std::string& text, const gfx::Font& font, double width) {
     gfx::TextLayoutOptions options;
     options.font = font;
     options.numberOfLines = 0;
     if (!gfx::measureText(text, width, options).brokeWord) return text;
-    return os::Hyphenator(CustomUtil::getLang()).softHyphenated(text, kHyphenEdge);
+    const os::Hyphenator hyphenator(CustomUtil::getLang());
+    std::string out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        out += gfx::measureText(word, width, options).brokeWord
+                   ? hyphenator.softHyphenated(word, kHyphenEdge)
+                   : word;
+        if (end < text.size()) out += ' ';
+        start = end + 1;
+    }
+    return out;
 }
 
 }  // namespace

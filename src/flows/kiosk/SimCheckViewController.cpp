@@ -69,23 +69,19 @@ void SimCheckViewController::initUI() {
     QRcodeImageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
     content->addSubview(QRcodeImageView_);
 
+    // A model without the cellular radio (a Wi-Fi tablet, an iPod) has no card to take out: the
+    // step says so in place of the request and the picture of a card taken out, and its next tab
+    // works from the start.
+    const bool takesSIM = modelTakesSIMCard();
+    QRcodeImageView_->setHidden(!takesSIM);
     auto text = KioskFlow::makeBodyText(gfx::Rect(inset, inset, picture.width(), 0),
-                                        "LOCALIZE_ATM_RECYCLE_SIM_CHECK_CONTENT", 12, 5);
+                                        takesSIM ? "LOCALIZE_ATM_RECYCLE_SIM_CHECK_CONTENT"
+                                                 : "LOCALIZE_ATM_RECYCLE_SIM_CHECK_NO_SIM",
+                                        12, 5);
     const auto fits = text->sizeThatFits({picture.width(), picture.height()});
     text->setFrame({inset, inset, picture.width(), fits.height});
     content->addSubview(text);
-    // A model without the cellular radio (a Wi-Fi tablet, an iPod) has no card to take out: the
-    // step says so instead of picturing a card taken out, and its next tab works from the start.
-    const bool takesSIM = modelTakesSIMCard();
-    if (!takesSIM) {
-        QRcodeImageView_->setHidden(true);
-        noSIMText_ = KioskFlow::makeBodyText(gfx::Rect(inset, 0, picture.width(), 0),
-                                             "LOCALIZE_ATM_RECYCLE_SIM_CHECK_NO_SIM", 12, 5);
-        const double top = text->frame().maxY() + 10;
-        const auto noteFits = noSIMText_->sizeThatFits({picture.width(), picture.height()});
-        noSIMText_->setFrame({inset, top, picture.width(), noteFits.height});
-        content->addSubview(noSIMText_);
-    }
+    if (!takesSIM) noSIMText_ = text;
 
     view()->addSubview(bottomView_);
     setButtonEnabled(!takesSIM);

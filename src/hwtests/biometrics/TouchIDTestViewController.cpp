@@ -47,12 +47,14 @@ void TouchIDTestViewController::beginTest() {
                                         })](os::Timer&) { run(); });
 }
 
-const char* TouchIDTestViewController::reasonKey() {
+bool TouchIDTestViewController::sensorInHomeButton() {
     // A model without a home button (an iPad Air) has its sensor in the top button.
     return iDeviceUtil::isHardware_supported(DeviceHardwareKind::HomeButton,
-                                             CustomUtil::getMachRawName())
-               ? "LOCALIZE_TOUCHID_REASON"
-               : "LOCALIZE_TOUCHID_REASON_TOP_BUTTON";
+                                             CustomUtil::getMachRawName());
+}
+
+const char* TouchIDTestViewController::reasonKey() {
+    return sensorInHomeButton() ? "LOCALIZE_TOUCHID_REASON" : "LOCALIZE_TOUCHID_REASON_TOP_BUTTON";
 }
 
 void TouchIDTestViewController::setupObjects() {
@@ -66,10 +68,25 @@ void TouchIDTestViewController::setupObjects() {
     container->addSubview(infoLabel_);
     const double f = 0.8 * w / 4.6;
     const double top = infoLabel_->frame().maxY() + 40;
-    homeButtonView_ = std::make_shared<ui::View>(gfx::Rect{w / 2 - f / 2, top, f, f});
+    const gfx::Color outline{0.33, 0.33, 0.33, 1};
+    if (sensorInHomeButton()) {
+        homeButtonView_ = std::make_shared<ui::View>(gfx::Rect{w / 2 - f / 2, top, f, f});
+        homeButtonView_->layer().setCornerRadius(f / 2);
+    } else {
+        // The top button, a pill on the top edge of the tablet near its right corner, where the
+        // text sends the finger; the tablet's outline is drawn behind the hand.
+        const double bw = 1.5 * f, bh = 0.45 * f;
+        homeButtonView_ = std::make_shared<ui::View>(gfx::Rect{w / 2 - bw / 2, top, bw, bh});
+        homeButtonView_->layer().setCornerRadius(bh / 2);
+        tabletView_ =
+            std::make_shared<ui::View>(gfx::Rect{w / 2 - 2.6 * f, top + bh - 2, 3.5 * f, 0});
+        tabletView_->layer().setCornerRadius(0.3 * f);
+        tabletView_->layer().setBorderColor(outline);
+        tabletView_->layer().setBorderWidth(4);
+        container->addSubview(tabletView_);
+    }
     homeButtonView_->setBackgroundColor(gfx::Color::white());
-    homeButtonView_->layer().setCornerRadius(f / 2);
-    homeButtonView_->layer().setBorderColor(gfx::Color{0.33, 0.33, 0.33, 1});
+    homeButtonView_->layer().setBorderColor(outline);
     homeButtonView_->layer().setBorderWidth(5);
     container->addSubview(homeButtonView_);
     gfx::Color tint = CustomSetting::customColor(14);
@@ -85,6 +102,11 @@ void TouchIDTestViewController::setupObjects() {
     container->addSubview(handImageView_);
     startHandAnimationWithShift(60);
     const double c = handImageView_->frame().maxY();
+    if (tabletView_) {
+        auto frame = tabletView_->frame();
+        frame.size.height = 0.9 * (c - frame.y());
+        tabletView_->setFrame(frame);
+    }
     container->setFrame({0, (h - c) / 2, w, c});
 }
 

@@ -38,6 +38,10 @@ class TouchIDTestViewController : public ActionTestViewController {
 
     const std::shared_ptr<ui::AlertController>& alertController() const { return alertController_; }
     const std::shared_ptr<ui::Label>& infoLabel() const { return infoLabel_; }
+    // The drawn button the finger goes to: the round home button, or the top button.
+    const std::shared_ptr<ui::View>& buttonView() const { return homeButtonView_; }
+    // The tablet's outline below its top button; none on a model with a home button.
+    const std::shared_ptr<ui::View>& tabletView() const { return tabletView_; }
 
   protected:
     void initString() override;
@@ -45,6 +49,8 @@ class TouchIDTestViewController : public ActionTestViewController {
     void beginTest() override;
 
   private:
+    // Whether the sensor is in the home button; on a model without one it is in the top button.
+    static bool sensorInHomeButton();
     // The instruction's key: the home button, or the top button on a model without one.
     static const char* reasonKey();
     void setupObjects();
@@ -58,6 +64,7 @@ class TouchIDTestViewController : public ActionTestViewController {
 
     std::shared_ptr<ui::ImageView> handImageView_;
     std::shared_ptr<ui::View> homeButtonView_;
+    std::shared_ptr<ui::View> tabletView_;
     std::shared_ptr<ui::Label> infoLabel_;
     std::shared_ptr<biometrics::AuthenticationContext> myContext_;
     bool isInAppCheckCancelledAutomatically_ = false;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "TestEnvironment.h"
 #include "core/CustomSetting.h"
@@ -350,6 +351,37 @@ TEST_F(CatalogueRowsTest, FailedRowPredicatesAndTheirNames) {
         {"kTestID":31,"kTestScore":0,"kTestSupported":1,"kTestGroupID":0},
         {"kTestID":9,"kTestScore":0,"kTestSupported":0,"kTestGroupID":1},
         {"kTestID":55,"kTestScore":0,"kTestSupported":1,"kTestGroupID":2}])"));
+}
+
+// The repair warning is for a test that failed (score 0): a healthy device whose other tests are
+// not yet run (score -1) is not warned, nor is one whose failed row is disabled.
+TEST_F(CatalogueRowsTest, OnlyAFailedTestCountsForTheRepairWarning) {
+    struct Row {
+        CheckType id;
+        int64_t score;
+        int64_t enabled;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"passed", {{4, 100, 1}, {31, 100, 1}}, false},
+        {"passed and untested", {{4, 100, 1}, {31, -1, 1}, {55, -1, 1}}, false},
+        {"all untested", {{4, -1, 1}, {31, -1, 1}}, false},
+        {"one failed among them", {{4, 100, 1}, {31, -1, 1}, {55, 0, 1}}, true},
+        {"failed but disabled", {{4, 100, 1}, {31, -1, 1}, {55, 0, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        const os::Value found = launch([&] {
+            DBHelper::getInstance().exeSQL("DELETE FROM checkup");
+            int64_t order = 0;
+            for (const Row& row : c.rows) insertRow(row.id, 0, order++, row.score, 1, row.enabled);
+            return os::Value(CustomSetting::isAnyTestFailed());
+        });
+        EXPECT_EQ(found, os::Value(c.warned)) << c.name;
+    }
 }
 
 // The scores are written through the settings object only: a finished test's score is dated and

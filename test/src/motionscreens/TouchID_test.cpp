@@ -1,7 +1,8 @@
 // The Touch ID screen with a person holding the phone: the owner's finger passes, a dead sensor
 // fails at once with its reason, a phone without fingerprints or passcode leads to Settings, the
 // countdown fails a person who does nothing without a cancellation notice, closing ends the
-// pending evaluation without a report, and the hand's fingertip comes down on the drawn button.
+// pending evaluation without a report, and the hand's fingertip comes down on the drawn button,
+// the home button or a tablet's top button.
 #include <memory>
 #include <string>
 
@@ -118,13 +119,6 @@ TEST_F(TouchIDScreenTest, ClosingMidTestEndsThePendingEvaluationAndReportsNothin
     EXPECT_FALSE(tester->isAlertShowing());
 }
 
-// The drawn home button: the round view with the thick border.
-std::shared_ptr<ui::View> homeButton(const ui::Tester& tester) {
-    return tester.find<ui::View>([](const ui::View& v) {
-        return v.layer().borderWidth() == 5 && v.layer().cornerRadius() > 0;
-    });
-}
-
 // Whether the window shows the hand's tint (not the white button) at the button's centre.
 bool fingertipOnButton(const ui::Tester& tester, const ui::View& button) {
     const gfx::Image shot = tester.screenshot();
@@ -137,20 +131,37 @@ bool fingertipOnButton(const ui::Tester& tester, const ui::View& button) {
 TEST_F(TouchIDScreenTest, ScreenMidTestOnPhoneAndTablet) {
     // The hand reaches the button 1 s after the screen opened (0.6 s of that in `open`), rests
     // there for 0.5 s and is lowest at 2.5 s; its fingertip is the picture's anchor.
-    // Each asks for the finger where its sensor is: the home button, or the iPad Air's top button.
+    // Each asks for the finger where its sensor is and draws that button: the round home button,
+    // or the iPad Air's top button, a pill on the top edge of the tablet's outline.
     struct Case {
         const char* profile;
         const char* instruction;
+        bool topButton;
     };
-    for (const auto& [profile, instruction] :
-         {Case{"iphone-8", "LOCALIZE_TOUCHID_REASON"},
-          Case{"ipad-air-wifi", "LOCALIZE_TOUCHID_REASON_TOP_BUTTON"}}) {
+    for (const auto& [profile, instruction, topButton] :
+         {Case{"iphone-8", "LOCALIZE_TOUCHID_REASON", false},
+          Case{"ipad-air-wifi", "LOCALIZE_TOUCHID_REASON_TOP_BUTTON", true}}) {
         SCOPED_TRACE(profile);
         hold(profile);
-        openTouchID();
+        const auto screen = openTouchID();
         EXPECT_TRUE(tester->isShowing(CustomUtil::langStr(instruction)));
-        const auto button = homeButton(*tester);
+        const auto button = screen->buttonView();
         ASSERT_TRUE(button);
+        EXPECT_TRUE(tester->isVisible(*button));
+        const gfx::Rect drawn = button->frame();
+        EXPECT_EQ(drawn.width() > 2 * drawn.height(), topButton) << "a pill, not a round button";
+        EXPECT_DOUBLE_EQ(button->layer().cornerRadius(), drawn.height() / 2);
+        const auto tablet = screen->tabletView();
+        EXPECT_EQ(tablet != nullptr, topButton);
+        if (tablet) {
+            EXPECT_TRUE(tester->isVisible(*tablet));
+            const gfx::Rect edge = tablet->frame();
+            EXPECT_GT(edge.minY(), drawn.minY()) << "the button stands above the top edge";
+            EXPECT_LE(edge.minY(), drawn.maxY()) << "and on it";
+            EXPECT_LT(edge.minX(), drawn.minX());
+            EXPECT_GT(edge.maxX(), drawn.maxX());
+            EXPECT_GT(edge.height(), edge.width()) << "upright";
+        }
         os::RunLoop::main().runFor(0.65);
         EXPECT_TRUE(fingertipOnButton(*tester, *button));
         shoot(std::string("touchid_") + profile);

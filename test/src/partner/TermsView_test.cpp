@@ -53,15 +53,17 @@ std::string shown(std::string text) {
     return text;
 }
 
-// A title too long for its line breaks a word only where the word's language allows, with a
-// hyphen; one whose words each fit a line stays as it is.
+// A word too long for the title's line breaks only where its language allows, with a hyphen; a
+// word that fits a line keeps whole, also beside one that must break, and a title whose words
+// each fit a line stays as it is, on as many lines as it needs.
 TEST_F(TermsViewTest, ALongTitleBreaksItsWordsWhereTheirLanguageAllows) {
     struct Case {
         const char* language;
         const char* title;  // soft hyphens shown as "-"
     };
-    for (const Case& c : {Case{"de", "Nut-zungs-bedin-gun-gen und Daten-schutz"},
-                          Case{"ru", "Условия исполь-зо-ва-ния и конфиденци-аль-ность"},
+    for (const Case& c : {Case{"de", "Nut-zungs-bedin-gun-gen und Datenschutz"},
+                          Case{"ru", "Условия использования и конфиденци-аль-ность"},
+                          Case{"fr", "Conditions d'utilisation et confidentialité"},
                           Case{"en", "Terms and Privacy"}}) {
         SCOPED_TRACE(c.language);
         os::Locale::current().setPreferredLanguages({c.language});

@@ -10,7 +10,10 @@
 #include "KioskTest.h"
 #include "PictureChecks.h"
 #include "core/DBHelper.h"
+#include "hw/Device.h"
 #include "os/Clock.h"
+#include "os/Sandbox.h"
+#include "os/Value.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -79,27 +82,45 @@ TEST_F(KioskHandOverTest, TheNextTabFollowsTheSimCard) {
     EXPECT_FALSE(sim->isPolling()) << "the poll stops when the QR step comes";
 }
 
-// Only a model with the cellular radio is asked for its SIM card; one without (a Wi-Fi tablet, an
-// iPod) is told it has none to take out, and its next tab works from the start. The step's bar
-// stands below the cut-out, or below the status bar, whose clock would stand over its title.
+// Only a model with the cellular radio is asked for its SIM card, a tablet with the radio too (the
+// cellular iPad Air, which makes no phone calls); one without (a Wi-Fi tablet, an iPod) is told
+// only that it has none to take out, and its next tab works from the start. The step's bar stands
+// below the cut-out, or below the status bar, whose clock would stand over its title.
 TEST_F(KioskHandOverTest, OnlyAModelThatTakesASimCardIsAskedForIt) {
     struct Case {
+        const char* name;
         const char* profile;
+        const char* model;  // laid over the profile's, with the radio and a carrier's card
         bool takesSIM;
         double barTop;
     };
-    for (const Case& c : {Case{"iphone-8", true, 20}, Case{"iphone-15-pro", true, 48},
-                          Case{"ipad-air-wifi", false, 24}, Case{"ipod-touch-7", false, 20}}) {
-        SCOPED_TRACE(c.profile);
+    for (const Case& c : {Case{"iphone-8", "iphone-8", nullptr, true, 20},
+                          Case{"iphone-15-pro", "iphone-15-pro", nullptr, true, 48},
+                          Case{"cellular iPad Air", "ipad-air-wifi", "iPad13,17", true, 24},
+                          Case{"ipad-air-wifi", "ipad-air-wifi", nullptr, false, 24},
+                          Case{"ipod-touch-7", "ipod-touch-7", nullptr, false, 20}}) {
+        SCOPED_TRACE(c.name);
         loadDevice(c.profile);
+        if (c.model) {
+            os::Value json = os::parseJSON(*os::file::read(*os::Sandbox::shared().resourcePath(
+                std::string("devices/") + c.profile + ".json")));
+            json["modelIdentifier"] = c.model;
+            json["components"].push_back("cellular");
+            json["carrier"] = os::Value{{"name", "Formosa Telecom"},
+                                        {"mcc", "466"},
+                                        {"mnc", "92"},
+                                        {"iso", "tw"},
+                                        {"radio", "LTE"}};
+            device().loadProfile(json, c.name);
+        }
         os::Locale::current().setPreferredLanguages({"en-US"});
         window->setFrame(ui::Screen::main().bounds());
         auto sim = openSimStep();
         ASSERT_TRUE(sim);
         EXPECT_EQ(sim->navigationBarView()->frame().minY(), c.barTop);
-        EXPECT_TRUE(
-            tester.isShowing(CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_SIM_CHECK_CONTENT")));
+        const std::string request = CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_SIM_CHECK_CONTENT");
         const std::string noSIM = CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_SIM_CHECK_NO_SIM");
+        EXPECT_EQ(tester.isShowing(request), c.takesSIM);
         EXPECT_EQ(tester.isShowing(noSIM), !c.takesSIM);
         EXPECT_EQ(tester.isVisible(*sim->QRcodeImageView()), c.takesSIM) << "the card taken out";
         EXPECT_EQ(sim->finishBtn()->isEnabled(), !c.takesSIM);
@@ -108,16 +129,19 @@ TEST_F(KioskHandOverTest, OnlyAModelThatTakesASimCardIsAskedForIt) {
         fresh->loadViewIfNeeded();
         EXPECT_EQ(fresh->finishBtn()->isEnabled(), !c.takesSIM);
         EXPECT_EQ(kvtest::unseenTexts(tester), std::vector<std::string>{});
-        if (!c.takesSIM) {
+        tester.wait(1.1);
+        EXPECT_EQ(sim->finishBtn()->isEnabled(), !c.takesSIM) << "while the card is in";
+        if (c.takesSIM) {
+            tester.removeSIMCard();
             tester.wait(1.1);
-            EXPECT_TRUE(sim->finishBtn()->isEnabled());
+        } else {
             ASSERT_TRUE(tester.writeScreenshot(
                 snapshotPath(std::string("kiosk_sim_step_") + c.profile + ".png")));
-            ASSERT_TRUE(tester.tap(*sim->finishBtn()));
-            tester.settle(10);
-            EXPECT_TRUE(std::dynamic_pointer_cast<ATMQRCodeViewController>(
-                navigation->topViewController()));
         }
+        ASSERT_TRUE(tester.tap(*sim->finishBtn()));
+        tester.settle(10);
+        EXPECT_TRUE(
+            std::dynamic_pointer_cast<ATMQRCodeViewController>(navigation->topViewController()));
         host->dismissViewControllerAnimated(false);
         tester.settle(10);
     }
