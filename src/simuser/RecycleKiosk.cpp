@@ -247,7 +247,9 @@ SimulatedUser::Kiosk SimulatedUser::grade() {
     std::shared_ptr<ui::Button> nextButton;
     const auto findNext = [&] {
         nextButton.reset();
-        if (!showing("LOCALIZE_ATM_RECYCLE_SIM_CHECK_CONTENT") || tester_.isScreenChanging())
+        // The step asks for the card, or says the model takes none.
+        if (tester_.isScreenChanging() || (!showing("LOCALIZE_ATM_RECYCLE_SIM_CHECK_CONTENT") &&
+                                           !showing("LOCALIZE_ATM_RECYCLE_SIM_CHECK_NO_SIM")))
             return false;
         // Grey while it does not work yet.
         nextButton = tester_.find<ui::Button>(
