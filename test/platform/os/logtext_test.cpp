@@ -93,6 +93,9 @@ TEST(LogTextTest, SecretsAreRedactedInEveryFormTheyAreWrittenIn) {
         // Latin letter with a mark it is part of that word.
         {"short names beside other scripts", "用户pin=1&PIN码=2&Präpin=3&ÜberPin=4&n=5",
          "用户pin=<redacted>&PIN码=<redacted>&Präpin=3&ÜberPin=<redacted>&n=5"},
+        {"short names after a byte that is no character and a character of four bytes",
+         "\xffpin=1&\xF0\xA0\x80\x80pin=2&n=3",
+         "\xffpin=<redacted>&\xF0\xA0\x80\x80pin=<redacted>&n=3"},
         {"a full-width colon", "登录密码：hunter 2\n状态：正常",
          "登录密码：<redacted>\n状态：正常"},
         {"passwords as parola and parol", "parola=p1&userParol=p2&PAROLA_UTENTE=p3&n=1",
