@@ -491,6 +491,18 @@ TEST(DataFolderTest, ARunsDatesNeverFallBeforeTheLastRunsOnTheSameFolder) {
     EXPECT_GT(launched, *newest) << "a relaunch happens later than the run before ended";
     EXPECT_GE(scored, *newest);
     EXPECT_GE(ended, scored);
+    // A folder whose dates all lie long past: the clock starts at the real present, not then.
+    ASSERT_TRUE(execute(database,
+                        "UPDATE checkup SET date='2020-01-01 00:00:00';"
+                        "UPDATE charge_history SET time='2020-01-01 00:00:00';"
+                        "UPDATE push_history SET DATE='2020-01-01 00:00:00';"
+                        "UPDATE network_usage SET date='2020-01-01';"
+                        "UPDATE charge_usage SET date='2020-01-01';"
+                        "UPDATE app_config SET value=0 WHERE key GLOB '*_TIMESTAMP'"));
+    const auto relaunched = static_cast<double>(std::time(nullptr));
+    run("--seconds 1");
+    EXPECT_GE(seconds("(SELECT value FROM app_config WHERE key='APP_LAST_LAUNCH_TIMESTAMP')"),
+              relaunched);
     os::Clock::shared().setTimeZone("UTC");
 }
 
