@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include "os/Format.h"
@@ -28,11 +30,25 @@ std::optional<rlim_t> limitOf(int resource) {
     return limit.rlim_cur;
 }
 
-// Whether the process holds CAP_SYS_RESOURCE or CAP_SYS_ADMIN, which lift ulimit -u.
-bool holdsResourceRights() {
-    std::ifstream status("/proc/self/status");
+}  // namespace
+
+HostLimits::Limits HostLimits::current() {
+    Limits limits;
+    if (const auto as = limitOf(RLIMIT_AS)) limits.addressSpaceKiB = *as / 1024;
+    limits.openFiles = limitOf(RLIMIT_NOFILE);
+    limits.threads = limitOf(RLIMIT_NPROC);
+    std::ifstream file("/proc/self/status");
+    const std::string status{std::istreambuf_iterator<char>(file),
+                             std::istreambuf_iterator<char>()};
+    limits.threadsExempt = exemptFromProcessLimit(::getuid(), status);
+    return limits;
+}
+
+bool HostLimits::exemptFromProcessLimit(uid_t uid, const std::string& status) {
+    if (uid == 0) return true;
+    std::istringstream lines(status);
     std::string line;
-    while (std::getline(status, line)) {
+    while (std::getline(lines, line)) {
         if (!line.starts_with("CapEff:")) continue;
         unsigned long long caps = 0;
         try {
@@ -44,17 +60,6 @@ bool holdsResourceRights() {
         return (caps & (kSysAdmin | kSysResource)) != 0;
     }
     return false;
-}
-
-}  // namespace
-
-HostLimits::Limits HostLimits::current() {
-    Limits limits;
-    if (const auto as = limitOf(RLIMIT_AS)) limits.addressSpaceKiB = *as / 1024;
-    limits.openFiles = limitOf(RLIMIT_NOFILE);
-    limits.threads = limitOf(RLIMIT_NPROC);
-    limits.threadsExempt = ::getuid() == 0 || holdsResourceRights();
-    return limits;
 }
 
 std::optional<std::string> HostLimits::refusal(const Limits& limits) {

@@ -3,6 +3,7 @@
 // or files run out halfway, and healthy parts would be stored as failed), so it is refused before
 // anything is made or run.
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ class HostLimits {
 
     // The limits of this process.
     static Limits current();
+    // Whether the system lets a process of user `uid` with `status` (the text of /proc/self/status)
+    // past ulimit -u: root, or a holder of CAP_SYS_RESOURCE or CAP_SYS_ADMIN in its CapEff line.
+    static bool exemptFromProcessLimit(uid_t uid, const std::string& status);
     // Why a run cannot work under `limits`: the first limit under what it needs, and the figure.
     static std::optional<std::string> refusal(const Limits& limits);
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -468,12 +469,14 @@ TEST(DataFolderTest, ARunsDatesNeverFallBeforeTheLastRunsOnTheSameFolder) {
             os::format("--data '%@' --device iphone-8 --lang en %@", data.string(), arguments));
         ASSERT_TRUE(WIFEXITED(done.status) && WEXITSTATUS(done.status) == 0) << done.output;
     };
-    // Ten virtual minutes in a second or so.
+    // Ten virtual minutes in a second or so, from the real present.
+    const auto started = static_cast<double>(std::time(nullptr));
     run("--seconds 600");
     // The local dates are the device's: the iPhone 8 profile's zone.
     os::Clock::shared().setTimeZone("Asia/Taipei");
     const auto newest = DBHelper::newestStoredDate(database);
     ASSERT_TRUE(newest);
+    EXPECT_GE(*newest, started + 600);
     run("--test Flashlight");
     const auto seconds = [&](const std::string& sql) {
         return static_cast<double>(
@@ -485,9 +488,21 @@ TEST(DataFolderTest, ARunsDatesNeverFallBeforeTheLastRunsOnTheSameFolder) {
         seconds("(SELECT value FROM app_config WHERE key='APP_LAST_LAUNCH_TIMESTAMP')");
     const double ended =
         seconds("(SELECT value FROM app_config WHERE key='APP_LAST_TERMINATION_TIMESTAMP')");
-    EXPECT_GE(launched, *newest);
+    EXPECT_GT(launched, *newest) << "a relaunch happens later than the run before ended";
     EXPECT_GE(scored, *newest);
     EXPECT_GE(ended, scored);
+    // A folder whose dates all lie long past: the clock starts at the real present, not then.
+    ASSERT_TRUE(execute(database,
+                        "UPDATE checkup SET date='2020-01-01 00:00:00';"
+                        "UPDATE charge_history SET time='2020-01-01 00:00:00';"
+                        "UPDATE push_history SET DATE='2020-01-01 00:00:00';"
+                        "UPDATE network_usage SET date='2020-01-01';"
+                        "UPDATE charge_usage SET date='2020-01-01';"
+                        "UPDATE app_config SET value=0 WHERE key GLOB '*_TIMESTAMP'"));
+    const auto relaunched = static_cast<double>(std::time(nullptr));
+    run("--seconds 1");
+    EXPECT_GE(seconds("(SELECT value FROM app_config WHERE key='APP_LAST_LAUNCH_TIMESTAMP')"),
+              relaunched);
     os::Clock::shared().setTimeZone("UTC");
 }
 

@@ -54,6 +54,31 @@ TEST(HostLimitsTest, EachLimitUnderWhatARunNeedsIsRefusedWithItsFigure) {
     }
 }
 
+// The system lets root, and a process holding the right to exceed resource limits or to
+// administer the system, past the process limit: read from the process's capabilities.
+TEST(HostLimitsTest, RootAndTheHoldersOfResourceRightsAreNotHeldToTheProcessLimit) {
+    const std::string before = "Name:\tkestrelvale\nCapInh:\t0000000000000000\n";
+    struct Case {
+        uid_t uid;
+        std::string status;
+        bool exempt;
+    };
+    const Case cases[] = {
+        {0, "", true},
+        {0, before + "CapEff:\t0000000000000000\n", true},
+        {1000, before + "CapEff:\t0000000000000000\nCapBnd:\t000001ffffffffff\n", false},
+        {1000, before + "CapEff:\t0000000001000000\n", true},  // resource rights
+        {1000, before + "CapEff:\t0000000000200000\n", true},  // the administrator's
+        {1000, before + "CapEff:\t0000000000400000\n", false},
+        {1000, before, false},
+        {1000, before + "CapEff:\tnot a number\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(HostLimits::exemptFromProcessLimit(c.uid, c.status), c.exempt) << c.uid;
+    }
+}
+
 // This process's own limits, as the launch reads them.
 TEST(HostLimitsTest, TheCurrentLimitsAreThisProcesses) {
     rlimit files{};

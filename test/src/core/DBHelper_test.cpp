@@ -583,7 +583,7 @@ TEST_F(DBHelperTest, TheNewestStoredDateIsFoundInEveryDatedTable) {
     struct Case {
         const char* name;
         const char* sql;
-        double newest;
+        std::optional<double> newest;
     };
     const Case cases[] = {
         {"an older score alone", "", kOlderScore},
@@ -605,6 +605,8 @@ TEST_F(DBHelperTest, TheNewestStoredDateIsFoundInEveryDatedTable) {
         {"seconds",
          "UPDATE app_config SET value=1772971200 WHERE key='NETWORK_LAST_UPDATE_TIMESTAMP'",
          1772971200},
+        {"no date at all",
+         "DELETE FROM checkup; DELETE FROM app_config WHERE key GLOB '*_TIMESTAMP'", std::nullopt},
     };
     fs::create_directories(workingFile().parent_path());
     for (const Case& c : cases) {
