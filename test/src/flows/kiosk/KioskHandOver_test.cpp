@@ -122,6 +122,7 @@ TEST_F(KioskHandOverTest, OnlyAModelThatTakesASimCardIsAskedForIt) {
         const std::string noSIM = CustomUtil::langStr("LOCALIZE_ATM_RECYCLE_SIM_CHECK_NO_SIM");
         EXPECT_EQ(tester.isShowing(request), c.takesSIM);
         EXPECT_EQ(tester.isShowing(noSIM), !c.takesSIM);
+        EXPECT_EQ(sim->noSIMText() ? sim->noSIMText()->text() : "", c.takesSIM ? "" : noSIM);
         EXPECT_EQ(tester.isVisible(*sim->QRcodeImageView()), c.takesSIM) << "the card taken out";
         EXPECT_EQ(sim->finishBtn()->isEnabled(), !c.takesSIM);
         // As the step comes, before the poll's first look.
