@@ -185,12 +185,7 @@ FrequencyProTestViewController::Step FrequencyProTestViewController::judge(
         step.reason += " " + os::format(CustomUtil::langStr(key), name(m.microphone),
                                         name(m.source), os::format("%.1f", std::fabs(m.offset)));
     }
-    for (size_t i = 0; i < measures.size(); ++i) {
-        if ((source ? measures[i].source : measures[i].microphone) == basic) {
-            step.shown = i;
-            break;
-        }
-    }
+    // The screen shows the first sweep, the part's own.
     return step;
 }
 

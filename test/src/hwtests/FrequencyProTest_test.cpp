@@ -427,6 +427,18 @@ TEST_F(FrequencyProTest, TheMeasuresTellTheWeakPartApart) {
              "average. The Front Microphone heard the Speaker 6.0 dB below the standard's mean on "
              "average. The Rear Microphone heard the Speaker 6.0 dB below the standard's mean on "
              "average."},
+        {"one output: heard at the standard's mean or just above it",
+         B,
+         {m(S, B, false, 0), m(S, F, false, 0.5), m(S, R, false, -0.5)},
+         {S},
+         mics,
+         std::nullopt,
+         false,
+         untold +
+             " The Bottom Microphone heard the Speaker 0.0 dB above the standard's mean on "
+             "average. The Front Microphone heard the Speaker 0.5 dB above the standard's mean on "
+             "average. The Rear Microphone heard the Speaker 0.5 dB below the standard's mean on "
+             "average."},
         {"one output: the microphone nearer than the others, louder",
          B,
          {m(S, B, false, 3.5), m(S, F, false, -12), m(S, R, false, 0, false)},
