@@ -185,6 +185,18 @@ ScriptedSession::RecycleResult ScriptedSession::runRecycle(double limitSeconds) 
     return result;
 }
 
+std::optional<std::string> ScriptedSession::SingleTestsResult::unfinished() const {
+    if (stoppedAtGate) return std::nullopt;
+    // The model has the test: a list that does not show it is no test run.
+    if (!notFound.empty()) {
+        std::string names;
+        for (const auto& name : notFound) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+        return "--test: the model has " + names + ", but the list of tests did not show it";
+    }
+    if (!allEnded) return "a test did not end in time";
+    return std::nullopt;
+}
+
 ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
     const std::vector<ScoreTable::CatalogueTest>& tests,
     const std::optional<simuser::SimulatedUser::Account>& account, double limitSeconds) {

@@ -63,6 +63,10 @@ class ScriptedSession {
         // Tests the model offers that the person did not find in the list.
         std::vector<std::string> notFound;
         std::vector<ScoreTable::Row> rows;
+        // Why the run did not run every test it was asked to, as the command says it after
+        // "kestrelvale: ": a test the model has that the list did not show, or a test that did
+        // not end in time. Nothing when it did (or stopped at the gate, which says its own).
+        std::optional<std::string> unfinished() const;
     };
     // Opens the check tab and runs each test in turn from its list of tests, each for at most
     // `limitSeconds` of clock time. A test the model lacks is not on the list: its row says so.

@@ -663,16 +663,8 @@ int run(int argc, char** argv) {
             std::cerr << "kestrelvale: --test: the tests could not be operated: "
                       << notOperable(*stuck) << "\n";
             status = static_cast<int>(ExitStatus::NotOperable);
-        } else if (!result.notFound.empty()) {
-            // The model has the test: a list that does not show it is no test run.
-            std::string names;
-            for (const auto& name : result.notFound)
-                names += (names.empty() ? "\"" : ", \"") + name + "\"";
-            std::cerr << "kestrelvale: --test: the model has " << names
-                      << ", but the list of tests did not show it\n";
-            status = static_cast<int>(ExitStatus::OneTapUnfinished);
-        } else if (!result.allEnded) {
-            std::cerr << "kestrelvale: a test did not end in time\n";
+        } else if (const auto unfinished = result.unfinished()) {
+            std::cerr << "kestrelvale: " << *unfinished << "\n";
             status = static_cast<int>(ExitStatus::OneTapUnfinished);
         }
         runComplete = status == 0;

@@ -275,6 +275,34 @@ TEST_F(LaunchTest, AnOfferedTestTheListDoesNotShowIsNamed) {
     EXPECT_EQ(result.notFound, std::vector<std::string>{"Compass Of Another App"});
     ASSERT_EQ(result.rows.size(), 2u);
     EXPECT_EQ(result.rows[0].outcome, ScoreTable::Outcome::NotRun);
+    EXPECT_EQ(result.unfinished(),
+              "--test: the model has \"Compass Of Another App\", but the list of tests did not "
+              "show it");
+}
+
+// What the command says of a single-tests run that did not run all it was asked: a test the list
+// did not show comes before one that did not end; a run stopped at the gate says its own.
+TEST(SingleTestsResultTest, WhatARunThatDidNotRunEverythingSays) {
+    using Result = ScriptedSession::SingleTestsResult;
+    const struct {
+        const char* name;
+        Result result;
+        std::optional<std::string> said;
+    } cases[] = {
+        {"all-ran", {}, std::nullopt},
+        {"two-not-shown",
+         {.allEnded = false, .notFound = {"Compass", "Gyroscope"}},
+         "--test: the model has \"Compass\", \"Gyroscope\", but the list of tests did not show "
+         "it"},
+        {"not-ended", {.allEnded = false}, "a test did not end in time"},
+        {"at-the-gate",
+         {.allEnded = false, .stoppedAtGate = true, .notFound = {"Compass"}},
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result.unfinished(), c.said);
+    }
 }
 
 // Each step of a run is pictured as the person saw it: the Multi-Touch screen as the second finger
