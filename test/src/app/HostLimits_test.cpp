@@ -50,7 +50,9 @@ TEST(HostLimitsTest, EachLimitUnderWhatARunNeedsIsRefusedWithItsFigure) {
         SCOPED_TRACE(c.name);
         const auto refusal = HostLimits::refusal(c.limits);
         ASSERT_EQ(refusal.has_value(), c.refusal.has_value()) << refusal.value_or("");
-        if (refusal) EXPECT_EQ(refusal->rfind(*c.refusal, 0), 0u) << *refusal;
+        if (refusal) {
+            EXPECT_EQ(refusal->rfind(*c.refusal, 0), 0u) << *refusal;
+        }
     }
 }
 
@@ -84,11 +86,14 @@ TEST(HostLimitsTest, TheCurrentLimitsAreThisProcesses) {
     rlimit files{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
     const Limits limits = HostLimits::current();
-    if (files.rlim_cur == RLIM_INFINITY)
+    if (files.rlim_cur == RLIM_INFINITY) {
         EXPECT_EQ(limits.openFiles, std::nullopt);
-    else
+    } else {
         EXPECT_EQ(limits.openFiles, files.rlim_cur);
-    if (::getuid() == 0) EXPECT_TRUE(limits.threadsExempt);
+    }
+    if (::getuid() == 0) {
+        EXPECT_TRUE(limits.threadsExempt);
+    }
 }
 
 }  // namespace

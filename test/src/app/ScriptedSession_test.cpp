@@ -283,25 +283,30 @@ TEST_F(LaunchTest, AnOfferedTestTheListDoesNotShowIsNamed) {
 // What the command says of a single-tests run that did not run all it was asked: a test the list
 // did not show comes before one that did not end; a run stopped at the gate says its own.
 TEST(SingleTestsResultTest, WhatARunThatDidNotRunEverythingSays) {
-    using Result = ScriptedSession::SingleTestsResult;
     const struct {
         const char* name;
-        Result result;
+        bool allEnded;
+        bool stoppedAtGate;
+        std::vector<std::string> notFound;
         std::optional<std::string> said;
     } cases[] = {
-        {"all-ran", {}, std::nullopt},
+        {"all-ran", true, false, {}, std::nullopt},
         {"two-not-shown",
-         {.allEnded = false, .notFound = {"Compass", "Gyroscope"}},
+         false,
+         false,
+         {"Compass", "Gyroscope"},
          "--test: the model has \"Compass\", \"Gyroscope\", but the list of tests did not show "
          "it"},
-        {"not-ended", {.allEnded = false}, "a test did not end in time"},
-        {"at-the-gate",
-         {.allEnded = false, .stoppedAtGate = true, .notFound = {"Compass"}},
-         std::nullopt},
+        {"not-ended", false, false, {}, "a test did not end in time"},
+        {"at-the-gate", false, true, {"Compass"}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.result.unfinished(), c.said);
+        ScriptedSession::SingleTestsResult result;
+        result.allEnded = c.allEnded;
+        result.stoppedAtGate = c.stoppedAtGate;
+        result.notFound = c.notFound;
+        EXPECT_EQ(result.unfinished(), c.said);
     }
 }
 
