@@ -4,7 +4,6 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <iterator>
@@ -16,6 +15,7 @@
 #include "os/EnvironmentSlot.h"
 #include "os/Format.h"
 #include "os/LogSecrets.h"
+#include "os/Utf8.h"
 #include "os/Value.h"
 
 namespace os {
@@ -179,13 +179,10 @@ bool hasSecretPartBeyondAscii(const std::string& key) {
 // letter with a mark ("ä", "ñ") or a combining mark belongs to the Latin word it stands in.
 bool isOtherScriptAt(std::string_view text, size_t at) {
     while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
-    const int32_t length = static_cast<int32_t>(std::min<size_t>(4, text.size() - at));
-    int32_t end = 0;
-    UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data() + at), end, length, c);
-    if (c < 0) return false;
+    const Utf8Letter letter = utf8LetterAt(text, at);
+    if (!letter.valid) return false;
     UErrorCode status = U_ZERO_ERROR;
-    const UScriptCode script = uscript_getScript(c, &status);
+    const UScriptCode script = uscript_getScript(static_cast<UChar32>(letter.codePoint), &status);
     return U_SUCCESS(status) && script != USCRIPT_LATIN && script != USCRIPT_INHERITED &&
            script != USCRIPT_COMMON;
 }
@@ -241,12 +238,10 @@ bool isSecretToken(std::string_view name, bool assigned) {
 size_t nameCharBytes(std::string_view text, size_t at) {
     const auto first = static_cast<unsigned char>(text[at]);
     if (first < 0x80) return isNameChar(text[at]) ? 1 : 0;
-    const int32_t length = static_cast<int32_t>(std::min<size_t>(4, text.size() - at));
-    int32_t end = 0;
-    UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data() + at), end, length, c);
-    if (c < 0) return 0;
-    return u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0 ? static_cast<size_t>(end) : 0;
+    const Utf8Letter letter = utf8LetterAt(text, at);
+    if (!letter.valid) return 0;
+    const auto c = static_cast<UChar32>(letter.codePoint);
+    return u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0 ? letter.length : 0;
 }
 
 // Where the name that starts at `start` ends.
