@@ -107,10 +107,19 @@ void waitOnLink(CurlTask& task, double seconds) {
     task.wait(seconds);
 }
 
-// Something came from the server: the wait since the last thing it sent is its doing.
-void heard(Sink& sink) {
+// The pace at which what comes is a flow, not a byte now and then: a piece of `bytes` pays for
+// bytes / kFlowingBytesPerWallSecond of the wait before it. A host too busy to read a steady
+// transfer promptly then does not make its server look silent.
+constexpr double kFlowingBytesPerWallSecond = 16 * 1024;
+
+// Something came from the server (or it took `bytes` of what was sent): the wait since the last
+// thing it sent is its doing, less what the piece's size pays for.
+void heard(Sink& sink, size_t bytes) {
     const auto now = std::chrono::steady_clock::now();
-    sink.waitedBefore += now - sink.lastHeard;
+    const std::chrono::duration<double> paid(static_cast<double>(bytes) /
+                                             kFlowingBytesPerWallSecond);
+    const std::chrono::duration<double> waited = now - sink.lastHeard;
+    if (waited > paid) sink.waitedBefore += waited - paid;
     sink.lastHeard = now;
 }
 
@@ -148,7 +157,7 @@ bool isRedirect(long status) {
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     size_t bytes = size * count;
-    heard(*sink);
+    heard(*sink, bytes);
     if (!sink->redirectBody) {
         long status = 0;
         curl_easy_getinfo(sink->easy, CURLINFO_RESPONSE_CODE, &status);
@@ -221,7 +230,7 @@ bool sameOrigin(const std::string& a, const std::string& b) {
 size_t writeHeader(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     size_t bytes = size * count;
-    heard(*sink);
+    heard(*sink, bytes);
     sink->answerBegan = true;
     std::string_view line(data, bytes);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
@@ -265,7 +274,9 @@ int transferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, c
     auto* sink = static_cast<Sink*>(user);
     if (sink->task->isCancelled()) return 1;  // aborts the transfer
     if (ulnow != sink->heardUp) {
-        heard(*sink);  // the server took what was sent
+        // The server took what was sent.
+        const curl_off_t took = ulnow - std::max<curl_off_t>(0, sink->heardUp);
+        heard(*sink, static_cast<size_t>(std::max<curl_off_t>(0, took)));
     }
     if (dlnow != sink->heardDown || ulnow != sink->heardUp) {
         sink->heardDown = dlnow;

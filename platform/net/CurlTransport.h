@@ -21,7 +21,8 @@ class CurlTransport : public Transport {
     // that keeps it waiting this long on the wall clock, in one silence or in many (a byte now and
     // then), is taken as one that never finishes: the transfer then waits out its time-out in
     // clock seconds, so the app's time-outs and cut-offs meet it where a person would, instead of
-    // after the same time on the wall clock.
+    // after the same time on the wall clock. What comes at a flowing pace (16 KB a wall second)
+    // pays for the wait before it: a steady transfer on a busy host is not a silent server.
     static constexpr double kSilentServerWallSeconds = 5;
     // A shorter watch, for runs against servers known to trickle (tests); only ever shorter, and
     // never below kShortestSilentServerWallSeconds: a watch of no time would take every server as

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -127,10 +128,11 @@ LoopbackServer::Reply LoopbackServer::Reply::endlessBody(size_t announcedLength)
 }
 
 LoopbackServer::Reply LoopbackServer::Reply::trickle(size_t announcedLength, double wallSeconds,
-                                                     std::string contentType) {
+                                                     std::string contentType, size_t piece) {
     Reply reply = with(200, "", std::move(contentType));
     reply.announcedLength = announcedLength;
     reply.trickleSeconds = wallSeconds;
+    reply.tricklePiece = std::max<size_t>(1, piece);
     return reply;
 }
 
@@ -190,15 +192,15 @@ struct LoopbackServer::Impl {
         for (const auto& [key, value] : reply.headers) out.set_header(key, value);
         if (reply.trickleSeconds > 0) {
             const std::chrono::duration<double> pause(reply.trickleSeconds);
-            out.set_content_provider(reply.announcedLength, reply.contentType,
-                                     [this, pause](size_t, size_t, httplib::DataSink& sink) {
-                                         if (!sink.write("t", 1)) return false;
-                                         // The next byte after the pause, unless the server stops
-                                         // meanwhile.
-                                         std::unique_lock lock(mutex);
-                                         return !released.wait_for(lock, pause,
-                                                                   [this] { return stopping; });
-                                     });
+            const auto piece = std::make_shared<std::string>(reply.tricklePiece, 't');
+            out.set_content_provider(
+                reply.announcedLength, reply.contentType,
+                [this, pause, piece](size_t, size_t length, httplib::DataSink& sink) {
+                    if (!sink.write(piece->data(), std::min(length, piece->size()))) return false;
+                    // The next piece after the pause, unless the server stops meanwhile.
+                    std::unique_lock lock(mutex);
+                    return !released.wait_for(lock, pause, [this] { return stopping; });
+                });
             return;
         }
         if (reply.endless) {

@@ -37,9 +37,10 @@ class LoopbackServer {
         // announcing `announcedLength` bytes when it is positive.
         bool endless = false;
         size_t announcedLength = 0;
-        // Announces `announcedLength` bytes, then sends one byte each this many wall seconds
-        // until the client goes or the server stops (0: not so).
+        // Announces `announcedLength` bytes, then sends `tricklePiece` bytes each this many wall
+        // seconds until the client goes or the server stops (0: not so).
         double trickleSeconds = 0;
+        size_t tricklePiece = 1;
 
         static Reply with(int status, std::string body,
                           std::string contentType = "application/json");
@@ -52,7 +53,8 @@ class LoopbackServer {
         static Reply endlessBody(size_t announcedLength = 0);
         // A server that answers at once and then all but dies (see `trickleSeconds`).
         static Reply trickle(size_t announcedLength, double wallSeconds,
-                             std::string contentType = "application/octet-stream");
+                             std::string contentType = "application/octet-stream",
+                             size_t piece = 1);
     };
     using Handler = std::function<Reply(const Request&)>;
     enum class Scheme { Http, Https };

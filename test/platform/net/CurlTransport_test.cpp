@@ -601,6 +601,32 @@ TEST_F(CurlTransportTest, TheSilenceWatchIsHeldBetweenHalfASecondAnd5Seconds) {
     }
 }
 
+// The watch is for silence, not for a long transfer: a steady flow (16 KB every 20 ms, about a wall
+// second in all) is heard out under a watch of half a second, however busy the host; a byte each
+// fifth of a second is not.
+TEST_F(CurlTransportTest, ASteadyFlowIsNotSilence) {
+    LoopbackServer server;
+    server.route("GET", "/flow",
+                 LoopbackServer::Reply::trickle(1 << 20, 0.02, "text/plain", 16384));
+    server.route("GET", "/drip", LoopbackServer::Reply::trickle(5, 0.2, "text/plain"));
+    struct Case {
+        const char* path;
+        TransportError error;
+        size_t bytes;
+    };
+    for (const Case& c : {Case{"/flow", TransportError::None, 1u << 20},
+                          Case{"/drip", TransportError::TimedOut, 0}}) {
+        SCOPED_TRACE(c.path);
+        net::CurlTransport watched;
+        watched.setSilentServerSeconds(0.5);
+        auto response = wait([&](auto done) {
+            watched.send({"GET", server.url(c.path), {}, "", 30}, done);
+        });
+        EXPECT_EQ(response.error, c.error) << response.errorText;
+        EXPECT_EQ(response.body.size(), c.bytes);
+    }
+}
+
 // A transfer still going when its environment ends is stopped with it, also while it waits out a
 // silent server on a virtual clock: once the environment ends nothing moves that clock, and the
 // end does not wait for it.

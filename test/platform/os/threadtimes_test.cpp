@@ -36,9 +36,10 @@ Worked work(double seconds) {
 }
 
 TEST(ThreadTimesTest, AThreadsOwnTimeIsPartOfTheHostsTime) {
-    const Worked times = work(0.005);
+    // Enough work that a fresh thread's start, slowed by a busy host, stays well below it.
+    const Worked times = work(0.05);
     const os::ThreadTimes before = times.before, after = times.after;
-    EXPECT_GE(after.cpu - before.cpu, 0.005);
+    EXPECT_GE(after.cpu - before.cpu, 0.05);
     EXPECT_GT(after.wall, before.wall);
     EXPECT_LE(after.wall - before.wall, times.outerWall + 1e-4);
     EXPECT_LE(after.cpu - before.cpu, times.outerWall + 1e-4);
