@@ -137,17 +137,19 @@ void CPUTestViewController::startCPUTest(int32_t threads) {
     start_ = stopwatch_->start();
     for (int32_t i = 0; i < threads; ++i) {
         auto encoded = std::make_shared<bool>(false);
+        auto why = std::make_shared<std::string>();
         workers_.push_back(BenchmarkRun::startWorker(
             stopwatch_, start_,
-            [encodes, encoded] {
+            [encodes, encoded, why] {
                 // Each worker loads its own copy of the picture: part of the timed work.
-                *encoded = BenchmarkWork::compressImage(kCpuTestPicture, encodes);
+                *encoded = BenchmarkWork::compressImage(kCpuTestPicture, encodes, why.get());
             },
-            [weak, encoded] {
-                os::Queue::main().async([weak, encoded = *encoded] {
+            [weak, encoded, why] {
+                os::Queue::main().async([weak, encoded = *encoded, why = *why] {
                     auto self = std::static_pointer_cast<CPUTestViewController>(weak.lock());
                     if (!self) return;
-                    if (!encoded) self->pictureMissing_ = true;
+                    if (!encoded && self->pictureTrouble_.empty())
+                        self->pictureTrouble_ = why.empty() ? "not loaded" : why;
                     self->threadFinish();
                 });
             },
@@ -160,10 +162,16 @@ void CPUTestViewController::threadFinish() {
     if (++threadDone_ < threadCnt_) return;
     const double seconds = BenchmarkRun::measuredSince(*stopwatch_, start_);
     joinWorkers();
-    if (pictureMissing_) {
-        // Nothing was encoded: no score, and the test fails rather than pass on doing nothing.
-        CustomSetting::showInfoOnMonitor(os::format("CPU test: no %@ to encode", kCpuTestPicture));
-        endMeasurement();
+    if (!pictureTrouble_.empty()) {
+        // Nothing was encoded, so the time says nothing about the CPU. The picture is the app's
+        // own: the device is not tested rather than failed for it, and the person is told why.
+        const std::string why = os::format("%@: %@", kCpuTestPicture, pictureTrouble_);
+        CustomSetting::showInfoOnMonitor(os::format("CPU test: nothing to encode: %@", why));
+        measuring_ = false;
+        stopTest();
+        testCancelledWithTitle_message(
+            CustomUtil::langStr("LOCALIZE_COMMON_NOTICE"),
+            os::format(CustomUtil::langStr("LOCALIZE_ONETAP_CPU_NOT_MEASURED"), why));
         return;
     }
     const auto score = static_cast<float>(

@@ -40,7 +40,7 @@ class CPUTestViewController : public ItemListTestViewController {
     void initString() override;
     int32_t stageCount() const override { return 5; }
     void runStage(int32_t stage) override;
-    bool isPassed() const override { return passes(multiCpuScore_) && !pictureMissing_; }
+    bool isPassed() const override { return passes(multiCpuScore_) && pictureTrouble_.empty(); }
     void endPressed() override;
 
   private:
@@ -56,6 +56,7 @@ class CPUTestViewController : public ItemListTestViewController {
     int32_t threadCnt_ = 0, threadDone_ = 0;
     double start_ = 0;
     bool measuring_ = false;
-    bool pictureMissing_ = false;  // a worker had nothing to encode: the time says nothing
+    // Why a worker had nothing to encode (empty: it had): the time then says nothing.
+    std::string pictureTrouble_;
     std::vector<std::jthread> workers_;
 };

@@ -177,6 +177,43 @@ TEST_F(BenchmarkScreensTest, TheCpuMarkAndVerdictAgreeAt500) {
     }
 }
 
+// The app's own picture cannot be opened while the workers run: nothing was measured, so the
+// person is told why and the processor is left not tested, never failed for it.
+TEST_F(BenchmarkScreensTest, ACpuPictureThatCannotBeOpenedLeavesTheProcessorNotTested) {
+    scriptDurations({10, 20}, 100);
+    auto screen = open<CPUTestViewController>(CheckTypeCPU);
+    ASSERT_TRUE(screen);
+    // The bundle as it is, but for the picture.
+    namespace fs = std::filesystem;
+    const fs::path bundle = os::Sandbox::shared().resourceDir();
+    const fs::path without = os::Sandbox::shared().home() / "bundle-without-picture";
+    fs::create_directories(without / "images");
+    for (const auto& entry : fs::directory_iterator(bundle))
+        if (entry.path().filename() != "images")
+            fs::create_directory_symlink(entry.path(), without / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(bundle / "images"))
+        if (entry.path().filename() != "PerfTestImage.png")
+            fs::create_symlink(entry.path(), without / "images" / entry.path().filename());
+    os::Sandbox::shared().setResourceDir(without);
+    ui::Tester tester(window);
+    ASSERT_TRUE(tester.tap(*screen->nextBtnView()));
+    const std::string said = os::format(CustomUtil::langStr("LOCALIZE_ONETAP_CPU_NOT_MEASURED"),
+                                        "PerfTestImage.png: No such file or directory");
+    const bool told = os::RunLoop::main().runUntil([&] { return tester.isShowing(said); }, 900);
+    ASSERT_TRUE(told) << tester.screenText();
+    EXPECT_EQ(screen->threadCnt(), 1) << "no further trial";
+    ASSERT_TRUE(tester.tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_UNDERSTAND")))
+        << tester.screenText();
+    runFor(1);
+    // Closed with no score: the processor stays as it was, not tested, with the reason.
+    EXPECT_FALSE(host->presentedViewController());
+    EXPECT_TRUE(host->scores.empty());
+    EXPECT_FALSE(screen->isFailed());
+    EXPECT_EQ(screen->failureReason(), said);
+    EXPECT_TRUE(postedRecords().empty());
+    os::Sandbox::shared().setResourceDir(bundle);
+}
+
 // The host spends 40 s on other work for each share of a screen's work: the healthy device passes
 // each screen on its workers' own time (1/64 s on a core, and for storage 1/32 s more on the
 // storage).
