@@ -107,6 +107,9 @@ void waitOnLink(CurlTask& task, double seconds) {
     task.wait(seconds);
 }
 
+// How long a transfer on a virtual clock may take on the wall clock whatever its time-out.
+constexpr double kWallBackstopSeconds = 300;
+
 // The pace at which what comes is a flow, not a byte now and then: a piece of `bytes` pays for
 // bytes / kFlowingBytesPerWallSecond of the wait before it. A host too busy to read a steady
 // transfer promptly then does not make its server look silent.
@@ -452,8 +455,13 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
     curl_blob trusted{const_cast<char*>(trustedCertificatesPem.data()),
                       trustedCertificatesPem.size(), CURL_BLOB_COPY};
     if (!trustedCertificatesPem.empty()) curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &trusted);
-    double timeout = request.timeout > 0 ? request.timeout : kDefaultTimeout;
+    const double timeout = request.timeout > 0 ? request.timeout : kDefaultTimeout;
     sink.deadline = os::Clock::shared().now() + timeout;
+    // Where the silence watch meets the time-out on a virtual clock, the wall clock only backs it
+    // up: a host too busy to move a steady transfer along in the time-out's wall seconds has not
+    // seen its server fall silent.
+    const bool watched = os::Clock::shared().isVirtual() && !os::RunLoop::main().isCurrentThread();
+    const double wallTimeout = watched ? std::max(timeout, kWallBackstopSeconds) : timeout;
     sink.lastHeard = std::chrono::steady_clock::now();
     const auto started = sink.lastHeard;
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
@@ -476,7 +484,7 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
         // The time-out covers the whole chain of addresses.
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
-                         std::max(1L, static_cast<long>((timeout - spent.count()) * 1000)));
+                         std::max(1L, static_cast<long>((wallTimeout - spent.count()) * 1000)));
         sink.redirectBody.reset();
         sink.redirectBodyBytes = 0;
         sink.answerHasLocation = false;
