@@ -601,9 +601,10 @@ TEST_F(CurlTransportTest, TheSilenceWatchIsHeldBetweenHalfASecondAnd5Seconds) {
     }
 }
 
-// The watch is for silence, not for a long transfer: a steady flow (16 KB every 20 ms, about a wall
-// second in all) is heard out under a watch of half a second, however busy the host; a byte each
-// fifth of a second is not.
+// The watch is for silence, not for a long transfer: a steady flow (16 KB every 20 ms, over a wall
+// second in all) is heard out under a watch of half a second and a time-out of half a second, which
+// on the clock does not pass while the flow holds it, however busy the host; a byte each fifth of a
+// second is not.
 TEST_F(CurlTransportTest, ASteadyFlowIsNotSilence) {
     LoopbackServer server;
     server.route("GET", "/flow",
@@ -611,16 +612,17 @@ TEST_F(CurlTransportTest, ASteadyFlowIsNotSilence) {
     server.route("GET", "/drip", LoopbackServer::Reply::trickle(5, 0.2, "text/plain"));
     struct Case {
         const char* path;
+        double timeout;
         TransportError error;
         size_t bytes;
     };
-    for (const Case& c : {Case{"/flow", TransportError::None, 1u << 20},
-                          Case{"/drip", TransportError::TimedOut, 0}}) {
+    for (const Case& c : {Case{"/flow", 0.5, TransportError::None, 1u << 20},
+                          Case{"/drip", 30, TransportError::TimedOut, 0}}) {
         SCOPED_TRACE(c.path);
         net::CurlTransport watched;
         watched.setSilentServerSeconds(0.5);
         auto response = wait([&](auto done) {
-            watched.send({"GET", server.url(c.path), {}, "", 30}, done);
+            watched.send({"GET", server.url(c.path), {}, "", c.timeout}, done);
         });
         EXPECT_EQ(response.error, c.error) << response.errorText;
         EXPECT_EQ(response.body.size(), c.bytes);
