@@ -167,7 +167,6 @@ void CPUTestViewController::threadFinish() {
         // own: the device is not tested rather than failed for it, and the person is told why.
         const std::string why = os::format("%@: %@", kCpuTestPicture, pictureTrouble_);
         CustomSetting::showInfoOnMonitor(os::format("CPU test: nothing to encode: %@", why));
-        measuring_ = false;
         stopTest();
         testCancelledWithTitle_message(
             CustomUtil::langStr("LOCALIZE_COMMON_NOTICE"),
