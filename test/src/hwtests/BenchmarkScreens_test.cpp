@@ -201,6 +201,7 @@ TEST_F(BenchmarkScreensTest, ACpuPictureThatCannotBeOpenedLeavesTheProcessorNotT
                                         "PerfTestImage.png: No such file or directory");
     const bool told = os::RunLoop::main().runUntil([&] { return tester.isShowing(said); }, 900);
     ASSERT_TRUE(told) << tester.screenText();
+    shoot("hwtests_cpu_not_tested.png");
     EXPECT_EQ(screen->threadCnt(), 1) << "no further trial";
     ASSERT_TRUE(tester.tapAlertAction(CustomUtil::langStr("LOCALIZE_COMMON_UNDERSTAND")))
         << tester.screenText();
