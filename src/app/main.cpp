@@ -30,6 +30,7 @@
 #include "app/LaunchSummary.h"
 #include "app/NearestName.h"
 #include "app/RecorderLinks.h"
+#include "app/RunStatus.h"
 #include "app/ScoreTable.h"
 #include "app/ScriptedSession.h"
 #include "core/CustomSetting.h"
@@ -66,6 +67,9 @@ namespace {
 
 // Before the user begins, the launch's own work settles (database, first posts, terms overlay).
 constexpr double kLaunchSeconds = 3;
+// Why a run stopped at the member gate when no account was given.
+constexpr const char* kNoAccount =
+    "no account to sign in with; give one with --account FILE or KESTRELVALE_ACCOUNT";
 // What standard error says when none of the person's touches was felt.
 constexpr const char* kScreenFeltNothing =
     "the screen did not respond to touch, wherever the person tapped it";
@@ -124,6 +128,12 @@ constexpr double kSingleTestLimitSeconds =
 int fail(ExitStatus status, const std::string& message) {
     std::cerr << "kestrelvale: " << CommandLine::shown(message) << "\n";
     return static_cast<int>(status);
+}
+
+// Says the line of what a run reached, if it has one, and gives its status.
+int sayStatus(const RunStatus& reached) {
+    if (!reached.line.empty()) std::cerr << "kestrelvale: " << reached.line << "\n";
+    return static_cast<int>(reached.status);
 }
 
 // The tiles of the status tab, as the run's language names them.
@@ -240,9 +250,9 @@ int recycleStatus(const ScriptedSession::RecycleResult& result,
         case Kiosk::CodeShown:
             return 0;
         case Kiosk::AtOneTapPage:
-            return fail(ExitStatus::OneTapUnfinished,
-                        std::string("--recycle: the kiosk check's one-tap run ") +
-                            (result.runStarted ? "did not end in time" : "could not be started"));
+            return sayStatus(RunStatus::of({.name = "--recycle: the kiosk check's one-tap run",
+                                            .started = result.runStarted,
+                                            .ended = result.runEnded}));
         case Kiosk::NoRecycleLink:
             return stopped(
                 "the Trade-In page showed no link to recycle the phone" + said +
@@ -525,7 +535,7 @@ int run(int argc, char** argv) {
     if (options.oneTap || options.professional || singleTests || options.recycle ||
         !options.tab.empty())
         ScriptedSession::handOverDevice();
-    if (!application.launch(delegate)) return fail(ExitStatus::RunFailed, "the app did not launch");
+    if (!application.launch(delegate)) return sayStatus(RunStatus::of({.launched = false}));
     // A database the app cannot use would lose every score of the run: said, with the status of a
     // folder in use (a lock that stayed) or one that cannot be written (the system's reason).
     // Found at the launch, nothing of the run was stored; found later, what was stored before the
@@ -577,21 +587,22 @@ int run(int argc, char** argv) {
         // A line per test as it ends, beside the report: a run may take minutes of real time.
         session->onProgress([](const std::string& line) { std::cerr << line << std::endl; });
     };
+    // The line of a run that a control held up, naming the control: none when none did.
+    const auto heldUp = [&session](const std::string& run) -> std::optional<std::string> {
+        if (const auto& stuck = session->stuckAt())
+            return run + " could not be operated: " + notOperable(*stuck);
+        return std::nullopt;
+    };
     if (options.oneTap) {
         os::RunLoop::main().runFor(kLaunchSeconds);
         beginSession();
         session->agreeToTerms();
         const auto result = session->runOneTap(kOneTapLimitSeconds);
         table = ScoreTable::text(result.rows);
-        if (const auto& stuck = session->stuckAt()) {
-            std::cerr << "kestrelvale: the one-tap run could not be operated: "
-                      << notOperable(*stuck) << "\n";
-            status = static_cast<int>(ExitStatus::NotOperable);
-        } else if (!result.started || !result.ended) {
-            std::cerr << "kestrelvale: the one-tap run "
-                      << (result.started ? "did not end in time" : "could not be started") << "\n";
-            status = static_cast<int>(ExitStatus::OneTapUnfinished);
-        }
+        status = sayStatus(RunStatus::of({.name = "the one-tap run",
+                                          .started = result.started,
+                                          .ended = result.ended,
+                                          .heldUp = heldUp("the one-tap run")}));
         runComplete = status == 0;
         // The app reports the scores with its home page's request: the user looks at it.
         session->openTab(ScriptedSession::Tab::Web);
@@ -603,36 +614,27 @@ int run(int argc, char** argv) {
         if (checked.account) account = {checked.account->email, checked.account->password};
         const auto result = session->runProfessional(account, kProfessionalLimitSeconds);
         using Start = simuser::SimulatedUser::Professional;
-        if (result.start == Start::Started) {
+        const bool started = result.start == Start::Started;
+        const bool atGate =
+            result.start == Start::StoppedAtGate || result.start == Start::SignInFailed;
+        // The list the run ran, or would have run at the gate: not the catalogue the report shows
+        // without one.
+        if (started || (atGate && !session->stuckAt()))
             table = ScoreTable::text(result.rows, ScoreTable::Run::Professional);
-            // A control that held the run up is why it did not end, not the clock.
-            if (const auto& stuck = session->stuckAt(); stuck && !result.ended) {
-                std::cerr << "kestrelvale: the professional run could not be operated: "
-                          << notOperable(*stuck) << "\n";
-                status = static_cast<int>(ExitStatus::NotOperable);
-            } else if (!result.ended) {
-                std::cerr << "kestrelvale: the professional run did not end in time\n";
-                status = static_cast<int>(ExitStatus::OneTapUnfinished);
-            }
-            runComplete = status == 0 && !session->stuckAt();
-        } else if (const auto& stuck = session->stuckAt()) {
-            std::cerr << "kestrelvale: the professional run could not be operated: "
-                      << notOperable(*stuck) << "\n";
-            status = static_cast<int>(ExitStatus::NotOperable);
-        } else if (result.start == Start::NoRun) {
-            std::cerr << "kestrelvale: the professional run could not be started\n";
-            status = static_cast<int>(ExitStatus::OneTapUnfinished);
-        } else {
-            // The list the run would have run, not the catalogue the report shows without one.
-            table = ScoreTable::text(result.rows, ScoreTable::Run::Professional);
-            std::cerr << "kestrelvale: the professional run stopped at the member gate: "
-                      << (result.start == Start::StoppedAtGate
-                              ? "no account to sign in with; give one with --account FILE or "
-                                "KESTRELVALE_ACCOUNT"
-                              : signInFailure(result.signInAlert, result.signInSent))
-                      << "\n";
-            status = static_cast<int>(ExitStatus::MemberGate);
-        }
+        std::optional<std::string> gate;
+        if (atGate)
+            gate = "the professional run stopped at the member gate: " +
+                   (result.start == Start::StoppedAtGate
+                        ? std::string(kNoAccount)
+                        : signInFailure(result.signInAlert, result.signInSent));
+        status = sayStatus(RunStatus::of(
+            {.name = "the professional run",
+             .started = started,
+             .ended = result.ended,
+             // A control that held up a run that then ended is said after it.
+             .heldUp = started && result.ended ? std::nullopt : heldUp("the professional run"),
+             .atGate = gate}));
+        runComplete = status == 0 && !session->stuckAt();
     } else if (singleTests) {
         os::RunLoop::main().runFor(kLaunchSeconds);
         // Every name is known before the first test starts: a typo ends the run at once.
@@ -652,21 +654,17 @@ int run(int argc, char** argv) {
         if (checked.account) account = {checked.account->email, checked.account->password};
         const auto result = session->runSingleTests(tests, account, kSingleTestLimitSeconds);
         table = ScoreTable::singleTestsText(result.rows);
-        if (result.stoppedAtGate) {
-            std::cerr << "kestrelvale: --test: a professional test stopped at the member gate: "
-                      << (account ? signInFailure(session->signInAlert(), session->signInSent())
-                                  : "no account to sign in with; give one with --account FILE or "
-                                    "KESTRELVALE_ACCOUNT")
-                      << "\n";
-            status = static_cast<int>(ExitStatus::MemberGate);
-        } else if (const auto& stuck = session->stuckAt()) {
-            std::cerr << "kestrelvale: --test: the tests could not be operated: "
-                      << notOperable(*stuck) << "\n";
-            status = static_cast<int>(ExitStatus::NotOperable);
-        } else if (const auto unfinished = result.unfinished()) {
-            std::cerr << "kestrelvale: " << *unfinished << "\n";
-            status = static_cast<int>(ExitStatus::OneTapUnfinished);
-        }
+        std::optional<std::string> gate;
+        if (result.stoppedAtGate)
+            gate = "--test: a professional test stopped at the member gate: " +
+                   (account ? signInFailure(session->signInAlert(), session->signInSent())
+                            : std::string(kNoAccount));
+        status = sayStatus(RunStatus::of({.name = "--test: the tests",
+                                          .started = true,
+                                          .ended = result.allEnded,
+                                          .unfinished = result.unfinished(),
+                                          .heldUp = heldUp("--test: the tests"),
+                                          .atGate = gate}));
         runComplete = status == 0;
     } else if (options.recycle) {
         os::RunLoop::main().runFor(kLaunchSeconds);
