@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -255,6 +258,8 @@ TEST(CommandLineTest, ErrorsGoToStandardErrorWithTheirOwnStatus) {
         {"--device", 2, "--device: its value is missing"},
         {"--device --one-tap", 2, "--device: its value is missing"},
         {"--decline-permissions", 2, "only with --one-tap"},
+        {"--professional --account '" + file("account.json", "[1]") + "'", 13,
+         "must be a JSON object with \"email\" and \"password\" strings"},
         // A value's control characters are written out: no colour, no line of its own.
         {"--device \"$(printf 'no\\033[31mphone\\nnext')\"", 6,
          "no device profile named \"no\\x1b[31mphone\\nnext\""},
@@ -381,6 +386,54 @@ TEST(CommandLineTest, AReportStandardOutputDoesNotTakeIsSaidWithItsStatus) {
                 << file;
     }
     ::close(gonePipe);
+}
+
+// Ctrl-C or SIGTERM in the middle of a run ends it with the shell's status for the signal, saying
+// what it keeps and writing no report. The signal comes with the run's first request, once the
+// data folder is in use; on the real clock the run would last two minutes more.
+TEST(CommandLineTest, ASignalStopsARunWithTheShellsStatus) {
+    kvtest::Environment env;
+    const fs::path pidFile = env.home() / "pid";
+    const fs::path errors = env.home() / "errors.txt";
+    const struct {
+        int signal;
+        int status;
+        const char* how;
+    } cases[] = {
+        {SIGINT, 130, "interrupted (Ctrl-C)"},
+        {SIGTERM, 143, "terminated (SIGTERM)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        LoopbackServer server;
+        std::atomic<bool> sent = false;
+        server.route("POST", "/api/kvp_device/update", [&](const LoopbackServer::Request&) {
+            // Never 0 or -1, which would signal this process's group or every process.
+            const long pid = std::strtol(os::file::read(pidFile).value_or("").c_str(), nullptr, 10);
+            if (pid > 1 && !sent.exchange(true)) ::kill(static_cast<pid_t>(pid), c.signal);
+            return LoopbackServer::Reply::with(200, R"({"RESULT":0})");
+        });
+        const fs::path config = env.home() / "config.json";
+        os::file::writeAtomically(config, loopbackConfig(server).dump());
+        const fs::path data = env.home() / std::to_string(c.status);
+        // The shell becomes the app, keeping its process id; the signals as a shell leaves them.
+        const AppRun run = runWith(os::format("--data '%@' --config '%@' --real-time --seconds 120",
+                                              data.string(), config.string()),
+                                   " 2>'" + errors.string() + "'",
+                                   "echo $$ >'" + pidFile.string() +
+                                       "'; exec env --default-signal=INT,TERM " + admittedLimits());
+        const std::string said = os::file::read(errors).value_or("");
+        EXPECT_TRUE(sent);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.status << said;
+        EXPECT_EQ(WEXITSTATUS(run.status), c.status) << said;
+        EXPECT_TRUE(contains(said, std::string("kestrelvale: ") + c.how +
+                                       ": the run stopped before its end, so no report"))
+            << said;
+        std::error_code ec;
+        EXPECT_TRUE(contains(said, "Kept: the data folder " + fs::canonical(data, ec).string()))
+            << said;
+        EXPECT_TRUE(run.output.empty()) << run.output;
+    }
 }
 
 // The address space the launch asks for is enough: the tablet's one-tap run, among the largest,
