@@ -11,19 +11,20 @@ struct RunStatus {
     ExitStatus status = ExitStatus::Success;
     std::string line;  // what standard error says after "kestrelvale: "; empty for success
 
-    // What the run reached.
+    // What the run reached. Each member has an initializer of its own, so that a designated
+    // initializer may leave it out (GCC warns of one without).
     struct Run {
         bool launched = true;  // the app finished its launch
         // As standard error names the run: "the one-tap run".
-        std::string name;
+        std::string name{};
         bool started = false;
         bool ended = false;  // within its time
         // Why a run of single tests did not run every test it was asked to.
-        std::optional<std::string> unfinished;
+        std::optional<std::string> unfinished{};
         // The line of a run that a control held up, naming the control.
-        std::optional<std::string> heldUp;
+        std::optional<std::string> heldUp{};
         // The line of a run that stopped at the member gate, saying why.
-        std::optional<std::string> atGate;
+        std::optional<std::string> atGate{};
     };
 
     // In this order: an app that did not launch is 1; a run held up by a control 16, whatever
