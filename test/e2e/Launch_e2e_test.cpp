@@ -679,12 +679,13 @@ TEST(DataFolderTest, AStoredDateNoRunCouldHaveMadeIsPassedOverWithAWarning) {
         for (std::string line; std::getline(lines, line);)
             if (contains(line, "warning")) warnings.push_back(line);
         if (c.named) {
-            ASSERT_EQ(warnings.size(), 1u) << said;
-            EXPECT_EQ(warnings[0], std::string("kestrelvale: warning: the data folder's database "
-                                               "holds a date more than 100 years ahead ") +
-                                       c.named +
-                                       ", which no run on it could have made; the run's clock "
-                                       "does not start after it");
+            EXPECT_EQ(warnings.size(), 1u) << said;
+            EXPECT_EQ(warnings.empty() ? said : warnings[0],
+                      std::string("kestrelvale: warning: the data folder's database "
+                                  "holds a date more than 100 years ahead ") +
+                          c.named +
+                          ", which no run on it could have made; the run's clock "
+                          "does not start after it");
         } else {
             EXPECT_TRUE(warnings.empty()) << said;
         }
