@@ -51,8 +51,7 @@ HostLimits::Limits HostLimits::current() {
     limits.openFiles = limitOf(RLIMIT_NOFILE);
     limits.threads = limitOf(RLIMIT_NPROC);
     limits.threadsExempt = exemptFromProcessLimit(::getuid(), textOf("/proc/self/status"));
-    if (limits.threads && !limits.threadsExempt)
-        limits.threadsInUse = threadsOfOtherProcesses(::getuid(), "/proc", ::getpid());
+    limits.threadsInUse = threadsOfOtherProcesses(::getuid(), "/proc", ::getpid());
     return limits;
 }
 
@@ -85,7 +84,8 @@ rlim_t HostLimits::threadsOfOtherProcesses(uid_t uid, const std::filesystem::pat
         // A process that ended meanwhile has no status left, and holds nothing.
         std::istringstream lines(textOf(it->path() / "status"));
         std::optional<uid_t> realUser;
-        rlim_t count = 0;
+        // A process holds one at least, also where its count cannot be read.
+        rlim_t count = 1;
         for (std::string line; std::getline(lines, line);) {
             std::istringstream fields(line);
             std::string key;
@@ -97,8 +97,7 @@ rlim_t HostLimits::threadsOfOtherProcesses(uid_t uid, const std::filesystem::pat
                 fields >> count;
             }
         }
-        // A process counts once even where its thread count cannot be read.
-        if (realUser == uid) threads += std::max<rlim_t>(count, 1);
+        if (realUser == uid) threads += count;
     }
     return threads;
 }
@@ -118,8 +117,7 @@ std::optional<std::string> HostLimits::refusal(const Limits& limits) {
     // The user's other processes take their share of the limit first.
     if (limits.threads && !limits.threadsExempt &&
         *limits.threads < kThreads + limits.threadsInUse) {
-        const rlim_t left =
-            *limits.threads > limits.threadsInUse ? *limits.threads - limits.threadsInUse : 0;
+        const rlim_t left = *limits.threads - std::min(*limits.threads, limits.threadsInUse);
         return os::format(
             "the process limit (ulimit -u) is %@ processes and threads of this user, %@ of them in "
             "use by its other processes, which leaves %@, under the %@ a run needs; raise it with "

@@ -45,13 +45,13 @@ TEST(HostLimitsTest, EachLimitUnderWhatARunNeedsIsRefusedWithItsFigure) {
          "`ulimit -u 32` or more. Nothing was run"},
         // The user's other processes and threads take their share of the limit first.
         {"threads with the user's others at what a run needs",
-         {std::nullopt, std::nullopt, threads + 20, false, 20},
+         {std::nullopt, std::nullopt, threads + 1, false, 1},
          std::nullopt},
         {"threads the user's others leave too few of",
-         {std::nullopt, std::nullopt, threads + 20, false, 21},
-         "the process limit (ulimit -u) is 52 processes and threads of this user, 21 of them in "
+         {std::nullopt, std::nullopt, threads, false, 1},
+         "the process limit (ulimit -u) is 32 processes and threads of this user, 1 of them in "
          "use by its other processes, which leaves 31, under the 32 a run needs; raise it with "
-         "`ulimit -u 53` or more, or end some of those processes. Nothing was run"},
+         "`ulimit -u 33` or more, or end some of those processes. Nothing was run"},
         {"threads the user's others hold all of",
          {std::nullopt, std::nullopt, 40, false, 45},
          "the process limit (ulimit -u) is 40 processes and threads of this user, 45 of them in "
