@@ -26,7 +26,7 @@ const rlim_t HostLimits::kThreads = 32;
 
 namespace {
 
-std::string textOf(const std::filesystem::path& path) {
+std::string hostFileText(const std::filesystem::path& path) {
     std::ifstream file(path);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
@@ -50,7 +50,7 @@ HostLimits::Limits HostLimits::current() {
     if (const auto as = limitOf(RLIMIT_AS)) limits.addressSpaceKiB = *as / 1024;
     limits.openFiles = limitOf(RLIMIT_NOFILE);
     limits.threads = limitOf(RLIMIT_NPROC);
-    limits.threadsExempt = exemptFromProcessLimit(::getuid(), textOf("/proc/self/status"));
+    limits.threadsExempt = exemptFromProcessLimit(::getuid(), hostFileText("/proc/self/status"));
     limits.threadsInUse = threadsOfOtherProcesses(::getuid(), "/proc", ::getpid());
     return limits;
 }
@@ -82,7 +82,7 @@ rlim_t HostLimits::threadsOfOtherProcesses(uid_t uid, const std::filesystem::pat
         const std::string name = it->path().filename().string();
         if (!isProcessNumber(name) || name == std::to_string(self)) continue;
         // A process that ended meanwhile has no status left, and holds nothing.
-        std::istringstream lines(textOf(it->path() / "status"));
+        std::istringstream lines(hostFileText(it->path() / "status"));
         std::optional<uid_t> realUser;
         // A process holds one at least, also where its count cannot be read.
         rlim_t count = 1;

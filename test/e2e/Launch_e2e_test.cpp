@@ -647,6 +647,7 @@ TEST(DataFolderTest, AStoredDateNoRunCouldHaveMadeIsPassedOverWithAWarning) {
     };
     const Case cases[] = {
         {"253402300799", "(253402300799 s since 1970, 9999-12-31 23:59:59 UTC)"},
+        {"253402300800", "(253402300800 s since 1970)"},  // a year of five digits
         {"'9999-12-31 23:59:59'", "(253402300799 s since 1970, 9999-12-31 23:59:59 UTC)"},
         {"1000000000000000", "(1000000000000000 s since 1970)"},
         {"9223372036854775807", "(9223372036854775807 s since 1970)"},
@@ -695,7 +696,7 @@ TEST(DataFolderTest, AStoredDateNoRunCouldHaveMadeIsPassedOverWithAWarning) {
             return queryInt(database,
                             "SELECT coalesce(CAST(strftime('%s', " + sql + ") AS INTEGER), -1)");
         };
-        for (const std::string date :
+        for (const char* date :
              {"(SELECT date FROM checkup WHERE id=18 AND score>=0), 'utc'",
               "(SELECT value FROM app_config WHERE key='APP_LAST_LAUNCH_TIMESTAMP')",
               "(SELECT value FROM app_config WHERE key='APP_LAST_TERMINATION_TIMESTAMP')"}) {
