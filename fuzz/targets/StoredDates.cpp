@@ -17,6 +17,7 @@ int storedDates(const uint8_t* data, size_t size) {
     const std::string bytes(textOf(data, size));
     std::ofstream(file, std::ios::binary) << bytes;
     (void)DBHelper::newestStoredDate(file);
+    (void)DBHelper::newestStoredDate(file, 1e9);
     check(os::file::read(file).value_or("") == bytes, "the file is only read");
     return 0;
 }

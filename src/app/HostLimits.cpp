@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -24,6 +26,17 @@ const rlim_t HostLimits::kThreads = 32;
 
 namespace {
 
+std::string hostFileText(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A process's folder of /proc is named by its number alone.
+bool isProcessNumber(const std::string& name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(),
+                                        [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
 std::optional<rlim_t> limitOf(int resource) {
     rlimit limit{};
     if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
@@ -37,10 +50,8 @@ HostLimits::Limits HostLimits::current() {
     if (const auto as = limitOf(RLIMIT_AS)) limits.addressSpaceKiB = *as / 1024;
     limits.openFiles = limitOf(RLIMIT_NOFILE);
     limits.threads = limitOf(RLIMIT_NPROC);
-    std::ifstream file("/proc/self/status");
-    const std::string status{std::istreambuf_iterator<char>(file),
-                             std::istreambuf_iterator<char>()};
-    limits.threadsExempt = exemptFromProcessLimit(::getuid(), status);
+    limits.threadsExempt = exemptFromProcessLimit(::getuid(), hostFileText("/proc/self/status"));
+    limits.threadsInUse = threadsOfOtherProcesses(::getuid(), "/proc", ::getpid());
     return limits;
 }
 
@@ -62,6 +73,35 @@ bool HostLimits::exemptFromProcessLimit(uid_t uid, const std::string& status) {
     return false;
 }
 
+rlim_t HostLimits::threadsOfOtherProcesses(uid_t uid, const std::filesystem::path& proc,
+                                           pid_t self) {
+    rlim_t threads = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(proc, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!isProcessNumber(name) || name == std::to_string(self)) continue;
+        // A process that ended meanwhile has no status left, and holds nothing.
+        std::istringstream lines(hostFileText(it->path() / "status"));
+        std::optional<uid_t> realUser;
+        // A process holds one at least, also where its count cannot be read.
+        rlim_t count = 1;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string key;
+            fields >> key;
+            if (key == "Uid:") {
+                uid_t real = 0;
+                if (fields >> real) realUser = real;
+            } else if (key == "Threads:") {
+                fields >> count;
+            }
+        }
+        if (realUser == uid) threads += count;
+    }
+    return threads;
+}
+
 std::optional<std::string> HostLimits::refusal(const Limits& limits) {
     const auto n = [](rlim_t value) { return std::to_string(value); };
     if (limits.addressSpaceKiB && *limits.addressSpaceKiB < kAddressSpaceKiB)
@@ -74,11 +114,17 @@ std::optional<std::string> HostLimits::refusal(const Limits& limits) {
             "the open-file limit (ulimit -n) is %@ files, under the %@ a run needs open at once; "
             "raise it with `ulimit -n %@`. Nothing was run",
             n(*limits.openFiles), n(kOpenFiles), n(kOpenFiles));
-    if (limits.threads && !limits.threadsExempt && *limits.threads < kThreads)
+    // The user's other processes take their share of the limit first.
+    if (limits.threads && !limits.threadsExempt &&
+        *limits.threads < kThreads + limits.threadsInUse) {
+        const rlim_t left = *limits.threads - std::min(*limits.threads, limits.threadsInUse);
         return os::format(
-            "the process limit (ulimit -u) is %@ processes and threads of this user, under the "
-            "%@ a run needs, besides the user's other processes; raise it with `ulimit -u %@` or "
-            "more. Nothing was run",
-            n(*limits.threads), n(kThreads), n(kThreads));
+            "the process limit (ulimit -u) is %@ processes and threads of this user, %@ of them in "
+            "use by its other processes, which leaves %@, under the %@ a run needs; raise it with "
+            "`ulimit -u %@` or more%@. Nothing was run",
+            n(*limits.threads), n(limits.threadsInUse), n(left), n(kThreads),
+            n(kThreads + limits.threadsInUse),
+            limits.threadsInUse > 0 ? ", or end some of those processes" : "");
+    }
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,8 @@ class HostLimits {
         std::optional<rlim_t> threads;          // ulimit -u, counted over the user's processes
         // The system does not hold root (nor a holder of its resource rights) to ulimit -u.
         bool threadsExempt = false;
+        // What the user's other processes hold of ulimit -u: their processes and threads.
+        rlim_t threadsInUse = 0;
     };
 
     // What the largest kind of run takes at its peak, with room for what another host's libraries
@@ -30,6 +33,9 @@ class HostLimits {
     // Whether the system lets a process of user `uid` with `status` (the text of /proc/self/status)
     // past ulimit -u: root, or a holder of CAP_SYS_RESOURCE or CAP_SYS_ADMIN in its CapEff line.
     static bool exemptFromProcessLimit(uid_t uid, const std::string& status);
+    // The threads of the processes under `proc` (a /proc) whose real user is `uid`, the process
+    // `self` left out: what the system counts against that user's ulimit -u besides this process.
+    static rlim_t threadsOfOtherProcesses(uid_t uid, const std::filesystem::path& proc, pid_t self);
     // Why a run cannot work under `limits`: the first limit under what it needs, and the figure.
     static std::optional<std::string> refusal(const Limits& limits);
 };

@@ -49,6 +49,10 @@ struct Interruption::Listener {
 
 Interruption::Interruption(Message message) : listener_(std::make_unique<Listener>()) {
     listener_->message = std::move(message);
+}
+
+void Interruption::listen() {
+    if (listener_->signals) return;
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
@@ -59,19 +63,23 @@ Interruption::Interruption(Message message) : listener_(std::make_unique<Listene
     if (!listener_->signals || !listener_->stop) {
         // Without a listener the signals end the process as they always would.
         pthread_sigmask(SIG_SETMASK, &listener_->before, nullptr);
+        listener_->signals.close();
         return;
     }
+    // A thread that cannot start leaves the signals blocked until the end, where they are given
+    // back.
     listener_->thread = std::thread([listener = listener_.get()] { listener->listen(); });
 }
 
 Interruption::~Interruption() {
-    if (!listener_->thread.joinable()) return;
-    const uint64_t one = 1;
-    if (::write(listener_->stop.get(), &one, sizeof one) == sizeof one)
-        listener_->thread.join();
-    else
-        listener_->thread.detach();
-    pthread_sigmask(SIG_SETMASK, &listener_->before, nullptr);
+    if (listener_->thread.joinable()) {
+        const uint64_t one = 1;
+        if (::write(listener_->stop.get(), &one, sizeof one) == sizeof one)
+            listener_->thread.join();
+        else
+            listener_->thread.detach();
+    }
+    if (listener_->signals) pthread_sigmask(SIG_SETMASK, &listener_->before, nullptr);
 }
 
 void Interruption::setMessage(Message message) {

@@ -21,12 +21,16 @@ class Interruption {
     // What is said when stopped (a line, with its end).
     using Message = std::function<std::string(const Stop&)>;
 
-    // Blocks SIGINT and SIGTERM in this thread and every thread made after it, and listens for
-    // them on a thread of its own: made first in main(), before any other thread.
+    // Made first in main(); until listen() the signals end the process as they always would.
     explicit Interruption(Message message);
     ~Interruption();
     Interruption(const Interruption&) = delete;
     Interruption& operator=(const Interruption&) = delete;
+
+    // Blocks SIGINT and SIGTERM in this thread and every thread made after it, and listens for
+    // them on a thread of its own: called before any other thread starts, once the host's limits
+    // are known to leave room for a run. Throws std::system_error when the thread cannot start.
+    void listen();
 
     // What is said when stopped from now on.
     void setMessage(Message message);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -46,6 +47,7 @@
 #include "net/Transport.h"
 #include "os/Bundle.h"
 #include "os/Clock.h"
+#include "os/DateFormatter.h"
 #include "os/Format.h"
 #include "os/Locale.h"
 #include "os/NotificationCenter.h"
@@ -320,9 +322,30 @@ void speakTheRunsLanguage(const fs::path& deviceFile, const std::string& lang) {
     if (!lang.empty()) os::Locale::current().chooseLanguage(lang);
 }
 
+// How far past the real present the dates of runs on one data folder can reach: the longest run
+// (--seconds 1e9) puts 31.7 years into it, so three of them and more fit. A date past it was
+// written by no run (a database edited or restored, or written under a broken clock); the clock
+// cannot start there, where its run loop's small steps vanish or the date is past what is stored.
+constexpr double kStoredDatesReachSeconds = 100 * 365.25 * 24 * 3600;
+constexpr const char* kStoredDatesReach = "100 years";
+
+// A stored date as the warning names it: its seconds since 1970, and its UTC date when it has one.
+std::string storedDateText(std::int64_t date) {
+    constexpr std::int64_t kLastDate = 253402300799;  // 9999-12-31 23:59:59 UTC
+    std::string text = std::to_string(date) + " s since 1970";
+    if (date <= kLastDate) {
+        os::DateFormatter utc("yyyy-MM-dd HH:mm:ss");
+        utc.setLocale("en_US_POSIX");
+        utc.setTimeZone("UTC");
+        text += ", " + utc.stringFromDate(static_cast<double>(date)) + " UTC";
+    }
+    return text;
+}
+
 // A relaunch happens later than the launch before: a run puts minutes of virtual time into seconds
 // of real time, so the clock starts no earlier than the newest date the data folder holds. Its
-// local dates are read in the device's zone, in which they were written.
+// local dates are read in the device's zone, in which they were written. A date past the reach
+// of runs is said and passed over.
 void startAfterStoredDates(const fs::path& deviceFile) {
     if (!os::Clock::shared().isVirtual()) return;
     try {
@@ -330,13 +353,22 @@ void startAfterStoredDates(const fs::path& deviceFile) {
     } catch (const std::exception&) {
         // Checked before: the device's load says what is wrong with it.
     }
-    const auto newest = DBHelper::newestStoredDate(
+    const double present = os::Clock::shared().now();
+    const auto stored = DBHelper::newestStoredDate(
         os::Sandbox::shared().documents() /
-        os::format("%@%@", DBHelper::kDatabaseName, DBHelper::kDatabaseExtension));
-    if (newest && *newest + 1 > os::Clock::shared().now()) os::Clock::shared().setNow(*newest + 1);
+            os::format("%@%@", DBHelper::kDatabaseName, DBHelper::kDatabaseExtension),
+        std::floor(present + kStoredDatesReachSeconds));
+    if (stored.pastLatest)
+        std::cerr << "kestrelvale: warning: the data folder's database holds a date more than "
+                  << kStoredDatesReach << " ahead (" << storedDateText(*stored.pastLatest)
+                  << "), which no run on it could have made; the run's clock does not start "
+                     "after it\n";
+    if (stored.newest && static_cast<double>(*stored.newest) + 1 > present)
+        os::Clock::shared().setNow(static_cast<double>(*stored.newest) + 1);
 }
 
-int run(int argc, char** argv);
+// `began` is set once the run makes or touches its data folder.
+int run(int argc, char** argv, bool& began);
 
 }  // namespace
 
@@ -346,8 +378,9 @@ int main(int argc, char** argv) {
     ::mallopt(M_ARENA_MAX, 2);
     // Memory or threads that run out mid-run end it with a line and a status, not a signal; the
     // scores stored so far stay in the data folder (each is committed as it is written).
+    bool began = false;
     try {
-        return run(argc, argv);
+        return run(argc, argv, began);
     } catch (const std::bad_alloc&) {
         return fail(ExitStatus::OutOfMemory,
                     "the run stopped: memory ran out (is `ulimit -v` too small?); the scores "
@@ -356,6 +389,10 @@ int main(int argc, char** argv) {
         if (e.code() != std::errc::resource_unavailable_try_again &&
             e.code() != std::errc::not_enough_memory)
             throw;
+        if (!began)
+            return fail(ExitStatus::OutOfMemory,
+                        std::string("a thread could not be started before the run began (") +
+                            e.what() + "; is `ulimit -u` too small?); nothing was run");
         return fail(ExitStatus::OutOfMemory,
                     std::string("the run stopped: a thread could not be started (") + e.what() +
                         "; is `ulimit -v` or `ulimit -u` too small?); the scores stored before "
@@ -365,7 +402,7 @@ int main(int argc, char** argv) {
 
 namespace {
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, bool& began) {
     const bool outputClosed = holdClosedStandardStreams();
     // A file-size limit fails the write that passes it, as a full disk does, rather than ending
     // the process without a word.
@@ -373,8 +410,9 @@ int run(int argc, char** argv) {
     // A pipe whose reader has gone fails the write (EPIPE), which is said, rather than ending the
     // process without a word.
     std::signal(SIGPIPE, SIG_IGN);
-    // Before any other thread: Ctrl-C and SIGTERM are heard by a thread of their own, which says
-    // what is kept.
+    // Ctrl-C and SIGTERM are heard by a thread of their own, which says what is kept: the
+    // process's first thread, started once the host's limits leave room for a run (--help and a
+    // mistyped argument need none).
     Interruption interruption([](const Interruption::Stop& stop) {
         return "\nkestrelvale: " + std::string(stop.how) +
                " before the run began; nothing was written\n";
@@ -410,6 +448,7 @@ int run(int argc, char** argv) {
     // a limit of the host is no fault of the phone.
     if (const auto refused = HostLimits::refusal(HostLimits::current()))
         return fail(ExitStatus::OutOfMemory, *refused);
+    interruption.listen();
     for (const auto& warning : checked.warnings)
         std::cerr << "kestrelvale: warning: " << CommandLine::shown(warning) << "\n";
     // The settings apply from the start, so that everything read before the launch reads them.
@@ -438,6 +477,7 @@ int run(int argc, char** argv) {
     os::RunLoop::main().setGuard({.stallSeconds = 2 * net::kDefaultTimeout,
                                   .totalSeconds = std::numeric_limits<double>::infinity()});
     std::error_code ec;
+    began = true;
     fs::path home = fs::absolute(options.data, ec);
     if (ec)
         return fail(ExitStatus::DataFolder,

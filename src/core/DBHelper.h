@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -110,10 +111,16 @@ class DBHelper {
     // file is there afterwards.
     bool copyDatabaseIfNeeded();
     std::string getDatabaseFullPath() const;
-    // The newest date stored in the database `file` (its scores, charge and usage records, launch
-    // and termination), in seconds since 1970; none when it holds none or cannot be read. Local
-    // dates are read in the process's time zone, the device's.
-    static std::optional<double> newestStoredDate(const std::filesystem::path& file);
+    // The newest dates stored in the database `file` (its scores, charge and usage records,
+    // launch and termination), in seconds since 1970: the newest at or before `latest`, and the
+    // newest after it; none when it holds none or cannot be read. Local dates are read in the
+    // process's time zone, the device's.
+    struct StoredDates {
+        std::optional<std::int64_t> newest;
+        std::optional<std::int64_t> pastLatest;
+    };
+    static StoredDates newestStoredDate(const std::filesystem::path& file,
+                                        double latest = std::numeric_limits<double>::infinity());
     sqlite3* database() const;
     bool isOpen() const;
 

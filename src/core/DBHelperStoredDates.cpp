@@ -1,6 +1,7 @@
 // The newest date the database holds, read before a launch opens it.
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,7 +12,9 @@ namespace {
 
 // Each dated column, as seconds since 1970: the local dates ('localtime', written in the device's
 // zone) taken back to UTC; the settings' times as they are (UTC text, or seconds since 1970).
-constexpr const char* kNewestDate = R"(SELECT max(t) FROM (
+// The newest at or before the bound (?1), and the newest after it.
+constexpr const char* kNewestDate =
+    R"(SELECT max(CASE WHEN t <= ?1 THEN t END), max(CASE WHEN t > ?1 THEN t END) FROM (
     SELECT CAST(strftime('%s', date, 'utc') AS INTEGER) AS t FROM checkup
     UNION ALL SELECT CAST(strftime('%s', time, 'utc') AS INTEGER) FROM charge_history
     UNION ALL SELECT CAST(strftime('%s', DATE, 'utc') AS INTEGER) FROM push_history
@@ -24,7 +27,7 @@ constexpr const char* kNewestDate = R"(SELECT max(t) FROM (
 
 }  // namespace
 
-std::optional<double> DBHelper::newestStoredDate(const std::filesystem::path& file) {
+DBHelper::StoredDates DBHelper::newestStoredDate(const std::filesystem::path& file, double latest) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec))) return {};
     sqlite3* raw = nullptr;
@@ -40,8 +43,12 @@ std::optional<double> DBHelper::newestStoredDate(const std::filesystem::path& fi
         return {};
     }
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> held(statement, &sqlite3_finalize);
-    if (sqlite3_step(statement) != SQLITE_ROW ||
-        sqlite3_column_type(statement, 0) != SQLITE_INTEGER)
+    if (sqlite3_bind_double(statement, 1, latest) != SQLITE_OK ||
+        sqlite3_step(statement) != SQLITE_ROW)
         return {};
-    return static_cast<double>(sqlite3_column_int64(statement, 0));
+    const auto date = [statement](int column) -> std::optional<std::int64_t> {
+        if (sqlite3_column_type(statement, column) != SQLITE_INTEGER) return std::nullopt;
+        return sqlite3_column_int64(statement, column);
+    };
+    return {date(0), date(1)};
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,9 +15,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -458,20 +462,109 @@ TEST(CommandLineTest, ARunWithinTheAddressSpaceItAsksForEndsAsAsked) {
     EXPECT_TRUE(contains(run.output, "One-tap run:")) << run.output;
 }
 
+// The built program and its bundle are read by every user who runs them, as an installed
+// program's are: a picture its owner alone could read would be missing for everyone else. (The
+// build system's own bookkeeping in the folder is no part of the bundle.)
+TEST(BundleTest, EveryFileOfTheBuiltBundleIsReadableByEveryUser) {
+    using fs::perms;
+    const fs::path bundle = KV_RESOURCE_DIR;
+    ASSERT_TRUE(fs::is_regular_file(bundle / "images" / "PerfTestImage.png"));
+    std::vector<std::string> closed;
+    size_t files = 0;
+    for (auto it = fs::recursive_directory_iterator(bundle);
+         it != fs::recursive_directory_iterator(); ++it) {
+        const auto permissions = it->symlink_status().permissions();
+        if (it->is_directory() && it->path().filename() == "CMakeFiles") {
+            it.disable_recursion_pending();
+        } else if (it->is_directory()) {
+            if ((permissions & (perms::others_read | perms::others_exec)) !=
+                (perms::others_read | perms::others_exec))
+                closed.push_back(it->path().string());
+        } else if (it->is_regular_file()) {
+            ++files;
+            if ((permissions & perms::others_read) == perms::none)
+                closed.push_back(it->path().string());
+        }
+    }
+    EXPECT_GT(files, 500u);
+    EXPECT_TRUE(closed.empty()) << closed.size() << " closed to others, the first "
+                                << closed.front();
+    EXPECT_NE(fs::status(KV_APP_EXECUTABLE).permissions() & perms::others_exec, perms::none);
+}
+
+// A user id that holds no process now, found in /proc: the process limit counts a user's
+// processes, and other work on the machine may run as any named user (nobody among them).
+uid_t anIdleUserId() {
+    std::set<uid_t> busy;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        std::ifstream status(it->path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (!line.starts_with("Uid:")) continue;
+            std::istringstream ids(line.substr(4));
+            for (uid_t id = 0; ids >> id;) busy.insert(id);
+        }
+    }
+    uid_t id = 61000;
+    while (busy.contains(id)) ++id;
+    return id;
+}
+
+// A process of user `uid` that waits until it is ended: one of the user's other processes, as the
+// process limit counts them. Made by root; it has taken its user when the constructor returns.
+class ProcessOfUser {
+  public:
+    explicit ProcessOfUser(uid_t uid) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only system calls in the copy of a process with threads.
+            const bool became = ::syscall(SYS_setgroups, 0, nullptr) == 0 &&
+                                ::syscall(SYS_setresgid, uid, uid, uid) == 0 &&
+                                ::syscall(SYS_setresuid, uid, uid, uid) == 0;
+            if (!became || ::write(ready[1], "1", 1) != 1) ::_exit(1);
+            while (true) ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        became_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~ProcessOfUser() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    ProcessOfUser(const ProcessOfUser&) = delete;
+    ProcessOfUser& operator=(const ProcessOfUser&) = delete;
+    bool became() const { return became_; }
+
+  private:
+    pid_t pid_ = -1;
+    bool became_ = false;
+};
+
 // A limit of the host that a run cannot work under is refused at launch with 19 and a line that
 // names the limit and what a run needs, before anything is made: healthy parts are never stored as
 // failed for want of files, and no library ends the run by a signal for want of a thread. The
-// process limit counts a user's processes, and the system holds root to none: its rows run as
-// nobody. Under a limit of one the run's first thread cannot start: 19, and the line says so.
+// process limit counts a user's processes, and the system holds root to none: its rows run as a
+// user who holds no other process but those the row makes, and the line says how many of the
+// limit they take. A thread that cannot start all the same (the user's processes out of the run's
+// sight, in another process space) is said before the run began, with nothing run.
 TEST(HostLimitsTest, ALimitARunCannotWorkUnderIsRefusedWithItsLine) {
     kvtest::Environment env;
-    const std::string asNobody =
-        ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const bool root = ::geteuid() == 0;
+    const uid_t user = anIdleUserId();
+    const std::string asUser = os::format("setpriv --reuid=%@ --regid=%@ --clear-groups ",
+                                          std::to_string(user), std::to_string(user));
+    const bool apart = root && std::system("unshare --pid --fork --mount-proc true") == 0;
     struct Case {
         std::string launcher;
         const char* arguments;
         const char* line;
         bool needsRoot = false;
+        size_t othersOfUser = 0;
     };
     const Case cases[] = {
         {"prlimit --nofile=10 ", "--one-tap",
@@ -480,21 +573,38 @@ TEST(HostLimitsTest, ALimitARunCannotWorkUnderIsRefusedWithItsLine) {
          "the open-file limit (ulimit -n) is 12 files, under the 64 a run needs open at once"},
         {"prlimit --nofile=13 ", "--test Processor",
          "the open-file limit (ulimit -n) is 13 files, under the 64 a run needs open at once"},
-        {asNobody + "prlimit --nproc=3 ", "--one-tap",
-         "the process limit (ulimit -u) is 3 processes and threads of this user, under the 32 a "
-         "run needs",
+        {asUser + "prlimit --nproc=3 ", "--one-tap",
+         "the process limit (ulimit -u) is 3 processes and threads of this user, 0 of them in use "
+         "by its other processes, which leaves 3, under the 32 a run needs",
          true},
-        {asNobody + "prlimit --nproc=6 ", "--recycle",
+        {asUser + "prlimit --nproc=6 ", "--recycle",
          "the process limit (ulimit -u) is 6 processes and threads of this user", true},
-        {asNobody + "prlimit --nproc=1 ", "--one-tap",
-         "the run stopped: a thread could not be started (Resource temporarily unavailable; ",
-         true},
+        // The run's first thread is not started before the check.
+        {asUser + "prlimit --nproc=1 ", "--one-tap",
+         "the process limit (ulimit -u) is 1 processes and threads of this user, 0 of them", true},
+        {asUser + "prlimit --nproc=40 ", "--one-tap",
+         "the process limit (ulimit -u) is 40 processes and threads of this user, 12 of them in "
+         "use by its other processes, which leaves 28, under the 32 a run needs; raise it with "
+         "`ulimit -u 44` or more, or end some of those processes",
+         true, 12},
+        {apart ? "unshare --pid --fork --mount-proc " + asUser + "prlimit --nproc=32 " : "",
+         "--one-tap",
+         "a thread could not be started before the run began (Resource temporarily "
+         "unavailable; is `ulimit -u` too small?); nothing was run",
+         true, 31},
         {"prlimit --as=1073741823 ", "--professional",
          "the address-space limit (ulimit -v) is 1048575 KB, under the 1048576 KB a run needs"},
     };
+    std::vector<std::unique_ptr<ProcessOfUser>> others;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.launcher + c.arguments);
-        if (!launcherFitsTheApp(c.launcher) || (c.needsRoot && ::geteuid() != 0)) continue;
+        if (c.launcher.empty() || !launcherFitsTheApp(c.launcher) || (c.needsRoot && !root))
+            continue;
+        others.resize(std::min(others.size(), c.othersOfUser));
+        while (others.size() < c.othersOfUser) {
+            others.push_back(std::make_unique<ProcessOfUser>(user));
+            ASSERT_TRUE(others.back()->became());
+        }
         const fs::path data = env.home() / "data";
         const fs::path errors = env.home() / "errors.txt";
         const AppRun run =
@@ -509,6 +619,20 @@ TEST(HostLimitsTest, ALimitARunCannotWorkUnderIsRefusedWithItsLine) {
         // Nothing was run, so nothing was stored: no part is failed for the host's limit.
         EXPECT_FALSE(fs::exists(data));
     }
+    others.clear();
+    // Under a limit no run fits in, --help and a mistyped argument answer as ever: they need no
+    // thread.
+    if (!root || !launcherFitsTheApp("prlimit --nproc=1 ")) return;
+    const fs::path errors = env.home() / "errors.txt";
+    const std::string launcher = asUser + "prlimit --nproc=1 ";
+    const AppRun help = runWith("--help", " 2>'" + errors.string() + "'", launcher);
+    EXPECT_EQ(help.status, 0) << os::file::read(errors).value_or("");
+    EXPECT_TRUE(contains(help.output, "--one-tap")) << help.output;
+    const AppRun mistyped = runWith("--one-tapp", " 2>'" + errors.string() + "'", launcher);
+    ASSERT_TRUE(WIFEXITED(mistyped.status));
+    EXPECT_EQ(WEXITSTATUS(mistyped.status), 2);
+    EXPECT_TRUE(contains(os::file::read(errors).value_or(""), "--one-tapp"))
+        << os::file::read(errors).value_or("");
 }
 
 // A run puts minutes of virtual time into seconds of real time: the next run on the same folder
@@ -527,7 +651,7 @@ TEST(DataFolderTest, ARunsDatesNeverFallBeforeTheLastRunsOnTheSameFolder) {
     run("--seconds 600");
     // The local dates are the device's: the iPhone 8 profile's zone.
     os::Clock::shared().setTimeZone("Asia/Taipei");
-    const auto newest = DBHelper::newestStoredDate(database);
+    const auto newest = DBHelper::newestStoredDate(database).newest;
     ASSERT_TRUE(newest);
     EXPECT_GE(*newest, started + 600);
     run("--test Flashlight");
@@ -556,6 +680,83 @@ TEST(DataFolderTest, ARunsDatesNeverFallBeforeTheLastRunsOnTheSameFolder) {
     run("--seconds 1");
     EXPECT_GE(seconds("(SELECT value FROM app_config WHERE key='APP_LAST_LAUNCH_TIMESTAMP')"),
               relaunched);
+    os::Clock::shared().setTimeZone("UTC");
+}
+
+// A date no run on the folder could have made (a database edited or restored, or written under a
+// broken clock) is passed over with one warning line naming it: the next run ends in its usual
+// time and stores dates of the present, whole. A number below zero and text that is no date are
+// no date at all, and are not said.
+TEST(DataFolderTest, AStoredDateNoRunCouldHaveMadeIsPassedOverWithAWarning) {
+    kvtest::Environment env;
+    const fs::path first = env.home() / "first";
+    ASSERT_EQ(
+        runApp(os::format("--data '%@' --device iphone-8 --seconds 1", first.string())).status, 0);
+    struct Case {
+        const char* planted;
+        const char* named;  // the warning's words for it; none when it is no date
+    };
+    const Case cases[] = {
+        {"253402300799", "(253402300799 s since 1970, 9999-12-31 23:59:59 UTC)"},
+        {"253402300800", "(253402300800 s since 1970)"},  // a year of five digits
+        {"'9999-12-31 23:59:59'", "(253402300799 s since 1970, 9999-12-31 23:59:59 UTC)"},
+        {"1000000000000000", "(1000000000000000 s since 1970)"},
+        {"9223372036854775807", "(9223372036854775807 s since 1970)"},
+        {"99999999999", "(99999999999 s since 1970, 5138-11-16 09:46:39 UTC)"},
+        {"-1000000000", nullptr},
+        {"'garbage'", nullptr},
+    };
+    // The local dates are the device's: the iPhone 8 profile's zone.
+    os::Clock::shared().setTimeZone("Asia/Taipei");
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planted);
+        const fs::path data = env.home() / ("data-" + std::to_string(++row));
+        fs::copy(first, data, fs::copy_options::recursive);
+        const fs::path database = data / "Documents" / "kestrelvale4.sqlite";
+        ASSERT_TRUE(execute(database, std::string("INSERT INTO app_config (key, value) VALUES "
+                                                  "('RESTORED_TIMESTAMP', ") +
+                                          c.planted + ")"));
+        const fs::path errors = env.home() / "errors.txt";
+        const auto relaunched = static_cast<double>(std::time(nullptr));
+        // A run held up by its clock is ended long after its usual few seconds.
+        const AppRun run = runWith(
+            os::format("--data '%@' --device iphone-8 --lang en --test Flashlight", data.string()),
+            " 2>'" + errors.string() + "'", "timeout -s KILL 240 " + admittedLimits());
+        const std::string said = os::file::read(errors).value_or("");
+        ASSERT_TRUE(WIFEXITED(run.status)) << "ended by a signal: " << run.status << "\n" << said;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << said;
+        std::vector<std::string> warnings;
+        std::istringstream lines(said);
+        for (std::string line; std::getline(lines, line);)
+            if (contains(line, "warning")) warnings.push_back(line);
+        if (c.named) {
+            EXPECT_EQ(warnings.size(), 1u) << said;
+            EXPECT_EQ(warnings.empty() ? said : warnings[0],
+                      std::string("kestrelvale: warning: the data folder's database "
+                                  "holds a date more than 100 years ahead ") +
+                          c.named +
+                          ", which no run on it could have made; the run's clock "
+                          "does not start after it");
+        } else {
+            EXPECT_TRUE(warnings.empty()) << said;
+        }
+        // The score, the launch and the end are dated, in the present: not before the relaunch,
+        // and within the day (the run puts minutes into its seconds).
+        const auto seconds = [&](const std::string& sql) {
+            return queryInt(database,
+                            "SELECT coalesce(CAST(strftime('%s', " + sql + ") AS INTEGER), -1)");
+        };
+        for (const char* date :
+             {"(SELECT date FROM checkup WHERE id=18 AND score>=0), 'utc'",
+              "(SELECT value FROM app_config WHERE key='APP_LAST_LAUNCH_TIMESTAMP')",
+              "(SELECT value FROM app_config WHERE key='APP_LAST_TERMINATION_TIMESTAMP')"}) {
+            SCOPED_TRACE(date);
+            const auto stored = static_cast<double>(seconds(date));
+            EXPECT_GE(stored, relaunched);
+            EXPECT_LT(stored, relaunched + 24 * 3600);
+        }
+    }
     os::Clock::shared().setTimeZone("UTC");
 }
 

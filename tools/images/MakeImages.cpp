@@ -1,6 +1,7 @@
 // kv_make_images <manifest.json> <output folder>: draws every image of the manifest as PNG files
 // (GIF files for animations).
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -24,8 +25,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        std::error_code ec;
-        std::filesystem::create_directories(out, ec);
+        std::error_code made;
+        std::filesystem::create_directories(out, made);
         int written = 0;
         for (const auto& image : kvtools::readManifest(manifest)) {
             for (const auto& [file, scale] : kvtools::outputFiles(image)) {
@@ -36,6 +37,17 @@ int main(int argc, char** argv) {
                         : kvtools::drawImage(image, scale)
                               .writePNG(out / file, gfx::PngFilter::None);
                 if (!ok) throw std::runtime_error("cannot write " + (out / file).string());
+                // Written for the owner alone, as a data folder's files are; a program's bundle
+                // is read by every user who runs it.
+                using std::filesystem::perms;
+                std::error_code ec;
+                std::filesystem::permissions(
+                    out / file,
+                    perms::owner_read | perms::owner_write | perms::group_read | perms::others_read,
+                    ec);
+                if (ec)
+                    throw std::runtime_error("cannot make " + (out / file).string() +
+                                             " readable by all: " + ec.message());
                 ++written;
             }
         }

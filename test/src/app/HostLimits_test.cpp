@@ -6,8 +6,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+
+#include "TestEnvironment.h"
 
 namespace {
 
@@ -36,11 +40,25 @@ TEST(HostLimitsTest, EachLimitUnderWhatARunNeedsIsRefusedWithItsFigure) {
          "raise it with `ulimit -n 64`. Nothing was run"},
         {"threads",
          {std::nullopt, std::nullopt, threads - 1, false},
-         "the process limit (ulimit -u) is 31 processes and threads of this user, under the 32 a "
-         "run needs, besides the user's other processes; raise it with `ulimit -u 32` or more. "
-         "Nothing was run"},
+         "the process limit (ulimit -u) is 31 processes and threads of this user, 0 of them in "
+         "use by its other processes, which leaves 31, under the 32 a run needs; raise it with "
+         "`ulimit -u 32` or more. Nothing was run"},
+        // The user's other processes and threads take their share of the limit first.
+        {"threads with the user's others at what a run needs",
+         {std::nullopt, std::nullopt, threads + 1, false, 1},
+         std::nullopt},
+        {"threads the user's others leave too few of",
+         {std::nullopt, std::nullopt, threads, false, 1},
+         "the process limit (ulimit -u) is 32 processes and threads of this user, 1 of them in "
+         "use by its other processes, which leaves 31, under the 32 a run needs; raise it with "
+         "`ulimit -u 33` or more, or end some of those processes. Nothing was run"},
+        {"threads the user's others hold all of",
+         {std::nullopt, std::nullopt, 40, false, 45},
+         "the process limit (ulimit -u) is 40 processes and threads of this user, 45 of them in "
+         "use by its other processes, which leaves 0, under the 32 a run needs; raise it with "
+         "`ulimit -u 77` or more, or end some of those processes. Nothing was run"},
         // The system does not hold root to the process limit.
-        {"threads for root", {std::nullopt, std::nullopt, 1, true}, std::nullopt},
+        {"threads for root", {std::nullopt, std::nullopt, 1, true, 100}, std::nullopt},
         {"files and threads",
          {std::nullopt, 12, 3, false},
          "the open-file limit (ulimit -n) is 12"},
@@ -79,6 +97,38 @@ TEST(HostLimitsTest, RootAndTheHoldersOfResourceRightsAreNotHeldToTheProcessLimi
         SCOPED_TRACE(c.status);
         EXPECT_EQ(HostLimits::exemptFromProcessLimit(c.uid, c.status), c.exempt) << c.uid;
     }
+}
+
+// What the user's other processes hold of the process limit: the threads of each process whose
+// real user is theirs, read from a /proc; this process, other users' processes (also those run
+// with the user's effective id), a process that ended meanwhile, and what is no process are left
+// out.
+TEST(HostLimitsTest, TheUsersOtherProcessesAreCountedByTheirThreads) {
+    kvtest::Environment env;
+    const std::filesystem::path proc = env.root() / "proc";
+    const auto process = [&](const std::string& name, const std::string& status) {
+        std::filesystem::create_directories(proc / name);
+        if (!status.empty()) std::ofstream(proc / name / "status") << status;
+    };
+    const auto status = [](const char* uid, const char* threads) {
+        return std::string("Name:\tsleep\nUmask:\t0022\nState:\tS (sleeping)\nUid:\t") + uid +
+               "\nGid:\t100\t100\t100\t100\nThreads:\t" + threads + "\nCpus_allowed:\tff\n";
+    };
+    EXPECT_EQ(HostLimits::threadsOfOtherProcesses(1000, proc, 7), 0u) << "no /proc at all";
+    process("7", status("1000\t1000\t1000\t1000", "3"));  // this process
+    EXPECT_EQ(HostLimits::threadsOfOtherProcesses(1000, proc, 7), 0u);
+    process("12", status("1000\t1000\t1000\t1000", "1"));
+    process("130", status("1000\t0\t0\t0", "14"));       // set-user-id root, run by the user
+    process("131", status("0\t1000\t1000\t1000", "5"));  // the user's id, run by root
+    process("140", status("65534\t65534\t65534\t65534", "9"));
+    process("150", "");                                             // ended meanwhile
+    process("151", "Name:\tgone\nUid:\t1000\t1000\t1000\t1000\n");  // no thread count
+    process("self", status("1000\t1000\t1000\t1000", "3"));
+    process("sys", "");
+    EXPECT_EQ(HostLimits::threadsOfOtherProcesses(1000, proc, 7), 1u + 14u + 1u);
+    EXPECT_EQ(HostLimits::threadsOfOtherProcesses(65534, proc, 7), 9u);
+    EXPECT_EQ(HostLimits::threadsOfOtherProcesses(0, proc, 7), 5u);
+    EXPECT_EQ(HostLimits::threadsOfOtherProcesses(1000, proc, 12), 3u + 14u + 1u);
 }
 
 // This process's own limits, as the launch reads them.

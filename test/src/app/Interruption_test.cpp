@@ -33,6 +33,7 @@ TEST(InterruptionDeathTest, CtrlCAndSigtermSayWhatIsKeptAndEndWithTheShellsStatu
             {
                 Interruption interruption(
                     [](const Interruption::Stop&) { return "stopped before the run began\n"; });
+                interruption.listen();
                 interruption.setMessage([](const Interruption::Stop& stop) {
                     return std::string(stop.how) + " (" + std::to_string(stop.status) +
                            "): kept the data folder /tmp/d\n";
@@ -45,15 +46,22 @@ TEST(InterruptionDeathTest, CtrlCAndSigtermSayWhatIsKeptAndEndWithTheShellsStatu
     }
 }
 
+// Ctrl-C is taken from the shell only while the listener listens: not before (a launch that
+// answers --help needs no thread), and not after the run.
 TEST(InterruptionTest, ARunThatEndsOnItsOwnGivesCtrlCBack) {
-    sigset_t before, after;
-    pthread_sigmask(SIG_BLOCK, nullptr, &before);
+    const auto blocked = [] {
+        sigset_t now;
+        pthread_sigmask(SIG_BLOCK, nullptr, &now);
+        return sigismember(&now, SIGINT) == 1 && sigismember(&now, SIGTERM) == 1;
+    };
+    ASSERT_FALSE(blocked());
     {
         Interruption interruption([](const Interruption::Stop&) { return "unused\n"; });
+        EXPECT_FALSE(blocked());
+        interruption.listen();
+        EXPECT_TRUE(blocked());
     }
-    pthread_sigmask(SIG_BLOCK, nullptr, &after);
-    EXPECT_EQ(sigismember(&before, SIGINT), sigismember(&after, SIGINT));
-    EXPECT_EQ(sigismember(&before, SIGTERM), sigismember(&after, SIGTERM));
+    EXPECT_FALSE(blocked());
 }
 
 }  // namespace

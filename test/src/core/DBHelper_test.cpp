@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -576,14 +577,14 @@ TEST_F(DBHelperTest, AFullDatabaseIsTroubleOfTheSystem) {
 
 // The newest date a data folder's database holds, in seconds since 1970, whichever table holds it:
 // the local dates read back in the device's zone (Tokyo, nine hours ahead), the settings' times
-// as UTC text or as seconds. An older score stands beside each.
+// as UTC text or as seconds. An older score stands beside each. Dates past a bound are apart.
 TEST_F(DBHelperTest, TheNewestStoredDateIsFoundInEveryDatedTable) {
     os::Clock::shared().setTimeZone("Asia/Tokyo");
-    constexpr double kOlderScore = 1767193200;  // 2026-01-01 00:00 in Tokyo
+    constexpr std::int64_t kOlderScore = 1767193200;  // 2026-01-01 00:00 in Tokyo
     struct Case {
         const char* name;
         const char* sql;
-        std::optional<double> newest;
+        std::optional<std::int64_t> newest;
     };
     const Case cases[] = {
         {"an older score alone", "", kOlderScore},
@@ -615,16 +616,44 @@ TEST_F(DBHelperTest, TheNewestStoredDateIsFoundInEveryDatedTable) {
         fs::copy_file(*os::Sandbox::shared().resourcePath("kestrelvale4.sqlite"), workingFile());
         execute("INSERT INTO checkup (id, date) VALUES (12, '2026-01-01 00:00:00')");
         if (*c.sql) execute(c.sql);
-        EXPECT_EQ(DBHelper::newestStoredDate(workingFile()), c.newest);
+        const auto stored = DBHelper::newestStoredDate(workingFile());
+        EXPECT_EQ(stored.newest, c.newest);
+        EXPECT_EQ(stored.pastLatest, std::nullopt);
     }
-    // Without a file, or with one that is no database or a link, there is none.
+    // Dates past a bound are given apart, the newest of them; the newest date is the newest
+    // within it. Text that is no date, and a number below zero, are never past it.
     fs::remove(workingFile());
-    EXPECT_EQ(DBHelper::newestStoredDate(workingFile()), std::nullopt);
+    fs::copy_file(*os::Sandbox::shared().resourcePath("kestrelvale4.sqlite"), workingFile());
+    execute("INSERT INTO checkup (id, date) VALUES (12, '2026-01-01 00:00:00')");
+    execute(
+        "INSERT INTO app_config (key, value) VALUES ('A_TIMESTAMP', 'not a date'), "
+        "('B_TIMESTAMP', -5), ('C_TIMESTAMP', '9999-12-31 23:59:59')");
+    const auto bounded = [&](double latest) {
+        return DBHelper::newestStoredDate(workingFile(), latest);
+    };
+    EXPECT_EQ(bounded(2e9).newest, kOlderScore);
+    EXPECT_EQ(bounded(2e9).pastLatest, 253402300799);
+    execute(
+        "INSERT INTO app_config (key, value) VALUES ('D_TIMESTAMP', 9223372036854775807), "
+        "('E_TIMESTAMP', 1767193201)");
+    EXPECT_EQ(bounded(2e9).newest, kOlderScore + 1);
+    EXPECT_EQ(bounded(2e9).pastLatest, 9223372036854775807);
+    EXPECT_EQ(bounded(kOlderScore).newest, kOlderScore);
+    EXPECT_EQ(bounded(kOlderScore).pastLatest, 9223372036854775807);
+    EXPECT_EQ(DBHelper::newestStoredDate(workingFile()).newest, 9223372036854775807);
+    EXPECT_EQ(DBHelper::newestStoredDate(workingFile()).pastLatest, std::nullopt);
+    // Without a file, or with one that is no database or a link, there is none.
+    const auto none = [](const fs::path& file) {
+        const auto stored = DBHelper::newestStoredDate(file, 0);
+        return !stored.newest && !stored.pastLatest;
+    };
+    fs::remove(workingFile());
+    EXPECT_TRUE(none(workingFile()));
     const fs::path notADatabase = env.root() / "not-a-database";
     std::ofstream(notADatabase) << "not a database";
-    EXPECT_EQ(DBHelper::newestStoredDate(notADatabase), std::nullopt);
+    EXPECT_TRUE(none(notADatabase));
     fs::copy_file(*os::Sandbox::shared().resourcePath("kestrelvale4.sqlite"), env.root() / "real");
     fs::create_symlink(env.root() / "real", workingFile());
-    EXPECT_EQ(DBHelper::newestStoredDate(workingFile()), std::nullopt);
+    EXPECT_TRUE(none(workingFile()));
     os::Clock::shared().setTimeZone("UTC");
 }
