@@ -107,13 +107,24 @@ void waitOnLink(CurlTask& task, double seconds) {
     task.wait(seconds);
 }
 
-// How long a transfer on a virtual clock may take on the wall clock whatever its time-out.
+// The longest a transfer on a virtual clock may take on the wall clock whatever its time-out.
 constexpr double kWallBackstopSeconds = 300;
 
 // The pace at which what comes is a flow, not a byte now and then: a piece of `bytes` pays for
 // bytes / kFlowingBytesPerWallSecond of the wait before it. A host too busy to read a steady
 // transfer promptly then does not make its server look silent.
 constexpr double kFlowingBytesPerWallSecond = 16 * 1024;
+
+// How long a transfer on a virtual clock may take on the wall clock: the silence the watch lets
+// pass, and the most it sends and takes (0: no limit) at the flowing pace. A flow that has not
+// brought all its request takes by then was slower than that pace most of the way, and the watch
+// or the limit would have ended it but for the wait falling between pieces: it is a reply that
+// does not end, not a busy host.
+double wallSecondsFor(double silentServerSeconds, size_t sent, size_t most) {
+    if (most == 0) return kWallBackstopSeconds;
+    const double flowing = static_cast<double>(sent + most) / kFlowingBytesPerWallSecond;
+    return std::min(kWallBackstopSeconds, silentServerSeconds + flowing);
+}
 
 // Something came from the server (or it took `bytes` of what was sent): the wait since the last
 // thing it sent is its doing, less what the piece's size pays for.
@@ -461,7 +472,11 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
     // up: a host too busy to move a steady transfer along in the time-out's wall seconds has not
     // seen its server fall silent.
     const bool watched = os::Clock::shared().isVirtual() && !os::RunLoop::main().isCurrentThread();
-    const double wallTimeout = watched ? std::max(timeout, kWallBackstopSeconds) : timeout;
+    const size_t most =
+        sink.file ? static_cast<size_t>(std::max<int64_t>(0, sink.fileMax)) : request.maxBodyBytes;
+    const double wallTimeout =
+        watched ? wallSecondsFor(sink.silentServerSeconds, hasBody ? request.body.size() : 0, most)
+                : timeout;
     sink.lastHeard = std::chrono::steady_clock::now();
     const auto started = sink.lastHeard;
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
@@ -533,6 +548,12 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
         if (sink.timedOutInSilence) {
             response.error = TransportError::TimedOut;
             response.errorText = "the server sent nothing before the time-out";
+        }
+        // A reply that began is one that did not end, not a server that never answered.
+        if (response.error == TransportError::TimedOut && sink.answerBegan) {
+            response.error = TransportError::Unfinished;
+            if (sink.timedOutInSilence)
+                response.errorText = "the reply began and then stopped before the time-out";
         }
         response.headers.clear();
         return response;
