@@ -75,19 +75,31 @@ constexpr std::string_view kSecretParts[] = {
     "kennwort", "motdepasse", "contrasena", "sifre", "matkhau",
     // Codes mailed or texted to prove an address ("activate_code", "verificationCode").
     "activatecode", "activationcode", "verifycode", "verificationcode", "confirmcode",
-    "confirmationcode", "smscode", "authcode"};
-// The password's name in the app's languages written in their own letters, found anywhere in a
-// name ("новый_пароль", "登录密码"), compared by nameKey().
-constexpr std::string_view kSecretPartsBeyondAscii[] = {"пароль", "密码", "密碼", "パスワード",
-                                                        "비밀번호"};
+    "confirmationcode", "smscode", "authcode",
+    // Keys named for what they do, and what a wallet or a card holds.
+    "masterkey", "encryptionkey", "secretkey", "signingkey", "hmac", "mnemonic", "cardnumber"};
+// The password's, a token's and a key's names in the app's languages written in their own
+// letters, found anywhere in a name ("новый_пароль", "登录密码"), compared by nameKey().
+constexpr std::string_view kSecretPartsBeyondAscii[] = {
+    "пароль", "密码", "密碼",     "パスワード", "비밀번호", "암호", "비번",   "暗証番号", "口令",
+    "токен",  "令牌", "トークン", "토큰",       "密钥",     "密鑰", "秘密鍵", "비밀키"};
+// Secret names written as several words ("mot de passe: x", "Mật khẩu: x"), compared by
+// nameKey() word by word.
+constexpr std::string_view kSecretPhrases[] = {"mot de passe", "mật khẩu"};
 // Short names that mark a secret only as a word of their own ("pin", "userPIN", "otp_code", "pw"),
 // not inside other words ("shipping", "footprint"); "pass" has its own rule below.
 // "auth" and "tok" stand for a token only as words ("auth", "x-auth", "refresh_tok"), never inside
 // others ("author", "Ladeprotokoll"); so do "nonce" ("announce"), "salt" ("salty", "basalt") and
 // the password's "parola" and "parol" ("parole", "parolaccia").
-constexpr std::string_view kSecretWords[] = {"pin",  "pincode", "otp",   "totp",  "hotp",
-                                             "pw",   "auth",    "tok",   "nonce", "cnonce",
-                                             "salt", "parol",   "parola"};
+// "key" and its words in the app's languages, and the names of digests, signatures, seeds and a
+// card's or a person's numbers, are secrets only as words of their own ("api_key", "masterKey",
+// "hash", "sig"), never inside others ("keyboard", "monkey", "hashtag", "signal").
+constexpr std::string_view kSecretWords[] = {
+    "pin",    "pincode", "otp",     "totp",   "hotp", "pw",   "auth", "tok", "nonce",
+    "cnonce", "salt",    "parol",   "parola", "key",  "keys", "hash", "sig", "seed",
+    "clave",  "chiave",  "anahtar", "cvv",    "cvc",  "iban", "ssn"};
+// Such words written beyond ASCII, compared by nameKey().
+constexpr std::string_view kSecretWordsBeyondAscii[] = {"ключ", "schlüssel", "clé", "khóa"};
 // "pass" opening a name before one of these words, or fused with one, speaks of a test's pass
 // ("PASS_VALUE", "passCount", "passrate"); before any other ("pass_key", "passHash"), alone
 // ("user_pass") or after another word ("user_pass_value") it is a password's.
@@ -187,6 +199,15 @@ bool isOtherScriptAt(std::string_view text, size_t at) {
            script != USCRIPT_COMMON;
 }
 
+bool isSecretWordBeyondAscii(std::string_view word) {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> out;
+        for (std::string_view w : kSecretWordsBeyondAscii) out.push_back(nameKey(w));
+        return out;
+    }();
+    return std::ranges::find(keys, nameKey(word)) != keys.end();
+}
+
 // Words of a name: split at '_' and '-', between letters and digits, where camel case starts
 // a word ("userPIN" -> user PIN, "PINCode" -> PIN Code), and where ASCII meets another script
 // ("用户pin" -> 用户 pin).
@@ -219,6 +240,7 @@ bool hasSecretWord(std::string_view name) {
         first = false;
         for (std::string_view secret : kSecretWords)
             if (equalsIgnoringCase(word, secret)) return true;
+        if (!isAscii(word) && isSecretWordBeyondAscii(word)) return true;
     }
     return false;
 }
@@ -253,6 +275,39 @@ size_t nameEnd(std::string_view text, size_t start) {
         i += bytes;
     }
     return i;
+}
+
+// Whether the name [start, end) of `text` closes a secret name of several words: the words before
+// it stand there, each a blank or more apart ("mot de passe").
+bool closesSecretPhrase(std::string_view text, size_t start, std::string_view name) {
+    for (std::string_view phrase : kSecretPhrases) {
+        std::vector<std::string_view> words;
+        for (size_t at = 0; at <= phrase.size();) {
+            const size_t blank = std::min(phrase.find(' ', at), phrase.size());
+            words.push_back(phrase.substr(at, blank - at));
+            at = blank + 1;
+        }
+        if (nameKey(name) != nameKey(words.back())) continue;
+        size_t at = start;
+        bool closes = true;
+        for (size_t w = words.size() - 1; closes && w-- > 0;) {
+            size_t end = at;
+            while (end > 0 && isBlank(text[end - 1])) --end;
+            const std::string_view word = words[w];
+            // The same letters in another case take as many bytes.
+            closes = end < at && end >= word.size() &&
+                     nameKey(text.substr(end - word.size(), word.size())) == nameKey(word);
+            at = end - word.size();
+            if (closes && at > 0) {
+                size_t before = at - 1;
+                while (before > 0 && (static_cast<unsigned char>(text[before]) & 0xC0) == 0x80)
+                    --before;
+                closes = nameCharBytes(text, before) == 0;
+            }
+        }
+        if (closes) return true;
+    }
+    return false;
 }
 
 // Headers whose whole value is a secret, spaces and all ("Authorization: Basic x", "Cookie: a=b;
@@ -574,7 +629,9 @@ std::string redactNamedSecrets(std::string_view text) {
         if (text.compare(i, 3, "://") == 0) {
             replacement = urlPassword(text, i + 3);
         } else if (auto separator = separatorAfter(text, i);
-                   separator && isSecretToken(name, separator->assigned) &&
+                   separator &&
+                   (isSecretToken(name, separator->assigned) ||
+                    closesSecretPhrase(text, start, name)) &&
                    !isPassFigure(text, name, *separator)) {
             replacement = valueOf(text, *separator, isSecretHeader(name));
         } else if (equalsIgnoringCase(name, "bearer")) {
@@ -601,6 +658,14 @@ std::string redactSecrets(std::string_view text) {
 }
 
 bool isSecretName(std::string_view name) {
+    // A name of several words ("mot de passe") read as one.
+    if (name.find(' ') != std::string_view::npos) {
+        std::string joined;
+        for (char c : name)
+            if (!isBlank(c)) joined += c;
+        const std::string key = nameKey(joined);
+        if (hasSecretPart(key) || hasSecretPartBeyondAscii(key)) return true;
+    }
     size_t i = 0;
     while (i < name.size()) {
         const size_t start = i;
