@@ -5,6 +5,7 @@
 // server), cookies from the shared CookieStore. Asynchronous work runs on the global
 // queue (so a virtual clock waits for it) and completes on main. While the device has no network
 // (net::Reachability), every request fails with NotConnected and nothing is sent.
+#include <memory>
 #include <string>
 
 #include "net/Transport.h"
@@ -29,6 +30,11 @@ class CurlTransport : public Transport {
     // silent, and every request would wait out its time-out.
     static constexpr double kShortestSilentServerWallSeconds = 0.5;
     void setSilentServerSeconds(double seconds);
+    // A route (scheme, host, port and path) whose last reply did not end, came too large or never
+    // came is watched with the shortest watch until it answers whole again: a server that holds
+    // every request to it (a log upload the app makes dozens of times a run) holds the run once,
+    // not each time.
+    struct Routes;
 
     std::shared_ptr<Task> send(Request request, Completion completion) override;
     Response sendSync(const Request& request) override;
@@ -38,6 +44,7 @@ class CurlTransport : public Transport {
   private:
     std::string trustedCertificatesPem_;
     double silentServerSeconds_ = kSilentServerWallSeconds;
+    std::shared_ptr<Routes> routes_;
 };
 
 }  // namespace net
