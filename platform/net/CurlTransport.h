@@ -23,7 +23,10 @@ class CurlTransport : public Transport {
     // then), is taken as one that never finishes: the transfer then waits out its time-out in
     // clock seconds, so the app's time-outs and cut-offs meet it where a person would, instead of
     // after the same time on the wall clock. What comes at a flowing pace (16 KB a wall second)
-    // pays for the wait before it: a steady transfer on a busy host is not a silent server.
+    // pays for the wait before it: a steady transfer on a busy host is not a silent server. The
+    // wall clock backs the watch up with the time the most a request sends and takes would need at
+    // that pace, so a reply that flows on without end is cut at its request's size. A reply whose
+    // head came that is then taken as one that never finishes fails as Unfinished.
     static constexpr double kSilentServerWallSeconds = 5;
     // A shorter watch, for runs against servers known to trickle (tests); only ever shorter, and
     // never below kShortestSilentServerWallSeconds: a watch of no time would take every server as

@@ -638,8 +638,9 @@ TEST_F(CurlTransportTest, ASteadyFlowIsNotSilence) {
         EXPECT_EQ(response.error, c.error) << response.errorText;
         EXPECT_EQ(response.body.size(), c.bytes);
         EXPECT_NEAR(os::Clock::shared().now() - start, c.clockSeconds, 1.0);
-        if (c.error == TransportError::Unfinished)
+        if (c.error == TransportError::Unfinished) {
             EXPECT_EQ(net::errorName(response.error), "reply did not end");
+        }
     }
 }
 
