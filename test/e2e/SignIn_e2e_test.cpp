@@ -158,7 +158,7 @@ TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
          "--test 522", unfinished.c_str()},
         {"partner-stops", LoopbackServer::Reply::trickle(1000, 3600, "application/json"),
          "--professional", unfinished.c_str()},
-        {"partner-gaps", LoopbackServer::Reply::trickle(1 << 20, 8, "application/json", 4096),
+        {"partner-gaps", LoopbackServer::Reply::trickle(0, 8, "application/json", 2048),
          "--test 522", unfinished.c_str()},
         {"reply-too-large", json(std::string(17 << 20, ' ')), "--professional", tooLarge.c_str()},
         {"reply-endless", LoopbackServer::Reply::endlessBody(), "--test 522", tooLarge.c_str()},
