@@ -280,34 +280,59 @@ size_t nameEnd(std::string_view text, size_t start) {
 // Whether the name [start, end) of `text` closes a secret name of several words: the words before
 // it stand there, each a blank or more apart ("mot de passe").
 bool closesSecretPhrase(std::string_view text, size_t start, std::string_view name) {
-    for (std::string_view phrase : kSecretPhrases) {
-        std::vector<std::string_view> words;
-        for (size_t at = 0; at <= phrase.size();) {
-            const size_t blank = std::min(phrase.find(' ', at), phrase.size());
-            words.push_back(phrase.substr(at, blank - at));
-            at = blank + 1;
+    // Each phrase's words, compared by nameKey().
+    static const std::vector<std::vector<std::string>> phrases = [] {
+        std::vector<std::vector<std::string>> out;
+        for (std::string_view phrase : kSecretPhrases) {
+            std::vector<std::string>& words = out.emplace_back();
+            for (size_t at = 0; at <= phrase.size();) {
+                const size_t blank = std::min(phrase.find(' ', at), phrase.size());
+                words.push_back(nameKey(phrase.substr(at, blank - at)));
+                at = blank + 1;
+            }
         }
-        if (nameKey(name) != nameKey(words.back())) continue;
+        return out;
+    }();
+    // Most names are ASCII and are read as such; only a name in other letters goes to ICU.
+    const std::string key = isAscii(name) ? folded(name) : nameKey(name);
+    for (const auto& words : phrases) {
+        if (key != words.back()) continue;
         size_t at = start;
         bool closes = true;
         for (size_t w = words.size() - 1; closes && w-- > 0;) {
             size_t end = at;
             while (end > 0 && isBlank(text[end - 1])) --end;
-            const std::string_view word = words[w];
-            // The same letters in another case take as many bytes.
-            closes = end < at && end >= word.size() &&
-                     nameKey(text.substr(end - word.size(), word.size())) == nameKey(word);
-            at = end - word.size();
-            if (closes && at > 0) {
-                size_t before = at - 1;
-                while (before > 0 && (static_cast<unsigned char>(text[before]) & 0xC0) == 0x80)
-                    --before;
-                closes = nameCharBytes(text, before) == 0;
+            // The word as written: its letters in another case or with their marks composed
+            // otherwise take about as many bytes; what stands before it must not be a letter.
+            size_t begin = end;
+            while (begin > 0) {
+                size_t first = begin - 1;
+                while (first > 0 && (static_cast<unsigned char>(text[first]) & 0xC0) == 0x80)
+                    --first;
+                if (nameCharBytes(text, first) == 0) break;
+                begin = first;
             }
+            closes =
+                begin < end && end < at && nameKey(text.substr(begin, end - begin)) == words[w];
+            at = begin;
         }
         if (closes) return true;
     }
     return false;
+}
+
+// "key" in a statement's condition or assignment ("WHERE key='APP_VERSION'", "AND key=?") is
+// the column of the app's tables that names a setting, not a key: the word before it is one of
+// SQL's.
+constexpr std::string_view kSqlWordsBeforeAColumn[] = {"where", "and", "or", "set", "on"};
+bool isKeyColumn(std::string_view text, size_t start, std::string_view name) {
+    if (!equalsIgnoringCase(name, "key")) return false;
+    size_t end = start;
+    while (end > 0 && isBlank(text[end - 1])) --end;
+    if (end == start) return false;
+    size_t begin = end;
+    while (begin > 0 && isNameChar(text[begin - 1])) --begin;
+    return equalsAnyIgnoringCase(text.substr(begin, end - begin), kSqlWordsBeforeAColumn);
 }
 
 // Headers whose whole value is a secret, spaces and all ("Authorization: Basic x", "Cookie: a=b;
@@ -632,7 +657,7 @@ std::string redactNamedSecrets(std::string_view text) {
                    separator &&
                    (isSecretToken(name, separator->assigned) ||
                     closesSecretPhrase(text, start, name)) &&
-                   !isPassFigure(text, name, *separator)) {
+                   !isPassFigure(text, name, *separator) && !isKeyColumn(text, start, name)) {
             replacement = valueOf(text, *separator, isSecretHeader(name));
         } else if (equalsIgnoringCase(name, "bearer")) {
             replacement = bearerToken(text, i);

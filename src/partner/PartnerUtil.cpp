@@ -18,7 +18,6 @@
 #include "partner/ActionLinks.h"
 #include "partner/PartnerToken.h"
 #include "partner/TarnexLoginController.h"
-#include "server/CustomAPI.h"
 #include "shell/CustomTabBarContainer.h"
 #include "shell/HomeWebPage.h"
 #include "ui/Application.h"
@@ -81,7 +80,6 @@ void PartnerUtil::checkTokenIsValid() {
     // A form body: the token is encoded, so a "&" or "=" in it cannot add parameters.
     request.body = "token=" + net::percentEncode(*token);
     net::setHeader(request.headers, "Content-Type", "application/x-www-form-urlencoded");
-    request.maxBodyBytes = CustomAPI::kMaxAnswerBytes;
     net::Transport::shared()->send(std::move(request), tokenCheckReplied);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -641,6 +643,38 @@ TEST_F(CurlTransportTest, ASteadyFlowIsNotSilence) {
         if (c.error == TransportError::Unfinished) {
             EXPECT_EQ(net::errorName(response.error), "reply did not end");
         }
+    }
+}
+
+// A route whose reply did not end is watched with the shortest watch until it answers whole: a
+// byte each wall second, heard out under a watch of 2 s, is then taken as a reply that does not
+// end; another route is watched as before, and once the route answers whole its watch is back.
+TEST_F(CurlTransportTest, ARouteWhoseReplyDidNotEndIsWatchedBrieflyUntilItAnswersWhole) {
+    LoopbackServer server;
+    const auto slow = LoopbackServer::Reply::trickle(2, 1.0, "text/plain");
+    std::vector<LoopbackServer::Reply> replies = {
+        LoopbackServer::Reply::trickle(0, 3600, "text/plain"), slow,
+        LoopbackServer::Reply::with(200, "{}"), slow};
+    std::atomic<size_t> asked = 0;
+    server.route("GET", "/route", [&](const LoopbackServer::Request&) {
+        return replies.at(std::min(asked++, replies.size() - 1));
+    });
+    server.route("GET", "/other", slow);
+    struct Case {
+        const char* path;
+        TransportError error;
+    };
+    net::CurlTransport watched;
+    watched.setSilentServerSeconds(2);
+    for (const Case& c :
+         {Case{"/route", TransportError::Unfinished}, Case{"/other", TransportError::None},
+          Case{"/route?n=2", TransportError::Unfinished}, Case{"/route", TransportError::None},
+          Case{"/route", TransportError::None}}) {
+        SCOPED_TRACE(c.path);
+        auto response = wait([&](auto done) {
+            watched.send({"GET", server.url(c.path), {}, "", 30}, done);
+        });
+        EXPECT_EQ(response.error, c.error) << response.errorText;
     }
 }
 

@@ -155,9 +155,11 @@ TEST(LogTextTest, SecretsAreRedactedInEveryFormTheyAreWrittenIn) {
          "{\"pass\":\"<redacted>\"}"},
         {"codes that are no secret", "status_code=200&country_code=JP",
          "status_code=200&country_code=JP"},
-        // "key" is a key's name as a word of its own, also where a table's column bears it.
-        {"sql key", "SELECT value FROM app_config WHERE key='APP_VERSION'",
-         "SELECT value FROM app_config WHERE key=<redacted>"},
+        // The column of the app's tables named "key" in a statement's condition or assignment.
+        {"sql key", "SELECT value FROM app_config WHERE key='APP_VERSION' AND  key=? OR key=1",
+         "SELECT value FROM app_config WHERE key='APP_VERSION' AND  key=? OR key=1"},
+        {"key after another word", "the key=k1; WHEREkey=k2; where_key=k3",
+         "the key=<redacted>; WHEREkey=k2; where_key=<redacted>"},
         // Names written as several words, in other letters, of keys in the app's languages, of
         // digests, seeds and a card's or a person's numbers; the figures that hold their letters
         // stay whole.
