@@ -179,10 +179,11 @@ TEST_F(LaunchSummaryTest, EveryLanguageHasItsOwnWordsForTheReport) {
     rows[0] = {4, "Speaker", 100, ScoreTable::Outcome::Passed, ""};
     rows[1] = {17, "Vibration", 0, ScoreTable::Outcome::Failed, ""};
     rows[2] = {1, "Multi-Touch", -1, ScoreTable::Outcome::NotBuilt, ""};
-    const char* english[] = {"Server requests", "answered",    "failed",           "no reply yet",
-                             "cannot connect",  "timed out",   "by host",          "One-tap run",
-                             "passed",          "not built",   "outcome",          "reason",
-                             "Console log",     "Certificate", "What the user did", "did not end"};
+    const char* english[] = {
+        "Server requests", "answered", "failed",      "no reply yet", "cannot connect",
+        "timed out",       "by host",  "One-tap run", "passed",       "not built",
+        "outcome",         "reason",   "Console log", "Certificate",  "What the user did",
+        "did not end"};
     for (const char* tag : kvtest::kEveryLanguage) {
         SCOPED_TRACE(tag);
         os::Locale::current().setPreferredLanguages({tag});
