@@ -302,8 +302,8 @@ bool closesSecretPhrase(std::string_view text, size_t start, std::string_view na
         for (size_t w = words.size() - 1; closes && w-- > 0;) {
             size_t end = at;
             while (end > 0 && isBlank(text[end - 1])) --end;
-            // The word as written: its letters in another case or with their marks composed
-            // otherwise take about as many bytes; what stands before it must not be a letter.
+            // The whole word before the blanks, however its letters are written (in another case,
+            // with their marks composed otherwise).
             size_t begin = end;
             while (begin > 0) {
                 size_t first = begin - 1;

@@ -646,19 +646,25 @@ TEST_F(CurlTransportTest, ASteadyFlowIsNotSilence) {
     }
 }
 
-// A route whose reply did not end is watched with the shortest watch until it answers whole: a
-// byte each wall second, heard out under a watch of 2 s, is then taken as a reply that does not
-// end; another route is watched as before, and once the route answers whole its watch is back.
+// A route whose reply did not end, came too large or never came is watched with the shortest watch
+// until it answers whole: a byte each wall second, heard out under a watch of 2 s, is then taken
+// as a reply that does not end; another route is watched as before, and once the route answers
+// whole its watch is back.
 TEST_F(CurlTransportTest, ARouteWhoseReplyDidNotEndIsWatchedBrieflyUntilItAnswersWhole) {
     LoopbackServer server;
     const auto slow = LoopbackServer::Reply::trickle(2, 1.0, "text/plain");
-    std::vector<LoopbackServer::Reply> replies = {
-        LoopbackServer::Reply::trickle(0, 3600, "text/plain"), slow,
-        LoopbackServer::Reply::with(200, "{}"), slow};
-    std::atomic<size_t> asked = 0;
-    server.route("GET", "/route", [&](const LoopbackServer::Request&) {
-        return replies.at(std::min(asked++, replies.size() - 1));
-    });
+    const auto routeOf = [&](std::vector<LoopbackServer::Reply> replies) {
+        auto asked = std::make_shared<std::atomic<size_t>>(0);
+        return [replies = std::move(replies), asked](const LoopbackServer::Request&) {
+            return replies.at(std::min(asked->fetch_add(1), replies.size() - 1));
+        };
+    };
+    server.route("GET", "/stops",
+                 routeOf({LoopbackServer::Reply::trickle(0, 3600, "text/plain"), slow,
+                          LoopbackServer::Reply::with(200, "{}"), slow}));
+    server.route("GET", "/silent", routeOf({LoopbackServer::Reply::silence(), slow}));
+    server.route("GET", "/large",
+                 routeOf({LoopbackServer::Reply::with(200, std::string(2000, 'x')), slow}));
     server.route("GET", "/other", slow);
     struct Case {
         const char* path;
@@ -666,14 +672,19 @@ TEST_F(CurlTransportTest, ARouteWhoseReplyDidNotEndIsWatchedBrieflyUntilItAnswer
     };
     net::CurlTransport watched;
     watched.setSilentServerSeconds(2);
-    for (const Case& c :
-         {Case{"/route", TransportError::Unfinished}, Case{"/other", TransportError::None},
-          Case{"/route?n=2", TransportError::Unfinished}, Case{"/route", TransportError::None},
-          Case{"/route", TransportError::None}}) {
+    for (const Case& c : {Case{"/stops", TransportError::Unfinished},
+                          Case{"/other", TransportError::None},
+                          Case{"/stops?n=2", TransportError::Unfinished},
+                          Case{"/stops", TransportError::None},
+                          Case{"/stops", TransportError::None},
+                          Case{"/silent", TransportError::TimedOut},
+                          Case{"/silent", TransportError::Unfinished},
+                          Case{"/large", TransportError::TooLarge},
+                          Case{"/large", TransportError::Unfinished}}) {
         SCOPED_TRACE(c.path);
-        auto response = wait([&](auto done) {
-            watched.send({"GET", server.url(c.path), {}, "", 30}, done);
-        });
+        net::Request request{"GET", server.url(c.path), {}, "", 30};
+        request.maxBodyBytes = 1000;
+        auto response = wait([&](auto done) { watched.send(request, done); });
         EXPECT_EQ(response.error, c.error) << response.errorText;
     }
 }

@@ -158,13 +158,15 @@ TEST(LogTextTest, SecretsAreRedactedInEveryFormTheyAreWrittenIn) {
         // The column of the app's tables named "key" in a statement's condition or assignment.
         {"sql key", "SELECT value FROM app_config WHERE key='APP_VERSION' AND  key=? OR key=1",
          "SELECT value FROM app_config WHERE key='APP_VERSION' AND  key=? OR key=1"},
+        {"sql key opening the text", "SET key='APP_ISRATED'", "SET key='APP_ISRATED'"},
         {"key after another word", "the key=k1; WHEREkey=k2; where_key=k3",
          "the key=<redacted>; WHEREkey=k2; where_key=<redacted>"},
         // Names written as several words, in other letters, of keys in the app's languages, of
         // digests, seeds and a card's or a person's numbers; the figures that hold their letters
         // stay whole.
-        {"names of several words", "mot de passe: hunter 2\nMật khẩu : hunter2\nun mot: x",
-         "mot de passe: <redacted>\nMật khẩu : <redacted>\nun mot: x"},
+        {"names of several words",
+         "mot de passe: hunter 2\nMật khẩu : hunter2\nun mot: x\npas de passe: y",
+         "mot de passe: <redacted>\nMật khẩu : <redacted>\nun mot: x\npas de passe: y"},
         {"names in other letters",
          R"({"암호":"a1","비번":"b2","暗証番号":"1234","口令":"c3","токен":"t4","令牌":"t5",)"
          R"("トークン":"t6","토큰":"t7"})",
