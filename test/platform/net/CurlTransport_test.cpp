@@ -672,15 +672,12 @@ TEST_F(CurlTransportTest, ARouteWhoseReplyDidNotEndIsWatchedBrieflyUntilItAnswer
     };
     net::CurlTransport watched;
     watched.setSilentServerSeconds(2);
-    for (const Case& c : {Case{"/stops", TransportError::Unfinished},
-                          Case{"/other", TransportError::None},
-                          Case{"/stops?n=2", TransportError::Unfinished},
-                          Case{"/stops", TransportError::None},
-                          Case{"/stops", TransportError::None},
-                          Case{"/silent", TransportError::TimedOut},
-                          Case{"/silent", TransportError::Unfinished},
-                          Case{"/large", TransportError::TooLarge},
-                          Case{"/large", TransportError::Unfinished}}) {
+    for (const Case& c :
+         {Case{"/stops", TransportError::Unfinished}, Case{"/other", TransportError::None},
+          Case{"/stops?n=2", TransportError::Unfinished}, Case{"/stops", TransportError::None},
+          Case{"/stops", TransportError::None}, Case{"/silent", TransportError::TimedOut},
+          Case{"/silent", TransportError::Unfinished}, Case{"/large", TransportError::TooLarge},
+          Case{"/large", TransportError::Unfinished}}) {
         SCOPED_TRACE(c.path);
         net::Request request{"GET", server.url(c.path), {}, "", 30};
         request.maxBodyBytes = 1000;
