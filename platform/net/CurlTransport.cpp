@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -28,6 +29,33 @@
 #include "os/RunLoop.h"
 
 namespace net {
+
+struct CurlTransport::Routes {
+    // "scheme://host:port/path" of an address; empty when it cannot be read.
+    static std::string of(const std::string& url) {
+        const auto parsed = Url::parse(url);
+        if (!parsed || parsed->host.empty()) return {};
+        return parsed->scheme + "://" + parsed->host + ":" +
+               std::to_string(parsed->effectivePort()) + parsed->path;
+    }
+    bool endsNot(const std::string& route) const {
+        std::lock_guard lock(mutex);
+        return unfinished.count(route) > 0;
+    }
+    // What became of a transfer to the route.
+    void heard(const std::string& route, TransportError error) {
+        if (route.empty()) return;
+        std::lock_guard lock(mutex);
+        if (error == TransportError::None)
+            unfinished.erase(route);
+        else if (error == TransportError::Unfinished || error == TransportError::TimedOut ||
+                 error == TransportError::TooLarge)
+            unfinished.insert(route);
+    }
+
+    mutable std::mutex mutex;
+    std::set<std::string> unfinished;
+};
 
 namespace {
 
@@ -97,6 +125,7 @@ struct Sink {
     double deadline = 0;
     bool timedOutInSilence = false;
     double silentServerSeconds = CurlTransport::kSilentServerWallSeconds;
+    CurlTransport::Routes* routes = nullptr;  // of the transport that made the transfer
 };
 
 // Waits `seconds` of clock time on the transfer's thread: with a virtual clock the thread is parked
@@ -107,13 +136,24 @@ void waitOnLink(CurlTask& task, double seconds) {
     task.wait(seconds);
 }
 
-// How long a transfer on a virtual clock may take on the wall clock whatever its time-out.
+// The longest a transfer on a virtual clock may take on the wall clock whatever its time-out.
 constexpr double kWallBackstopSeconds = 300;
 
 // The pace at which what comes is a flow, not a byte now and then: a piece of `bytes` pays for
 // bytes / kFlowingBytesPerWallSecond of the wait before it. A host too busy to read a steady
 // transfer promptly then does not make its server look silent.
 constexpr double kFlowingBytesPerWallSecond = 16 * 1024;
+
+// How long a transfer on a virtual clock may take on the wall clock: the silence the watch lets
+// pass, and the most it sends and takes (0: no limit) at the flowing pace. A flow that has not
+// brought all its request takes by then was slower than that pace most of the way, and the watch
+// or the limit would have ended it but for the wait falling between pieces: it is a reply that
+// does not end, not a busy host.
+double wallSecondsFor(double silentServerSeconds, size_t sent, size_t most) {
+    if (most == 0) return kWallBackstopSeconds;
+    const double flowing = static_cast<double>(sent + most) / kFlowingBytesPerWallSecond;
+    return std::min(kWallBackstopSeconds, silentServerSeconds + flowing);
+}
 
 // Something came from the server (or it took `bytes` of what was sent): the wait since the last
 // thing it sent is its doing, less what the piece's size pays for.
@@ -408,7 +448,7 @@ void restartBody(Sink& sink) {
 // Runs one transfer on the calling thread. Redirects are followed here rather than by curl: the
 // status and the next address that decide it are the ones curl itself read from the answer, and
 // the next address is checked before anything is sent there.
-Response perform(const Request& request, Sink& sink, const std::string& trustedCertificatesPem) {
+Response transfer(const Request& request, Sink& sink, const std::string& trustedCertificatesPem) {
     globalInit();
     // Stopped before it began: its environment is ending, and what it would reach may be gone.
     if (sink.task->isCancelled())
@@ -461,7 +501,11 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
     // up: a host too busy to move a steady transfer along in the time-out's wall seconds has not
     // seen its server fall silent.
     const bool watched = os::Clock::shared().isVirtual() && !os::RunLoop::main().isCurrentThread();
-    const double wallTimeout = watched ? std::max(timeout, kWallBackstopSeconds) : timeout;
+    const size_t most =
+        sink.file ? static_cast<size_t>(std::max<int64_t>(0, sink.fileMax)) : request.maxBodyBytes;
+    const double wallTimeout =
+        watched ? wallSecondsFor(sink.silentServerSeconds, hasBody ? request.body.size() : 0, most)
+                : timeout;
     sink.lastHeard = std::chrono::steady_clock::now();
     const auto started = sink.lastHeard;
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
@@ -534,6 +578,12 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
             response.error = TransportError::TimedOut;
             response.errorText = "the server sent nothing before the time-out";
         }
+        // A reply that began is one that did not end, not a server that never answered.
+        if (response.error == TransportError::TimedOut && sink.answerBegan) {
+            response.error = TransportError::Unfinished;
+            if (sink.timedOutInSilence)
+                response.errorText = "the reply began and then stopped before the time-out";
+        }
         response.headers.clear();
         return response;
     }
@@ -549,14 +599,25 @@ Response perform(const Request& request, Sink& sink, const std::string& trustedC
     return response;
 }
 
+// A transfer, watched as what became of its route's last one asks.
+Response perform(const Request& request, Sink& sink, const std::string& trustedCertificatesPem) {
+    const std::string route = CurlTransport::Routes::of(request.url);
+    if (sink.routes && sink.routes->endsNot(route))
+        sink.silentServerSeconds = CurlTransport::kShortestSilentServerWallSeconds;
+    Response response = transfer(request, sink, trustedCertificatesPem);
+    if (sink.routes) sink.routes->heard(route, response.error);
+    return response;
+}
+
 }  // namespace
 
-CurlTransport::CurlTransport() {
+CurlTransport::CurlTransport() : routes_(std::make_shared<Routes>()) {
     globalInit();
 }
 
 CurlTransport::CurlTransport(std::string trustedCertificatesPem)
-    : trustedCertificatesPem_(std::move(trustedCertificatesPem)) {
+    : trustedCertificatesPem_(std::move(trustedCertificatesPem)),
+      routes_(std::make_shared<Routes>()) {
     globalInit();
 }
 
@@ -569,10 +630,11 @@ std::shared_ptr<Task> CurlTransport::send(Request request, Completion completion
     auto task = std::make_shared<CurlTask>();
     os::Queue::io().async([request = std::move(request), completion = std::move(completion), task,
                            tracked = task->track(), trusted = trustedCertificatesPem_,
-                           silent = silentServerSeconds_]() mutable {
+                           silent = silentServerSeconds_, routes = routes_]() mutable {
         Sink sink;
         sink.task = task.get();
         sink.silentServerSeconds = silent;
+        sink.routes = routes.get();
         Response response = perform(request, sink, trusted);
         os::Queue::main().async([completion, response = std::move(response)] {
             if (completion) completion(response);
@@ -588,6 +650,7 @@ Response CurlTransport::sendSync(const Request& request) {
     Sink sink;
     sink.task = task.get();
     sink.silentServerSeconds = silentServerSeconds_;
+    sink.routes = routes_.get();
     return perform(request, sink, trustedCertificatesPem_);
 }
 
@@ -596,8 +659,8 @@ std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress 
     auto task = std::make_shared<CurlTask>();
     os::Queue::io().async([request = std::move(request), progress = std::move(progress),
                            completion = std::move(completion), task, tracked = task->track(),
-                           trusted = trustedCertificatesPem_,
-                           silent = silentServerSeconds_]() mutable {
+                           trusted = trustedCertificatesPem_, silent = silentServerSeconds_,
+                           routes = routes_]() mutable {
         namespace fs = std::filesystem;
         auto finish = [&completion](Response response) {
             os::Queue::main().async([completion, response = std::move(response)] {
@@ -628,6 +691,7 @@ std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress 
             Sink sink;
             sink.task = task.get();
             sink.silentServerSeconds = silent;
+            sink.routes = routes.get();
             sink.file = file.get();
             sink.fileExpected = request.expectedBytes;
             sink.fileMax = request.maxBytes;

@@ -54,6 +54,8 @@ std::string_view errorName(TransportError error) {
             return "redirect refused";
         case TransportError::BadReply:
             return "reply could not be read";
+        case TransportError::Unfinished:
+            return "reply did not end";
         case TransportError::Failed:
             break;
     }

@@ -54,6 +54,9 @@ enum class TransportError {
     // A redirect not followed: https requests stay on https, requests with a body in their origin.
     RedirectRefused,
     BadReply,  // the reply could not be read as HTTP (a status line such as "HTTP/1.1 0307")
+    // The reply began (its head came) and did not end in time: it stopped in the middle, came with
+    // long gaps, or never ended. A server that sent nothing at all timed out.
+    Unfinished,
 };
 
 std::string_view errorName(TransportError error);

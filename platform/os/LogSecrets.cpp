@@ -97,14 +97,48 @@ std::optional<std::pair<std::string, size_t>> percentEscape(std::string_view tex
     return std::pair{std::string(1, static_cast<char>(high * 16 + low)), size_t{3}};
 }
 
-enum class Decoding { Json, Percent };
+// One HTML character reference ("&lt;", "&#60;", "&#x3C;") at `at` (an '&'), as a page or a
+// reply that echoes text into one writes it.
+std::optional<std::pair<std::string, size_t>> htmlEscape(std::string_view text, size_t at) {
+    if (text[at] != '&') return std::nullopt;
+    const size_t semicolon = text.find(';', at + 1);
+    constexpr size_t kLongest = 10;  // "&#x10FFFF;"
+    if (semicolon == std::string_view::npos || semicolon - at > kLongest) return std::nullopt;
+    const std::string_view name = text.substr(at + 1, semicolon - at - 1);
+    const size_t length = semicolon - at + 1;
+    static constexpr std::pair<std::string_view, char> kNamed[] = {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto& [entity, c] : kNamed)
+        if (name == entity) return std::pair{std::string(1, c), length};
+    if (name.size() < 2 || name[0] != '#') return std::nullopt;
+    const bool hex = name[1] == 'x' || name[1] == 'X';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty()) return std::nullopt;
+    uint32_t cp = 0;
+    for (char c : digits) {
+        const int digit = hex ? hexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+        if (digit < 0) return std::nullopt;
+        cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+        if (cp > 0x10FFFF) return std::nullopt;
+    }
+    std::string bytes;
+    appendUtf8(bytes, cp);
+    return std::pair{std::move(bytes), length};
+}
+
+enum class Decoding { Json, Percent, Html };
+
+// The character that opens an escape of that kind.
+char markOf(Decoding how) {
+    return how == Decoding::Json ? '\\' : how == Decoding::Percent ? '%' : '&';
+}
 
 // `from` with every escape of one kind decoded; nullopt when it has none.
 std::optional<View> decoded(const View& from, Decoding how) {
     const std::string_view text = from.text;
-    const char mark = how == Decoding::Json ? '\\' : '%';
+    const char mark = markOf(how);
     if (text.find(mark) == std::string_view::npos &&
-        (how == Decoding::Json || text.find('+') == std::string_view::npos))
+        (how != Decoding::Percent || text.find('+') == std::string_view::npos))
         return std::nullopt;
     View view;
     view.text.reserve(text.size());
@@ -112,7 +146,8 @@ std::optional<View> decoded(const View& from, Decoding how) {
     for (size_t i = 0; i < text.size();) {
         const auto escape = how == Decoding::Json
                                 ? (text[i] == '\\' ? jsonEscape(text, i) : std::nullopt)
-                                : percentEscape(text, i);
+                            : how == Decoding::Html ? htmlEscape(text, i)
+                                                    : percentEscape(text, i);
         if (!escape) {
             view.text += text[i];
             view.origin.push_back(from.origin[i]);
@@ -175,14 +210,14 @@ std::string LogSecrets::scrub(std::string_view text, std::string_view with) cons
             }
         }
     };
-    if (text.find_first_of("\\%+") == std::string_view::npos) {
+    if (text.find_first_of("\\%+&") == std::string_view::npos) {
         // No escape of either kind: the text is its only form, read where it stands (most lines
         // are such, and every line of the log comes through here).
         collect(text, [](size_t at) { return at; });
     } else {
         // The text as it stands, and as the app's encodings would read it: JSON strings (also a
-        // JSON text inside one), percent-encoded queries and forms, and a form inside a JSON
-        // string.
+        // JSON text inside one), percent-encoded queries and forms, a form inside a JSON string,
+        // and HTML character references (also inside a JSON string).
         std::vector<View> views;
         views.push_back(plainView(text));
         const auto add = [&views](size_t from, Decoding how) {
@@ -194,6 +229,8 @@ std::string LogSecrets::scrub(std::string_view text, std::string_view with) cons
         if (json != 0) add(json, Decoding::Percent);
         const size_t percent = add(0, Decoding::Percent);
         if (percent != 0) add(percent, Decoding::Percent);
+        add(0, Decoding::Html);
+        if (json != 0) add(json, Decoding::Html);
         for (const View& view : views)
             collect(view.text, [&view](size_t at) { return view.origin[at]; });
     }

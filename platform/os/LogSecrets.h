@@ -3,8 +3,8 @@
 // may echo one in free text ("password hunter2 accepted"), where no field name marks it, so
 // redactSecrets() replaces each of them wherever it stands, also in any of the encodings the app
 // sends or reads: JSON escapes (\u00e4 in either case, a JSON text inside a JSON string),
-// percent-encoding in either case and a form's "+". A shared instance of the environment; safe
-// from any thread.
+// percent-encoding in either case, a form's "+" and HTML character references ("&lt;", "&#60;"). A
+// shared instance of the environment; safe from any thread.
 #include <cstddef>
 #include <deque>
 #include <mutex>

@@ -75,19 +75,31 @@ constexpr std::string_view kSecretParts[] = {
     "kennwort", "motdepasse", "contrasena", "sifre", "matkhau",
     // Codes mailed or texted to prove an address ("activate_code", "verificationCode").
     "activatecode", "activationcode", "verifycode", "verificationcode", "confirmcode",
-    "confirmationcode", "smscode", "authcode"};
-// The password's name in the app's languages written in their own letters, found anywhere in a
-// name ("новый_пароль", "登录密码"), compared by nameKey().
-constexpr std::string_view kSecretPartsBeyondAscii[] = {"пароль", "密码", "密碼", "パスワード",
-                                                        "비밀번호"};
+    "confirmationcode", "smscode", "authcode",
+    // Keys named for what they do, and what a wallet or a card holds.
+    "masterkey", "encryptionkey", "secretkey", "signingkey", "hmac", "mnemonic", "cardnumber"};
+// The password's, a token's and a key's names in the app's languages written in their own
+// letters, found anywhere in a name ("новый_пароль", "登录密码"), compared by nameKey().
+constexpr std::string_view kSecretPartsBeyondAscii[] = {
+    "пароль", "密码", "密碼",     "パスワード", "비밀번호", "암호", "비번",   "暗証番号", "口令",
+    "токен",  "令牌", "トークン", "토큰",       "密钥",     "密鑰", "秘密鍵", "비밀키"};
+// Secret names written as several words ("mot de passe: x", "Mật khẩu: x"), compared by
+// nameKey() word by word.
+constexpr std::string_view kSecretPhrases[] = {"mot de passe", "mật khẩu"};
 // Short names that mark a secret only as a word of their own ("pin", "userPIN", "otp_code", "pw"),
 // not inside other words ("shipping", "footprint"); "pass" has its own rule below.
 // "auth" and "tok" stand for a token only as words ("auth", "x-auth", "refresh_tok"), never inside
 // others ("author", "Ladeprotokoll"); so do "nonce" ("announce"), "salt" ("salty", "basalt") and
 // the password's "parola" and "parol" ("parole", "parolaccia").
-constexpr std::string_view kSecretWords[] = {"pin",  "pincode", "otp",   "totp",  "hotp",
-                                             "pw",   "auth",    "tok",   "nonce", "cnonce",
-                                             "salt", "parol",   "parola"};
+// "key" and its words in the app's languages, and the names of digests, signatures, seeds and a
+// card's or a person's numbers, are secrets only as words of their own ("api_key", "masterKey",
+// "hash", "sig"), never inside others ("keyboard", "monkey", "hashtag", "signal").
+constexpr std::string_view kSecretWords[] = {
+    "pin",    "pincode", "otp",     "totp",   "hotp", "pw",   "auth", "tok", "nonce",
+    "cnonce", "salt",    "parol",   "parola", "key",  "keys", "hash", "sig", "seed",
+    "clave",  "chiave",  "anahtar", "cvv",    "cvc",  "iban", "ssn"};
+// Such words written beyond ASCII, compared by nameKey().
+constexpr std::string_view kSecretWordsBeyondAscii[] = {"ключ", "schlüssel", "clé", "khóa"};
 // "pass" opening a name before one of these words, or fused with one, speaks of a test's pass
 // ("PASS_VALUE", "passCount", "passrate"); before any other ("pass_key", "passHash"), alone
 // ("user_pass") or after another word ("user_pass_value") it is a password's.
@@ -187,6 +199,15 @@ bool isOtherScriptAt(std::string_view text, size_t at) {
            script != USCRIPT_COMMON;
 }
 
+bool isSecretWordBeyondAscii(std::string_view word) {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> out;
+        for (std::string_view w : kSecretWordsBeyondAscii) out.push_back(nameKey(w));
+        return out;
+    }();
+    return std::ranges::find(keys, nameKey(word)) != keys.end();
+}
+
 // Words of a name: split at '_' and '-', between letters and digits, where camel case starts
 // a word ("userPIN" -> user PIN, "PINCode" -> PIN Code), and where ASCII meets another script
 // ("用户pin" -> 用户 pin).
@@ -219,6 +240,7 @@ bool hasSecretWord(std::string_view name) {
         first = false;
         for (std::string_view secret : kSecretWords)
             if (equalsIgnoringCase(word, secret)) return true;
+        if (!isAscii(word) && isSecretWordBeyondAscii(word)) return true;
     }
     return false;
 }
@@ -253,6 +275,64 @@ size_t nameEnd(std::string_view text, size_t start) {
         i += bytes;
     }
     return i;
+}
+
+// Whether the name [start, end) of `text` closes a secret name of several words: the words before
+// it stand there, each a blank or more apart ("mot de passe").
+bool closesSecretPhrase(std::string_view text, size_t start, std::string_view name) {
+    // Each phrase's words, compared by nameKey().
+    static const std::vector<std::vector<std::string>> phrases = [] {
+        std::vector<std::vector<std::string>> out;
+        for (std::string_view phrase : kSecretPhrases) {
+            std::vector<std::string>& words = out.emplace_back();
+            for (size_t at = 0; at <= phrase.size();) {
+                const size_t blank = std::min(phrase.find(' ', at), phrase.size());
+                words.push_back(nameKey(phrase.substr(at, blank - at)));
+                at = blank + 1;
+            }
+        }
+        return out;
+    }();
+    // Most names are ASCII and are read as such; only a name in other letters goes to ICU.
+    const std::string key = isAscii(name) ? folded(name) : nameKey(name);
+    for (const auto& words : phrases) {
+        if (key != words.back()) continue;
+        size_t at = start;
+        bool closes = true;
+        for (size_t w = words.size() - 1; closes && w-- > 0;) {
+            size_t end = at;
+            while (end > 0 && isBlank(text[end - 1])) --end;
+            // The whole word before the blanks, however its letters are written (in another case,
+            // with their marks composed otherwise).
+            size_t begin = end;
+            while (begin > 0) {
+                size_t first = begin - 1;
+                while (first > 0 && (static_cast<unsigned char>(text[first]) & 0xC0) == 0x80)
+                    --first;
+                if (nameCharBytes(text, first) == 0) break;
+                begin = first;
+            }
+            closes =
+                begin < end && end < at && nameKey(text.substr(begin, end - begin)) == words[w];
+            at = begin;
+        }
+        if (closes) return true;
+    }
+    return false;
+}
+
+// "key" in a statement's condition or assignment ("WHERE key='APP_VERSION'", "AND key=?") is
+// the column of the app's tables that names a setting, not a key: the word before it is one of
+// SQL's.
+constexpr std::string_view kSqlWordsBeforeAColumn[] = {"where", "and", "or", "set", "on"};
+bool isKeyColumn(std::string_view text, size_t start, std::string_view name) {
+    if (!equalsIgnoringCase(name, "key")) return false;
+    size_t end = start;
+    while (end > 0 && isBlank(text[end - 1])) --end;
+    if (end == start) return false;
+    size_t begin = end;
+    while (begin > 0 && isNameChar(text[begin - 1])) --begin;
+    return equalsAnyIgnoringCase(text.substr(begin, end - begin), kSqlWordsBeforeAColumn);
 }
 
 // Headers whose whole value is a secret, spaces and all ("Authorization: Basic x", "Cookie: a=b;
@@ -574,8 +654,10 @@ std::string redactNamedSecrets(std::string_view text) {
         if (text.compare(i, 3, "://") == 0) {
             replacement = urlPassword(text, i + 3);
         } else if (auto separator = separatorAfter(text, i);
-                   separator && isSecretToken(name, separator->assigned) &&
-                   !isPassFigure(text, name, *separator)) {
+                   separator &&
+                   (isSecretToken(name, separator->assigned) ||
+                    closesSecretPhrase(text, start, name)) &&
+                   !isPassFigure(text, name, *separator) && !isKeyColumn(text, start, name)) {
             replacement = valueOf(text, *separator, isSecretHeader(name));
         } else if (equalsIgnoringCase(name, "bearer")) {
             replacement = bearerToken(text, i);
@@ -601,6 +683,14 @@ std::string redactSecrets(std::string_view text) {
 }
 
 bool isSecretName(std::string_view name) {
+    // A name of several words ("mot de passe") read as one.
+    if (name.find(' ') != std::string_view::npos) {
+        std::string joined;
+        for (char c : name)
+            if (!isBlank(c)) joined += c;
+        const std::string key = nameKey(joined);
+        if (hasSecretPart(key) || hasSecretPartBeyondAscii(key)) return true;
+    }
     size_t i = 0;
     while (i < name.size()) {
         const size_t start = i;

@@ -164,6 +164,8 @@ std::string transportErrorText(net::TransportError error) {
             return reportText("LOCALIZE_REPORT_NET_REDIRECT_REFUSED");
         case net::TransportError::BadReply:
             return reportText("LOCALIZE_REPORT_NET_BAD_REPLY");
+        case net::TransportError::Unfinished:
+            return reportText("LOCALIZE_REPORT_NET_UNFINISHED");
         case net::TransportError::None:
         case net::TransportError::Failed:
             break;

@@ -17,6 +17,7 @@
 #include "os/EnvironmentSlot.h"
 #include "os/Format.h"
 #include "os/Locale.h"
+#include "os/LogText.h"
 #include "os/NumberText.h"
 #include "os/Queue.h"
 #include "os/Sandbox.h"
@@ -335,8 +336,10 @@ void CustomUtil::setAudioVolume(float volume) {
 
 void CustomUtil::write2Log(const std::string& text) {
     const auto c = os::Calendar::components(os::Clock::shared().now());
-    os::file::append(logFilePath(), os::format("#%02d/%02d %02d:%02d:%02d - %@\n", c.month, c.day,
-                                               c.hour, c.minute, c.second, text));
+    // Redacted as every log is: the file goes out with the log upload.
+    os::file::append(logFilePath(),
+                     os::format("#%02d/%02d %02d:%02d:%02d - %@\n", c.month, c.day, c.hour,
+                                c.minute, c.second, os::redactSecrets(text)));
 }
 
 std::string CustomUtil::printLog() {

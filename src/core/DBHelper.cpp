@@ -21,6 +21,7 @@
 #include "os/EnvironmentSlot.h"
 #include "os/FileDescriptor.h"
 #include "os/Format.h"
+#include "os/LogText.h"
 #include "os/Sandbox.h"
 #include "os/SqliteClock.h"
 #include "os/SystemLog.h"
@@ -673,8 +674,9 @@ void DBTransaction::rollback() {
 
 void DBHelper::writeSQLToLog(const std::string& sql) {
     const auto c = os::Calendar::components(os::Clock::shared().now());
-    os::file::append(sqlLogPath(), os::format("#%d/%02d/%02d %02d:%02d:%02d - %@\n", c.year,
-                                              c.month, c.day, c.hour, c.minute, c.second, sql));
+    os::file::append(sqlLogPath(),
+                     os::format("#%d/%02d/%02d %02d:%02d:%02d - %@\n", c.year, c.month, c.day,
+                                c.hour, c.minute, c.second, os::redactSecrets(sql)));
 }
 
 void DBHelper::printSQLLog() {

@@ -97,8 +97,9 @@ std::string unknownResultMessage(const os::Value& reply, const char* what) {
 }
 
 // The message for a sign-in request that brought back no reply the app could use: a reply too
-// large (or one that never ended), a redirect the app did not follow and an unreadable reply are
-// each said as what they were; only a server that sent nothing is said to be silent.
+// large, a reply that began and did not end (stopped in the middle, came with long gaps, never
+// ended), a redirect the app did not follow and an unreadable reply are each said as what they
+// were; only a server that sent nothing is said to be silent.
 const char* failedRequestKey(const os::Value& reply, int64_t status) {
     const std::string failure = os::stringValue(os::valueForKey(reply, "error"));
     if (failure == net::errorName(net::TransportError::TooLarge))
@@ -107,6 +108,8 @@ const char* failedRequestKey(const os::Value& reply, int64_t status) {
         return "LOCALIZE_TARNEX_LOGIN_REDIRECT_REFUSED";
     if (failure == net::errorName(net::TransportError::BadReply))
         return "LOCALIZE_TARNEX_LOGIN_REPLY_UNREADABLE";
+    if (failure == net::errorName(net::TransportError::Unfinished))
+        return "LOCALIZE_TARNEX_LOGIN_REPLY_UNFINISHED";
     return status > 0 ? "LOCALIZE_TARNEX_LOGIN_REPLY_UNUSABLE" : "LOCALIZE_TARNEX_LOGIN_NO_ANSWER";
 }
 

@@ -174,6 +174,7 @@ void CustomAPI::serverQueryWithURL_parameters_target_method_userInfo_settings(
     }
 
     auto manager = timeOut > 0 ? initSessMgr(timeOut) : initSessMgr();
+    manager->setMaxReplyBytes(method == "GET" ? kMaxConfigurationBytes : kMaxAnswerBytes);
     auto success =
         successBlockWithDescription_target_method_successObject_userInfo_showLog_apiResultDict(
             os::format("API succeeded (%lu): %@", index, description), target, successObject,

@@ -141,4 +141,10 @@ class CustomAPI {
     static os::Value redactedValue(const os::Value& value);
     // The echo of parameters and replies on the monitor shows this much of their JSON text.
     static constexpr size_t kMaxLoggedValueBytes = 16 * 1024;
+    // The longest reply a request takes, by what it asks: a post's answer is a result and a few
+    // members; what a GET brings (the server configuration with its standards, the speed sites) is
+    // several times the largest the servers send. A longer reply is cut there and fails as too
+    // large: a server that never ends its reply does not hold the run.
+    static constexpr size_t kMaxAnswerBytes = 8 * 1024;
+    static constexpr size_t kMaxConfigurationBytes = 128 * 1024;
 };

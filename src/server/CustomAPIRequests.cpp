@@ -145,14 +145,16 @@ void CustomAPI::getLoginConfigWithTarget_method(const APITarget& target) {
         os::format("%@api/login/config", apiServer()), nullptr, target, nullptr, configSettings());
 }
 
+// An exam log is a log: it goes up redacted as the work log does (a speed site's address may
+// carry a key or a signature, a site's name a password).
 void CustomAPI::postExamLog_target_method(const os::Value& record, const APITarget&) {
     postToURL_parameters_target_method_urlDescription(
-        os::format("%@api/kvp_device/log/upload", apiServer()), record, {},
+        os::format("%@api/kvp_device/log/upload", apiServer()), redactedValue(record), {},
         std::string("exam log"));
 }
 
 void CustomAPI::postExamLog_testID(const os::Value& record, int32_t testID) {
     postToURL_parameters_target_method_urlDescription(
-        os::format("%@api/kvp_device/log/upload", apiServer()), record, {},
+        os::format("%@api/kvp_device/log/upload", apiServer()), redactedValue(record), {},
         os::format("Send Exam Log (%d)", testID));
 }

@@ -27,6 +27,7 @@ std::optional<net::Request> CustomAPISessionManager::requestWithMethod_URLString
     request.method = method;
     request.url = url;
     request.timeout = timeout_;
+    request.maxBodyBytes = maxReplyBytes_;
     const bool inQuery = method == "GET" || method == "HEAD" || method == "DELETE";
     if (inQuery) {
         if (parameters.is_object() && !parameters.empty()) {

@@ -31,6 +31,9 @@ class CustomAPISessionManager : public std::enable_shared_from_this<CustomAPISes
     // JSON: the body is the parameters as JSON, with "Content-Type" and the device's first
     // preferred language as `HTTP_ACCEPT_LANGUAGE`.
     void setRequestEncoding(RequestEncoding encoding) { encoding_ = encoding; }
+    // The longest reply body taken (0: no limit); a longer one fails as too large.
+    size_t maxReplyBytes() const { return maxReplyBytes_; }
+    void setMaxReplyBytes(size_t bytes) { maxReplyBytes_ = bytes; }
 
     // The request for `method`, or the encoding error.
     std::optional<net::Request> requestWithMethod_URLString_parameters_error(
@@ -68,4 +71,5 @@ class CustomAPISessionManager : public std::enable_shared_from_this<CustomAPISes
     float timeout_;
     std::shared_ptr<net::Transport> transport_;
     RequestEncoding encoding_ = RequestEncoding::Plain;
+    size_t maxReplyBytes_ = net::kDefaultMaxBodyBytes;
 };

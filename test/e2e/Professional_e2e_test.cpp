@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "AppCommand.h"
 #include "ScoreTableRows.h"
@@ -20,6 +21,7 @@
 #include "core/CheckTypes.h"
 #include "core/TestSpec.h"
 #include "os/Format.h"
+#include "os/LogText.h"
 #include "os/Sandbox.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +66,24 @@ void serveProfessional(LoopbackServer& server, const std::string& profile,
         return LoopbackServer::Reply::throttled(std::string(kSpeedFileBytes, 's'), 400 * 1024);
     });
     servePartner(server, "pro@example.com");
+}
+
+// What of a body's JSON `value` holds a secret: the members a secret's name marks that hold
+// anything but "<redacted>", and the texts that redaction would still change.
+void collectSecrets(const os::Value& value, std::vector<std::string>& found) {
+    if (value.is_object()) {
+        for (const auto& [key, member] : value.items()) {
+            if (os::isSecretName(key) && member != "<redacted>")
+                found.push_back(key);
+            else
+                collectSecrets(member, found);
+        }
+    } else if (value.is_array()) {
+        for (const auto& member : value) collectSecrets(member, found);
+    } else if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        if (os::redactSecrets(text) != text) found.push_back(text);
+    }
 }
 
 class ProfessionalCommandTest : public kvtest::EnvironmentTest {
@@ -114,6 +134,18 @@ TEST_F(ProfessionalCommandTest, WithoutAnAccountTheRunStopsAtTheGate) {
 }
 
 TEST_F(ProfessionalCommandTest, SignsInAtTheGateAndPrintsTheProfessionalTable) {
+    // The speed site's address carries a key and signatures, its name a password: the exam log
+    // that names the site goes up without them.
+    const os::Value sites = {
+        {{"NAME", "Loopback password=site-Pw-77"},
+         {"URL", server.url("/speed.bin") + "?api_key=K-31337&token=T-4242&signature=S-99&"
+                                            "X-Amz-Signature=abc123&X-Amz-Credential=AKIA7"},
+         {"SIZE", kSpeedFileBytes}}};
+    server.route("GET", "/api/kvp_checkup/netspeed_cfg",
+                 LoopbackServer::Reply::with(200, os::Value({{"IP", "203.0.113.9"},
+                                                             {"NETWORK_NAME", "Loopback Net"},
+                                                             {"SPEED_CONFIG", sites}})
+                                                      .dump()));
     const AppRun run = runApp(arguments("data", withAccount()), true);
 
     // Every test of the professional list has its row, and a healthy phone passes each test that
@@ -148,6 +180,19 @@ TEST_F(ProfessionalCommandTest, SignsInAtTheGateAndPrintsTheProfessionalTable) {
         if (request.path == "/partner/app/phone/app_login")
             signedIn = contains(request.body, "pro@example.com");
     EXPECT_TRUE(signedIn);
+    // What goes up to the maker's servers (records, the work log, exam logs) holds no value a
+    // secret's name marks.
+    size_t examLogs = 0;
+    for (const auto& request : server.requests()) {
+        if (!request.path.starts_with("/api/")) continue;
+        examLogs += request.path == "/api/kvp_device/log/upload";
+        std::vector<std::string> secrets;
+        collectSecrets(os::parseJSON(request.body), secrets);
+        EXPECT_TRUE(secrets.empty()) << request.path << ": " << testing::PrintToString(secrets);
+        for (const char* secret : {kProPassword, "site-Pw-77", "K-31337", "T-4242", "abc123"})
+            EXPECT_FALSE(contains(request.body, secret)) << request.path;
+    }
+    EXPECT_GT(examLogs, 0u);
     // The password reaches the partner and nothing else: not the report, not the log.
     EXPECT_FALSE(contains(run.output, kProPassword));
     const auto log = os::file::read(env.home() / "data" / "kestrelvale.log");
@@ -199,6 +244,30 @@ TEST_F(ProfessionalCommandTest, SpeedSitesThatNeverFinishFailTheirTestsAndTheRun
         size_t asked = 0;
         for (const auto& request : server.requests()) asked += request.path == path;
         EXPECT_GE(asked, 2u) << path;
+    }
+}
+
+// Log uploads whose answer flows on without end and a server configuration that never ends: each
+// is cut at the most its request takes, and the run ends as it would against well-behaved servers,
+// its report saying what came of those requests.
+TEST_F(ProfessionalCommandTest, RepliesThatNeverEndAreCutAndTheRunEnds) {
+    for (const char* path : {"/api/upload_log", "/api/kvp_device/log/upload"})
+        server.route("POST", path,
+                     LoopbackServer::Reply::trickle(0, 0.05, "application/json", 1024));
+    server.route("GET", "/api/kvp_device/device_config", LoopbackServer::Reply::endlessBody());
+    const TimedRun run = runTimed(arguments("data-endless", withAccount()), 840);
+    ASSERT_TRUE(WIFEXITED(run.app.status)) << run.app.output;
+    EXPECT_EQ(WEXITSTATUS(run.app.status), 0) << run.app.output;
+    EXPECT_LT(run.secondsAfterOutput, 30) << run.app.output;
+    const auto rows = tableRows(run.app.output, "Professional run:");
+    EXPECT_EQ(rows.size(), 13u) << run.app.output;
+    EXPECT_TRUE(contains(run.app.output, "saw the run end")) << run.app.output;
+    EXPECT_TRUE(contains(run.app.output, "response too large")) << run.app.output;
+    for (const char* path :
+         {"/api/upload_log", "/api/kvp_device/log/upload", "/api/kvp_device/device_config"}) {
+        size_t asked = 0;
+        for (const auto& request : server.requests()) asked += request.path == path;
+        EXPECT_GE(asked, 1u) << path;
     }
 }
 

@@ -125,6 +125,8 @@ TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
     // A reply past what a sign-in may take, or one that never ends: the partner did answer.
     const std::string tooLarge = "sent a reply too large for a sign-in, or one that did not end";
     const std::string unreadable = "answered with a reply that could not be read";
+    // A reply that began and then stopped, came in bursts with long gaps, or never ended.
+    const std::string unfinished = "its reply stopped in the middle or did not end";
     const std::vector<GateCase> cases = {
         {"bare-success", json(R"({"result":0})"), "--professional", unusable.c_str()},
         {"bare-success-single", json(R"({"result":0})"), "--test 522", unusable.c_str()},
@@ -151,9 +153,13 @@ TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
          "--professional", unusable.c_str()},
         {"partner-down", std::nullopt, "--professional", silent.c_str()},
         {"partner-trickles", LoopbackServer::Reply::trickle(1000, 3, "application/json"),
-         "--professional", silent.c_str()},
+         "--professional", unfinished.c_str()},
         {"partner-trickles-single", LoopbackServer::Reply::trickle(1000, 3, "application/json"),
-         "--test 522", silent.c_str()},
+         "--test 522", unfinished.c_str()},
+        {"partner-stops", LoopbackServer::Reply::trickle(1000, 3600, "application/json"),
+         "--professional", unfinished.c_str()},
+        {"partner-gaps", LoopbackServer::Reply::trickle(0, 8, "application/json", 2048),
+         "--test 522", unfinished.c_str()},
         {"reply-too-large", json(std::string(17 << 20, ' ')), "--professional", tooLarge.c_str()},
         {"reply-endless", LoopbackServer::Reply::endlessBody(), "--test 522", tooLarge.c_str()},
         // A status line the transport cannot read: an answer, though not one it can take.
@@ -197,7 +203,8 @@ TEST_F(SignInCommandTest, ARefusedOrUnusableSignInStopsTheRunAtTheGate) {
         }
         EXPECT_TRUE(contains(errors + run.output, c.said)) << errors;
         if (std::string(c.said) == unusable || std::string(c.said) == silent ||
-            std::string(c.said) == tooLarge || std::string(c.said) == unreadable) {
+            std::string(c.said) == tooLarge || std::string(c.said) == unreadable ||
+            std::string(c.said) == unfinished) {
             EXPECT_TRUE(contains(errors, runs[i].partner)) << errors;
         }
         // A partner that answered is never said to have been silent.

@@ -193,14 +193,22 @@ struct LoopbackServer::Impl {
         if (reply.trickleSeconds > 0) {
             const std::chrono::duration<double> pause(reply.trickleSeconds);
             const auto piece = std::make_shared<std::string>(reply.tricklePiece, 't');
-            out.set_content_provider(
-                reply.announcedLength, reply.contentType,
-                [this, pause, piece](size_t, size_t length, httplib::DataSink& sink) {
-                    if (!sink.write(piece->data(), std::min(length, piece->size()))) return false;
-                    // The next piece after the pause, unless the server stops meanwhile.
-                    std::unique_lock lock(mutex);
-                    return !released.wait_for(lock, pause, [this] { return stopping; });
-                });
+            auto provide = [this, pause, piece](size_t length, httplib::DataSink& sink) {
+                if (!sink.write(piece->data(), std::min(length, piece->size()))) return false;
+                // The next piece after the pause, unless the server stops meanwhile.
+                std::unique_lock lock(mutex);
+                return !released.wait_for(lock, pause, [this] { return stopping; });
+            };
+            if (reply.announcedLength > 0)
+                out.set_content_provider(reply.announcedLength, reply.contentType,
+                                         [provide](size_t, size_t length, httplib::DataSink& sink) {
+                                             return provide(length, sink);
+                                         });
+            else
+                out.set_chunked_content_provider(reply.contentType,
+                                                 [provide, piece](size_t, httplib::DataSink& sink) {
+                                                     return provide(piece->size(), sink);
+                                                 });
             return;
         }
         if (reply.endless) {

@@ -37,8 +37,9 @@ class LoopbackServer {
         // announcing `announcedLength` bytes when it is positive.
         bool endless = false;
         size_t announcedLength = 0;
-        // Announces `announcedLength` bytes, then sends `tricklePiece` bytes each this many wall
-        // seconds until the client goes or the server stops (0: not so).
+        // Announces `announcedLength` bytes (0: none, chunked, without end), then sends
+        // `tricklePiece` bytes each this many wall seconds until the client goes or the server
+        // stops (0: not so).
         double trickleSeconds = 0;
         size_t tricklePiece = 1;
 

@@ -308,9 +308,7 @@ os::Value FlashlightProTestViewController::examLog() const {
 }
 
 void FlashlightProTestViewController::sendExamLog() {
-    CustomAPI::postToURL_parameters_target_method_urlDescription(
-        os::format("%@api/kvp_device/log/upload", CustomSetting::sharedInstance().apiServerURL()),
-        examLog(), nullptr, os::format("Send Exam Log (%d)", testId()));
+    CustomAPI::postExamLog_testID(examLog(), testId());
 }
 
 void FlashlightProTestViewController::initializationFailed() {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -588,8 +590,8 @@ TEST_F(CurlTransportTest, TheSilenceWatchIsHeldBetweenHalfASecondAnd5Seconds) {
         TransportError error;
     };
     for (const Case& c :
-         {Case{0.5, 5.01, TransportError::TimedOut}, Case{0.5, 5, TransportError::None},
-          Case{0.5, 0.001, TransportError::TimedOut}, Case{5, 0, TransportError::None}}) {
+         {Case{0.5, 5.01, TransportError::Unfinished}, Case{0.5, 5, TransportError::None},
+          Case{0.5, 0.001, TransportError::Unfinished}, Case{5, 0, TransportError::None}}) {
         SCOPED_TRACE(testing::Message() << c.before << " then " << c.asked);
         net::CurlTransport watched;
         watched.setSilentServerSeconds(c.before);
@@ -603,29 +605,84 @@ TEST_F(CurlTransportTest, TheSilenceWatchIsHeldBetweenHalfASecondAnd5Seconds) {
 
 // The watch is for silence, not for a long transfer: a steady flow (16 KB every 20 ms, over a wall
 // second in all) is heard out under a watch of half a second and a time-out of half a second, which
-// on the clock does not pass while the flow holds it, however busy the host; a byte each fifth of a
-// second is not.
+// on the clock does not pass while the flow holds it, however busy the host. A reply that does not
+// end is cut within its request's bounds, and said as one that did not end: a flow as steady but
+// endless at the most its request takes, a head then silence, bursts with gaps longer than they pay
+// for, a byte each fifth of a second once the request's time-out has passed on the clock.
 TEST_F(CurlTransportTest, ASteadyFlowIsNotSilence) {
     LoopbackServer server;
     server.route("GET", "/flow",
                  LoopbackServer::Reply::trickle(1 << 20, 0.02, "text/plain", 16384));
+    server.route("GET", "/endless", LoopbackServer::Reply::trickle(0, 0.02, "text/plain", 16384));
+    server.route("GET", "/stops", LoopbackServer::Reply::trickle(0, 3600, "text/plain", 100));
+    server.route("GET", "/gaps", LoopbackServer::Reply::trickle(0, 2, "text/plain", 8192));
     server.route("GET", "/drip", LoopbackServer::Reply::trickle(5, 0.2, "text/plain"));
     struct Case {
         const char* path;
         double timeout;
+        size_t most;
         TransportError error;
         size_t bytes;
+        double clockSeconds;  // what the request took on the clock
     };
-    for (const Case& c : {Case{"/flow", 0.5, TransportError::None, 1u << 20},
-                          Case{"/drip", 30, TransportError::TimedOut, 0}}) {
+    for (const Case& c : {Case{"/flow", 0.5, 2u << 20, TransportError::None, 1u << 20, 0},
+                          Case{"/endless", 30, 64u << 10, TransportError::TooLarge, 0, 0},
+                          Case{"/stops", 30, 64u << 10, TransportError::Unfinished, 0, 30},
+                          Case{"/gaps", 30, 64u << 10, TransportError::Unfinished, 0, 30},
+                          Case{"/drip", 30, 64u << 10, TransportError::Unfinished, 0, 30}}) {
         SCOPED_TRACE(c.path);
         net::CurlTransport watched;
         watched.setSilentServerSeconds(0.5);
-        auto response = wait([&](auto done) {
-            watched.send({"GET", server.url(c.path), {}, "", c.timeout}, done);
-        });
+        net::Request request{"GET", server.url(c.path), {}, "", c.timeout};
+        request.maxBodyBytes = c.most;
+        const double start = os::Clock::shared().now();
+        auto response = wait([&](auto done) { watched.send(request, done); });
         EXPECT_EQ(response.error, c.error) << response.errorText;
         EXPECT_EQ(response.body.size(), c.bytes);
+        EXPECT_NEAR(os::Clock::shared().now() - start, c.clockSeconds, 1.0);
+        if (c.error == TransportError::Unfinished) {
+            EXPECT_EQ(net::errorName(response.error), "reply did not end");
+        }
+    }
+}
+
+// A route whose reply did not end, came too large or never came is watched with the shortest watch
+// until it answers whole: a byte each wall second, heard out under a watch of 2 s, is then taken
+// as a reply that does not end; another route is watched as before, and once the route answers
+// whole its watch is back.
+TEST_F(CurlTransportTest, ARouteWhoseReplyDidNotEndIsWatchedBrieflyUntilItAnswersWhole) {
+    LoopbackServer server;
+    const auto slow = LoopbackServer::Reply::trickle(2, 1.0, "text/plain");
+    const auto routeOf = [&](std::vector<LoopbackServer::Reply> replies) {
+        auto asked = std::make_shared<std::atomic<size_t>>(0);
+        return [replies = std::move(replies), asked](const LoopbackServer::Request&) {
+            return replies.at(std::min(asked->fetch_add(1), replies.size() - 1));
+        };
+    };
+    server.route("GET", "/stops",
+                 routeOf({LoopbackServer::Reply::trickle(0, 3600, "text/plain"), slow,
+                          LoopbackServer::Reply::with(200, "{}"), slow}));
+    server.route("GET", "/silent", routeOf({LoopbackServer::Reply::silence(), slow}));
+    server.route("GET", "/large",
+                 routeOf({LoopbackServer::Reply::with(200, std::string(2000, 'x')), slow}));
+    server.route("GET", "/other", slow);
+    struct Case {
+        const char* path;
+        TransportError error;
+    };
+    net::CurlTransport watched;
+    watched.setSilentServerSeconds(2);
+    for (const Case& c :
+         {Case{"/stops", TransportError::Unfinished}, Case{"/other", TransportError::None},
+          Case{"/stops?n=2", TransportError::Unfinished}, Case{"/stops", TransportError::None},
+          Case{"/stops", TransportError::None}, Case{"/silent", TransportError::TimedOut},
+          Case{"/silent", TransportError::Unfinished}, Case{"/large", TransportError::TooLarge},
+          Case{"/large", TransportError::Unfinished}}) {
+        SCOPED_TRACE(c.path);
+        net::Request request{"GET", server.url(c.path), {}, "", 30};
+        request.maxBodyBytes = 1000;
+        auto response = wait([&](auto done) { watched.send(request, done); });
+        EXPECT_EQ(response.error, c.error) << response.errorText;
     }
 }
 

@@ -40,6 +40,7 @@ TEST_F(LogSecretsTest, HeldValuesAreRedactedInEveryForm) {
 TEST_F(LogSecretsTest, EveryEncodingOfAValueIsFound) {
     os::LogSecrets::shared().add("\xC3\xA4pfel+\xF0\x9F\x8D\x8E");  // "äpfel+🍎"
     os::LogSecrets::shared().add("green apple");
+    os::LogSecrets::shared().add("Pw<&>\"'12");
     struct Case {
         const char* name;
         std::string text, redacted;
@@ -59,6 +60,13 @@ TEST_F(LogSecretsTest, EveryEncodingOfAValueIsFound) {
         {"a near miss", R"("\u00e4pfel+\ud83c")", R"("\u00e4pfel+\ud83c")"},
         {"a form's plus for a space, nothing else escaped", "q=green+apple&x=1",
          "q=<redacted>&x=1"},
+        {"HTML entities in a reply's member", R"({"echo":"Pw&lt;&amp;&gt;&quot;&#39;12 ok"})",
+         R"({"echo":"<redacted> ok"})"},
+        {"HTML entities by number", "<b>Pw&#60;&#x26;&#X3e;&#34;&apos;12</b>", "<b><redacted></b>"},
+        {"HTML entities in JSON escapes", R"({"page":"Pw\u0026lt;&amp;&gt;\"'12"})",
+         R"({"page":"<redacted>"})"},
+        {"JSON-escaped", R"({"m":"Pw\u003c&>\"'12"})", R"({"m":"<redacted>"})"},
+        {"percent-encoded", "p=Pw%3C%26%3E%22%2712", "p=<redacted>"},
     };
     for (const Case& c : cases) EXPECT_EQ(os::redactSecrets(c.text), c.redacted) << c.name;
 }

@@ -155,8 +155,41 @@ TEST(LogTextTest, SecretsAreRedactedInEveryFormTheyAreWrittenIn) {
          "{\"pass\":\"<redacted>\"}"},
         {"codes that are no secret", "status_code=200&country_code=JP",
          "status_code=200&country_code=JP"},
-        {"sql key", "SELECT value FROM app_config WHERE key='APP_VERSION'",
-         "SELECT value FROM app_config WHERE key='APP_VERSION'"},
+        // The column of the app's tables named "key" in a statement's condition or assignment.
+        {"sql key", "SELECT value FROM app_config WHERE key='APP_VERSION' AND  key=? OR key=1",
+         "SELECT value FROM app_config WHERE key='APP_VERSION' AND  key=? OR key=1"},
+        {"sql key opening the text", "SET key='APP_ISRATED'", "SET key='APP_ISRATED'"},
+        {"key after another word", "the key=k1; WHEREkey=k2; where_key=k3",
+         "the key=<redacted>; WHEREkey=k2; where_key=<redacted>"},
+        // Names written as several words, in other letters, of keys in the app's languages, of
+        // digests, seeds and a card's or a person's numbers; the figures that hold their letters
+        // stay whole.
+        {"names of several words",
+         "mot de passe: hunter 2\nMật khẩu : hunter2\nun mot: x\npas de passe: y",
+         "mot de passe: <redacted>\nMật khẩu : <redacted>\nun mot: x\npas de passe: y"},
+        {"names in other letters",
+         R"({"암호":"a1","비번":"b2","暗証番号":"1234","口令":"c3","токен":"t4","令牌":"t5",)"
+         R"("トークン":"t6","토큰":"t7"})",
+         R"({"암호":"<redacted>","비번":"<redacted>","暗証番号":"<redacted>","口令":"<redacted>",)"
+         R"("токен":"<redacted>","令牌":"<redacted>","トークン":"<redacted>","토큰":"<redacted>"})"},
+        {"keys as words of their own",
+         "key=k1&ключ=k2&密钥=k3&密鑰=k4&秘密鍵=k5&비밀키=k6&Schlüssel=k7&clé=k8&clave=k9&"
+         "chiave=k10&anahtar=k11&khóa=k12&master_key=k13&encryption_key=k14&masterkey=k15",
+         "key=<redacted>&ключ=<redacted>&密钥=<redacted>&密鑰=<redacted>&秘密鍵=<redacted>&"
+         "비밀키=<redacted>&Schlüssel=<redacted>&clé=<redacted>&clave=<redacted>&"
+         "chiave=<redacted>&anahtar=<redacted>&khóa=<redacted>&master_key=<redacted>&"
+         "encryption_key=<redacted>&masterkey=<redacted>"},
+        {"digests, seeds and numbers",
+         R"({"hash":"ab12","hmac":"cd","sig":"ef","seed":42,"mnemonic":"a b c",)"
+         R"("card_number":"4111","cvv":"123","iban":"DE89","ssn":"078-05"})",
+         R"({"hash":"<redacted>","hmac":"<redacted>","sig":"<redacted>","seed":"<redacted>",)"
+         R"("mnemonic":"<redacted>","card_number":"<redacted>","cvv":"<redacted>",)"
+         R"("iban":"<redacted>","ssn":"<redacted>"})"},
+        {"figures holding those letters",
+         "passCount=3&compass_heading=270&keyboard=qwerty&monkey=1&hashtag=x&signal=-70&"
+         "seeds_total=4&Pass:0",
+         "passCount=3&compass_heading=270&keyboard=qwerty&monkey=1&hashtag=x&signal=-70&"
+         "seeds_total=4&Pass:0"},
         {"prose", "Enter your password below", "Enter your password below"},
         {"secret word as a value", R"({"type":"password","token_count":"3"})",
          R"({"type":"password","token_count":"<redacted>"})"},
@@ -183,10 +216,10 @@ TEST(LogTextTest, LongLinesAreRedactedWhole) {
     EXPECT_EQ(os::redactSecrets(longSecret), R"({"token":"<redacted>"})");
 
     std::string assignments;
-    while (assignments.size() < 100 * 1024) assignments += "key=1&pin=2&";
+    while (assignments.size() < 100 * 1024) assignments += "step=1&pin=2&";
     const std::string redacted = os::redactSecrets(assignments);
     EXPECT_EQ(redacted.find("pin=2"), std::string::npos);
-    EXPECT_NE(redacted.find("key=1&pin=<redacted>&key=1"), std::string::npos);
+    EXPECT_NE(redacted.find("step=1&pin=<redacted>&step=1"), std::string::npos);
 
     // Backslashes and quotes in bulk, as in JSON text nested many times over.
     const std::string escapes = R"({"token":")" + std::string(100 * 1024, '\\') + R"("})";
@@ -265,53 +298,66 @@ TEST(LogTextTest, SecretNamesMatchWholeWordsForShortNames) {
                              "saltValue",
                              "LICENSE_KEY",
                              "parola",
-                             "parol"})
+                             "parol",
+                             "mot de passe",
+                             "mật khẩu",
+                             "암호",
+                             "비번",
+                             "暗証番号",
+                             "口令",
+                             "токен",
+                             "令牌",
+                             "トークン",
+                             "토큰",
+                             "key",
+                             "ключ",
+                             "密钥",
+                             "密鑰",
+                             "秘密鍵",
+                             "비밀키",
+                             "Schlüssel",
+                             "clé",
+                             "clave",
+                             "chiave",
+                             "anahtar",
+                             "khóa",
+                             "master_key",
+                             "encryption_key",
+                             "hash",
+                             "hmac",
+                             "sig",
+                             "seed",
+                             "mnemonic",
+                             "card_number",
+                             "cvv",
+                             "iban",
+                             "ssn"})
         EXPECT_TRUE(os::isSecretName(name)) << name;
     // "pass" opening a name before or fused with a word of a test's figures is a test's pass, not a
     // password, as is a word that only holds it ("compass") and a check rule's name.
-    for (const char* name : {"key",
-                             "code",
-                             "shipping",
-                             "footprint",
-                             "spinner",
-                             "UUID",
-                             "RESULT",
-                             "keyboard",
-                             "lang",
-                             "MODEL",
-                             "compass",
-                             "passport",
-                             "status_code",
-                             "PASS_VALUE",
-                             "passValue",
-                             "pass_count",
-                             "PassRate",
-                             "pass-line",
-                             "passcount",
-                             "PASSVALUE",
-                             "bypass",
-                             "passed",
-                             "testPassed",
-                             "passengers",
-                             "kCheckRuleLidarVerticesPassCount",
-                             "kPassScore",
-                             "Kompass",
-                             "NOTPASS",
-                             "passato",
-                             "passe",
-                             "author",
-                             "authority",
-                             "Ladeprotokoll",
-                             "Tokyo",
-                             "PhotoAuthorized",
-                             "announce",
-                             "salty",
-                             "basalt",
-                             "parole",
-                             "license",
-                             "Größe",
-                             "имя",
-                             "설정"})
+    for (const char* name : {"passCount",  "compass_heading",
+                             "monkey",     "hashtag",
+                             "code",       "shipping",
+                             "footprint",  "spinner",
+                             "UUID",       "RESULT",
+                             "keyboard",   "lang",
+                             "MODEL",      "compass",
+                             "passport",   "status_code",
+                             "PASS_VALUE", "passValue",
+                             "pass_count", "PassRate",
+                             "pass-line",  "passcount",
+                             "PASSVALUE",  "bypass",
+                             "passed",     "testPassed",
+                             "passengers", "kCheckRuleLidarVerticesPassCount",
+                             "kPassScore", "Kompass",
+                             "NOTPASS",    "passato",
+                             "passe",      "author",
+                             "authority",  "Ladeprotokoll",
+                             "Tokyo",      "PhotoAuthorized",
+                             "announce",   "salty",
+                             "basalt",     "parole",
+                             "license",    "Größe",
+                             "имя",        "설정"})
         EXPECT_FALSE(os::isSecretName(name)) << name;
 }
 

@@ -109,6 +109,7 @@ std::vector<net::RecordingTransport::Record> mixedRequests() {
         record("POST", "https://www.tarnex.example/app/y", 0, TransportError::TimedOut),
         record("GET", "http://127.0.0.1:8080/slow", 0, TransportError::None, false),
         record("GET", "https://api.kestrelvale.example/api/c", 0, TransportError::CannotConnect),
+        record("POST", "https://www.tarnex.example/app/z", 0, TransportError::Unfinished),
     };
 }
 
@@ -116,11 +117,12 @@ std::vector<net::RecordingTransport::Record> mixedRequests() {
 TEST_F(LaunchSummaryTest, FailedRequestsAreCountedByHostAndListedInFullWhenVerbose) {
     const auto requests = mixedRequests();
     EXPECT_EQ(LaunchSummary::requestsText(requests),
-              "Server requests: 7 sent, 1 answered, 5 failed, 1 without reply\n"
+              "Server requests: 8 sent, 1 answered, 6 failed, 1 without reply\n"
               "  GET   http://127.0.0.1:8080/slow  -> no reply yet\n"
               "  failed requests by host (--verbose lists each one):\n"
               "    https://api.kestrelvale.example     3  cannot connect to host\n"
-              "    https://www.tarnex.example          2  HTTP 500 (1), timed out (1)\n");
+              "    https://www.tarnex.example          3  HTTP 500 (1), timed out (1), reply did "
+              "not end (1)\n");
     const std::string verbose = LaunchSummary::requestsText(requests, true);
     std::istringstream lines(verbose);
     std::string line;
@@ -177,10 +179,11 @@ TEST_F(LaunchSummaryTest, EveryLanguageHasItsOwnWordsForTheReport) {
     rows[0] = {4, "Speaker", 100, ScoreTable::Outcome::Passed, ""};
     rows[1] = {17, "Vibration", 0, ScoreTable::Outcome::Failed, ""};
     rows[2] = {1, "Multi-Touch", -1, ScoreTable::Outcome::NotBuilt, ""};
-    const char* english[] = {"Server requests", "answered",    "failed",           "no reply yet",
-                             "cannot connect",  "timed out",   "by host",          "One-tap run",
-                             "passed",          "not built",   "outcome",          "reason",
-                             "Console log",     "Certificate", "What the user did"};
+    const char* english[] = {
+        "Server requests", "answered", "failed",      "no reply yet", "cannot connect",
+        "timed out",       "by host",  "One-tap run", "passed",       "not built",
+        "outcome",         "reason",   "Console log", "Certificate",  "What the user did",
+        "did not end"};
     for (const char* tag : kvtest::kEveryLanguage) {
         SCOPED_TRACE(tag);
         os::Locale::current().setPreferredLanguages({tag});

@@ -20,6 +20,7 @@
 #include "os/SystemLog.h"
 #include "os/UserDefaults.h"
 #include "partner/PartnerToken.h"
+#include "server/CustomAPI.h"
 #include "server/MCLogSender.h"
 #include "services/AppleSignIn.h"
 #include "services/FacebookLogin.h"
@@ -380,11 +381,14 @@ TEST_F(AccountTest, SignInRepliesTable) {
                 EXPECT_NE(tester.alertMessage().find(c.shown), std::string::npos)
                     << tester.alertMessage();
             }
-            // A reply that came but could not be used: the alert says the server answered.
+            // A reply that came but could not be used: the alert says the server answered; one
+            // past what a sign-in takes, that it was too large.
+            const bool tooLarge = std::string_view(c.reply).size() > CustomAPI::kMaxAnswerBytes;
             if (c.shown || std::string_view(c.reply).starts_with(R"({"result":0)")) {
-                EXPECT_TRUE(tester.alertMessage().starts_with(
-                    os::format(CustomUtil::langStr("LOCALIZE_TARNEX_LOGIN_REPLY_UNUSABLE"),
-                               TarnexLoginController::partnerServerName())))
+                EXPECT_TRUE(tester.alertMessage().starts_with(os::format(
+                    CustomUtil::langStr(tooLarge ? "LOCALIZE_TARNEX_LOGIN_REPLY_TOO_LARGE"
+                                                 : "LOCALIZE_TARNEX_LOGIN_REPLY_UNUSABLE"),
+                    TarnexLoginController::partnerServerName())))
                     << tester.alertMessage();
             }
             tester.tapAlertAction("OK");

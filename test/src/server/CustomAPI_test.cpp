@@ -346,9 +346,11 @@ TEST_F(CustomAPITest, HostileRepliesAreRefusedOrCutBeforeAnythingWalksOrLogsThem
         settings().modifyApiResults([](os::Value& list) { list = os::Value::array(); });
         receiver->objects.clear();
         const size_t linesBefore = log->lines().size();
-        transport->reply("POST", kURL, FakeTransport::Reply::text(c.body, "application/json"));
-        CustomAPI::postToURL_parameters_target_method_urlDescription(kURL, {}, targetOf(receiver),
-                                                                     std::string("hostile"));
+        // Asked with GET, whose replies (a configuration) may run to these sizes; a post's answer
+        // would be cut before them.
+        transport->reply("GET", kURL, FakeTransport::Reply::text(c.body, "application/json"));
+        CustomAPI::getToURL_parameters_target_method_urlDescription(kURL, {}, targetOf(receiver),
+                                                                    std::string("hostile"));
         ASSERT_TRUE(waitForReply(*receiver));
         os::RunLoop::main().runUntilIdle(60);
 
