@@ -201,6 +201,9 @@ class SimulatedUser {
         bool inTheWay = false;
         // A list each drag moved only a little, whose end the drags did not reach.
         bool endNotReached = false;
+        // The screen as the person tapped it all over (from glance()), when they then moved it
+        // elsewhere; else the screen as it is when they stop is the picture of the stop.
+        std::string seen = {};
     };
     // Set once a control could not be pressed: from then on the person opens no tab or test and
     // starts nothing, and a single test they are in is closed.
@@ -258,6 +261,9 @@ class SimulatedUser {
     // Unmoved: some drag was felt, but none moved it.
     enum class ListDrag { Moved, AtEnd, Unmoved, Unfelt };
     ListDrag dragList(const ui::ScrollView& list, bool down);
+    // A slow drag from `from` to `to` (window points) that rests before the finger lifts, so that
+    // a list stops where it was carried; true when the panel felt it.
+    bool carry(const gfx::Point& from, const gfx::Point& to);
     // The words of what lies at `point` in a list (a tile's name); empty when none.
     std::string captionAt(const gfx::Point& point) const;
     // A drag on `list` that opened what lay under the finger (`under`): said, and taken away.
@@ -316,7 +322,7 @@ class SimulatedUser {
     std::optional<Unresponsive> unfelt_;  // the control last pressed, when nothing felt it
     std::optional<Unresponsive> stuck_;
     bool carrying_ = false;  // a control the run needs may yet be scrolled out from the spot
-    size_t listDragAt_ = 0;  // where across the list of tests a drag last moved it
+    size_t listDragAt_ = 0;  // where on the list of tests a drag last moved it
     std::string signInAlert_;
     bool signInSent_ = false;
     std::string kioskSaid_;
