@@ -262,11 +262,13 @@ class SimulatedUser {
     enum class ListDrag { Moved, AtEnd, Unmoved, Unfelt };
     ListDrag dragList(const ui::ScrollView& list, bool down);
     // A slow drag from `from` to `to` (window points) that rests before the finger lifts, so that
-    // a list stops where it was carried; true when the panel felt it.
-    bool carry(const gfx::Point& from, const gfx::Point& to);
-    // The words of what lies at `point` in a list (a tile's name); empty when none.
-    std::string captionAt(const gfx::Point& point) const;
-    // A drag on `list` that opened what lay under the finger (`under`): said, and taken away.
+    // a list stops where it was carried; the view the touch landed on, null when the panel did
+    // not feel it.
+    std::shared_ptr<ui::View> carry(const gfx::Point& from, const gfx::Point& to);
+    // The words of what a touch landed on in a list (a tile's name); empty when none.
+    std::string captionOf(const ui::View& touched) const;
+    // A drag on `list` that opened what the touch landed on (whose words are `under`): said, by
+    // what came, and taken away.
     void closeWhatDragOpened(const ui::ScrollView& list, const std::string& under);
     // Takes away what stands over the list of tests (`opened`, as said), step by step as it
     // shows; true once the list's page is in front. Else the person is stuck at what is there.

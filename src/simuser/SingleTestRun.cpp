@@ -3,8 +3,6 @@
 // closes.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -125,7 +123,7 @@ bool SimulatedUser::scrollElsewhere(const ui::View& view, const std::function<bo
     if (const double left = spot.minX() - area.minX(), right = area.maxX() - spot.maxX();
         spot.minX() <= x && x <= spot.maxX() && std::max(left, right) >= kListBeside)
         x = left > right ? area.minX() + left / 2 : spot.maxX() + right / 2;
-    const bool beside = x < spot.minX() || x > spot.maxX();
+    const bool besideSpot = x < spot.minX() || x > spot.maxX();
     // The tile is carried clear of the spot, above it or below it, and further out step by step
     // while its middle stays on show: first the way it has more room, on the screen and in the
     // list, then back the other way. Wherever it was carried, it is tapped again.
@@ -136,44 +134,57 @@ bool SimulatedUser::scrollElsewhere(const ui::View& view, const std::function<bo
     int strokes = 0;
     double tappedAt = 0;
     for (const double way : {roomUp >= roomDown ? -1.0 : 1.0, roomUp >= roomDown ? 1.0 : -1.0}) {
-        // Where the finger goes: beside the tile, anywhere along the list; else clear of the
-        // spot, above it or below it, each pushed further out where a stroke there did not
-        // move the list.
-        double outAbove = kListGap, outBelow = kListGap;
+        // Where the finger goes: beside the tile, anywhere along the list; where that did not
+        // move it (the part that does not feel reaches past the tile's sides), or under the tile,
+        // in the parts of the list above the spot and below it (0 and 1), each beginning this
+        // far from it, or given up.
+        bool beside = besideSpot;
+        double out[2] = {kListGap, kListGap};
+        bool givenUp[2] = {false, false};
         for (double by = spot.height() + kListGap;
              spot.midY() + way * by >= top && spot.midY() + way * by <= bottom; by += kListStep) {
             bool stalled = false;
-            while (!stalled && way * (way * by - carried()) >= 1 && strokes < kListMaxStrokes) {
+            while (!stalled && way * (way * by - carried()) >= kListGap &&
+                   strokes < kListMaxStrokes) {
                 const double still = way * by - carried();
-                const double aboveEnd = beside ? bottom : spot.minY() - outAbove,
-                             belowStart = beside ? top : spot.maxY() + outBelow;
-                const bool aboveOpen = aboveEnd - top >= kListStep,
-                           belowOpen = bottom - belowStart >= kListStep;
-                // A finger that moves up starts from the far end of the part below the spot; one
-                // that moves down, from the far end of the part above it; else from next to the
-                // spot, moving away from it.
-                const bool below = still < 0 ? belowOpen : !aboveOpen;
-                if (!(below ? belowOpen : aboveOpen)) {
+                const double ends[2] = {beside ? bottom : spot.minY() - out[0],
+                                        beside ? top : spot.maxY() + out[1]};
+                const bool open[2] = {!givenUp[0] && ends[0] - top >= kListStep,
+                                      !givenUp[1] && bottom - ends[1] >= kListStep};
+                // A finger that moves up comes down at the far end of the part below the spot and
+                // moves towards it; one that moves down, at the far end of the part above it.
+                // Else it comes down next to the spot and moves away from it.
+                const bool up = still < 0;
+                const int towards = up ? 1 : 0;
+                const int part = open[towards] ? towards : 1 - towards;
+                if (!open[part]) {
                     stalled = true;
                     break;
                 }
-                const double lane = below ? bottom - belowStart : aboveEnd - top;
-                const double from =
-                    still < 0 ? (below ? bottom : aboveEnd) : (below ? belowStart : top);
+                const double lane = part == 0 ? ends[0] - top : bottom - ends[1];
+                const double from = part == 0 ? (up ? ends[0] : top) : (up ? bottom : ends[1]);
                 const double to = from + std::clamp(still, -lane, lane);
                 ++strokes;
                 const double was = carried();
-                const bool felt =
-                    onList(*list, {x, from}) && trySpots(1, [&](size_t) {
-                                                    const std::string under = captionAt({x, from});
-                                                    const bool touched = carry({x, from}, {x, to});
-                                                    if (touched) closeWhatDragOpened(*list, under);
-                                                    return touched && !stuck_;
-                                                }).felt;
+                const bool felt = onList(*list, {x, from}) &&
+                                  trySpots(1, [&](size_t) {
+                                      const auto touched = carry({x, from}, {x, to});
+                                      if (touched) closeWhatDragOpened(*list, captionOf(*touched));
+                                      return touched && !stuck_;
+                                  }).felt;
                 if (stuck_) return false;
                 if (felt && std::abs(carried() - was) >= 1) continue;
-                if (beside) stalled = true;
-                (below ? outBelow : outAbove) += kListStep;
+                // Next to the spot in vain, the finger comes down further out; from the far end
+                // (where a stroke beside the tile came down too), or felt only as a tap, it would
+                // do the same there again.
+                if (beside) {
+                    beside = false;
+                    givenUp[towards] = true;
+                } else if (part != towards && !felt) {
+                    out[part] += kListStep;
+                } else {
+                    givenUp[part] = true;
+                }
             }
             if (std::abs(carried() - tappedAt) >= 1 && inFront(view)) {
                 tappedAt = carried();
@@ -186,7 +197,7 @@ bool SimulatedUser::scrollElsewhere(const ui::View& view, const std::function<bo
     return false;
 }
 
-bool SimulatedUser::carry(const gfx::Point& from, const gfx::Point& to) {
+std::shared_ptr<ui::View> SimulatedUser::carry(const gfx::Point& from, const gfx::Point& to) {
     // Slowly, and held still a moment before it lifts, so that the list stops where the finger
     // left it.
     const uint64_t finger = tester_.touchDown(from);
@@ -198,9 +209,9 @@ bool SimulatedUser::carry(const gfx::Point& from, const gfx::Point& to) {
     }
     tester_.wait(0.2);
     tester_.touchUp(finger);
-    const bool felt = tester_.touchedView(finger) != nullptr;
+    auto touched = tester_.touchedView(finger);
     tester_.settle(1);
-    return felt;
+    return touched;
 }
 
 SimulatedUser::ListDrag SimulatedUser::dragList(const ui::ScrollView& list, bool down) {
@@ -239,10 +250,10 @@ SimulatedUser::ListDrag SimulatedUser::dragList(const ui::ScrollView& list, bool
             const double x = area.x() + kAcross[at(spot) % std::size(kAcross)] * area.width();
             const ui::Point from{x, down ? low : high};
             if (!onList(list, from)) return false;
-            const std::string under = captionAt(from);
-            const bool felt = tester_.drag(from, {x, down ? high : low}, 1.5, 12) != nullptr;
+            const auto touched = tester_.drag(from, {x, down ? high : low}, 1.5, 12);
+            const bool felt = touched != nullptr;
             tester_.settle(1);
-            if (felt) closeWhatDragOpened(list, under);
+            if (felt) closeWhatDragOpened(list, captionOf(*touched));
             return felt && !stuck_;
         },
         [&] { return list.contentOffset().y != before; });
@@ -251,10 +262,8 @@ SimulatedUser::ListDrag SimulatedUser::dragList(const ui::ScrollView& list, bool
     return ListDrag::Moved;
 }
 
-std::string SimulatedUser::captionAt(const gfx::Point& point) const {
-    auto* window = tester_.window();
-    const auto hit = window ? window->hitTest(point, nullptr) : nullptr;
-    for (const ui::View* v = hit.get(); v; v = v->superview()) {
+std::string SimulatedUser::captionOf(const ui::View& touched) const {
+    for (const ui::View* v = &touched; v; v = v->superview()) {
         if (dynamic_cast<const ui::ScrollView*>(v)) break;
         if (const std::string text = v->displayedText(); !text.empty()) return text;
         for (const auto& sub : v->subviews())
@@ -356,8 +365,8 @@ void SimulatedUser::closeWhatDragOpened(const ui::ScrollView& list, const std::s
     if (inFront(list)) return;
     // The panel felt the finger only where it came down: to the app that was a tap, and what lay
     // there opened. It is said, and taken away; what cannot be stops the person there.
-    // Named by what came: the one-tap page by its name, a test by the tile under the finger when
-    // its screen shows that name, else by the words in front.
+    // Named by what came: the one-tap page by its name, a test by the tile the touch landed on
+    // when its screen shows that name, else by the words in front.
     std::string shown;
     const std::string listTitle = words_.text("LOCALIZE_PAGETITLE_CHECK_LIST");
     if (const auto bar = listTitle.empty() ? nullptr : tester_.findByText(listTitle);
