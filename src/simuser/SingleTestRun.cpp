@@ -173,7 +173,14 @@ bool SimulatedUser::scrollElsewhere(const ui::View& view, const std::function<bo
                                       return touched && !stuck_;
                                   }).felt;
                 if (stuck_) return false;
-                if (felt && std::abs(carried() - was) >= 1) continue;
+                if (felt && std::abs(carried() - was) >= 1) {
+                    // Carried less far than the finger went from next to the spot: the part that
+                    // does not feel reaches there, and the next stroke comes down further out.
+                    if (part != towards &&
+                        std::abs(carried() - was) < std::abs(to - from) - kListGap)
+                        out[part] += kListStep;
+                    continue;
+                }
                 // Next to the spot in vain, the finger comes down further out; from the far end
                 // (where a stroke beside the tile came down too), or felt only as a tap, it would
                 // do the same there again.
