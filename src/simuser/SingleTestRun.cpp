@@ -38,7 +38,7 @@ constexpr const char* kHoldBack[] = {"LOCALIZE_COMMON_CANCEL", "LOCALIZE_COMMON_
 constexpr double kListEdge = 4, kListGap = 8, kListStep = 24;
 // Room beside a tile where a finger goes down the list clear of it (points).
 constexpr double kListBeside = 30;
-// Strokes that carry a tile out from where it was not felt, in all.
+// Strokes that carry a tile out from where it was not felt, down one line of the list.
 constexpr int kListMaxStrokes = 40;
 
 // The list of tiles: the largest visible scroller that scrolls up and down.
@@ -118,12 +118,15 @@ bool SimulatedUser::scrollElsewhere(const ui::View& view, const std::function<bo
     // How far the tile now lies below where it was tapped in vain (points; up is negative).
     const auto carried = [&] { return view.convertRect(view.bounds(), window).midY() - before; };
     // Down the list's middle, unless the spot lies there and leaves room beside it: there, on
-    // the wider side, where no tap went unfelt.
-    double x = area.center().x;
+    // the wider side, where no tap went unfelt, then on the other side.
+    std::vector<double> xs{area.center().x};
     if (const double left = spot.minX() - area.minX(), right = area.maxX() - spot.maxX();
-        spot.minX() <= x && x <= spot.maxX() && std::max(left, right) >= kListBeside)
-        x = left > right ? area.minX() + left / 2 : spot.maxX() + right / 2;
-    const bool besideSpot = x < spot.minX() || x > spot.maxX();
+        spot.minX() <= xs.front() && xs.front() <= spot.maxX() &&
+        std::max(left, right) >= kListBeside) {
+        const double leftX = area.minX() + left / 2, rightX = spot.maxX() + right / 2;
+        xs = {left > right ? leftX : rightX};
+        if (std::min(left, right) >= kListBeside) xs.push_back(left > right ? rightX : leftX);
+    }
     // The tile is carried clear of the spot, above it or below it, and further out step by step
     // while its middle stays on show: first the way it has more room, on the screen and in the
     // list, then back the other way. Wherever it was carried, it is tapped again.
@@ -131,74 +134,84 @@ bool SimulatedUser::scrollElsewhere(const ui::View& view, const std::function<bo
     const double roomUp = std::min(spot.midY() - top, list->maximumContentOffset().y - offset.y),
                  roomDown =
                      std::min(bottom - spot.midY(), offset.y - list->minimumContentOffset().y);
-    int strokes = 0;
     double tappedAt = 0;
-    for (const double way : {roomUp >= roomDown ? -1.0 : 1.0, roomUp >= roomDown ? 1.0 : -1.0}) {
-        // Where the finger goes: beside the tile, anywhere along the list; where that did not
-        // move it (the part that does not feel reaches past the tile's sides), or under the tile,
-        // in the parts of the list above the spot and below it (0 and 1), each beginning this
-        // far from it, or given up.
-        bool beside = besideSpot;
-        double out[2] = {kListGap, kListGap};
-        bool givenUp[2] = {false, false};
-        for (double by = spot.height() + kListGap;
-             spot.midY() + way * by >= top && spot.midY() + way * by <= bottom; by += kListStep) {
-            bool stalled = false;
-            while (!stalled && way * (way * by - carried()) >= kListGap &&
-                   strokes < kListMaxStrokes) {
-                const double still = way * by - carried();
-                const double ends[2] = {beside ? bottom : spot.minY() - out[0],
-                                        beside ? top : spot.maxY() + out[1]};
-                const bool open[2] = {!givenUp[0] && ends[0] - top >= kListStep,
-                                      !givenUp[1] && bottom - ends[1] >= kListStep};
-                // A finger that moves up comes down at the far end of the part below the spot and
-                // moves towards it; one that moves down, at the far end of the part above it.
-                // Else it comes down next to the spot and moves away from it.
-                const bool up = still < 0;
-                const int towards = up ? 1 : 0;
-                const int part = open[towards] ? towards : 1 - towards;
-                if (!open[part]) {
-                    stalled = true;
-                    break;
-                }
-                const double lane = part == 0 ? ends[0] - top : bottom - ends[1];
-                const double from = part == 0 ? (up ? ends[0] : top) : (up ? bottom : ends[1]);
-                const double to = from + std::clamp(still, -lane, lane);
-                ++strokes;
-                const double was = carried();
-                const bool felt = onList(*list, {x, from}) &&
-                                  trySpots(1, [&](size_t) {
-                                      const auto touched = carry({x, from}, {x, to});
-                                      if (touched) closeWhatDragOpened(*list, captionOf(*touched));
-                                      return touched && !stuck_;
-                                  }).felt;
-                if (stuck_) return false;
-                if (felt && std::abs(carried() - was) >= 1) {
-                    // Carried less far than the finger went from next to the spot: the part that
-                    // does not feel reaches there, and the next stroke comes down further out.
-                    if (part != towards &&
-                        std::abs(carried() - was) < std::abs(to - from) - kListGap)
+    for (const double x : xs) {
+        const bool besideSpot = x < spot.minX() || x > spot.maxX();
+        int strokes = 0;
+        for (const double way :
+             {roomUp >= roomDown ? -1.0 : 1.0, roomUp >= roomDown ? 1.0 : -1.0}) {
+            // Where the finger goes: beside the tile, anywhere along the list; where that did not
+            // move it (the part that does not feel reaches past the tile's sides), or under the
+            // tile, in the parts of the list above the spot and below it (0 and 1), each beginning
+            // this far from it, or given up.
+            bool beside = besideSpot;
+            double out[2] = {kListGap, kListGap};
+            bool givenUp[2] = {false, false};
+            // Out to where its middle leaves the part on show: a tile carried only partly
+            // clear is tapped on the part that now feels.
+            const double farthest = way < 0 ? spot.midY() - top : bottom - spot.midY();
+            for (double next = spot.height() + kListGap, by = 0;
+                 by < farthest && farthest >= kListGap; next += kListStep) {
+                by = std::min(next, farthest);
+                bool stalled = false;
+                while (!stalled && way * (way * by - carried()) >= kListGap &&
+                       strokes < kListMaxStrokes) {
+                    const double still = way * by - carried();
+                    const double ends[2] = {beside ? bottom : spot.minY() - out[0],
+                                            beside ? top : spot.maxY() + out[1]};
+                    const bool open[2] = {!givenUp[0] && ends[0] - top >= kListStep,
+                                          !givenUp[1] && bottom - ends[1] >= kListStep};
+                    // A finger that moves up comes down at the far end of the part below the spot
+                    // and moves towards it; one that moves down, at the far end of the part above
+                    // it. Else it comes down next to the spot and moves away from it.
+                    const bool up = still < 0;
+                    const int towards = up ? 1 : 0;
+                    const int part = open[towards] ? towards : 1 - towards;
+                    if (!open[part]) {
+                        stalled = true;
+                        break;
+                    }
+                    const double lane = part == 0 ? ends[0] - top : bottom - ends[1];
+                    const double from = part == 0 ? (up ? ends[0] : top) : (up ? bottom : ends[1]);
+                    const double to = from + std::clamp(still, -lane, lane);
+                    ++strokes;
+                    const double was = carried();
+                    const bool felt = onList(*list, {x, from}) &&
+                                      trySpots(1, [&](size_t) {
+                                          const auto touched = carry({x, from}, {x, to});
+                                          if (touched)
+                                              closeWhatDragOpened(*list, captionOf(*touched));
+                                          return touched && !stuck_;
+                                      }).felt;
+                    if (stuck_) return false;
+                    if (felt && std::abs(carried() - was) >= 1) {
+                        // Carried less far than the finger went from next to the spot: the part
+                        // that does not feel reaches there, and the next stroke comes down further
+                        // out.
+                        if (part != towards &&
+                            std::abs(carried() - was) < std::abs(to - from) - kListGap)
+                            out[part] += kListStep;
+                        continue;
+                    }
+                    // Next to the spot in vain, the finger comes down further out; from the far end
+                    // (where a stroke beside the tile came down too), or felt only as a tap, it
+                    // would do the same there again.
+                    if (beside) {
+                        beside = false;
+                        givenUp[towards] = true;
+                    } else if (part != towards && !felt) {
                         out[part] += kListStep;
-                    continue;
+                    } else {
+                        givenUp[part] = true;
+                    }
                 }
-                // Next to the spot in vain, the finger comes down further out; from the far end
-                // (where a stroke beside the tile came down too), or felt only as a tap, it would
-                // do the same there again.
-                if (beside) {
-                    beside = false;
-                    givenUp[towards] = true;
-                } else if (part != towards && !felt) {
-                    out[part] += kListStep;
-                } else {
-                    givenUp[part] = true;
+                if (std::abs(carried() - tappedAt) >= 1 && inFront(view)) {
+                    tappedAt = carried();
+                    if (tapThere()) return true;
+                    if (stuck_) return false;
                 }
+                if (stalled || strokes >= kListMaxStrokes) break;
             }
-            if (std::abs(carried() - tappedAt) >= 1 && inFront(view)) {
-                tappedAt = carried();
-                if (tapThere()) return true;
-                if (stuck_) return false;
-            }
-            if (stalled || strokes >= kListMaxStrokes) break;
         }
     }
     return false;
