@@ -462,24 +462,34 @@ std::future<AppRun> startWithTouchFault(const fs::path& folder, const std::strin
 }
 
 // Whether a list's tile is drawn round `frame` (points) in `shot`, a picture of a screen `width`
-// points wide: its ring touches the frame's top, sides and the foot of the circle they make.
+// points wide: the blue ring of its circle runs just inside the frame's top and sides and the
+// foot of the circle they make, with nothing blue just outside it (a tile drawn a few points
+// off, or none, has its ring or its picture elsewhere).
 bool tileDrawnAt(const gfx::Image& shot, double width, const gfx::Rect& frame) {
     const double scale = shot.pixelWidth() / width;
-    const auto ring = [&](double x, double y) {
-        for (double dy = -2; dy <= 2; dy += 0.5)
-            for (double dx = -2; dx <= 2; dx += 0.5) {
-                const int px = static_cast<int>((x + dx) * scale),
-                          py = static_cast<int>((y + dy) * scale);
-                if (px < 0 || py < 0 || px >= shot.pixelWidth() || py >= shot.pixelHeight())
-                    continue;
-                const gfx::Color c = shot.pixel(px, py);
-                if (c.b > 0.55 && c.r < 0.35 && c.g < 0.6) return true;
-            }
-        return false;
+    const auto blueAt = [&](double x, double y) {
+        const int px = static_cast<int>(x * scale), py = static_cast<int>(y * scale);
+        if (px < 0 || py < 0 || px >= shot.pixelWidth() || py >= shot.pixelHeight()) return false;
+        const gfx::Color c = shot.pixel(px, py);
+        return c.b > 0.55 && c.r < 0.35 && c.g < 0.6;
     };
     const double across = frame.width(), middle = frame.minY() + across / 2;
-    return ring(frame.midX(), frame.minY() + 1) && ring(frame.minX() + 1, middle) &&
-           ring(frame.maxX() - 1, middle) && ring(frame.midX(), frame.minY() + across - 1);
+    struct Edge {
+        double x, y, outX, outY;  // a point of the frame, and which way is out of the circle
+    };
+    const Edge edges[] = {{frame.midX(), frame.minY(), 0, -1},
+                          {frame.minX(), middle, -1, 0},
+                          {frame.maxX(), middle, 1, 0},
+                          {frame.midX(), frame.minY() + across, 0, 1}};
+    for (const Edge& e : edges) {
+        bool ring = false, outside = false;
+        for (double t = -5; t <= 1; t += 0.5)
+            ring = ring || blueAt(e.x + e.outX * t, e.y + e.outY * t);
+        for (const double t : {4.0, 5.0, 6.0})
+            outside = outside || blueAt(e.x + e.outX * t, e.y + e.outY * t);
+        if (!ring || outside) return false;
+    }
+    return true;
 }
 
 // A touch panel that feels nothing anywhere: the person taps the terms, the tab and the start
