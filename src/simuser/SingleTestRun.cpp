@@ -250,7 +250,7 @@ SimulatedUser::ListDrag SimulatedUser::dragList(const ui::ScrollView& list, bool
     // part is a tap, or nothing.
     static constexpr double kAcross[] = {0.5, 0.2, 0.8};
     const ui::Rect area = list.convertRect(list.bounds(), window);
-    const double top = area.minY() + kListEdge, bottom = reachableFoot(list) - kListEdge;
+    const double top = reachableHead(list) + kListEdge, bottom = reachableFoot(list) - kListEdge;
     std::vector<std::pair<double, double>> bands{
         {area.y() + 0.35 * area.height(), area.y() + 0.75 * area.height()}};
     for (double out = kListGap;; out += kListStep) {
@@ -263,10 +263,15 @@ SimulatedUser::ListDrag SimulatedUser::dragList(const ui::ScrollView& list, bool
     }
     const size_t spots = bands.size() * std::size(kAcross);
     const auto at = [&](size_t spot) { return (listDragAt_ + spot) % spots; };
+    // A drag felt only as a tap would be that again elsewhere across the same band: the next
+    // band is tried.
+    size_t tappedBand = bands.size();
     const Tried tried = trySpots(
         spots,
         [&](size_t spot) {
-            const auto [high, low] = bands[at(spot) / std::size(kAcross)];
+            const size_t band = at(spot) / std::size(kAcross);
+            if (band == tappedBand) return false;
+            const auto [high, low] = bands[band];
             const double x = area.x() + kAcross[at(spot) % std::size(kAcross)] * area.width();
             const ui::Point from{x, down ? low : high};
             if (!onList(list, from)) return false;
@@ -274,6 +279,7 @@ SimulatedUser::ListDrag SimulatedUser::dragList(const ui::ScrollView& list, bool
             const bool felt = touched != nullptr;
             tester_.settle(1);
             if (felt) closeWhatDragOpened(list, captionOf(*touched));
+            if (felt && list.contentOffset().y == before) tappedBand = band;
             return felt && !stuck_;
         },
         [&] { return list.contentOffset().y != before; });
