@@ -761,13 +761,13 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
          "\"Multi-Touch\" did not respond to touch wherever on it it was tapped; it lies at x 30 "
          "to 123, y 137 to 278"},
         // What a drag's tap opened is dealt with as it shows: a test under its alert, whose
-        // buttons lie where nothing is felt, is named there; another test, or the one-tap page, is
-        // taken away and the tile carried out. The list holds the test, so it is never said not to.
-        {"drag-opened-alert", "iphone-8", "--test 7", "[[0, 100, 375, 350]]", "Skip",
-         "which opened \"Wireless Charging\""},
+        // buttons lie where nothing is felt, is named there (the drags first tried are not felt at
+        // all); another test, or the one-tap page, is taken away and the tile carried out. The
+        // list holds the test, so it is never said not to.
+        {"drag-opened-alert", "iphone-8", "--test 7", "[[0, 100, 375, 350], [0, 450, 260, 30]]",
+         "Skip", "which opened \"Wireless Charging\""},
         {"drag-opened-ipod", "ipod-touch-7", "--test 16", "[[96, 131, 128, 250]]", nullptr,
-         "\"Rear Camera\" did not respond where it lay: scrolled the list to move it and tapped "
-         "it there"},
+         "closed \"Top Microphone\", which the drag had opened"},
         {"drag-opened-iphone-8", "iphone-8", "--test 16,38", "[[112, 150, 150, 300]]", nullptr,
          "\"Charging Port\" did not respond where it lay: scrolled the list to move it and "
          "tapped it there"},
