@@ -251,7 +251,9 @@ bool SimulatedUser::pressNeeded(const ui::View& view, const std::string& name,
     if (felt()) return true;
     // A control in a list is carried out from under the spot that does not feel, and tried there.
     const std::string shown = unfelt_ ? unfelt_->name : name;
-    const auto triedAllOver = unfelt_;
+    auto triedAllOver = unfelt_;
+    // Pictured where it lay, before the list carries it elsewhere.
+    if (triedAllOver) triedAllOver->seen = glance();
     if (scrollElsewhere(view, felt)) {
         note(os::format(journalWords(words_, "LOCALIZE_REPORT_USER_SCROLLED_CONTROL",
                                      "\"%@\" did not respond where it lay: scrolled the list to "
@@ -291,7 +293,9 @@ bool SimulatedUser::feltElsewhere(const gfx::Rect& control) {
         return true;
     };
     const gfx::Rect screen = window->bounds();
-    for (const double y : {0.15, 0.5, 0.85})
+    // Across the screen, then along its top and bottom edges, where a panel worn in its middle
+    // may still feel.
+    for (const double y : {0.15, 0.5, 0.85, 0.04, 0.96})
         for (const double x : {0.15, 0.5, 0.85}) {
             const ui::Point point{screen.x() + x * screen.width(),
                                   screen.y() + y * screen.height()};
@@ -344,7 +348,7 @@ void SimulatedUser::giveUpAtUnfelt() {
                           : journalWords(words_, "LOCALIZE_REPORT_USER_SPOTS_TRIED",
                                          "; it was tapped at its middle, near each end, near its "
                                          "top and its bottom, and towards its four corners"));
-    note(stuck_->said);
+    note(stuck_->said, stuck_->seen);
     // Said only when no tap of theirs, anywhere, was ever felt.
     if (stuck_->screenFeltNothing)
         note(journalWords(words_, "LOCALIZE_REPORT_USER_SCREEN_FELT_NOTHING",

@@ -201,6 +201,9 @@ class SimulatedUser {
         bool inTheWay = false;
         // A list each drag moved only a little, whose end the drags did not reach.
         bool endNotReached = false;
+        // The screen as the person tapped it all over (from glance()), when they then moved it
+        // elsewhere; else the screen as it is when they stop is the picture of the stop.
+        std::string seen = {};
     };
     // Set once a control could not be pressed: from then on the person opens no tab or test and
     // starts nothing, and a single test they are in is closed.
@@ -258,9 +261,14 @@ class SimulatedUser {
     // Unmoved: some drag was felt, but none moved it.
     enum class ListDrag { Moved, AtEnd, Unmoved, Unfelt };
     ListDrag dragList(const ui::ScrollView& list, bool down);
-    // The words of what lies at `point` in a list (a tile's name); empty when none.
-    std::string captionAt(const gfx::Point& point) const;
-    // A drag on `list` that opened what lay under the finger (`under`): said, and taken away.
+    // A slow drag from `from` to `to` (window points) that rests before the finger lifts, so that
+    // a list stops where it was carried; the view the touch landed on, null when the panel did
+    // not feel it.
+    std::shared_ptr<ui::View> carry(const gfx::Point& from, const gfx::Point& to);
+    // The words of what a touch landed on in a list (a tile's name); empty when none.
+    std::string captionOf(const ui::View& touched) const;
+    // A drag on `list` that opened what the touch landed on (whose words are `under`): said, by
+    // what came, and taken away.
     void closeWhatDragOpened(const ui::ScrollView& list, const std::string& under);
     // Takes away what stands over the list of tests (`opened`, as said), step by step as it
     // shows; true once the list's page is in front. Else the person is stuck at what is there.
@@ -316,7 +324,7 @@ class SimulatedUser {
     std::optional<Unresponsive> unfelt_;  // the control last pressed, when nothing felt it
     std::optional<Unresponsive> stuck_;
     bool carrying_ = false;  // a control the run needs may yet be scrolled out from the spot
-    size_t listDragAt_ = 0;  // where across the list of tests a drag last moved it
+    size_t listDragAt_ = 0;  // where on the list of tests a drag last moved it
     std::string signInAlert_;
     bool signInSent_ = false;
     std::string kioskSaid_;

@@ -33,6 +33,13 @@ constexpr int kSingleTestMaxShortDrags = 200;
 // What a drag opened is taken away in a few steps (an alert, the test under it, the page).
 constexpr int kSingleTestMaxBackSteps = 4;
 constexpr const char* kHoldBack[] = {"LOCALIZE_COMMON_CANCEL", "LOCALIZE_COMMON_NO"};
+// A finger kept clear of a list's edges and of where it was not felt, and moved further out by
+// this step each time it is tried again (points).
+constexpr double kListEdge = 4, kListGap = 8, kListStep = 24;
+// Room beside a tile where a finger goes down the list clear of it (points).
+constexpr double kListBeside = 30;
+// Strokes that carry a tile out from where it was not felt, down one line of the list.
+constexpr int kListMaxStrokes = 40;
 
 // The list of tiles: the largest visible scroller that scrolls up and down.
 std::shared_ptr<ui::ScrollView> singleTestList(const ui::Tester& tester) {
@@ -48,6 +55,38 @@ std::shared_ptr<ui::ScrollView> singleTestList(const ui::Tester& tester) {
         }
     }
     return best;
+}
+
+// Drawn in the window, also where something lies over it (a test's title under its alert).
+bool drawn(const ui::View& view) {
+    if (!view.window()) return false;
+    for (const ui::View* v = &view; v; v = v->superview())
+        if (v->isHidden() || v->alpha() <= 0) return false;
+    return true;
+}
+
+// Whether a finger at `point` (window points) would come down on the list, not on a bar laid
+// over it.
+bool onList(const ui::ScrollView& list, const ui::Point& point) {
+    auto* window = list.window();
+    const auto hit = window ? window->hitTest(point, nullptr) : nullptr;
+    return hit && (hit.get() == &list || hit->isDescendantOf(&list));
+}
+
+// How far up its middle the list is on show (window points): below a bar laid over its head.
+double reachableHead(const ui::ScrollView& list) {
+    const ui::Rect area = list.convertRect(list.bounds(), nullptr);
+    double head = area.minY();
+    while (head < area.maxY() && !onList(list, {area.center().x, head + 1})) head += 2;
+    return head;
+}
+
+// How far down its middle the list is on show (window points): above a bar laid over its foot.
+double reachableFoot(const ui::ScrollView& list) {
+    const ui::Rect area = list.convertRect(list.bounds(), nullptr);
+    double foot = area.maxY();
+    while (foot > area.minY() && !onList(list, {area.center().x, foot - 1})) foot -= 2;
+    return foot;
 }
 
 }  // namespace
@@ -72,76 +111,127 @@ bool SimulatedUser::scrollElsewhere(const ui::View& view, const std::function<bo
             list = scroller;
     if (!list) return false;
     const ui::Rect area = list->convertRect(list->bounds(), window);
+    const double top = reachableHead(*list) + kListEdge, bottom = reachableFoot(*list) - kListEdge;
     // The spot is where the person tapped in vain: the whole tile a caption belongs to.
     const ui::Rect spot = unfelt_ ? unfelt_->frame : view.convertRect(view.bounds(), window);
     const double before = view.convertRect(view.bounds(), window).midY();
-    // Towards the list's middle first, by a third of the list; the other way when the list ends
-    // there. The finger goes down and moves clear of the spot that did not feel, above it or
-    // below it, where the list has room; else as far from it as the list allows.
-    const bool upFirst = before > area.midY();
-    const double reach = area.height() / 3;
-    constexpr double kGap = 8, kEdge = 4, kStep = 24, kBeside = 30;
-    std::vector<std::pair<double, double>> fingers;  // where the finger comes down and goes
-    for (const bool up : {upFirst, !upFirst}) {
-        const size_t ways = fingers.size();
-        const double by = up ? -reach : reach;
-        if (const double low = spot.minY() - kGap; low - reach >= area.minY() + kEdge)
-            fingers.emplace_back(up ? low : low - reach, (up ? low : low - reach) + by);
-        if (const double high = spot.maxY() + kGap; high + reach <= area.maxY() - kEdge)
-            fingers.emplace_back(up ? high + reach : high, (up ? high + reach : high) + by);
-        if (fingers.size() == ways) {
-            const double starts[] = {up ? 0.45 : 0.1, up ? 0.9 : 0.55};
-            double fingerY = area.y() + starts[0] * area.height();
-            if (const double other = area.y() + starts[1] * area.height();
-                std::abs(other - before) > std::abs(fingerY - before))
-                fingerY = other;
-            fingers.emplace_back(fingerY, fingerY + by);
-        }
-    }
-    // The part of the screen that did not feel may reach past the tile: further out, the finger
-    // comes down step by step clear of it, and moves away from the tile or towards it, stopping
-    // short of it.
-    const double top = area.minY() + kEdge, bottom = area.maxY() - kEdge;
-    for (double out = kGap + kStep;; out += kStep) {
-        const size_t ways = fingers.size();
-        if (const double from = spot.minY() - out; from > top) {
-            if (from - top >= kStep) fingers.emplace_back(from, std::max(from - reach, top));
-            if (const double to = std::min(from + reach, spot.minY() - kGap); to - from >= kStep)
-                fingers.emplace_back(from, to);
-        }
-        if (const double from = spot.maxY() + out; from < bottom) {
-            if (bottom - from >= kStep) fingers.emplace_back(from, std::min(from + reach, bottom));
-            if (const double to = std::max(from - reach, spot.maxY() + kGap); from - to >= kStep)
-                fingers.emplace_back(from, to);
-        }
-        if (fingers.size() == ways) break;
-    }
+    // How far the tile now lies below where it was tapped in vain (points; up is negative).
+    const auto carried = [&] { return view.convertRect(view.bounds(), window).midY() - before; };
     // Down the list's middle, unless the spot lies there and leaves room beside it: there, on
-    // the wider side, where no tap went unfelt.
-    double x = area.center().x;
+    // the wider side, where no tap went unfelt, then on the other side.
+    std::vector<double> xs{area.center().x};
     if (const double left = spot.minX() - area.minX(), right = area.maxX() - spot.maxX();
-        spot.minX() <= x && x <= spot.maxX() && std::max(left, right) >= kBeside)
-        x = left > right ? area.minX() + left / 2 : spot.maxX() + right / 2;
-    return trySpots(
-               fingers.size(),
-               [&](size_t at) {
-                   const auto [from, to] = fingers[at];
-                   // Only on the list: not on a bar laid over its foot.
-                   const auto hit = window->hitTest({x, from}, nullptr);
-                   if (!hit || !(hit.get() == list || hit->isDescendantOf(list))) return false;
-                   const std::string under = captionAt({x, from});
-                   const bool felt = tester_.drag({x, from}, {x, to}, 1.5, 12) != nullptr;
-                   tester_.settle(1);
-                   if (felt) closeWhatDragOpened(*list, under);
-                   return felt && !stuck_;
-               },
-               // Wherever it was carried, it is tapped again; where that is not felt either, the
-               // next drag carries it further.
-               [&] {
-                   const double after = view.convertRect(view.bounds(), window).midY();
-                   return std::abs(after - before) >= 1 && inFront(view) && tapThere();
-               })
-        .took;
+        spot.minX() <= xs.front() && xs.front() <= spot.maxX() &&
+        std::max(left, right) >= kListBeside) {
+        const double leftX = area.minX() + left / 2, rightX = spot.maxX() + right / 2;
+        xs = {left > right ? leftX : rightX};
+        if (std::min(left, right) >= kListBeside) xs.push_back(left > right ? rightX : leftX);
+    }
+    // The tile is carried clear of the spot, above it or below it, and further out step by step
+    // while its middle stays on show: first the way it has more room, on the screen and in the
+    // list, then back the other way. Wherever it was carried, it is tapped again.
+    const ui::Point offset = list->contentOffset();
+    const double roomUp = std::min(spot.midY() - top, list->maximumContentOffset().y - offset.y),
+                 roomDown =
+                     std::min(bottom - spot.midY(), offset.y - list->minimumContentOffset().y);
+    double tappedAt = 0;
+    for (const double x : xs) {
+        const bool besideSpot = x < spot.minX() || x > spot.maxX();
+        int strokes = 0;
+        for (const double way :
+             {roomUp >= roomDown ? -1.0 : 1.0, roomUp >= roomDown ? 1.0 : -1.0}) {
+            // Where the finger goes: beside the tile, anywhere along the list; where that did not
+            // move it (the part that does not feel reaches past the tile's sides), or under the
+            // tile, in the parts of the list above the spot and below it (0 and 1), each beginning
+            // this far from it, or given up.
+            bool beside = besideSpot;
+            double out[2] = {kListGap, kListGap};
+            bool givenUp[2] = {false, false};
+            // Out to where its middle leaves the part on show: a tile carried only partly
+            // clear is tapped on the part that now feels.
+            const double farthest = way < 0 ? spot.midY() - top : bottom - spot.midY();
+            for (double next = spot.height() + kListGap, by = 0;
+                 by < farthest && farthest >= kListGap; next += kListStep) {
+                by = std::min(next, farthest);
+                bool stalled = false;
+                while (!stalled && way * (way * by - carried()) >= kListGap &&
+                       strokes < kListMaxStrokes) {
+                    const double still = way * by - carried();
+                    const double ends[2] = {beside ? bottom : spot.minY() - out[0],
+                                            beside ? top : spot.maxY() + out[1]};
+                    const bool open[2] = {!givenUp[0] && ends[0] - top >= kListStep,
+                                          !givenUp[1] && bottom - ends[1] >= kListStep};
+                    // A finger that moves up comes down at the far end of the part below the spot
+                    // and moves towards it; one that moves down, at the far end of the part above
+                    // it. Else it comes down next to the spot and moves away from it.
+                    const bool up = still < 0;
+                    const int towards = up ? 1 : 0;
+                    const int part = open[towards] ? towards : 1 - towards;
+                    if (!open[part]) {
+                        stalled = true;
+                        break;
+                    }
+                    const double lane = part == 0 ? ends[0] - top : bottom - ends[1];
+                    const double from = part == 0 ? (up ? ends[0] : top) : (up ? bottom : ends[1]);
+                    const double to = from + std::clamp(still, -lane, lane);
+                    ++strokes;
+                    const double was = carried();
+                    const bool felt = onList(*list, {x, from}) &&
+                                      trySpots(1, [&](size_t) {
+                                          const auto touched = carry({x, from}, {x, to});
+                                          if (touched)
+                                              closeWhatDragOpened(*list, captionOf(*touched));
+                                          return touched && !stuck_;
+                                      }).felt;
+                    if (stuck_) return false;
+                    if (felt && std::abs(carried() - was) >= 1) {
+                        // Carried less far than the finger went from next to the spot: the part
+                        // that does not feel reaches there, and the next stroke comes down further
+                        // out.
+                        if (part != towards &&
+                            std::abs(carried() - was) < std::abs(to - from) - kListGap)
+                            out[part] += kListStep;
+                        continue;
+                    }
+                    // Next to the spot in vain, the finger comes down further out; from the far end
+                    // (where a stroke beside the tile came down too), or felt only as a tap, it
+                    // would do the same there again.
+                    if (beside) {
+                        beside = false;
+                        givenUp[towards] = true;
+                    } else if (part != towards && !felt) {
+                        out[part] += kListStep;
+                    } else {
+                        givenUp[part] = true;
+                    }
+                }
+                if (std::abs(carried() - tappedAt) >= 1 && inFront(view)) {
+                    tappedAt = carried();
+                    if (tapThere()) return true;
+                    if (stuck_) return false;
+                }
+                if (stalled || strokes >= kListMaxStrokes) break;
+            }
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<ui::View> SimulatedUser::carry(const gfx::Point& from, const gfx::Point& to) {
+    // Slowly, and held still a moment before it lifts, so that the list stops where the finger
+    // left it.
+    const uint64_t finger = tester_.touchDown(from);
+    constexpr int kMoves = 12;
+    for (int i = 1; i <= kMoves; ++i) {
+        tester_.wait(1.5 / kMoves);
+        const double t = static_cast<double>(i) / kMoves;
+        tester_.touchMove(finger, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+    }
+    tester_.wait(0.2);
+    tester_.touchUp(finger);
+    auto touched = tester_.touchedView(finger);
+    tester_.settle(1);
+    return touched;
 }
 
 SimulatedUser::ListDrag SimulatedUser::dragList(const ui::ScrollView& list, bool down) {
@@ -152,35 +242,54 @@ SimulatedUser::ListDrag SimulatedUser::dragList(const ui::ScrollView& list, bool
     if (down ? before >= list.maximumContentOffset().y - 1
              : before <= list.minimumContentOffset().y + 1)
         return ListDrag::AtEnd;
-    // Where the last drag moved it first, then elsewhere across it. Only a list that moved was
-    // dragged: a drag the panel felt only in part is a tap, or nothing.
+    // A slow drag by less than a screen (a flick would carry tiles past unseen), through the
+    // list's middle; where that is not felt, clear of it, above it and below it, further and
+    // further out, so that the finger comes down and lifts where the list feels. Each band is
+    // tried in the middle of the list, near its left and near its right. The person starts where
+    // the last drag moved it. Only a list that moved was dragged: a drag the panel felt only in
+    // part is a tap, or nothing.
     static constexpr double kAcross[] = {0.5, 0.2, 0.8};
-    const auto across = [&](size_t spot) { return (listDragAt_ + spot) % std::size(kAcross); };
+    const ui::Rect area = list.convertRect(list.bounds(), window);
+    const double top = reachableHead(list) + kListEdge, bottom = reachableFoot(list) - kListEdge;
+    std::vector<std::pair<double, double>> bands{
+        {area.y() + 0.35 * area.height(), area.y() + 0.75 * area.height()}};
+    for (double out = kListGap;; out += kListStep) {
+        const size_t ways = bands.size();
+        if (const double low = bands.front().first - out; low - top >= kListStep)
+            bands.emplace_back(top, low);
+        if (const double high = bands.front().second + out; bottom - high >= kListStep)
+            bands.emplace_back(high, bottom);
+        if (bands.size() == ways) break;
+    }
+    const size_t spots = bands.size() * std::size(kAcross);
+    const auto at = [&](size_t spot) { return (listDragAt_ + spot) % spots; };
+    // A drag felt only as a tap would be that again elsewhere across the same band: the next
+    // band is tried.
+    size_t tappedBand = bands.size();
     const Tried tried = trySpots(
-        std::size(kAcross),
+        spots,
         [&](size_t spot) {
-            // A slow drag by less than a screen: a flick would carry tiles past unseen.
-            const ui::Rect area = list.convertRect(list.bounds(), window);
-            const double x = area.x() + kAcross[across(spot)] * area.width();
-            const double low = area.y() + 0.75 * area.height();
-            const double high = area.y() + 0.35 * area.height();
+            const size_t band = at(spot) / std::size(kAcross);
+            if (band == tappedBand) return false;
+            const auto [high, low] = bands[band];
+            const double x = area.x() + kAcross[at(spot) % std::size(kAcross)] * area.width();
             const ui::Point from{x, down ? low : high};
-            const std::string under = captionAt(from);
-            const bool felt = tester_.drag(from, {x, down ? high : low}, 1.5, 12) != nullptr;
+            if (!onList(list, from)) return false;
+            const auto touched = tester_.drag(from, {x, down ? high : low}, 1.5, 12);
+            const bool felt = touched != nullptr;
             tester_.settle(1);
-            if (felt) closeWhatDragOpened(list, under);
+            if (felt) closeWhatDragOpened(list, captionOf(*touched));
+            if (felt && list.contentOffset().y == before) tappedBand = band;
             return felt && !stuck_;
         },
         [&] { return list.contentOffset().y != before; });
     if (!tried.took) return stuck_ || !tried.felt ? ListDrag::Unfelt : ListDrag::Unmoved;
-    listDragAt_ = across(tried.spot);
+    listDragAt_ = at(tried.spot);
     return ListDrag::Moved;
 }
 
-std::string SimulatedUser::captionAt(const gfx::Point& point) const {
-    auto* window = tester_.window();
-    const auto hit = window ? window->hitTest(point, nullptr) : nullptr;
-    for (const ui::View* v = hit.get(); v; v = v->superview()) {
+std::string SimulatedUser::captionOf(const ui::View& touched) const {
+    for (const ui::View* v = &touched; v; v = v->superview()) {
         if (dynamic_cast<const ui::ScrollView*>(v)) break;
         if (const std::string text = v->displayedText(); !text.empty()) return text;
         for (const auto& sub : v->subviews())
@@ -282,8 +391,18 @@ void SimulatedUser::closeWhatDragOpened(const ui::ScrollView& list, const std::s
     if (inFront(list)) return;
     // The panel felt the finger only where it came down: to the app that was a tap, and what lay
     // there opened. It is said, and taken away; what cannot be stops the person there.
-    // Named by what lay under the finger, else by what came.
-    const std::string shown = under.empty() ? frontTitle() : under;
+    // Named by what came: the one-tap page by its name, a test by the tile the touch landed on
+    // when its screen shows that name, else by the words in front.
+    std::string shown;
+    const std::string listTitle = words_.text("LOCALIZE_PAGETITLE_CHECK_LIST");
+    if (const auto bar = listTitle.empty() ? nullptr : tester_.findByText(listTitle);
+        bar && inFront(*bar) && !tester_.isAlertShowing())
+        shown = words_.text("LOCALIZE_PAGETITLE_CHECK_ONETAP");
+    else if (!under.empty())
+        for (const auto& view : tester_.allViews(false))
+            if (view->displayedText() == under && drawn(*view) && !view->isDescendantOf(&list))
+                shown = under;
+    if (shown.empty()) shown = frontTitle();
     const std::string opened =
         shown.empty() ? say("LOCALIZE_REPORT_USER_A_SCREEN", "a screen") : "\"" + shown + "\"";
     note(os::format(say("LOCALIZE_REPORT_USER_DRAG_OPENED",

@@ -25,6 +25,8 @@
 #include "core/CustomSetting.h"
 #include "flows/certificate/CertificateTemplateView.h"
 #include "framework/CustomImageMaker.h"
+#include "gfx/Color.h"
+#include "gfx/Geometry.h"
 #include "gfx/Image.h"
 #include "hw/Device.h"
 #include "os/Format.h"
@@ -432,19 +434,62 @@ KV_ONE_TAP_PROFILE(IpodTouch7DeadTopMic, 14);
 // A run started with `mode` on the shipped `profile` whose touch panel has the fault `touch`, in
 // `folder` (its profile and data folder); the run goes on beside the others. `faults` adds the
 // faults of other parts.
+// With `agreedFirst` the terms were agreed on the folder in an earlier run, with the panel whole.
 std::future<AppRun> startWithTouchFault(const fs::path& folder, const std::string& profile,
                                         const os::Value& touch, const std::string& mode,
-                                        const os::Value& faults = os::Value::object()) {
+                                        const os::Value& faults = os::Value::object(),
+                                        bool agreedFirst = false) {
     fs::create_directories(folder);
     os::Value device = os::parseJSON(
         *os::file::read(*os::Sandbox::shared().resourcePath("devices/" + profile + ".json")));
     for (const auto& [part, fault] : faults.items()) device["faults"][part] = fault;
+    std::string before;
+    if (agreedFirst) {
+        const fs::path whole = folder / "whole.json";
+        os::file::writeAtomically(whole, device.dump());
+        before = os::format("--tab check --device '%@' --data '%@' --lang en", whole.string(),
+                            (folder / "data").string());
+    }
     device["faults"]["touch"] = touch;
     const fs::path file = folder / "worn.json";
     os::file::writeAtomically(file, device.dump());
     const std::string arguments = os::format("%@ --device '%@' --data '%@' --lang en", mode,
                                              file.string(), (folder / "data").string());
-    return std::async(std::launch::async, [arguments] { return runApp(arguments, true); });
+    return std::async(std::launch::async, [arguments, before] {
+        if (!before.empty()) runApp(before);
+        return runApp(arguments, true);
+    });
+}
+
+// Whether a list's tile is drawn round `frame` (points) in `shot`, a picture of a screen `width`
+// points wide: the blue ring of its circle runs just inside the frame's top and sides and the
+// foot of the circle they make, with nothing blue just outside it (a tile drawn a few points
+// off, or none, has its ring or its picture elsewhere).
+bool tileDrawnAt(const gfx::Image& shot, double width, const gfx::Rect& frame) {
+    const double scale = shot.pixelWidth() / width;
+    const auto blueAt = [&](double x, double y) {
+        const int px = static_cast<int>(x * scale), py = static_cast<int>(y * scale);
+        if (px < 0 || py < 0 || px >= shot.pixelWidth() || py >= shot.pixelHeight()) return false;
+        const gfx::Color c = shot.pixel(px, py);
+        return c.b > 0.55 && c.r < 0.35 && c.g < 0.6;
+    };
+    const double across = frame.width(), middle = frame.minY() + across / 2;
+    struct Edge {
+        double x, y, outX, outY;  // a point of the frame, and which way is out of the circle
+    };
+    const Edge edges[] = {{frame.midX(), frame.minY(), 0, -1},
+                          {frame.minX(), middle, -1, 0},
+                          {frame.maxX(), middle, 1, 0},
+                          {frame.midX(), frame.minY() + across, 0, 1}};
+    for (const Edge& e : edges) {
+        bool ring = false, outside = false;
+        for (double t = -5; t <= 1; t += 0.5)
+            ring = ring || blueAt(e.x + e.outX * t, e.y + e.outY * t);
+        for (const double t : {4.0, 5.0, 6.0})
+            outside = outside || blueAt(e.x + e.outX * t, e.y + e.outY * t);
+        if (!ring || outside) return false;
+    }
+    return true;
 }
 
 // A touch panel that feels nothing anywhere: the person taps the terms, the tab and the start
@@ -524,6 +569,13 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         // The strips cross the screen: a test of the touch panel the run ended before may fail
         // for what it measured under them.
         bool acrossTheScreen = false;
+        // A line the journal never says: a drag's tap named by a test whose screen did not come.
+        const char* unsaid = nullptr;
+        // The terms were agreed on the folder before, while the whole panel felt.
+        bool agreedFirst = false;
+        // The run keeps its pictures: the last step's shows the tile its line names, where it
+        // says it lies.
+        bool pictured = false;
     };
     // Each of the display test's five colours was looked at and found sound.
     const char* const kDisplayLookedFine = "saw nothing wrong on the colour and went on (\u00d75)";
@@ -647,8 +699,23 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         // Dead wherever a drag across the list would start or go: it never moves, so nobody says
         // the list has no such test.
         {"list-unmoved", "iphone-8", "--test 10",
-         "[[69, 270, 12, 200], [181, 270, 12, 200], [294, 270, 12, 200]]", "the list of tests", "",
+         "[[69, 100, 12, 500], [181, 100, 12, 500], [294, 100, 12, 500]]", "the list of tests", "",
          false, "{}", -1, false, 16, true},
+        // A band across the list's middle, where a drag first goes: it is dragged above the band
+        // (and below it), where the list feels, and the test found.
+        {.name = "list-band-ipod",
+         .profile = "ipod-touch-7",
+         .mode = "--test 2015",
+         .zones = "[[0, 209, 320, 193]]",
+         .control = nullptr,
+         .said = "opened the test \"Front Camera Face Detection\""},
+        {.name = "list-band-iphone-15-pro",
+         .profile = "iphone-15-pro",
+         .mode = "--test 2016",
+         .zones = "[[0, 350, 393, 270]]",
+         .control = nullptr,
+         .said = "opened the test \"Rear Camera Face Detection\"",
+         .agreedFirst = true},
         // A status tile is opened only when its screen comes; its caption alone dead: elsewhere.
         {"tile-battery", "iphone-8", "--tab status --open Battery", "[[26, 84, 146, 146]]",
          "Battery", ""},
@@ -694,13 +761,13 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
          "\"Multi-Touch\" did not respond to touch wherever on it it was tapped; it lies at x 30 "
          "to 123, y 137 to 278"},
         // What a drag's tap opened is dealt with as it shows: a test under its alert, whose
-        // buttons lie where nothing is felt, is named there; another test, or the one-tap page, is
-        // taken away and the tile carried out. The list holds the test, so it is never said not to.
-        {"drag-opened-alert", "iphone-8", "--test 7", "[[0, 100, 375, 350]]", "Skip",
-         "which opened \"Wireless Charging\""},
+        // buttons lie where nothing is felt, is named there (the drags first tried are not felt at
+        // all); another test, or the one-tap page, is taken away and the tile carried out. The
+        // list holds the test, so it is never said not to.
+        {"drag-opened-alert", "iphone-8", "--test 7", "[[0, 100, 375, 350], [0, 450, 260, 30]]",
+         "Skip", "which opened \"Wireless Charging\""},
         {"drag-opened-ipod", "ipod-touch-7", "--test 16", "[[96, 131, 128, 250]]", nullptr,
-         "\"Rear Camera\" did not respond where it lay: scrolled the list to move it and tapped "
-         "it there"},
+         "closed \"Top Microphone\", which the drag had opened"},
         {"drag-opened-iphone-8", "iphone-8", "--test 16,38", "[[112, 150, 150, 300]]", nullptr,
          "\"Charging Port\" did not respond where it lay: scrolled the list to move it and "
          "tapped it there"},
@@ -723,6 +790,46 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
          nullptr,
          "\"Charging Port\" did not respond where it lay: scrolled the list to move it and "
          "tapped it there"},
+        // A band over the middle column and both its neighbours: the tile is carried from the
+        // live side, up where the band ends; a drag felt as a tap on the way names what came, not
+        // the tile the finger came down on.
+        {.name = "tile-band-both-columns-ipod",
+         .profile = "ipod-touch-7",
+         .mode = "--test 29,38",
+         .zones = "[[113, 144, 199, 293]]",
+         .control = nullptr,
+         .said = "\"Volume Buttons\" did not respond where it lay: scrolled the list to move it "
+                 "and tapped it there",
+         .unsaid = "which opened \"Accelerometer\""},
+        // A band over the middle column: the tile is carried up from a live side column, not
+        // down and out of sight.
+        {.name = "tile-band-middle-column-ipod",
+         .profile = "ipod-touch-7",
+         .mode = "--test 2016,38",
+         .zones = "[[96, 187, 128, 250]]",
+         .control = nullptr,
+         .said = "\"Rear Camera Face Detection\" did not respond where it lay: scrolled the list "
+                 "to move it and tapped it there"},
+        // A band the tile cannot leave: the drags that tried carried the list elsewhere, and the
+        // stop is pictured as the tile was tapped all over, where its line says it lies.
+        {.name = "tile-stop-pictured",
+         .profile = "iphone-8",
+         .mode = "--test 27,5,2015",
+         .zones = "[[235, 94, 124, 497]]",
+         .control = "Home Button",
+         .said = "",
+         .pictured = true},
+        {.name = "tile-stop-pictured-ipad",
+         .profile = "ipad-air-wifi",
+         .mode = "--test 38",
+         .zones = "[[259, 154, 443, 436]]",
+         .control = "Charging Port",
+         .said = "",
+         .pictured = true},
+        // The panel feels only along its top and bottom edges: that is felt, so the terms' box is
+        // named, not the whole screen.
+        {"terms-panel-edges", "ipod-touch-7", "--test 29", "[[0, 85, 320, 431]]",
+         "I have read and agree to the terms of use and the privacy policy.", ""},
     };
     // The partner, and the account the person signs in with.
     LoopbackServer partner;
@@ -769,11 +876,16 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
                                     : os::format(" --account '%@'", account.string()));
     };
     std::vector<std::future<AppRun>> runs;
-    for (const Case& c : cases)
-        runs.push_back(startWithTouchFault(env.home() / (std::string("dead-strip-") + c.name),
-                                           c.profile, {{"zones", os::parseJSON(c.zones)}},
-                                           c.partner ? withPartner(c.mode) : std::string(c.mode),
-                                           os::parseJSON(c.faults)));
+    for (const Case& c : cases) {
+        const fs::path folder = env.home() / (std::string("dead-strip-") + c.name);
+        std::string mode = c.partner ? withPartner(c.mode) : std::string(c.mode);
+        if (c.pictured) {
+            fs::create_directories(folder / "pictures");
+            mode += " --screenshots '" + (folder / "pictures").string() + "'";
+        }
+        runs.push_back(startWithTouchFault(folder, c.profile, {{"zones", os::parseJSON(c.zones)}},
+                                           mode, os::parseJSON(c.faults), c.agreedFirst));
+    }
     for (size_t i = 0; i < runs.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
@@ -782,6 +894,9 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         EXPECT_FALSE(contains(run.output, "wherever it was tapped")) << run.output;
         if (*c.said) {
             EXPECT_TRUE(contains(run.output, c.said)) << run.output;
+        }
+        if (c.unsaid) {
+            EXPECT_FALSE(contains(run.output, c.unsaid)) << run.output;
         }
         // A row that reads passed or failed is the score the app stored; any other row's test
         // has none.
@@ -818,6 +933,27 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
                       c.control);
         const size_t said = run.output.find(line, run.output.find("What the user did:"));
         ASSERT_NE(said, std::string::npos) << run.output;
+        if (c.pictured) {
+            std::smatch at;
+            const std::string stop = run.output.substr(said, run.output.find('\n', said) - said);
+            ASSERT_TRUE(std::regex_search(
+                stop, at, std::regex("it lies at x (\\d+) to (\\d+), y (\\d+) to (\\d+)")))
+                << stop;
+            std::vector<fs::path> pictures;
+            for (const auto& entry : fs::directory_iterator(
+                     env.home() / (std::string("dead-strip-") + c.name) / "pictures" / "run-001"))
+                pictures.push_back(entry.path());
+            ASSERT_FALSE(pictures.empty());
+            const fs::path last = *std::max_element(pictures.begin(), pictures.end());
+            const os::Value device =
+                os::parseJSON(*os::file::read(*os::Sandbox::shared().resourcePath(
+                    "devices/" + std::string(c.profile) + ".json")));
+            const auto point = [&](size_t i) { return std::stod(at[i].str()); };
+            EXPECT_TRUE(tileDrawnAt(
+                gfx::Image::fromFile(last), device["screen"]["bounds"][0].get<double>(),
+                gfx::Rect(point(1), point(3), point(2) - point(1), point(4) - point(3))))
+                << last;
+        }
         const char* verdict =
             c.status == 17 ? "but a later step could not be done" : "could not be operated";
         EXPECT_TRUE(contains(

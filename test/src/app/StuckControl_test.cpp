@@ -148,9 +148,9 @@ TEST_F(StuckControlTest, AControlThatRespondsNowhereIsNamedOnceWhereItLies) {
 }
 
 // A tall list holds a tile under a dead strip across the window. The person scrolls the list to
-// carry the tile out from under the strip and taps it there: towards the list's middle first,
-// the other way when the list cannot move that way (it is at its end). A list that cannot move
-// the tile out leaves it named.
+// carry the tile out from under the strip and taps it there: the way it has more room first, the
+// other way when the list cannot move that way (it is at its end). A list that cannot move the
+// tile out leaves it named.
 TEST_F(StuckControlTest, ATileUnderADeadStripIsScrolledOutWhicheverWayTheListMoves) {
     struct Case {
         const char* name;
