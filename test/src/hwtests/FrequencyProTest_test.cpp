@@ -126,7 +126,8 @@ TEST_F(FrequencyProTest, AFailureNamesThePartAndHowFarOutItLay) {
 
 // A failed basic check says what it measured through which parts: the output that played and the
 // microphone that listened, and whether the tones came at all or only too quietly. A microphone
-// that heard a weak speaker too quietly is not said to have failed on its own.
+// that heard a weak speaker too quietly is not said to have failed on its own. Tones heard, only
+// too quietly, leave the verdict to the sweeps; a part heard not at all, or hissing, fails there.
 TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
     const auto record = [](CheckType type, CheckScore score, const char* commentKey) {
         return os::Value{{kTestID, type},
@@ -147,60 +148,75 @@ TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
         CheckType basic;
         os::Value records;
         const char* reason;
+        bool sweeps;  // tones heard too quietly: the sweeps go on after it
     };
     const Case cases[] = {
         {"microphone, tones too quiet", CheckTypeMicFront,
          os::Value::array({record(CheckTypeMicFront, CheckScoreFailed, "LOCALIZE_SOUND_FAILED"),
                            record(CheckTypeSpeaker, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")}),
          "In the basic sound check the tones the Speaker played reached the Front Microphone too "
-         "quietly, so no volume was judged."},
+         "quietly, so no volume was judged.",
+         true},
         {"an output the model lacks neither played nor listened", CheckTypeMicBack,
          os::Value::array(
              {record(CheckTypeMicBack, CheckScoreFailed, "LOCALIZE_SOUND_FAILED"),
               record(CheckTypeReceiver, CheckScoreFailed, "LOCALIZE_SPEAKER_FAILED_INITAILIZATION"),
               record(CheckTypeSpeaker, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")}),
          "In the basic sound check the tones the Speaker played reached the Rear Microphone too "
-         "quietly, so no volume was judged."},
+         "quietly, so no volume was judged.",
+         true},
         {"microphone, nothing heard from two outputs", CheckTypeMicTop,
          os::Value::array(
              {record(CheckTypeMicTop, CheckScoreFailed, "LOCALIZE_SOUND_FAILED_NO_FREQUENCY"),
               record(CheckTypeReceiver, CheckScoreFailed, "LOCALIZE_SOUND_FAILED"),
               record(CheckTypeSpeaker, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")}),
          "In the basic sound check the Top Microphone heard none of the tones the Earpiece, "
-         "Speaker played, so no volume was judged."},
+         "Speaker played, so no volume was judged.",
+         false},
         {"output, too quiet at one microphone", CheckTypeSpeaker,
          os::Value::array({record(CheckTypeSpeaker, CheckScoreFailed, "LOCALIZE_SOUND_FAILED"),
                            record(CheckTypeMicBottom, CheckScorePassed, nullptr)}),
          "In the basic sound check the tones the Speaker played reached the Bottom Microphone too "
-         "quietly, so no volume was judged."},
+         "quietly, so no volume was judged.",
+         true},
         {"no records: the output's own microphone", CheckTypeSpeaker, os::Value(),
          "In the basic sound check the tones the Speaker played reached the Bottom Microphone too "
-         "quietly, so no volume was judged."},
+         "quietly, so no volume was judged.",
+         false},
         // A microphone that picked up the room but no tone growing with the volume heard none.
         {"microphone, only the room heard", CheckTypeMicBack,
          os::Value::array(
              {unheard(record(CheckTypeMicBack, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")),
               record(CheckTypeSpeaker, CheckScorePassed, nullptr)}),
          "In the basic sound check the Rear Microphone heard none of the tones the Speaker "
-         "played, so no volume was judged."},
+         "played, so no volume was judged.",
+         false},
         // A microphone drowned in its own hiss listened to nothing, whatever the output did.
         {"microphone hissing", CheckTypeMicBottom,
          os::Value::array(
              {hissing(record(CheckTypeMicBottom, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")),
               record(CheckTypeSpeaker, CheckScorePassed, nullptr)}),
          "In the basic sound check the Bottom Microphone heard mostly its own noise, far above the "
-         "quiet room the other microphones heard, so no volume was judged."},
+         "quiet room the other microphones heard, so no volume was judged.",
+         false},
         {"output heard by no microphone", CheckTypeReceiver,
          os::Value::array(
              {unheard(record(CheckTypeReceiver, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")),
               unheard(record(CheckTypeMicBottom, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")),
               unheard(record(CheckTypeMicFront, CheckScoreFailed, "LOCALIZE_SOUND_FAILED"))}),
          "In the basic sound check the Bottom Microphone, Front Microphone heard none of the "
-         "tones the Earpiece played, so no volume was judged."},
+         "tones the Earpiece played, so no volume was judged.",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ProScreen::basicFailureReason(c.basic, c.records), c.reason);
+        EXPECT_EQ(ProScreen::basicCheckHeardTooQuietly(c.basic, c.records), c.sweeps);
+        if (!c.sweeps) continue;
+        // Said after the sweeps, it does not say that no volume was judged.
+        std::string swept = c.reason;
+        swept.replace(swept.find(", so no volume was judged."), std::string::npos, ".");
+        EXPECT_EQ(ProScreen::basicFailureReason(c.basic, c.records, true), swept);
     }
 }
 
@@ -476,6 +492,8 @@ TEST_F(FrequencyProTest, TheMeasuresTellTheWeakPartApart) {
         EXPECT_EQ(step.passed, c.passed);
         EXPECT_EQ(step.reason, c.reason);
         EXPECT_EQ(step.shown, c.shown);
+        // What the basic check heard goes after the words of a case nothing settles.
+        EXPECT_EQ(step.untold, std::string(c.reason).starts_with(untold));
     }
 }
 
