@@ -308,12 +308,12 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
        {"failed", "Faults were marked on the screen on these colours: White, Black, Grey"}},
       {CheckTypeDeadZonePro, {"failed", "Some blocks could not be wiped"}},
       {CheckTypeSpeakerPro, {"failed", "Speaker heard by the Rear Microphone: "}},
-      // The weak bottom microphone hears the speaker too quietly for the basic check: both parts
-      // of that path are named.
+      // The weak bottom microphone hears the speaker too quietly for the basic check; the sweeps
+      // go on, and the earpiece, which another microphone heard within the standard, names it.
       {CheckTypeMicBottomPro,
        {"failed",
-        "In the basic sound check the tones the Speaker played reached the Bottom Microphone too "
-        "quietly, so no volume was judged."}},
+        "The Bottom Microphone heard the Earpiece too quietly, while the Front Microphone heard "
+        "it within the standard."}},
       {CheckTypeMicFrontPro,
        {"failed",
         "In the basic sound check the Front Microphone heard mostly its own noise, far above the "

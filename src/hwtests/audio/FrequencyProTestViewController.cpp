@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "catalogue/iDeviceUtil.h"
@@ -177,6 +178,7 @@ FrequencyProTestViewController::Step FrequencyProTestViewController::judge(
     }
     // Every microphone heard every output outside the standard: either may be the weak part,
     // and the reason says what each heard.
+    step.untold = true;
     step.reason = CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_UNTOLD");
     for (const Measure& m : measures) {
         const char* key = !m.judged      ? "LOCALIZE_FREQUENCY_PRO_HEARD_UNJUDGED"
@@ -211,36 +213,60 @@ bool FrequencyProTestViewController::crossChecks() const {
            !CustomSetting::checkFrequencyTestIDHasDualChannel(basicCheckType_);
 }
 
-std::string FrequencyProTestViewController::basicFailureReason(CheckType basic,
+namespace {
+
+// What a failed basic check heard of the part under test, from its records.
+struct BasicHeard {
+    bool hissing = false;       // a microphone drowned in its own hiss
+    bool heardNothing = false;  // no tone at all, or none rising with the volume above the room
+    bool ownRecord = false;
+    std::vector<CheckType> others;  // the parts it played to or listened through
+};
+
+BasicHeard basicHeard(CheckType basic, const os::Value& records) {
+    const bool source = CustomSetting::isCheckTypeASoundSource(basic);
+    BasicHeard heard;
+    if (!records.is_array()) return heard;
+    for (const auto& record : records) {
+        if (!record.is_object()) continue;
+        const auto type = static_cast<CheckType>(os::intValue(record.value(kTestID, 0)));
+        if (type == basic) {
+            heard.ownRecord = true;
+            heard.hissing = record.value(kMicHissing, false);
+            heard.heardNothing = record.value("kTestComment", std::string()) ==
+                                     CustomUtil::langStr("LOCALIZE_SOUND_FAILED_NO_FREQUENCY") ||
+                                 !record.value(kToneHeard, true);
+        } else if (CustomSetting::isCheckTypeASoundSource(type) != source) {
+            // A part that could not be set up (one the model lacks) neither played nor
+            // listened.
+            const std::string comment = record.value("kTestComment", std::string());
+            if (comment != CustomUtil::langStr("LOCALIZE_SPEAKER_FAILED_INITAILIZATION") &&
+                comment != CustomUtil::langStr("LOCALIZE_MIC_FAILED_INITAILIZATION"))
+                heard.others.push_back(type);
+        }
+    }
+    return heard;
+}
+
+}  // namespace
+
+bool FrequencyProTestViewController::basicCheckHeardTooQuietly(CheckType basic,
                                                                const os::Value& records) {
+    const BasicHeard heard = basicHeard(basic, records);
+    return heard.ownRecord && !heard.hissing && !heard.heardNothing;
+}
+
+std::string FrequencyProTestViewController::basicFailureReason(CheckType basic,
+                                                               const os::Value& records,
+                                                               bool swept) {
     // The basic check plays through the sound sources and listens on a microphone: a quiet
     // tone may be the output's fault as well as the microphone's, so both are named.
     const bool source = CustomSetting::isCheckTypeASoundSource(basic);
-    std::vector<CheckType> others;
-    bool heardNothing = false;
-    if (records.is_array()) {
-        for (const auto& record : records) {
-            if (!record.is_object()) continue;
-            const auto type = static_cast<CheckType>(os::intValue(record.value(kTestID, 0)));
-            // A microphone drowned in its own hiss listened to no output at all.
-            if (type == basic && record.value(kMicHissing, false))
-                return os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_BASIC_HISS"),
-                                  TestUtil::getTestName(basic));
-            if (type == basic) {
-                // No sound at all, or none of the tones rising with the volume above the room.
-                heardNothing = record.value("kTestComment", std::string()) ==
-                                   CustomUtil::langStr("LOCALIZE_SOUND_FAILED_NO_FREQUENCY") ||
-                               !record.value(kToneHeard, true);
-            } else if (CustomSetting::isCheckTypeASoundSource(type) != source) {
-                // A part that could not be set up (one the model lacks) neither played nor
-                // listened.
-                const std::string comment = record.value("kTestComment", std::string());
-                if (comment != CustomUtil::langStr("LOCALIZE_SPEAKER_FAILED_INITAILIZATION") &&
-                    comment != CustomUtil::langStr("LOCALIZE_MIC_FAILED_INITAILIZATION"))
-                    others.push_back(type);
-            }
-        }
-    }
+    BasicHeard heard = basicHeard(basic, records);
+    if (heard.hissing)
+        return os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_BASIC_HISS"),
+                          TestUtil::getTestName(basic));
+    std::vector<CheckType>& others = heard.others;
     if (others.empty()) others.push_back(source ? CheckTypeMicBottom : CheckTypeSpeaker);
     std::string named;
     for (CheckType type : others)
@@ -248,10 +274,12 @@ std::string FrequencyProTestViewController::basicFailureReason(CheckType basic,
     const std::string own = TestUtil::getTestName(basic);
     const std::string& player = source ? own : named;
     const std::string& listener = source ? named : own;
-    return heardNothing ? os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_BASIC_UNHEARD"),
-                                     listener, player)
-                        : os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_BASIC_QUIET"),
-                                     player, listener);
+    if (heard.heardNothing)
+        return os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_BASIC_UNHEARD"), listener,
+                          player);
+    return os::format(CustomUtil::langStr(swept ? "LOCALIZE_FREQUENCY_PRO_BASIC_QUIET_SWEPT"
+                                                : "LOCALIZE_FREQUENCY_PRO_BASIC_QUIET"),
+                      player, listener);
 }
 
 std::shared_ptr<FrequencyProTestViewController>
@@ -410,24 +438,30 @@ void FrequencyProTestViewController::nextStage() {
 }
 
 void FrequencyProTestViewController::basicCompletion(CheckScore score) {
-    if (score != 100) {
-        strDict_[kTestStringFailedMessage] = basicFailureReason(
-            basicCheckType_, checkOperator_ ? checkOperator_->operatorInfo().value(
-                                                  CheckOperationSoundTestResult, os::Value())
-                                            : os::Value());
-        setupString(strDict_);
-        testFailedDirectly();
-        return;
-    }
-    audioDeviceStates_.clear();
     const os::Value results = checkOperator_ ? checkOperator_->operatorInfo().value(
                                                    CheckOperationSoundTestResult, os::Value())
                                              : os::Value();
+    basicHeard_.clear();
+    const bool failed = score != 100;
+    if (failed) {
+        strDict_[kTestStringFailedMessage] = basicFailureReason(basicCheckType_, results);
+        setupString(strDict_);
+        // Tones heard too quietly may be the partners' fault as well as the part's own: the
+        // sweeps decide. A part heard not at all, or a hissing microphone, fails here.
+        if (!crossChecks() || !basicCheckHeardTooQuietly(basicCheckType_, results)) {
+            testFailedDirectly();
+            return;
+        }
+        basicHeard_ = basicFailureReason(basicCheckType_, results, true);
+    }
+    audioDeviceStates_.clear();
+    std::set<CheckType> hissing;
     if (results.is_array()) {
         for (const auto& record : results) {
             if (!record.is_object()) continue;
-            audioDeviceStates_[static_cast<CheckType>(os::intValue(record.value(kTestID, 0)))] =
-                os::intValue(record.value(kTestScore, 0)) == 100;
+            const auto type = static_cast<CheckType>(os::intValue(record.value(kTestID, 0)));
+            audioDeviceStates_[type] = os::intValue(record.value(kTestScore, 0)) == 100;
+            if (record.value(kMicHissing, false)) hissing.insert(type);
         }
     }
     strictCheckOperator_ = setupFrequencyOperator();
@@ -446,7 +480,8 @@ void FrequencyProTestViewController::basicCompletion(CheckScore score) {
     // measured again through the next.
     // The parts the basic check found sound are swept through first. The other outputs a
     // microphone hears tell a weak output from weak microphones: each the model has and the basic
-    // check did not find wanting follows.
+    // check did not find wanting follows. After a basic check that heard the part too quietly
+    // the outputs it found wanting follow too: the part may be what was weak.
     const std::string model = CustomUtil::getMachRawName();
     const auto outputsHeardBy = [&](CheckType microphone, std::vector<CheckType>& out) {
         for (int64_t index : CustomSetting::getAudioSoundSourceWithMicrophoneTestID(microphone)) {
@@ -456,7 +491,7 @@ void FrequencyProTestViewController::basicCompletion(CheckScore score) {
             const DeviceHardware kind = output == CheckTypeReceiver ? DeviceHardwareKind::Receiver
                                                                     : DeviceHardwareKind::Speaker;
             if (std::find(out.begin(), out.end(), output) != out.end() ||
-                (state != audioDeviceStates_.end() && !state->second) ||
+                (!failed && state != audioDeviceStates_.end() && !state->second) ||
                 !iDeviceUtil::isHardware_supported(kind, model))
                 continue;
             out.push_back(output);
@@ -470,8 +505,15 @@ void FrequencyProTestViewController::basicCompletion(CheckScore score) {
     microphones_.clear();
     if (source) {
         outputs_.push_back(basicCheckType_);
-        for (CheckType microphone : microphonesHearing(basicCheckType_))
+        const std::vector<CheckType> hearing = microphonesHearing(basicCheckType_);
+        for (CheckType microphone : hearing)
             if (sound(microphone)) microphones_.push_back(microphone);
+        // An output its basic check heard too quietly is swept through the microphones it found
+        // wanting too: they may be the weak parts.
+        if (failed)
+            for (CheckType microphone : hearing)
+                if (!sound(microphone) && !hissing.contains(microphone))
+                    microphones_.push_back(microphone);
         for (CheckType microphone : microphones_) outputsHeardBy(microphone, outputs_);
     } else {
         std::vector<CheckType> heard;
@@ -483,7 +525,19 @@ void FrequencyProTestViewController::basicCompletion(CheckScore score) {
         microphones_ = microphonesHearing(CheckTypeSpeaker);
     }
     measures_.clear();
-    const CheckType partner = associated.empty() ? CheckTypeNone : associated.front();
+    CheckType partner = associated.empty() ? CheckTypeNone : associated.front();
+    if (failed && partner == CheckTypeNone) {
+        // The basic check passed no partner: the first the sweeps go through.
+        const std::vector<CheckType>& partners = source ? microphones_ : outputs_;
+        if (partners.empty()) {
+            testFailedDirectly();
+            return;
+        }
+        partner = partners.front();
+        strictCheckOperator_->modifyOperatorInfo([partner](os::Value& info) {
+            info[CheckOperationFrequencyAssociatedTestID] = os::Value::array({partner});
+        });
+    }
     measuring_ = source ? std::make_pair(basicCheckType_, partner)
                         : std::make_pair(partner, basicCheckType_);
     strictCheckOperator_->run();
@@ -684,6 +738,7 @@ void FrequencyProTestViewController::strictCompletion(CheckScore score, std::str
         score = step.passed ? CheckScorePassed : CheckScoreFailed;
         if (step.passed) comment.clear();
         reason = step.reason;
+        if (step.untold && !basicHeard_.empty()) reason += " " + basicHeard_;
         if (!raw.is_object() || raw.contains("INTERRUPTED")) raw = measures_.front().raw;
     }
     soundRawData_ = raw;

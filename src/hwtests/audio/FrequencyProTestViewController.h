@@ -82,8 +82,9 @@ class FrequencyProTestViewController : public TestProViewController {
     struct Step {
         std::optional<std::pair<CheckType, CheckType>> next;  // output, microphone
         bool passed = false;
-        std::string reason;  // a failure's words, when the measures give them
-        size_t shown = 0;    // the measure the screen shows
+        std::string reason;   // a failure's words, when the measures give them
+        size_t shown = 0;     // the measure the screen shows
+        bool untold = false;  // failed where nothing tells the outputs from the microphones
     };
     static Step judge(CheckType basic, const std::vector<Measure>& measures,
                       const std::vector<CheckType>& partners,
@@ -91,8 +92,13 @@ class FrequencyProTestViewController : public TestProViewController {
     // What a failed basic check of `basic` measured, from its records (check type, score,
     // comment and whether a tone was heard through it, of each part it played or listened
     // through): which part played to which, and whether the tones were heard at all or only too
-    // quietly.
-    static std::string basicFailureReason(CheckType basic, const os::Value& records);
+    // quietly. `swept`: the sweeps went on after it, so it does not say that no volume was
+    // judged.
+    static std::string basicFailureReason(CheckType basic, const os::Value& records,
+                                          bool swept = false);
+    // Whether a failed basic check of `basic` heard its tones, only too quietly: the part may
+    // be sound and its partners weak, so the sweeps decide.
+    static bool basicCheckHeardTooQuietly(CheckType basic, const os::Value& records);
 
     // ---- state for tests ----
     int64_t frequencyTestType() const { return frequencyTestType_; }
@@ -132,6 +138,9 @@ class FrequencyProTestViewController : public TestProViewController {
     // The parts the judgement sweeps through, in order: those the basic check found sound.
     std::vector<CheckType> outputs_;
     std::vector<CheckType> microphones_;
+    // What a basic check that heard the part too quietly said, for a verdict the sweeps cannot
+    // settle; empty when it passed.
+    std::string basicHeard_;
     bool stopped_ = false;
     os::Value soundRawData_;
     std::array<CheckScore, 4> frequencyScores_{};

@@ -16,6 +16,7 @@
 #include "core/CheckTypes.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "core/TestSpec.h"
 #include "core/TestUtil.h"
 #include "framework/CheckOperator.h"
 #include "hw/Device.h"
@@ -46,6 +47,13 @@ class FrequencyProTest : public HwTestsTest {
             ProScreen::initWIthFrequencyTestType(TestUtil::frequencyTestTypeFromCheckType(type));
         presentSingle(screen, type);
         return screen;
+    }
+    // Another model for the rest of the test, held to its own sound standard.
+    void loadModel(const std::string& profile) {
+        loadDevice(profile);
+        TestSpec::overwriteRule_object(
+            "kCheckRuleSoundProStandard",
+            TestSpec::defaultRules(CustomUtil::getMachRawName())["kCheckRuleSoundProStandard"]);
     }
     // The test of `type` run as a person does, from its start to Complete; null when it did not
     // reach its end within 600 s.
@@ -118,7 +126,8 @@ TEST_F(FrequencyProTest, AFailureNamesThePartAndHowFarOutItLay) {
 
 // A failed basic check says what it measured through which parts: the output that played and the
 // microphone that listened, and whether the tones came at all or only too quietly. A microphone
-// that heard a weak speaker too quietly is not said to have failed on its own.
+// that heard a weak speaker too quietly is not said to have failed on its own. Tones heard, only
+// too quietly, leave the verdict to the sweeps; a part heard not at all, or hissing, fails there.
 TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
     const auto record = [](CheckType type, CheckScore score, const char* commentKey) {
         return os::Value{{kTestID, type},
@@ -139,60 +148,75 @@ TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
         CheckType basic;
         os::Value records;
         const char* reason;
+        bool sweeps;  // tones heard too quietly: the sweeps go on after it
     };
     const Case cases[] = {
         {"microphone, tones too quiet", CheckTypeMicFront,
          os::Value::array({record(CheckTypeMicFront, CheckScoreFailed, "LOCALIZE_SOUND_FAILED"),
                            record(CheckTypeSpeaker, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")}),
          "In the basic sound check the tones the Speaker played reached the Front Microphone too "
-         "quietly, so no volume was judged."},
+         "quietly, so no volume was judged.",
+         true},
         {"an output the model lacks neither played nor listened", CheckTypeMicBack,
          os::Value::array(
              {record(CheckTypeMicBack, CheckScoreFailed, "LOCALIZE_SOUND_FAILED"),
               record(CheckTypeReceiver, CheckScoreFailed, "LOCALIZE_SPEAKER_FAILED_INITAILIZATION"),
               record(CheckTypeSpeaker, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")}),
          "In the basic sound check the tones the Speaker played reached the Rear Microphone too "
-         "quietly, so no volume was judged."},
+         "quietly, so no volume was judged.",
+         true},
         {"microphone, nothing heard from two outputs", CheckTypeMicTop,
          os::Value::array(
              {record(CheckTypeMicTop, CheckScoreFailed, "LOCALIZE_SOUND_FAILED_NO_FREQUENCY"),
               record(CheckTypeReceiver, CheckScoreFailed, "LOCALIZE_SOUND_FAILED"),
               record(CheckTypeSpeaker, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")}),
          "In the basic sound check the Top Microphone heard none of the tones the Earpiece, "
-         "Speaker played, so no volume was judged."},
+         "Speaker played, so no volume was judged.",
+         false},
         {"output, too quiet at one microphone", CheckTypeSpeaker,
          os::Value::array({record(CheckTypeSpeaker, CheckScoreFailed, "LOCALIZE_SOUND_FAILED"),
                            record(CheckTypeMicBottom, CheckScorePassed, nullptr)}),
          "In the basic sound check the tones the Speaker played reached the Bottom Microphone too "
-         "quietly, so no volume was judged."},
+         "quietly, so no volume was judged.",
+         true},
         {"no records: the output's own microphone", CheckTypeSpeaker, os::Value(),
          "In the basic sound check the tones the Speaker played reached the Bottom Microphone too "
-         "quietly, so no volume was judged."},
+         "quietly, so no volume was judged.",
+         false},
         // A microphone that picked up the room but no tone growing with the volume heard none.
         {"microphone, only the room heard", CheckTypeMicBack,
          os::Value::array(
              {unheard(record(CheckTypeMicBack, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")),
               record(CheckTypeSpeaker, CheckScorePassed, nullptr)}),
          "In the basic sound check the Rear Microphone heard none of the tones the Speaker "
-         "played, so no volume was judged."},
+         "played, so no volume was judged.",
+         false},
         // A microphone drowned in its own hiss listened to nothing, whatever the output did.
         {"microphone hissing", CheckTypeMicBottom,
          os::Value::array(
              {hissing(record(CheckTypeMicBottom, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")),
               record(CheckTypeSpeaker, CheckScorePassed, nullptr)}),
          "In the basic sound check the Bottom Microphone heard mostly its own noise, far above the "
-         "quiet room the other microphones heard, so no volume was judged."},
+         "quiet room the other microphones heard, so no volume was judged.",
+         false},
         {"output heard by no microphone", CheckTypeReceiver,
          os::Value::array(
              {unheard(record(CheckTypeReceiver, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")),
               unheard(record(CheckTypeMicBottom, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")),
               unheard(record(CheckTypeMicFront, CheckScoreFailed, "LOCALIZE_SOUND_FAILED"))}),
          "In the basic sound check the Bottom Microphone, Front Microphone heard none of the "
-         "tones the Earpiece played, so no volume was judged."},
+         "tones the Earpiece played, so no volume was judged.",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ProScreen::basicFailureReason(c.basic, c.records), c.reason);
+        EXPECT_EQ(ProScreen::basicCheckHeardTooQuietly(c.basic, c.records), c.sweeps);
+        if (!c.sweeps) continue;
+        // Said after the sweeps, it does not say that no volume was judged.
+        std::string swept = c.reason;
+        swept.replace(swept.find(", so no volume was judged."), std::string::npos, ".");
+        EXPECT_EQ(ProScreen::basicFailureReason(c.basic, c.records, true), swept);
     }
 }
 
@@ -468,6 +492,8 @@ TEST_F(FrequencyProTest, TheMeasuresTellTheWeakPartApart) {
         EXPECT_EQ(step.passed, c.passed);
         EXPECT_EQ(step.reason, c.reason);
         EXPECT_EQ(step.shown, c.shown);
+        // What the basic check heard goes after the words of a case nothing settles.
+        EXPECT_EQ(step.untold, std::string(c.reason).starts_with(untold));
     }
 }
 
@@ -775,7 +801,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrequencyProRuns, ::testing::ValuesIn(kStrictCas
 // weakens some parts of a base and runs every sound row of the model: a part passes only where a
 // sweep through it lay within the standard, so no weak part is ever stored as passed; a weak part
 // is named where a partner of it is cleared through another part, and where nothing is (every
-// microphone weak, or one output only), every part involved fails saying so.
+// microphone weak, or one output only), every part involved fails saying so, also one whose basic
+// check heard it too quietly. An output its basic check heard too quietly through weak
+// microphones passes on a sweep through a sound one.
 struct SoundVerdict {
     CheckType type;
     bool passes;
@@ -844,7 +872,19 @@ std::vector<SoundVerdict> oneOutputRows(std::map<CheckType, const char*> failing
     return out;
 }
 
-const hw::Fault kDb4 = {.gainDb = -4}, kDb6 = {.gainDb = -6}, kDb8 = {.gainDb = -8};
+// The rows as the professional run opens them, one after the other on the same tone draws.
+std::vector<SoundVerdict> inProfessionalOrder(std::vector<SoundVerdict> rows) {
+    const std::vector<CheckType> run = CustomSetting::allProfessionalTests();
+    const auto at = [&](const SoundVerdict& v) {
+        return std::find(run.begin(), run.end(), v.type);
+    };
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const SoundVerdict& a, const SoundVerdict& b) { return at(a) < at(b); });
+    return rows;
+}
+
+const hw::Fault kDb4 = {.gainDb = -4}, kDb6 = {.gainDb = -6}, kDb7 = {.gainDb = -7},
+                kDb8 = {.gainDb = -8}, kDb10 = {.gainDb = -10};
 constexpr const char* kUntold =
     "The outputs and the microphones could not be told apart: every microphone that listened "
     "heard every output outside the standard, so any of them may be the weak part. The ";
@@ -860,21 +900,15 @@ constexpr const char* kBottomQuiet =
 constexpr const char* kFrontQuiet =
     "The Front Microphone heard the Earpiece too quietly, while the Bottom Microphone heard it "
     "within the standard.";
+constexpr const char* kFrontQuietSpeaker =
+    "The Front Microphone heard the Speaker too quietly, while the Bottom Microphone heard it "
+    "within the standard.";
 constexpr const char* kRearQuiet =
     "The Rear Microphone heard the Speaker too quietly, while the Bottom Microphone heard it "
     "within the standard.";
 constexpr const char* kBottomQuietEarpiece =
     "The Bottom Microphone heard the Earpiece too quietly, while the Front Microphone heard it "
     "within the standard.";
-constexpr const char* kEarpieceBasic =
-    "In the basic sound check the tones the Earpiece played reached the Bottom Microphone, Front "
-    "Microphone, Rear Microphone too quietly, so no volume was judged.";
-constexpr const char* kRearBasic =
-    "In the basic sound check the tones the Speaker played reached the Rear Microphone too "
-    "quietly, so no volume was judged.";
-constexpr const char* kTopBasic =
-    "In the basic sound check the tones the Speaker played reached the Top Microphone too "
-    "quietly, so no volume was judged.";
 constexpr const char* kTopQuiet =
     "The Top Microphone heard the Speaker too quietly, while the Rear Microphone heard it within "
     "the standard.";
@@ -886,9 +920,9 @@ const std::map<std::string, hw::Fault> kPhoneMicsAlike = {
 const std::map<std::string, hw::Fault> kPhoneMicsApart = {
     {"bottomMicrophone", kDb4}, {"frontMicrophone", kDb6}, {"backMicrophone", kDb8}};
 const std::map<CheckType, const char*> kPhoneMicsAlikeRows = {
-    {kSp, kUntold}, {kEp, kEarpieceBasic}, {kBot, kUntold}, {kFro, kUntold}, {kRear, kUntold}};
+    {kSp, kUntold}, {kEp, kUntold}, {kBot, kUntold}, {kFro, kUntold}, {kRear, kUntold}};
 const std::map<CheckType, const char*> kPhoneMicsApartRows = {
-    {kSp, kUntold}, {kEp, kUntold}, {kBot, kUntold}, {kFro, kUntold}, {kRear, kRearBasic}};
+    {kSp, kUntold}, {kEp, kUntold}, {kBot, kUntold}, {kFro, kUntold}, {kRear, kUntold}};
 
 const WeakPairCase kWeakPairCases[] = {
     // A phone: its microphones are told apart through the speaker and the earpiece.
@@ -910,6 +944,16 @@ const WeakPairCase kWeakPairCases[] = {
      phoneRows({{kRear, kRearQuiet}})},
     {"Iphone15ProMicsWeakAlike", "iphone-15-pro", kPhoneMicsAlike, phoneRows(kPhoneMicsAlikeRows)},
     {"Iphone15ProMicsWeakApart", "iphone-15-pro", kPhoneMicsApart, phoneRows(kPhoneMicsApartRows)},
+    // The earpiece's basic check hears it too quietly through the weak microphones; the sweep
+    // through the bottom one clears it.
+    {"Iphone15ProWeakFrontAndRearMics",
+     "iphone-15-pro",
+     {{"frontMicrophone", kDb6}, {"backMicrophone", kDb6}},
+     phoneRows({{kFro, kFrontQuiet}, {kRear, kRearQuiet}})},
+    {"Iphone15ProWeakFrontAndRearMicsApart",
+     "iphone-15-pro",
+     {{"frontMicrophone", kDb10}, {"backMicrophone", kDb6}},
+     phoneRows({{kFro, kFrontQuietSpeaker}, {kRear, kRearQuiet}})},
     {"Iphone15ProWeakSpeaker",
      "iphone-15-pro",
      {{"speaker", kDb6}},
@@ -936,6 +980,10 @@ const WeakPairCase kWeakPairCases[] = {
      phoneRows({{kRear, kRearQuiet}})},
     {"Iphone8MicsWeakAlike", "iphone-8", kPhoneMicsAlike, phoneRows(kPhoneMicsAlikeRows)},
     {"Iphone8MicsWeakApart", "iphone-8", kPhoneMicsApart, phoneRows(kPhoneMicsApartRows)},
+    {"Iphone8WeakFrontAndRearMicsInTheRunsOrder",
+     "iphone-8",
+     {{"frontMicrophone", kDb7}, {"backMicrophone", kDb7}},
+     inProfessionalOrder(phoneRows({{kFro, kFrontQuietSpeaker}, {kRear, kRearQuiet}}))},
     {"Iphone8WeakSpeaker", "iphone-8", {{"speaker", kDb6}}, phoneRows({{kSp, kSpeakerOut}})},
     {"Iphone8WeakEarpiece", "iphone-8", {{"receiver", kDb6}}, phoneRows({{kEp, kEarpieceOut}})},
     {"Iphone8WeakSpeakerAndBottomMic",
@@ -959,15 +1007,19 @@ const WeakPairCase kWeakPairCases[] = {
     {"IpadAirWifiMicsWeakApart",
      "ipad-air-wifi",
      {{"topMicrophone", kDb4}, {"backMicrophone", kDb8}},
-     oneOutputRows({{kSp, kUntold}, {kTop, kUntold}, {kRear, kRearBasic}})},
+     oneOutputRows({{kSp, kUntold}, {kTop, kUntold}, {kRear, kUntold}})},
     {"IpadAirWifiWeakSpeaker",
      "ipad-air-wifi",
      {{"speaker", kDb6}},
      oneOutputRows({{kSp, kUntold}, {kTop, kUntold}, {kRear, kUntold}})},
+    {"IpadAirWifiWeakSpeakerEightDb",
+     "ipad-air-wifi",
+     {{"speaker", kDb8}},
+     oneOutputRows({{kSp, kUntold}, {kTop, kUntold}, {kRear, kUntold}})},
     {"IpadAirWifiWeakSpeakerAndTopMic",
      "ipad-air-wifi",
      {{"speaker", kDb6}, {"topMicrophone", kDb6}},
-     oneOutputRows({{kSp, kUntold}, {kTop, kTopBasic}, {kRear, kUntold}})},
+     oneOutputRows({{kSp, kUntold}, {kTop, kUntold}, {kRear, kUntold}})},
     {"IpadAirWifiWeakTopMicDeadRearMic",
      "ipad-air-wifi",
      {{"topMicrophone", kDb6}, {"backMicrophone", {.dead = true}}},
@@ -991,7 +1043,7 @@ const WeakPairCase kWeakPairCases[] = {
     {"IpodTouch7MicsWeakApart",
      "ipod-touch-7",
      {{"topMicrophone", kDb4}, {"backMicrophone", kDb8}},
-     oneOutputRows({{kSp, kUntold}, {kTop, kUntold}, {kRear, kRearBasic}})},
+     oneOutputRows({{kSp, kUntold}, {kTop, kUntold}, {kRear, kUntold}})},
     {"IpodTouch7WeakSpeaker",
      "ipod-touch-7",
      {{"speaker", kDb6}},
@@ -999,7 +1051,7 @@ const WeakPairCase kWeakPairCases[] = {
     {"IpodTouch7WeakSpeakerAndTopMic",
      "ipod-touch-7",
      {{"speaker", kDb6}, {"topMicrophone", kDb6}},
-     oneOutputRows({{kSp, kUntold}, {kTop, kTopBasic}, {kRear, kUntold}})},
+     oneOutputRows({{kSp, kUntold}, {kTop, kUntold}, {kRear, kUntold}})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, WeakPairRuns, ::testing::ValuesIn(kWeakPairCases),
@@ -1008,9 +1060,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, WeakPairRuns, ::testing::ValuesIn(kWeakPairCases
 // A microphone's strict test listens to the speaker: when the speaker is too weak for the basic
 // check, the reason names the speaker that played and the microphone that listened, on a phone
 // and on a tablet, and does not say the microphone failed on its own. A tone that rose above the
-// quiet room was heard, too quietly, even in a room louder than the tone at the lower volume; a
-// dead speaker was heard by none. The output's own test says the same from its side: a weak
-// speaker or earpiece reached the microphones too quietly, a dead one was heard by none.
+// quiet room was heard, too quietly, even in a room louder than the tone at the lower volume: the
+// sweeps go on, and where nothing tells the speaker from the microphones the reason says so before
+// what the basic check heard. A dead speaker was heard by none, and the test ends there. The
+// output's own test says the same from its side: a dead speaker or earpiece was heard by none; a
+// weak one is swept through every microphone, and named where the other output clears them.
 TEST_F(FrequencyProTest, ABasicCheckBehindAWeakOutputNamesBothParts) {
     struct Case {
         const char* name;
@@ -1018,24 +1072,30 @@ TEST_F(FrequencyProTest, ABasicCheckBehindAWeakOutputNamesBothParts) {
         CheckType type;
         hw::Fault fault;
         std::optional<double> ambientDb;  // the room's noise, when not the profile's
-        const char* reason;
+        const char* begins;               // how the reason begins
+        const char* ends;                 // and how it ends
         const char* part = "speaker";
     };
+    constexpr const char* untold =
+        "The outputs and the microphones could not be told apart: every microphone that listened "
+        "heard every output outside the standard, so any of them may be the weak part. The ";
     const Case cases[] = {
         {"weak speaker, tablet",
          "ipad-air-wifi",
          CheckTypeMicTopPro,
          {.gainDb = -40},
          std::nullopt,
-         "In the basic sound check the tones the Speaker played reached the Top Microphone too "
-         "quietly, so no volume was judged."},
+         untold,
+         " In the basic sound check the tones the Speaker played reached the Top Microphone too "
+         "quietly."},
         {"weak speaker, iPod",
          "ipod-touch-7",
          CheckTypeMicBackPro,
          {.gainDb = -40},
          std::nullopt,
-         "In the basic sound check the tones the Speaker played reached the Rear Microphone too "
-         "quietly, so no volume was judged."},
+         untold,
+         " In the basic sound check the tones the Speaker played reached the Rear Microphone too "
+         "quietly."},
         // Some 20 dB louder than the profile's room: the tones at the first volume stay under it,
         // at the second they rise above it.
         {"weak speaker, room louder than the first volume",
@@ -1043,13 +1103,15 @@ TEST_F(FrequencyProTest, ABasicCheckBehindAWeakOutputNamesBothParts) {
          CheckTypeMicTopPro,
          {.gainDb = -40},
          -64,
-         "In the basic sound check the tones the Speaker played reached the Top Microphone too "
-         "quietly, so no volume was judged."},
+         untold,
+         " In the basic sound check the tones the Speaker played reached the Top Microphone too "
+         "quietly."},
         {"dead speaker",
          "ipad-air-wifi",
          CheckTypeMicTopPro,
          {.dead = true},
          std::nullopt,
+         "",
          "In the basic sound check the Top Microphone heard none of the tones the Speaker played, "
          "so no volume was judged."},
         {"weak speaker's own test, phone",
@@ -1057,28 +1119,31 @@ TEST_F(FrequencyProTest, ABasicCheckBehindAWeakOutputNamesBothParts) {
          CheckTypeSpeakerPro,
          {.gainDb = -40},
          std::nullopt,
-         "In the basic sound check the tones the Speaker played reached the Bottom Microphone, "
-         "Front Microphone, Rear Microphone too quietly, so no volume was judged."},
+         "Every microphone that listened heard the Speaker outside the standard (Bottom "
+         "Microphone, Front Microphone, Rear Microphone). Speaker heard by the Bottom Microphone: ",
+         " plays fell outside the standard."},
         {"weak speaker's own test, tablet",
          "ipad-air-wifi",
          CheckTypeSpeakerPro,
          {.gainDb = -40},
          std::nullopt,
-         "In the basic sound check the tones the Speaker played reached the Top Microphone, Rear "
-         "Microphone too quietly, so no volume was judged."},
+         untold,
+         " In the basic sound check the tones the Speaker played reached the Top Microphone, Rear "
+         "Microphone too quietly."},
         {"weak earpiece's own test, phone",
          "iphone-15-pro",
          CheckTypeReceiverPro,
          {.gainDb = -30},
          std::nullopt,
-         "In the basic sound check the tones the Earpiece played reached the Bottom Microphone, "
-         "Front Microphone, Rear Microphone too quietly, so no volume was judged.",
+         "Every microphone that listened heard the Earpiece outside the standard (",
+         " plays fell outside the standard.",
          "receiver"},
         {"dead speaker's own test, phone",
          "iphone-15-pro",
          CheckTypeSpeakerPro,
          {.dead = true},
          std::nullopt,
+         "",
          "In the basic sound check the Bottom Microphone, Front Microphone, Rear Microphone heard "
          "none of the tones the Speaker played, so no volume was judged."},
         {"dead speaker's own test, tablet",
@@ -1086,6 +1151,7 @@ TEST_F(FrequencyProTest, ABasicCheckBehindAWeakOutputNamesBothParts) {
          CheckTypeSpeakerPro,
          {.dead = true},
          std::nullopt,
+         "",
          "In the basic sound check the Top Microphone, Rear Microphone heard none of the tones the "
          "Speaker played, so no volume was judged."},
         {"dead earpiece's own test, phone",
@@ -1093,13 +1159,14 @@ TEST_F(FrequencyProTest, ABasicCheckBehindAWeakOutputNamesBothParts) {
          CheckTypeReceiverPro,
          {.dead = true},
          std::nullopt,
+         "",
          "In the basic sound check the Bottom Microphone, Front Microphone, Rear Microphone heard "
          "none of the tones the Earpiece played, so no volume was judged.",
          "receiver"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        loadDevice(c.profile);
+        loadModel(c.profile);
         if (c.ambientDb) {
             os::Value json = os::parseJSON(*os::file::read(*os::Sandbox::shared().resourcePath(
                 std::string("devices/") + c.profile + ".json")));
@@ -1111,8 +1178,13 @@ TEST_F(FrequencyProTest, ABasicCheckBehindAWeakOutputNamesBothParts) {
         const auto screen = runToItsEnd(c.type);
         ASSERT_TRUE(screen);
         ASSERT_TRUE(screen->isFailed());
-        EXPECT_EQ(screen->failureReason().value_or(""), c.reason);
-        EXPECT_TRUE(tester->isShowing(c.reason)) << "on the failure page";
+        const std::string reason = screen->failureReason().value_or("");
+        const std::string begins = c.begins, ends = c.ends;
+        EXPECT_EQ(reason.substr(0, begins.size()), begins) << reason;
+        EXPECT_TRUE(reason.size() >= ends.size() &&
+                    reason.compare(reason.size() - ends.size(), ends.size(), ends) == 0)
+            << reason;
+        EXPECT_TRUE(tester->isShowing(reason)) << "on the failure page";
     }
 }
 
