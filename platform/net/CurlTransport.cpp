@@ -2,13 +2,17 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <strings.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -101,7 +105,7 @@ struct Sink {
     CurlTask* task = nullptr;
     std::function<void(int64_t, int64_t)> progress;  // called on the transfer's thread
     Headers* headers = nullptr;
-    size_t limit = 0;  // of the body in memory; 0: none
+    size_t limit = 0;  // of the body in memory
     bool tooLarge = false;
     // Of the body in a file: what the caller needs without an announced length, the most taken,
     // the length settled at the first byte (0: none), what is written, and whether it was enough.
@@ -116,6 +120,12 @@ struct Sink {
     size_t redirectBodyBytes = 0;
     std::string answeredBy;    // the address of the last answer
     bool answerBegan = false;  // a line of an answer's head came
+    // Over plain http, whether a byte of an answer came before a whole line of its head did (a
+    // head trickled a byte now and then), and what the connection had received before this
+    // address was asked (-1: not yet known).
+    bool plainHttp = false, headBegan = false;
+    int64_t receivedBefore = -1;
+    curl_socket_t socket = CURL_SOCKET_BAD;  // of the connection, once curl made it
     // What the silence watch sees: the counts last heard, when anything last came or went (wall
     // clock), the wall time the server kept the transfer waiting before that, the clock time the
     // request's time-out falls due, and whether it fell due in silence.
@@ -144,15 +154,20 @@ constexpr double kWallBackstopSeconds = 300;
 // transfer promptly then does not make its server look silent.
 constexpr double kFlowingBytesPerWallSecond = 16 * 1024;
 
+// The watch looks at a transfer when curl reports on it, about once a wall second, and a busy host
+// may report later still: the backstop leaves it this long beyond the silence it lets pass, so a
+// small request's silent server is waited out on the clock, not cut by the wall clock first.
+constexpr double kWatchMarginWallSeconds = 5;
+
 // How long a transfer on a virtual clock may take on the wall clock: the silence the watch lets
-// pass, and the most it sends and takes (0: no limit) at the flowing pace. A flow that has not
-// brought all its request takes by then was slower than that pace most of the way, and the watch
-// or the limit would have ended it but for the wait falling between pieces: it is a reply that
-// does not end, not a busy host.
+// pass with its margin, and the most it sends and takes (0: no limit) at the flowing pace. A flow
+// that has not brought all its request takes by then was slower than that pace most of the way,
+// and the watch or the limit would have ended it but for the wait falling between pieces: it is a
+// reply that does not end, not a busy host.
 double wallSecondsFor(double silentServerSeconds, size_t sent, size_t most) {
     if (most == 0) return kWallBackstopSeconds;
     const double flowing = static_cast<double>(sent + most) / kFlowingBytesPerWallSecond;
-    return std::min(kWallBackstopSeconds, silentServerSeconds + flowing);
+    return std::min(kWallBackstopSeconds, silentServerSeconds + kWatchMarginWallSeconds + flowing);
 }
 
 // Something came from the server (or it took `bytes` of what was sent): the wait since the last
@@ -313,9 +328,41 @@ bool waitedOutSilence(Sink& sink) {
     return true;
 }
 
+// Keeps the socket of the transfer's connection as curl makes it.
+int noteSocket(void* user, curl_socket_t socket, curlsocktype) {
+    static_cast<Sink*>(user)->socket = socket;
+    return CURL_SOCKOPT_OK;
+}
+
+// What the transfer's connection has received, as the system counts it; -1 when unknown.
+int64_t bytesReceived(curl_socket_t socket) {
+    if (socket == CURL_SOCKET_BAD) return -1;
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        size < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+        return -1;
+    return static_cast<int64_t>(info.tcpi_bytes_received);
+}
+
+// Curl hears an answer's head a whole line at a time; over plain http every byte the connection
+// receives after the request is the answer's, so a head that stops within its first line is seen
+// to have begun all the same. (Over https the connection also receives the session's own records.)
+void noteHeadBytes(Sink& sink) {
+    if (!sink.plainHttp || sink.answerBegan || sink.headBegan) return;
+    const int64_t received = bytesReceived(sink.socket);
+    if (received < 0) return;
+    if (sink.receivedBefore < 0) {
+        sink.receivedBefore = received;
+        return;
+    }
+    sink.headBegan = received > sink.receivedBefore;
+}
+
 int transferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* sink = static_cast<Sink*>(user);
     if (sink->task->isCancelled()) return 1;  // aborts the transfer
+    noteHeadBytes(*sink);
     if (ulnow != sink->heardUp) {
         // The server took what was sent.
         const curl_off_t took = ulnow - std::max<curl_off_t>(0, sink->heardUp);
@@ -380,6 +427,10 @@ Response failure(TransportError error, std::string text, const std::string& url)
     response.errorText = std::move(text);
     response.url = url;
     return response;
+}
+
+bool startsWithHttp(const std::string& url) {
+    return url.size() > 7 && strncasecmp(url.c_str(), "http://", 7) == 0;
 }
 
 // The most redirects one request follows.
@@ -479,11 +530,12 @@ Response transfer(const Request& request, Sink& sink, const std::string& trusted
     sink.headers = &response.headers;
     std::string memory;
     if (!sink.file) sink.memory = &memory;
-    if (!sink.file && request.maxBodyBytes > 0) {
-        sink.limit = request.maxBodyBytes;
-        // A declared length over the limit is refused before the body starts.
+    if (!sink.file) {
+        sink.limit = request.bodyLimit();
+        // A declared length over the limit is refused before the body starts (a redirect's, over
+        // what is read of one); one that announces less is cut as it comes.
         curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(request.maxBodyBytes));
+                         static_cast<curl_off_t>(std::max(sink.limit, kMaxRedirectBodyBytes)));
     }
 
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -502,7 +554,7 @@ Response transfer(const Request& request, Sink& sink, const std::string& trusted
     // seen its server fall silent.
     const bool watched = os::Clock::shared().isVirtual() && !os::RunLoop::main().isCurrentThread();
     const size_t most =
-        sink.file ? static_cast<size_t>(std::max<int64_t>(0, sink.fileMax)) : request.maxBodyBytes;
+        sink.file ? static_cast<size_t>(std::max<int64_t>(0, sink.fileMax)) : sink.limit;
     const double wallTimeout =
         watched ? wallSecondsFor(sink.silentServerSeconds, hasBody ? request.body.size() : 0, most)
                 : timeout;
@@ -515,6 +567,8 @@ Response transfer(const Request& request, Sink& sink, const std::string& trusted
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, transferInfo);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &sink);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, noteSocket);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, &sink);
 
     std::string url = request.url, method = request.method, refusal, refusedTarget;
     bool sendsBody = hasBody;
@@ -533,6 +587,10 @@ Response transfer(const Request& request, Sink& sink, const std::string& trusted
         sink.redirectBodyBytes = 0;
         sink.answerHasLocation = false;
         sink.answerBegan = false;
+        sink.plainHttp = startsWithHttp(url);
+        sink.headBegan = false;
+        // A first address has a connection of its own, which received nothing before it asked.
+        sink.receivedBefore = redirects == 0 ? 0 : -1;
         code = curl_easy_perform(h);
         if (code != CURLE_OK) break;
         long status = 0;
@@ -570,19 +628,23 @@ Response transfer(const Request& request, Sink& sink, const std::string& trusted
         response.cutShort = true;
     }
     if (code != CURLE_OK) {
+        const bool began = sink.answerBegan || sink.headBegan;
         response.error = (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
                              ? TransportError::TooLarge
-                             : mapError(code, sink.answerBegan);
+                             : mapError(code, began);
         response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
         if (sink.timedOutInSilence) {
             response.error = TransportError::TimedOut;
             response.errorText = "the server sent nothing before the time-out";
         }
         // A reply that began is one that did not end, not a server that never answered.
-        if (response.error == TransportError::TimedOut && sink.answerBegan) {
+        if (response.error == TransportError::TimedOut && began) {
             response.error = TransportError::Unfinished;
             if (sink.timedOutInSilence)
-                response.errorText = "the reply began and then stopped before the time-out";
+                response.errorText = sink.answerBegan
+                                         ? "the reply began and then stopped before the time-out"
+                                         : "the reply's head began and then stopped before the "
+                                           "time-out";
         }
         response.headers.clear();
         return response;

@@ -213,7 +213,7 @@ std::pair<Response, double> FakeTransport::answer(const Request& original) {
     double delay = reply.delay < 0 ? 0 : reply.delay;
     if (reply.error != TransportError::None)
         return {errorResponse(reply.error, request.url), delay};
-    if (request.maxBodyBytes > 0 && reply.body.size() > request.maxBodyBytes)
+    if (reply.body.size() > request.bodyLimit())
         return {errorResponse(TransportError::TooLarge, request.url), delay};
     Response response;
     response.status = reply.status;

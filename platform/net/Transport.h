@@ -25,9 +25,13 @@ void setHeader(Headers& headers, const std::string& name, const std::string& val
 
 // A request without a time-out of its own waits this long, as the platform's default does.
 inline constexpr double kDefaultTimeout = 60.0;
-// A reply body is held whole in memory, then decoded and logged: a request without a limit of its
-// own takes no more than this.
-inline constexpr size_t kDefaultMaxBodyBytes = 16 * 1024 * 1024;
+// A reply body is held whole in memory, then decoded and logged, so every request takes a bounded
+// one, cut while it comes. A request that names no size takes an answer of a few KB (a sign-in's,
+// an upload's, a token check's); a page takes kPageBytes; only a transfer that needs more (the
+// server configuration with its standards) names it, so no route is left without a bound.
+inline constexpr size_t kAnswerBytes = 8 * 1024;
+inline constexpr size_t kPageBytes = 1024 * 1024;
+inline constexpr size_t kDefaultMaxBodyBytes = kAnswerBytes;
 // A download without a limit of its own writes no more than this to its file.
 inline constexpr int64_t kDefaultMaxDownloadBytes = 256 * 1024 * 1024;
 
@@ -37,8 +41,11 @@ struct Request {
     Headers headers;
     std::string body;
     double timeout = kDefaultTimeout;  // seconds; 0 or less means the default
-    // The longest body taken (0: no limit); a longer one ends the request with TooLarge.
+    // The longest body taken; a longer one ends the request with TooLarge as soon as it is past
+    // this. There is no unbounded request: 0 takes the default.
     size_t maxBodyBytes = kDefaultMaxBodyBytes;
+    // The bound the request's body is held to.
+    size_t bodyLimit() const { return maxBodyBytes > 0 ? maxBodyBytes : kDefaultMaxBodyBytes; }
 };
 
 enum class TransportError {

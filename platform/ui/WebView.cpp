@@ -133,6 +133,9 @@ WebError errorFor(const net::Response& r) {
         case net::TransportError::Cancelled:
             e.code = WebError::Cancelled;
             break;
+        case net::TransportError::TooLarge:
+            e.code = WebError::DataLengthExceedsMaximum;
+            break;
         default:
             e.code = WebError::NetworkConnectionLost;
             break;
@@ -395,6 +398,7 @@ void WebView::fetch(uint64_t generation, std::shared_ptr<Navigation> navigation,
     request.headers = action.request.headers;
     request.body = action.request.body;
     request.timeout = action.request.timeout;
+    request.maxBodyBytes = kMaxPageBytes;
     if (!userAgent_.empty()) net::setHeader(request.headers, "User-Agent", userAgent_);
     task_ = transport()->send(
         request, [weak, generation, navigation, action, historyIndex](const net::Response& r) {

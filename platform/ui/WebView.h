@@ -125,8 +125,9 @@ class WebViewUIDelegate {
 
 class WebView : public View {
   public:
-    // A page larger than this is refused with DataLengthExceedsMaximum; its text is not read.
-    static constexpr size_t kMaxPageBytes = 1024 * 1024;
+    // A page larger than this is refused with DataLengthExceedsMaximum; its text is not read, and
+    // one from the network is cut as soon as it is past this.
+    static constexpr size_t kMaxPageBytes = net::kPageBytes;
 
     enum class Property { Title, URL, EstimatedProgress, Loading, CanGoBack, CanGoForward };
     using Observer = std::function<void(WebView&, Property)>;

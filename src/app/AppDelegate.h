@@ -55,6 +55,9 @@ class AppDelegate : public ui::ApplicationDelegate,
                               kConfigApplyingWithoutAudio = 2, kConfigRetryDue = 3, kConfigDone = 4;
     uint64_t configAPIRetry() const { return configAPIRetry_; }
     uint64_t configAPIStatus() const { return configAPIStatus_; }
+    // Whether the reply the poll ended on was a configuration at all (a JSON object): replies of
+    // another shape leave every setting as it was.
+    bool configApplied() const { return configApplied_; }
     std::shared_ptr<os::Timer> apiCheckTimer() const { return apiCheckTimer_.shared(); }
     // The report-advertisement image download refuses bodies larger than this.
     static constexpr size_t kMaxReportADImageBytes = 8 * 1024 * 1024;
@@ -117,6 +120,7 @@ class AppDelegate : public ui::ApplicationDelegate,
     std::shared_ptr<ChargeRecorder> chargeManager_;
     os::TimerSlot apiCheckTimer_;
     uint64_t configAPIRetry_ = 0;
+    bool configApplied_ = false;
     uint64_t configAPIStatus_ = kConfigIdle;
     DatabaseMigration databaseMigration_ = DatabaseMigration::None;
 };

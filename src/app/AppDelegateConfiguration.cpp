@@ -127,6 +127,7 @@ void AppDelegate::getInformationFromServerAudioStandard(const os::Value& reply) 
         }
         configAPIStatus_ = kConfigApplyingWithoutAudio;
     }
+    configApplied_ = reply.is_object();
     applyServerConfiguration(reply);
     if (isTaiwanUser()) applyTaiwanConfiguration(reply);
     configAPIStatus_ = kConfigDone;

@@ -113,6 +113,10 @@ std::string pollText(const AppDelegate& delegate,
             if (counts.answered == 0 && counts.failed > 0)
                 return counted("LOCALIZE_REPORT_CONFIG_GIVEN_UP_ONE",
                                "LOCALIZE_REPORT_CONFIG_GIVEN_UP_OTHER", counts.failed);
+            // Replies came, but none was a configuration: nothing was applied.
+            if (!delegate.configApplied())
+                return counted("LOCALIZE_REPORT_CONFIG_NONE_USABLE_ONE",
+                               "LOCALIZE_REPORT_CONFIG_NONE_USABLE_OTHER", retries + 1);
             return counted("LOCALIZE_REPORT_CONFIG_APPLIED_ONE",
                            "LOCALIZE_REPORT_CONFIG_APPLIED_OTHER", retries + 1) +
                    (counts.failed > 0

@@ -226,7 +226,8 @@ std::string requestTrouble(const std::vector<net::RecordingTransport::Record>& r
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
         const std::string address = it->url.substr(0, it->url.find('?'));
         if (!address.ends_with(path)) continue;
-        if (!it->finished) return "; the request to " + address + " had no answer";
+        // Still going when the run stopped: what came of it so far is not known here.
+        if (!it->finished) return "; the request to " + address + " had not ended";
         if (it->error != net::TransportError::None)
             return "; the request to " + address + " failed (" +
                    std::string(net::errorName(it->error)) + ")";

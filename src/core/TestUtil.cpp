@@ -225,6 +225,7 @@ void TestUtil::checkInternetConnection_withCompletion(const std::string& address
         os::Queue::io().async([address, outcome] {
             net::Request request;
             request.url = address;
+            request.maxBodyBytes = net::kPageBytes;  // a page, read whole
             const net::Response response = net::Transport::shared()->sendSync(request);
             outcome->succeeded = response.transportSucceeded();
             outcome->finished = os::Clock::shared().now();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "net/Transport.h"
 #include "os/Value.h"
 #include "server/APITarget.h"
 
@@ -145,6 +146,6 @@ class CustomAPI {
     // members; what a GET brings (the server configuration with its standards, the speed sites) is
     // several times the largest the servers send. A longer reply is cut there and fails as too
     // large: a server that never ends its reply does not hold the run.
-    static constexpr size_t kMaxAnswerBytes = 8 * 1024;
+    static constexpr size_t kMaxAnswerBytes = net::kAnswerBytes;
     static constexpr size_t kMaxConfigurationBytes = 128 * 1024;
 };

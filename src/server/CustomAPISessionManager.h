@@ -31,7 +31,8 @@ class CustomAPISessionManager : public std::enable_shared_from_this<CustomAPISes
     // JSON: the body is the parameters as JSON, with "Content-Type" and the device's first
     // preferred language as `HTTP_ACCEPT_LANGUAGE`.
     void setRequestEncoding(RequestEncoding encoding) { encoding_ = encoding; }
-    // The longest reply body taken (0: no limit); a longer one fails as too large.
+    // The longest reply body taken (0: the transport's default, an answer of a few KB); a longer
+    // one fails as too large.
     size_t maxReplyBytes() const { return maxReplyBytes_; }
     void setMaxReplyBytes(size_t bytes) { maxReplyBytes_ = bytes; }
 

@@ -240,10 +240,10 @@ TEST_F(FakeTransportTest, SharedTransportCanBeReplaced) {
 
 namespace {
 
-TEST_F(FakeTransportTest, ARequestTakesSixteenMegabytesUnlessItSaysOtherwise) {
+TEST_F(FakeTransportTest, ARequestTakesAnAnswerOfAFewKilobytesUnlessItSaysOtherwise) {
     // One 100 MB reply once took 6 GB between decoding and logging it.
     const size_t limit = net::kDefaultMaxBodyBytes;
-    EXPECT_EQ(limit, 16u * 1024 * 1024);
+    EXPECT_EQ(limit, 8u * 1024);
     transport.reply("GET", "https://api.test/big",
                     net::FakeTransport::Reply::text(std::string(limit + 1, 'x')));
     transport.reply("GET", "https://api.test/full",
@@ -251,7 +251,9 @@ TEST_F(FakeTransportTest, ARequestTakesSixteenMegabytesUnlessItSaysOtherwise) {
     net::Request request;
     request.url = "https://api.test/big";
     EXPECT_EQ(roundTrip(request).first.error, net::TransportError::TooLarge);
-    request.maxBodyBytes = 0;  // no limit, as asked
+    request.maxBodyBytes = 0;  // no request is unbounded: the default
+    EXPECT_EQ(roundTrip(request).first.error, net::TransportError::TooLarge);
+    request.maxBodyBytes = limit + 1;  // more, asked by name
     EXPECT_EQ(roundTrip(request).first.body.size(), limit + 1);
     net::Request full;
     full.url = "https://api.test/full";

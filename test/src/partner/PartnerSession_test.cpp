@@ -7,6 +7,7 @@
 
 #include "LoopbackServer.h"
 #include "PartnerTest.h"
+#include "net/Transport.h"
 #include "os/Locale.h"
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
@@ -157,9 +158,14 @@ TEST_F(TokenCheckTest, EncodedFormBodyAndTheResultDecides) {
         EXPECT_EQ(PartnerToken::get(), "tok&en=1 +/");
     }
 
-    // The result is read as an integer, from its text too; a long reply leaves a short line.
+    // A reply past an answer's few KB decides nothing: it is cut as it comes.
     os::UserDefaults::standard().removeObjectForKey("loggedStatus");
-    result = R"({"result":"0","padding":")" + std::string(1024 * 1024, 'p') + R"("})";
+    result = R"({"result":"0","padding":")" + std::string(net::kAnswerBytes, 'p') + R"("})";
+    checkAndWait();
+    EXPECT_FALSE(loggedStatus());
+
+    // The result is read as an integer, from its text too; a long reply leaves a short line.
+    result = R"({"result":"0","padding":")" + std::string(6 * 1024, 'p') + R"("})";
     os::SystemLog::shared().startCapture();
     checkAndWait();
     const auto lines = os::SystemLog::shared().stopCapture();
