@@ -111,6 +111,8 @@ std::string notOperable(const simuser::SimulatedUser::Unresponsive& at) {
 }
 // A one-tap run's stages time out after 10 s each; sixty of them fit.
 constexpr double kOneTapLimitSeconds = 600;
+// The longest a page of the partner or the kiosk waits for its server (its request's time-out).
+constexpr double kPageSeconds = 120;
 // The charge-rate test waits up to 600 s for each of the two points it needs before it calls the
 // charging unable: a slow charger takes it far past a stage.
 constexpr double kChargePointLimitSeconds = 600;
@@ -593,14 +595,14 @@ int run(int argc, char** argv, bool& began) {
                                     : ExitStatus::DataFolder);
     };
     // Replies still on their way get a moment, so the report says how they ended.
-    const auto awaitReplies = [&] {
+    const auto awaitReplies = [&](double clockSeconds = 60) {
         os::RunLoop::main().runUntil(
             [&] {
                 for (const auto& record : transport->records())
                     if (!record.finished) return false;
                 return true;
             },
-            options.realTime ? 5 : 60);
+            options.realTime ? 5 : clockSeconds);
         // The replies' handlers run after their transport completes.
         os::RunLoop::main().runFor(0.1);
     };
@@ -720,7 +722,9 @@ int run(int argc, char** argv, bool& began) {
                 refusedFrom = os::stringValue(os::valueForKey(notification.userInfo, "page"));
             });
         const auto result = session->runRecycle(kOneTapLimitSeconds);
-        awaitReplies();
+        // As long as a page may take: the line on where the kiosk stopped says what came of the
+        // request that held it, not that it had not ended yet.
+        awaitReplies(kPageSeconds);
         if (const auto& stuck = session->stuckAt();
             stuck && result.reached != simuser::SimulatedUser::Kiosk::CodeShown) {
             std::cerr << "kestrelvale: --recycle: the kiosk could not be operated: "

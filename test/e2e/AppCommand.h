@@ -141,6 +141,8 @@ struct TimedRun {
     AppRun app;
     // Wall seconds from the last output to the end of the process.
     double secondsAfterOutput = 0;
+    // Wall seconds the process ran, from its start to its end.
+    double seconds = 0;
 };
 
 // Runs the app's command, its error stream added to the output, and times how long it lives on
@@ -153,19 +155,21 @@ inline TimedRun runTimed(const std::string& arguments, int limitSeconds,
                                 KV_APP_EXECUTABLE + "' " + arguments + " 2>&1";
     const AppSlot slot;
     TimedRun run;
+    const auto started = std::chrono::steady_clock::now();
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
     if (!pipe) return run;
     std::array<char, 4096> buffer{};
     ssize_t n = 0;
-    auto last = std::chrono::steady_clock::now();
+    auto last = started;
     // Each piece as it comes, so that the time of the last one is known.
     while ((n = ::read(fileno(pipe.get()), buffer.data(), buffer.size())) > 0) {
         run.app.output.append(buffer.data(), static_cast<size_t>(n));
         last = std::chrono::steady_clock::now();
     }
     run.app.status = pclose(pipe.release());
-    run.secondsAfterOutput =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - last).count();
+    const auto ended = std::chrono::steady_clock::now();
+    run.secondsAfterOutput = std::chrono::duration<double>(ended - last).count();
+    run.seconds = std::chrono::duration<double>(ended - started).count();
     return run;
 }
 

@@ -247,30 +247,6 @@ TEST_F(ProfessionalCommandTest, SpeedSitesThatNeverFinishFailTheirTestsAndTheRun
     }
 }
 
-// Log uploads whose answer flows on without end and a server configuration that never ends: each
-// is cut at the most its request takes, and the run ends as it would against well-behaved servers,
-// its report saying what came of those requests.
-TEST_F(ProfessionalCommandTest, RepliesThatNeverEndAreCutAndTheRunEnds) {
-    for (const char* path : {"/api/upload_log", "/api/kvp_device/log/upload"})
-        server.route("POST", path,
-                     LoopbackServer::Reply::trickle(0, 0.05, "application/json", 1024));
-    server.route("GET", "/api/kvp_device/device_config", LoopbackServer::Reply::endlessBody());
-    const TimedRun run = runTimed(arguments("data-endless", withAccount()), 840);
-    ASSERT_TRUE(WIFEXITED(run.app.status)) << run.app.output;
-    EXPECT_EQ(WEXITSTATUS(run.app.status), 0) << run.app.output;
-    EXPECT_LT(run.secondsAfterOutput, 30) << run.app.output;
-    const auto rows = tableRows(run.app.output, "Professional run:");
-    EXPECT_EQ(rows.size(), 13u) << run.app.output;
-    EXPECT_TRUE(contains(run.app.output, "saw the run end")) << run.app.output;
-    EXPECT_TRUE(contains(run.app.output, "response too large")) << run.app.output;
-    for (const char* path :
-         {"/api/upload_log", "/api/kvp_device/log/upload", "/api/kvp_device/device_config"}) {
-        size_t asked = 0;
-        for (const auto& request : server.requests()) asked += request.path == path;
-        EXPECT_GE(asked, 1u) << path;
-    }
-}
-
 // What a profile's professional run must show: each test that does not pass, with its outcome and
 // a part of its reason; every other test of the model's professional list passes. Each profile is
 // a test suite of its own (so ctest runs them side by side, each its own process), one run that

@@ -84,7 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "applied after 2 requests, 1 of them failed"},
         SummaryCase{"the_poll_gives_up",
                     FakeTransport::Reply::failure(net::TransportError::CannotConnect), std::nullopt,
-                    40, "given up: all 6 requests failed"}),
+                    40, "given up: all 6 requests failed"},
+        // Replies that are JSON but no configuration: nothing was applied, however many came.
+        SummaryCase{"no_reply_is_a_configuration", FakeTransport::Reply::json({1, 2}), std::nullopt,
+                    40, "given up after 6 requests: no reply was a configuration"},
+        SummaryCase{"the_last_reply_applied", FakeTransport::Reply::json({1, 2}), 5, 40,
+                    "applied after 6 requests"}),
     [](const testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
 
 // Requests to three hosts: answered, failed in two ways, and one still on its way.
