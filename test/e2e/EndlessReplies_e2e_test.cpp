@@ -142,15 +142,19 @@ class EndlessRepliesTest : public kvtest::EnvironmentTest {
             SCOPED_TRACE(route.name);
             const TimedRun run = runs[i].run.get();
             std::printf("  %-22s %-15s %6.1f s\n", route.name, route.mode, run.seconds);
-            ASSERT_TRUE(WIFEXITED(run.app.status)) << "killed after " << run.seconds << " s\n"
-                                                   << run.app.output;
+            // Every row is looked at, also after one that fails.
+            if (!WIFEXITED(run.app.status)) {
+                ADD_FAILURE() << "killed after " << run.seconds << " s\n" << run.app.output;
+                continue;
+            }
             size_t asked = 0;
             for (const auto& request : runs[i].server->requests())
                 asked += request.method == route.method && request.path == route.path;
             EXPECT_GE(asked, 1u) << run.app.output;
             const auto lines = reportLinesOf(run.app.output, route.path);
-            ASSERT_FALSE(lines.empty()) << run.app.output;
-            EXPECT_NE(lines.back().find(route.outcome), std::string::npos) << lines.back();
+            EXPECT_FALSE(lines.empty()) << run.app.output;
+            if (!lines.empty())
+                EXPECT_NE(lines.back().find(route.outcome), std::string::npos) << lines.back();
             // A server that sent all that is never said to have been silent.
             std::istringstream said(run.app.output);
             std::string line;

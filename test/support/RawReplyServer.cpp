@@ -59,6 +59,7 @@ RawReplyServer::RawReplyServer(std::string reply, Ending ending)
 RawReplyServer::~RawReplyServer() {
     ::shutdown(listener_, SHUT_RDWR);  // ends the accept
     thread_.join();
+    for (const int connection : held_) ::close(connection);
     ::close(listener_);
 }
 
@@ -79,6 +80,10 @@ void RawReplyServer::serve() {
                 if (n <= 0) break;
                 sent += static_cast<size_t>(n);
             }
+        }
+        if (ending_ == Ending::Hold) {
+            held_.push_back(connection);
+            continue;
         }
         if (ending_ == Ending::Reset) {
             const linger now{1, 0};

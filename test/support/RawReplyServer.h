@@ -5,14 +5,15 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kvtest {
 
 class RawReplyServer {
   public:
-    // How the connection ends after the reply: closed, or reset (no orderly end, as a server
-    // that crashed leaves it).
-    enum class Ending { Close, Reset };
+    // How the connection ends after the reply: closed, reset (no orderly end, as a server that
+    // crashed leaves it), or held open, nothing more sent, until the server goes.
+    enum class Ending { Close, Reset, Hold };
     explicit RawReplyServer(std::string reply, Ending ending = Ending::Close);
     ~RawReplyServer();
     RawReplyServer(const RawReplyServer&) = delete;
@@ -29,6 +30,7 @@ class RawReplyServer {
     int listener_ = -1;
     int port_ = 0;
     std::atomic<int> requests_ = 0;
+    std::vector<int> held_;  // connections held open; the serving thread's own
     std::thread thread_;
 };
 

@@ -507,6 +507,33 @@ TEST_F(CurlTransportTest, AConnectionCutIsAnAnswerOnlyOnceTheAnswerBegan) {
     }
 }
 
+// What came of a reply that then stopped is said: nothing at all is a server that did not answer;
+// a head that stopped, even within its first line (a head sent a byte now and then), is a reply
+// that did not end.
+TEST_F(CurlTransportTest, AHeadThatStoppedIsAReplyThatDidNotEnd) {
+    struct Case {
+        const char* reply;
+        TransportError error;
+    } cases[] = {
+        {"", TransportError::TimedOut},
+        {"H", TransportError::Unfinished},
+        {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n", TransportError::Unfinished},
+    };
+    net::CurlTransport watched;
+    watched.setSilentServerSeconds(0.5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        RawReplyServer raw(c.reply, RawReplyServer::Ending::Hold);
+        const double start = os::Clock::shared().now();
+        auto post = wait([&](auto done) {
+            watched.send({"POST", raw.url("/signin"), {}, "password=secret", 20}, done);
+        });
+        EXPECT_EQ(post.error, c.error) << net::errorName(post.error) << ": " << post.errorText;
+        // Waited out on the clock, either way.
+        EXPECT_NEAR(os::Clock::shared().now() - start, 20, 1.0);
+    }
+}
+
 // A redirect whose body never ends is given up once it has sent more than a redirect needs, not
 // read until the time-out.
 TEST_F(CurlTransportTest, ARedirectWithAnEndlessBodyIsGivenUp) {

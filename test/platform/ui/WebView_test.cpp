@@ -402,6 +402,9 @@ TEST_F(WebViewTest, LargePagesAreRefusedAndLongTextIsCut) {
     load("https://site.test/huge");
     EXPECT_EQ(navigator->lastError.code, WebError::DataLengthExceedsMaximum);
     EXPECT_EQ(web->URL(), "https://site.test/home");
+    // The page's request names its bound, so the transport cuts a longer body as it comes.
+    ASSERT_FALSE(transport->requests().empty());
+    EXPECT_EQ(transport->requests().back().maxBodyBytes, WebView::kMaxPageBytes);
     web->loadHTMLString_baseURL(huge, "https://site.test/");
     settle();
     EXPECT_EQ(web->URL(), "https://site.test/home");
