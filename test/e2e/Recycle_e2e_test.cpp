@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -322,6 +323,10 @@ struct StopCase {
     const char* journal;         // the person's last steps
     size_t posts;                // the results posted
     std::string token = kToken;  // the grading page's
+    // What the Trade-In page's server answers instead of the page, and what standard error then
+    // says came of the request.
+    std::optional<LoopbackServer::Reply> tradeInPage = std::nullopt;
+    const char* failure = "cannot connect to host";
 };
 
 // Each stop ends the run with its status and says where the kiosk stopped and why; what the
@@ -334,6 +339,12 @@ TEST_F(RecycleStopsTest, AKioskThatDoesNotComeOrGoOnSaysWhere) {
          "reached\"",
          "/partner/app/phone/price",
          "found no link to recycle the phone; the page said \"The page cannot be reached\"", 0},
+        // A page whose head came, and then no more: said as a reply that did not end, not as a
+        // page that had no answer.
+        {"trade-in-stops", "iphone-15-pro", ok, nullptr, 14,
+         "the Trade-In page showed no link to recycle the phone", "/partner/app/phone/price",
+         "found no link to recycle the phone", 0, kToken,
+         LoopbackServer::Reply::trickle(1000, 3600, "text/html"), "reply did not end"},
         {"kiosk-down", "iphone-15-pro", ok, "atmServerURL", 14,
          "a page of the kiosk showed nothing to go on with", "/kiosk/webview/app/ad",
          "waited for the kiosk's page, but it showed nothing to tap", 0},
@@ -366,6 +377,8 @@ TEST_F(RecycleStopsTest, AKioskThatDoesNotComeOrGoOnSaysWhere) {
         runs.push_back(start(
             c.name, c.device, c.exams,
             [&c](KioskRun& kiosk, os::Value& config) {
+                if (c.tradeInPage)
+                    kiosk.server->route("POST", "/partner/app/phone/price", *c.tradeInPage);
                 if (!c.missing) return;
                 kiosk.down = nowhere();
                 const bool partner = std::string(c.missing) == "tarnexURL";
@@ -382,8 +395,9 @@ TEST_F(RecycleStopsTest, AKioskThatDoesNotComeOrGoOnSaysWhere) {
         EXPECT_EQ(WEXITSTATUS(run.status), c.status) << run.output << errors;
         EXPECT_TRUE(contains(errors, c.said)) << errors;
         if (c.failedPath) {
-            EXPECT_TRUE(contains(errors, "; the request to " + runs[i].down + c.failedPath +
-                                             " failed (cannot connect to host)"))
+            const std::string at = runs[i].down.empty() ? runs[i].server->url("") : runs[i].down;
+            EXPECT_TRUE(contains(
+                errors, "; the request to " + at + c.failedPath + " failed (" + c.failure + ")"))
                 << errors;
         }
         EXPECT_TRUE(contains(run.output, c.journal)) << run.output;
