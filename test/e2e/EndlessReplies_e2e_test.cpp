@@ -153,8 +153,9 @@ class EndlessRepliesTest : public kvtest::EnvironmentTest {
             EXPECT_GE(asked, 1u) << run.app.output;
             const auto lines = reportLinesOf(run.app.output, route.path);
             EXPECT_FALSE(lines.empty()) << run.app.output;
-            if (!lines.empty())
+            if (!lines.empty()) {
                 EXPECT_NE(lines.back().find(route.outcome), std::string::npos) << lines.back();
+            }
             // A server that sent all that is never said to have been silent.
             std::istringstream said(run.app.output);
             std::string line;
