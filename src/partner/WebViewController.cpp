@@ -197,6 +197,9 @@ void WebViewController::showError(int64_t kind) {
     } else if (kind == 1) {
         hint = CustomUtil::langStr("LOCALIZE_WEBVIEW_INACCESSIBLE_HINT");
         info = CustomUtil::langStr("LOCALIZE_WEBVIEW_INACCESSIBLE_INFO");
+    } else if (kind == 2) {
+        hint = CustomUtil::langStr("LOCALIZE_WEBVIEW_TOO_LARGE_HINT");
+        info = CustomUtil::langStr("LOCALIZE_WEBVIEW_TOO_LARGE_INFO");
     }
     if (errorLabel_) {
         errorLabel_->setText(hint);
@@ -238,9 +241,9 @@ void WebViewController::hideLoadingView() {
 void WebViewController::errorButtonPressed() {
     const int64_t kind = errorKind_;
     hideErrorView();
-    // The page refused while the network is up: the watch would never reload it, so retry now.
-    // Offline, the watch reloads once the network is back.
-    if (kind == 1 && net::Reachability::shared().isReachable()) loadWebRequest();
+    // The page refused (or too large) while the network is up: the watch would never reload it,
+    // so retry now. Offline, the watch reloads once the network is back.
+    if (kind > 0 && net::Reachability::shared().isReachable()) loadWebRequest();
 }
 
 void WebViewController::testButtonPressed() {
@@ -615,8 +618,12 @@ void WebViewController::showLoadFailure(const ui::WebError& error) {
     // itself), is no failure to show.
     if (error.code == ui::WebError::Cancelled || error.code == ui::WebError::FrameLoadInterrupted)
         return;
-    // Otherwise the page will not come: the loading picture would spin over a blank page.
-    showError(net::Reachability::shared().isReachable() ? 1 : 0);
+    // Otherwise the page will not come: the loading picture would spin over a blank page. A page
+    // that came past its bound did come: it is said to be too large, not out of reach.
+    if (error.code == ui::WebError::DataLengthExceedsMaximum)
+        showError(2);
+    else
+        showError(net::Reachability::shared().isReachable() ? 1 : 0);
 }
 
 void WebViewController::webView_didFailProvisionalNavigation_withError(ui::WebView&,

@@ -74,7 +74,7 @@ class WebViewController : public ui::ViewController,
 
     // --- Network watch and errors ---
     void checkingNetwork(os::Timer& timer);
-    // 0 no network, 1 page not reachable.
+    // 0 no network, 1 page not reachable, 2 page too large.
     void showError(int64_t kind);
     void hideErrorView();
     void showLoadingView();

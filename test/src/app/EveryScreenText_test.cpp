@@ -34,6 +34,7 @@
 #include "tester/Tester.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
+#include "ui/WebView.h"
 #include "ui/Window.h"
 
 namespace kvtest {
@@ -54,15 +55,15 @@ void closeEverythingPresented(const ui::Window& window) {
 }
 
 // The partner's Trade-In page as the loopback partner serves it, with its link to the kiosk.
-void serveTradeInPage(net::FakeTransport& transport) {
+void serveTradeInPage(net::FakeTransport& transport, const std::string& padding = "") {
     constexpr const char* kPartner = "https://partner.kestrelvale.example/";
     CustomSetting::sharedInstance().setTarnexURL(kPartner);
     transport.reply(
         "POST", std::string(kPartner) + "*",
         net::FakeTransport::Reply::text(
             "<html><body><h1>Trade in your phone</h1><p><a "
-            "href=\"tarnex://?action=ATM_Recycle\">Recycle this phone at a kiosk</a></p>"
-            "</body></html>",
+            "href=\"tarnex://?action=ATM_Recycle\">Recycle this phone at a kiosk</a></p>" +
+                padding + "</body></html>",
             "text/html"));
 }
 
@@ -124,6 +125,10 @@ TEST_P(EveryScreenTextTest, EachTextOfEachScreenShowsWhole) {
     ASSERT_TRUE(person.openTab(simuser::SimulatedUser::Tab::Web));
     runFor(2);
     look("Trade-In page that cannot be reached");
+    serveTradeInPage(*transport, std::string(ui::WebView::kMaxPageBytes, 'x'));
+    ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_WEBVIEW_RETRY")));
+    runFor(2);
+    look("Trade-In page too large to show");
     serveTradeInPage(*transport);
     ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_WEBVIEW_RETRY")));
     runFor(2);

@@ -33,6 +33,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/WebView.h"
 
 namespace {
 
@@ -315,6 +316,21 @@ TEST_F(HomeWebPageTest, HttpErrorShowsTheErrorViewAndRetryReloads) {
     ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_WEBVIEW_RETRY")));
     ASSERT_TRUE(waitForText("Your phone is worth more"));
     EXPECT_EQ(homePosts().size(), before + 1);
+    EXPECT_TRUE(home->errorView()->isHidden());
+}
+
+// A page past its bound came: the error view says it is too large, not that it cannot be reached,
+// and the retry brings the page once it fits.
+TEST_F(HomeWebPageTest, APagePastItsBoundIsSaidToBeTooLarge) {
+    homeHTML = page(std::string(ui::WebView::kMaxPageBytes, 'x'));
+    launchShell();
+    ASSERT_TRUE(runUntil([&] { return !home->errorView()->isHidden(); }, 30));
+    EXPECT_TRUE(tester.isShowing(CustomUtil::langStr("LOCALIZE_WEBVIEW_TOO_LARGE_HINT")));
+    EXPECT_TRUE(tester.isShowing(CustomUtil::langStr("LOCALIZE_WEBVIEW_TOO_LARGE_INFO")));
+    EXPECT_FALSE(tester.isShowing(CustomUtil::langStr("LOCALIZE_WEBVIEW_INACCESSIBLE_HINT")));
+    homeHTML = page("<h1>Your phone is worth more</h1>");
+    ASSERT_TRUE(tester.tap(CustomUtil::langStr("LOCALIZE_WEBVIEW_RETRY")));
+    ASSERT_TRUE(waitForText("Your phone is worth more"));
     EXPECT_TRUE(home->errorView()->isHidden());
 }
 
