@@ -2,9 +2,9 @@
 // The cellular connection test (check type 20): once the device can use mobile data, three stages
 // look the public address up over it and count the cellular interfaces' new errors; it passes when
 // a public address came back, which it keeps as CELLULAR_IP. When the address services themselves
-// did not answer over a working data path, it ends without a score and names them. Started on Wi-Fi
-// it asks for Wi-Fi off; started off Wi-Fi without mobile data, it waits for mobile data to come
-// and fails when none comes.
+// gave no address over a working data path, it ends without a score and names them. Started on
+// Wi-Fi it asks for Wi-Fi off; started off Wi-Fi without mobile data, it waits for mobile data to
+// come and fails when none comes.
 #include <cstdint>
 #include <string>
 
