@@ -93,7 +93,7 @@ std::error_code copyFile(const fs::path& from, const fs::path& to) {
     const auto failed = [] { return std::error_code(errno, std::generic_category()); };
     const os::FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in) return failed();
-    os::FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    os::FileDescriptor out = os::file::openRegular(to, O_WRONLY | O_CREAT | O_TRUNC);
     if (!out) return failed();
     std::array<char, 64 * 1024> buffer{};
     for (;;) {
@@ -168,6 +168,23 @@ void log(const std::string& line) {
 bool isDamage(int rc) {
     const int primary = rc & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || rc == SQLITE_IOERR_SHORT_READ;
+}
+
+// The system's error number behind a failed call on `db`, 0 when none is known. SQLite keeps the
+// process's errno of the moment it asks, which later calls may have cleared; each file keeps its
+// own, and a write refused under a file-size limit is the log's (or journal's) as often as the
+// database's.
+int systemErrorOf(sqlite3* db) {
+    if (const int error = sqlite3_system_errno(db)) return error;
+    int error = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK && error)
+        return error;
+    sqlite3_file* journal = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK &&
+        journal && journal->pMethods && journal->pMethods->xFileControl &&
+        journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK)
+        return error;
+    return 0;
 }
 
 std::string errorText(sqlite3* db, int rc) {
@@ -524,7 +541,7 @@ void DBHelper::noteFailure(int rc, sqlite3* db) {
     } else if (primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN ||
                primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_NOLFS) {
         trouble.kind = Trouble::Kind::System;
-        const int error = db ? sqlite3_system_errno(db) : 0;
+        const int error = db ? systemErrorOf(db) : 0;
         trouble.reason =
             os::format("the database %@ cannot be used: %@", getDatabaseFullPath(),
                        error ? std::error_code(error, std::generic_category()).message()
