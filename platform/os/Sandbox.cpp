@@ -169,14 +169,14 @@ std::optional<std::string> notRegular(const fs::path& path) {
 FileDescriptor openRegular(const fs::path& path, int flags, mode_t mode) {
     // Seen first, a pipe or device is never opened; one put there between the look and the open
     // is opened without waiting (a pipe with no reader fails at once) and closed unused.
-    if (notRegular(path)) {
-        errno = EINVAL;
+    if (const auto what = notRegular(path)) {
+        errno = *what == "a link" ? ELOOP : EINVAL;
         return FileDescriptor();
     }
     FileDescriptor fd(
         ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode));
     if (!fd) {
-        if (errno == ENXIO || errno == ELOOP) errno = EINVAL;
+        if (errno == ENXIO) errno = EINVAL;  // a pipe without a reader, or a socket
         return fd;
     }
     struct stat info {};

@@ -61,7 +61,8 @@ std::optional<std::string> notRegular(const std::filesystem::path& path);
 // Opens `path` with `flags` (O_WRONLY or O_RDWR, with O_CREAT, O_APPEND or O_TRUNC) only when it
 // is, or is made, a regular file. A link is not followed, and a pipe, socket or device at the name
 // is refused without waiting for a reader or being opened at all where it is seen first; a refusal
-// leaves errno EINVAL (notRegular says what was there). The descriptor is a blocking one.
+// leaves errno ELOOP for a link, EINVAL for the rest (notRegular says what was there). The
+// descriptor is a blocking one.
 FileDescriptor openRegular(const std::filesystem::path& path, int flags, mode_t mode = 0600);
 bool writeAtomically(const std::filesystem::path& path, const std::string& data);
 bool append(const std::filesystem::path& path, const std::string& data);
