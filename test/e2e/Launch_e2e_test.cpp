@@ -1119,7 +1119,8 @@ TEST(DataFolderTest, ADiskThatFillsMidRunEndsWithTheDatabasesStatus) {
 }
 
 // A first launch whose database copy the system refuses (a file-size limit under its size) ends 8
-// and says the system's own reason for it, not that the file is missing.
+// and says the system's own reason for it, not that the file is missing; so does a run whose
+// database outgrows the limit later (SQLite's own word for it is "disk I/O error").
 TEST(DataFolderTest, AFirstLaunchWhoseDatabaseCannotBeMadeSaysWhy) {
     kvtest::Environment env;
     struct Case {
@@ -1128,7 +1129,8 @@ TEST(DataFolderTest, AFirstLaunchWhoseDatabaseCannotBeMadeSaysWhy) {
         const char* reason;
     };
     // Too few open files for a copy are refused before the launch (HostLimitsTest).
-    const Case cases[] = {{"file-size", "prlimit --fsize=102400 ", ": File too large"}};
+    const Case cases[] = {{"file-size", "prlimit --fsize=102400 ", ": File too large"},
+                          {"file-size-mid-run", "prlimit --fsize=153600 ", ": File too large"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!launcherFitsTheApp(c.launcher)) continue;
