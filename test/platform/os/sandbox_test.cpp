@@ -264,7 +264,9 @@ TEST_F(SandboxTest, WritingNeverWaitsOnAPipeOrReachesADevice) {
             EXPECT_EQ(errno, EINVAL);
         }
         char byte = 0;
-        if (reader) EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "nothing reaches the reader";
+        if (reader) {
+            EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "nothing reaches the reader";
+        }
     }
     os::SystemLog::shared().setFile({});
     // A new file and a regular one are written as ever.
