@@ -242,6 +242,18 @@ std::optional<std::string> damageOf(sqlite3* db, DBHelper* helper) {
 // and handed to `helper`). A link at its name is not followed.
 Connection openChecked(const std::string& path, std::string& damage, DBHelper* helper,
                        int (*busy)(void*, int)) {
+    // SQLite opens the file and its journal and log as they come, following a link at the
+    // journal's or the log's name and waiting on a pipe for ever: what stands at those names is
+    // looked at first. (A link at the file's own name is refused by SQLite.)
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const fs::path file = path + suffix;
+        const auto what = os::file::notRegular(file);
+        if (!what || *what == "a folder" || (*what == "a link" && !*suffix)) continue;
+        const std::string why = file.filename().string() + " is " + *what;
+        log(os::format("Opening the database failed: %@", why));
+        if (helper) helper->noteRefused(why);
+        return nullptr;
+    }
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
@@ -549,6 +561,17 @@ void DBHelper::noteFailure(int rc, sqlite3* db) {
     } else {
         return;
     }
+    {
+        std::lock_guard lock(troubleMutex_);
+        if (trouble_) return;
+        trouble_ = trouble;
+    }
+    log(os::format("Database: %@; what this run scores is not stored.", trouble.reason));
+}
+
+void DBHelper::noteRefused(const std::string& why) {
+    Trouble trouble{Trouble::Kind::System,
+                    os::format("the database %@ cannot be used: %@", getDatabaseFullPath(), why)};
     {
         std::lock_guard lock(troubleMutex_);
         if (trouble_) return;
