@@ -242,9 +242,9 @@ std::optional<std::string> damageOf(sqlite3* db, DBHelper* helper) {
 // and handed to `helper`). A link at its name is not followed.
 Connection openChecked(const std::string& path, std::string& damage, DBHelper* helper,
                        int (*busy)(void*, int)) {
-    // SQLite opens the file and its journal and log as they come, following a link at the
-    // journal's or the log's name and waiting on a pipe for ever: what stands at those names is
-    // looked at first. (A link at the file's own name is refused by SQLite.)
+    // SQLite opens the file, its journal and its log as they come, and waits for ever on a pipe at
+    // one of those names: what stands at them is looked at first, and named. (A link at the
+    // file's own name is refused by SQLite, which says so.)
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         const fs::path file = path + suffix;
         const auto what = os::file::notRegular(file);

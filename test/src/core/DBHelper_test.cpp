@@ -555,9 +555,10 @@ TEST_F(DBHelperTest, ALockThatStaysIsWaitedForOnceThenNamed) {
     EXPECT_EQ(db.trouble()->kind, DBHelper::Trouble::Kind::Locked) << "the run lost a write";
 }
 
-// A pipe at the journal's name would hold SQLite's open (or its first read) for ever, and a link at
-// the log's would have it write elsewhere: neither is opened, the database is not used, and the
-// trouble names what stood there. The file itself is left as it was.
+// A pipe at the journal's name would hold SQLite's open (or its first read) for ever: it is never
+// opened, the database is not used, and the trouble names what stood there, as it names a link at
+// the log's name (SQLite's own words for that are "Too many levels of symbolic links"). The file
+// itself is left as it was.
 TEST_F(DBHelperTest, APipeOrALinkAtTheJournalsNameIsNeverOpened) {
     expectLaunch([] { return DBHelper::getInstance().isOpen() ? 0 : 1; });
     DBHelper::getInstance().closeDatabase();
