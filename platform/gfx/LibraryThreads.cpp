@@ -2,7 +2,6 @@
 
 #include <glib.h>
 
-#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -19,20 +18,9 @@ void LibraryThreads::setShortage(Shortage shortage) {
     shortage_ = std::move(shortage);
 }
 
-void LibraryThreads::setRetries(int attempts, std::chrono::milliseconds pause) {
+bool LibraryThreads::handled() const {
     std::lock_guard lock(mutex_);
-    attempts_ = std::max(1, attempts);
-    pause_ = pause;
-}
-
-int LibraryThreads::attempts() const {
-    std::lock_guard lock(mutex_);
-    return attempts_;
-}
-
-std::chrono::milliseconds LibraryThreads::pause() const {
-    std::lock_guard lock(mutex_);
-    return pause_;
+    return static_cast<bool>(shortage_);
 }
 
 void LibraryThreads::refused(const std::string& thread, const std::string& reason) const {
@@ -46,7 +34,7 @@ void LibraryThreads::refused(const std::string& thread, const std::string& reaso
 
 void* startLibraryThread(const char* name, void* (*func)(void*), void* data) {
     const LibraryThreads* threads = os::EnvironmentSlot<LibraryThreads>::madeIfAny();
-    const int attempts = threads ? threads->attempts() : 1;
+    const int attempts = threads && threads->handled() ? LibraryThreads::kAttempts : 1;
     std::string reason;
     for (int attempt = 1;; ++attempt) {
         GError* error = nullptr;
@@ -54,7 +42,7 @@ void* startLibraryThread(const char* name, void* (*func)(void*), void* data) {
         reason = error && error->message ? error->message : "no reason given";
         g_clear_error(&error);
         if (attempt >= attempts) break;
-        std::this_thread::sleep_for(threads->pause());
+        std::this_thread::sleep_for(LibraryThreads::kPause);
     }
     const std::string thread = name ? name : "";
     if (threads) threads->refused(thread, reason);

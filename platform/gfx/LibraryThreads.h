@@ -19,19 +19,18 @@ class LibraryThreads {
     // after the last try; it is not to return. Without one, the library's own abort follows.
     using Shortage = std::function<void(const std::string& thread, const std::string& reason)>;
     void setShortage(Shortage shortage);
-    // A refused start is tried this many times in all, `pause` apart (a real wait: the host's
-    // processes end in real time).
-    void setRetries(int attempts, std::chrono::milliseconds pause);
-    int attempts() const;
-    std::chrono::milliseconds pause() const;
+    bool handled() const;
     // Hands a start refused at every try to the handler, when there is one.
     void refused(const std::string& thread, const std::string& reason) const;
+
+    // With a handler, a refused start is tried this many times in all, `kPause` apart (a real
+    // wait: the host's processes end in real time).
+    static constexpr int kAttempts = 10;
+    static constexpr std::chrono::milliseconds kPause{100};
 
   private:
     mutable std::mutex mutex_;
     Shortage shortage_;
-    int attempts_ = 10;
-    std::chrono::milliseconds pause_{100};
 };
 
 // Starts a library's thread as GLib does, through the rules above; null never comes back.
