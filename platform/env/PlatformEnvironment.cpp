@@ -1,6 +1,7 @@
 #include "env/PlatformEnvironment.h"
 
 #include "audio/SoundFiles.h"
+#include "gfx/LibraryThreads.h"
 #include "gfx/NamedImages.h"
 #include "hw/Device.h"
 #include "net/CookieStore.h"
@@ -52,6 +53,7 @@ struct Environment::Modules {
         services::AuthorizationController::makeScript};
     // UI toolkit
     os::EnvironmentSlot<gfx::NamedImages> namedImages;
+    os::EnvironmentSlot<gfx::LibraryThreads> libraryThreads;
     os::EnvironmentSlot<ui::Screen> screen;
     os::EnvironmentSlot<ui::Storyboard::Registry> storyboards{ui::Storyboard::makeRegistry};
     os::EnvironmentSlot<ui::NavigationBar::Appearance> navigationBarAppearance;

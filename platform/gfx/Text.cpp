@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx/CairoSupport.h"
+#include "gfx/LibraryThreads.h"
 #include "gfx/TextEngine.h"
 
 // GCC announces AddressSanitizer with a macro, clang through __has_feature.
@@ -30,6 +31,13 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
 #endif
+
+// The text engine's library starts its threads through GLib's failing start, which ends the process
+// when the host refuses one; the program's definition is found before GLib's, and takes the refusal
+// to the app (LibraryThreads).
+extern "C" GThread* g_thread_new(const gchar* name, GThreadFunc func, gpointer data) {
+    return static_cast<GThread*>(gfx::startLibraryThread(name, func, data));
+}
 
 namespace gfx {
 

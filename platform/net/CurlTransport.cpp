@@ -31,6 +31,7 @@
 #include "os/EnvironmentSlot.h"
 #include "os/Queue.h"
 #include "os/RunLoop.h"
+#include "os/Sandbox.h"
 
 namespace net {
 
@@ -739,9 +740,9 @@ std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress 
         partial += ".part";
         Response response;
         {
-            // Never through a link planted at the name: what is written lands in the folder.
-            const int fd = ::open(partial.c_str(),
-                                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+            // Never through a link planted at the name: what is written lands in the folder; nor
+            // into a pipe that would wait for a reader.
+            const int fd = os::file::openRegular(partial, O_WRONLY | O_CREAT | O_TRUNC).release();
             std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
                 fd >= 0 ? ::fdopen(fd, "wb") : nullptr, &std::fclose);
             if (fd >= 0 && !file) ::close(fd);

@@ -26,6 +26,8 @@ class FileDescriptor {
     explicit operator bool() const { return fd_ >= 0; }
     // Closes now; false when close reports an error (a write that did not reach the file).
     bool close() { return fd_ < 0 || ::close(std::exchange(fd_, -1)) == 0; }
+    // Hands the descriptor over to its new owner (a stream that closes it).
+    int release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_ = -1;

@@ -74,6 +74,23 @@ std::optional<std::string> Sandbox::folderProblem() const {
     return std::nullopt;
 }
 
+std::optional<std::string> Sandbox::plantedProblem() const {
+    const fs::path base = home();
+    std::error_code ec;
+    fs::recursive_directory_iterator it(base, fs::directory_options::skip_permission_denied, ec);
+    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const auto type = it->symlink_status(ec).type();
+        if (ec) break;
+        if (type == fs::file_type::directory || type == fs::file_type::regular ||
+            type == fs::file_type::symlink)
+            continue;
+        const auto what = file::notRegular(it->path());
+        return it->path().lexically_relative(base).string() + " is " + what.value_or("not a file") +
+               ", where the app keeps only files and folders";
+    }
+    return std::nullopt;
+}
+
 void Sandbox::setResourceDir(const fs::path& dir) {
     std::lock_guard lock(mutex_);
     resources_ = dir;
@@ -118,6 +135,61 @@ fs::path Sandbox::deviceRootPath(const std::string& absolutePath) const {
 }
 
 namespace file {
+
+namespace {
+
+std::optional<std::string> kindOf(mode_t mode) {
+    switch (mode & S_IFMT) {
+        case S_IFREG:
+            return std::nullopt;
+        case S_IFLNK:
+            return "a link";
+        case S_IFIFO:
+            return "a pipe (FIFO)";
+        case S_IFSOCK:
+            return "a socket";
+        case S_IFCHR:
+        case S_IFBLK:
+            return "a device";
+        case S_IFDIR:
+            return "a folder";
+        default:
+            return "not a regular file";
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> notRegular(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return kindOf(info.st_mode);
+}
+
+FileDescriptor openRegular(const fs::path& path, int flags, mode_t mode) {
+    // Seen first, a pipe or device is never opened; one put there between the look and the open
+    // is opened without waiting (a pipe with no reader fails at once) and closed unused.
+    if (const auto what = notRegular(path)) {
+        errno = *what == "a link" ? ELOOP : EINVAL;
+        return FileDescriptor();
+    }
+    FileDescriptor fd(
+        ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode));
+    if (!fd) {
+        if (errno == ENXIO) errno = EINVAL;  // a pipe without a reader, or a socket
+        return fd;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return FileDescriptor();
+    if (!S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return FileDescriptor();
+    }
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+        return FileDescriptor();
+    return fd;
+}
 
 namespace {
 
@@ -243,14 +315,12 @@ bool writeAtomically(const fs::path& path, const std::string& data) {
 }
 
 bool append(const fs::path& path, const std::string& data) {
-    FileDescriptor fd(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor fd = openRegular(path, O_WRONLY | O_CREAT | O_APPEND);
     return fd && writeAll(fd.get(), data) && fd.close();
 }
 
 bool createEmpty(const fs::path& path) {
-    FileDescriptor fd(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor fd = openRegular(path, O_WRONLY | O_CREAT | O_TRUNC);
     return fd && ::fchmod(fd.get(), 0600) == 0 && fd.close();
 }
 

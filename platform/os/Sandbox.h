@@ -1,11 +1,15 @@
 #pragma once
 // The app's sandbox (Documents, tmp, Library/Caches), its bundle's resource folder and the device's
 // own root folder, which absolute paths that the app probes resolve into.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
+
+#include "os/FileDescriptor.h"
 
 namespace os {
 
@@ -25,6 +29,10 @@ class Sandbox {
     // link, not a folder or not writable, named from the home ("Documents is not a folder"), with
     // the system's reason; nullopt when every one is a folder of its own that can be written.
     std::optional<std::string> folderProblem() const;
+    // The first thing in the sandbox that is neither a folder, a regular file nor a link (a pipe,
+    // socket or device put there), named from the home with what it is; nullopt when there is
+    // none. The app never makes one, and opening one could wait for ever or reach a device.
+    std::optional<std::string> plantedProblem() const;
 
     // The bundle's resource folder (the build's resources unless overridden).
     void setResourceDir(const std::filesystem::path& dir);
@@ -47,6 +55,15 @@ class Sandbox {
 // the name a file is read from or written to is never followed: it is replaced (the atomic writes)
 // or the read or write fails.
 namespace file {
+// What stands at `path` in place of a regular file ("a link", "a pipe (FIFO)", "a socket",
+// "a device", "a folder"), without following a link; nullopt when a regular file or nothing does.
+std::optional<std::string> notRegular(const std::filesystem::path& path);
+// Opens `path` with `flags` (O_WRONLY or O_RDWR, with O_CREAT, O_APPEND or O_TRUNC) only when it
+// is, or is made, a regular file. A link is not followed, and a pipe, socket or device at the name
+// is refused without waiting for a reader or being opened at all where it is seen first; a refusal
+// leaves errno ELOOP for a link, EINVAL for the rest (notRegular says what was there). The
+// descriptor is a blocking one.
+FileDescriptor openRegular(const std::filesystem::path& path, int flags, mode_t mode = 0600);
 bool writeAtomically(const std::filesystem::path& path, const std::string& data);
 bool append(const std::filesystem::path& path, const std::string& data);
 // Creates `path` empty (or empties it), readable by the owner only.

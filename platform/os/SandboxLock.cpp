@@ -18,9 +18,14 @@ SandboxLock::SandboxLock(const std::filesystem::path& home) : path_(home / kFile
         return;
     }
     // The file stays when the lock ends: removing it would let two runs lock different files.
-    FileDescriptor fd(::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor fd = file::openRegular(path_, O_RDWR | O_CREAT);
     if (!fd) {
         const int why = errno;
+        if (const auto what = file::notRegular(path_)) {
+            error_ =
+                path_.filename().string() + " is " + *what + ", where the app keeps its lock file";
+            return;
+        }
         std::error_code ec;
         // No lock file yet and none can be made: the folder is what cannot be written.
         const bool made = std::filesystem::symlink_status(path_, ec).type() !=

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "os/EnvironmentSlot.h"
+#include "os/FileDescriptor.h"
 #include "os/LogText.h"
+#include "os/Sandbox.h"
 
 namespace os {
 
@@ -33,12 +35,12 @@ bool SystemLog::setFile(const std::filesystem::path& path) {
     std::lock_guard lock(mutex_);
     file_.reset();
     if (path.empty()) return true;
-    // The log may hold device facts: readable by the owner only, and never written through a link.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    file_.reset(::fdopen(fd, "a"));
-    if (!file_) ::close(fd);
+    // The log may hold device facts: readable by the owner only, never written through a link, and
+    // never opened as a pipe that would wait for a reader.
+    FileDescriptor fd = file::openRegular(path, O_WRONLY | O_CREAT | O_APPEND);
+    if (!fd) return false;
+    file_.reset(::fdopen(fd.get(), "a"));
+    if (file_) fd.release();
     return file_ != nullptr;
 }
 

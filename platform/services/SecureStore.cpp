@@ -36,8 +36,7 @@ bool writePrivately(const fs::path& path, const Bytes& data) {
     fs::path temp = path;
     temp += ".tmp";
     {
-        os::FileDescriptor fd(
-            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+        os::FileDescriptor fd = os::file::openRegular(temp, O_WRONLY | O_CREAT | O_TRUNC);
         if (fd.get() < 0) return false;
         if (::fchmod(fd.get(), 0600) != 0) return false;
         size_t done = 0;

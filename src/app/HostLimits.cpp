@@ -21,7 +21,7 @@ const rlim_t HostLimits::kAddressSpaceKiB = 1024 * 1024;
 // read, the loopback connections, the storage test's scratch files side by side).
 const rlim_t HostLimits::kOpenFiles = 64;
 // Threads: 14 at most, the CPU test's workers and the libraries' own among them (the text
-// engine's font threads, which a library aborts the process for when one cannot start).
+// engine's font threads, which come and go as fonts are first looked up).
 const rlim_t HostLimits::kThreads = 32;
 
 namespace {

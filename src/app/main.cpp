@@ -39,6 +39,7 @@
 #include "core/DBHelper.h"
 #include "env/PlatformEnvironment.h"
 #include "gfx/Image.h"
+#include "gfx/LibraryThreads.h"
 #include "hw/Device.h"
 #include "hw/Profile.h"
 #include "hwtests/speed/SpeedTestEngine.h"
@@ -164,6 +165,41 @@ std::string systemReason() {
     // A failure the system gave no number for is not a "Success".
     if (errno == 0) return "the system gave no reason";
     return std::error_code(errno, std::generic_category()).message();
+}
+
+// Ends the process for a library's thread that could not start, with the line and status of the
+// app's own threads' (main()): the scores are committed as they are stored, so they stay.
+[[noreturn]] void endForLibraryThread(const std::string& thread, const std::string& reason,
+                                      bool began) {
+    const std::string why = "(" + thread + ": " + reason + "; is `ulimit -u` too small?)";
+    const std::string line =
+        "kestrelvale: " +
+        CommandLine::shown(began ? "the run stopped: a thread could not be started " + why +
+                                       "; the scores stored before then are kept in the data "
+                                       "folder"
+                                 : "a thread could not be started before the run began " + why +
+                                       "; nothing was run") +
+        "\n";
+    os::SystemLog::shared().write(line.substr(0, line.size() - 1));
+    for (size_t at = 0; at < line.size();) {
+        const ssize_t n = ::write(STDERR_FILENO, line.data() + at, line.size() - at);
+        if (n <= 0) break;
+        at += static_cast<size_t>(n);
+    }
+    ::_exit(static_cast<int>(ExitStatus::OutOfMemory));
+}
+
+// Why the log cannot be opened: what stands at its name, or the system's reason.
+std::string logRefusal(const fs::path& log) {
+    const int why = errno;
+    const auto what = os::file::notRegular(log);
+    if (!what) {
+        errno = why;
+        return systemReason();
+    }
+    return "it is " + *what +
+           (*what == "a link" ? ", which the app never writes through"
+                              : ", where the app writes only to a regular file");
 }
 
 // What Ctrl-C or SIGTERM leaves once the data folder is in use.
@@ -451,6 +487,12 @@ int run(int argc, char** argv, bool& began) {
     // a limit of the host is no fault of the phone.
     if (const auto refused = HostLimits::refusal(HostLimits::current()))
         return fail(ExitStatus::OutOfMemory, *refused);
+    // A thread the text engine's library cannot start, when the user's other processes take the
+    // room the launch saw, ends the run as one of the app's own does, not by the library's abort.
+    gfx::LibraryThreads::shared().setShortage(
+        [&began](const std::string& thread, const std::string& reason) {
+            endForLibraryThread(thread, reason, began);
+        });
     interruption.listen();
     for (const auto& warning : checked.warnings)
         std::cerr << "kestrelvale: warning: " << CommandLine::shown(warning) << "\n";
@@ -512,16 +554,17 @@ int run(int argc, char** argv, bool& began) {
     if (const auto problem = os::Sandbox::shared().folderProblem())
         return fail(ExitStatus::DataFolder,
                     "cannot use the data folder " + home.string() + ": " + *problem);
+    // A pipe where a file of the app's stands would hold the run waiting for a reader.
+    if (const auto planted = os::Sandbox::shared().plantedProblem())
+        return fail(ExitStatus::DataFolder,
+                    "cannot use the data folder " + home.string() + ": " + *planted);
     startAfterStoredDates(checked.deviceFile);
     // The app's console lines go to a file beside its sandbox, so the terminal shows the report.
     const fs::path logPath = home / "kestrelvale.log";
     os::SystemLog::shared().setEcho(false);
     if (!os::SystemLog::shared().setFile(logPath)) {
         return fail(ExitStatus::DataFolder,
-                    "cannot write " + logPath.string() + ": " +
-                        (fs::is_symlink(fs::symlink_status(logPath, ec))
-                             ? "it is a link, which the app never writes through"
-                             : systemReason()));
+                    "cannot write " + logPath.string() + ": " + logRefusal(logPath));
     }
     os::SystemLog::shared().write(CommandLine::launchMark(argc, argv, os::Clock::shared().now()));
 

@@ -85,9 +85,10 @@ void CustomSetting::addCustomMessageWithInfo_time(const std::string& message, do
             (os::Sandbox::shared().documents() /
              os::format("WorkLogs_%@.log", fileTime.stringFromDate(os::Clock::shared().now())))
                 .string();
-        // Made readable by the owner only before the stream opens it.
-        os::file::createEmpty(workLog_->path);
-        workLog_->file.open(workLog_->path, std::ios::out | std::ios::trunc | std::ios::binary);
+        // Made readable by the owner only before the stream opens it; a pipe put at the name is
+        // not opened (the stream would wait for a reader).
+        if (os::file::createEmpty(workLog_->path))
+            workLog_->file.open(workLog_->path, std::ios::out | std::ios::trunc | std::ios::binary);
     }
     std::string line = os::format("%@\t%@", workLog_->lineTime.stringFromDate(time), message);
     customMessages_.push_back(line);

@@ -93,7 +93,7 @@ std::error_code copyFile(const fs::path& from, const fs::path& to) {
     const auto failed = [] { return std::error_code(errno, std::generic_category()); };
     const os::FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in) return failed();
-    os::FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    os::FileDescriptor out = os::file::openRegular(to, O_WRONLY | O_CREAT | O_TRUNC);
     if (!out) return failed();
     std::array<char, 64 * 1024> buffer{};
     for (;;) {
@@ -170,6 +170,23 @@ bool isDamage(int rc) {
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || rc == SQLITE_IOERR_SHORT_READ;
 }
 
+// The system's error number behind a failed call on `db`, 0 when none is known. SQLite keeps the
+// process's errno of the moment it asks, which later calls may have cleared; each file keeps its
+// own, and a write refused under a file-size limit is the log's (or journal's) as often as the
+// database's.
+int systemErrorOf(sqlite3* db) {
+    if (const int error = sqlite3_system_errno(db)) return error;
+    int error = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK && error)
+        return error;
+    sqlite3_file* journal = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK &&
+        journal && journal->pMethods && journal->pMethods->xFileControl &&
+        journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK)
+        return error;
+    return 0;
+}
+
 std::string errorText(sqlite3* db, int rc) {
     const char* message = db ? sqlite3_errmsg(db) : nullptr;
     return message && *message ? message : sqlite3_errstr(rc);
@@ -225,6 +242,18 @@ std::optional<std::string> damageOf(sqlite3* db, DBHelper* helper) {
 // and handed to `helper`). A link at its name is not followed.
 Connection openChecked(const std::string& path, std::string& damage, DBHelper* helper,
                        int (*busy)(void*, int)) {
+    // SQLite opens the file, its journal and its log as they come, and waits for ever on a pipe at
+    // one of those names: what stands at them is looked at first, and named. (A link at the
+    // file's own name is refused by SQLite, which says so.)
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const fs::path file = path + suffix;
+        const auto what = os::file::notRegular(file);
+        if (!what || *what == "a folder" || (*what == "a link" && !*suffix)) continue;
+        const std::string why = file.filename().string() + " is " + *what;
+        log(os::format("Opening the database failed: %@", why));
+        if (helper) helper->noteRefused(why);
+        return nullptr;
+    }
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
@@ -524,7 +553,7 @@ void DBHelper::noteFailure(int rc, sqlite3* db) {
     } else if (primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN ||
                primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_NOLFS) {
         trouble.kind = Trouble::Kind::System;
-        const int error = db ? sqlite3_system_errno(db) : 0;
+        const int error = db ? systemErrorOf(db) : 0;
         trouble.reason =
             os::format("the database %@ cannot be used: %@", getDatabaseFullPath(),
                        error ? std::error_code(error, std::generic_category()).message()
@@ -532,6 +561,17 @@ void DBHelper::noteFailure(int rc, sqlite3* db) {
     } else {
         return;
     }
+    {
+        std::lock_guard lock(troubleMutex_);
+        if (trouble_) return;
+        trouble_ = trouble;
+    }
+    log(os::format("Database: %@; what this run scores is not stored.", trouble.reason));
+}
+
+void DBHelper::noteRefused(const std::string& why) {
+    Trouble trouble{Trouble::Kind::System,
+                    os::format("the database %@ cannot be used: %@", getDatabaseFullPath(), why)};
     {
         std::lock_guard lock(troubleMutex_);
         if (trouble_) return;

@@ -105,6 +105,9 @@ class DBHelper {
     std::optional<Trouble> trouble() const;
     // A result code of `db` that is neither a row nor its end, as the helper hears of it.
     void noteFailure(int rc, sqlite3* db);
+    // A file of the database that is not opened at all (`why`: what stands at its name), as the
+    // helper hears of it: trouble of the system's kind.
+    void noteRefused(const std::string& why);
     // Closes the connection for good: the helper is not used or opened again in this launch.
     void closeDatabase();
     // Copies the shipped file to the working path when no working file exists; whether a working

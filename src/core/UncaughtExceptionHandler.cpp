@@ -3,6 +3,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -207,6 +208,17 @@ void writeEscaped(int fd, const char* text) {
     }
 }
 
+// A new or regular file opened for writing; -1 for a pipe, socket or device at the name, which is
+// never waited on. Async-signal-safe.
+int openRegularFile(const char* path) {
+    const int fd = ::open(
+        path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+    struct stat info {};
+    if (fd < 0 || (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))) return fd;
+    ::close(fd);
+    return -1;
+}
+
 // Writes the saved report: its crash-specific members, the latest snapshot and, beside it, the
 // call stack. Uses only async-signal-safe calls.
 void writeSavedReport(const char* description, const char* name, int signal) {
@@ -216,16 +228,14 @@ void writeSavedReport(const char* description, const char* name, int signal) {
     // The call stack first, so that the report never names a stack file that is not there.
     void* frames[kMaxFrames];
     const int count = ::backtrace(frames, kMaxFrames);
-    // Neither file is written through a link planted at its name.
-    const int stackFd =
-        ::open(s.stackPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Neither file is written through a link planted at its name, nor into a pipe or device.
+    const int stackFd = openRegularFile(s.stackPath);
     if (stackFd >= 0) {
         ::backtrace_symbols_fd(frames, count, stackFd);
         ::close(stackFd);
     }
 
-    const int fd =
-        ::open(s.partialPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = openRegularFile(s.partialPath);
     if (fd < 0) return;
     writeText(fd, "{\"NAME\":\"");
     writeEscaped(fd, name);

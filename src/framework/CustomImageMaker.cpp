@@ -71,8 +71,8 @@ CustomImageMaker::CustomImageMaker() : savedPath_(os::Sandbox::shared().tmp() / 
     // Every run starts with an empty cache.
     std::error_code ignored;
     std::filesystem::remove_all(savedPath_, ignored);
-    if (!std::filesystem::exists(savedPath_, ignored))
-        std::filesystem::create_directory(savedPath_, ignored);
+    // Private, as every folder of the sandbox is.
+    os::file::createDirectories(savedPath_);
 }
 
 gfx::Size CustomImageMaker::lastPhoneSize() const {

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -635,6 +638,57 @@ TEST(HostLimitsTest, ALimitARunCannotWorkUnderIsRefusedWithItsLine) {
         << os::file::read(errors).value_or("");
 }
 
+// The user's processes that grow once the launch has checked the limit take the room a thread of
+// the run needed: the run ends with 19 and the app's line, what it stored kept, and never by a
+// library's own abort (the text engine's font threads start as fonts are first looked up). The
+// user's other processes stand in a process space apart, out of the launch's sight as those
+// started after it are; as they take one more of the limit each time, the refused start comes
+// earlier in the run, reaching the text engine's first font thread among them.
+TEST(HostLimitsTest, TheUsersProcessesGrowingMidRunEndItWithItsLineNeverASignal) {
+    kvtest::Environment env;
+    const uid_t user = anIdleUserId();
+    const std::string launcher = os::format(
+        "unshare --pid --fork --mount-proc setpriv --reuid=%@ --regid=%@ "
+        "--clear-groups prlimit --nproc=32 ",
+        std::to_string(user), std::to_string(user));
+    if (::geteuid() != 0 || std::system("unshare --pid --fork --mount-proc true") != 0 ||
+        !launcherFitsTheApp(launcher))
+        GTEST_SKIP() << "needs root, process spaces of its own and an app that starts under a "
+                        "process limit";
+    // The run's user makes its data folder beside root's files.
+    const fs::path place = env.home() / "user";
+    fs::create_directories(place);
+    ASSERT_EQ(::chown(place.c_str(), user, user), 0);
+    for (const fs::path& up : {env.root(), env.home()})
+        fs::permissions(up, fs::perms::others_exec, fs::perm_options::add);
+    std::vector<std::unique_ptr<ProcessOfUser>> others;
+    bool textEngineMet = false;
+    // The run holds two threads (its own and its signal listener's) before its first text.
+    for (size_t count = 26; count <= 30; ++count) {
+        SCOPED_TRACE(std::to_string(count) + " other processes");
+        while (others.size() < count) {
+            others.push_back(std::make_unique<ProcessOfUser>(user));
+            ASSERT_TRUE(others.back()->became());
+        }
+        const fs::path data = place / ("data-" + std::to_string(count));
+        const fs::path errors = env.home() / "errors.txt";
+        const AppRun run =
+            runWith(os::format("--data '%@' --lang en --test Flashlight", data.string()),
+                    " 2>'" + errors.string() + "'", launcher);
+        const std::string said = os::file::read(errors).value_or("");
+        ASSERT_TRUE(WIFEXITED(run.status)) << "ended by a signal: " << run.status << "\n" << said;
+        if (WEXITSTATUS(run.status) == 0) continue;
+        EXPECT_EQ(WEXITSTATUS(run.status), 19) << said;
+        EXPECT_TRUE(contains(said, "kestrelvale: the run stopped: a thread could not be started ("))
+            << said;
+        EXPECT_TRUE(contains(said, "; the scores stored before then are kept in the data folder"))
+            << said;
+        EXPECT_TRUE(fs::exists(data / "kestrelvale.log"));
+        textEngineMet = textEngineMet || contains(said, "thread could not be started ([pango] ");
+    }
+    EXPECT_TRUE(textEngineMet) << "no run met the shortage at a thread of the text engine";
+}
+
 // A run puts minutes of virtual time into seconds of real time: the next run on the same folder
 // starts its clock after the newest date the first stored, so none of its dates falls before.
 TEST(DataFolderTest, ARunsDatesNeverFallBeforeTheLastRunsOnTheSameFolder) {
@@ -1065,7 +1119,8 @@ TEST(DataFolderTest, ADiskThatFillsMidRunEndsWithTheDatabasesStatus) {
 }
 
 // A first launch whose database copy the system refuses (a file-size limit under its size) ends 8
-// and says the system's own reason for it, not that the file is missing.
+// and says the system's own reason for it, not that the file is missing; so does a run whose
+// database outgrows the limit later (SQLite's own word for it is "disk I/O error").
 TEST(DataFolderTest, AFirstLaunchWhoseDatabaseCannotBeMadeSaysWhy) {
     kvtest::Environment env;
     struct Case {
@@ -1074,7 +1129,8 @@ TEST(DataFolderTest, AFirstLaunchWhoseDatabaseCannotBeMadeSaysWhy) {
         const char* reason;
     };
     // Too few open files for a copy are refused before the launch (HostLimitsTest).
-    const Case cases[] = {{"file-size", "prlimit --fsize=102400 ", ": File too large"}};
+    const Case cases[] = {{"file-size", "prlimit --fsize=102400 ", ": File too large"},
+                          {"file-size-mid-run", "prlimit --fsize=153600 ", ": File too large"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!launcherFitsTheApp(c.launcher)) continue;
@@ -1091,8 +1147,22 @@ TEST(DataFolderTest, AFirstLaunchWhoseDatabaseCannotBeMadeSaysWhy) {
     }
 }
 
+// A socket bound at `path`, left there when it is closed.
+void bindSocket(const fs::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path) << path;
+    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    ::close(fd);
+}
+
 // A data folder whose own folders or log were put out of shape is refused with status 8 and says
-// what it found, before anything is written through a link.
+// what it found, before anything is written through a link or waits on a pipe: a pipe, socket or
+// device at any of its files (the log, the lock, the database's journal, the test history, the
+// device's key) is never opened to wait for a reader.
 TEST(DataFolderTest, AFolderWithAFileOrALinkInThePlaceOfItsOwnIsRefused) {
     kvtest::Environment env;
     const fs::path outside = env.home() / "outside";
@@ -1113,6 +1183,31 @@ TEST(DataFolderTest, AFolderWithAFileOrALinkInThePlaceOfItsOwnIsRefused) {
         {"the log is a link",
          [&](const fs::path& data) { fs::create_symlink(kept, data / "kestrelvale.log"); },
          "kestrelvale.log: it is a link"},
+        {"the log is a pipe",
+         [](const fs::path& data) { ::mkfifo((data / "kestrelvale.log").c_str(), 0600); },
+         "kestrelvale.log is a pipe (FIFO), where the app keeps only files and folders"},
+        {"the lock is a pipe",
+         [](const fs::path& data) { ::mkfifo((data / ".sandbox.lock").c_str(), 0600); },
+         ".sandbox.lock is a pipe (FIFO), where the app keeps its lock file"},
+        {"the database's journal is a pipe",
+         [](const fs::path& data) {
+             fs::create_directories(data / "Documents");
+             ::mkfifo((data / "Documents" / "kestrelvale4.sqlite-journal").c_str(), 0600);
+         },
+         "Documents/kestrelvale4.sqlite-journal is a pipe (FIFO)"},
+        {"the test history is a socket",
+         [](const fs::path& data) {
+             fs::create_directories(data / "Documents");
+             bindSocket(data / "Documents" / "TestHistory.log");
+         },
+         "Documents/TestHistory.log is a socket"},
+        {"the device's key is a socket",
+         [](const fs::path& data) {
+             const fs::path keys = data / "device-root" / "private" / "var" / "Keychains";
+             fs::create_directories(keys);
+             bindSocket(keys / "device.key");
+         },
+         "device-root/private/var/Keychains/device.key is a socket"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,13 +3,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "FileSizeLimit.h"
 #include "TestEnvironment.h"
@@ -204,6 +209,86 @@ TEST_F(SandboxTest, ReadingNeverFollowsALink) {
         SCOPED_TRACE(name);
         EXPECT_EQ(os::file::read(folder / name), std::nullopt);
     }
+}
+
+// A file of the data folder is written only as a regular file: a pipe, socket or device planted at
+// its name is refused at once and said for what it is, whether a reader holds the pipe open (the
+// open then succeeds and the kind is seen after it) or none does (an open that would wait). The log
+// is opened the same way.
+TEST_F(SandboxTest, WritingNeverWaitsOnAPipeOrReachesADevice) {
+    const fs::path folder = env.root() / "data";
+    fs::create_directory(folder);
+    const fs::path pipe = folder / "pipe.log";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path socket = folder / "socket.log";
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(socket.string().size(), sizeof address.sun_path);
+        socket.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        os::FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+        ASSERT_EQ(::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    const fs::path device = folder / "device.log";
+    const bool withDevice = ::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0;
+    os::FileDescriptor reader;
+    struct Case {
+        const char* name;
+        std::function<bool(const fs::path&)> write;
+    };
+    const Case writers[] = {
+        {"append", [](const fs::path& p) { return os::file::append(p, "x"); }},
+        {"createEmpty", [](const fs::path& p) { return os::file::createEmpty(p); }},
+        {"openRegular",
+         [](const fs::path& p) {
+             return static_cast<bool>(os::file::openRegular(p, O_RDWR | O_CREAT));
+         }},
+        {"the log", [](const fs::path& p) { return os::SystemLog::shared().setFile(p); }},
+    };
+    struct Planted {
+        fs::path path;
+        const char* kind;
+        bool readerHeld;
+    };
+    std::vector<Planted> planted = {
+        {pipe, "a pipe (FIFO)", false}, {pipe, "a pipe (FIFO)", true}, {socket, "a socket", false}};
+    if (withDevice) planted.push_back({device, "a device", false});
+    for (const Planted& p : planted) {
+        SCOPED_TRACE(p.path.filename().string() + (p.readerHeld ? " with a reader" : ""));
+        reader = p.readerHeld ? os::FileDescriptor(::open(pipe.c_str(), O_RDONLY | O_NONBLOCK))
+                              : os::FileDescriptor();
+        EXPECT_EQ(os::file::notRegular(p.path), p.kind);
+        for (const Case& c : writers) {
+            SCOPED_TRACE(c.name);
+            EXPECT_FALSE(c.write(p.path));
+            EXPECT_EQ(errno, EINVAL);
+        }
+        char byte = 0;
+        if (reader) {
+            EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "nothing reaches the reader";
+        }
+    }
+    os::SystemLog::shared().setFile({});
+    // A new file and a regular one are written as ever.
+    for (const Case& c : writers) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.write(folder / "new.log"));
+        EXPECT_TRUE(c.write(folder / "new.log"));
+        EXPECT_EQ(os::file::notRegular(folder / "new.log"), std::nullopt);
+        fs::remove(folder / "new.log");
+    }
+    os::SystemLog::shared().setFile({});
+    // The sandbox names the first of them, from its home.
+    os::Sandbox sandbox;
+    sandbox.setHome(env.root() / "home");
+    EXPECT_EQ(sandbox.plantedProblem(), std::nullopt);
+    fs::create_directories(env.root() / "home" / "Documents" / "deep");
+    ASSERT_EQ(
+        ::mkfifo((env.root() / "home" / "Documents" / "deep" / "TestHistory.log").c_str(), 0600),
+        0);
+    EXPECT_EQ(sandbox.plantedProblem(),
+              "Documents/deep/TestHistory.log is a pipe (FIFO), where the app keeps only files "
+              "and folders");
 }
 
 // A file of the data folder is read no further than its bound, however large it is: a larger one

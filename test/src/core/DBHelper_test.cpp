@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -552,6 +553,48 @@ TEST_F(DBHelperTest, ALockThatStaysIsWaitedForOnceThenNamed) {
     holder.reset();
     EXPECT_EQ(count("SELECT COUNT(*) FROM app_config WHERE value='kept'"), 1);
     EXPECT_EQ(db.trouble()->kind, DBHelper::Trouble::Kind::Locked) << "the run lost a write";
+}
+
+// A pipe at the journal's name would hold SQLite's open (or its first read) for ever: it is never
+// opened, the database is not used, and the trouble names what stood there, as it names a link at
+// the log's name (SQLite's own words for that are "Too many levels of symbolic links"). The file
+// itself is left as it was.
+TEST_F(DBHelperTest, APipeOrALinkAtTheJournalsNameIsNeverOpened) {
+    expectLaunch([] { return DBHelper::getInstance().isOpen() ? 0 : 1; });
+    DBHelper::getInstance().closeDatabase();
+    const fs::path outside = env.root() / "outside";
+    struct Case {
+        const char* suffix;
+        std::function<void(const fs::path&)> plant;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"-journal", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "kestrelvale4.sqlite-journal is a pipe (FIFO)"},
+        {"-wal", [&](const fs::path& p) { fs::create_symlink(outside, p); },
+         "kestrelvale4.sqlite-wal is a link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const fs::path planted = workingFile().string() + c.suffix;
+        c.plant(planted);
+        const auto before = fs::file_size(workingFile());
+        env.relaunch();
+        auto& db = DBHelper::getInstance();
+        EXPECT_FALSE(db.isOpen());
+        const auto trouble = db.trouble();
+        ASSERT_TRUE(trouble);
+        EXPECT_EQ(trouble->kind, DBHelper::Trouble::Kind::System);
+        EXPECT_NE(trouble->reason.find("cannot be used: " + std::string(c.named)),
+                  std::string::npos)
+            << trouble->reason;
+        EXPECT_EQ(fs::file_size(workingFile()), before);
+        EXPECT_FALSE(fs::exists(outside));
+        db.closeDatabase();
+        fs::remove(planted);
+    }
+    // With the names free again, the file opens as it was.
+    expectLaunch([] { return DBHelper::getInstance().isOpen() ? 0 : 1; });
 }
 
 // A database the system cannot grow (here held to its size, as a full disk holds it) is trouble

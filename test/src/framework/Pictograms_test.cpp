@@ -25,6 +25,9 @@ class PictogramsTest : public FrameworkTest {};
 TEST_F(PictogramsTest, APictogramIsDrawnOnceAndThenReadFromTheCache) {
     auto& maker = CustomImageMaker::sharedInstance();
     EXPECT_EQ(maker.savedPath(), os::Sandbox::shared().tmp() / "CustomImage");
+    // Private, as the rest of the sandbox.
+    EXPECT_EQ(std::filesystem::status(maker.savedPath()).permissions(),
+              std::filesystem::perms(0700));
     const std::string name = "CustomImageTestDeadZoneBox";
     EXPECT_FALSE(maker.isImageExist(name));
     const gfx::Image drawn = CustomImageMaker::customImage(name);
