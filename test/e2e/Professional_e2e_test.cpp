@@ -348,10 +348,11 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
       {CheckTypeDeadZonePro, {"failed", "Some blocks could not be wiped"}},
       {CheckTypeSpeakerPro, {"failed", "Speaker heard by the Rear Microphone: "}},
       // The weak bottom microphone hears the speaker too quietly for the basic check; the sweeps
-      // go on, and the earpiece, which another microphone heard within the standard, names it.
+      // go on, and the earpiece, which the rear microphone heard within the standard, names it.
+      // The hissing front microphone, whose own test fails, is no witness.
       {CheckTypeMicBottomPro,
        {"failed",
-        "The Bottom Microphone heard the Earpiece too quietly, while the Front Microphone heard "
+        "The Bottom Microphone heard the Earpiece too quietly, while the Rear Microphone heard "
         "it within the standard."}},
       {CheckTypeMicFrontPro,
        {"failed",
