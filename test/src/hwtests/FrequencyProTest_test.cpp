@@ -932,6 +932,12 @@ const std::map<std::string, hw::Fault> kPhoneHissingWitness = {
 constexpr const char* kBottomHisses =
     "In the basic sound check the Bottom Microphone heard mostly its own noise, far above the "
     "quiet room the other microphones heard, so no volume was judged.";
+constexpr const char* kFrontHisses =
+    "In the basic sound check the Front Microphone heard mostly its own noise, far above the "
+    "quiet room the other microphones heard, so no volume was judged.";
+constexpr const char* kBottomQuietBehindRear =
+    "The Bottom Microphone heard the Speaker too quietly, while the Rear Microphone heard it "
+    "within the standard.";
 const std::map<CheckType, const char*> kPhoneMicsAlikeRows = {
     {kSp, kUntold}, {kEp, kUntold}, {kBot, kUntold}, {kFro, kUntold}, {kRear, kUntold}};
 const std::map<CheckType, const char*> kPhoneMicsApartRows = {
@@ -1009,6 +1015,12 @@ const WeakPairCase kWeakPairCases[] = {
                                     {kBot, kBottomHisses},
                                     {kFro, kUntold},
                                     {kRear, kUntold}}))},
+    // The bottom microphone's own basic check never listens on the hissing front one: it is
+    // still no witness.
+    {"Iphone8WeakBottomMicHissingFrontMic",
+     "iphone-8",
+     {{"bottomMicrophone", kDb6}, {"frontMicrophone", {.noise = 40}}},
+     phoneRows({{kBot, kBottomQuietBehindRear}, {kFro, kFrontHisses}})},
     {"Iphone8WeakSpeaker", "iphone-8", {{"speaker", kDb6}}, phoneRows({{kSp, kSpeakerOut}})},
     {"Iphone8WeakEarpiece", "iphone-8", {{"receiver", kDb6}}, phoneRows({{kEp, kEarpieceOut}})},
     {"Iphone8WeakSpeakerAndBottomMic",
