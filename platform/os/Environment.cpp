@@ -8,6 +8,7 @@
 
 #include "os/Bundle.h"
 #include "os/Clock.h"
+#include "os/Identifiers.h"
 #include "os/Locale.h"
 #include "os/LogSecrets.h"
 #include "os/MemoryReuse.h"

@@ -9,6 +9,7 @@ namespace os {
 
 class Bundle;
 class Clock;
+class Identifiers;
 class Locale;
 class LogSecrets;
 class NotificationCenter;
@@ -32,6 +33,7 @@ class Environment {
     EnvironmentSlot<SystemLog> log_;
     EnvironmentSlot<Clock> clock_;
     EnvironmentSlot<Random> random_;
+    EnvironmentSlot<Identifiers> identifiers_;
     EnvironmentSlot<Sandbox> sandbox_;
     EnvironmentSlot<Bundle> bundle_;
     EnvironmentSlot<Locale> locale_;

@@ -1,7 +1,5 @@
 #include "os/Random.h"
 
-#include <array>
-#include <cstdio>
 #include <limits>
 
 #include "os/EnvironmentSlot.h"
@@ -42,24 +40,6 @@ double Random::uniformDouble() {
 std::uint32_t Random::next32() {
     std::lock_guard lock(mutex_);
     return static_cast<std::uint32_t>(engine_() >> 32);
-}
-
-std::string Random::uuidString() {
-    std::array<std::uint8_t, 16> bytes{};
-    for (size_t i = 0; i < bytes.size(); i += 4) {
-        const std::uint32_t word = next32();
-        for (size_t j = 0; j < 4; ++j) bytes[i + j] = static_cast<std::uint8_t>(word >> (8 * j));
-    }
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
-    std::string text;
-    char hex[3];
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-        std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
-        text += hex;
-    }
-    return text;
 }
 
 }  // namespace os

@@ -1,10 +1,11 @@
 #pragma once
-// The app's one source of random numbers. Seeded from the host in production; tests seed it so
-// that every draw is repeatable.
+// The source of every random draw a run measures or says by (the tones a sound check plays, the
+// order of a quiz). The command line seeds it from the device, so the same device gives the same
+// results on any folder; tests seed it so that every draw is repeatable. Identifiers that must
+// differ between runs come from `Identifiers`.
 #include <cstdint>
 #include <mutex>
 #include <random>
-#include <string>
 
 namespace os {
 
@@ -21,8 +22,6 @@ class Random {
     double uniformDouble();
     // A uniform 32-bit unsigned number.
     std::uint32_t next32();
-    // A new random (version 4) UUID in its 36-character upper-case form.
-    std::string uuidString();
 
   private:
     std::mutex mutex_;

@@ -42,6 +42,7 @@
 #include "gfx/LibraryThreads.h"
 #include "hw/Device.h"
 #include "hw/Profile.h"
+#include "hw/SensorSignal.h"
 #include "hwtests/speed/SpeedTestEngine.h"
 #include "net/CurlTransport.h"
 #include "net/RecordingTransport.h"
@@ -54,6 +55,7 @@
 #include "os/NotificationCenter.h"
 #include "os/OpenFolder.h"
 #include "os/Queue.h"
+#include "os/Random.h"
 #include "os/RunLoop.h"
 #include "os/Sandbox.h"
 #include "os/SandboxLock.h"
@@ -573,6 +575,9 @@ int run(int argc, char** argv, bool& began) {
     } catch (const std::exception& e) {
         return fail(ExitStatus::BadDevice, e.what());
     }
+    // Every draw the run measures or speaks by comes from the device, as its sensors' noise does:
+    // the same device gives the same table on any folder. Identifiers keep the host's entropy.
+    os::Random::shared().seed(hw::noiseSeed(hw::Device::current().profile()));
     if (!options.lang.empty()) os::Locale::current().chooseLanguage(options.lang);
 
     // Each run keeps its pictures in a folder of its own, beside those of earlier runs; made once

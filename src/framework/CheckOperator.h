@@ -27,6 +27,10 @@ inline constexpr const char* kToneHeard = "kToneHeard";
 // In a microphone's record: its quiet room stood far above the quietest microphone's, so what it
 // heard was mostly its own hiss and it listened to nothing.
 inline constexpr const char* kMicHissing = "kMicHissing";
+// The microphones whose quiet room stood far above the quietest one's, every one the check heard
+// the room on, also those it did not listen through: a microphone that hisses is no witness.
+inline constexpr const char* CheckOperationSoundHissingMicrophones =
+    "CheckOperationSoundHissingMicrophones";
 inline constexpr const char* CheckOperationSoundTestChannelResult =
     "CheckOperationSoundTestChannelResult";
 inline constexpr const char* CheckOperationFrequencyAssociatedTestID =

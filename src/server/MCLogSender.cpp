@@ -3,8 +3,8 @@
 #include "os/Clock.h"
 #include "os/EnvironmentSlot.h"
 #include "os/Format.h"
+#include "os/Identifiers.h"
 #include "os/LogText.h"
-#include "os/Random.h"
 #include "os/Timer.h"
 
 std::shared_ptr<MCLogSender> MCLogSender::sharedInstance() {
@@ -94,7 +94,7 @@ void MCLogSender::checkLogs() {
     if (isSending_) return;
     isSending_ = true;
     std::lock_guard lock(mutex_);
-    if (!uuid_) uuid_ = os::Random::shared().uuidString();
+    if (!uuid_) uuid_ = os::Identifiers::shared().uuidString();
     if (logs_.empty() && sendingData_.empty()) {
         isSending_ = false;
         return;

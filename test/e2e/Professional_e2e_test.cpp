@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -251,6 +252,44 @@ TEST_F(ProfessionalCommandTest, SpeedSitesThatNeverFinishFailTheirTestsAndTheRun
 // a part of its reason; every other test of the model's professional list passes. Each profile is
 // a test suite of its own (so ctest runs them side by side, each its own process), one run that
 // every assertion of its row reads.
+// The same device on fresh folders gives the same table, reasons and all: every draw a run
+// measures by comes from the device. Front and rear microphones 6 dB weak are a borderline pair
+// whose reasons named the Speaker in one run and the Earpiece in the next while the tones were
+// drawn from the host. The run's log identifier still differs: it comes from the host.
+TEST_F(ProfessionalCommandTest, TheSameDeviceOnFreshFoldersGivesTheSameTable) {
+    os::Value profile = os::parseJSON(*os::file::read(
+        *os::Sandbox::shared().resourcePath(std::string("devices/") + kHealthyProfile + ".json")));
+    profile["faults"] =
+        os::parseJSON(R"({"frontMicrophone": {"gainDb": -6}, "backMicrophone": {"gainDb": -6}})");
+    const fs::path device = env.home() / "weak-microphones.json";
+    os::file::writeAtomically(device, profile.dump());
+    static const std::regex identifier(
+        R"(UUID\W{1,8}([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}))");
+    std::vector<std::string> tables;
+    std::vector<std::set<std::string>> identifiers;
+    for (const char* folder : {"data-first", "data-second"}) {
+        const size_t before = server.requests().size();
+        const AppRun run =
+            runApp(arguments(folder, withAccount(), "'" + device.string() + "'"), true);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const size_t table = run.output.find("Professional run:");
+        ASSERT_NE(table, std::string::npos) << run.output;
+        tables.push_back(run.output.substr(table, run.output.find("\n\n", table) - table));
+        identifiers.emplace_back();
+        const auto requests = server.requests();
+        for (size_t i = before; i < requests.size(); ++i)
+            for (std::sregex_iterator it(requests[i].body.begin(), requests[i].body.end(),
+                                         identifier);
+                 it != std::sregex_iterator(); ++it)
+                identifiers.back().insert((*it)[1]);
+    }
+    EXPECT_EQ(tables[0], tables[1]);
+    EXPECT_TRUE(contains(tables[0], "The Front Microphone heard the ")) << tables[0];
+    EXPECT_TRUE(contains(tables[0], "The Rear Microphone heard the ")) << tables[0];
+    ASSERT_EQ(identifiers[0].size(), 1u) << "one log identifier a run";
+    EXPECT_NE(identifiers[0], identifiers[1]);
+}
+
 struct ProfessionalProfileCase {
     const char* profile;
     size_t tests;  // on the model's professional list
@@ -285,10 +324,11 @@ const ProfessionalProfileCase kProfessionalProfiles[] = {
       {CheckTypeDeadZonePro, {"failed", "Some blocks could not be wiped"}},
       {CheckTypeSpeakerPro, {"failed", "Speaker heard by the Rear Microphone: "}},
       // The weak bottom microphone hears the speaker too quietly for the basic check; the sweeps
-      // go on, and the earpiece, which another microphone heard within the standard, names it.
+      // go on, and the earpiece, which the rear microphone heard within the standard, names it.
+      // The hissing front microphone, whose own test fails, is no witness.
       {CheckTypeMicBottomPro,
        {"failed",
-        "The Bottom Microphone heard the Earpiece too quietly, while the Front Microphone heard "
+        "The Bottom Microphone heard the Earpiece too quietly, while the Rear Microphone heard "
         "it within the standard."}},
       {CheckTypeMicFrontPro,
        {"failed",

@@ -581,7 +581,12 @@ void CheckOperatorSound::checkTestResultForSingleExam() {
                            {"kTestComment", rec.comment},
                            {kToneHeard, toneHeardBy_.contains(type)},
                            {kMicHissing, hissing_.contains(type)}});
-    modifyOperatorInfo([&](os::Value& info) { info[CheckOperationSoundTestResult] = results; });
+    os::Value hissing = os::Value::array();
+    for (CheckType mic : hissing_) hissing.push_back(mic);
+    modifyOperatorInfo([&](os::Value& info) {
+        info[CheckOperationSoundTestResult] = results;
+        info[CheckOperationSoundHissingMicrophones] = hissing;
+    });
     releaseRecordAndFFT();
     operationComplete();
 

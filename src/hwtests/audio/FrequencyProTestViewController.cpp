@@ -236,9 +236,10 @@ BasicHeard basicHeard(CheckType basic, const os::Value& records) {
             heard.heardNothing = record.value("kTestComment", std::string()) ==
                                      CustomUtil::langStr("LOCALIZE_SOUND_FAILED_NO_FREQUENCY") ||
                                  !record.value(kToneHeard, true);
-        } else if (CustomSetting::isCheckTypeASoundSource(type) != source) {
+        } else if (CustomSetting::isCheckTypeASoundSource(type) != source &&
+                   !record.value(kMicHissing, false)) {
             // A part that could not be set up (one the model lacks) neither played nor
-            // listened.
+            // listened, nor did a microphone passed over for its hiss.
             const std::string comment = record.value("kTestComment", std::string());
             if (comment != CustomUtil::langStr("LOCALIZE_SPEAKER_FAILED_INITAILIZATION") &&
                 comment != CustomUtil::langStr("LOCALIZE_MIC_FAILED_INITAILIZATION"))
@@ -455,7 +456,15 @@ void FrequencyProTestViewController::basicCompletion(CheckScore score) {
         basicHeard_ = basicFailureReason(basicCheckType_, results, true);
     }
     audioDeviceStates_.clear();
+    // A microphone that hisses stands witness for no part, an output's or another microphone's:
+    // its own test fails, and no row may rest on a part the run failed.
     std::set<CheckType> hissing;
+    const os::Value hissed = checkOperator_
+                                 ? checkOperator_->operatorInfo().value(
+                                       CheckOperationSoundHissingMicrophones, os::Value())
+                                 : os::Value();
+    for (const os::Value& type : hissed.is_array() ? hissed : os::Value::array())
+        hissing.insert(static_cast<CheckType>(os::intValue(type)));
     if (results.is_array()) {
         for (const auto& record : results) {
             if (!record.is_object()) continue;
@@ -522,7 +531,8 @@ void FrequencyProTestViewController::basicCompletion(CheckScore score) {
             if (sound(output)) outputs_.push_back(output);
         for (CheckType output : heard)
             if (!sound(output)) outputs_.push_back(output);
-        microphones_ = microphonesHearing(CheckTypeSpeaker);
+        for (CheckType microphone : microphonesHearing(CheckTypeSpeaker))
+            if (!hissing.contains(microphone)) microphones_.push_back(microphone);
     }
     measures_.clear();
     CheckType partner = associated.empty() ? CheckTypeNone : associated.front();

@@ -4,8 +4,8 @@
 #include "core/CustomUtil.h"
 #include "hwtests/connection/ConnectionTexts.h"
 #include "os/Format.h"
+#include "os/Identifiers.h"
 #include "os/Queue.h"
-#include "os/Random.h"
 
 namespace {
 constexpr const char* kBluetoothPrefix = "LOCALIZE_BLUETOOTHTEST";
@@ -36,7 +36,7 @@ void BluetoothTestViewController::initString() {
 }
 
 void BluetoothTestViewController::initBluetooth() {
-    myPeerID_ = radios::PeerID::create(os::Random::shared().uuidString());
+    myPeerID_ = radios::PeerID::create(os::Identifiers::shared().uuidString());
     nearbyServiceBrowser_ = radios::NearbyServiceBrowser::create(myPeerID_, kServiceType);
     nearbyServiceBrowser_->setDelegate(
         std::static_pointer_cast<radios::NearbyServiceBrowserDelegate>(selfPointer()));

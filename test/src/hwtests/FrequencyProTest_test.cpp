@@ -841,6 +841,11 @@ TEST_P(WeakPairRuns, FailsTheWeakPartAndNamesIt) {
         EXPECT_EQ(screen->isFailed(), !v.passes) << reason;
         if (!v.passes) {
             EXPECT_EQ(reason.substr(0, std::string(v.reason).size()), v.reason) << reason;
+            // A microphone that hisses is named in its own row alone: no other row rests on it.
+            for (const auto& [type, part] : partOf)
+                if (type != v.type && c.weak.contains(part) && c.weak.at(part).noise > 0)
+                    EXPECT_EQ(reason.find(TestUtil::getTestName(type)), std::string::npos)
+                        << reason;
             EXPECT_TRUE(tester->isShowing(reason)) << "on the failure page";
             // The score is stored as the failure page closes.
             screen->closePressed();
@@ -919,6 +924,20 @@ const std::map<std::string, hw::Fault> kPhoneMicsAlike = {
     {"bottomMicrophone", kDb6}, {"frontMicrophone", kDb6}, {"backMicrophone", kDb6}};
 const std::map<std::string, hw::Fault> kPhoneMicsApart = {
     {"bottomMicrophone", kDb4}, {"frontMicrophone", kDb6}, {"backMicrophone", kDb8}};
+// A bottom microphone that hisses (`noise` 40) hears the outputs' sweeps within the standard, but
+// it fails its own test and stands witness for no part: behind weak front and rear microphones
+// nothing else tells the outputs from them.
+const std::map<std::string, hw::Fault> kPhoneHissingWitness = {
+    {"bottomMicrophone", {.noise = 40}}, {"frontMicrophone", kDb6}, {"backMicrophone", kDb6}};
+constexpr const char* kBottomHisses =
+    "In the basic sound check the Bottom Microphone heard mostly its own noise, far above the "
+    "quiet room the other microphones heard, so no volume was judged.";
+constexpr const char* kFrontHisses =
+    "In the basic sound check the Front Microphone heard mostly its own noise, far above the "
+    "quiet room the other microphones heard, so no volume was judged.";
+constexpr const char* kBottomQuietBehindRear =
+    "The Bottom Microphone heard the Speaker too quietly, while the Rear Microphone heard it "
+    "within the standard.";
 const std::map<CheckType, const char*> kPhoneMicsAlikeRows = {
     {kSp, kUntold}, {kEp, kUntold}, {kBot, kUntold}, {kFro, kUntold}, {kRear, kUntold}};
 const std::map<CheckType, const char*> kPhoneMicsApartRows = {
@@ -954,6 +973,12 @@ const WeakPairCase kWeakPairCases[] = {
      "iphone-15-pro",
      {{"frontMicrophone", kDb10}, {"backMicrophone", kDb6}},
      phoneRows({{kFro, kFrontQuietSpeaker}, {kRear, kRearQuiet}})},
+    {"Iphone15ProHissingWitness", "iphone-15-pro", kPhoneHissingWitness,
+     inProfessionalOrder(phoneRows({{kSp, kUntold},
+                                    {kEp, kUntold},
+                                    {kBot, kBottomHisses},
+                                    {kFro, kUntold},
+                                    {kRear, kUntold}}))},
     {"Iphone15ProWeakSpeaker",
      "iphone-15-pro",
      {{"speaker", kDb6}},
@@ -984,6 +1009,18 @@ const WeakPairCase kWeakPairCases[] = {
      "iphone-8",
      {{"frontMicrophone", kDb7}, {"backMicrophone", kDb7}},
      inProfessionalOrder(phoneRows({{kFro, kFrontQuietSpeaker}, {kRear, kRearQuiet}}))},
+    {"Iphone8HissingWitness", "iphone-8", kPhoneHissingWitness,
+     inProfessionalOrder(phoneRows({{kSp, kUntold},
+                                    {kEp, kUntold},
+                                    {kBot, kBottomHisses},
+                                    {kFro, kUntold},
+                                    {kRear, kUntold}}))},
+    // The bottom microphone's own basic check never listens on the hissing front one: it is
+    // still no witness.
+    {"Iphone8WeakBottomMicHissingFrontMic",
+     "iphone-8",
+     {{"bottomMicrophone", kDb6}, {"frontMicrophone", {.noise = 40}}},
+     phoneRows({{kBot, kBottomQuietBehindRear}, {kFro, kFrontHisses}})},
     {"Iphone8WeakSpeaker", "iphone-8", {{"speaker", kDb6}}, phoneRows({{kSp, kSpeakerOut}})},
     {"Iphone8WeakEarpiece", "iphone-8", {{"receiver", kDb6}}, phoneRows({{kEp, kEarpieceOut}})},
     {"Iphone8WeakSpeakerAndBottomMic",
