@@ -177,7 +177,7 @@ bool SimulatedUser::scrollElsewhere(const ui::View& view, const std::function<bo
                     // short strip that feels carries the tile in short strokes.
                     const bool known = !liveSpent && live &&
                                        (live->from < live->to || live->way == way) &&
-                                       (up ? live->to - top : bottom - live->from) >= kListLeast;
+                                       (up ? live->to - top : bottom - live->from) >= kListGap;
                     int part = -1;
                     double from = 0, to = 0;
                     if (known) {
