@@ -275,10 +275,11 @@ std::shared_ptr<ui::View> SimulatedUser::carry(const gfx::Point& from, const gfx
     FeltAlong felt;
     if (tester_.touchedView(finger)) felt = {true, from.y, from.y};
     double offset = list ? list->contentOffset().y : 0;
-    constexpr int kMoves = 12;
-    for (int i = 1; i <= kMoves; ++i) {
-        tester_.wait(1.5 / kMoves);
-        const double t = static_cast<double>(i) / kMoves;
+    // Moved a few points at a time, so that the person sees closely where it was felt.
+    const int moves = std::max(12, static_cast<int>(std::ceil(std::abs(to.y - from.y) / 4)));
+    for (int i = 1; i <= moves; ++i) {
+        tester_.wait(1.5 / moves);
+        const double t = static_cast<double>(i) / moves;
         const gfx::Point at{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
         tester_.touchMove(finger, at);
         if (!felt.felt && tester_.touchedView(finger)) felt = {true, at.y, at.y};
