@@ -42,7 +42,8 @@ constexpr double kListEdge = 4, kListGap = 8, kListStep = 24;
 constexpr double kListShortDrag = 36;
 // Room beside a tile where a finger goes down the list clear of it (points).
 constexpr double kListBeside = 30;
-// Strokes that carry a tile out from where it was not felt, down one line of the list.
+// Strokes that try to carry a tile out from where it was not felt, down one line of the list;
+// those that carry it where the list was seen to follow are not counted.
 constexpr int kListMaxStrokes = 40;
 // The least a stroke goes where the list was felt: past where a list takes it for a tap (points).
 constexpr double kListLeast = 16;
@@ -229,9 +230,11 @@ bool SimulatedUser::scrollElsewhere(const ui::View& view, const std::function<bo
                             live = seen;
                     }
                     if (known) {
-                        // Where it was felt, the list no longer moves: the lane is tried as if
+                        // A stroke that carried the tile where the lane feels is no try spent;
+                        // where it was felt, the list no longer moves: the lane is tried as if
                         // nothing had been seen there.
-                        if (!moved) liveSpent = true;
+                        if (moved) --strokes;
+                        liveSpent = !moved;
                         continue;
                     }
                     if (moved) {
