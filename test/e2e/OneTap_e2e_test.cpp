@@ -777,6 +777,9 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
          "opened the test \"Accelerometer\""},
         {"list-foot-live-ipod", "ipod-touch-7", "--test 7", "[[0, 100, 320, 264]]", nullptr,
          "opened the test \"Accelerometer\""},
+        // Only a strip at the foot, shorter than any band, feels: short drags there move it.
+        {"list-foot-strip-ipod", "ipod-touch-7", "--test 15", "[[0, 115, 320, 262]]", nullptr,
+         "opened the test \"Front Camera\""},
         // A band taller than the tile: the rescue drag starts clear of the band, not only of the
         // tile.
         {"tall-band", "iphone-8", "--test 2016,38", "[[0, 42, 375, 250]]", nullptr,

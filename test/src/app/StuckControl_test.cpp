@@ -162,9 +162,9 @@ TEST_F(StuckControlTest, ATileUnderADeadStripIsScrolledOutWhicheverWayTheListMov
         // bar over the list's top: there only its spots below the bar are tapped, so what is
         // named is where it lay first, tapped all over.
         bool underBar = false;
-        // The panel feels only this far up from the list's foot (points); none: a strip over
-        // the tile alone does not feel.
-        double liveFoot = 0;
+        // The panel feels only this far up from the list's foot, or down from its head
+        // (points); none: a strip over the tile alone does not feel.
+        double liveFoot = 0, liveHead = 0;
     };
     const Case cases[] = {
         // Below the middle at the list's top: scrolled up and out.
@@ -184,6 +184,9 @@ TEST_F(StuckControlTest, ATileUnderADeadStripIsScrolledOutWhicheverWayTheListMov
         // in strokes that fit the strip.
         {"foot-strip", 1020, 1000, 1500, true, false, 46},
         {"foot-strip-too-short", 1020, 1000, 1500, false, false, 12},
+        // Low in the list, where only a strip at its head feels, too short for the stroke that
+        // found it: carried up in strokes that fit it.
+        {"head-strip", 400, 0, 1500, true, false, 0, 18},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,6 +207,8 @@ TEST_F(StuckControlTest, ATileUnderADeadStripIsScrolledOutWhicheverWayTheListMov
             deadZones({});
         } else if (c.liveFoot > 0) {
             deadZones({{0, 0, 375, 550 - c.liveFoot}});
+        } else if (c.liveHead > 0) {
+            deadZones({{0, 50 + c.liveHead, 375, 500}});
         } else {
             deadZones({{0, tileTop - 5, 375, 70}});
         }
