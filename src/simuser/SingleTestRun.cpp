@@ -45,7 +45,7 @@ constexpr double kListBeside = 30;
 // Strokes that try to carry a tile out from where it was not felt, down one line of the list;
 // those that carry it where the list was seen to follow are not counted.
 constexpr int kListMaxStrokes = 40;
-// The least a stroke goes where the list was felt: past where a list takes it for a tap (points).
+// The least a stroke carries a list where it was felt: a shorter one is taken for a tap (points).
 constexpr double kListLeast = 16;
 
 // The list of tiles: the largest visible scroller that scrolls up and down.
@@ -182,10 +182,10 @@ bool SimulatedUser::scrollElsewhere(const ui::View& view, const std::function<bo
                     int part = -1;
                     double from = 0, to = 0;
                     if (known) {
+                        // Nearer than a stroke carries it: there, as near as it goes.
+                        if (std::abs(still) < kListLeast) break;
                         from = up ? live->to : live->from;
-                        to = std::clamp(from + (up ? std::min(still, -kListLeast)
-                                                   : std::max(still, kListLeast)),
-                                        top, bottom);
+                        to = std::clamp(from + still, top, bottom);
                     } else {
                         const double ends[2] = {beside ? bottom : spot.minY() - out[0],
                                                 beside ? top : spot.maxY() + out[1]};
