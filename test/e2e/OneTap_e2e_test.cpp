@@ -824,12 +824,12 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
          .said = "\"Storage\" did not respond where it lay: scrolled the list to move it and "
                  "tapped it there",
          .agreedFirst = true},
-        // Only the foot of the tile's column feels: it is carried no further than keeps its name
-        // on show, above the bar.
+        // Only the foot of the tile's column feels, from the bar over the list's head down: the
+        // tile is carried no further than keeps its name on show, above the bar at its foot.
         {.name = "tile-column-foot-ipod",
          .profile = "ipod-touch-7",
          .mode = "--test 12",
-         .zones = "[[207, 109, 96, 268]]",
+         .zones = "[[207, 100, 96, 277]]",
          .control = nullptr,
          .said = "\"Memory\" did not respond where it lay: scrolled the list to move it and "
                  "tapped it there"},
