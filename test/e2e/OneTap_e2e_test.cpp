@@ -1010,6 +1010,7 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
             EXPECT_FALSE(contains(after, tried)) << tried;
         // The test the person was in says which control did not respond. A part is failed only
         // for what its test measured.
+        int stopRows = 0;
         for (const auto& [id, row] :
              tableRows(run.output, c.mode[2] == 'o' ? "One-tap run:" : "Single test")) {
             if (id == c.measured) {
@@ -1024,11 +1025,14 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
             if (id == CheckTypeSpeaker && *c.said && !c.runGoing) {
                 EXPECT_TRUE(contains(row.reason, line));
             }
-            // A test whose tile did not respond says so, not that the run never came to it.
+            // A test whose tile did not respond says so, not that the run never came to it; the
+            // tests after it were not reached.
             if (row.name == c.control) {
                 EXPECT_TRUE(contains(row.reason, line)) << row.reason;
             }
+            stopRows += contains(row.reason, line) ? 1 : 0;
         }
+        EXPECT_LE(stopRows, 1) << run.output;
     }
 }
 
