@@ -220,6 +220,7 @@ ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
         }
         const auto before = ScoreTable::runCounts();
         const auto screenBefore = openedScreen();
+        const bool stuckBefore = user_.stuckAt().has_value();
         std::string failure;
         using SingleTest = simuser::SimulatedUser::SingleTest;
         const SingleTest ended = test.offered
@@ -233,6 +234,11 @@ ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
         result.rows.push_back(ScoreTable::ofSingleTest(
             test, before, failure.empty() ? std::nullopt : std::optional<std::string>(failure),
             screen.get(), ended == SingleTest::ClosedOnFault));
+        // Its tile, or the list that holds it, did not respond where the person touched it: the
+        // row says so, as the stop does, rather than that the run never came to it.
+        if (ended == SingleTest::DidNotOpen && !stuckBefore && user_.stuckAt() &&
+            result.rows.back().outcome == ScoreTable::Outcome::NotRun)
+            result.rows.back().reason = user_.stuckAt()->said;
         if (ended == SingleTest::FaultNotClosed) {
             const auto found = screen ? screen->failureReason() : std::nullopt;
             sayTheFailureWasNotStored(result.rows.back(), found ? *found : failure,

@@ -261,10 +261,18 @@ class SimulatedUser {
     // Unmoved: some drag was felt, but none moved it.
     enum class ListDrag { Moved, AtEnd, Unmoved, Unfelt };
     ListDrag dragList(const ui::ScrollView& list, bool down);
+    // Where along a stroke the finger was felt, as the person sees it (window y): from where the
+    // panel first felt it to where `list` last followed it.
+    struct FeltAlong {
+        bool felt = false;
+        double from = 0, to = 0;
+    };
     // A slow drag from `from` to `to` (window points) that rests before the finger lifts, so that
     // a list stops where it was carried; the view the touch landed on, null when the panel did
-    // not feel it.
-    std::shared_ptr<ui::View> carry(const gfx::Point& from, const gfx::Point& to);
+    // not feel it. `along`, when given, is where it was felt, watching `list`.
+    std::shared_ptr<ui::View> carry(const gfx::Point& from, const gfx::Point& to,
+                                    const ui::ScrollView* list = nullptr,
+                                    FeltAlong* along = nullptr);
     // The words of what a touch landed on in a list (a tile's name); empty when none.
     std::string captionOf(const ui::View& touched) const;
     // A drag on `list` that opened what the touch landed on (whose words are `under`): said, by

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,10 +37,16 @@ constexpr const char* kHoldBack[] = {"LOCALIZE_COMMON_CANCEL", "LOCALIZE_COMMON_
 // A finger kept clear of a list's edges and of where it was not felt, and moved further out by
 // this step each time it is tried again (points).
 constexpr double kListEdge = 4, kListGap = 8, kListStep = 24;
+// A drag short enough to fit a strip of the list that alone feels, yet long enough to move it
+// (points).
+constexpr double kListShortDrag = 36;
 // Room beside a tile where a finger goes down the list clear of it (points).
 constexpr double kListBeside = 30;
-// Strokes that carry a tile out from where it was not felt, down one line of the list.
+// Strokes that try to carry a tile out from where it was not felt, down one line of the list;
+// those that carry it where the list was seen to follow are not counted.
 constexpr int kListMaxStrokes = 40;
+// The least a stroke carries a list where it was felt: a shorter one is taken for a tap (points).
+constexpr double kListLeast = 16;
 
 // The list of tiles: the largest visible scroller that scrolls up and down.
 std::shared_ptr<ui::ScrollView> singleTestList(const ui::Tester& tester) {
@@ -138,6 +145,12 @@ bool SimulatedUser::scrollElsewhere(const ui::View& view, const std::function<bo
     for (const double x : xs) {
         const bool besideSpot = x < spot.minX() || x > spot.maxX();
         int strokes = 0;
+        // Where strokes in this lane were felt (window y), and which way the last went.
+        struct Live {
+            double from, to, way;
+        };
+        std::optional<Live> live;
+        bool liveSpent = false;
         for (const double way :
              {roomUp >= roomDown ? -1.0 : 1.0, roomUp >= roomDown ? 1.0 : -1.0}) {
             // Where the finger goes: beside the tile, anywhere along the list; where that did not
@@ -147,9 +160,10 @@ bool SimulatedUser::scrollElsewhere(const ui::View& view, const std::function<bo
             bool beside = besideSpot;
             double out[2] = {kListGap, kListGap};
             bool givenUp[2] = {false, false};
-            // Out to where its middle leaves the part on show: a tile carried only partly
-            // clear is tapped on the part that now feels.
-            const double farthest = way < 0 ? spot.midY() - top : bottom - spot.midY();
+            // Out to where its middle, or the words on it, leave the part on show: a tile
+            // carried only partly clear is tapped on the part that now feels.
+            const double farthest = way < 0 ? std::min(spot.midY(), before) - top
+                                            : bottom - std::max(spot.midY(), before);
             for (double next = spot.height() + kListGap, by = 0;
                  by < farthest && farthest >= kListGap; next += kListStep) {
                 by = std::min(next, farthest);
@@ -157,34 +171,73 @@ bool SimulatedUser::scrollElsewhere(const ui::View& view, const std::function<bo
                 while (!stalled && way * (way * by - carried()) >= kListGap &&
                        strokes < kListMaxStrokes) {
                     const double still = way * by - carried();
-                    const double ends[2] = {beside ? bottom : spot.minY() - out[0],
-                                            beside ? top : spot.maxY() + out[1]};
-                    const bool open[2] = {!givenUp[0] && ends[0] - top >= kListStep,
-                                          !givenUp[1] && bottom - ends[1] >= kListStep};
-                    // A finger that moves up comes down at the far end of the part below the spot
-                    // and moves towards it; one that moves down, at the far end of the part above
-                    // it. Else it comes down next to the spot and moves away from it.
                     const bool up = still < 0;
                     const int towards = up ? 1 : 0;
-                    const int part = open[towards] ? towards : 1 - towards;
-                    if (!open[part]) {
-                        stalled = true;
-                        break;
+                    // Where a stroke in this lane was felt, the next comes down there, at the end
+                    // away from where it moves, and goes as far as the tile still has to go: a
+                    // short strip that feels carries the tile in short strokes.
+                    const bool known = !liveSpent && live &&
+                                       (live->from < live->to || live->way == way) &&
+                                       (up ? live->to - top : bottom - live->from) >= kListGap;
+                    int part = -1;
+                    double from = 0, to = 0;
+                    if (known) {
+                        // Nearer than a stroke carries it: there, as near as it goes.
+                        if (std::abs(still) < kListLeast) break;
+                        from = up ? live->to : live->from;
+                        to = std::clamp(from + still, top, bottom);
+                    } else {
+                        const double ends[2] = {beside ? bottom : spot.minY() - out[0],
+                                                beside ? top : spot.maxY() + out[1]};
+                        const bool open[2] = {!givenUp[0] && ends[0] - top >= kListStep,
+                                              !givenUp[1] && bottom - ends[1] >= kListStep};
+                        // A finger that moves up comes down at the far end of the part below the
+                        // spot and moves towards it; one that moves down, at the far end of the
+                        // part above it. Else it comes down next to the spot and moves away from
+                        // it.
+                        part = open[towards] ? towards : 1 - towards;
+                        if (!open[part]) {
+                            stalled = true;
+                            break;
+                        }
+                        const double lane = part == 0 ? ends[0] - top : bottom - ends[1];
+                        from = part == 0 ? (up ? ends[0] : top) : (up ? bottom : ends[1]);
+                        to = from + std::clamp(still, -lane, lane);
                     }
-                    const double lane = part == 0 ? ends[0] - top : bottom - ends[1];
-                    const double from = part == 0 ? (up ? ends[0] : top) : (up ? bottom : ends[1]);
-                    const double to = from + std::clamp(still, -lane, lane);
                     ++strokes;
                     const double was = carried();
-                    const bool felt = onList(*list, {x, from}) &&
-                                      trySpots(1, [&](size_t) {
-                                          const auto touched = carry({x, from}, {x, to});
-                                          if (touched)
-                                              closeWhatDragOpened(*list, captionOf(*touched));
-                                          return touched && !stuck_;
-                                      }).felt;
+                    FeltAlong along;
+                    const bool felt =
+                        onList(*list, {x, from}) &&
+                        trySpots(1, [&](size_t) {
+                            const auto touched = carry({x, from}, {x, to}, list, &along);
+                            if (touched) closeWhatDragOpened(*list, captionOf(*touched));
+                            return touched && !stuck_;
+                        }).felt;
                     if (stuck_) return false;
-                    if (felt && std::abs(carried() - was) >= 1) {
+                    const bool moved = felt && std::abs(carried() - was) >= 1;
+                    // What the stroke showed of where the lane feels: the part along which the
+                    // list followed, or the point where a finger that came down unfelt was first
+                    // felt (the lane feels on from there the way it went).
+                    if (along.felt && (moved || along.from != from)) {
+                        const Live seen{std::min(along.from, along.to),
+                                        std::max(along.from, along.to), way};
+                        if (live && seen.from <= live->to + kListGap &&
+                            seen.to >= live->from - kListGap)
+                            live = Live{std::min(seen.from, live->from),
+                                        std::max(seen.to, live->to), way};
+                        else
+                            live = seen;
+                    }
+                    if (known) {
+                        // A stroke that carried the tile where the lane feels is no try spent;
+                        // where it was felt, the list no longer moves: the lane is tried as if
+                        // nothing had been seen there.
+                        if (moved) --strokes;
+                        liveSpent = !moved;
+                        continue;
+                    }
+                    if (moved) {
                         // Carried less far than the finger went from next to the spot: the part
                         // that does not feel reaches there, and the next stroke comes down further
                         // out.
@@ -217,16 +270,28 @@ bool SimulatedUser::scrollElsewhere(const ui::View& view, const std::function<bo
     return false;
 }
 
-std::shared_ptr<ui::View> SimulatedUser::carry(const gfx::Point& from, const gfx::Point& to) {
+std::shared_ptr<ui::View> SimulatedUser::carry(const gfx::Point& from, const gfx::Point& to,
+                                               const ui::ScrollView* list, FeltAlong* along) {
     // Slowly, and held still a moment before it lifts, so that the list stops where the finger
-    // left it.
+    // left it. The person sees where the list began to follow the finger and where it stopped.
     const uint64_t finger = tester_.touchDown(from);
-    constexpr int kMoves = 12;
-    for (int i = 1; i <= kMoves; ++i) {
-        tester_.wait(1.5 / kMoves);
-        const double t = static_cast<double>(i) / kMoves;
-        tester_.touchMove(finger, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+    FeltAlong felt;
+    if (tester_.touchedView(finger)) felt = {true, from.y, from.y};
+    double offset = list ? list->contentOffset().y : 0;
+    // Moved a few points at a time, so that the person sees closely where it was felt.
+    const int moves = std::max(12, static_cast<int>(std::ceil(std::abs(to.y - from.y) / 4)));
+    for (int i = 1; i <= moves; ++i) {
+        tester_.wait(1.5 / moves);
+        const double t = static_cast<double>(i) / moves;
+        const gfx::Point at{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+        tester_.touchMove(finger, at);
+        if (!felt.felt && tester_.touchedView(finger)) felt = {true, at.y, at.y};
+        if (list && list->contentOffset().y != offset) {
+            offset = list->contentOffset().y;
+            felt.to = at.y;
+        }
     }
+    if (along) *along = felt;
     tester_.wait(0.2);
     tester_.touchUp(finger);
     auto touched = tester_.touchedView(finger);
@@ -260,6 +325,12 @@ SimulatedUser::ListDrag SimulatedUser::dragList(const ui::ScrollView& list, bool
         if (const double high = bands.front().second + out; bottom - high >= kListStep)
             bands.emplace_back(high, bottom);
         if (bands.size() == ways) break;
+    }
+    // Last, short drags at the foot and the head of the part on show, which fit a short strip
+    // that alone feels there.
+    if (bottom - top >= 2 * kListShortDrag) {
+        bands.emplace_back(bottom - kListShortDrag, bottom);
+        bands.emplace_back(top, top + kListShortDrag);
     }
     const size_t spots = bands.size() * std::size(kAcross);
     const auto at = [&](size_t spot) { return (listDragAt_ + spot) % spots; };

@@ -746,8 +746,9 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         {"list-drag-tapped", "ipod-touch-7", "--test 16", "[[0, 0, 320, 380]]", "\u2715 (close)",
          "dragged the list, but only a tap was felt, which opened"},
         // The same where the test's Close still feels: each test a drag opened is closed again,
-        // and the list that no drag moved is named.
-        {"list-drag-tapped-closed", "ipod-touch-7", "--test 16", "[[0, 70, 320, 310]]",
+        // and the list that no drag moved is named. What feels above the bar is too short for a
+        // drag that moves the list.
+        {"list-drag-tapped-closed", "ipod-touch-7", "--test 16", "[[0, 70, 320, 342]]",
          "the list of tests", "which the drag had opened", false, "{}", -1, false, 16, true},
         // The tile is carried up out of a wide strip by a drag on the live list above it.
         {"tile-rescue", "iphone-8", "--test 31", "[[0, 290, 375, 140]]", nullptr,
@@ -776,6 +777,9 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
          "opened the test \"Accelerometer\""},
         {"list-foot-live-ipod", "ipod-touch-7", "--test 7", "[[0, 100, 320, 264]]", nullptr,
          "opened the test \"Accelerometer\""},
+        // Only a strip at the foot, shorter than any band, feels: short drags there move it.
+        {"list-foot-strip-ipod", "ipod-touch-7", "--test 15", "[[0, 115, 320, 262]]", nullptr,
+         "opened the test \"Front Camera\""},
         // A band taller than the tile: the rescue drag starts clear of the band, not only of the
         // tile.
         {"tall-band", "iphone-8", "--test 2016,38", "[[0, 42, 375, 250]]", nullptr,
@@ -810,6 +814,25 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
          .control = nullptr,
          .said = "\"Rear Camera Face Detection\" did not respond where it lay: scrolled the list "
                  "to move it and tapped it there"},
+        // The list feels only in a short strip above the One-Tap bar: the tile, left at the
+        // list's head by the test before, is carried down to it in strokes that fit the strip.
+        {.name = "tile-foot-strip",
+         .profile = "iphone-8",
+         .mode = "--test 24,11",
+         .zones = "[[0, 107, 375, 329]]",
+         .control = nullptr,
+         .said = "\"Storage\" did not respond where it lay: scrolled the list to move it and "
+                 "tapped it there",
+         .agreedFirst = true},
+        // Only the foot of the tile's column feels, from the bar over the list's head down: the
+        // tile is carried no further than keeps its name on show, above the bar at its foot.
+        {.name = "tile-column-foot-ipod",
+         .profile = "ipod-touch-7",
+         .mode = "--test 12",
+         .zones = "[[207, 100, 96, 277]]",
+         .control = nullptr,
+         .said = "\"Memory\" did not respond where it lay: scrolled the list to move it and "
+                 "tapped it there"},
         // A band the tile cannot leave: the drags that tried carried the list elsewhere, and the
         // stop is pictured as the tile was tapped all over, where its line says it lies.
         {.name = "tile-stop-pictured",
@@ -987,6 +1010,7 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
             EXPECT_FALSE(contains(after, tried)) << tried;
         // The test the person was in says which control did not respond. A part is failed only
         // for what its test measured.
+        int stopRows = 0;
         for (const auto& [id, row] :
              tableRows(run.output, c.mode[2] == 'o' ? "One-tap run:" : "Single test")) {
             if (id == c.measured) {
@@ -1001,7 +1025,14 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
             if (id == CheckTypeSpeaker && *c.said && !c.runGoing) {
                 EXPECT_TRUE(contains(row.reason, line));
             }
+            // A test whose tile did not respond says so, not that the run never came to it; the
+            // tests after it were not reached.
+            if (row.name == c.control) {
+                EXPECT_TRUE(contains(row.reason, line)) << row.reason;
+            }
+            stopRows += contains(row.reason, line) ? 1 : 0;
         }
+        EXPECT_LE(stopRows, 1) << run.output;
     }
 }
 

@@ -149,8 +149,8 @@ TEST_F(StuckControlTest, AControlThatRespondsNowhereIsNamedOnceWhereItLies) {
 
 // A tall list holds a tile under a dead strip across the window. The person scrolls the list to
 // carry the tile out from under the strip and taps it there: the way it has more room first, the
-// other way when the list cannot move that way (it is at its end). A list that cannot move the
-// tile out leaves it named.
+// other way when the list cannot move that way (it is at its end), to where the list was seen to
+// feel. A list that cannot move the tile out leaves it named.
 TEST_F(StuckControlTest, ATileUnderADeadStripIsScrolledOutWhicheverWayTheListMoves) {
     struct Case {
         const char* name;
@@ -162,6 +162,9 @@ TEST_F(StuckControlTest, ATileUnderADeadStripIsScrolledOutWhicheverWayTheListMov
         // bar over the list's top: there only its spots below the bar are tapped, so what is
         // named is where it lay first, tapped all over.
         bool underBar = false;
+        // The panel feels only this far up from the list's foot, or down from its head
+        // (points); none: a strip over the tile alone does not feel.
+        double liveFoot = 0, liveHead = 0;
     };
     const Case cases[] = {
         // Below the middle at the list's top: scrolled up and out.
@@ -177,6 +180,13 @@ TEST_F(StuckControlTest, ATileUnderADeadStripIsScrolledOutWhicheverWayTheListMov
         // One that carries it only partly out: tapped on the part that now feels.
         {"partly-out", 400, 0, 520, true},
         {"carried-under-a-bar", 400, 0, 1500, false, true},
+        // At the list's head, where only a short strip at its foot feels: carried down to it
+        // in strokes that fit the strip.
+        {"foot-strip", 1020, 1000, 1500, true, false, 46},
+        {"foot-strip-too-short", 1020, 1000, 1500, false, false, 12},
+        // Low in the list, where only a strip at its head feels, too short for the stroke that
+        // found it: carried up in strokes that fit it.
+        {"head-strip", 400, 0, 1500, true, false, 0, 18},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,6 +205,10 @@ TEST_F(StuckControlTest, ATileUnderADeadStripIsScrolledOutWhicheverWayTheListMov
         if (c.underBar) {
             host->view()->addSubview(std::make_shared<ui::View>(ui::Rect(0, 50, 375, 230)));
             deadZones({});
+        } else if (c.liveFoot > 0) {
+            deadZones({{0, 0, 375, 550 - c.liveFoot}});
+        } else if (c.liveHead > 0) {
+            deadZones({{0, 50 + c.liveHead, 375, 500}});
         } else {
             deadZones({{0, tileTop - 5, 375, 70}});
         }
