@@ -544,42 +544,49 @@ TEST_F(OneTapCommandTest, ADeadTouchPanelCannotBeOperated) {
 // A failure page whose Close does not respond leaves its test unscored, its row saying what the
 // test found; every row agrees with the score stored. The member gate's fields and button are
 // controls the run needs.
-TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
-    struct Case {
-        const char* name;
-        const char* profile;
-        const char* mode;
-        const char* zones;    // the touch panel's dead zones (JSON)
-        const char* control;  // the control named as not responding; none: the run goes on
-        const char* said;     // a line the journal says
-        // The run meets a loopback partner: its member gate takes the account the person signs
-        // in with, its trade-in page offers the kiosk.
-        bool partner = false;
-        const char* faults = "{}";  // other parts' faults (JSON)
-        // A test that fails for what it measured: the only failed row.
-        CheckType measured = -1;
-        // The run was going when the control did not respond: the tests it ended keep their
-        // scores and none fails for the control.
-        bool runGoing = false;
-        int status = 16;    // with a control
-        bool list = false;  // the control is a list that no drag moved
-        // The control is a colour filling the screen that two fingers tapped together did not
-        // take on to the next one.
-        bool twoFingers = false;
-        // The strips cross the screen: a test of the touch panel the run ended before may fail
-        // for what it measured under them.
-        bool acrossTheScreen = false;
-        // A line the journal never says: a drag's tap named by a test whose screen did not come.
-        const char* unsaid = nullptr;
-        // The terms were agreed on the folder before, while the whole panel felt.
-        bool agreedFirst = false;
-        // The run keeps its pictures: the last step's shows the tile its line names, where it
-        // says it lies.
-        bool pictured = false;
-    };
+struct DeadStripCase {
+    const char* name;
+    const char* profile;
+    const char* mode;
+    const char* zones;    // the touch panel's dead zones (JSON)
+    const char* control;  // the control named as not responding; none: the run goes on
+    const char* said;     // a line the journal says
+    // The run meets a loopback partner: its member gate takes the account the person signs
+    // in with, its trade-in page offers the kiosk.
+    bool partner = false;
+    const char* faults = "{}";  // other parts' faults (JSON)
+    // A test that fails for what it measured: the only failed row.
+    CheckType measured = -1;
+    // The run was going when the control did not respond: the tests it ended keep their
+    // scores and none fails for the control.
+    bool runGoing = false;
+    int status = 16;    // with a control
+    bool list = false;  // the control is a list that no drag moved
+    // The control is a colour filling the screen that two fingers tapped together did not
+    // take on to the next one.
+    bool twoFingers = false;
+    // The strips cross the screen: a test of the touch panel the run ended before may fail
+    // for what it measured under them.
+    bool acrossTheScreen = false;
+    // A line the journal never says: a drag's tap named by a test whose screen did not come.
+    const char* unsaid = nullptr;
+    // The terms were agreed on the folder before, while the whole panel felt.
+    bool agreedFirst = false;
+    // The run keeps its pictures: the last step's shows the tile its line names, where it
+    // says it lies.
+    bool pictured = false;
+};
+
+// A row, as a failure names it.
+void PrintTo(const DeadStripCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The rows, each a run of its own.
+std::vector<DeadStripCase> deadStripCases() {
     // Each of the display test's five colours was looked at and found sound.
     const char* const kDisplayLookedFine = "saw nothing wrong on the colour and went on (\u00d75)";
-    const Case cases[] = {
+    const DeadStripCase cases[] = {
         {"sign-in-email", "iphone-8", "--test 518", "[[20, 185, 335, 44]]", "E-mail", "", true},
         {"sign-in-email-patch", "iphone-8", "--test 518", "[[167.5, 197, 40, 20]]", nullptr,
          "tapped again, further along: the first tap was not felt", true},
@@ -854,6 +861,14 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
         {"terms-panel-edges", "ipod-touch-7", "--test 29", "[[0, 85, 320, 431]]",
          "I have read and agree to the terms of use and the privacy policy.", ""},
     };
+    return {std::begin(cases), std::end(cases)};
+}
+
+class OneTapDeadStripTest : public OneTapCommandTest,
+                            public ::testing::WithParamInterface<DeadStripCase> {};
+
+TEST_P(OneTapDeadStripTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
+    const DeadStripCase& c = GetParam();
     // The partner, and the account the person signs in with.
     LoopbackServer partner;
     serveMaker(partner);
@@ -898,143 +913,143 @@ TEST_F(OneTapCommandTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies) {
                (mode == "--recycle" ? std::string()
                                     : os::format(" --account '%@'", account.string()));
     };
-    std::vector<std::future<AppRun>> runs;
-    for (const Case& c : cases) {
-        const fs::path folder = env.home() / (std::string("dead-strip-") + c.name);
-        std::string mode = c.partner ? withPartner(c.mode) : std::string(c.mode);
-        if (c.pictured) {
-            fs::create_directories(folder / "pictures");
-            mode += " --screenshots '" + (folder / "pictures").string() + "'";
-        }
-        runs.push_back(startWithTouchFault(folder, c.profile, {{"zones", os::parseJSON(c.zones)}},
-                                           mode, os::parseJSON(c.faults), c.agreedFirst));
+    const fs::path folder = env.home() / (std::string("dead-strip-") + c.name);
+    std::string mode = c.partner ? withPartner(c.mode) : std::string(c.mode);
+    if (c.pictured) {
+        fs::create_directories(folder / "pictures");
+        mode += " --screenshots '" + (folder / "pictures").string() + "'";
     }
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const Case& c = cases[i];
-        SCOPED_TRACE(c.name);
-        const AppRun run = runs[i].get();
-        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
-        EXPECT_FALSE(contains(run.output, "wherever it was tapped")) << run.output;
-        if (*c.said) {
-            EXPECT_TRUE(contains(run.output, c.said)) << run.output;
-        }
-        if (c.unsaid) {
-            EXPECT_FALSE(contains(run.output, c.unsaid)) << run.output;
-        }
-        // A row that reads passed or failed is the score the app stored; any other row's test
-        // has none.
-        const fs::path data = env.home() / (std::string("dead-strip-") + c.name) / "data";
-        for (const auto& [id, row] :
-             tableRows(run.output, c.mode[2] == 'o' ? "One-tap run:" : "Single test")) {
-            const std::optional<int> stored = storedScore(data, id);
-            if (row.outcome == "passed") {
-                EXPECT_EQ(stored, CheckScorePassed) << "test " << id;
-            } else if (row.outcome == "failed") {
-                EXPECT_TRUE(stored && *stored != CheckScorePassed && *stored != CheckScoreNotTested)
-                    << "test " << id;
-            } else {
-                EXPECT_TRUE(!stored || *stored == CheckScoreNotTested)
-                    << "test " << id << " stored " << *stored;
-            }
-        }
-        if (!c.control) {
-            EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
-            for (const auto& [id, row] : tableRows(run.output, "Single test"))
-                EXPECT_EQ(row.outcome, id == c.measured ? "failed" : "passed") << "test " << id;
-            continue;
-        }
-        EXPECT_EQ(WEXITSTATUS(run.status), c.status) << run.output;
-        const std::string line =
-            c.list ? os::format("%@ did not move wherever on it it was dragged", c.control)
-            : c.twoFingers
-                ? os::format(
-                      "\"%@\" did not go on to the next colour wherever on it two fingers "
-                      "were tapped together, at 5 places across it; it lies at x ",
-                      c.control)
-                : os::format(
-                      "\"%@\" did not respond to touch wherever on it it was tapped; it lies at x ",
-                      c.control);
-        const size_t said = run.output.find(line, run.output.find("What the user did:"));
-        ASSERT_NE(said, std::string::npos) << run.output;
-        if (c.pictured) {
-            std::smatch at;
-            const std::string stop = run.output.substr(said, run.output.find('\n', said) - said);
-            ASSERT_TRUE(std::regex_search(
-                stop, at, std::regex("it lies at x (\\d+) to (\\d+), y (\\d+) to (\\d+)")))
-                << stop;
-            std::vector<fs::path> pictures;
-            for (const auto& entry : fs::directory_iterator(
-                     env.home() / (std::string("dead-strip-") + c.name) / "pictures" / "run-001"))
-                pictures.push_back(entry.path());
-            ASSERT_FALSE(pictures.empty());
-            const fs::path last = *std::max_element(pictures.begin(), pictures.end());
-            const os::Value device =
-                os::parseJSON(*os::file::read(*os::Sandbox::shared().resourcePath(
-                    "devices/" + std::string(c.profile) + ".json")));
-            const auto point = [&](size_t i) { return std::stod(at[i].str()); };
-            EXPECT_TRUE(tileDrawnAt(
-                gfx::Image::fromFile(last), device["screen"]["bounds"][0].get<double>(),
-                gfx::Rect(point(1), point(3), point(2) - point(1), point(4) - point(3))))
-                << last;
-        }
-        const char* verdict =
-            c.status == 17 ? "but a later step could not be done" : "could not be operated";
-        EXPECT_TRUE(contains(
-            run.output,
-            c.list ? os::format("%@: %@ did not move, wherever on it the person dragged it",
-                                verdict, c.control)
-            : c.twoFingers
-                ? os::format("%@: the next colour did not come, wherever on \"%@\" the person "
-                             "tapped two fingers together",
-                             verdict, c.control)
-                : os::format("%@: the screen did not respond to touch on \"%@\"", verdict,
-                             c.control)))
-            << run.output;
-        // Nothing that did not happen, and nothing tried or said once the run could go no
-        // further.
-        for (const char* claim : {"no run began", "found no test", "started the one-tap run"})
-            EXPECT_TRUE(!contains(run.output, claim) || c.runGoing) << claim;
-        // The journal ends with the line that names the control: nothing after it happened.
-        const size_t next = run.output.find('\n', said);
-        const std::string following =
-            run.output.substr(next + 1, run.output.find('\n', next + 1) - next - 1);
-        const size_t first = following.find_first_not_of(' ');
-        EXPECT_FALSE(first != std::string::npos && first > 0 &&
-                     std::isdigit(static_cast<unsigned char>(following[first])))
-            << following;
-        const std::string after =
-            run.output.substr(next, run.output.find("Console log:", next) - next);
-        for (const char* tried :
-             {"opened the", "tapped", "agreed to", "signed in", "tried to sign in",
-              "and closed the test", "answered", "saw the", "as asked", "switched to the"})
-            EXPECT_FALSE(contains(after, tried)) << tried;
-        // The test the person was in says which control did not respond. A part is failed only
-        // for what its test measured.
-        int stopRows = 0;
-        for (const auto& [id, row] :
-             tableRows(run.output, c.mode[2] == 'o' ? "One-tap run:" : "Single test")) {
-            if (id == c.measured) {
-                EXPECT_EQ(row.outcome, "failed") << "test " << id;
-            } else if (c.runGoing) {
-                EXPECT_TRUE(row.outcome != "failed" || c.acrossTheScreen)
-                    << "test " << id << " " << row.reason;
-            } else {
-                EXPECT_TRUE(row.outcome == "not run" || row.outcome == "not available")
-                    << "test " << id << " " << row.outcome;
-            }
-            if (id == CheckTypeSpeaker && *c.said && !c.runGoing) {
-                EXPECT_TRUE(contains(row.reason, line));
-            }
-            // A test whose tile did not respond says so, not that the run never came to it; the
-            // tests after it were not reached.
-            if (row.name == c.control) {
-                EXPECT_TRUE(contains(row.reason, line)) << row.reason;
-            }
-            stopRows += contains(row.reason, line) ? 1 : 0;
-        }
-        EXPECT_LE(stopRows, 1) << run.output;
+    const AppRun run = startWithTouchFault(folder, c.profile, {{"zones", os::parseJSON(c.zones)}},
+                                           mode, os::parseJSON(c.faults), c.agreedFirst)
+                           .get();
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_FALSE(contains(run.output, "wherever it was tapped")) << run.output;
+    if (*c.said) {
+        EXPECT_TRUE(contains(run.output, c.said)) << run.output;
     }
+    if (c.unsaid) {
+        EXPECT_FALSE(contains(run.output, c.unsaid)) << run.output;
+    }
+    // A row that reads passed or failed is the score the app stored; any other row's test
+    // has none.
+    const fs::path data = env.home() / (std::string("dead-strip-") + c.name) / "data";
+    for (const auto& [id, row] :
+         tableRows(run.output, c.mode[2] == 'o' ? "One-tap run:" : "Single test")) {
+        const std::optional<int> stored = storedScore(data, id);
+        if (row.outcome == "passed") {
+            EXPECT_EQ(stored, CheckScorePassed) << "test " << id;
+        } else if (row.outcome == "failed") {
+            EXPECT_TRUE(stored && *stored != CheckScorePassed && *stored != CheckScoreNotTested)
+                << "test " << id;
+        } else {
+            EXPECT_TRUE(!stored || *stored == CheckScoreNotTested)
+                << "test " << id << " stored " << *stored;
+        }
+    }
+    if (!c.control) {
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+        for (const auto& [id, row] : tableRows(run.output, "Single test"))
+            EXPECT_EQ(row.outcome, id == c.measured ? "failed" : "passed") << "test " << id;
+        return;
+    }
+    EXPECT_EQ(WEXITSTATUS(run.status), c.status) << run.output;
+    const std::string line =
+        c.list ? os::format("%@ did not move wherever on it it was dragged", c.control)
+        : c.twoFingers
+            ? os::format(
+                  "\"%@\" did not go on to the next colour wherever on it two fingers "
+                  "were tapped together, at 5 places across it; it lies at x ",
+                  c.control)
+            : os::format(
+                  "\"%@\" did not respond to touch wherever on it it was tapped; it lies at x ",
+                  c.control);
+    const size_t said = run.output.find(line, run.output.find("What the user did:"));
+    ASSERT_NE(said, std::string::npos) << run.output;
+    if (c.pictured) {
+        std::smatch at;
+        const std::string stop = run.output.substr(said, run.output.find('\n', said) - said);
+        ASSERT_TRUE(std::regex_search(
+            stop, at, std::regex("it lies at x (\\d+) to (\\d+), y (\\d+) to (\\d+)")))
+            << stop;
+        std::vector<fs::path> pictures;
+        for (const auto& entry : fs::directory_iterator(
+                 env.home() / (std::string("dead-strip-") + c.name) / "pictures" / "run-001"))
+            pictures.push_back(entry.path());
+        ASSERT_FALSE(pictures.empty());
+        const fs::path last = *std::max_element(pictures.begin(), pictures.end());
+        const os::Value device = os::parseJSON(*os::file::read(
+            *os::Sandbox::shared().resourcePath("devices/" + std::string(c.profile) + ".json")));
+        const auto point = [&](size_t i) { return std::stod(at[i].str()); };
+        EXPECT_TRUE(
+            tileDrawnAt(gfx::Image::fromFile(last), device["screen"]["bounds"][0].get<double>(),
+                        gfx::Rect(point(1), point(3), point(2) - point(1), point(4) - point(3))))
+            << last;
+    }
+    const char* verdict =
+        c.status == 17 ? "but a later step could not be done" : "could not be operated";
+    EXPECT_TRUE(contains(
+        run.output,
+        c.list ? os::format("%@: %@ did not move, wherever on it the person dragged it", verdict,
+                            c.control)
+        : c.twoFingers
+            ? os::format("%@: the next colour did not come, wherever on \"%@\" the person "
+                         "tapped two fingers together",
+                         verdict, c.control)
+            : os::format("%@: the screen did not respond to touch on \"%@\"", verdict, c.control)))
+        << run.output;
+    // Nothing that did not happen, and nothing tried or said once the run could go no
+    // further.
+    for (const char* claim : {"no run began", "found no test", "started the one-tap run"})
+        EXPECT_TRUE(!contains(run.output, claim) || c.runGoing) << claim;
+    // The journal ends with the line that names the control: nothing after it happened.
+    const size_t next = run.output.find('\n', said);
+    const std::string following =
+        run.output.substr(next + 1, run.output.find('\n', next + 1) - next - 1);
+    const size_t first = following.find_first_not_of(' ');
+    EXPECT_FALSE(first != std::string::npos && first > 0 &&
+                 std::isdigit(static_cast<unsigned char>(following[first])))
+        << following;
+    const std::string after = run.output.substr(next, run.output.find("Console log:", next) - next);
+    for (const char* tried :
+         {"opened the", "tapped", "agreed to", "signed in", "tried to sign in",
+          "and closed the test", "answered", "saw the", "as asked", "switched to the"})
+        EXPECT_FALSE(contains(after, tried)) << tried;
+    // The test the person was in says which control did not respond. A part is failed only
+    // for what its test measured.
+    int stopRows = 0;
+    for (const auto& [id, row] :
+         tableRows(run.output, c.mode[2] == 'o' ? "One-tap run:" : "Single test")) {
+        if (id == c.measured) {
+            EXPECT_EQ(row.outcome, "failed") << "test " << id;
+        } else if (c.runGoing) {
+            EXPECT_TRUE(row.outcome != "failed" || c.acrossTheScreen)
+                << "test " << id << " " << row.reason;
+        } else {
+            EXPECT_TRUE(row.outcome == "not run" || row.outcome == "not available")
+                << "test " << id << " " << row.outcome;
+        }
+        if (id == CheckTypeSpeaker && *c.said && !c.runGoing) {
+            EXPECT_TRUE(contains(row.reason, line));
+        }
+        // A test whose tile did not respond says so, not that the run never came to it; the
+        // tests after it were not reached.
+        if (row.name == c.control) {
+            EXPECT_TRUE(contains(row.reason, line)) << row.reason;
+        }
+        stopRows += contains(row.reason, line) ? 1 : 0;
+    }
+    EXPECT_LE(stopRows, 1) << run.output;
 }
+
+// A row's name, as GoogleTest takes it.
+std::string deadStripRowName(const ::testing::TestParamInfo<DeadStripCase>& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OneTapDeadStripTest, ::testing::ValuesIn(deadStripCases()),
+                         deadStripRowName);
 
 // The user refuses every permission prompt, the location prompt too, which the app raises at
 // launch before the user has decided: it waits for their answer, not the profile's (which would
