@@ -254,8 +254,7 @@ bool hasSecretWord(std::span<const std::string_view> words, bool checkRule) {
 // words of counting is a figure, as "pass" before one is a test's.
 constexpr std::string_view kCountWords[] = {"count", "counts", "total", "totals"};
 bool isCountOfSecrets(std::span<const std::string_view> words) {
-    return words.size() > 1 && isAscii(words[0]) &&
-           std::ranges::all_of(words.subspan(1), [](std::string_view word) {
+    return words.size() > 1 && std::ranges::all_of(words.subspan(1), [](std::string_view word) {
                return equalsAnyIgnoringCase(word, kCountWords);
            });
 }

@@ -74,6 +74,7 @@ TEST_F(LogSecretsTest, EveryEncodingOfAValueIsFound) {
         {"base64 without padding", "m=c3dlZXAtUHctMQ&n=1", "m=<redacted>&n=1"},
         // Inside a longer encoded text the value starts at one of three places in a group of
         // three bytes: the characters that hold any of its bits go.
+        {"base64 after one byte (ann:)", "Basic YW5uOnN3ZWVwLVB3LTE=", "Basic YW5uO<redacted>"},
         {"base64 after two bytes (x:)", "Basic eDpzd2VlcC1Qdy0x", "Basic eD<redacted>"},
         {"base64 after five bytes (user:)", "Basic dXNlcjpzd2VlcC1Qdy0x", "Basic dXNlcj<redacted>"},
         {"base64 after three bytes (xy:), then more", "t=eHk6c3dlZXAtUHctMSwgbg&n=1",
@@ -84,8 +85,9 @@ TEST_F(LogSecretsTest, EveryEncodingOfAValueIsFound) {
         {"base64, JSON-escaped", R"({"k":"cD93Pj9+MXo="})", R"({"k":"<redacted>"})"},
         {"a short value's base64 standing alone", "t=YWJjZA==&u=YWJjZA",
          "t=<redacted>&u=<redacted>"},
-        {"base64 that holds no value", "t=xYWJjZA&u=YWJjZAx&v=c3dlZXAtUHct&w=eDpzd2VlcC1Qdy",
-         "t=xYWJjZA&u=YWJjZAx&v=c3dlZXAtUHct&w=eDpzd2VlcC1Qdy"},
+        {"base64 that holds no value",
+         "t=xYWJjZA&u=YWJjZAx&x=-YWJjZA&y=YWJjZA_&v=c3dlZXAtUHct&w=eDpzd2VlcC1Qdy",
+         "t=xYWJjZA&u=YWJjZAx&x=-YWJjZA&y=YWJjZA_&v=c3dlZXAtUHct&w=eDpzd2VlcC1Qdy"},
     };
     for (const Case& c : cases) EXPECT_EQ(os::redactSecrets(c.text), c.redacted) << c.name;
 }
