@@ -44,6 +44,7 @@ TEST_F(LogSecretsTest, EveryEncodingOfAValueIsFound) {
     os::LogSecrets::shared().add("sweep-Pw-1");
     os::LogSecrets::shared().add("p?w>?~1z");  // "+" and "/" in base64, "-" and "_" in base64url
     os::LogSecrets::shared().add("abcd");      // too short to be looked for inside other base64
+    os::LogSecrets::shared().add("r5-Kx");     // the shortest looked for there
     struct Case {
         const char* name;
         std::string text, redacted;
@@ -85,6 +86,8 @@ TEST_F(LogSecretsTest, EveryEncodingOfAValueIsFound) {
         {"base64 after a blank and after another character, and more padding than base64 has",
          "k: N3ZWVwLVB3LTE= echo nN3ZWVwLVB3LTE= p=c3dlZXAtUHctMQ===",
          "k: <redacted> echo <redacted> p=<redacted>="},
+        {"base64 between other bytes", "YWJjcD93Pj9+MXp4eXo=", "YWJj<redacted>4eXo="},
+        {"a five-byte value's base64 between other bytes", "t=YWI6cjUtS3g7", "t=YWI6<redacted>7"},
         {"base64", R"({"k":"cD93Pj9+MXo="})", R"({"k":"<redacted>"})"},
         {"base64url", "u=cD93Pj9-MXo&n=1", "u=<redacted>&n=1"},
         {"base64, percent-encoded", "q=cD93Pj9%2BMXo%3D&n=1", "q=<redacted>&n=1"},
