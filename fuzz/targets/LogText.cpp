@@ -1,6 +1,7 @@
 // A text from outside (a reply, a page, a request list) as a log line takes it, with a secret the
 // app holds: the first byte gives the secret's length (up to 31), the next bytes are the secret,
-// the rest is the text. Whatever the text, the secret does not reach the line as it stands.
+// the rest is the text. Whatever the text, the secret does not reach the line as it stands, nor
+// as base64.
 #include "os/LogText.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "os/LogSecrets.h"
+#include "services/Crypto.h"
 
 namespace kvfuzz {
 
@@ -26,6 +28,13 @@ int logText(const uint8_t* data, size_t size) {
                          std::string("redacted").find(secret) != std::string::npos;
     if (secret.size() >= os::LogSecrets::kMinBytes && !spelled)
         check(line.find(secret) == std::string::npos, "a held secret is replaced");
+    // Five bytes or more are looked for inside any base64 text: their encoding never stays.
+    if (secret.size() >= 5) {
+        std::string encoded = services::Crypto::base64Encode(secret);
+        encoded.erase(encoded.find_last_not_of('=') + 1);
+        if (std::string("redacted").find(encoded) == std::string::npos)
+            check(line.find(encoded) == std::string::npos, "a held secret's base64 is replaced");
+    }
     (void)os::redactSecrets(text);
     return 0;
 }

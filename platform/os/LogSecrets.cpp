@@ -177,7 +177,72 @@ bool standsAsValue(std::string_view text, size_t at, size_t end) {
     return false;
 }
 
+constexpr std::string_view kBase64 =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kBase64Url =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+bool isBase64Char(char c) {
+    return kBase64.find(c) != std::string_view::npos || c == '-' || c == '_';
+}
+
+// Base64 characters shorter than this could stand in other text by chance: a value whose
+// encoding is shorter is found only as a base64 text of its own.
+constexpr size_t kMinBase64Chars = 6;
+
+// The base64 characters that hold only bits of `value` when it follows `lead` other bytes (0 to
+// 2) in an encoded text: a value inside a longer encoded text is written in one of these three
+// ways. The characters at either end that also hold bits of the bytes around it are left out.
+std::string base64Core(std::string_view value, size_t lead, std::string_view alphabet) {
+    const size_t firstBit = 8 * lead, endBit = 8 * (lead + value.size());
+    const size_t first = (firstBit + 5) / 6, end = endBit / 6;
+    std::string out;
+    for (size_t c = first; c < end; ++c) {
+        uint32_t sextet = 0;
+        for (size_t bit = 6 * c; bit < 6 * c + 6; ++bit) {
+            const auto byte = static_cast<unsigned char>(value[bit / 8 - lead]);
+            sextet = sextet << 1 | ((byte >> (7 - bit % 8)) & 1u);
+        }
+        out += alphabet[sextet];
+    }
+    return out;
+}
+
+// `value` encoded whole, without padding.
+std::string base64Whole(std::string_view value, std::string_view alphabet) {
+    std::string out;
+    const size_t bits = 8 * value.size();
+    for (size_t bit0 = 0; bit0 < bits; bit0 += 6) {
+        uint32_t sextet = 0;
+        for (size_t bit = bit0; bit < bit0 + 6; ++bit) {
+            const auto byte = bit < bits ? static_cast<unsigned char>(value[bit / 8]) : 0u;
+            sextet = sextet << 1 | ((byte >> (7 - bit % 8)) & 1u);
+        }
+        out += alphabet[sextet];
+    }
+    return out;
+}
+
 }  // namespace
+
+std::vector<LogSecrets::Form> LogSecrets::formsOf(std::string_view value) {
+    std::vector<Form> forms{{std::string(value), Form::Kind::Plain}};
+    if (value.size() < kMinBytes) return forms;
+    const auto addForm = [&forms](std::string text, Form::Kind kind, bool leads, bool trails) {
+        for (const Form& form : forms)
+            if (form.text == text && form.kind == kind) return;
+        forms.push_back({std::move(text), kind, leads, trails});
+    };
+    for (std::string_view alphabet : {kBase64, kBase64Url}) {
+        addForm(base64Whole(value, alphabet), Form::Kind::Base64Whole, false, false);
+        for (size_t lead = 0; lead < 3; ++lead) {
+            std::string core = base64Core(value, lead, alphabet);
+            if (core.size() < kMinBase64Chars) continue;
+            addForm(std::move(core), Form::Kind::Base64, lead != 0, (lead + value.size()) % 3 != 0);
+        }
+    }
+    return forms;
+}
 
 LogSecrets& LogSecrets::shared() {
     return os::shared<LogSecrets>();
@@ -186,27 +251,42 @@ LogSecrets& LogSecrets::shared() {
 void LogSecrets::add(std::string_view value) {
     if (value.empty()) return;
     std::lock_guard lock(mutex_);
-    if (std::find(values_.begin(), values_.end(), value) != values_.end()) return;
-    values_.emplace_back(value);
+    if (std::ranges::any_of(values_, [&](const auto& forms) { return forms[0].text == value; }))
+        return;
+    values_.push_back(formsOf(value));
     if (values_.size() > kMaxValues) values_.pop_front();
 }
 
 std::string LogSecrets::scrub(std::string_view text, std::string_view with) const {
-    std::vector<std::string> values;
+    std::vector<Form> forms;
     {
         std::lock_guard lock(mutex_);
-        values.assign(values_.begin(), values_.end());
+        for (const auto& valueForms : values_)
+            forms.insert(forms.end(), valueForms.begin(), valueForms.end());
     }
-    if (values.empty() || text.empty()) return std::string(text);
+    if (forms.empty() || text.empty()) return std::string(text);
     // The stretches of the original text that hold a value, in any of its forms.
     std::vector<std::pair<size_t, size_t>> spans;
-    const auto collect = [&](std::string_view form, const auto& originOf) {
-        for (const std::string& value : values) {
-            for (size_t at = form.find(value); at != std::string_view::npos;
-                 at = form.find(value, at + 1)) {
-                const size_t end = at + value.size();
-                if (value.size() < kMinBytes && !standsAsValue(form, at, end)) continue;
-                spans.emplace_back(originOf(at), originOf(end));
+    const auto collect = [&](std::string_view view, const auto& originOf) {
+        for (const Form& form : forms) {
+            const std::string& value = form.text;
+            for (size_t at = view.find(value); at != std::string_view::npos;
+                 at = view.find(value, at + 1)) {
+                size_t start = at, end = at + value.size();
+                if (form.kind == Form::Kind::Plain) {
+                    if (value.size() < kMinBytes && !standsAsValue(view, at, end)) continue;
+                } else {
+                    // The characters that also hold bits of the value, and the padding after it.
+                    if (form.leads && start > 0 && isBase64Char(view[start - 1])) --start;
+                    if (form.trails && end < view.size() && isBase64Char(view[end])) ++end;
+                    const size_t padded = std::min(view.size(), end + 2);
+                    while (end < padded && view[end] == '=') ++end;
+                    if (form.kind == Form::Kind::Base64Whole &&
+                        ((start > 0 && isBase64Char(view[start - 1])) ||
+                         (end < view.size() && isBase64Char(view[end]))))
+                        continue;
+                }
+                spans.emplace_back(originOf(start), originOf(end));
             }
         }
     };

@@ -3,13 +3,15 @@
 // may echo one in free text ("password hunter2 accepted"), where no field name marks it, so
 // redactSecrets() replaces each of them wherever it stands, also in any of the encodings the app
 // sends or reads: JSON escapes (\u00e4 in either case, a JSON text inside a JSON string),
-// percent-encoding in either case, a form's "+" and HTML character references ("&lt;", "&#60;"). A
+// percent-encoding in either case, a form's "+", HTML character references ("&lt;", "&#60;") and
+// base64 or base64url, padded or not, also inside a longer encoded text ("user:password"). A
 // shared instance of the environment; safe from any thread.
 #include <cstddef>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace os {
 
@@ -29,8 +31,22 @@ class LogSecrets {
     std::string scrub(std::string_view text, std::string_view with) const;
 
   private:
+    // One way a held value may be written: as it is, or as base64 (also base64url).
+    struct Form {
+        enum class Kind {
+            Plain,
+            Base64,       // the characters that hold only the value's bits, inside any base64
+            Base64Whole,  // the value encoded alone, a base64 text of its own
+        };
+        std::string text;
+        Kind kind = Kind::Plain;
+        bool leads = false;   // the character before also holds some of the value's first bits
+        bool trails = false;  // the character after also holds some of its last bits
+    };
+    static std::vector<Form> formsOf(std::string_view value);
+
     mutable std::mutex mutex_;
-    std::deque<std::string> values_;  // oldest first
+    std::deque<std::vector<Form>> values_;  // oldest first; each value's own text first
 };
 
 }  // namespace os

@@ -77,12 +77,16 @@ constexpr std::string_view kSecretParts[] = {
     "activatecode", "activationcode", "verifycode", "verificationcode", "confirmcode",
     "confirmationcode", "smscode", "authcode",
     // Keys named for what they do, and what a wallet or a card holds.
-    "masterkey", "encryptionkey", "secretkey", "signingkey", "hmac", "mnemonic", "cardnumber"};
+    "masterkey", "encryptionkey", "secretkey", "signingkey", "hmac", "mnemonic", "cardnumber",
+    // What recovers or guards an account: codes kept aside, a security question's answer.
+    "recoverycode", "backupcode", "securitycode", "securityanswer"};
 // The password's, a token's and a key's names in the app's languages written in their own
 // letters, found anywhere in a name ("новый_пароль", "登录密码"), compared by nameKey().
 constexpr std::string_view kSecretPartsBeyondAscii[] = {
-    "пароль", "密码", "密碼",     "パスワード", "비밀번호", "암호", "비번",   "暗証番号", "口令",
-    "токен",  "令牌", "トークン", "토큰",       "密钥",     "密鑰", "秘密鍵", "비밀키"};
+    "пароль", "密码", "密碼", "パスワード", "비밀번호", "암호", "비번", "暗証番号", "口令", "токен",
+    "令牌", "トークン", "토큰", "密钥", "密鑰", "秘密鍵", "비밀키",
+    // A passcode, and a code sent to prove who one is.
+    "パスコード", "验证码", "인증번호"};
 // Secret names written as several words ("mot de passe: x", "Mật khẩu: x"), compared by
 // nameKey() word by word.
 constexpr std::string_view kSecretPhrases[] = {"mot de passe", "mật khẩu"};
@@ -92,12 +96,13 @@ constexpr std::string_view kSecretPhrases[] = {"mot de passe", "mật khẩu"};
 // others ("author", "Ladeprotokoll"); so do "nonce" ("announce"), "salt" ("salty", "basalt") and
 // the password's "parola" and "parol" ("parole", "parolaccia").
 // "key" and its words in the app's languages, and the names of digests, signatures, seeds and a
-// card's or a person's numbers, are secrets only as words of their own ("api_key", "masterKey",
-// "hash", "sig"), never inside others ("keyboard", "monkey", "hashtag", "signal").
+// card's or a person's numbers, a pre-shared key's ("psk") and a private key's ("pkey"), are
+// secrets only as words of their own ("api_key", "masterKey", "hash", "sig"), never inside others
+// ("keyboard", "monkey", "hashtag", "signal").
 constexpr std::string_view kSecretWords[] = {
     "pin",    "pincode", "otp",     "totp",   "hotp", "pw",   "auth", "tok", "nonce",
     "cnonce", "salt",    "parol",   "parola", "key",  "keys", "hash", "sig", "seed",
-    "clave",  "chiave",  "anahtar", "cvv",    "cvc",  "iban", "ssn"};
+    "clave",  "chiave",  "anahtar", "cvv",    "cvc",  "iban", "ssn",  "psk", "pkey"};
 // Such words written beyond ASCII, compared by nameKey().
 constexpr std::string_view kSecretWordsBeyondAscii[] = {"ключ", "schlüssel", "clé", "khóa"};
 // "pass" opening a name before one of these words, or fused with one, speaks of a test's pass
@@ -211,7 +216,7 @@ bool isSecretWordBeyondAscii(std::string_view word) {
 // Words of a name: split at '_' and '-', between letters and digits, where camel case starts
 // a word ("userPIN" -> user PIN, "PINCode" -> PIN Code), and where ASCII meets another script
 // ("用户pin" -> 用户 pin).
-bool hasSecretWord(std::string_view name) {
+std::vector<std::string_view> wordsOf(std::string_view name) {
     auto startsWord = [&](size_t i) {
         const char before = name[i - 1], c = name[i];
         const bool asciiBefore = static_cast<unsigned char>(before) < 0x80;
@@ -221,23 +226,23 @@ bool hasSecretWord(std::string_view name) {
         if (isLower(before) && isUpper(c)) return true;
         return isUpper(before) && isUpper(c) && i + 1 < name.size() && isLower(name[i + 1]);
     };
-    // The word starting at `start` (not a separator), up to the next separator or word start.
-    auto wordAt = [&](size_t start) {
-        size_t end = start + 1;
-        while (end < name.size() && name[end] != '_' && name[end] != '-' && !startsWord(end)) ++end;
-        return name.substr(start, end - start);
-    };
-    // The app's check rules ("kCheckRuleVibratorPassThreshold") are all test figures.
-    const bool checkRule = name.starts_with("kCheck");
-    bool first = true;
+    std::vector<std::string_view> words;
     for (size_t i = name.find_first_not_of("_-"); i != std::string_view::npos;) {
-        const std::string_view word = wordAt(i);
-        i = name.find_first_not_of("_-", i + word.size());
-        const std::string_view next = i == std::string_view::npos ? std::string_view() : wordAt(i);
-        // A constant's "k" ("kPassScore") comes before the name's first word.
-        if (first && word == "k") continue;
-        if (!checkRule && isPasswordWord(word, next, first)) return true;
-        first = false;
+        size_t end = i + 1;
+        while (end < name.size() && name[end] != '_' && name[end] != '-' && !startsWord(end)) ++end;
+        words.push_back(name.substr(i, end - i));
+        i = name.find_first_not_of("_-", end);
+    }
+    // A constant's "k" ("kPassScore") comes before the name's first word.
+    if (!words.empty() && words.front() == "k") words.erase(words.begin());
+    return words;
+}
+
+bool hasSecretWord(std::span<const std::string_view> words, bool checkRule) {
+    for (size_t w = 0; w < words.size(); ++w) {
+        const std::string_view word = words[w];
+        const std::string_view next = w + 1 < words.size() ? words[w + 1] : std::string_view();
+        if (!checkRule && isPasswordWord(word, next, w == 0)) return true;
         for (std::string_view secret : kSecretWords)
             if (equalsIgnoringCase(word, secret)) return true;
         if (!isAscii(word) && isSecretWordBeyondAscii(word)) return true;
@@ -245,11 +250,23 @@ bool hasSecretWord(std::string_view name) {
     return false;
 }
 
+// A count of secrets ("signature_count_total", "tokenCount"): a secret's name followed only by
+// words of counting is a figure, as "pass" before one is a test's.
+constexpr std::string_view kCountWords[] = {"count", "counts", "total", "totals"};
+bool isCountOfSecrets(std::span<const std::string_view> words) {
+    return words.size() > 1 && std::ranges::all_of(words.subspan(1), [](std::string_view word) {
+               return equalsAnyIgnoringCase(word, kCountWords);
+           });
+}
+
 // `assigned`: the name is followed by '=' (a query or form parameter), where a bare "code" is the
 // authorization code of a sign-in callback; "code": in a reply is a status and stays.
 bool isSecretToken(std::string_view name, bool assigned) {
     if (assigned && equalsIgnoringCase(name, "code")) return true;
-    if (hasSecretWord(name)) return true;
+    const std::vector<std::string_view> words = wordsOf(name);
+    if (isCountOfSecrets(words)) return false;
+    // The app's check rules ("kCheckRuleVibratorPassThreshold") are all test figures.
+    if (hasSecretWord(words, name.starts_with("kCheck"))) return true;
     if (isAscii(name)) return hasSecretPart(folded(name));
     const std::string key = nameKey(name);
     return hasSecretPart(key) || hasSecretPartBeyondAscii(key);

@@ -22,6 +22,7 @@
 #include "os/DateFormatter.h"
 #include "os/JsonKeys.h"
 #include "os/Locale.h"
+#include "os/LogText.h"
 #include "os/Sandbox.h"
 #include "os/TextCase.h"
 #include "os/Utf8.h"
@@ -476,6 +477,25 @@ bool isAddress(const os::Value& value) {
     return text.starts_with("http://") || text.starts_with("https://");
 }
 
+// A given address as a line shows it: a password or a query's secret hidden as the log hides it.
+std::string shownAddress(const std::string& text) {
+    return inQuotes(os::redactSecrets(text));
+}
+
+// Why an address is no server address the app can add paths to, if it is not.
+std::optional<std::string> addressProblem(const std::string& text) {
+    const auto url = net::Url::parse(text);
+    if (!url || (url->scheme != "http" && url->scheme != "https"))
+        return std::string("is not an http:// or https:// server address");
+    if (url->host.empty()) return std::string("names no host");
+    if (text.find_first_of("?#") != std::string::npos)
+        return std::string(
+            "has a query or a fragment, after which the app could not add its paths");
+    if (text.find_first_of(" \t\r\n\\") != std::string::npos)
+        return std::string("holds a blank, a line break or a backslash");
+    return std::nullopt;
+}
+
 // The app appends paths to a server address ("<address>api/..."): it must be an http or https
 // address without a query, and one whose bundled value ends with "/" gets its own.
 std::optional<CommandLine::Error> checkAddress(os::Value& value, const os::Value& bundled,
@@ -488,18 +508,15 @@ std::optional<CommandLine::Error> checkAddress(os::Value& value, const os::Value
             "--config: " + where + " must be a server address such as " + inQuotes(example));
     }
     const std::string text = value.get<std::string>();
-    const auto url = net::Url::parse(text);
-    if (!url || (url->scheme != "http" && url->scheme != "https") || url->host.empty() ||
-        text.find_first_of("?# \t\r\n\\") != std::string::npos) {
-        return error(ExitStatus::BadConfiguration,
-                     "--config: " + where + ": " + inQuotes(text) +
-                         " is not an http:// or https:// server address such as " +
-                         inQuotes(example));
+    if (const auto problem = addressProblem(text)) {
+        return error(ExitStatus::BadConfiguration, "--config: " + where + ": " +
+                                                       shownAddress(text) + " " + *problem +
+                                                       "; give one such as " + inQuotes(example));
     }
     if (example.ends_with('/') && !text.ends_with('/')) {
         value = text + "/";
-        warnings.push_back("--config: " + where + ": " + inQuotes(text) + " taken as " +
-                           inQuotes(text + "/") + " (the app adds paths after the slash)");
+        warnings.push_back("--config: " + where + ": " + shownAddress(text) + " taken as " +
+                           shownAddress(text + "/") + " (the app adds paths after the slash)");
     }
     return std::nullopt;
 }

@@ -746,9 +746,21 @@ TEST(DataFolderTest, AStoredDateNoRunCouldHaveMadeIsPassedOverWithAWarning) {
     const fs::path first = env.home() / "first";
     ASSERT_EQ(
         runApp(os::format("--data '%@' --device iphone-8 --seconds 1", first.string())).status, 0);
+    // The bound lies 100 years (of 365.25 days) past the real present.
+    constexpr double kReach = 100 * 365.25 * 24 * 3600;
+    const auto utcText = [](std::int64_t date) {
+        const auto time = static_cast<std::time_t>(date);
+        std::tm utc{};
+        gmtime_r(&time, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+        return std::string(text);
+    };
     struct Case {
-        const char* planted;
-        const char* named;  // the warning's words for it; none when it is no date
+        std::string planted;
+        // The warning's words for it ("": those of the date planted); none when it is not said.
+        const char* named;
+        double ahead = 0;  // planted this far past the present instead, just before the run
     };
     const Case cases[] = {
         {"253402300799", "(253402300799 s since 1970, 9999-12-31 23:59:59 UTC)"},
@@ -759,20 +771,32 @@ TEST(DataFolderTest, AStoredDateNoRunCouldHaveMadeIsPassedOverWithAWarning) {
         {"99999999999", "(99999999999 s since 1970, 5138-11-16 09:46:39 UTC)"},
         {"-1000000000", nullptr},
         {"'garbage'", nullptr},
+        // An hour either side of the bound, and five years ahead (where one long run of
+        // --seconds takes a folder): within the bound the run's clock starts after the date.
+        {"", "", kReach + 3600},
+        {"", nullptr, kReach - 3600},
+        {"", nullptr, 5 * 365.25 * 24 * 3600},
     };
     // The local dates are the device's: the iPhone 8 profile's zone.
     os::Clock::shared().setTimeZone("Asia/Taipei");
     int row = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.planted);
         const fs::path data = env.home() / ("data-" + std::to_string(++row));
         fs::copy(first, data, fs::copy_options::recursive);
         const fs::path database = data / "Documents" / "kestrelvale4.sqlite";
-        ASSERT_TRUE(execute(database, std::string("INSERT INTO app_config (key, value) VALUES "
-                                                  "('RESTORED_TIMESTAMP', ") +
-                                          c.planted + ")"));
-        const fs::path errors = env.home() / "errors.txt";
         const auto relaunched = static_cast<double>(std::time(nullptr));
+        const auto plantedDate = static_cast<std::int64_t>(relaunched + c.ahead);
+        const std::string planted = c.ahead != 0 ? std::to_string(plantedDate) : c.planted;
+        const std::string named =
+            !c.named   ? std::string()
+            : *c.named ? c.named
+                       : "(" + planted + " s since 1970, " + utcText(plantedDate) + " UTC)";
+        SCOPED_TRACE(planted);
+        ASSERT_TRUE(execute(database,
+                            "INSERT INTO app_config (key, value) VALUES "
+                            "('RESTORED_TIMESTAMP', " +
+                                planted + ")"));
+        const fs::path errors = env.home() / "errors.txt";
         // A run held up by its clock is ended long after its usual few seconds.
         const AppRun run = runWith(
             os::format("--data '%@' --device iphone-8 --lang en --test Flashlight", data.string()),
@@ -787,16 +811,20 @@ TEST(DataFolderTest, AStoredDateNoRunCouldHaveMadeIsPassedOverWithAWarning) {
         if (c.named) {
             EXPECT_EQ(warnings.size(), 1u) << said;
             EXPECT_EQ(warnings.empty() ? said : warnings[0],
-                      std::string("kestrelvale: warning: the data folder's database "
-                                  "holds a date more than 100 years ahead ") +
-                          c.named +
-                          ", which no run on it could have made; the run's clock "
-                          "does not start after it");
+                      "kestrelvale: warning: the data folder's database holds a date more than "
+                      "100 years ahead " +
+                          named +
+                          ", which no run on it could have made; the run's clock does not start "
+                          "after it");
         } else {
             EXPECT_TRUE(warnings.empty()) << said;
         }
-        // The score, the launch and the end are dated, in the present: not before the relaunch,
-        // and within the day (the run puts minutes into its seconds).
+        // A date within the bound is one a run could have made: this run begins after it.
+        const bool within = c.ahead != 0 && !c.named;
+        const double from = within ? static_cast<double>(plantedDate) + 1 : relaunched;
+        // The score, the launch and the end are dated, in the present (or just after a date
+        // within the bound): not before it, and within the day (the run puts minutes into its
+        // seconds).
         const auto seconds = [&](const std::string& sql) {
             return queryInt(database,
                             "SELECT coalesce(CAST(strftime('%s', " + sql + ") AS INTEGER), -1)");
@@ -807,8 +835,8 @@ TEST(DataFolderTest, AStoredDateNoRunCouldHaveMadeIsPassedOverWithAWarning) {
               "(SELECT value FROM app_config WHERE key='APP_LAST_TERMINATION_TIMESTAMP')"}) {
             SCOPED_TRACE(date);
             const auto stored = static_cast<double>(seconds(date));
-            EXPECT_GE(stored, relaunched);
-            EXPECT_LT(stored, relaunched + 24 * 3600);
+            EXPECT_GE(stored, from);
+            EXPECT_LT(stored, from + 24 * 3600);
         }
     }
     os::Clock::shared().setTimeZone("UTC");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "catalogue/iDeviceUtil.h"
 #include "core/CustomSetting.h"
@@ -51,22 +52,30 @@ bool CheckOperatorSound::initialize() {
     const CheckType basic = basicCheckType();
     bool prepared;
     std::string failureKey;
+    // Each branch numbers its steps in the order they come, and each switch's outcome apiece: the
+    // sound source's (SS) switches to the source's output; the microphone's switches to the
+    // loudspeaker, or to the receiver when the loudspeaker is refused, then selects the
+    // microphone.
     if (CustomSetting::isCheckTypeASoundSource(basic)) {
         line("SS - 1");
         failureKey = "LOCALIZE_SPEAKER_FAILED_INITAILIZATION";
-        prepared = CustomSetting::setAudioSoundSourceWithOption(
-            CustomSetting::getAudioOptionWithSoundSourceTestID(basic));
-        line(prepared ? "SS - 2" : "SS - 3");
+        const int64_t option = CustomSetting::getAudioOptionWithSoundSourceTestID(basic);
+        line("SS - 2");
+        prepared = CustomSetting::setAudioSoundSourceWithOption(option);
+        line(prepared ? "SS - 3" : "SS - 4");
     } else {
         line("Mic - 1");
         failureKey = "LOCALIZE_MIC_FAILED_INITAILIZATION";
-        prepared = CustomSetting::setAudioSoundSourceWithOption(8) ||
-                   CustomSetting::setAudioSoundSourceWithOption(1);
+        prepared = CustomSetting::setAudioSoundSourceWithOption(8);
         line(prepared ? "Mic - 2" : "Mic - 3");
+        if (!prepared) {
+            prepared = CustomSetting::setAudioSoundSourceWithOption(1);
+            line(prepared ? "Mic - 4" : "Mic - 5");
+        }
         if (prepared) {
             prepared = CustomSetting::setAudioMicrophoneWithOrientationString(
                 CustomSetting::getAudioOrientationWithMircophoneTestID(basic));
-            line(prepared ? "Mic - 4" : "Mic - 5");
+            line(prepared ? "Mic - 6" : "Mic - 7");
         }
     }
     line("3");

@@ -41,6 +41,10 @@ TEST_F(LogSecretsTest, EveryEncodingOfAValueIsFound) {
     os::LogSecrets::shared().add("\xC3\xA4pfel+\xF0\x9F\x8D\x8E");  // "äpfel+🍎"
     os::LogSecrets::shared().add("green apple");
     os::LogSecrets::shared().add("Pw<&>\"'12");
+    os::LogSecrets::shared().add("sweep-Pw-1");
+    os::LogSecrets::shared().add("p?w>?~1z");  // "+" and "/" in base64, "-" and "_" in base64url
+    os::LogSecrets::shared().add("abcd");      // too short to be looked for inside other base64
+    os::LogSecrets::shared().add("r5-Kx");     // the shortest looked for there
     struct Case {
         const char* name;
         std::string text, redacted;
@@ -67,6 +71,33 @@ TEST_F(LogSecretsTest, EveryEncodingOfAValueIsFound) {
          R"({"page":"<redacted>"})"},
         {"JSON-escaped", R"({"m":"Pw\u003c&>\"'12"})", R"({"m":"<redacted>"})"},
         {"percent-encoded", "p=Pw%3C%26%3E%22%2712", "p=<redacted>"},
+        {"base64, padded", R"({"echo":"c3dlZXAtUHctMQ=="})", R"({"echo":"<redacted>"})"},
+        {"base64 without padding", "m=c3dlZXAtUHctMQ&n=1", "m=<redacted>&n=1"},
+        // Inside a longer encoded text the value starts at one of three places in a group of
+        // three bytes: the characters that hold any of its bits go.
+        {"base64 after one byte (ann:)", "Basic YW5uOnN3ZWVwLVB3LTE=", "Basic YW5uO<redacted>"},
+        {"base64 after two bytes (x:)", "Basic eDpzd2VlcC1Qdy0x", "Basic eD<redacted>"},
+        {"base64 after five bytes (user:)", "Basic dXNlcjpzd2VlcC1Qdy0x", "Basic dXNlcj<redacted>"},
+        {"base64 after three bytes (xy:), then more", "t=eHk6c3dlZXAtUHctMSwgbg&n=1",
+         "t=eHk6<redacted>wgbg&n=1"},
+        {"base64 of its own at the start of a text, and inside base64 from its second character",
+         "YWJjZA nN3ZWVwLVB3LTE=", "<redacted> <redacted>"},
+        {"base64 inside base64 from the start of a text", "nN3ZWVwLVB3LTE=", "<redacted>"},
+        {"base64 after a blank and after another character, and more padding than base64 has",
+         "k: N3ZWVwLVB3LTE= echo nN3ZWVwLVB3LTE= p=c3dlZXAtUHctMQ===",
+         "k: <redacted> echo <redacted> p=<redacted>="},
+        {"base64 between other bytes", "YWJjcD93Pj9+MXp4eXo=", "YWJj<redacted>4eXo="},
+        {"a five-byte value's base64 between other bytes", "t=YWI6cjUtS3g7", "t=YWI6<redacted>7"},
+        {"base64", R"({"k":"cD93Pj9+MXo="})", R"({"k":"<redacted>"})"},
+        {"base64url", "u=cD93Pj9-MXo&n=1", "u=<redacted>&n=1"},
+        {"base64, percent-encoded", "q=cD93Pj9%2BMXo%3D&n=1", "q=<redacted>&n=1"},
+        {"base64, JSON-escaped", R"({"k":"cD93Pj9+MXo="})", R"({"k":"<redacted>"})"},
+        {"a short value's base64 standing alone", "t=YWJjZA==&u=YWJjZA",
+         "t=<redacted>&u=<redacted>"},
+        {"a short value's base64 inside other base64 at the start of a text", "xYWJjZA", "xYWJjZA"},
+        {"base64 that holds no value",
+         "t=xYWJjZA&u=YWJjZAx&x=-YWJjZA&y=YWJjZA_&v=c3dlZXAtUHct&w=eDpzd2VlcC1Qdy",
+         "t=xYWJjZA&u=YWJjZAx&x=-YWJjZA&y=YWJjZA_&v=c3dlZXAtUHct&w=eDpzd2VlcC1Qdy"},
     };
     for (const Case& c : cases) EXPECT_EQ(os::redactSecrets(c.text), c.redacted) << c.name;
 }

@@ -190,9 +190,25 @@ TEST(LogTextTest, SecretsAreRedactedInEveryFormTheyAreWrittenIn) {
          "seeds_total=4&Pass:0",
          "passCount=3&compass_heading=270&keyboard=qwerty&monkey=1&hashtag=x&signal=-70&"
          "seeds_total=4&Pass:0"},
+        // Codes and answers that recover or guard an account, pre-shared and private keys, a
+        // passcode and codes sent to prove who one is in the app's languages.
+        {"recovery and security names",
+         R"({"recovery_code":"r1","backup_codes":["b2","b3"],"security_answer":"Rex",)"
+         R"("securityCode":"s4","psk":"p5","wifiPsk":"p6","pkey":"k7","パスコード":"1234",)"
+         R"("验证码":"8890","인증번호":"4411","n":1})",
+         R"({"recovery_code":"<redacted>","backup_codes":"<redacted>",)"
+         R"("security_answer":"<redacted>","securityCode":"<redacted>","psk":"<redacted>",)"
+         R"("wifiPsk":"<redacted>","pkey":"<redacted>","パスコード":"<redacted>",)"
+         R"("验证码":"<redacted>","인증번호":"<redacted>","n":1})"},
+        // A count of secrets is a figure; words that hold the new names' letters stay too.
+        {"counts of secrets and words holding psk or pkey",
+         R"({"signature_count_total":12,"tokenCount":3,"PIN_COUNTS":2,"pskipped":1,)"
+         R"("upkeep":4,"keyboard":"jis","hashtag":"x","signal":-70,"passCount":3})",
+         R"({"signature_count_total":12,"tokenCount":3,"PIN_COUNTS":2,"pskipped":1,)"
+         R"("upkeep":4,"keyboard":"jis","hashtag":"x","signal":-70,"passCount":3})"},
         {"prose", "Enter your password below", "Enter your password below"},
-        {"secret word as a value", R"({"type":"password","token_count":"3"})",
-         R"({"type":"password","token_count":"<redacted>"})"},
+        {"secret word as a value", R"({"type":"password","token_id":"3"})",
+         R"({"type":"password","token_id":"<redacted>"})"},
         {"empty", "", ""},
     };
     for (const auto& c : cases) {
@@ -331,33 +347,75 @@ TEST(LogTextTest, SecretNamesMatchWholeWordsForShortNames) {
                              "card_number",
                              "cvv",
                              "iban",
-                             "ssn"})
+                             "ssn",
+                             "cvc",
+                             "card_cvc",
+                             "recovery_code",
+                             "backup_codes",
+                             "security_answer",
+                             "security_code",
+                             "psk",
+                             "pkey",
+                             "パスコード",
+                             "验证码",
+                             "인증번호",
+                             "signature",
+                             "signature_count_id",
+                             "admin_token_count"})
         EXPECT_TRUE(os::isSecretName(name)) << name;
     // "pass" opening a name before or fused with a word of a test's figures is a test's pass, not a
     // password, as is a word that only holds it ("compass") and a check rule's name.
-    for (const char* name : {"passCount",  "compass_heading",
-                             "monkey",     "hashtag",
-                             "code",       "shipping",
-                             "footprint",  "spinner",
-                             "UUID",       "RESULT",
-                             "keyboard",   "lang",
-                             "MODEL",      "compass",
-                             "passport",   "status_code",
-                             "PASS_VALUE", "passValue",
-                             "pass_count", "PassRate",
-                             "pass-line",  "passcount",
-                             "PASSVALUE",  "bypass",
-                             "passed",     "testPassed",
-                             "passengers", "kCheckRuleLidarVerticesPassCount",
-                             "kPassScore", "Kompass",
-                             "NOTPASS",    "passato",
-                             "passe",      "author",
-                             "authority",  "Ladeprotokoll",
-                             "Tokyo",      "PhotoAuthorized",
-                             "announce",   "salty",
-                             "basalt",     "parole",
-                             "license",    "Größe",
-                             "имя",        "설정"})
+    for (const char* name : {"passCount",
+                             "compass_heading",
+                             "monkey",
+                             "hashtag",
+                             "code",
+                             "shipping",
+                             "footprint",
+                             "spinner",
+                             "UUID",
+                             "RESULT",
+                             "keyboard",
+                             "lang",
+                             "MODEL",
+                             "compass",
+                             "passport",
+                             "status_code",
+                             "PASS_VALUE",
+                             "passValue",
+                             "pass_count",
+                             "PassRate",
+                             "pass-line",
+                             "passcount",
+                             "PASSVALUE",
+                             "bypass",
+                             "passed",
+                             "testPassed",
+                             "passengers",
+                             "kCheckRuleLidarVerticesPassCount",
+                             "kPassScore",
+                             "Kompass",
+                             "NOTPASS",
+                             "passato",
+                             "passe",
+                             "author",
+                             "authority",
+                             "Ladeprotokoll",
+                             "Tokyo",
+                             "PhotoAuthorized",
+                             "announce",
+                             "salty",
+                             "basalt",
+                             "parole",
+                             "license",
+                             "Größe",
+                             "имя",
+                             "설정",
+                             "signature_count_total",
+                             "tokenCount",
+                             "signal",
+                             "pskipped",
+                             "upkeep"})
         EXPECT_FALSE(os::isSecretName(name)) << name;
 }
 

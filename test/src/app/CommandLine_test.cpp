@@ -510,7 +510,18 @@ TEST_F(CommandLineCheckTest, ChecksFindBadFilesBeforeAnythingIsWritten) {
              o.config =
                  config(R"({"servers": {"generalHosts": {"logger": "http://127.0.0.1/?x=1"}}})");
          },
-         ExitStatus::BadConfiguration, "servers.generalHosts.logger"},
+         ExitStatus::BadConfiguration,
+         "servers.generalHosts.logger: \"http://127.0.0.1/?x=1\" has a query or a fragment"},
+        // The line names the field and the reason; a secret in the address is hidden as the log
+        // hides it.
+        {"a server address of another scheme with a token in its query",
+         [&](auto& o) {
+             o.config = config(
+                 R"({"servers": {"generalHosts": {"logger": "ftp://h.example/x?token=MKcfgq2secretzz"}}})");
+         },
+         ExitStatus::BadConfiguration,
+         "--config: servers.generalHosts.logger: \"ftp://h.example/x?token=<redacted>\" is not an "
+         "http:// or https:// server address; give one such as \""},
         {"a server address that is a number",
          [&](auto& o) { o.config = config(R"({"deployment": {"tarnexURL": 8080}})"); },
          ExitStatus::BadConfiguration, "deployment.tarnexURL must be a server address"},

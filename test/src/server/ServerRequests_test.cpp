@@ -24,6 +24,16 @@ using kvtest::Receiver;
 using net::FakeTransport;
 
 const os::Value kRecord = {{"uuid", "DEV-1"}, {"scores", {{{"item_id", "3"}, {"score", "100"}}}}};
+// An exam record that holds a key and a password (a speed site's and a site's sign-in): an exam
+// log is a log, and goes up redacted.
+const os::Value kSecretRecord = {{"uuid", "DEV-1"},
+                                 {"SITE", "https://speed.example/t?api_key=K9x2v7q1&n=1"},
+                                 {"PASSWORD", "pw-Ex4m-77"},
+                                 {"NOTE", "signed in with pw-Ex4m-77"}};
+const os::Value kRedactedRecord = {{"uuid", "DEV-1"},
+                                   {"SITE", "https://speed.example/t?api_key=<redacted>&n=1"},
+                                   {"PASSWORD", "<redacted>"},
+                                   {"NOTE", "signed in with <redacted>"}};
 const os::Value kOneWay = {{"RESULT", "TRUE"}};
 const os::Value kDefaultFailure = {{"RESULT", "FALSE"}};
 // An account post that could not connect: its failure, and how the request failed.
@@ -128,6 +138,14 @@ const RequestRow kRows[] = {
      nullptr},
     {"exam_log_of_test", [](const APITarget&) { CustomAPI::postExamLog_testID(kRecord, 41); },
      "POST", [] { return api("api/kvp_device/log/upload"); }, kRecord, 10, "Send Exam Log (41)",
+     nullptr, nullptr},
+    {"exam_log_with_secrets",
+     [](const APITarget& t) { CustomAPI::postExamLog_target_method(kSecretRecord, t); }, "POST",
+     [] { return api("api/kvp_device/log/upload"); }, kRedactedRecord, 10, "exam log", nullptr,
+     nullptr},
+    {"exam_log_of_test_with_secrets",
+     [](const APITarget&) { CustomAPI::postExamLog_testID(kSecretRecord, 41); }, "POST",
+     [] { return api("api/kvp_device/log/upload"); }, kRedactedRecord, 10, "Send Exam Log (41)",
      nullptr, nullptr},
 };
 

@@ -9,8 +9,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "OperatorTestSupport.h"
+#include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
 #include "core/TestSpec.h"
 #include "core/TestUtil.h"
@@ -251,6 +253,54 @@ TEST_F(SoundOperatorTest, AnOperatorGivenUpBeforeItsPreparationLeavesTheVolume) 
     op->destroy();
     os::RunLoop::main().runUntilIdle(5);
     EXPECT_FLOAT_EQ(hw::Device::current().audio().outputVolume(), 0.4f);
+}
+
+// The preparation's monitor lines number each branch's steps in order, an outcome of each switch
+// apiece: the work log tells which output and microphone were refused.
+TEST_F(SoundOperatorTest, PreparationNumbersEachBranchsStepsInOrder) {
+    struct Case {
+        const char* name;
+        CheckType type;
+        bool headphones;  // plugged: the loudspeaker is refused, the receiver's option is taken
+        std::vector<std::string> steps;
+    };
+    const std::vector<std::string> done = {"3.", "4.", "5."};
+    const std::vector<std::string> failed = {"3.", "failBlock - 1.", "failBlock - 2.",
+                                             "failBlock - 3."};
+    const auto path = [](std::vector<std::string> branch, const std::vector<std::string>& end) {
+        branch.insert(branch.begin(), {"1.", "2."});
+        branch.insert(branch.end(), end.begin(), end.end());
+        return branch;
+    };
+    const Case cases[] = {
+        {"a sound source", CheckTypeSpeaker, false, path({"SS - 1.", "SS - 2.", "SS - 3."}, done)},
+        {"a sound source refused", CheckTypeSpeaker, true,
+         path({"SS - 1.", "SS - 2.", "SS - 4."}, failed)},
+        {"a microphone", CheckTypeMicBottom, false,
+         path({"Mic - 1.", "Mic - 2.", "Mic - 6."}, done)},
+        {"a microphone through the receiver's option", CheckTypeMicBottom, true,
+         path({"Mic - 1.", "Mic - 3.", "Mic - 4.", "Mic - 6."}, done)},
+        {"a microphone the model lacks", CheckTypeMicRight, false,
+         path({"Mic - 1.", "Mic - 2.", "Mic - 7."}, failed)},
+    };
+    std::vector<std::string> steps;
+    CustomSetting::sharedInstance().setCustomMessagesObserver(
+        [&steps](const std::vector<std::string>& messages) {
+            const std::string prefix = "Frequency Pro: initialize - ";
+            const size_t at = messages.back().find(prefix);
+            if (at != std::string::npos)
+                steps.push_back(messages.back().substr(at + prefix.size()));
+        });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device().audio().setHeadphonesPlugged(c.headphones);
+        remake(c.type);
+        op->getPermissionWithoutSuccessMethod();
+        steps.clear();
+        (void)op->initialize();
+        EXPECT_EQ(steps, c.steps);
+    }
+    CustomSetting::sharedInstance().setCustomMessagesObserver(nullptr);
 }
 
 TEST_F(SoundOperatorTest, PreparationFailsWithoutTheRoute) {
