@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <ostream>
 #include <regex>
@@ -265,29 +266,29 @@ TEST_F(ProfessionalCommandTest, TheSameDeviceOnFreshFoldersGivesTheSameTable) {
     os::file::writeAtomically(device, profile.dump());
     static const std::regex identifier(
         R"(UUID\W{1,8}([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}))");
-    std::vector<std::string> tables;
-    std::vector<std::set<std::string>> identifiers;
+    // The two runs go side by side: each sends its one log identifier, and the two differ.
+    std::vector<std::future<AppRun>> runs;
     for (const char* folder : {"data-first", "data-second"}) {
-        const size_t before = server.requests().size();
-        const AppRun run =
-            runApp(arguments(folder, withAccount(), "'" + device.string() + "'"), true);
+        const std::string command = arguments(folder, withAccount(), "'" + device.string() + "'");
+        runs.push_back(std::async(std::launch::async, [command] { return runApp(command, true); }));
+    }
+    std::vector<std::string> tables;
+    for (auto& started : runs) {
+        const AppRun run = started.get();
         ASSERT_EQ(run.status, 0) << run.output;
         const size_t table = run.output.find("Professional run:");
         ASSERT_NE(table, std::string::npos) << run.output;
         tables.push_back(run.output.substr(table, run.output.find("\n\n", table) - table));
-        identifiers.emplace_back();
-        const auto requests = server.requests();
-        for (size_t i = before; i < requests.size(); ++i)
-            for (std::sregex_iterator it(requests[i].body.begin(), requests[i].body.end(),
-                                         identifier);
-                 it != std::sregex_iterator(); ++it)
-                identifiers.back().insert((*it)[1]);
     }
     EXPECT_EQ(tables[0], tables[1]);
     EXPECT_TRUE(contains(tables[0], "The Front Microphone heard the ")) << tables[0];
     EXPECT_TRUE(contains(tables[0], "The Rear Microphone heard the ")) << tables[0];
-    ASSERT_EQ(identifiers[0].size(), 1u) << "one log identifier a run";
-    EXPECT_NE(identifiers[0], identifiers[1]);
+    std::set<std::string> identifiers;
+    for (const auto& request : server.requests())
+        for (std::sregex_iterator it(request.body.begin(), request.body.end(), identifier);
+             it != std::sregex_iterator(); ++it)
+            identifiers.insert((*it)[1]);
+    EXPECT_EQ(identifiers.size(), 2u) << "one log identifier a run, another each run";
 }
 
 struct ProfessionalProfileCase {
