@@ -26,9 +26,15 @@ const rlim_t HostLimits::kThreads = 32;
 
 namespace {
 
+// A process that ends between the open of its /proc file and the read leaves a read error
+// (ESRCH), which the file buffer throws rather than report: such a file holds nothing.
 std::string hostFileText(const std::filesystem::path& path) {
     std::ifstream file(path);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    try {
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    } catch (const std::ios_base::failure&) {
+        return {};
+    }
 }
 
 // A process's folder of /proc is named by its number alone.

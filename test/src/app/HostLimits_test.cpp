@@ -101,8 +101,8 @@ TEST(HostLimitsTest, RootAndTheHoldersOfResourceRightsAreNotHeldToTheProcessLimi
 
 // What the user's other processes hold of the process limit: the threads of each process whose
 // real user is theirs, read from a /proc; this process, other users' processes (also those run
-// with the user's effective id), a process that ended meanwhile, and what is no process are left
-// out.
+// with the user's effective id), a process that ended meanwhile (also while its status was
+// read), and what is no process are left out.
 TEST(HostLimitsTest, TheUsersOtherProcessesAreCountedByTheirThreads) {
     kvtest::Environment env;
     const std::filesystem::path proc = env.root() / "proc";
@@ -121,7 +121,10 @@ TEST(HostLimitsTest, TheUsersOtherProcessesAreCountedByTheirThreads) {
     process("130", status("1000\t0\t0\t0", "14"));       // set-user-id root, run by the user
     process("131", status("0\t1000\t1000\t1000", "5"));  // the user's id, run by root
     process("140", status("65534\t65534\t65534\t65534", "9"));
-    process("150", "");                                             // ended meanwhile
+    process("150", "");  // ended meanwhile
+    // Ended between the open of its status and the read: a folder, which opens and fails its
+    // read as such a file does.
+    std::filesystem::create_directories(proc / "152" / "status");
     process("151", "Name:\tgone\nUid:\t1000\t1000\t1000\t1000\n");  // no thread count
     process("self", status("1000\t1000\t1000\t1000", "3"));
     process("sys", "");
