@@ -842,10 +842,12 @@ TEST_P(WeakPairRuns, FailsTheWeakPartAndNamesIt) {
         if (!v.passes) {
             EXPECT_EQ(reason.substr(0, std::string(v.reason).size()), v.reason) << reason;
             // A microphone that hisses is named in its own row alone: no other row rests on it.
-            for (const auto& [type, part] : partOf)
-                if (type != v.type && c.weak.contains(part) && c.weak.at(part).noise > 0)
+            for (const auto& [type, part] : partOf) {
+                if (type != v.type && c.weak.contains(part) && c.weak.at(part).noise > 0) {
                     EXPECT_EQ(reason.find(TestUtil::getTestName(type)), std::string::npos)
                         << reason;
+                }
+            }
             EXPECT_TRUE(tester->isShowing(reason)) << "on the failure page";
             // The score is stored as the failure page closes.
             screen->closePressed();
