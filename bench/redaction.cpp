@@ -1,8 +1,11 @@
 // Cost of redacting a log line, by its length: linear, whatever the line is made of.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
+#include "os/EnvironmentSlot.h"
+#include "os/LogSecrets.h"
 #include "os/LogText.h"
 
 namespace {
@@ -55,6 +58,46 @@ void BM_RedactOtherLetters(benchmark::State& state) {
 }
 BENCHMARK(BM_RedactOtherLetters)
     ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 20)
+    ->Complexity(benchmark::oN);
+
+// The same lines with every held value in place: the app's own secrets, and a flood of values
+// replies named as secrets, more than are kept.
+class HeldSecrets : public benchmark::Fixture {
+  public:
+    void SetUp(benchmark::State&) override {
+        slot_ = std::make_unique<os::EnvironmentSlot<os::LogSecrets>>();
+        os::LogSecrets& secrets = slot_->get();
+        for (const char* own : {"hunter2-own-password", "member-token-0123456789abcdef",
+                                "mail-token-fedcba9876543210", "device-key-\x01\x02\xfe\xff"})
+            secrets.addOwn(own);
+        for (int i = 0; i < 1000; ++i) secrets.add("filler-token-" + std::to_string(i));
+    }
+    void TearDown(benchmark::State&) override { slot_.reset(); }
+
+  private:
+    std::unique_ptr<os::EnvironmentSlot<os::LogSecrets>> slot_;
+};
+
+BENCHMARK_DEFINE_F(HeldSecrets, RedactReply)(benchmark::State& state) {
+    const std::string line = replyLine(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(os::redactSecrets(line));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK_REGISTER_F(HeldSecrets, RedactReply)
+    ->RangeMultiplier(16)
+    ->Range(1 << 10, 1 << 20)
+    ->Complexity(benchmark::oN);
+
+BENCHMARK_DEFINE_F(HeldSecrets, RedactNestedJSON)(benchmark::State& state) {
+    const std::string line = escapedLine(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(os::redactSecrets(line));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK_REGISTER_F(HeldSecrets, RedactNestedJSON)
+    ->RangeMultiplier(16)
     ->Range(1 << 10, 1 << 20)
     ->Complexity(benchmark::oN);
 

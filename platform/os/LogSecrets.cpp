@@ -248,20 +248,48 @@ LogSecrets& LogSecrets::shared() {
     return os::shared<LogSecrets>();
 }
 
+namespace {
+
+template <typename Values>
+auto findValue(Values& values, std::string_view value) {
+    return std::ranges::find_if(values, [&](const auto& forms) { return forms[0].text == value; });
+}
+
+}  // namespace
+
 void LogSecrets::add(std::string_view value) {
     if (value.empty()) return;
     std::lock_guard lock(mutex_);
-    if (std::ranges::any_of(values_, [&](const auto& forms) { return forms[0].text == value; }))
+    if (findValue(own_, value) != own_.end()) return;
+    // One named again is as new as the reply that names it.
+    if (const auto held = findValue(learned_, value); held != learned_.end()) {
+        std::rotate(held, held + 1, learned_.end());
         return;
-    values_.push_back(formsOf(value));
-    if (values_.size() > kMaxValues) values_.pop_front();
+    }
+    learned_.push_back(formsOf(value));
+    if (learned_.size() > kMaxLearnedValues) learned_.pop_front();
+}
+
+void LogSecrets::addOwn(std::string_view value) {
+    if (value.empty()) return;
+    std::lock_guard lock(mutex_);
+    if (findValue(own_, value) != own_.end()) return;
+    // A reply may have named it first (the sign-in reply's token): it moves to the app's own.
+    if (const auto held = findValue(learned_, value); held != learned_.end()) {
+        own_.push_back(std::move(*held));
+        learned_.erase(held);
+        return;
+    }
+    own_.push_back(formsOf(value));
 }
 
 std::string LogSecrets::scrub(std::string_view text, std::string_view with) const {
     std::vector<Form> forms;
     {
         std::lock_guard lock(mutex_);
-        for (const auto& valueForms : values_)
+        for (const auto& valueForms : own_)
+            forms.insert(forms.end(), valueForms.begin(), valueForms.end());
+        for (const auto& valueForms : learned_)
             forms.insert(forms.end(), valueForms.begin(), valueForms.end());
     }
     if (forms.empty() || text.empty()) return std::string(text);

@@ -6,6 +6,10 @@
 // percent-encoding in either case, a form's "+", HTML character references ("&lt;", "&#60;") and
 // base64 or base64url, padded or not, also inside a longer encoded text ("user:password"). A
 // shared instance of the environment; safe from any thread.
+// The app's own secrets (its account's password, the member token, what its secure store keeps)
+// are held as long as the environment lives; values learned from replies are held apart, the
+// newest few of them, so a reply that names many values costs a bounded time per line and never
+// pushes out the app's own.
 #include <cstddef>
 #include <deque>
 #include <mutex>
@@ -20,13 +24,16 @@ class LogSecrets {
     // Values shorter than this would match ordinary text: they are replaced only where they stand
     // as a whole value (a JSON string of their own, a query or form field's value).
     static constexpr size_t kMinBytes = 4;
-    // The most recent values kept; an older one is forgotten.
-    static constexpr size_t kMaxValues = 32;
+    // The most recent values learned from replies kept; an older one is forgotten.
+    static constexpr size_t kMaxLearnedValues = 32;
 
     static LogSecrets& shared();
     LogSecrets() = default;  // made by the environment
 
+    // A value a reply named as a secret: one of the newest kMaxLearnedValues.
     void add(std::string_view value);
+    // A secret the app holds for itself: never forgotten while the environment lives.
+    void addOwn(std::string_view value);
     // `text` with every kept value (and its escaped forms) replaced by `with`.
     std::string scrub(std::string_view text, std::string_view with) const;
 
@@ -46,7 +53,9 @@ class LogSecrets {
     static std::vector<Form> formsOf(std::string_view value);
 
     mutable std::mutex mutex_;
-    std::deque<std::vector<Form>> values_;  // oldest first; each value's own text first
+    // Each value's forms, its own text first.
+    std::vector<std::vector<Form>> own_;
+    std::deque<std::vector<Form>> learned_;  // oldest first
 };
 
 }  // namespace os

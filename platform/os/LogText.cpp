@@ -79,7 +79,13 @@ constexpr std::string_view kSecretParts[] = {
     // Keys named for what they do, and what a wallet or a card holds.
     "masterkey", "encryptionkey", "secretkey", "signingkey", "hmac", "mnemonic", "cardnumber",
     // What recovers or guards an account: codes kept aside, a security question's answer.
-    "recoverycode", "backupcode", "securitycode", "securityanswer"};
+    "recoverycode", "backupcode", "securitycode", "securityanswer",
+    // What opens a phone, a SIM or a locked device ("access_code", "sim_unlock_code").
+    "accesscode", "unlockcode", "imeilockcode"};
+// Words that hold "secret" and keep none ("secretary", "secret_santa"): taken out of a name before
+// its parts are looked for, so "secretary_token" is still a token's.
+constexpr std::string_view kWordsAroundSecret[] = {"secretary", "secretaries", "secretariat",
+                                                   "secretion", "secretsanta"};
 // The password's, a token's and a key's names in the app's languages written in their own
 // letters, found anywhere in a name ("новый_пароль", "登录密码"), compared by nameKey().
 constexpr std::string_view kSecretPartsBeyondAscii[] = {
@@ -102,7 +108,7 @@ constexpr std::string_view kSecretPhrases[] = {"mot de passe", "mật khẩu"};
 constexpr std::string_view kSecretWords[] = {
     "pin",    "pincode", "otp",     "totp",   "hotp", "pw",   "auth", "tok", "nonce",
     "cnonce", "salt",    "parol",   "parola", "key",  "keys", "hash", "sig", "seed",
-    "clave",  "chiave",  "anahtar", "cvv",    "cvc",  "iban", "ssn",  "psk", "pkey"};
+    "clave",  "chiave",  "anahtar", "cvv",    "cvc",  "iban", "ssn",  "psk", "pkey", "puk"};
 // Such words written beyond ASCII, compared by nameKey().
 constexpr std::string_view kSecretWordsBeyondAscii[] = {"ключ", "schlüssel", "clé", "khóa"};
 // "pass" opening a name before one of these words, or fused with one, speaks of a test's pass
@@ -151,7 +157,11 @@ std::string folded(std::string_view name) {
     return out;
 }
 
-bool hasSecretPart(const std::string& foldedName) {
+bool hasSecretPart(std::string foldedName) {
+    for (std::string_view word : kWordsAroundSecret)
+        for (size_t at = foldedName.find(word); at != std::string::npos;
+             at = foldedName.find(word, at + word.size()))
+            foldedName.replace(at, word.size(), word.size(), ' ');
     for (std::string_view part : kSecretParts)
         if (foldedName.find(part) != std::string::npos) return true;
     return false;
@@ -250,12 +260,16 @@ bool hasSecretWord(std::span<const std::string_view> words, bool checkRule) {
     return false;
 }
 
-// A count of secrets ("signature_count_total", "tokenCount"): a secret's name followed only by
-// words of counting is a figure, as "pass" before one is a test's.
-constexpr std::string_view kCountWords[] = {"count", "counts", "total", "totals"};
-bool isCountOfSecrets(std::span<const std::string_view> words) {
+// A figure about secrets: a count ("signature_count_total", "tokenCount"), an age
+// ("password_age_days") or a flag ("password_changed"). A secret's name followed only by such
+// words is a figure, as "pass" before one is a test's; any other word after it ("password_new",
+// "token_value") leaves it a secret.
+constexpr std::string_view kFigureWords[] = {
+    "count",   "counts",  "total",   "totals",   "age",     "ages",    "days",   "hours",
+    "minutes", "seconds", "changed", "expired",  "expires", "enabled", "disabled"};
+bool isFigureOfSecrets(std::span<const std::string_view> words) {
     return words.size() > 1 && std::ranges::all_of(words.subspan(1), [](std::string_view word) {
-               return equalsAnyIgnoringCase(word, kCountWords);
+               return equalsAnyIgnoringCase(word, kFigureWords);
            });
 }
 
@@ -264,7 +278,7 @@ bool isCountOfSecrets(std::span<const std::string_view> words) {
 bool isSecretToken(std::string_view name, bool assigned) {
     if (assigned && equalsIgnoringCase(name, "code")) return true;
     const std::vector<std::string_view> words = wordsOf(name);
-    if (isCountOfSecrets(words)) return false;
+    if (isFigureOfSecrets(words)) return false;
     // The app's check rules ("kCheckRuleVibratorPassThreshold") are all test figures.
     if (hasSecretWord(words, name.starts_with("kCheck"))) return true;
     if (isAscii(name)) return hasSecretPart(folded(name));

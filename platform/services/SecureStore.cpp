@@ -11,6 +11,7 @@
 
 #include "os/EnvironmentSlot.h"
 #include "os/FileDescriptor.h"
+#include "os/LogSecrets.h"
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
 #include "os/Value.h"
@@ -67,10 +68,17 @@ std::optional<Bytes> readAll(const fs::path& path, size_t maxBytes) {
     return bytesOf(*text);
 }
 
+// What the store keeps, and the key it keeps it under, are the app's own secrets: no log line or
+// upload shows them, in any form, while the app runs.
+void hold(const std::string& secret) {
+    os::LogSecrets::shared().addOwn(secret);
+}
+
 // The device's key, or nullopt when it is missing or unusable (unreadable, the wrong length).
 std::optional<Bytes> deviceKey(const fs::path& path) {
     auto key = readAll(path, kKeySize);
     if (!key || key->size() != kKeySize) return std::nullopt;
+    hold(textOf(*key));
     return key;
 }
 
@@ -186,6 +194,7 @@ std::optional<std::map<std::string, std::string>> SecureStore::readLocked() cons
         auto secret = Crypto::base64Decode(value.get<std::string>());
         if (!secret) return std::nullopt;
         secrets[name] = textOf(*secret);
+        hold(secrets[name]);
     }
     return secrets;
 }
@@ -208,6 +217,7 @@ bool SecureStore::writeLocked(const std::map<std::string, std::string>& secrets)
             keepAside(filePath(), "unreadable", "the secrets sealed under it");
         }
         key = Crypto::randomBytes(kKeySize);
+        hold(textOf(*key));
         if (!writePrivately(keyPath(), *key)) return false;
     }
     os::Value json = os::Value::object();
@@ -225,6 +235,7 @@ bool SecureStore::set(const std::string& key, const std::string& secret) {
         keepAside(filePath(), "unreadable", "the unreadable secrets file");
         secrets.emplace();
     }
+    hold(secret);
     (*secrets)[key] = secret;
     return writeLocked(*secrets);
 }

@@ -25,7 +25,7 @@ std::optional<std::string> PartnerToken::get() {
     auto token = services::SecureStore::shared().get(kKey);
     if (token && token->empty()) return std::nullopt;
     // A reply may echo the token in free text: no log line or upload shows it.
-    if (token) os::LogSecrets::shared().add(*token);
+    if (token) os::LogSecrets::shared().addOwn(*token);
     return token;
 }
 
@@ -34,7 +34,7 @@ void PartnerToken::set(const std::optional<std::string>& token) {
         remove();
         return;
     }
-    os::LogSecrets::shared().add(*token);
+    os::LogSecrets::shared().addOwn(*token);
     services::SecureStore::shared().set(kKey, *token);
     // Never also in the clear.
     os::UserDefaults::standard().removeObjectForKey(kKey);

@@ -186,7 +186,7 @@ void TarnexLoginController::
         const std::shared_ptr<ui::Control>& sender, Block setup, Block finish, Block success,
         Block validate) {
     // A reply may echo the password in free text: no log line or upload shows it.
-    os::LogSecrets::shared().add(password);
+    os::LogSecrets::shared().addOwn(password);
     showConnectInfoWithProvider_isRegister("Tarnex", false);
     if (sender) sender->setEnabled(false);
     auto operation =
@@ -205,7 +205,7 @@ void TarnexLoginController::
         const std::string& email, const std::string& password, const std::string& confirmation,
         const std::optional<std::string>& name, const std::shared_ptr<ui::Control>& sender,
         Block setup, Block finish, Block success) {
-    os::LogSecrets::shared().add(password);
+    os::LogSecrets::shared().addOwn(password);
     showConnectInfoWithProvider_isRegister("Tarnex", true);
     auto operation =
         begin(std::move(setup), std::move(finish), std::move(success), std::nullopt, true);
@@ -376,6 +376,8 @@ void TarnexLoginController::authorizationController_didCompleteWithAuthorization
         accountLog("Sign in with Apple gave no identity token or authorisation code.");
         return;
     }
+    os::LogSecrets::shared().addOwn(credential.identityToken);
+    os::LogSecrets::shared().addOwn(credential.authorizationCode);
     send(operation, appleBody(credential), &CustomAPI::post3DLoginAccount_toMethod_target);
 }
 

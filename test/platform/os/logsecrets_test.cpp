@@ -121,14 +121,63 @@ TEST_F(LogSecretsTest, AShortValueIsReplacedWhereItStandsAsAValue) {
     for (const Case& c : cases) EXPECT_EQ(os::redactSecrets(c.text), c.redacted) << c.text;
 }
 
-// The 32 most recent values are kept: the 33rd given lets the first go.
-TEST_F(LogSecretsTest, OnlyTheMostRecentValuesAreKept) {
-    for (int i = 0; i < 32; ++i) os::LogSecrets::shared().add("secret-" + std::to_string(i));
+// Of the values replies name, the 32 most recent are kept: the 33rd given lets the first go, and
+// one named again is as new as the reply that names it.
+TEST_F(LogSecretsTest, OnlyTheMostRecentValuesFromRepliesAreKept) {
+    auto& secrets = os::LogSecrets::shared();
+    for (int i = 0; i < 32; ++i) secrets.add("secret-" + std::to_string(i));
     EXPECT_EQ(os::redactSecrets("secret-0;"), "<redacted>;");
-    os::LogSecrets::shared().add("secret-32");
+    secrets.add("secret-1");
+    secrets.add("secret-32");
     EXPECT_EQ(os::redactSecrets("secret-0;"), "secret-0;");
     EXPECT_EQ(os::redactSecrets("secret-1;"), "<redacted>;");
-    EXPECT_EQ(os::redactSecrets("secret-32;"), "<redacted>;");
+    EXPECT_EQ(os::redactSecrets("secret-2;"), "<redacted>;");
+    secrets.add("secret-33");
+    EXPECT_EQ(os::redactSecrets("secret-1;"), "<redacted>;");
+    EXPECT_EQ(os::redactSecrets("secret-2;"), "secret-2;");
+    EXPECT_EQ(os::redactSecrets("secret-33;"), "<redacted>;");
+}
+
+// The app's own password and token stay held however many values replies name after them (a
+// hostile server's, or an honest list of signatures), in every form a text may carry them; the
+// token counts as the app's own also when its sign-in reply named it first.
+TEST_F(LogSecretsTest, TheAppsOwnSecretsOutlastAFloodOfValuesFromReplies) {
+    auto& secrets = os::LogSecrets::shared();
+    secrets.addOwn("p?w> ?~1z<&\"\xC3\xA9");  // "p?w> ?~1z<&"é"
+    secrets.add("tok-77aa-member");
+    secrets.addOwn("tok-77aa-member");
+    for (int i = 0; i < 1000; ++i) secrets.add("filler-token-" + std::to_string(i));
+    struct Case {
+        const char* name;
+        std::string text, redacted;
+    } cases[] = {
+        {"as it is", "echo: p?w> ?~1z<&\"\xC3\xA9 ok", "echo: <redacted> ok"},
+        {"percent-encoded", "p=p%3Fw%3E%20%3F~1z%3C%26%22%C3%A9&n=1", "p=<redacted>&n=1"},
+        {"percent-encoded in lower case", "p=p%3fw%3e%20%3f~1z%3c%26%22%c3%a9", "p=<redacted>"},
+        {"a form's plus for the blank", "p=p%3Fw%3E+%3F~1z%3C%26%22%C3%A9&n=1", "p=<redacted>&n=1"},
+        {"JSON-escaped", R"x({"m":"p?w> ?~1z<&\"\u00e9 ok"})x", R"({"m":"<redacted> ok"})"},
+        {"JSON-escaped throughout", R"x(["\u0070?w\u003E \u003f~1z\u003c\u0026\"\u00E9"])x",
+         R"(["<redacted>"])"},
+        {"JSON inside a JSON string", R"x({"log":"{\"p\": \"p?w> ?~1z<&\\\"\\u00e9\"}"})x",
+         R"({"log":"{\"p\": \"<redacted>\"}"})"},
+        {"HTML references by name", "<b>p?w&gt; ?~1z&lt;&amp;&quot;\xC3\xA9</b>",
+         "<b><redacted></b>"},
+        {"HTML references by number",
+         "<b>&#112;&#63;&#119;&#62;&#32;&#63;&#126;&#49;&#122;&#60;&#38;&#34;&#233;</b>",
+         "<b><redacted></b>"},
+        {"base64", R"({"echo":"cD93PiA/fjF6PCYiw6k="})", R"({"echo":"<redacted>"})"},
+        {"base64url without padding", "u=cD93PiA_fjF6PCYiw6k&n=1", "u=<redacted>&n=1"},
+        {"base64, percent-encoded", "q=cD93PiA%2FfjF6PCYiw6k%3D&n=1", "q=<redacted>&n=1"},
+        {"a Basic header's user:password", "Basic YW5uOnA/dz4gP34xejwmIsOp",
+         "Basic YW5uO<redacted>"},
+        {"base64 after two bytes", "t=eDpwP3c+ID9+MXo8JiLDqQ==", "t=eD<redacted>"},
+        {"the token as it is", "your token is tok-77aa-member.", "your token is <redacted>."},
+        {"the token in base64", "t=dG9rLTc3YWEtbWVtYmVy&n=1", "t=<redacted>&n=1"},
+        // The values replies named are bounded on their own: the newest stay, the first went.
+        {"the newest value a reply named", "filler-token-999;", "<redacted>;"},
+        {"the first value a reply named", "filler-token-0;", "filler-token-0;"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(os::redactSecrets(c.text), c.redacted) << c.name;
 }
 
 }  // namespace

@@ -206,6 +206,25 @@ TEST(LogTextTest, SecretsAreRedactedInEveryFormTheyAreWrittenIn) {
          R"("upkeep":4,"keyboard":"jis","hashtag":"x","signal":-70,"passCount":3})",
          R"({"signature_count_total":12,"tokenCount":3,"PIN_COUNTS":2,"pskipped":1,)"
          R"("upkeep":4,"keyboard":"jis","hashtag":"x","signal":-70,"passCount":3})"},
+        // What opens a phone, a SIM or a locked device, as a push message carries it.
+        {"codes that open a device",
+         R"({"aps":{"alert":"unlock"},"access_code":"ac-5a1","unlock_code":"uc-5b2",)"
+         R"("puk":"12345678","imei_lock_code":"il-5c3","simPuk2":"87654321","sim_unlock_code":7})",
+         R"({"aps":{"alert":"unlock"},"access_code":"<redacted>","unlock_code":"<redacted>",)"
+         R"("puk":"<redacted>","imei_lock_code":"<redacted>","simPuk2":"<redacted>",)"
+         R"("sim_unlock_code":"<redacted>"})"},
+        // Ages and flags of secrets are figures, as counts are; a secret named beside them, or
+        // with any other word after its name, stays hidden.
+        {"ages and flags of secrets",
+         R"({"password_age_days":41,"password_changed":true,"pin_enabled":false,)"
+         R"("token_expired":true,"secret_santa":"Bob","secretary":"Ann",)"
+         R"("password_new":"pn-5d4","secretary_token":"st-5e5","secret":"sc-5f6",)"
+         R"("client_secret":"cs-5g7"} password_age_days=41&password_changed=1&password=pw-5h8)",
+         R"({"password_age_days":41,"password_changed":true,"pin_enabled":false,)"
+         R"("token_expired":true,"secret_santa":"Bob","secretary":"Ann",)"
+         R"("password_new":"<redacted>","secretary_token":"<redacted>","secret":"<redacted>",)"
+         R"("client_secret":"<redacted>"} password_age_days=41&password_changed=1&)"
+         R"(password=<redacted>)"},
         {"prose", "Enter your password below", "Enter your password below"},
         {"secret word as a value", R"({"type":"password","token_id":"3"})",
          R"({"type":"password","token_id":"<redacted>"})"},
@@ -361,7 +380,19 @@ TEST(LogTextTest, SecretNamesMatchWholeWordsForShortNames) {
                              "인증번호",
                              "signature",
                              "signature_count_id",
-                             "admin_token_count"})
+                             "admin_token_count",
+                             "access_code",
+                             "AccessCode",
+                             "unlock_code",
+                             "simUnlockCode",
+                             "puk",
+                             "PUK2",
+                             "puk_code",
+                             "imei_lock_code",
+                             "secret_santa_token",
+                             "secretaryPassword",
+                             "santa_secret",
+                             "secret_key"})
         EXPECT_TRUE(os::isSecretName(name)) << name;
     // "pass" opening a name before or fused with a word of a test's figures is a test's pass, not a
     // password, as is a word that only holds it ("compass") and a check rule's name.
@@ -415,7 +446,19 @@ TEST(LogTextTest, SecretNamesMatchWholeWordsForShortNames) {
                              "tokenCount",
                              "signal",
                              "pskipped",
-                             "upkeep"})
+                             "upkeep",
+                             "password_age_days",
+                             "passwordAgeDays",
+                             "password_changed",
+                             "PIN_ENABLED",
+                             "token_expires",
+                             "secret_santa",
+                             "SecretSanta",
+                             "secretary",
+                             "secretariat_name",
+                             "pukka",
+                             "block_code",
+                             "password_age"})
         EXPECT_FALSE(os::isSecretName(name)) << name;
 }
 
