@@ -106,9 +106,9 @@ constexpr std::string_view kSecretPhrases[] = {"mot de passe", "mật khẩu"};
 // secrets only as words of their own ("api_key", "masterKey", "hash", "sig"), never inside others
 // ("keyboard", "monkey", "hashtag", "signal").
 constexpr std::string_view kSecretWords[] = {
-    "pin",    "pincode", "otp",     "totp",   "hotp", "pw",   "auth", "tok", "nonce",
-    "cnonce", "salt",    "parol",   "parola", "key",  "keys", "hash", "sig", "seed",
-    "clave",  "chiave",  "anahtar", "cvv",    "cvc",  "iban", "ssn",  "psk", "pkey", "puk"};
+    "pin",     "pincode", "otp",    "totp", "hotp", "pw",   "auth", "tok",  "nonce", "cnonce",
+    "salt",    "parol",   "parola", "key",  "keys", "hash", "sig",  "seed", "clave", "chiave",
+    "anahtar", "cvv",     "cvc",    "iban", "ssn",  "psk",  "pkey", "puk"};
 // Such words written beyond ASCII, compared by nameKey().
 constexpr std::string_view kSecretWordsBeyondAscii[] = {"ключ", "schlüssel", "clé", "khóa"};
 // "pass" opening a name before one of these words, or fused with one, speaks of a test's pass
@@ -265,8 +265,8 @@ bool hasSecretWord(std::span<const std::string_view> words, bool checkRule) {
 // words is a figure, as "pass" before one is a test's; any other word after it ("password_new",
 // "token_value") leaves it a secret.
 constexpr std::string_view kFigureWords[] = {
-    "count",   "counts",  "total",   "totals",   "age",     "ages",    "days",   "hours",
-    "minutes", "seconds", "changed", "expired",  "expires", "enabled", "disabled"};
+    "count",   "counts",  "total",   "totals",  "age",     "ages",    "days",    "hours",
+    "minutes", "seconds", "changed", "expired", "expires", "enabled", "disabled"};
 bool isFigureOfSecrets(std::span<const std::string_view> words) {
     return words.size() > 1 && std::ranges::all_of(words.subspan(1), [](std::string_view word) {
                return equalsAnyIgnoringCase(word, kFigureWords);

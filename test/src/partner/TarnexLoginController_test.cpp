@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -201,6 +202,68 @@ TEST_F(AccountTest, APasswordOrTokenEchoedInFreeTextReachesNoLogOrUpload) {
         for (const char* secret : {"9f8e7d", "tok-77aa"})
             EXPECT_EQ(output.find(secret), std::string::npos) << secret << " in " << output;
     }
+    settings().setLogSenderLink(nullptr);
+}
+
+// Replies that name a thousand values as secrets after the sign-in (a hostile server's, or an
+// honest list of signatures) push out neither the password nor the token: a later echo of either,
+// in any form, reaches no log line, upload or file of the data folder.
+TEST_F(AccountTest, AFloodOfSecretNamedValuesLeavesThePasswordAndTokenHidden) {
+    settings().setIsMonitoringServer(true);
+    auto sender = MCLogSender::create();
+    auto delegate = std::make_shared<KeepingLogDelegate>();
+    sender->setDelegate(delegate);
+    settings().setLogSenderLink(sender);
+    replies["/app/phone/app_login"] = R"({"result":0,"token":"tok-77aa-kept","member_id":42})";
+    // Forty values a reply, as many replies as make a thousand; the last echoes the password
+    // ("p?w> ?~1z<&"é") and the token as it is, percent-encoded, as a form's, JSON-escaped, as
+    // HTML references, in base64 and base64url, inside a Basic header's base64.
+    constexpr int kReplies = 25, kValuesEach = 40;
+    int replied = 0;
+    server.route("POST", "/users/reset/mail/json", [&replied](const LoopbackServer::Request&) {
+        os::Value reply = {{"result", 1}, {"signatures", os::Value::array()}};
+        for (int i = 0; i < kValuesEach; ++i)
+            reply["signatures"].push_back(
+                {{"token", "filler-" + std::to_string(replied) + "-" + std::to_string(i)}});
+        if (++replied == kReplies)
+            reply["msg"] =
+                "echo p?w> ?~1z<&\"\xC3\xA9 p%3Fw%3E%20%3F~1z%3C%26%22%C3%A9 "
+                "p%3fw%3e+%3f~1z%3c%26%22%c3%a9 p\\u003fw\\u003E \\u003f~1z\\u003c&\\\"\\u00e9 "
+                "p?w&gt; ?~1z&lt;&amp;&quot;\xC3\xA9 "
+                "&#112;&#63;&#119;&#62;&#32;&#63;&#126;&#49;&#122;&#60;&#38;&#34;&#233; "
+                "cD93PiA/fjF6PCYiw6k= cD93PiA_fjF6PCYiw6k Basic YW5uOnA/dz4gP34xejwmIsOp "
+                "eDpwP3c+ID9+MXo8JiLDqQ== tok-77aa-kept dG9rLTc3YWEta2VwdA==";
+        return LoopbackServer::Reply::with(200, reply.dump());
+    });
+    os::SystemLog::shared().startCapture();
+    Blocks blocks;
+    signIn(blocks, "kai@example.com", "p?w> ?~1z<&\"\xC3\xA9");
+    waitFor(blocks, "success");
+    for (int i = 0; i < kReplies; ++i) {
+        bool done = false;
+        accounts().forgetEmailPassword_completion("kai@example.com",
+                                                  [&done](const os::Value&) { done = true; });
+        ASSERT_TRUE(runUntil([&] { return done; }));
+    }
+    os::SystemLog::shared().write("after the flood: p?w> ?~1z<&\"\xC3\xA9, tok-77aa-kept");
+    sender->checkLogs();
+    std::vector<std::string> outputs = os::SystemLog::shared().stopCapture();
+    for (const auto& m : settings().customMessages()) outputs.push_back(m);
+    ASSERT_FALSE(delegate->batches.empty());
+    for (const auto& batch : delegate->batches) outputs.push_back(batch.dump());
+    const auto workLog = os::file::read(settings().workLogPath());
+    ASSERT_TRUE(workLog);
+    // The echo was logged, each form replaced.
+    EXPECT_NE(workLog->find("echo <redacted> <redacted>"), std::string::npos) << *workLog;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(os::Sandbox::shared().home()))
+        if (entry.is_regular_file())
+            if (auto text = os::file::read(entry.path())) outputs.push_back(*text);
+    // Pieces from the middle of each form: what is left of a form half replaced holds one too.
+    for (const auto& output : outputs)
+        for (const char* piece : {"~1z", "&#126;&#49;&#122;", "fjF6PCYi", "P34xejwm", "ID9+MXo8",
+                                  "tok-77aa", "LTc3YWEt"})
+            EXPECT_EQ(output.find(piece), std::string::npos) << piece << " in " << output;
     settings().setLogSenderLink(nullptr);
 }
 
