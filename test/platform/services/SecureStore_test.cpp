@@ -4,9 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "DeviceFixture.h"
+#include "os/EnvironmentSlot.h"
+#include "os/LogSecrets.h"
+#include "os/LogText.h"
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
+#include "services/Crypto.h"
 
 namespace {
 
@@ -36,6 +42,27 @@ TEST_F(SecureStoreTest, KeepsSecretsEncryptedInAnOwnerOnlyFile) {
     EXPECT_EQ(store.filePath().string().rfind(env.deviceRoot().string(), 0), 0u);
     for (const auto& line : os::SystemLog::shared().captured())
         EXPECT_EQ(line.find("tok-3f9a1c77e2"), std::string::npos);
+}
+
+// What the store keeps, and the device key it is sealed under, are the app's own secrets: however
+// many values replies name afterwards, no log text shows them, in plain or in base64; also when a
+// later run has only read the store (any of its secrets, whichever was asked for).
+TEST_F(SecureStoreTest, WhatItKeepsAndItsKeyNeverReachALog) {
+    ASSERT_TRUE(store.set("userToken", "tok-3f9a1c77e2"));
+    ASSERT_TRUE(store.set("mailToken", "mt-5c0ffee5"));
+    const std::string key = os::file::read(store.keyPath()).value();
+    const std::string keyInBase64 = services::Crypto::base64Encode(key);
+    const auto expectHidden = [&] {
+        for (int i = 0; i < 1000; ++i) os::LogSecrets::shared().add("sig-" + std::to_string(i));
+        EXPECT_EQ(os::redactSecrets("echo tok-3f9a1c77e2;"), "echo <redacted>;");
+        EXPECT_EQ(os::redactSecrets("echo mt-5c0ffee5;"), "echo <redacted>;");
+        EXPECT_EQ(os::redactSecrets("key " + keyInBase64 + ";"), "key <redacted>;");
+    };
+    expectHidden();
+    os::EnvironmentSlot<os::LogSecrets> laterRun;
+    EXPECT_EQ(os::redactSecrets("echo tok-3f9a1c77e2;"), "echo tok-3f9a1c77e2;");
+    EXPECT_FALSE(store.get("missing"));
+    expectHidden();
 }
 
 TEST_F(SecureStoreTest, ReplaceRemoveAndRemoveAll) {
