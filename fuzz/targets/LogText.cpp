@@ -1,7 +1,7 @@
 // A text from outside (a reply, a page, a request list) as a log line takes it, with a secret the
-// app holds: the first byte gives the secret's length (up to 31), the next bytes are the secret,
-// the rest is the text. Whatever the text, the secret does not reach the line as it stands, nor
-// as base64.
+// app holds: the first byte gives the secret's length (up to 31) and whether it is the app's own,
+// held before more values from replies than are kept; the next bytes are the secret, the rest is
+// the text. Whatever the text, the secret does not reach the line as it stands, nor as base64.
 #include "os/LogText.h"
 
 #include <algorithm>
@@ -21,7 +21,13 @@ int logText(const uint8_t* data, size_t size) {
     const std::string secret(input.substr(0, length));
     const std::string_view text = input.substr(length);
     os::LogSecrets secrets;
-    secrets.add(secret);
+    if (data[0] & 32) {
+        secrets.addOwn(secret);
+        for (size_t i = 0; i <= os::LogSecrets::kMaxLearnedValues; ++i)
+            secrets.add("filler-token-" + std::to_string(i));
+    } else {
+        secrets.add(secret);
+    }
     const std::string line = secrets.scrub(text, "<redacted>");
     // A secret that "<redacted>" itself could spell is left out of the check.
     const bool spelled = secret.find_first_of("<>") != std::string::npos ||
