@@ -122,10 +122,13 @@ TEST_F(LogSecretsTest, AShortValueIsReplacedWhereItStandsAsAValue) {
 }
 
 // Of the values replies name, the 32 most recent are kept: the 33rd given lets the first go, and
-// one named again is as new as the reply that names it.
+// one named again is as new as the reply that names it. The app's own secret, however often
+// replies name it, takes no place among theirs.
 TEST_F(LogSecretsTest, OnlyTheMostRecentValuesFromRepliesAreKept) {
     auto& secrets = os::LogSecrets::shared();
+    secrets.addOwn("own-secret");
     for (int i = 0; i < 32; ++i) secrets.add("secret-" + std::to_string(i));
+    for (int i = 0; i < 40; ++i) secrets.add("own-secret");
     EXPECT_EQ(os::redactSecrets("secret-0;"), "<redacted>;");
     secrets.add("secret-1");
     secrets.add("secret-32");
