@@ -158,10 +158,11 @@ std::string folded(std::string_view name) {
 }
 
 bool hasSecretPart(std::string foldedName) {
-    for (std::string_view word : kWordsAroundSecret)
-        for (size_t at = foldedName.find(word); at != std::string::npos;
-             at = foldedName.find(word, at + word.size()))
+    for (std::string_view word : kWordsAroundSecret) {
+        size_t at = 0;
+        while ((at = foldedName.find(word)) != std::string::npos)
             foldedName.replace(at, word.size(), word.size(), ' ');
+    }
     for (std::string_view part : kSecretParts)
         if (foldedName.find(part) != std::string::npos) return true;
     return false;
