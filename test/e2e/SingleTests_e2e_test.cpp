@@ -293,10 +293,9 @@ TEST_F(SingleTestsCommandTest, TheDrawsFollowTheDeviceNotTheHost) {
                           const std::string& label) {
         const fs::path shots = env.home() / "shots" / label;
         fs::create_directories(shots);
-        return std::pair(
-            start(profileFile.string(), "Specifications",
-                  "--lang en --screenshots '" + shots.string() + "'", folder),
-            shots);
+        return std::pair(start(profileFile.string(), "Specifications",
+                               "--lang en --screenshots '" + shots.string() + "'", folder),
+                         shots);
     };
     auto first = quiz(device, "first", "first");
     auto second = quiz(device, "second", "second");

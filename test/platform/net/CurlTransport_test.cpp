@@ -307,12 +307,12 @@ namespace {
 TEST_F(CurlTransportTest, ARequestWithoutALimitOfItsOwnTakesTheDefault) {
     LoopbackServer server;
     const size_t fewKilobytes = 8 * 1024;
-    server.route("GET", "/big",
-                 LoopbackServer::Reply::with(200, std::string(fewKilobytes + 1, 'x'),
-                                             "application/json"));
-    server.route("GET", "/full",
-                 LoopbackServer::Reply::with(200, std::string(fewKilobytes, 'x'),
-                                             "application/json"));
+    server.route(
+        "GET", "/big",
+        LoopbackServer::Reply::with(200, std::string(fewKilobytes + 1, 'x'), "application/json"));
+    server.route(
+        "GET", "/full",
+        LoopbackServer::Reply::with(200, std::string(fewKilobytes, 'x'), "application/json"));
     net::Request request;
     request.url = server.url("/big");
     const auto response = wait([&](auto done) { transport.send(request, done); });

@@ -303,8 +303,7 @@ bool plantSocket(const fs::path& path) {
     return fd && ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
-class PlantedProblemTest : public SandboxTest,
-                           public ::testing::WithParamInterface<PlantedKind> {};
+class PlantedProblemTest : public SandboxTest, public ::testing::WithParamInterface<PlantedKind> {};
 
 TEST_P(PlantedProblemTest, TheLaunchWalkNamesWhatIsNeitherFileNorFolder) {
     const fs::path home = env.root() / "home";
@@ -322,34 +321,36 @@ TEST_P(PlantedProblemTest, TheLaunchWalkNamesWhatIsNeitherFileNorFolder) {
         if (errno == EPERM) GTEST_SKIP() << "this host may not make " << GetParam().name;
         FAIL() << "could not make " << GetParam().name << ": " << std::strerror(errno);
     }
-    EXPECT_EQ(sandbox.plantedProblem(),
-              std::string("Documents/deep/TestHistory.log is ") + GetParam().said +
-                  ", where the app keeps only files and folders");
+    EXPECT_EQ(sandbox.plantedProblem(), std::string("Documents/deep/TestHistory.log is ") +
+                                            GetParam().said +
+                                            ", where the app keeps only files and folders");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, PlantedProblemTest,
-    ::testing::Values(
-        PlantedKind{"a FIFO",
-                    [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
-                    "a pipe (FIFO)"},
-        PlantedKind{"a socket", plantSocket, "a socket"},
-        PlantedKind{"a character device",
-                    [](const fs::path& p) {
-                        return ::mknod(p.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0;
-                    },
-                    "a device"},
-        PlantedKind{"a block device",
-                    [](const fs::path& p) {
-                        return ::mknod(p.c_str(), S_IFBLK | 0600, ::makedev(7, 0)) == 0;
-                    },
-                    "a device"}),
-    [](const auto& info) {
-        std::string name;
-        for (const char c : std::string(info.param.name).substr(2))
-            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Kinds, PlantedProblemTest,
+                         ::testing::Values(PlantedKind{"a FIFO",
+                                                       [](const fs::path& p) {
+                                                           return ::mkfifo(p.c_str(), 0600) == 0;
+                                                       },
+                                                       "a pipe (FIFO)"},
+                                           PlantedKind{"a socket", plantSocket, "a socket"},
+                                           PlantedKind{"a character device",
+                                                       [](const fs::path& p) {
+                                                           return ::mknod(p.c_str(), S_IFCHR | 0600,
+                                                                          ::makedev(1, 3)) == 0;
+                                                       },
+                                                       "a device"},
+                                           PlantedKind{"a block device",
+                                                       [](const fs::path& p) {
+                                                           return ::mknod(p.c_str(), S_IFBLK | 0600,
+                                                                          ::makedev(7, 0)) == 0;
+                                                       },
+                                                       "a device"}),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char c : std::string(info.param.name).substr(2))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
 
 // A file of the data folder is read no further than its bound, however large it is: a larger one
 // is refused, or only its first or last whole lines are read, and the system log says which. A
