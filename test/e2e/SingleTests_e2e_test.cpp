@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -274,18 +275,18 @@ TEST_F(SingleTestsCommandTest, TheDrawsFollowTheDeviceNotTheHost) {
     profile["deviceIdentifier"] = "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c";
     const fs::path other = env.home() / "other-device.json";
     os::file::writeAtomically(other, profile.dump());
-    // The pictures of the two questions a run took into `shots`.
+    // The pictures of the two questions a run took into `shots`, each told by a digest of it.
     const auto questions = [](SingleRun single, const fs::path& shots) {
         const AppRun run = single.run.get();
         EXPECT_EQ(run.status, 0) << run.output;
-        std::vector<std::string> pictures;
+        std::vector<size_t> pictures;
         for (const char* step : {"-opened-the-test-specifications.png", "-tapped-start.png"}) {
             std::optional<std::string> picture;
             for (const auto& entry : fs::directory_iterator(shots / "run-001"))
                 if (entry.path().filename().string().ends_with(step))
                     picture = os::file::read(entry.path());
             EXPECT_TRUE(picture) << step << " in " << run.output;
-            pictures.push_back(picture.value_or(""));
+            pictures.push_back(std::hash<std::string>{}(picture.value_or("")));
         }
         return pictures;
     };
