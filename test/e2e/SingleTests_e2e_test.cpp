@@ -261,13 +261,16 @@ TEST_F(SingleTestsCommandTest, EachRunsPicturesStayApart) {
     EXPECT_EQ(os::file::read(shots / "001-my-own.png"), "mine");
 }
 
+// Four runs: a ctest entry of their own beside the suite's.
+class DeviceDrawsTest : public SingleTestsCommandTest {};
+
 // Every draw a run decides by (the order of the quiz's answers, the tones a sound check plays)
 // follows the device's identifier, not the host: one device draws alike on fresh folders and when
 // launched again on the same one, and a device of the same model with another identifier draws
 // otherwise. The quiz's two questions, pictured as the person meets them, show what was drawn:
 // their answers come in one of some two thousand orders, so runs that drew from the host would
 // rarely show the same two pictures.
-TEST_F(SingleTestsCommandTest, TheDrawsFollowTheDeviceNotTheHost) {
+TEST_F(DeviceDrawsTest, TheDrawsFollowTheDeviceNotTheHost) {
     os::Value profile = os::parseJSON(
         *os::file::read(*os::Sandbox::shared().resourcePath("devices/iphone-15-pro.json")));
     const fs::path device = env.home() / "device.json";
