@@ -27,7 +27,7 @@ class RefusingHost {
         return {[this](const char* name, void* (*)(void*), void*, std::string& reason) -> void* {
                     names.emplace_back(name);
                     if (++tries > refusals_) return &thread_;
-                    reason = "Resource temporarily unavailable";
+                    reason = "Resource temporarily unavailable (try " + std::to_string(tries) + ")";
                     return nullptr;
                 },
                 [this](std::chrono::milliseconds pause) {
@@ -77,10 +77,13 @@ TEST_F(LibraryThreadsTest, ARefusedStartIsTriedForASecondThenHandedToTheHandler)
     EXPECT_THROW(gfx::startLibraryThread("pango-fc", body, nullptr, host.starter()), RunStopped);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].thread, "pango-fc");
-    EXPECT_EQ(told[0].reason, "Resource temporarily unavailable");
-    // Told only after the last try, which came after about a second of waiting in short steps.
+    // Told only after the last try, with its reason: the tries the module promises, `kPause`
+    // apart, about a second in all.
     EXPECT_EQ(told[0].triesBefore, host.tries);
-    EXPECT_GE(host.tries, 5);
+    EXPECT_EQ(host.tries, gfx::LibraryThreads::kAttempts);
+    EXPECT_EQ(told[0].reason,
+              "Resource temporarily unavailable (try " + std::to_string(host.tries) + ")");
+    EXPECT_EQ(host.waited, (host.tries - 1) * gfx::LibraryThreads::kPause);
     EXPECT_GE(host.waited, 800ms);
     EXPECT_LE(host.waited, 1500ms);
     // A wait between each two tries, none after the last.
@@ -88,6 +91,18 @@ TEST_F(LibraryThreadsTest, ARefusedStartIsTriedForASecondThenHandedToTheHandler)
     for (size_t i = 0; i < host.pausesBeforeTry.size(); ++i)
         EXPECT_EQ(host.pausesBeforeTry[i], static_cast<int>(i + 1));
     EXPECT_EQ(host.names, std::vector<std::string>(host.tries, "pango-fc"));
+}
+
+// Without a handler (no app: a tool, a test) the first refusal ends the process as the library
+// itself would, saying why.
+TEST_F(LibraryThreadsTest, WithoutAHandlerTheFirstRefusalIsTheLibrarysOwnEnding) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            RefusingHost host(1000);
+            gfx::startLibraryThread("pango-fc", body, nullptr, host.starter());
+        },
+        "creating thread 'pango-fc': Resource temporarily unavailable \\(try 1\\)");
 }
 
 // A start that succeeds after a few refusals, or at once, gives the thread and troubles no one.
