@@ -32,17 +32,28 @@ void LibraryThreads::refused(const std::string& thread, const std::string& reaso
     if (shortage) shortage(thread, reason);
 }
 
-void* startLibraryThread(const char* name, void* (*func)(void*), void* data) {
+ThreadStarter ThreadStarter::system() {
+    return {[](const char* name, void* (*func)(void*), void* data, std::string& reason) -> void* {
+                GError* error = nullptr;
+                GThread* thread = g_thread_try_new(name, func, data, &error);
+                if (error && error->message) reason = error->message;
+                g_clear_error(&error);
+                return thread;
+            },
+            [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }};
+}
+
+void* startLibraryThread(const char* name, void* (*func)(void*), void* data,
+                         const ThreadStarter& starter) {
     const LibraryThreads* threads = os::EnvironmentSlot<LibraryThreads>::madeIfAny();
     const int attempts = threads && threads->handled() ? LibraryThreads::kAttempts : 1;
     std::string reason;
     for (int attempt = 1;; ++attempt) {
-        GError* error = nullptr;
-        if (GThread* thread = g_thread_try_new(name, func, data, &error)) return thread;
-        reason = error && error->message ? error->message : "no reason given";
-        g_clear_error(&error);
+        reason.clear();
+        if (void* thread = starter.tryStart(name, func, data, reason)) return thread;
+        if (reason.empty()) reason = "no reason given";
         if (attempt >= attempts) break;
-        std::this_thread::sleep_for(LibraryThreads::kPause);
+        starter.pause(LibraryThreads::kPause);
     }
     const std::string thread = name ? name : "";
     if (threads) threads->refused(thread, reason);

@@ -33,7 +33,20 @@ class LibraryThreads {
     Shortage shortage_;
 };
 
+// One try at starting a thread, and the wait between tries: the system's in a run; a test plays a
+// host that refuses with its own.
+struct ThreadStarter {
+    // The thread, or null with `reason` said.
+    using Try = std::function<void*(const char* name, void* (*func)(void*), void* data,
+                                    std::string& reason)>;
+    Try tryStart;
+    std::function<void(std::chrono::milliseconds)> pause;
+
+    static ThreadStarter system();
+};
+
 // Starts a library's thread as GLib does, through the rules above; null never comes back.
-void* startLibraryThread(const char* name, void* (*func)(void*), void* data);
+void* startLibraryThread(const char* name, void* (*func)(void*), void* data,
+                         const ThreadStarter& starter = ThreadStarter::system());
 
 }  // namespace gfx

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1201,7 +1202,7 @@ TEST(DataFolderTest, AFolderWithAFileOrALinkInThePlaceOfItsOwnIsRefused) {
         std::function<void(const fs::path& data)> spoil;
         const char* error;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"Documents is a file",
          [](const fs::path& data) { os::file::writeAtomically(data / "Documents", "x"); },
          "Documents is not a folder"},
@@ -1237,6 +1238,18 @@ TEST(DataFolderTest, AFolderWithAFileOrALinkInThePlaceOfItsOwnIsRefused) {
          },
          "device-root/private/var/Keychains/device.key is a socket"},
     };
+    // A device only where this host lets the test make one.
+    const fs::path probe = env.home() / "probe.device";
+    if (::mknod(probe.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0)
+        cases.push_back({"the test history is a device",
+                         [](const fs::path& data) {
+                             fs::create_directories(data / "Documents");
+                             ::mknod((data / "Documents" / "TestHistory.log").c_str(),
+                                     S_IFCHR | 0600, ::makedev(1, 3));
+                         },
+                         "Documents/TestHistory.log is a device, where the app keeps only files "
+                         "and folders"});
+    fs::remove(probe);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path data = env.home() / "data";

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppCommand.h"
@@ -21,6 +23,7 @@
 #include "core/CheckTypes.h"
 #include "os/Format.h"
 #include "os/Sandbox.h"
+#include "os/Value.h"
 
 namespace fs = std::filesystem;
 
@@ -256,6 +259,57 @@ TEST_F(SingleTestsCommandTest, EachRunsPicturesStayApart) {
     std::sort(top.begin(), top.end());
     EXPECT_EQ(top, (std::vector<std::string>{"001-my-own.png", "run-001", "run-002"}));
     EXPECT_EQ(os::file::read(shots / "001-my-own.png"), "mine");
+}
+
+// Four runs: a ctest entry of their own beside the suite's.
+class DeviceDrawsTest : public SingleTestsCommandTest {};
+
+// Every draw a run decides by (the order of the quiz's answers, the tones a sound check plays)
+// follows the device's identifier, not the host: one device draws alike on fresh folders and when
+// launched again on the same one, and a device of the same model with another identifier draws
+// otherwise. The quiz's two questions, pictured as the person meets them, show what was drawn:
+// their answers come in one of some two thousand orders, so runs that drew from the host would
+// rarely show the same two pictures.
+TEST_F(DeviceDrawsTest, TheDrawsFollowTheDeviceNotTheHost) {
+    os::Value profile = os::parseJSON(
+        *os::file::read(*os::Sandbox::shared().resourcePath("devices/iphone-15-pro.json")));
+    const fs::path device = env.home() / "device.json";
+    os::file::writeAtomically(device, profile.dump());
+    profile["deviceIdentifier"] = "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c";
+    const fs::path other = env.home() / "other-device.json";
+    os::file::writeAtomically(other, profile.dump());
+    // The pictures of the two questions a run took into `shots`, each told by a digest of it.
+    const auto questions = [](SingleRun single, const fs::path& shots) {
+        const AppRun run = single.run.get();
+        EXPECT_EQ(run.status, 0) << run.output;
+        std::vector<size_t> pictures;
+        for (const char* step : {"-opened-the-test-specifications.png", "-tapped-start.png"}) {
+            std::optional<std::string> picture;
+            for (const auto& entry : fs::directory_iterator(shots / "run-001"))
+                if (entry.path().filename().string().ends_with(step))
+                    picture = os::file::read(entry.path());
+            EXPECT_TRUE(picture) << step << " in " << run.output;
+            pictures.push_back(std::hash<std::string>{}(picture.value_or("")));
+        }
+        return pictures;
+    };
+    const auto quiz = [&](const fs::path& profileFile, const std::string& folder,
+                          const std::string& label) {
+        const fs::path shots = env.home() / "shots" / label;
+        fs::create_directories(shots);
+        return std::pair(start(profileFile.string(), "Specifications",
+                               "--lang en --screenshots '" + shots.string() + "'", folder),
+                         shots);
+    };
+    auto first = quiz(device, "first", "first");
+    auto second = quiz(device, "second", "second");
+    auto otherDevice = quiz(other, "other", "other");
+    const auto drawn = questions(std::move(first.first), first.second);
+    EXPECT_EQ(questions(std::move(second.first), second.second), drawn) << "a fresh folder";
+    auto again = quiz(device, "first", "again");
+    EXPECT_EQ(questions(std::move(again.first), again.second), drawn) << "launched again";
+    EXPECT_NE(questions(std::move(otherDevice.first), otherDevice.second), drawn)
+        << "another device";
 }
 
 // Tests in a row whose screens show a button of the same caption, general and professional: each

@@ -302,16 +302,26 @@ TEST_F(CurlTransportTest, CookiesFromTheServerGoBack) {
 
 namespace {
 
+// A request that names no limit takes an answer of 8 KB (written out, not the constant): a byte
+// more is too large, on the wire as in the fake.
 TEST_F(CurlTransportTest, ARequestWithoutALimitOfItsOwnTakesTheDefault) {
     LoopbackServer server;
-    server.route("GET", "/big",
-                 LoopbackServer::Reply::with(200, std::string(net::kDefaultMaxBodyBytes + 1, 'x'),
-                                             "application/json"));
+    const size_t fewKilobytes = 8 * 1024;
+    server.route(
+        "GET", "/big",
+        LoopbackServer::Reply::with(200, std::string(fewKilobytes + 1, 'x'), "application/json"));
+    server.route(
+        "GET", "/full",
+        LoopbackServer::Reply::with(200, std::string(fewKilobytes, 'x'), "application/json"));
     net::Request request;
     request.url = server.url("/big");
     const auto response = wait([&](auto done) { transport.send(request, done); });
     EXPECT_EQ(response.error, TransportError::TooLarge);
     EXPECT_TRUE(response.body.empty());
+    request.url = server.url("/full");
+    const auto full = wait([&](auto done) { transport.send(request, done); });
+    EXPECT_EQ(full.error, TransportError::None);
+    EXPECT_EQ(full.body.size(), fewKilobytes);
 }
 
 TEST_F(CurlTransportTest, BodyLongerThanTheRequestAllowsIsRefused) {

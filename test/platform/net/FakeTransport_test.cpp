@@ -241,9 +241,9 @@ TEST_F(FakeTransportTest, SharedTransportCanBeReplaced) {
 namespace {
 
 TEST_F(FakeTransportTest, ARequestTakesAnAnswerOfAFewKilobytesUnlessItSaysOtherwise) {
-    // One 100 MB reply once took 6 GB between decoding and logging it.
-    const size_t limit = net::kDefaultMaxBodyBytes;
-    EXPECT_EQ(limit, 8u * 1024);
+    // One 100 MB reply once took 6 GB between decoding and logging it. 8 KB, written out so that
+    // the bound is held to what it was meant to be and does not follow the constant.
+    const size_t limit = 8 * 1024;
     transport.reply("GET", "https://api.test/big",
                     net::FakeTransport::Reply::text(std::string(limit + 1, 'x')));
     transport.reply("GET", "https://api.test/full",

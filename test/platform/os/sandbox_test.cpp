@@ -9,7 +9,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -278,18 +280,77 @@ TEST_F(SandboxTest, WritingNeverWaitsOnAPipeOrReachesADevice) {
         fs::remove(folder / "new.log");
     }
     os::SystemLog::shared().setFile({});
-    // The sandbox names the first of them, from its home.
-    os::Sandbox sandbox;
-    sandbox.setHome(env.root() / "home");
-    EXPECT_EQ(sandbox.plantedProblem(), std::nullopt);
-    fs::create_directories(env.root() / "home" / "Documents" / "deep");
-    ASSERT_EQ(
-        ::mkfifo((env.root() / "home" / "Documents" / "deep" / "TestHistory.log").c_str(), 0600),
-        0);
-    EXPECT_EQ(sandbox.plantedProblem(),
-              "Documents/deep/TestHistory.log is a pipe (FIFO), where the app keeps only files "
-              "and folders");
 }
+
+// The launch walk of the data folder names the first thing in it that is neither a file, a folder
+// nor a link, whatever its kind, however deep it lies; files, folders and links pass.
+struct PlantedKind {
+    const char* name;
+    // Makes the thing at `path`; false with errno set when the host refuses to.
+    bool (*plant)(const fs::path& path);
+    const char* said;
+};
+
+bool plantSocket(const fs::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.string().size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    const os::FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+    return fd && ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+class PlantedProblemTest : public SandboxTest, public ::testing::WithParamInterface<PlantedKind> {};
+
+TEST_P(PlantedProblemTest, TheLaunchWalkNamesWhatIsNeitherFileNorFolder) {
+    const fs::path home = env.root() / "home";
+    os::Sandbox sandbox;
+    sandbox.setHome(home);
+    const fs::path deep = home / "Documents" / "deep";
+    fs::create_directories(deep);
+    ASSERT_TRUE(os::file::writeAtomically(home / "Documents" / "kestrelvale4.sqlite", "db"));
+    fs::create_symlink(home / "Documents", home / "link");
+    fs::create_symlink(home / "nowhere", deep / "dangling");
+    EXPECT_EQ(sandbox.plantedProblem(), std::nullopt);
+
+    const fs::path planted = deep / "TestHistory.log";
+    if (!GetParam().plant(planted)) {
+        if (errno == EPERM) GTEST_SKIP() << "this host may not make " << GetParam().name;
+        FAIL() << "could not make " << GetParam().name << ": " << std::strerror(errno);
+    }
+    EXPECT_EQ(sandbox.plantedProblem(), std::string("Documents/deep/TestHistory.log is ") +
+                                            GetParam().said +
+                                            ", where the app keeps only files and folders");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PlantedProblemTest,
+                         ::testing::Values(PlantedKind{"a FIFO",
+                                                       [](const fs::path& p) {
+                                                           return ::mkfifo(p.c_str(), 0600) == 0;
+                                                       },
+                                                       "a pipe (FIFO)"},
+                                           PlantedKind{"a socket", plantSocket, "a socket"},
+                                           PlantedKind{"a character device",
+                                                       [](const fs::path& p) {
+                                                           return ::mknod(p.c_str(), S_IFCHR | 0600,
+                                                                          ::makedev(1, 3)) == 0;
+                                                       },
+                                                       "a device"},
+                                           PlantedKind{"a block device",
+                                                       [](const fs::path& p) {
+                                                           return ::mknod(p.c_str(), S_IFBLK | 0600,
+                                                                          ::makedev(7, 0)) == 0;
+                                                       },
+                                                       "a device"}),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char c : std::string(info.param.name).substr(2))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
 
 // A file of the data folder is read no further than its bound, however large it is: a larger one
 // is refused, or only its first or last whole lines are read, and the system log says which. A

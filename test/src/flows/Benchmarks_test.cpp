@@ -265,7 +265,12 @@ TEST_F(BenchmarksTest, EachCpuWorkerDecodesThePictureInsideTheTimedSpan) {
     EXPECT_TRUE(BenchmarkWork::compressImage("PerfTestImage.png", 1));
     EXPECT_FALSE(BenchmarkWork::compressImage("NoSuchPicture.png", 1));
     // Why a picture did not load: the system's reason for its file, or that it holds no picture.
+    // A missing one first: its reason takes the steps a refused one takes, so the sanitizer's type
+    // checks on them have been made once before no descriptor is left (they open a pipe at their
+    // first, and without one took the system's reason for a bad object).
     std::string why;
+    EXPECT_FALSE(BenchmarkWork::compressImage("NoSuchPicture.png", 1, &why));
+    EXPECT_EQ(why, "No such file or directory");
     {
         rlimit before{};
         ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
@@ -277,8 +282,6 @@ TEST_F(BenchmarksTest, EachCpuWorkerDecodesThePictureInsideTheTimedSpan) {
         EXPECT_FALSE(loaded);
     }
     EXPECT_EQ(why, "Too many open files");
-    EXPECT_FALSE(BenchmarkWork::compressImage("NoSuchPicture.png", 1, &why));
-    EXPECT_EQ(why, "No such file or directory");
     const auto bundle = os::Sandbox::shared().resourceDir();
     const auto notAPicture = os::Sandbox::shared().home() / "text-bundle";
     ASSERT_TRUE(os::file::createDirectories(notAPicture / "images"));
