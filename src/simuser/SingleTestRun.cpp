@@ -40,6 +40,8 @@ constexpr double kListEdge = 4, kListGap = 8, kListStep = 24;
 // A drag short enough to fit a strip of the list that alone feels, yet long enough to move it
 // (points).
 constexpr double kListShortDrag = 36;
+// How far inside the edge of what shows of a list a short drag begins or ends (points).
+constexpr double kListHug = 0.25;
 // Room beside a tile where a finger goes down the list clear of it (points).
 constexpr double kListBeside = 30;
 // Strokes that try to carry a tile out from where it was not felt, down one line of the list;
@@ -94,6 +96,17 @@ double reachableFoot(const ui::ScrollView& list) {
     double foot = area.maxY();
     while (foot > area.minY() && !onList(list, {area.center().x, foot - 1})) foot -= 2;
     return foot;
+}
+
+// Where the list stops showing down its middle (window points), between `on`, a height where a
+// finger comes down on it, and `off`, one where it does not, to a thirty-second of a point.
+double listEdge(const ui::ScrollView& list, double on, double off) {
+    const double x = list.convertRect(list.bounds(), nullptr).center().x;
+    for (int halving = 0; halving < 6; ++halving) {
+        const double middle = (on + off) / 2;
+        (onList(list, {x, middle}) ? on : off) = middle;
+    }
+    return on;
 }
 
 }  // namespace
@@ -327,10 +340,17 @@ SimulatedUser::ListDrag SimulatedUser::dragList(const ui::ScrollView& list, bool
         if (bands.size() == ways) break;
     }
     // Last, short drags at the foot and the head of the part on show, which fit a short strip
-    // that alone feels there.
+    // that alone feels there. They go to the very edge of what shows, in steps of half a point:
+    // the list follows only once the finger has moved 10 points where the panel feels it, so in
+    // a strip a little taller than that a drag kept clear of the edge, or felt only every few
+    // points, is a tap.
+    const size_t firstShort = bands.size();
     if (bottom - top >= 2 * kListShortDrag) {
-        bands.emplace_back(bottom - kListShortDrag, bottom);
-        bands.emplace_back(top, top + kListShortDrag);
+        const double foot = reachableFoot(list), head = reachableHead(list);
+        const double footEdge = listEdge(list, foot - 1, foot + 1) - kListHug,
+                     headEdge = listEdge(list, head + 1, head - 1) + kListHug;
+        bands.emplace_back(footEdge - kListShortDrag, footEdge);
+        bands.emplace_back(headEdge, headEdge + kListShortDrag);
     }
     const size_t spots = bands.size() * std::size(kAcross);
     const auto at = [&](size_t spot) { return (listDragAt_ + spot) % spots; };
@@ -346,7 +366,8 @@ SimulatedUser::ListDrag SimulatedUser::dragList(const ui::ScrollView& list, bool
             const double x = area.x() + kAcross[at(spot) % std::size(kAcross)] * area.width();
             const ui::Point from{x, down ? low : high};
             if (!onList(list, from)) return false;
-            const auto touched = tester_.drag(from, {x, down ? high : low}, 1.5, 12);
+            const int steps = band < firstShort ? 12 : static_cast<int>(2 * kListShortDrag);
+            const auto touched = tester_.drag(from, {x, down ? high : low}, 1.5, steps);
             const bool felt = touched != nullptr;
             tester_.settle(1);
             if (felt) closeWhatDragOpened(list, captionOf(*touched));
