@@ -888,6 +888,15 @@ std::vector<DeadStripCase> deadStripCases() {
          .control = nullptr,
          .said = "opened the test \"Wi-Fi\"",
          .agreedFirst = true},
+        // A strip that leaves a finger hardly more than those 10 points: only a drag from the
+        // very edge of the bar moves the list.
+        {.name = "list-foot-strip-11",
+         .profile = "iphone-15-pro",
+         .mode = "--test 22",
+         .zones = "[[0, 154, 393, 532]]",
+         .control = nullptr,
+         .said = "opened the test \"Wi-Fi\"",
+         .agreedFirst = true},
         // The same at the list's head: the list moves, and the tile, which no stroke there carries
         // up into the strip, is named where it lay.
         {.name = "list-head-strip-ipod",

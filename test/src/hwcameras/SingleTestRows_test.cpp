@@ -139,12 +139,14 @@ TEST_F(HwCamerasTest, AStopAtAMissingPartsNoticeIsThatTestsRow) {
         ASSERT_TRUE(tester.isAlertShowing());
         const auto stopped = ScoreTable::ofSingleTest(*test, before, std::string(kStop),
                                                       screen.get(), ScoreTable::Left::Stopped);
-        EXPECT_EQ(stopped.outcome, Outcome::NotRun);
+        EXPECT_EQ(ScoreTable::outcomeName(stopped.outcome),
+                  ScoreTable::outcomeName(Outcome::NotRun));
         EXPECT_EQ(stopped.reason, kStop);
         // Taken away, the notice ends the test on the missing part.
         gotIt(tester);
-        EXPECT_EQ(ScoreTable::ofSingleTest(*test, before, std::nullopt, screen.get()).outcome,
-                  Outcome::NotAvailable);
+        EXPECT_EQ(ScoreTable::outcomeName(
+                      ScoreTable::ofSingleTest(*test, before, std::nullopt, screen.get()).outcome),
+                  ScoreTable::outcomeName(Outcome::NotAvailable));
     }
 }
 
