@@ -755,9 +755,10 @@ std::vector<DeadStripCase> deadStripCases() {
         {"list-drag-tapped", "ipod-touch-7", "--test 16", "[[0, 0, 320, 380]]", "\u2715 (close)",
          "dragged the list, but only a tap was felt, which opened"},
         // The same where the test's Close still feels: each test a drag opened is closed again,
-        // and the list that no drag moved is named. What feels above the bar is too short for a
-        // drag that moves the list.
-        {"list-drag-tapped-closed", "ipod-touch-7", "--test 16", "[[0, 70, 320, 342]]",
+        // and the list that no drag moved is named. What feels above the bar, 10 points, is too
+        // short for any drag to move the list: it follows a finger once it has moved 10 points
+        // where it is felt.
+        {"list-drag-tapped-closed", "ipod-touch-7", "--test 16", "[[0, 70, 320, 343]]",
          "the list of tests", "which the drag had opened", false, "{}", -1, false, 16, true},
         // The tile is carried up out of a wide strip by a drag on the live list above it.
         {"tile-rescue", "iphone-8", "--test 31", "[[0, 290, 375, 140]]", nullptr,
