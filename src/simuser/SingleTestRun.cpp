@@ -345,14 +345,42 @@ SimulatedUser::ListDrag SimulatedUser::dragList(const ui::ScrollView& list, bool
     // a strip a little taller than that a drag kept clear of the edge, or felt only every few
     // points, is a tap.
     const size_t firstShort = bands.size();
+    const double foot = reachableFoot(list), head = reachableHead(list);
+    const double footEdge = listEdge(list, foot - 1, foot + 1) - kListHug,
+                 headEdge = listEdge(list, head + 1, head - 1) + kListHug;
     if (bottom - top >= 2 * kListShortDrag) {
-        const double foot = reachableFoot(list), head = reachableHead(list);
-        const double footEdge = listEdge(list, foot - 1, foot + 1) - kListHug,
-                     headEdge = listEdge(list, head + 1, head - 1) + kListHug;
         bands.emplace_back(footEdge - kListShortDrag, footEdge);
         bands.emplace_back(headEdge, headEdge + kListShortDrag);
     }
-    const size_t spots = bands.size() * std::size(kAcross);
+    // A slow drag that notes where a finger that came down unfelt was first felt on its way.
+    const auto stroke = [&](const ui::Point& from, const ui::Point& to, int steps) {
+        const uint64_t finger = tester_.touchDown(from);
+        bool felt = tester_.touchedView(finger) != nullptr;
+        ui::Point last = from;
+        std::optional<ui::Point> unfeltBefore;
+        for (int i = 1; i <= steps; ++i) {
+            tester_.wait(1.5 / steps);
+            const double t = static_cast<double>(i) / steps;
+            const ui::Point point{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+            tester_.touchMove(finger, point);
+            if (!felt && tester_.touchedView(finger)) {
+                felt = true;
+                unfeltBefore = last;
+            }
+            last = point;
+        }
+        tester_.touchUp(finger);
+        const auto touched = tester_.touchedView(finger);
+        tester_.settle(1);
+        if (touched && unfeltBefore && list.contentOffset().y == before)
+            tapFelt_ = TapFelt{*unfeltBefore, to.y < from.y ? -1.0 : 1.0};
+        return touched;
+    };
+    // Last, where a drag that came down unfelt was felt only as a tap: a strip that feels lies
+    // there, too short to hold the 10 points the finger must move before the list follows, or
+    // crossed too fast. The finger goes through it from the last point not felt before it, the
+    // way that drag went (or back), in steps of half a point.
+    const size_t acrossBands = bands.size() * std::size(kAcross), spots = acrossBands + 1;
     const auto at = [&](size_t spot) { return (listDragAt_ + spot) % spots; };
     // A drag felt only as a tap would be that again elsewhere across the same band: the next
     // band is tried.
@@ -360,19 +388,31 @@ SimulatedUser::ListDrag SimulatedUser::dragList(const ui::ScrollView& list, bool
     const Tried tried = trySpots(
         spots,
         [&](size_t spot) {
-            const size_t band = at(spot) / std::size(kAcross);
-            if (band == tappedBand) return false;
-            const auto [high, low] = bands[band];
-            const double x = area.x() + kAcross[at(spot) % std::size(kAcross)] * area.width();
-            const ui::Point from{x, down ? low : high};
-            if (!onList(list, from)) return false;
-            const int steps = band < firstShort ? 12 : static_cast<int>(2 * kListShortDrag);
-            const auto touched = tester_.drag(from, {x, down ? high : low}, 1.5, steps);
-            const bool felt = touched != nullptr;
-            tester_.settle(1);
-            if (felt) closeWhatDragOpened(list, captionOf(*touched));
-            if (felt && list.contentOffset().y == before) tappedBand = band;
-            return felt && !stuck_;
+            std::shared_ptr<ui::View> touched;
+            if (at(spot) == acrossBands) {
+                if (!tapFelt_ || headEdge >= footEdge) return false;
+                const ui::Point near = tapFelt_->before;
+                const ui::Point far{near.x, std::clamp(near.y + tapFelt_->way * kListShortDrag,
+                                                       headEdge, footEdge)};
+                const bool along = (tapFelt_->way < 0) == down;
+                const ui::Point from = along ? near : far, to = along ? far : near;
+                if (!onList(list, from)) return false;
+                touched =
+                    stroke(from, to,
+                           std::max(1, static_cast<int>(std::ceil(2 * std::abs(far.y - near.y)))));
+            } else {
+                const size_t band = at(spot) / std::size(kAcross);
+                if (band == tappedBand) return false;
+                const auto [high, low] = bands[band];
+                const double x = area.x() + kAcross[at(spot) % std::size(kAcross)] * area.width();
+                const ui::Point from{x, down ? low : high};
+                if (!onList(list, from)) return false;
+                const int steps = band < firstShort ? 12 : static_cast<int>(2 * kListShortDrag);
+                touched = stroke(from, {x, down ? high : low}, steps);
+                if (touched && list.contentOffset().y == before) tappedBand = band;
+            }
+            if (touched) closeWhatDragOpened(list, captionOf(*touched));
+            return touched != nullptr && !stuck_;
         },
         [&] { return list.contentOffset().y != before; });
     if (!tried.took) return stuck_ || !tried.felt ? ListDrag::Unfelt : ListDrag::Unmoved;

@@ -898,6 +898,16 @@ std::vector<DeadStripCase> deadStripCases() {
          .control = nullptr,
          .said = "opened the test \"Wi-Fi\"",
          .agreedFirst = true},
+        // A strip across the list's middle, which the drags cross too fast to move it: felt
+        // there only as a tap, the list is stroked through the strip slowly and moves; the tile,
+        // which no stroke carries into the strip, is named where it lay.
+        {.name = "list-middle-strip",
+         .profile = "iphone-8",
+         .mode = "--test 22",
+         .zones = "[[0, 100, 375, 200], [0, 314, 375, 220]]",
+         .control = "Wi-Fi",
+         .said = "",
+         .agreedFirst = true},
         // The same at the list's head: the list moves, and the tile, which no stroke there carries
         // up into the strip, is named where it lay.
         {.name = "list-head-strip-ipod",
