@@ -234,7 +234,7 @@ std::string ScoreTable::catalogueText(size_t width) {
 
 ScoreTable::Row ScoreTable::ofSingleTest(const CatalogueTest& test, const RunCounts& before,
                                          const std::optional<std::string>& comment,
-                                         const TestViewController* screen, bool closedOnFault) {
+                                         const TestViewController* screen, Left left) {
     if (!test.offered) {
         Row row;
         row.id = test.id;
@@ -249,6 +249,12 @@ ScoreTable::Row ScoreTable::ofSingleTest(const CatalogueTest& test, const RunCou
     Row row = scoredRow(test.id, CheckFlowHooks::shared().hasScreen(test.id),
                         ranSince(before, runCounts(), test.id), said);
     if (row.outcome != Outcome::NotRun) return row;
+    // Held up inside it: the stop is why it has no score, whatever its screen had begun to say
+    // (a notice nobody could take away ended nothing).
+    if (left == Left::Stopped && comment && !comment->empty()) {
+        row.reason = *comment;
+        return row;
+    }
     if (screen && !screen->unavailableReason().empty()) {
         row.outcome = Outcome::NotAvailable;
         row.reason = screen->unavailableReason();
@@ -258,7 +264,7 @@ ScoreTable::Row ScoreTable::ofSingleTest(const CatalogueTest& test, const RunCou
     if (said && !said->empty()) row.reason = *said;
     // Closed on seeing its part not work: a close stores nothing, so the test stays unscored and
     // the row says what was seen.
-    if (closedOnFault)
+    if (left == Left::ClosedOnFault)
         row.reason = os::format(
             CustomUtil::langStr("LOCALIZE_REPORT_REASON_FAULT_NOT_STORED"),
             said && !said->empty() ? *said : CustomUtil::langStr("LOCALIZE_REPORT_REASON_FAULT"));

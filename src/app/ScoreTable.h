@@ -79,12 +79,21 @@ class ScoreTable {
     // `comment`: what the person read of a failure; `screen`: the screen the test opened, whose
     // own record of why it ended comes first. A screen that found its part missing reads "not
     // available" with the screen's words (those a one-tap run gives too); one that could not
-    // start says why (a permission refused). `closedOnFault`: the person closed it on seeing its
-    // part not work (a jack that never feels the plug); the screen stores nothing on a close, so
-    // the row reads not run, saying what they saw and that it was not stored.
+    // start says why (a permission refused). `left`: how the person left it.
+    enum class Left {
+        Ended,  // the test ended, or was never opened
+        // Closed on seeing its part not work (a jack that never feels the plug): the screen
+        // stores nothing on a close, so the row reads not run, saying what they saw and that it
+        // was not stored.
+        ClosedOnFault,
+        // Held up inside it by a control that did not respond (`comment` says which): unscored,
+        // it reads not run with the stop, also where the screen had found its part missing on a
+        // notice nobody could take away, which ended nothing.
+        Stopped
+    };
     static Row ofSingleTest(const CatalogueTest& test, const RunCounts& before,
                             const std::optional<std::string>& comment = std::nullopt,
-                            const TestViewController* screen = nullptr, bool closedOnFault = false);
+                            const TestViewController* screen = nullptr, Left left = Left::Ended);
 
     // In the run's language, as the table shows it.
     static std::string outcomeName(Outcome outcome);

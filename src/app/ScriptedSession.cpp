@@ -233,7 +233,10 @@ ScriptedSession::SingleTestsResult ScriptedSession::runSingleTests(
         if (screen == screenBefore || (screen && screen->testId() != test.id)) screen.reset();
         result.rows.push_back(ScoreTable::ofSingleTest(
             test, before, failure.empty() ? std::nullopt : std::optional<std::string>(failure),
-            screen.get(), ended == SingleTest::ClosedOnFault));
+            screen.get(),
+            ended == SingleTest::ClosedOnFault ? ScoreTable::Left::ClosedOnFault
+            : ended == SingleTest::NotOperable ? ScoreTable::Left::Stopped
+                                               : ScoreTable::Left::Ended));
         // Its tile, or the list that holds it, did not respond where the person touched it: the
         // row says so, as the stop does, rather than that the run never came to it.
         if (ended == SingleTest::DidNotOpen && !stuckBefore && user_.stuckAt() &&

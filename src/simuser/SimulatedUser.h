@@ -333,6 +333,13 @@ class SimulatedUser {
     std::optional<Unresponsive> stuck_;
     bool carrying_ = false;  // a control the run needs may yet be scrolled out from the spot
     size_t listDragAt_ = 0;  // where on the list of tests a drag last moved it
+    // Where a drag on the list of tests that came down unfelt was first felt, only as a tap: the
+    // last point of it not felt before that (window points), and which way it went (-1 up).
+    struct TapFelt {
+        gfx::Point before;
+        double way = 0;
+    };
+    std::optional<TapFelt> tapFelt_;
     std::string signInAlert_;
     bool signInSent_ = false;
     std::string kioskSaid_;

@@ -40,6 +40,8 @@ constexpr double kListEdge = 4, kListGap = 8, kListStep = 24;
 // A drag short enough to fit a strip of the list that alone feels, yet long enough to move it
 // (points).
 constexpr double kListShortDrag = 36;
+// How far inside the edge of what shows of a list a short drag begins or ends (points).
+constexpr double kListHug = 0.25;
 // Room beside a tile where a finger goes down the list clear of it (points).
 constexpr double kListBeside = 30;
 // Strokes that try to carry a tile out from where it was not felt, down one line of the list;
@@ -94,6 +96,17 @@ double reachableFoot(const ui::ScrollView& list) {
     double foot = area.maxY();
     while (foot > area.minY() && !onList(list, {area.center().x, foot - 1})) foot -= 2;
     return foot;
+}
+
+// Where the list stops showing down its middle (window points), between `on`, a height where a
+// finger comes down on it, and `off`, one where it does not, to a thirty-second of a point.
+double listEdge(const ui::ScrollView& list, double on, double off) {
+    const double x = list.convertRect(list.bounds(), nullptr).center().x;
+    for (int halving = 0; halving < 6; ++halving) {
+        const double middle = (on + off) / 2;
+        (onList(list, {x, middle}) ? on : off) = middle;
+    }
+    return on;
 }
 
 }  // namespace
@@ -327,12 +340,47 @@ SimulatedUser::ListDrag SimulatedUser::dragList(const ui::ScrollView& list, bool
         if (bands.size() == ways) break;
     }
     // Last, short drags at the foot and the head of the part on show, which fit a short strip
-    // that alone feels there.
+    // that alone feels there. They go to the very edge of what shows, in steps of half a point:
+    // the list follows only once the finger has moved 10 points where the panel feels it, so in
+    // a strip a little taller than that a drag kept clear of the edge, or felt only every few
+    // points, is a tap.
+    const size_t firstShort = bands.size();
+    const double foot = reachableFoot(list), head = reachableHead(list);
+    const double footEdge = listEdge(list, foot - 1, foot + 1) - kListHug,
+                 headEdge = listEdge(list, head + 1, head - 1) + kListHug;
     if (bottom - top >= 2 * kListShortDrag) {
-        bands.emplace_back(bottom - kListShortDrag, bottom);
-        bands.emplace_back(top, top + kListShortDrag);
+        bands.emplace_back(footEdge - kListShortDrag, footEdge);
+        bands.emplace_back(headEdge, headEdge + kListShortDrag);
     }
-    const size_t spots = bands.size() * std::size(kAcross);
+    // A slow drag that notes where a finger that came down unfelt was first felt on its way.
+    const auto stroke = [&](const ui::Point& from, const ui::Point& to, int steps) {
+        const uint64_t finger = tester_.touchDown(from);
+        bool felt = tester_.touchedView(finger) != nullptr;
+        ui::Point last = from;
+        std::optional<ui::Point> unfeltBefore;
+        for (int i = 1; i <= steps; ++i) {
+            tester_.wait(1.5 / steps);
+            const double t = static_cast<double>(i) / steps;
+            const ui::Point point{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+            tester_.touchMove(finger, point);
+            if (!felt && tester_.touchedView(finger)) {
+                felt = true;
+                unfeltBefore = last;
+            }
+            last = point;
+        }
+        tester_.touchUp(finger);
+        const auto touched = tester_.touchedView(finger);
+        tester_.settle(1);
+        if (touched && unfeltBefore && list.contentOffset().y == before)
+            tapFelt_ = TapFelt{*unfeltBefore, to.y < from.y ? -1.0 : 1.0};
+        return touched;
+    };
+    // Last, where a drag that came down unfelt was felt only as a tap: a strip that feels lies
+    // there, too short to hold the 10 points the finger must move before the list follows, or
+    // crossed too fast. The finger goes through it from the last point not felt before it, the
+    // way that drag went (or back), in steps of half a point.
+    const size_t acrossBands = bands.size() * std::size(kAcross), spots = acrossBands + 1;
     const auto at = [&](size_t spot) { return (listDragAt_ + spot) % spots; };
     // A drag felt only as a tap would be that again elsewhere across the same band: the next
     // band is tried.
@@ -340,18 +388,31 @@ SimulatedUser::ListDrag SimulatedUser::dragList(const ui::ScrollView& list, bool
     const Tried tried = trySpots(
         spots,
         [&](size_t spot) {
-            const size_t band = at(spot) / std::size(kAcross);
-            if (band == tappedBand) return false;
-            const auto [high, low] = bands[band];
-            const double x = area.x() + kAcross[at(spot) % std::size(kAcross)] * area.width();
-            const ui::Point from{x, down ? low : high};
-            if (!onList(list, from)) return false;
-            const auto touched = tester_.drag(from, {x, down ? high : low}, 1.5, 12);
-            const bool felt = touched != nullptr;
-            tester_.settle(1);
-            if (felt) closeWhatDragOpened(list, captionOf(*touched));
-            if (felt && list.contentOffset().y == before) tappedBand = band;
-            return felt && !stuck_;
+            std::shared_ptr<ui::View> touched;
+            if (at(spot) == acrossBands) {
+                if (!tapFelt_ || headEdge >= footEdge) return false;
+                const ui::Point near = tapFelt_->before;
+                const ui::Point far{near.x, std::clamp(near.y + tapFelt_->way * kListShortDrag,
+                                                       headEdge, footEdge)};
+                const bool along = (tapFelt_->way < 0) == down;
+                const ui::Point from = along ? near : far, to = along ? far : near;
+                if (!onList(list, from)) return false;
+                touched =
+                    stroke(from, to,
+                           std::max(1, static_cast<int>(std::ceil(2 * std::abs(far.y - near.y)))));
+            } else {
+                const size_t band = at(spot) / std::size(kAcross);
+                if (band == tappedBand) return false;
+                const auto [high, low] = bands[band];
+                const double x = area.x() + kAcross[at(spot) % std::size(kAcross)] * area.width();
+                const ui::Point from{x, down ? low : high};
+                if (!onList(list, from)) return false;
+                const int steps = band < firstShort ? 12 : static_cast<int>(2 * kListShortDrag);
+                touched = stroke(from, {x, down ? high : low}, steps);
+                if (touched && list.contentOffset().y == before) tappedBand = band;
+            }
+            if (touched) closeWhatDragOpened(list, captionOf(*touched));
+            return touched != nullptr && !stuck_;
         },
         [&] { return list.contentOffset().y != before; });
     if (!tried.took) return stuck_ || !tried.felt ? ListDrag::Unfelt : ListDrag::Unmoved;

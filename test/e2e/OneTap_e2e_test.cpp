@@ -575,6 +575,8 @@ struct DeadStripCase {
     // The run keeps its pictures: the last step's shows the tile its line names, where it
     // says it lies.
     bool pictured = false;
+    // The test the person was held up in: its row reads not run and says where they stopped.
+    CheckType stoppedIn = -1;
 };
 
 // A row, as a failure names it.
@@ -753,9 +755,10 @@ std::vector<DeadStripCase> deadStripCases() {
         {"list-drag-tapped", "ipod-touch-7", "--test 16", "[[0, 0, 320, 380]]", "\u2715 (close)",
          "dragged the list, but only a tap was felt, which opened"},
         // The same where the test's Close still feels: each test a drag opened is closed again,
-        // and the list that no drag moved is named. What feels above the bar is too short for a
-        // drag that moves the list.
-        {"list-drag-tapped-closed", "ipod-touch-7", "--test 16", "[[0, 70, 320, 342]]",
+        // and the list that no drag moved is named. What feels above the bar, 10 points, is too
+        // short for any drag to move the list: it follows a finger once it has moved 10 points
+        // where it is felt.
+        {"list-drag-tapped-closed", "ipod-touch-7", "--test 16", "[[0, 70, 320, 343]]",
          "the list of tests", "which the drag had opened", false, "{}", -1, false, 16, true},
         // The tile is carried up out of a wide strip by a drag on the live list above it.
         {"tile-rescue", "iphone-8", "--test 31", "[[0, 290, 375, 140]]", nullptr,
@@ -856,6 +859,75 @@ std::vector<DeadStripCase> deadStripCases() {
          .control = "Charging Port",
          .said = "",
          .pictured = true},
+        // Held up at the notice that the model has no GPS: the test ended nothing, so its row
+        // says where the person stopped, not that the part is missing.
+        {.name = "gps-notice-ipod",
+         .profile = "ipod-touch-7",
+         .mode = "--test 19,8",
+         .zones = "[[0, 197, 320, 191]]",
+         .control = "Got it",
+         .said = "",
+         .partner = true,
+         .agreedFirst = true,
+         .stoppedIn = CheckTypeGPS},
+        {.name = "gps-notice-ipad",
+         .profile = "ipad-air-wifi",
+         .mode = "--test 8,19",
+         .zones = "[[0, 135, 820, 868]]",
+         .control = "Got it",
+         .said = "",
+         .partner = true,
+         .runGoing = true,
+         .agreedFirst = true,
+         .stoppedIn = CheckTypeGPS},
+        // The list feels only in a strip a little taller than a drag needs to begin, above the
+        // One-Tap bar: drags that reach the bar's edge move it, and the test is found.
+        {.name = "list-foot-strip-15",
+         .profile = "iphone-15-pro",
+         .mode = "--test 22",
+         .zones = "[[0, 154, 393, 529]]",
+         .control = nullptr,
+         .said = "opened the test \"Wi-Fi\"",
+         .agreedFirst = true},
+        // A strip that leaves a finger hardly more than those 10 points: only a drag from the
+        // very edge of the bar moves the list.
+        {.name = "list-foot-strip-11",
+         .profile = "iphone-15-pro",
+         .mode = "--test 22",
+         .zones = "[[0, 154, 393, 532]]",
+         .control = nullptr,
+         .said = "opened the test \"Wi-Fi\"",
+         .agreedFirst = true},
+        // A strip across the list's middle, which the drags cross too fast to move it: felt
+        // there only as a tap, the list is stroked through the strip slowly and moves; the tile,
+        // which no stroke carries into the strip, is named where it lay.
+        {.name = "list-middle-strip",
+         .profile = "iphone-8",
+         .mode = "--test 22",
+         .zones = "[[0, 100, 375, 200], [0, 314, 375, 220]]",
+         .control = "Wi-Fi",
+         .said = "",
+         .agreedFirst = true},
+        // The same at the list's head: the list moves, and the tile, which no stroke there carries
+        // up into the strip, is named where it lay.
+        {.name = "list-head-strip-ipod",
+         .profile = "ipod-touch-7",
+         .mode = "--test 22",
+         .zones = "[[0, 118, 320, 315]]",
+         .control = "Wi-Fi",
+         .said = "",
+         .agreedFirst = true},
+        // The tile is carried up towards a strip at the list's head, but not into it, and tapped
+        // in vain there too: it is named where every spot of it was first tapped.
+        {.name = "tile-head-strip-carried",
+         .profile = "iphone-8",
+         .mode = "--test 22",
+         .zones = "[[0, 130.4, 375, 401.6]]",
+         .control = "Wi-Fi",
+         .said =
+             "\"Wi-Fi\" did not respond to touch wherever on it it was tapped; it lies at x 253 "
+             "to 345, y 407 to 549",
+         .agreedFirst = true},
         // The panel feels only along its top and bottom edges: that is felt, so the terms' box is
         // named, not the whole screen.
         {"terms-panel-edges", "ipod-touch-7", "--test 29", "[[0, 85, 320, 431]]",
@@ -1034,6 +1106,10 @@ TEST_P(OneTapDeadStripTest, ADeadStripOverAControlTheRunNeedsIsNamedWhereItLies)
         // A test whose tile did not respond says so, not that the run never came to it; the
         // tests after it were not reached.
         if (row.name == c.control) {
+            EXPECT_TRUE(contains(row.reason, line)) << row.reason;
+        }
+        if (id == c.stoppedIn) {
+            EXPECT_EQ(row.outcome, "not run") << row.reason;
             EXPECT_TRUE(contains(row.reason, line)) << row.reason;
         }
         stopRows += contains(row.reason, line) ? 1 : 0;

@@ -528,23 +528,25 @@ TEST_F(SimulatedUserTest, SingleTestsAreFoundByNameAndAPartTheModelLacksIsNotAva
     EXPECT_EQ(closed.reason, "Wi-Fi is not connected.");
     // Closed by the person on seeing the part not work: a close stores nothing, so the row is not
     // run, with their words and why nothing was stored; a failure the screen stored stays failed.
-    const auto closedOnFault =
-        ScoreTable::ofSingleTest(*speaker, ScoreTable::runCounts(),
-                                 std::string("The jack did not sense them."), nullptr, true);
+    const auto closedOnFault = ScoreTable::ofSingleTest(*speaker, ScoreTable::runCounts(),
+                                                        std::string("The jack did not sense them."),
+                                                        nullptr, ScoreTable::Left::ClosedOnFault);
     EXPECT_EQ(closedOnFault.outcome, Outcome::NotRun);
     EXPECT_EQ(closedOnFault.reason,
               "what was seen (\"The jack did not sense them.\") was not stored: the test was "
               "closed before it ended, and the app stores no result for a test closed so");
     // With nothing read, the row says a fault was found.
     EXPECT_EQ(
-        ScoreTable::ofSingleTest(*speaker, ScoreTable::runCounts(), std::string(), nullptr, true)
+        ScoreTable::ofSingleTest(*speaker, ScoreTable::runCounts(), std::string(), nullptr,
+                                 ScoreTable::Left::ClosedOnFault)
             .reason,
         "what was seen (\"the check found a fault\") was not stored: the test was closed before "
         "it ended, and the app stores no result for a test closed so");
-    EXPECT_EQ(ScoreTable::ofSingleTest(*speaker, before,
-                                       std::string("The jack did not sense them."), nullptr, true)
-                  .outcome,
-              Outcome::Failed);
+    EXPECT_EQ(
+        ScoreTable::ofSingleTest(*speaker, before, std::string("The jack did not sense them."),
+                                 nullptr, ScoreTable::Left::ClosedOnFault)
+            .outcome,
+        Outcome::Failed);
     CheckFlowHooks::shared().removeScreen(CheckTypeSpeaker);
     EXPECT_EQ(ScoreTable::ofSingleTest(*speaker, before).outcome, Outcome::NotBuilt);
 

@@ -3,6 +3,7 @@
 // refused permission is named, and only a test never opened reads as not reached.
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "HwCamerasTest.h"
 #include "app/ScoreTable.h"
@@ -115,6 +116,37 @@ TEST_F(HwCamerasTest, ASingleTestsRowSaysWhyItWasNotScored) {
         const auto unopened = ScoreTable::ofSingleTest(*test, before);
         EXPECT_EQ(unopened.outcome, Outcome::NotRun);
         EXPECT_EQ(unopened.reason, "the run did not reach it");
+    }
+}
+
+// Held up at the notice that the part is missing (its "Got it" did not respond): the test ended
+// nothing, so its row reads not run with the stop, not as a part found missing.
+TEST_F(HwCamerasTest, AStopAtAMissingPartsNoticeIsThatTestsRow) {
+    const char* kStop = "\"Got it\" did not respond to touch wherever on it it was tapped";
+    for (const auto& [profile, type] : {std::pair{"ipod-touch-7", CheckTypeGPS},
+                                        std::pair{"ipod-touch-7", CheckTypeFlashlight}}) {
+        SCOPED_TRACE(profile);
+        prepareSingle(profile);
+        CustomSetting::loadTestItemConfiguration();
+        CustomSetting::hideUnsupportedTestItem();
+        CustomSetting::resetAllScores();
+        const auto test = ScoreTable::catalogueTest(std::to_string(type));
+        ASSERT_TRUE(test);
+        const auto before = ScoreTable::runCounts();
+        auto screen = presentPrepared(CheckFlowHooks::shared().makeScreen(type), type, 0.05);
+        ui::Tester tester(window);
+        tester.wait(1);
+        ASSERT_TRUE(tester.isAlertShowing());
+        const auto stopped = ScoreTable::ofSingleTest(*test, before, std::string(kStop),
+                                                      screen.get(), ScoreTable::Left::Stopped);
+        EXPECT_EQ(ScoreTable::outcomeName(stopped.outcome),
+                  ScoreTable::outcomeName(Outcome::NotRun));
+        EXPECT_EQ(stopped.reason, kStop);
+        // Taken away, the notice ends the test on the missing part.
+        gotIt(tester);
+        EXPECT_EQ(ScoreTable::outcomeName(
+                      ScoreTable::ofSingleTest(*test, before, std::nullopt, screen.get()).outcome),
+                  ScoreTable::outcomeName(Outcome::NotAvailable));
     }
 }
 
