@@ -31,8 +31,7 @@ std::filesystem::path hddScratch(const char* name) {
 }
 
 void removeHddScratch(std::initializer_list<const char*> names) {
-    std::error_code ignored;
-    for (const char* name : names) std::filesystem::remove(hddScratch(name), ignored);
+    for (const char* name : names) os::file::remove(hddScratch(name));
 }
 
 }  // namespace
