@@ -400,20 +400,17 @@ bool createDirectories(const fs::path& path) {
     if (path.empty()) return false;
     // Outside the data folder a folder may be reached through a link (a home named by one).
     if (!beneathDataFolder(path)) return createNamedDirectories(path);
-    const auto place = placeOf(path);
-    if (!place) {
-        // The folder that holds it is missing too (or is not a folder).
-        if (errno != ENOENT) return false;
+    auto place = placeOf(path);
+    if (!place && errno == ENOENT) {
+        // The folder that holds it is missing too: made first, then looked for once more.
         std::error_code ec;
         const fs::path full = fs::absolute(path, ec).lexically_normal();
         const fs::path parent =
             full.has_filename() ? full.parent_path() : full.parent_path().parent_path();
-        if (ec || parent == full || !createDirectories(parent)) {
-            if (!ec && parent == full) errno = ENOENT;
-            return false;
-        }
-        return createDirectories(path);
+        if (ec || parent == full || !createDirectories(parent)) return false;
+        place = placeOf(path);
     }
+    if (!place) return false;
     const int folder = place->folder.get();
     if (::mkdirat(folder, place->name.c_str(), 0700) != 0 && errno != EEXIST) return false;
     // Only a folder of its own, never a link to one, is taken as made.
