@@ -412,7 +412,8 @@ TEST_F(SandboxTest, ALinkOnTheWayBeneathTheDataFolderIsNeverFollowed) {
         {"remove", [&] { return os::file::remove(through / "file"); }},
         {"removeAll", [&] { return os::file::removeAll(through / "file"); }},
         {"rename out", [&] { return os::file::rename(through / "file", documents / "got"); }},
-        {"rename in", [&] {
+        {"rename in",
+         [&] {
              EXPECT_TRUE(os::file::writeAtomically(documents / "mine", "mine"));
              return os::file::rename(documents / "mine", through / "file");
          }},
