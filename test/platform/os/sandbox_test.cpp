@@ -443,6 +443,7 @@ TEST_F(SandboxTest, ALinkOnTheWayBeneathTheDataFolderIsNeverFollowed) {
     // Outside the data folder the folder named is taken as it is named.
     fs::create_directory_symlink(theirs, env.root() / "named");
     EXPECT_EQ(os::file::read(env.root() / "named" / "file"), "theirs");
+    EXPECT_TRUE(os::file::createDirectories(env.root() / "named"));
 }
 
 // Beneath an open folder a path is resolved the same way by the kernel and a folder at a time:
@@ -459,6 +460,7 @@ TEST_F(SandboxTest, BothResolutionsRefuseALinkAtAnyLevel) {
         SCOPED_TRACE(how == os::file::Resolution::Kernel ? "kernel" : "walk");
         EXPECT_TRUE(os::file::openBeneath(folder.get(), "a/b/file", O_RDONLY, 0, how));
         EXPECT_TRUE(os::file::openBeneath(folder.get(), "a/b", O_RDONLY | O_DIRECTORY, 0, how));
+        EXPECT_TRUE(os::file::openBeneath(folder.get(), "", O_RDONLY | O_DIRECTORY, 0, how));
         for (const char* refused : {"link/b/file", "a/b/alias", "a/../a/b/file", "../base/a"}) {
             SCOPED_TRACE(refused);
             EXPECT_FALSE(os::file::openBeneath(folder.get(), refused, O_RDONLY, 0, how));
