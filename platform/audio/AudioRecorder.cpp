@@ -1,34 +1,40 @@
 #include "audio/AudioRecorder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <vector>
 
 #include "audio/AcousticModel.h"
 #include "audio/AudioSession.h"
 #include "os/Clock.h"
+#include "os/Sandbox.h"
 
 namespace audio {
 
 namespace {
 
-void put16(std::ostream& out, uint16_t v) {
-    const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-    out.write(bytes, 2);
+void put16(std::string& out, uint16_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8);
 }
 
-void put32(std::ostream& out, uint32_t v) {
+void put32(std::string& out, uint32_t v) {
     put16(out, static_cast<uint16_t>(v & 0xFFFF));
     put16(out, static_cast<uint16_t>(v >> 16));
 }
 
-void writeHeader(std::ostream& out, const AudioRecorder::Settings& s, uint64_t frames) {
+std::string header(const AudioRecorder::Settings& s, uint64_t frames) {
+    std::string out;
     const auto channels = static_cast<uint32_t>(s.channels);
     const auto rate = static_cast<uint32_t>(std::lround(s.sampleRate));
     const auto data = static_cast<uint32_t>(std::min<uint64_t>(frames * channels * 2, 0xFFFFFFF0u));
-    out.write("RIFF", 4);
+    out += "RIFF";
     put32(out, 36 + data);
-    out.write("WAVEfmt ", 8);
+    out += "WAVEfmt ";
     put32(out, 16);
     put16(out, 1);  // PCM
     put16(out, static_cast<uint16_t>(channels));
@@ -36,8 +42,21 @@ void writeHeader(std::ostream& out, const AudioRecorder::Settings& s, uint64_t f
     put32(out, rate * channels * 2);
     put16(out, static_cast<uint16_t>(channels * 2));
     put16(out, 16);
-    out.write("data", 4);
+    out += "data";
     put32(out, data);
+    return out;
+}
+
+// All of `bytes` at `offset`; false when the system refused some of it.
+bool writeAt(int fd, const char* bytes, size_t size, off_t offset) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t n =
+            ::pwrite(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 float toDb(double amplitude) {
@@ -69,12 +88,13 @@ AudioRecorder::~AudioRecorder() {
 
 bool AudioRecorder::prepareToRecord() {
     std::lock_guard lock(mutex_);
-    if (file_.is_open()) return true;
-    file_.open(path_, std::ios::binary | std::ios::trunc);
+    if (file_) return true;
+    file_ = os::file::openRegular(path_, O_WRONLY | O_CREAT | O_TRUNC);
     if (!file_) return false;
     framesWritten_ = 0;
-    writeHeader(file_, settings_, 0);
-    return static_cast<bool>(file_);
+    const std::string start = header(settings_, 0);
+    fileEnd_ = static_cast<off_t>(start.size());
+    return writeAt(file_.get(), start.data(), start.size(), 0);
 }
 
 bool AudioRecorder::record() {
@@ -116,8 +136,7 @@ bool AudioRecorder::deleteRecording() {
     std::lock_guard lock(mutex_);
     if (recording_) return false;
     finishFileLocked();
-    std::error_code ec;
-    return std::filesystem::remove(path_, ec);
+    return os::file::remove(path_);
 }
 
 bool AudioRecorder::isMeteringEnabled() const {
@@ -171,8 +190,8 @@ void AudioRecorder::catchUpLocked(bool measure) {
             *out++ = static_cast<char>((v >> 8) & 0xFF);
         }
     }
-    if (file_.is_open()) {
-        file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (file_ && writeAt(file_.get(), bytes.data(), bytes.size(), fileEnd_)) {
+        fileEnd_ += static_cast<off_t>(bytes.size());
         framesWritten_ += frames;
     }
     if (measure) {
@@ -182,9 +201,9 @@ void AudioRecorder::catchUpLocked(bool measure) {
 }
 
 void AudioRecorder::finishFileLocked() {
-    if (!file_.is_open()) return;
-    file_.seekp(0);
-    writeHeader(file_, settings_, framesWritten_);
+    if (!file_) return;
+    const std::string finished = header(settings_, framesWritten_);
+    writeAt(file_.get(), finished.data(), finished.size(), 0);
     file_.close();
 }
 

@@ -2,12 +2,15 @@
 // Records what the current input hears into a 16-bit WAV file, with level meters. The sound is
 // taken from the acoustic model for the clock time that passed, when the meters are updated and
 // when the recording stops.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "os/FileDescriptor.h"
 
 namespace audio {
 
@@ -55,7 +58,8 @@ class AudioRecorder {
     const std::filesystem::path path_;
     const Settings settings_;
     mutable std::mutex mutex_;
-    std::ofstream file_;
+    os::FileDescriptor file_;
+    off_t fileEnd_ = 0;  // where the next samples go
     uint64_t framesWritten_ = 0;
     bool recording_ = false;
     double renderedTo_ = 0;  // clock time the file has reached

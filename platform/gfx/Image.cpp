@@ -4,9 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "gfx/CairoSupport.h"
 #include "gfx/ImageCodec.h"
@@ -28,11 +26,7 @@ double scaleFromName(const std::string& stem) {
 }
 
 std::optional<std::string> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return os::file::read(path);
 }
 
 }  // namespace
@@ -334,8 +328,7 @@ std::string Image::jpegData(double quality) const {
 namespace {
 bool writeBytes(const fs::path& path, const std::string& bytes) {
     if (bytes.empty()) return false;
-    std::error_code ec;
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+    // Its folders are made as needed.
     return os::file::writeAtomically(path, bytes);
 }
 }  // namespace

@@ -19,8 +19,7 @@ void FileProbe::createRootFiles(const Profile& profile) {
         std::lock_guard lock(mutex_);
         previous.swap(created_);
     }
-    std::error_code ec;
-    for (const auto& path : previous) fs::remove(path, ec);
+    for (const auto& path : previous) os::file::remove(path);
     for (const auto& path : profile.rootFiles) createFile(path);
 }
 
@@ -52,8 +51,10 @@ bool FileProbe::writeString(const std::string& absolutePath, const std::string& 
 bool FileProbe::removeItemAtPath(const std::string& absolutePath) {
     if (absolutePath.empty() || absolutePath.front() != '/') return false;
     if (!insideSandbox(absolutePath) && !isRootWritable()) return false;
+    const fs::path path = resolve(absolutePath);
     std::error_code ec;
-    return fs::remove_all(resolve(absolutePath), ec) > 0 && !ec;
+    if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return false;
+    return os::file::removeAll(path);
 }
 
 void FileProbe::createFile(const std::string& absolutePath, const std::string& contents) {

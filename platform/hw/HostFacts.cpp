@@ -9,11 +9,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+
+#include "os/Sandbox.h"
 
 namespace hw::host {
 
@@ -22,7 +23,7 @@ namespace {
 // Values of /proc/meminfo in bytes, by name.
 std::map<std::string, uint64_t> memInfo() {
     std::map<std::string, uint64_t> out;
-    std::ifstream in("/proc/meminfo");
+    std::istringstream in(os::file::read("/proc/meminfo").value_or(""));
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
@@ -76,7 +77,7 @@ std::optional<uint64_t> physicalMemory() {
 }
 
 std::optional<double> uptime() {
-    std::ifstream in("/proc/uptime");
+    std::istringstream in(os::file::read("/proc/uptime").value_or(""));
     double seconds = 0;
     if (!(in >> seconds)) return std::nullopt;
     return seconds;
@@ -90,8 +91,9 @@ std::optional<FileSystemAttributes> storage(const std::filesystem::path& path) {
 }
 
 std::optional<std::vector<CpuTicks>> processorTicks() {
-    std::ifstream in("/proc/stat");
-    if (!in) return std::nullopt;
+    const auto text = os::file::read("/proc/stat");
+    if (!text) return std::nullopt;
+    std::istringstream in(*text);
     std::vector<CpuTicks> out;
     std::string line;
     while (std::getline(in, line)) {

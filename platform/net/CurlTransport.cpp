@@ -734,8 +734,7 @@ std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress 
             finish(failure(TransportError::Failed, "no destination", request.url));
             return;
         }
-        std::error_code ec;
-        fs::create_directories(request.destination.parent_path(), ec);
+        os::file::createDirectories(request.destination.parent_path());
         fs::path partial = request.destination;
         partial += ".part";
         Response response;
@@ -787,13 +786,12 @@ std::shared_ptr<Task> CurlTransport::download(DownloadRequest request, Progress 
             }
         }
         bool ok = response.transportSucceeded() && response.status >= 200 && response.status <= 299;
-        if (ok) {
-            fs::rename(partial, request.destination, ec);
-            if (ec)
-                response = failure(TransportError::Failed, "cannot move the download into place",
-                                   request.url);
+        if (ok && !os::file::rename(partial, request.destination)) {
+            ok = false;
+            response =
+                failure(TransportError::Failed, "cannot move the download into place", request.url);
         }
-        if (!ok || ec) fs::remove(partial, ec);
+        if (!ok) os::file::remove(partial);
         finish(std::move(response));
         tracked.reset();
     });

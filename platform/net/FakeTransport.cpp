@@ -273,9 +273,7 @@ std::shared_ptr<Task> FakeTransport::download(DownloadRequest request, Progress 
             if (!task->claim()) return;
             storeCookies(response);
             if (ok) {
-                std::error_code ec;
-                if (!destination.empty())
-                    std::filesystem::create_directories(destination.parent_path(), ec);
+                // The atomic write makes the destination's folders.
                 if (destination.empty() || !os::file::writeAtomically(destination, response.body)) {
                     response = errorResponse(TransportError::Failed, response.url);
                 }

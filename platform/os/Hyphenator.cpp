@@ -1,12 +1,15 @@
 #include "os/Hyphenator.h"
 
+#include <fcntl.h>
 #include <hyphen.h>
 #include <unicode/uchar.h>
+#include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <string_view>
 #include <vector>
 
+#include "os/FileDescriptor.h"
 #include "os/Sandbox.h"
 #include "os/Utf8.h"
 
@@ -19,10 +22,16 @@ constexpr std::string_view kSoftHyphen = "\xc2\xad";
 // The bundle writes its dictionaries in UTF-8, where the library counts breaks by letter; a
 // dictionary in another encoding would count by byte and is not used.
 bool isUtf8Dictionary(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::string first;
-    std::getline(in, first);
-    return first == "UTF-8";
+    const FileDescriptor in = file::openRegular(path, O_RDONLY);
+    if (!in) return false;
+    constexpr std::string_view kFirstLine = "UTF-8";
+    char start[8] = {};
+    const ssize_t got = ::pread(in.get(), start, sizeof start, 0);
+    if (got < static_cast<ssize_t>(kFirstLine.size())) return false;
+    const std::string_view text(start, static_cast<size_t>(got));
+    return text.substr(0, kFirstLine.size()) == kFirstLine &&
+           (text.size() == kFirstLine.size() || text[kFirstLine.size()] == '\n' ||
+            text[kFirstLine.size()] == '\r');
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "os/Sandbox.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,11 +11,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "os/EnvironmentSlot.h"
 #include "os/FileDescriptor.h"
+#include "os/FilePlace.h"
 #include "os/SystemLog.h"
 
 namespace fs = std::filesystem;
@@ -35,10 +39,14 @@ Sandbox& Sandbox::shared() {
 }
 
 void Sandbox::setHome(const fs::path& home) {
-    std::lock_guard lock(mutex_);
-    home_ = fs::absolute(home);
+    const fs::path absolute = fs::absolute(home);
+    {
+        std::lock_guard lock(mutex_);
+        home_ = absolute;
+    }
+    // Unlocked: the file module asks for the home to open folders beneath it.
     for (const char* sub : {"Documents", "tmp", "Library/Caches", "Library/Preferences"})
-        file::createDirectories(home_ / sub);
+        file::createDirectories(absolute / sub);
 }
 
 fs::path Sandbox::home() const {
@@ -114,9 +122,12 @@ std::optional<fs::path> Sandbox::resourcePath(const std::string& name) const {
 }
 
 void Sandbox::setDeviceRoot(const fs::path& root) {
-    std::lock_guard lock(mutex_);
-    deviceRoot_ = fs::absolute(root);
-    file::createDirectories(deviceRoot_);
+    const fs::path absolute = fs::absolute(root);
+    {
+        std::lock_guard lock(mutex_);
+        deviceRoot_ = absolute;
+    }
+    file::createDirectories(absolute);
 }
 
 fs::path Sandbox::deviceRoot() const {
@@ -166,15 +177,18 @@ std::optional<std::string> notRegular(const fs::path& path) {
     return kindOf(info.st_mode);
 }
 
-FileDescriptor openRegular(const fs::path& path, int flags, mode_t mode) {
+FileDescriptor openRegularAt(int folder, const std::string& name, int flags, mode_t mode) {
     // Seen first, a pipe or device is never opened; one put there between the look and the open
     // is opened without waiting (a pipe with no reader fails at once) and closed unused.
-    if (const auto what = notRegular(path)) {
-        errno = *what == "a link" ? ELOOP : EINVAL;
-        return FileDescriptor();
+    struct stat seen {};
+    if (::fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (const auto what = kindOf(seen.st_mode)) {
+            errno = *what == "a link" ? ELOOP : EINVAL;
+            return FileDescriptor();
+        }
     }
-    FileDescriptor fd(
-        ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode));
+    FileDescriptor fd(::openat(folder, name.c_str(),
+                               flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode));
     if (!fd) {
         if (errno == ENXIO) errno = EINVAL;  // a pipe without a reader, or a socket
         return fd;
@@ -189,6 +203,12 @@ FileDescriptor openRegular(const fs::path& path, int flags, mode_t mode) {
     if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
         return FileDescriptor();
     return fd;
+}
+
+FileDescriptor openRegular(const fs::path& path, int flags, mode_t mode) {
+    const auto place = placeOf(path);
+    if (!place) return FileDescriptor();
+    return openRegularAt(place->folder.get(), place->name, flags, mode);
 }
 
 namespace {
@@ -220,10 +240,6 @@ std::optional<fs::path> writeBeside(int at, const fs::path& name, const std::str
     return temp;
 }
 
-std::optional<fs::path> writeBeside(const fs::path& path, const std::string& data) {
-    return writeBeside(AT_FDCWD, path, data);
-}
-
 // What is at `name` in the folder `at`, without following a link; nullopt when nothing is.
 std::optional<mode_t> typeAt(int at, const fs::path& name) {
     struct stat info {};
@@ -231,21 +247,51 @@ std::optional<mode_t> typeAt(int at, const fs::path& name) {
     return info.st_mode & S_IFMT;
 }
 
-bool renameWithoutReplacing(int at, const fs::path& from, const fs::path& to) {
-    if (::renameat2(at, from.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+bool renameWithoutReplacing(int fromAt, const fs::path& from, int toAt, const fs::path& to) {
+    if (::renameat2(fromAt, from.c_str(), toAt, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // A file system without no-replace renames: look first.
-    if (typeAt(at, to)) {
+    if (typeAt(toAt, to)) {
         errno = EEXIST;
         return false;
     }
-    return ::renameat(at, from.c_str(), at, to.c_str()) == 0;
+    return ::renameat(fromAt, from.c_str(), toAt, to.c_str()) == 0;
+}
+
+// What is at `name` in `folder`, and everything inside it when it is a folder, without following
+// a link anywhere.
+bool removeTree(int folder, const std::string& name) {
+    const auto type = typeAt(folder, name);
+    if (!type) return errno == ENOENT;
+    if (*type != S_IFDIR) return ::unlinkat(folder, name.c_str(), 0) == 0;
+    FileDescriptor inside(
+        ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!inside) return false;
+    std::vector<std::string> names;
+    {
+        // The listing has a descriptor of its own; `inside` stays for the removals.
+        const int listed = ::dup(inside.get());
+        if (listed < 0) return false;
+        const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listed), &::closedir);
+        if (!dir) {
+            ::close(listed);
+            return false;
+        }
+        while (const dirent* entry = ::readdir(dir.get())) {
+            const std::string entryName = entry->d_name;
+            if (entryName != "." && entryName != "..") names.push_back(entryName);
+        }
+    }
+    bool all = true;
+    for (const auto& entryName : names) all = removeTree(inside.get(), entryName) && all;
+    return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 && all;
 }
 
 }  // namespace
 
 bool writeOverRegularFile(const fs::path& path, const std::string& data) {
-    return writeOverRegularFileAt(AT_FDCWD, path, data);
+    const auto place = placeOf(path);
+    return place && writeOverRegularFileAt(place->folder.get(), place->name, data);
 }
 
 bool writeOverRegularFileAt(int folder, const fs::path& name, const std::string& data) {
@@ -257,7 +303,7 @@ bool writeOverRegularFileAt(int folder, const fs::path& name, const std::string&
     bool renamed = false;
     if (!before) {
         // Nothing may have appeared there meanwhile.
-        renamed = renameWithoutReplacing(folder, *temp, name);
+        renamed = renameWithoutReplacing(folder, *temp, folder, name);
     } else if (typeAt(folder, name) == S_IFREG) {
         renamed = ::renameat(folder, temp->c_str(), folder, name.c_str()) == 0;
     }
@@ -277,8 +323,12 @@ bool makePrivate(const fs::path& path) {
         std::error_code ec;
         const auto type = fs::symlink_status(p, ec).type();
         if (type != fs::file_type::directory && type != fs::file_type::regular) return;
-        FileDescriptor fd(
-            ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        const auto place = placeOf(p);
+        FileDescriptor fd;
+        if (place)
+            fd =
+                FileDescriptor(::openat(place->folder.get(), place->name.c_str(),
+                                        O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
         struct stat st {};
         if (!fd || ::fstat(fd.get(), &st) != 0) {
             all = false;
@@ -302,13 +352,17 @@ bool makePrivate(const fs::path& path) {
 
 bool writeAtomically(const fs::path& path, const std::string& data) {
     if (path.has_parent_path()) createDirectories(path.parent_path());
-    const auto written = writeBeside(path, data);
-    if (!written) return false;
-    const fs::path& temp = *written;
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    // Made and renamed in the one folder held open: a link put in the folder's place meanwhile
+    // takes nothing elsewhere.
+    const auto place = placeOf(path);
+    if (!place) return false;
+    const int folder = place->folder.get();
+    const auto temp = writeBeside(folder, place->name, data);
+    if (!temp) return false;
+    if (::renameat(folder, temp->c_str(), folder, place->name.c_str()) != 0) {
+        const int why = errno;
+        ::unlinkat(folder, temp->c_str(), 0);
+        errno = why;
         return false;
     }
     return true;
@@ -324,12 +378,15 @@ bool createEmpty(const fs::path& path) {
     return fd && ::fchmod(fd.get(), 0600) == 0 && fd.close();
 }
 
-bool createDirectories(const fs::path& path) {
+namespace {
+
+// The folders of `path` as named, made where missing: outside the data folder.
+bool createNamedDirectories(const fs::path& path) {
     if (path.empty()) return false;
     std::error_code ec;
     if (fs::is_directory(path, ec)) return true;
     const fs::path parent = path.parent_path();
-    if (!parent.empty() && parent != path && !createDirectories(parent)) return false;
+    if (!parent.empty() && parent != path && !createNamedDirectories(parent)) return false;
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
     if (fs::is_directory(path, ec)) return true;
     // Something else has the name: errno says so rather than "exists".
@@ -337,8 +394,45 @@ bool createDirectories(const fs::path& path) {
     return false;
 }
 
+}  // namespace
+
+bool createDirectories(const fs::path& path) {
+    if (path.empty()) return false;
+    // Outside the data folder a folder may be reached through a link (a home named by one).
+    if (!beneathDataFolder(path)) return createNamedDirectories(path);
+    auto place = placeOf(path);
+    if (!place && errno == ENOENT) {
+        // The folder that holds it is missing too: made first, then looked for once more.
+        std::error_code ec;
+        const fs::path full = fs::absolute(path, ec).lexically_normal();
+        const fs::path parent =
+            full.has_filename() ? full.parent_path() : full.parent_path().parent_path();
+        if (ec || parent == full || !createDirectories(parent)) return false;
+        place = placeOf(path);
+    }
+    if (!place) return false;
+    const int folder = place->folder.get();
+    if (::mkdirat(folder, place->name.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    // Only a folder of its own, never a link to one, is taken as made.
+    if (typeAt(folder, place->name) == S_IFDIR) return true;
+    errno = ENOTDIR;
+    return false;
+}
+
 bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
-    return renameWithoutReplacing(AT_FDCWD, from, to);
+    const auto source = placeOf(from);
+    if (!source) return false;
+    const auto target = placeOf(to);
+    return target && renameWithoutReplacing(source->folder.get(), source->name,
+                                            target->folder.get(), target->name);
+}
+
+bool rename(const fs::path& from, const fs::path& to) {
+    const auto source = placeOf(from);
+    if (!source) return false;
+    const auto target = placeOf(to);
+    return target && ::renameat(source->folder.get(), source->name.c_str(), target->folder.get(),
+                                target->name.c_str()) == 0;
 }
 
 std::optional<fs::path> moveAside(const fs::path& path, const std::string& tag) {
@@ -359,9 +453,11 @@ std::optional<std::string> read(const fs::path& path) {
 }
 
 std::optional<std::string> read(const fs::path& path, size_t maxBytes, Oversize oversize) {
-    // Not through a link at the name, and not waiting on a pipe put there.
-    FileDescriptor fd(
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    // Not through a link on the way or at the name, and not waiting on a pipe put there.
+    const auto place = placeOf(path);
+    if (!place) return std::nullopt;
+    FileDescriptor fd(::openat(place->folder.get(), place->name.c_str(),
+                               O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat info {};
     if (!fd || ::fstat(fd.get(), &info) != 0) return std::nullopt;
     if (!S_ISREG(info.st_mode)) {
@@ -475,8 +571,23 @@ BoundedRead readRegularFile(const fs::path& path, size_t maxBytes) {
 }
 
 bool remove(const fs::path& path) {
-    std::error_code ec;
-    return fs::remove(path, ec) && !ec;
+    const auto place = placeOf(path);
+    if (!place) return false;
+    const int folder = place->folder.get();
+    if (::unlinkat(folder, place->name.c_str(), 0) == 0) return true;
+    // An empty folder goes as well.
+    return (errno == EISDIR || errno == EPERM) &&
+           ::unlinkat(folder, place->name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+FileDescriptor openNullDevice(int flags) {
+    return FileDescriptor(::open("/dev/null", flags | O_NOCTTY));
+}
+
+bool removeAll(const fs::path& path) {
+    const auto place = placeOf(path);
+    if (!place) return errno == ENOENT;
+    return removeTree(place->folder.get(), place->name);
 }
 
 bool exists(const fs::path& path) {

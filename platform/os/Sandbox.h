@@ -50,20 +50,27 @@ class Sandbox {
     std::filesystem::path home_, resources_, deviceRoot_;
 };
 
-// File helpers. Failures are reported through the return value, never by throwing. Files they
-// create are readable by the owner only (0600), folders they create are private (0700). A link at
-// the name a file is read from or written to is never followed: it is replaced (the atomic writes)
-// or the read or write fails.
+// File helpers: the one way the app opens, makes, renames or removes a file or folder. Failures
+// are reported through the return value, never by throwing. Files they create are readable by
+// the owner only (0600), folders they create are private (0700). Beneath the data folder (the
+// home) each folder of a path is opened from the home's own descriptor and no link is followed at
+// any level: a link, or a file in a folder's place, anywhere on the way fails the call (errno
+// ELOOP or ENOTDIR). Outside it (the bundle, /proc, a file named on the command line) the folder
+// is the one named. A link at the name a file is read from or written to is never followed: it is
+// replaced (the atomic writes) or the read or write fails.
 namespace file {
 // What stands at `path` in place of a regular file ("a link", "a pipe (FIFO)", "a socket",
 // "a device", "a folder"), without following a link; nullopt when a regular file or nothing does.
 std::optional<std::string> notRegular(const std::filesystem::path& path);
-// Opens `path` with `flags` (O_WRONLY or O_RDWR, with O_CREAT, O_APPEND or O_TRUNC) only when it
-// is, or is made, a regular file. A link is not followed, and a pipe, socket or device at the name
-// is refused without waiting for a reader or being opened at all where it is seen first; a refusal
-// leaves errno ELOOP for a link, EINVAL for the rest (notRegular says what was there). The
-// descriptor is a blocking one.
+// Opens `path` with `flags` (O_RDONLY, O_WRONLY or O_RDWR, with O_CREAT, O_APPEND, O_TRUNC or
+// O_DIRECT) only when it is, or is made, a regular file. A link is not followed, and a pipe, socket
+// or device at the name is refused without waiting for a reader or being opened at all where it is
+// seen first; a refusal leaves errno ELOOP for a link, EINVAL for the rest (notRegular says what
+// was there). The descriptor is a blocking one.
 FileDescriptor openRegular(const std::filesystem::path& path, int flags, mode_t mode = 0600);
+// The same for `name` inside the folder open as `folder`.
+FileDescriptor openRegularAt(int folder, const std::string& name, int flags, mode_t mode = 0600);
+// Writes a new file beside `path` and renames it over `path`, both within the folder held open.
 bool writeAtomically(const std::filesystem::path& path, const std::string& data);
 bool append(const std::filesystem::path& path, const std::string& data);
 // Creates `path` empty (or empties it), readable by the owner only.
@@ -83,6 +90,8 @@ bool writeOverRegularFileAt(int folder, const std::filesystem::path& name, const
 bool makePrivate(const std::filesystem::path& path);
 // Renames `from` to `to` only when nothing is at `to`: never replaces a file.
 bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames `from` to `to`, replacing what is at `to` (a link there is replaced, not followed).
+bool rename(const std::filesystem::path& from, const std::filesystem::path& to);
 // Moves a damaged or unreadable file out of the way and keeps it: renames it to "<path>.<tag>", or
 // "<path>.<tag>-2", ... when that name is taken. The new path, or nullopt when it was not moved.
 std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path,
@@ -110,7 +119,14 @@ struct BoundedRead {
     std::string text;
 };
 BoundedRead readRegularFile(const std::filesystem::path& path, size_t maxBytes);
+// Removes the file, link or empty folder at `path` (a link, not what it leads to).
 bool remove(const std::filesystem::path& path);
+// The null device, for a standard stream the process was started without (`flags` as given: the
+// stream keeps it across a program it starts).
+FileDescriptor openNullDevice(int flags);
+// Removes `path` and everything in it, without following a link anywhere; true when nothing is
+// left there (also when nothing was).
+bool removeAll(const std::filesystem::path& path);
 bool exists(const std::filesystem::path& path);
 struct Attributes {
     uint64_t size = 0;

@@ -3,6 +3,10 @@
 #include <time.h>
 
 #include <cstdio>
+#include <optional>
+#include <string>
+
+#include "os/Sandbox.h"
 
 namespace os {
 
@@ -17,11 +21,10 @@ double seconds(clockid_t clock) {
 // The second figure of the thread's scheduler statistics: nanoseconds spent waiting on a run
 // queue.
 double runQueueWait() {
-    std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
-    if (!file) return 0;
+    const auto text = file::read("/proc/thread-self/schedstat");
+    if (!text) return 0;
     unsigned long long ran = 0, waited = 0;
-    const int read = std::fscanf(file, "%llu %llu", &ran, &waited);
-    std::fclose(file);
+    const int read = std::sscanf(text->c_str(), "%llu %llu", &ran, &waited);
     return read == 2 ? static_cast<double>(waited) * 1e-9 : 0;
 }
 

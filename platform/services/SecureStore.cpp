@@ -48,13 +48,16 @@ bool writePrivately(const fs::path& path, const Bytes& data) {
         }
         if (::fsync(fd.get()) != 0 || !fd.close()) return false;
     }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    if (!os::file::rename(temp, path)) {
+        os::file::remove(temp);
         return false;
     }
     return true;
+}
+
+// Nothing left at `path`: removed, or never there.
+bool removed(const fs::path& path) {
+    return os::file::remove(path) || errno == ENOENT;
 }
 
 // A few tokens and passwords: a larger file is not the store's.
@@ -201,9 +204,7 @@ std::optional<std::map<std::string, std::string>> SecureStore::readLocked() cons
 
 bool SecureStore::writeLocked(const std::map<std::string, std::string>& secrets) const {
     if (secrets.empty()) {
-        std::error_code ec;
-        fs::remove(filePath(), ec);
-        return !ec;
+        return removed(filePath());
     }
     auto key = deviceKey(keyPath());
     if (!key) {
@@ -259,9 +260,7 @@ bool SecureStore::remove(const std::string& key) {
 
 bool SecureStore::removeAll() {
     std::lock_guard lock(mutex_);
-    std::error_code ec;
-    fs::remove(filePath(), ec);
-    return !ec;
+    return removed(filePath());
 }
 
 }  // namespace services

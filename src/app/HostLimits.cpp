@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
 #include "os/Format.h"
+#include "os/Sandbox.h"
 
 // Measured at each kind of run's peak (one-tap on every shipped model, --professional, --recycle
 // against the loopback servers, --test, --tab status), with the allocator held to two arenas; each
@@ -27,14 +26,9 @@ const rlim_t HostLimits::kThreads = 32;
 namespace {
 
 // A process that ends between the open of its /proc file and the read leaves a read error
-// (ESRCH), which the file buffer throws rather than report: such a file holds nothing.
+// (ESRCH): such a file holds nothing.
 std::string hostFileText(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    try {
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    } catch (const std::ios_base::failure&) {
-        return {};
-    }
+    return os::file::read(path).value_or(std::string());
 }
 
 // A process's folder of /proc is named by its number alone.

@@ -228,10 +228,12 @@ bool holdClosedStandardStreams() {
     bool outputClosed = false;
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int held = ::open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
-        if (held >= 0 && held != fd) {
-            ::dup2(held, fd);
-            ::close(held);
+        os::FileDescriptor held =
+            os::file::openNullDevice(fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+        if (held && held.get() != fd) {
+            ::dup2(held.get(), fd);
+        } else {
+            held.release();  // it took the closed stream's own number, which it now holds
         }
         outputClosed = outputClosed || fd == STDOUT_FILENO;
     }
@@ -598,7 +600,7 @@ int run(int argc, char** argv, bool& began) {
     const auto dropEmptyPictures = [&pictures] {
         std::error_code ignored;
         if (!pictures.empty() && fs::is_empty(pictures, ignored) && !ignored &&
-            fs::remove(pictures, ignored))
+            os::file::remove(pictures))
             pictures.clear();
     };
 

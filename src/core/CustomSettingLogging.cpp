@@ -1,12 +1,16 @@
 // The one logging entry point: log sender, recent messages, the run's work log and the console.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
-#include <fstream>
+#include <cerrno>
 
 #include "core/CustomSetting.h"
 #include "hw/Device.h"
 #include "os/Bundle.h"
 #include "os/Clock.h"
 #include "os/DateFormatter.h"
+#include "os/FileDescriptor.h"
 #include "os/LogText.h"
 #include "os/Queue.h"
 #include "os/Sandbox.h"
@@ -15,7 +19,7 @@
 struct CustomSetting::WorkLog {
     os::DateFormatter lineTime{"HH:mm:ss.SSS"};
     std::string path;
-    std::ofstream file;
+    os::FileDescriptor file;
 };
 
 namespace {
@@ -85,20 +89,22 @@ void CustomSetting::addCustomMessageWithInfo_time(const std::string& message, do
             (os::Sandbox::shared().documents() /
              os::format("WorkLogs_%@.log", fileTime.stringFromDate(os::Clock::shared().now())))
                 .string();
-        // Made readable by the owner only before the stream opens it; a pipe put at the name is
-        // not opened (the stream would wait for a reader).
-        if (os::file::createEmpty(workLog_->path))
-            workLog_->file.open(workLog_->path, std::ios::out | std::ios::trunc | std::ios::binary);
+        // Readable by the owner only; a link or a pipe put at the name is not opened.
+        workLog_->file =
+            os::file::openRegular(workLog_->path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND);
     }
     std::string line = os::format("%@\t%@", workLog_->lineTime.stringFromDate(time), message);
     customMessages_.push_back(line);
     if (customMessages_.size() > kMaxRecentMessages) customMessages_.erase(customMessages_.begin());
-    if (workLog_->file.is_open()) {
+    if (workLog_->file) {
         // A failed write is ignored; the message stays in the recent list.
         line += '\n';
-        workLog_->file.write(line.data(), static_cast<std::streamsize>(line.size()));
-        workLog_->file.flush();
-        workLog_->file.clear();
+        for (size_t done = 0; done < line.size();) {
+            const ssize_t n = ::write(workLog_->file.get(), line.data() + done, line.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
     }
     if (messagesObserver_) messagesObserver_(customMessages_);
 }

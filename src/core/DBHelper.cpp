@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,10 +92,12 @@ namespace {
 // copy calls any short write an I/O error.
 std::error_code copyFile(const fs::path& from, const fs::path& to) {
     const auto failed = [] { return std::error_code(errno, std::generic_category()); };
-    const os::FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    const os::FileDescriptor in = os::file::openRegular(from, O_RDONLY);
     if (!in) return failed();
     os::FileDescriptor out = os::file::openRegular(to, O_WRONLY | O_CREAT | O_TRUNC);
-    if (!out) return failed();
+    // The user's scores and device facts: readable by the app only. SQLite gives its journal the
+    // same mode.
+    if (!out || ::fchmod(out.get(), 0600) != 0) return failed();
     std::array<char, 64 * 1024> buffer{};
     for (;;) {
         const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
@@ -418,21 +421,16 @@ bool DBHelper::copyDatabaseIfNeeded() {
     os::file::createDirectories(working.parent_path());
     // A log or journal left by an earlier file would be replayed into the fresh copy.
     for (const char* suffix : {"-wal", "-shm", "-journal"})
-        fs::remove(working.string() + suffix, ec);
-    fs::remove(partial, ec);
+        os::file::remove(working.string() + suffix);
+    os::file::remove(partial);
     if (const std::error_code copied = copyFile(*shipped, partial)) {
         copyFailed(copied);
-        fs::remove(partial, ec);
+        os::file::remove(partial);
         return false;
     }
-    // The user's scores and device facts: readable by the app only. SQLite gives its journal the
-    // same mode.
-    fs::permissions(partial, fs::perms::owner_read | fs::perms::owner_write,
-                    fs::perm_options::replace, ec);
-    if (!ec) fs::rename(partial, working, ec);
-    if (ec) {
-        copyFailed(ec);
-        fs::remove(partial, ec);
+    if (!os::file::rename(partial, working)) {
+        copyFailed(std::error_code(errno, std::generic_category()));
+        os::file::remove(partial);
         return false;
     }
     return true;
@@ -493,7 +491,7 @@ sqlite3* DBHelper::replaceDamagedDatabase(const std::string& damage) {
     // A log the check's close could not fold back stays with the kept file.
     std::error_code ec;
     if (fs::exists(working.string() + "-wal", ec))
-        fs::rename(working.string() + "-wal", kept->string() + "-wal", ec);
+        os::file::rename(working.string() + "-wal", kept->string() + "-wal");
     replacement.keptAs = kept->string();
     replacement_ = replacement;
     if (!copyDatabaseIfNeeded()) return nullptr;

@@ -32,6 +32,7 @@
 #include "os/EnvironmentSlot.h"
 #include "os/LogText.h"
 #include "os/NotificationCenter.h"
+#include "os/OpenFolder.h"
 #include "os/Queue.h"
 #include "os/Sandbox.h"
 #include "os/SystemLog.h"
@@ -117,8 +118,12 @@ struct UncaughtExceptionHandler::CrashState {
     std::atomic<int> current{-1};
     std::atomic<int> next{0};
     char reportPath[4096] = {0};
-    char partialPath[4096] = {0};
-    char stackPath[4096] = {0};
+    // The folder of the three, held open since the handler was installed, and their names in it:
+    // a signal handler writes there whatever the path comes to lead to.
+    std::optional<os::OpenFolder> reportFolder;
+    char reportName[256] = {0};
+    char partialName[256] = {0};
+    char stackName[256] = {0};
     std::atomic<int> crashCounter{0};    // crashes of this run
     std::atomic<int> problemCounter{0};  // problem reports of this run
     std::atomic<bool> installed{false};
@@ -208,34 +213,24 @@ void writeEscaped(int fd, const char* text) {
     }
 }
 
-// A new or regular file opened for writing; -1 for a pipe, socket or device at the name, which is
-// never waited on. Async-signal-safe.
-int openRegularFile(const char* path) {
-    const int fd = ::open(
-        path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
-    struct stat info {};
-    if (fd < 0 || (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))) return fd;
-    ::close(fd);
-    return -1;
-}
-
 // Writes the saved report: its crash-specific members, the latest snapshot and, beside it, the
 // call stack. Uses only async-signal-safe calls.
 void writeSavedReport(const char* description, const char* name, int signal) {
     CrashState* live = liveState();
-    if (!live || live->reportPath[0] == '\0') return;
+    if (!live || live->reportPath[0] == '\0' || !live->reportFolder) return;
     CrashState& s = *live;
+    const os::OpenFolder& folder = *s.reportFolder;
     // The call stack first, so that the report never names a stack file that is not there.
     void* frames[kMaxFrames];
     const int count = ::backtrace(frames, kMaxFrames);
     // Neither file is written through a link planted at its name, nor into a pipe or device.
-    const int stackFd = openRegularFile(s.stackPath);
+    const int stackFd = folder.openForWritingFromSignal(s.stackName);
     if (stackFd >= 0) {
         ::backtrace_symbols_fd(frames, count, stackFd);
         ::close(stackFd);
     }
 
-    const int fd = openRegularFile(s.partialPath);
+    const int fd = folder.openForWritingFromSignal(s.partialName);
     if (fd < 0) return;
     writeText(fd, "{\"NAME\":\"");
     writeEscaped(fd, name);
@@ -262,7 +257,7 @@ void writeSavedReport(const char* description, const char* name, int signal) {
     }
     writeText(fd, "}");
     ::close(fd);
-    ::rename(s.partialPath, s.reportPath);
+    folder.renameFromSignal(s.partialName, s.reportName);
 }
 
 const char* describeSignal(int signal) {
@@ -523,14 +518,16 @@ void UncaughtExceptionHandler::installUncaughtExceptionHandler() {
         hasSaved = fs::exists(report, ec);
     }
     copyPath(s.reportPath, sizeof s.reportPath, report);
-    copyPath(s.partialPath, sizeof s.partialPath, report + ".partial");
-    copyPath(s.stackPath, sizeof s.stackPath, stack);
+    s.reportFolder = os::OpenFolder::open(fs::path(report).parent_path());
+    copyPath(s.reportName, sizeof s.reportName, fs::path(report).filename().string());
+    copyPath(s.partialName, sizeof s.partialName,
+             fs::path(report + ".partial").filename().string());
+    copyPath(s.stackName, sizeof s.stackName, fs::path(stack).filename().string());
     if (hasSaved) {
         // The stack file goes with its report; a crash of this run writes new ones under the same
         // names, so the earlier pair is renamed for sending.
-        std::error_code ec;
-        fs::rename(report, report + ".previous", ec);
-        fs::rename(stack, stack + ".previous", ec);
+        os::file::rename(report, report + ".previous");
+        os::file::rename(stack, stack + ".previous");
     }
 
     // Loads the unwinder now, so that the first backtrace in a signal handler does not allocate.

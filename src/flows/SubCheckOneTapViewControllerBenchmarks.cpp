@@ -49,8 +49,7 @@ std::filesystem::path scratch(const char* name) {
 }
 
 void removeScratch(std::initializer_list<const char*> names) {
-    std::error_code ignored;
-    for (const char* name : names) std::filesystem::remove(scratch(name), ignored);
+    for (const char* name : names) os::file::remove(scratch(name));
 }
 
 bool hasRoomForScratch() {

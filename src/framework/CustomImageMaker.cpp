@@ -69,8 +69,7 @@ CustomImageMaker& CustomImageMaker::sharedInstance() {
 
 CustomImageMaker::CustomImageMaker() : savedPath_(os::Sandbox::shared().tmp() / "CustomImage") {
     // Every run starts with an empty cache.
-    std::error_code ignored;
-    std::filesystem::remove_all(savedPath_, ignored);
+    os::file::removeAll(savedPath_);
     // Private, as every folder of the sandbox is.
     os::file::createDirectories(savedPath_);
 }

@@ -1,6 +1,7 @@
 #include "framework/benchmarks/BenchmarkWork.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,24 +14,12 @@
 #include <system_error>
 #include <vector>
 
+#include "os/FileDescriptor.h"
 #include "os/Sandbox.h"
 
 namespace {
 
-// Closes the descriptor when it goes.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
+using os::FileDescriptor;
 
 struct FreeDeleter {
     void operator()(char* p) const { std::free(p); }
@@ -72,11 +61,12 @@ bool writeAll(int fd, const char* data, size_t size) {
 }
 
 // Direct I/O when the file system has it (the time is then the storage's, not the page cache's);
-// buffered otherwise, as on tmpfs.
-int openDirectOrBuffered(const std::filesystem::path& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_DIRECT | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    return ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+// buffered otherwise, as on tmpfs. Only a regular file of its own is opened either way: a link,
+// pipe or device at the name (or a link on the way) is refused, never followed or waited on.
+FileDescriptor openDirectOrBuffered(const std::filesystem::path& path, int flags) {
+    FileDescriptor fd = os::file::openRegular(path, flags | O_DIRECT);
+    if (fd || errno != EINVAL) return fd;
+    return os::file::openRegular(path, flags);
 }
 
 }  // namespace
@@ -113,8 +103,8 @@ void BenchmarkWork::fillRandom(std::span<double> into, std::mt19937& random) {
 }
 
 bool BenchmarkWork::writeThrough(const std::filesystem::path& path, std::span<const char> data) {
-    FileDescriptor fd(openDirectOrBuffered(path, O_WRONLY | O_CREAT | O_TRUNC));
-    if (fd.get() < 0) return false;
+    const FileDescriptor fd = openDirectOrBuffered(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!fd) return false;
     const size_t whole = data.size() / kBlock * kBlock;
     if (whole > 0 && isAligned(data.data())) {
         if (!writeAll(fd.get(), data.data(), whole)) return false;
@@ -137,18 +127,19 @@ bool BenchmarkWork::writeThrough(const std::filesystem::path& path, std::span<co
 }
 
 void BenchmarkWork::evictFromCache(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return;
+    const FileDescriptor fd = os::file::openRegular(path, O_RDONLY);
+    if (!fd) return;
     ::fdatasync(fd.get());
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
 }
 
 uint64_t BenchmarkWork::readWhole(const std::filesystem::path& path, std::span<char> into) {
-    FileDescriptor fd(openDirectOrBuffered(path, O_RDONLY));
-    if (fd.get() < 0) return 0;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size == 0) return 0;
+    const FileDescriptor fd = openDirectOrBuffered(path, O_RDONLY);
+    if (!fd) return 0;
+    // The size of the file opened, not of whatever the name leads to now.
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || info.st_size <= 0) return 0;
+    const auto size = static_cast<uint64_t>(info.st_size);
     // Room for the last partial block, which a direct read still fills whole.
     const size_t room = static_cast<size_t>(size) + kBlock;
     AlignedBlock own;
@@ -192,8 +183,8 @@ namespace {
 std::string whyNotLoaded(const std::string& name) {
     const std::filesystem::path root = os::Sandbox::shared().resourceDir();
     for (const auto& place : {root / "images" / name, root / name}) {
-        const FileDescriptor file(::open(place.c_str(), O_RDONLY | O_CLOEXEC));
-        if (file.get() >= 0) return "it is not a picture the app can read";
+        const FileDescriptor file = os::file::openRegular(place, O_RDONLY);
+        if (file) return "it is not a picture the app can read";
         if (errno != ENOENT) return std::error_code(errno, std::generic_category()).message();
     }
     return std::error_code(ENOENT, std::generic_category()).message();

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <span>
+#include <string>
+#include <system_error>
 
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
@@ -31,8 +33,7 @@ std::filesystem::path hddScratch(const char* name) {
 }
 
 void removeHddScratch(std::initializer_list<const char*> names) {
-    std::error_code ignored;
-    for (const char* name : names) std::filesystem::remove(hddScratch(name), ignored);
+    for (const char* name : names) os::file::remove(hddScratch(name));
 }
 
 }  // namespace
@@ -120,16 +121,23 @@ void StorageTestViewController::testWriteSpeed() {
     removeHddScratch({"tmpFile", "tmpFile0", "tmpFile1", "tmpFile2"});
     const std::span<const char> data = buffer_.bytes().first(kHddWriteMB * BenchmarkWork::kMB);
     // The source file, as the copies will be; its data stays in memory for them.
-    if (!StorageBenchmark::writeScratch(hddScratch("tmpFile"), data)) fileError_ = true;
+    int refused = 0;
+    if (!StorageBenchmark::writeScratch(hddScratch("tmpFile"), data, &refused)) fileError_ = true;
     const auto written = StorageBenchmark::writeSideBySide(
         *stopwatch_, {hddScratch("tmpFile0"), hddScratch("tmpFile1"), hddScratch("tmpFile2")},
         data);
     removeHddScratch({"tmpFile", "tmpFile0", "tmpFile1", "tmpFile2"});
     if (!written.complete) fileError_ = true;
+    if (!refused) refused = written.refused;
     // Three files of 50 MB; a write that failed measured nothing.
     storageWriteSpeed_ =
         fileError_.load() ? -1 : StorageBenchmark::wholeMBps(3.0 * kHddWriteMB, written.seconds);
-    if (fileError_.load()) CustomSetting::showInfoOnMonitor("Storage test: a scratch file failed");
+    // The system's reason when it gave one (a full disk, or a link or pipe at a scratch name).
+    if (fileError_.load())
+        CustomSetting::showInfoOnMonitor(
+            refused ? "Storage test: a scratch file failed: " +
+                          std::error_code(refused, std::generic_category()).message()
+                    : std::string("Storage test: a scratch file failed"));
     advance();
 }
 

@@ -179,7 +179,7 @@ void SpeedTestEngine::begin(size_t index) {
     for (const auto& own : {request.destination.parent_path(), partial, request.destination}) {
         std::error_code ec;
         if (std::filesystem::is_symlink(std::filesystem::symlink_status(own, ec)))
-            std::filesystem::remove(own, ec);
+            os::file::remove(own);
     }
     os::file::createDirectories(request.destination.parent_path());
     os::file::makePrivate(request.destination.parent_path());
@@ -197,9 +197,9 @@ void SpeedTestEngine::begin(size_t index) {
         std::error_code ec;
         const auto size = std::filesystem::file_size(path, ec);
         const int64_t received = ec ? 0 : static_cast<int64_t>(size);
-        std::filesystem::remove(path, ec);  // nothing reads the file: it is only timed
+        os::file::remove(path);  // nothing reads the file: it is only timed
         std::filesystem::path partial = path;
-        std::filesystem::remove(partial += ".part", ec);
+        os::file::remove(partial += ".part");
         auto self = weak.lock();
         if (!self || attempt != self->attempt_) return;
         if (!r.transportSucceeded()) {

@@ -21,6 +21,7 @@
 #include "FileSizeLimit.h"
 #include "TestEnvironment.h"
 #include "os/FileDescriptor.h"
+#include "os/FilePlace.h"
 #include "os/OpenFolder.h"
 #include "os/SystemLog.h"
 #include "os/UserDefaults.h"
@@ -441,6 +442,97 @@ TEST_F(SandboxTest, AFolderHeldOpenKeepsItsFilesWhateverTakesItsName) {
     EXPECT_FALSE(os::OpenFolder::open(given));
     EXPECT_EQ(errno, ENOTDIR);  // as the system says of a link opened as a folder only
     EXPECT_TRUE(os::OpenFolder::open(given, os::OpenFolder::AtTheName::FolderOrLinkToOne));
+}
+
+// A link anywhere on a path beneath the data folder (at a folder of it, not only at its last name)
+// is never followed, by any reader or writer: what lies at the link's end keeps its bytes and
+// receives nothing. Outside the data folder a folder is the one named, as a file named on the
+// command line may be reached through one.
+TEST_F(SandboxTest, ALinkOnTheWayBeneathTheDataFolderIsNeverFollowed) {
+    const fs::path theirs = env.root() / "theirs";
+    fs::create_directory(theirs);
+    ASSERT_TRUE(os::file::writeAtomically(theirs / "file", "theirs"));
+    const fs::path documents = os::Sandbox::shared().documents();
+    fs::create_directories(documents / "real");
+    fs::create_directory_symlink(theirs, documents / "real" / "swapped");
+    const fs::path through = documents / "real" / "swapped";
+    struct Case {
+        const char* name;
+        std::function<bool()> act;
+    } cases[] = {
+        {"writeAtomically", [&] { return os::file::writeAtomically(through / "file", "x"); }},
+        {"writeAtomically a new file",
+         [&] { return os::file::writeAtomically(through / "new.png", "x"); }},
+        {"writeOverRegularFile",
+         [&] { return os::file::writeOverRegularFile(through / "file", "x"); }},
+        {"append", [&] { return os::file::append(through / "file", "x"); }},
+        {"createEmpty", [&] { return os::file::createEmpty(through / "file"); }},
+        {"openRegular to read",
+         [&] { return static_cast<bool>(os::file::openRegular(through / "file", O_RDONLY)); }},
+        {"read", [&] { return os::file::read(through / "file").has_value(); }},
+        {"remove", [&] { return os::file::remove(through / "file"); }},
+        {"removeAll", [&] { return os::file::removeAll(through / "file"); }},
+        {"rename out", [&] { return os::file::rename(through / "file", documents / "got"); }},
+        {"rename in",
+         [&] {
+             EXPECT_TRUE(os::file::writeAtomically(documents / "mine", "mine"));
+             return os::file::rename(documents / "mine", through / "file");
+         }},
+        {"createDirectories", [&] { return os::file::createDirectories(through / "inner"); }},
+        {"a folder held open",
+         [&] {
+             // The system's word for a link opened as a folder only.
+             const bool opened = os::OpenFolder::open(through).has_value();
+             if (errno == ENOTDIR) errno = ELOOP;
+             return opened;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        EXPECT_FALSE(c.act());
+        EXPECT_EQ(errno, ELOOP);
+        EXPECT_EQ(os::file::read(theirs / "file"), "theirs");
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(theirs)) ++entries;
+        EXPECT_EQ(entries, 1u);
+    }
+    // Removing the folder that holds the link takes the link, not what it leads to.
+    EXPECT_TRUE(os::file::removeAll(documents / "real"));
+    EXPECT_FALSE(fs::exists(documents / "real"));
+    EXPECT_EQ(os::file::read(theirs / "file"), "theirs");
+    // Outside the data folder the folder named is taken as it is named.
+    fs::create_directory_symlink(theirs, env.root() / "named");
+    EXPECT_EQ(os::file::read(env.root() / "named" / "file"), "theirs");
+    EXPECT_TRUE(os::file::createDirectories(env.root() / "named"));
+}
+
+// Beneath an open folder a path is resolved the same way by the kernel and a folder at a time:
+// a link at any level, "..", or an absolute path is refused; a path of real folders is opened.
+TEST_F(SandboxTest, BothResolutionsRefuseALinkAtAnyLevel) {
+    const fs::path base = env.root() / "base";
+    fs::create_directories(base / "a" / "b");
+    ASSERT_TRUE(os::file::writeAtomically(base / "a" / "b" / "file", "own"));
+    fs::create_directory_symlink(base / "a", base / "link");
+    fs::create_symlink(base / "a" / "b" / "file", base / "a" / "b" / "alias");
+    const os::FileDescriptor folder(::open(base.c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_TRUE(folder);
+    for (const auto how : {os::file::Resolution::Kernel, os::file::Resolution::Walk}) {
+        SCOPED_TRACE(how == os::file::Resolution::Kernel ? "kernel" : "walk");
+        EXPECT_TRUE(os::file::openBeneath(folder.get(), "a/b/file", O_RDONLY, 0, how));
+        EXPECT_TRUE(os::file::openBeneath(folder.get(), "a/b", O_RDONLY | O_DIRECTORY, 0, how));
+        EXPECT_TRUE(os::file::openBeneath(folder.get(), "", O_RDONLY | O_DIRECTORY, 0, how));
+        for (const char* refused : {"link/b/file", "a/b/alias", "a/../a/b/file", "../base/a"}) {
+            SCOPED_TRACE(refused);
+            EXPECT_FALSE(os::file::openBeneath(folder.get(), refused, O_RDONLY, 0, how));
+        }
+        EXPECT_FALSE(
+            os::file::openBeneath(folder.get(), base / "a" / "b" / "file", O_RDONLY, 0, how));
+        // A file made beneath it lands in the folder, private.
+        const std::string made = how == os::file::Resolution::Kernel ? "a/kernel" : "a/walk";
+        EXPECT_TRUE(os::file::openBeneath(folder.get(), made, O_WRONLY | O_CREAT, 0600, how));
+        EXPECT_EQ(mode(base / made), 0600u);
+    }
 }
 
 // A file refused for want of room says so: the reason stays in errno for the caller, and no

@@ -413,6 +413,28 @@ TEST_F(CrashHandlerTest, LinksAtTheReportsNamesAreNeitherReadNorWrittenThrough) 
     EXPECT_EQ(os::file::read(outside), kept);
 }
 
+// The report's folder moved aside and its name taken by a link to another's folder after the
+// handler was installed: the crash writes into the folder it was installed with, nothing at the
+// link's end.
+TEST_F(CrashHandlerTest, ACrashWritesInTheFolderItWasInstalledWith) {
+    const fs::path theirs = env.root() / "theirs";
+    const fs::path aside = env.root() / "documents-aside";
+    fs::create_directory(theirs);
+    crashingLaunch(
+        [&] {
+            prepareRun();
+            const fs::path documents = os::Sandbox::shared().documents();
+            fs::rename(documents, aside);
+            fs::create_directory_symlink(theirs, documents);
+            ::raise(SIGFPE);
+        },
+        SIGFPE);
+    EXPECT_TRUE(fs::is_empty(theirs));
+    const fs::path report = fs::path(UncaughtExceptionHandler::savedReportPath()).filename();
+    EXPECT_TRUE(fs::is_regular_file(aside / report));
+    EXPECT_TRUE(fs::is_regular_file(aside / (report.string() + ".stack")));
+}
+
 TEST_F(CrashHandlerTest, SignalDescriptionsByName) {
     EXPECT_EQ(UncaughtExceptionHandler::signalDescription(SIGBUS),
               "SIGBUS -- 程序內存字節未對齊中止信號\n");

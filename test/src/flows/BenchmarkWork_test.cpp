@@ -1,13 +1,16 @@
 // The benchmarks' memory and files: buffers that are aligned, zeroed and moved rather than copied;
 // the scratch text; files written through and read back whole, from and into aligned memory or
-// not.
+// not, and only into a file of their own.
 #include "framework/benchmarks/BenchmarkWork.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +18,7 @@
 
 #include "TestEnvironment.h"
 #include "framework/benchmarks/BenchmarkBuffer.h"
+#include "framework/benchmarks/StorageBenchmark.h"
 #include "os/Sandbox.h"
 
 namespace {
@@ -73,6 +77,53 @@ TEST_F(BenchmarkWorkTest, FilesGoThroughAndComeBackWhole) {
         EXPECT_EQ(BenchmarkWork::readWhole(path), c.data.size());
     }
     EXPECT_EQ(BenchmarkWork::readWhole(env.home() / "missing"), 0u);
+}
+
+// A scratch name taken by a link (to another's file, or on the way to it) or a pipe between the
+// removal and the write: the write is refused with the system's reason for the storage test to
+// give, nothing reaches the file at the link's end, and nothing waits for a pipe's reader.
+TEST_F(BenchmarkWorkTest, AScratchNameTakenByALinkOrAPipeIsRefused) {
+    const std::filesystem::path outside = env.root() / "elsewhere";
+    std::filesystem::create_directory(outside);
+    const std::filesystem::path theirs = outside / "theirs";
+    ASSERT_TRUE(os::file::writeAtomically(theirs, "18 bytes of theirs"));
+    const std::filesystem::path documents = os::Sandbox::shared().documents();
+    struct Case {
+        const char* name;
+        std::function<std::filesystem::path()> plant;  // the scratch path, once planted
+        int error;
+    };
+    const Case cases[] = {
+        {"a link at the name",
+         [&] {
+             std::filesystem::create_symlink(theirs, documents / "tmpFile0");
+             return documents / "tmpFile0";
+         },
+         ELOOP},
+        {"a link to a folder on the way",
+         [&] {
+             std::filesystem::create_directory_symlink(outside, documents / "swapped");
+             return documents / "swapped" / "theirs";
+         },
+         ELOOP},
+        {"a pipe at the name",
+         [&] {
+             EXPECT_EQ(::mkfifo((documents / "tmpFile1").c_str(), 0600), 0);
+             return documents / "tmpFile1";
+         },
+         EINVAL},
+    };
+    const std::string data = BenchmarkWork::scratchData(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = c.plant();
+        int refused = 0;
+        EXPECT_FALSE(StorageBenchmark::writeScratch(path, data, &refused));
+        EXPECT_EQ(refused, c.error);
+        BenchmarkWork::evictFromCache(path);
+        EXPECT_EQ(BenchmarkWork::readWhole(path), 0u);
+        EXPECT_EQ(os::file::read(theirs), "18 bytes of theirs");
+    }
 }
 
 }  // namespace

@@ -46,6 +46,22 @@ TEST_F(PictogramsTest, APictogramIsDrawnOnceAndThenReadFromTheCache) {
     EXPECT_EQ(CustomImageMaker::customImage(name).size(), (gfx::Size{300, 300}));
 }
 
+// The cache's folder moved aside and its name taken by a link to another's folder while the app
+// runs: pictures are still drawn, and none lands at the link's end.
+TEST_F(PictogramsTest, ACacheFolderTakenByALinkAfterItIsMadeReceivesNothing) {
+    auto& maker = CustomImageMaker::sharedInstance();
+    const std::filesystem::path cache = maker.savedPath();
+    const std::filesystem::path theirs = env.root() / "theirs";
+    std::filesystem::create_directory(theirs);
+    std::filesystem::rename(cache, env.root() / "moved");
+    std::filesystem::create_directory_symlink(theirs, cache);
+    const std::string name = "CustomImageTestDeadZoneBox";
+    EXPECT_FALSE(CustomImageMaker::customImage(name).isNull());
+    EXPECT_FALSE(maker.saveImage_name(gfx::Image::withColor(gfx::Color::red(), {3, 3}), name));
+    EXPECT_TRUE(std::filesystem::is_empty(theirs));
+    EXPECT_TRUE(std::filesystem::is_symlink(cache));
+}
+
 TEST_F(PictogramsTest, NamesWithoutADrawingGiveNothingAndLeaveNoFile) {
     for (const std::string name : {"", "CustomImageTestNothing", "customImageTestResultPass "}) {
         SCOPED_TRACE(name);
