@@ -10,6 +10,7 @@
 #include "core/CustomUtil.h"
 #include "core/TestSpec.h"
 #include "core/TestUtil.h"
+#include "framework/operators/MicrophoneHiss.h"
 #include "os/Bundle.h"
 #include "os/Clock.h"
 #include "os/Format.h"
@@ -234,20 +235,15 @@ void CheckOperatorSound::listenToRoom(size_t index) {
 }
 
 void CheckOperatorSound::roomHeard() {
-    // A room is heard alike by every microphone; one that stands this far above the quietest
-    // hears its own hiss, which would drown the tones it is to measure.
-    constexpr float kHissAboveRoomDb = 20;
-    if (!roomOf_.empty()) {
-        float quietest = roomOf_.begin()->second;
-        for (const auto& [mic, level] : roomOf_) quietest = std::min(quietest, level);
-        for (const auto& [mic, level] : roomOf_) {
-            if (level - quietest < kHissAboveRoomDb) continue;
-            hissing_.insert(mic);
-            CustomSetting::showInfoOnMonitorWithFormat(
-                "%@ hears its own noise: %.f dB in the quiet room, the quietest microphone %.f dB.",
-                TestUtil::getTestName(mic), level, quietest);
-        }
-    }
+    // A microphone that hears its own hiss would drown the tones it is to measure.
+    float quietest = 0;
+    if (!roomOf_.empty()) quietest = roomOf_.begin()->second;
+    for (const auto& [mic, level] : roomOf_) quietest = std::min(quietest, level);
+    hissing_ = microphonehiss::hissing(roomOf_);
+    for (CheckType mic : hissing_)
+        CustomSetting::showInfoOnMonitorWithFormat(
+            "%@ hears its own noise: %.f dB in the quiet room, the quietest microphone %.f dB.",
+            TestUtil::getTestName(mic), roomOf_[mic], quietest);
     listeningToRooms_ = false;
     if (setUpAudio()) playMusic();
 }

@@ -140,9 +140,9 @@ class CheckOperatorSound : public CheckOperatorAudio {
     std::set<CheckType> toneHeardBy_;
     // The loudest the quiet room measured before the tones; 0 when it was not measured.
     float roomDecibel_ = 0;
-    // The loudest each microphone heard of the quiet room, and the microphones whose quiet room
-    // stood far above the quietest one's: a part's own hiss, not the room, which every
-    // microphone hears alike. Such a microphone counts as wanting and the next one listens.
+    // The loudest each microphone heard of the quiet room, and the microphones that heard their
+    // own hiss in it (framework/operators/MicrophoneHiss.h). Such a microphone counts as wanting
+    // and the next one listens.
     std::map<CheckType, float> roomOf_;
     std::set<CheckType> hissing_;
     bool listeningToRooms_ = false;
