@@ -221,6 +221,7 @@ struct BasicHeard {
     bool heardNothing = false;  // no tone at all, or none rising with the volume above the room
     bool ownRecord = false;
     std::vector<CheckType> others;  // the parts it played to or listened through
+    bool othersHissed = false;      // a microphone it would have played to hissed
 };
 
 BasicHeard basicHeard(CheckType basic, const os::Value& records) {
@@ -237,7 +238,9 @@ BasicHeard basicHeard(CheckType basic, const os::Value& records) {
                                      CustomUtil::langStr("LOCALIZE_SOUND_FAILED_NO_FREQUENCY") ||
                                  !record.value(kToneHeard, true);
         } else if (CustomSetting::isCheckTypeASoundSource(type) != source &&
-                   !record.value(kMicHissing, false)) {
+                   record.value(kMicHissing, false)) {
+            heard.othersHissed = true;
+        } else if (CustomSetting::isCheckTypeASoundSource(type) != source) {
             // A part that could not be set up (one the model lacks) neither played nor
             // listened, nor did a microphone passed over for its hiss.
             const std::string comment = record.value("kTestComment", std::string());
@@ -268,6 +271,10 @@ std::string FrequencyProTestViewController::basicFailureReason(CheckType basic,
         return os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_BASIC_HISS"),
                           TestUtil::getTestName(basic));
     std::vector<CheckType>& others = heard.others;
+    // Every microphone hissed: none listened, and none is named as one that heard nothing.
+    if (source && others.empty() && heard.othersHissed)
+        return os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_BASIC_ALL_HISS"),
+                          TestUtil::getTestName(basic));
     if (others.empty()) others.push_back(source ? CheckTypeMicBottom : CheckTypeSpeaker);
     std::string named;
     for (CheckType type : others)

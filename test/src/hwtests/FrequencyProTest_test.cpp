@@ -1273,6 +1273,56 @@ TEST_F(FrequencyProTest, AHissingMicrophoneIsPassedOverAndFailsItsOwnTestAlike) 
     }
 }
 
+// Microphones hissing alike all fail their own tests, and the outputs' tests, which no microphone
+// could listen to, say so rather than naming a hissing microphone as one that heard nothing.
+TEST_F(FrequencyProTest, MicrophonesHissingAlikeAllFailAndNoneStandsWitness) {
+    struct Case {
+        const char* profile;
+        std::vector<std::string> microphones;
+        std::vector<CheckType> tests;
+        std::vector<CheckType> outputs;
+    };
+    const Case cases[] = {
+        {"iphone-8",
+         {"bottomMicrophone", "frontMicrophone", "backMicrophone"},
+         {CheckTypeMicBottomPro, CheckTypeMicFrontPro, CheckTypeMicBackPro},
+         {CheckTypeSpeakerPro, CheckTypeReceiverPro}},
+        {"ipad-air-wifi",
+         {"topMicrophone", "backMicrophone"},
+         {CheckTypeMicTopPro, CheckTypeMicBackPro},
+         {CheckTypeSpeakerPro}},
+    };
+    for (const Case& c : cases) {
+        for (const CheckType type : c.tests) {
+            SCOPED_TRACE(::testing::Message() << c.profile << " " << type);
+            loadDevice(c.profile);
+            os::Locale::current().setPreferredLanguages({"en"});
+            for (const std::string& microphone : c.microphones)
+                device().setFault(microphone, {.noise = 40});
+            const auto screen = runToItsEnd(type);
+            ASSERT_TRUE(screen);
+            ASSERT_TRUE(screen->isFailed());
+            EXPECT_NE(screen->failureReason().value_or("").find("heard mostly its own noise"),
+                      std::string::npos)
+                << screen->failureReason().value_or("");
+        }
+        for (const CheckType type : c.outputs) {
+            SCOPED_TRACE(::testing::Message() << c.profile << " " << type);
+            loadDevice(c.profile);
+            os::Locale::current().setPreferredLanguages({"en"});
+            for (const std::string& microphone : c.microphones)
+                device().setFault(microphone, {.noise = 40});
+            const auto screen = runToItsEnd(type);
+            ASSERT_TRUE(screen);
+            ASSERT_TRUE(screen->isFailed());
+            EXPECT_EQ(screen->failureReason().value_or(""),
+                      os::format("In the basic sound check every microphone heard mostly its own "
+                                 "noise, so none could listen to the %@ and no volume was judged.",
+                                 TestUtil::getTestName(TestUtil::basicCheckType(type))));
+        }
+    }
+}
+
 TEST_F(FrequencyProTest, PictureOnATablet) {
     loadDevice("ipad-air-wifi");
     openWindow();
