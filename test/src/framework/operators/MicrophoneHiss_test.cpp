@@ -36,8 +36,8 @@ TEST(MicrophoneHiss, HissIsHeldAgainstTheQuietestAndAHealthyMicrophonesRoom) {
         {"both at noise 40", {{top, 52.3f}, {back, 51.8f}}, {top, back}},
         {"noise 40 and noise 60", {{top, 52.3f}, {back, 72.1f}}, {top, back}},
         // At the edges: 15 dB above the quietest, 24 dB above a healthy one's room.
-        {"just under both edges", {{top, 35.9f}, {back, 20.95f}}, {}},
-        {"15 dB above the quietest", {{top, 35.9f}, {back, 20.9f}}, {top}},
+        {"just under both edges", {{top, 35.5f}, {back, 20.75f}}, {}},
+        {"15 dB above the quietest", {{top, 35.5f}, {back, 20.5f}}, {top}},
         {"24 dB above a healthy room", {{top, 36.0f}, {back, 36.0f}}, {top, back}},
         {"none heard", {}, {}},
     };
