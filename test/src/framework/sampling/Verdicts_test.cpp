@@ -336,6 +336,10 @@ TEST(VibrationVerdict, EachUseCountsTheOnsetsWhoseMotionRoseClearOfTheJitter) {
          {{100, 140, 0.3f}, {200, 240, 0.3f}, {300, 340, 0.3f}, {400, 440, 0.3f}, {500, 540, 0.3f}},
          {5, 5, true},
          {5, 5, true}},
+        // A window still before the first onset is enough; with no onset there is nothing to
+        // judge.
+        {"a still lead of one window", 60, {20}, {{20, 40, 0.05f}}, {1, 1, false}, {1, 1, false}},
+        {"no onset at all", 100, {}, {{0, 100, 0.05f}}, {0, 0, false}, {0, 0, false}},
         // Less than a window still before the first onset: nothing tells the motor from the
         // sensor. Near the end the one-tap check has no whole window: it judges nothing and reads
         // nothing outside the records.
