@@ -1,6 +1,6 @@
 #pragma once
 // Which microphones hear their own hiss rather than the room: the one rule of every form of the
-// sound tests (the professional run, the single tests), judged on the loudest level each
+// sound tests (the one-tap run, the professional run, the single tests), judged on the loudest level each
 // microphone heard of the quiet room before any tone, on the pitch detector's scale.
 //
 // A room reaches every microphone alike, so one that stands far above the quietest hisses. That
@@ -27,5 +27,8 @@ inline constexpr float kAboveQuietestDb = 15;
 bool hisses(float level, float quietest);
 // The microphones of `rooms` (each one's level in the quiet room) that hiss.
 std::set<CheckType> hissing(const std::map<CheckType, float>& rooms);
+// Those of them that hiss far above the quietest microphone, not only above a healthy one's quiet
+// room: what a reason may say the other microphones heard.
+std::set<CheckType> hissingAboveTheOthers(const std::map<CheckType, float>& rooms);
 
 }  // namespace microphonehiss

@@ -218,6 +218,7 @@ namespace {
 // What a failed basic check heard of the part under test, from its records.
 struct BasicHeard {
     bool hissing = false;       // a microphone drowned in its own hiss
+    bool aboveOthers = false;   // ... far above the other microphones, not only a quiet room
     bool heardNothing = false;  // no tone at all, or none rising with the volume above the room
     bool ownRecord = false;
     std::vector<CheckType> others;  // the parts it played to or listened through
@@ -234,6 +235,7 @@ BasicHeard basicHeard(CheckType basic, const os::Value& records) {
         if (type == basic) {
             heard.ownRecord = true;
             heard.hissing = record.value(kMicHissing, false);
+            heard.aboveOthers = record.value(kMicHissingAboveOthers, false);
             heard.heardNothing = record.value("kTestComment", std::string()) ==
                                      CustomUtil::langStr("LOCALIZE_SOUND_FAILED_NO_FREQUENCY") ||
                                  !record.value(kToneHeard, true);
@@ -267,8 +269,12 @@ std::string FrequencyProTestViewController::basicFailureReason(CheckType basic,
     // tone may be the output's fault as well as the microphone's, so both are named.
     const bool source = CustomSetting::isCheckTypeASoundSource(basic);
     BasicHeard heard = basicHeard(basic, records);
+    // Each reason names only what was measured: the others' quiet room where it stood above
+    // theirs, else a healthy microphone's (the others may hiss alike).
     if (heard.hissing)
-        return os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_BASIC_HISS"),
+        return os::format(CustomUtil::langStr(heard.aboveOthers
+                                                  ? "LOCALIZE_FREQUENCY_PRO_BASIC_HISS"
+                                                  : "LOCALIZE_FREQUENCY_PRO_BASIC_HISS_ROOM"),
                           TestUtil::getTestName(basic));
     std::vector<CheckType>& others = heard.others;
     // Every microphone hissed: none listened, and none is named as one that heard nothing.

@@ -1302,9 +1302,12 @@ TEST_F(FrequencyProTest, MicrophonesHissingAlikeAllFailAndNoneStandsWitness) {
             const auto screen = runToItsEnd(type);
             ASSERT_TRUE(screen);
             ASSERT_TRUE(screen->isFailed());
-            EXPECT_NE(screen->failureReason().value_or("").find("heard mostly its own noise"),
-                      std::string::npos)
-                << screen->failureReason().value_or("");
+            // None stood above the others: the reason holds it against a quiet room alone.
+            EXPECT_EQ(screen->failureReason().value_or(""),
+                      os::format("In the basic sound check the %@ heard mostly its own noise, far "
+                                 "above what a healthy microphone hears of a quiet room, so no "
+                                 "volume was judged.",
+                                 TestUtil::getTestName(TestUtil::basicCheckType(type))));
         }
         for (const CheckType type : c.outputs) {
             SCOPED_TRACE(::testing::Message() << c.profile << " " << type);
