@@ -214,7 +214,9 @@ void OneTapAudioCheck::hearRooms() {
     std::weak_ptr<OneTapAudioCheck> weak = weak_from_this();
     RoomListener::Hooks hooks{
         .listenOn =
-            [](CheckType mic) { return MicrophoneRoute::listenOn(MicrophoneRoute::orientationOf(mic)); },
+            [](CheckType mic) {
+                return MicrophoneRoute::listenOn(MicrophoneRoute::orientationOf(mic));
+            },
         .lastLevel =
             [weak] {
                 auto check = weak.lock();
@@ -226,11 +228,11 @@ void OneTapAudioCheck::hearRooms() {
                 return !check || !check->listening_;
             },
     };
-    roomListener_ = std::make_unique<RoomListener>(
-        std::move(microphones), kRoomInterval, std::move(hooks),
-        [weak](const std::map<CheckType, float>& rooms) {
-            if (auto check = weak.lock()) check->roomsHeard(rooms);
-        });
+    roomListener_ =
+        std::make_unique<RoomListener>(std::move(microphones), kRoomInterval, std::move(hooks),
+                                       [weak](const std::map<CheckType, float>& rooms) {
+                                           if (auto check = weak.lock()) check->roomsHeard(rooms);
+                                       });
     roomListener_->start();
 }
 

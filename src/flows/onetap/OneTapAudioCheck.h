@@ -8,8 +8,8 @@
 // were heard. Before its tones, a microphone check hears the quiet room on every built-in
 // microphone: one that hisses (framework/operators/MicrophoneHiss.h) fails, as in every form.
 #include <array>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>

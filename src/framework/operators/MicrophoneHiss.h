@@ -1,7 +1,7 @@
 #pragma once
 // Which microphones hear their own hiss rather than the room: the one rule of every form of the
-// sound tests (the one-tap run, the professional run, the single tests), judged on the loudest level each
-// microphone heard of the quiet room before any tone, on the pitch detector's scale.
+// sound tests (the one-tap run, the professional run, the single tests), judged on the loudest
+// level each microphone heard of the quiet room before any tone, on the pitch detector's scale.
 //
 // A room reaches every microphone alike, so one that stands far above the quietest hisses. That
 // alone misses microphones that all hiss alike, so each is also held against what a healthy

@@ -272,10 +272,10 @@ std::string FrequencyProTestViewController::basicFailureReason(CheckType basic,
     // Each reason names only what was measured: the others' quiet room where it stood above
     // theirs, else a healthy microphone's (the others may hiss alike).
     if (heard.hissing)
-        return os::format(CustomUtil::langStr(heard.aboveOthers
-                                                  ? "LOCALIZE_FREQUENCY_PRO_BASIC_HISS"
+        return os::format(
+            CustomUtil::langStr(heard.aboveOthers ? "LOCALIZE_FREQUENCY_PRO_BASIC_HISS"
                                                   : "LOCALIZE_FREQUENCY_PRO_BASIC_HISS_ROOM"),
-                          TestUtil::getTestName(basic));
+            TestUtil::getTestName(basic));
     std::vector<CheckType>& others = heard.others;
     // Every microphone hissed: none listened, and none is named as one that heard nothing.
     if (source && others.empty() && heard.othersHissed)

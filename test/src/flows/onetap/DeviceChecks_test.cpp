@@ -285,6 +285,12 @@ TEST_F(InlineCheckTest, AMicrophoneHissingInTheQuietRoomFailsWhateverItsSiblings
          {{"topMicrophone", edge}, {"backMicrophone", edge}},
          {CheckTypeMicTop, CheckTypeMicBack},
          {}},
+        // Where the professional test's old line lay: one verdict in both forms.
+        {"OneAtTheOldEdge",
+         "iphone-8",
+         {{"frontMicrophone", hw::Fault{.noise = 20}}},
+         {CheckTypeMicFront},
+         {CheckTypeMicBottom}},
         {"OneHissingBesideHealthyOnes",
          "iphone-15-pro",
          {{"frontMicrophone", edge}},
