@@ -143,6 +143,11 @@ TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
         r[kMicHissing] = true;
         return r;
     };
+    const auto hissingAboveOthers = [&](os::Value r) {
+        r = hissing(r);
+        r[kMicHissingAboveOthers] = true;
+        return r;
+    };
     struct Case {
         const char* name;
         CheckType basic;
@@ -191,13 +196,21 @@ TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
          "In the basic sound check the Rear Microphone heard none of the tones the Speaker "
          "played, so no volume was judged.",
          false},
-        // A microphone drowned in its own hiss listened to nothing, whatever the output did.
-        {"microphone hissing", CheckTypeMicBottom,
+        // A microphone drowned in its own hiss listened to nothing, whatever the output did; the
+        // others' quiet room is named only where it stood above theirs.
+        {"microphone hissing above the others", CheckTypeMicBottom,
+         os::Value::array({hissingAboveOthers(record(CheckTypeMicBottom, CheckScoreFailed,
+                                                     "LOCALIZE_SOUND_FAILED")),
+                           record(CheckTypeSpeaker, CheckScorePassed, nullptr)}),
+         "In the basic sound check the Bottom Microphone heard mostly its own noise, far above the "
+         "quiet room the other microphones heard, so no volume was judged.",
+         false},
+        {"microphone hissing as the others do", CheckTypeMicBottom,
          os::Value::array(
              {hissing(record(CheckTypeMicBottom, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")),
               record(CheckTypeSpeaker, CheckScorePassed, nullptr)}),
-         "In the basic sound check the Bottom Microphone heard mostly its own noise, far above the "
-         "quiet room the other microphones heard, so no volume was judged.",
+         "In the basic sound check the Bottom Microphone heard mostly its own noise, far above "
+         "what a healthy microphone hears of a quiet room, so no volume was judged.",
          false},
         {"output heard by no microphone", CheckTypeReceiver,
          os::Value::array(
