@@ -207,8 +207,8 @@ void OneTapAudioCheck::startFrequencyTestAndPlayMusicTimerTicker() {
 
 void OneTapAudioCheck::hearRooms() {
     std::vector<CheckType> microphones;
-    for (CheckType mic : {CheckTypeMicBottom, CheckTypeMicFront, CheckTypeMicTop, CheckTypeMicBack})
-        if (mic != checkType_ && deviceHasMicrophone(mic)) microphones.push_back(mic);
+    for (CheckType mic : MicrophoneRoute::offeredMicrophoneChecks())
+        if (mic != checkType_) microphones.push_back(mic);
     microphones.push_back(checkType_);
     hearingRoom_ = true;
     std::weak_ptr<OneTapAudioCheck> weak = weak_from_this();
@@ -249,7 +249,7 @@ void OneTapAudioCheck::roomsHeard(const std::map<CheckType, float>& rooms) {
         if (audioManager_) audioManager_->stopAudio();
         if (!isAudioCheck(host_.stage())) return;
         host_.completeStage(CheckScoreFailed,
-                            os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_HISS"),
+                            os::format(CustomUtil::langStr("LOCALIZE_MIC_FAILED_HISS"),
                                        TestUtil::getTestName(checkType_)));
         return;
     }

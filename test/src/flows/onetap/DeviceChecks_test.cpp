@@ -325,7 +325,7 @@ TEST_F(InlineCheckTest, AMicrophoneHissingInTheQuietRoomFailsWhateverItsSiblings
                 if (hisses) {
                     EXPECT_EQ(host.scoreNow(), 0);
                     EXPECT_EQ(host.commentNow(),
-                              os::format(CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_HISS"),
+                              os::format(CustomUtil::langStr("LOCALIZE_MIC_FAILED_HISS"),
                                          TestUtil::getTestName(type)));
                     // Failed on the room alone: no tone was played to it.
                     const auto heard = check->chkResult();
