@@ -11,7 +11,6 @@ RoomListener::RoomListener(std::vector<CheckType> microphones, double interval, 
       done_(std::move(done)) {}
 
 void RoomListener::start() {
-    rooms_.clear();
     listenTo(0);
 }
 

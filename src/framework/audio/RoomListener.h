@@ -33,8 +33,9 @@ class RoomListener {
     RoomListener(const RoomListener&) = delete;
     RoomListener& operator=(const RoomListener&) = delete;
 
-    // Starts with the first microphone; `done` is called on the main thread once every one was
-    // heard or passed over (at once when none can be routed). The listener must outlive it.
+    // Starts with the first microphone (once per listener); `done` is called on the main thread
+    // once every one was heard or passed over (at once when none can be routed). The listener must
+    // outlive it.
     void start();
     void stop() { timer_.reset(); }
 

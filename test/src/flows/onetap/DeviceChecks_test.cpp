@@ -291,6 +291,12 @@ TEST_F(InlineCheckTest, AMicrophoneHissingInTheQuietRoomFailsWhateverItsSiblings
          {{"frontMicrophone", hw::Fault{.noise = 20}}},
          {CheckTypeMicFront},
          {CheckTypeMicBottom}},
+        // Only the sibling's quiet room tells this one's hiss: the tablet's rear microphone.
+        {"TabletOneAtTheOldEdge",
+         "ipad-air-wifi",
+         {{"topMicrophone", hw::Fault{.noise = 20}}},
+         {CheckTypeMicTop},
+         {CheckTypeMicBack}},
         {"OneHissingBesideHealthyOnes",
          "iphone-15-pro",
          {{"frontMicrophone", edge}},
