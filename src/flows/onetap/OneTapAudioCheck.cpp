@@ -253,10 +253,7 @@ void OneTapAudioCheck::roomsHeard(const std::map<CheckType, float>& rooms) {
                                        TestUtil::getTestName(checkType_)));
         return;
     }
-    // The tones are heard on the microphone under test, whichever listened last.
-    MicrophoneRoute::listenOn(MicrophoneRoute::orientationOf(checkType_));
-    lastTone_.reset();
-    toneRun_ = 0;
+    // The microphone under test listened last: the tones are heard on it.
     playMusic();
 }
 

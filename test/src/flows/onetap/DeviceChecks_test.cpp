@@ -399,6 +399,23 @@ TEST_F(InlineCheckTest, ThreeOfTheFourTonesHeardPass) {
     }
 }
 
+// Pitches reported while a microphone check hears the quiet room are the room's: none counts as a
+// tone (the speaker is dead, so no tone follows).
+TEST_F(InlineCheckTest, PitchesHeardWhileTheRoomIsHeardAreNoTones) {
+    loadWith("iphone-15-pro", {"speaker"});
+    audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+    host.stageType = CheckTypeMicBottom;
+    auto check = std::make_shared<OneTapAudioCheck>(host);
+    check->testMic(CheckTypeMicBottom);
+    os::RunLoop::main().runFor(0.3);
+    for (float pitch : {300.0f, 2000.0f, 8000.0f, 12000.0f})
+        for (int i = 0; i < OneTapAudioCheck::kHoldAnalyses; ++i) check->updatedPitch(pitch);
+    ASSERT_TRUE(runUntilCompleted(30));
+    EXPECT_EQ(host.scoreNow(), 0);
+    const auto heard = check->chkResult();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), true), 0);
+}
+
 // Each check listens on the input it names, whatever an earlier check left preferred: after the
 // microphone checks, the earphone check listens on the headset's microphone, and each microphone
 // check on its own data source.
