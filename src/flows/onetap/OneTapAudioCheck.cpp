@@ -253,7 +253,13 @@ void OneTapAudioCheck::roomsHeard(const std::map<CheckType, float>& rooms) {
                                        TestUtil::getTestName(checkType_)));
         return;
     }
-    // The microphone under test listened last: the tones are heard on it.
+    // The microphone under test listened last; a route lost since is never stood in for.
+    if (!MicrophoneRoute::listenOn(MicrophoneRoute::orientationOf(checkType_))) {
+        listening_ = false;
+        if (audioManager_) audioManager_->stopAudio();
+        host_.completeStage(CheckScoreFailed, CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_ROUTE"));
+        return;
+    }
     playMusic();
 }
 
