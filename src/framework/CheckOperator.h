@@ -27,6 +27,8 @@ inline constexpr const char* kToneHeard = "kToneHeard";
 // In a microphone's record: its quiet room stood far above the quietest microphone's, so what it
 // heard was mostly its own hiss and it listened to nothing.
 inline constexpr const char* kMicHissing = "kMicHissing";
+// A hissing microphone stood far above the quietest of the others, not only above a quiet room.
+inline constexpr const char* kMicHissingAboveOthers = "kMicHissingAboveOthers";
 // The microphones whose quiet room stood far above the quietest one's, every one the check heard
 // the room on, also those it did not listen through: a microphone that hisses is no witness.
 inline constexpr const char* CheckOperationSoundHissingMicrophones =

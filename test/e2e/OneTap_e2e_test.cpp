@@ -73,7 +73,8 @@ const ProfileCase kProfiles[] = {
     // reader, a stuck gyroscope (no jump however hard the phone is twisted), a dead fingerprint
     // sensor, a dead volume-down button, a pixel stuck red that the person sees on the black
     // stage and a panel that senses no pressure (the person presses the circle, it never grows).
-    // The rattling speaker and the weak and hissing microphones still hear the one-tap's tones;
+    // The rattling speaker and the weak bottom microphone still hear the one-tap's tones; the
+    // front microphone hisses in the quiet room it hears before them, and fails on that;
     // the panel's dead corner lies away from the multi-touch circles, but the block in that
     // corner can never be wiped off (Touch Dead Zones); the worn battery and slow charger are
     // judged by the charge-rate test of the professional run; its coil works (laid on the pad, it
@@ -82,9 +83,12 @@ const ProfileCase kProfiles[] = {
     {"iphone-8-worn",
      {CheckTypeVibrator, CheckTypeFlashlight, CheckTypeBluetooth, CheckTypeBarometer, CheckTypeGPS,
       CheckTypeGyroscope, CheckTypeTouchID, CheckTypeNFC, CheckTypeVolumeButton, CheckTypeDeadPixel,
-      CheckTypeDeadZone, CheckType3DTouch, CheckTypeHDD},
+      CheckTypeDeadZone, CheckType3DTouch, CheckTypeHDD, CheckTypeMicFront},
      {},
-     {{CheckTypeGyroscope, "Time ran out before the gyroscope sensed 3 sharp twists: it sensed 0."},
+     {{CheckTypeMicFront,
+       "The Front Microphone heard mostly its own noise in a quiet room, so its tones were not "
+       "judged."},
+      {CheckTypeGyroscope, "Time ran out before the gyroscope sensed 3 sharp twists: it sensed 0."},
       {CheckTypeVolumeButton, "Time ran out before volume down was pressed, after volume up."}}},
     // Dead earpiece, blocked rear microphone, dead barometer; a dead back wide camera fails its
     // camera and face tests and the flashlight check, which films through it and says so rather

@@ -6,7 +6,9 @@
 #include "audio/AudioSession.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "core/TestUtil.h"
 #include "framework/audio/MicrophoneRoute.h"
+#include "framework/operators/MicrophoneHiss.h"
 #include "hw/AudioRoute.h"
 #include "os/Bundle.h"
 #include "os/Clock.h"
@@ -189,7 +191,10 @@ void OneTapAudioCheck::startFrequencyTestAndPlayMusicTimerTicker() {
     audioCheckLog(os::format("PitchDetector started: %@", std::string(status == 0 ? "O" : "X")));
     if (status == 0) {
         freqTimer_.reset();
-        playMusic();
+        if (MicrophoneRoute::orientationOf(checkType_))
+            hearRooms();
+        else
+            playMusic();
         return;
     }
     if (os::Clock::shared().now() - freqStart_ > kStartLimit) {
@@ -198,6 +203,64 @@ void OneTapAudioCheck::startFrequencyTestAndPlayMusicTimerTicker() {
         host_.completeStage(CheckScoreFailed,
                             CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_AUDIO_START"));
     }
+}
+
+void OneTapAudioCheck::hearRooms() {
+    std::vector<CheckType> microphones;
+    for (CheckType mic : MicrophoneRoute::offeredMicrophoneChecks())
+        if (mic != checkType_) microphones.push_back(mic);
+    microphones.push_back(checkType_);
+    hearingRoom_ = true;
+    std::weak_ptr<OneTapAudioCheck> weak = weak_from_this();
+    RoomListener::Hooks hooks{
+        .listenOn =
+            [](CheckType mic) {
+                return MicrophoneRoute::listenOn(MicrophoneRoute::orientationOf(mic));
+            },
+        .lastLevel =
+            [weak] {
+                auto check = weak.lock();
+                return check ? check->lastLevel_ : 0.0f;
+            },
+        .cancelled =
+            [weak] {
+                auto check = weak.lock();
+                return !check || !check->listening_;
+            },
+    };
+    roomListener_ =
+        std::make_unique<RoomListener>(std::move(microphones), kRoomInterval, std::move(hooks),
+                                       [weak](const std::map<CheckType, float>& rooms) {
+                                           if (auto check = weak.lock()) check->roomsHeard(rooms);
+                                       });
+    roomListener_->start();
+}
+
+void OneTapAudioCheck::roomsHeard(const std::map<CheckType, float>& rooms) {
+    hearingRoom_ = false;
+    if (!listening_) return;
+    std::string levels;
+    for (const auto& [mic, level] : rooms)
+        levels += os::format("%@%@ %.f dB", std::string(levels.empty() ? "" : ", "),
+                             TestUtil::getTestName(mic), static_cast<double>(level));
+    audioCheckLog("Quiet room: " + levels);
+    if (microphonehiss::hissing(rooms).contains(checkType_)) {
+        listening_ = false;
+        if (audioManager_) audioManager_->stopAudio();
+        if (!isAudioCheck(host_.stage())) return;
+        host_.completeStage(CheckScoreFailed,
+                            os::format(CustomUtil::langStr("LOCALIZE_MIC_FAILED_HISS"),
+                                       TestUtil::getTestName(checkType_)));
+        return;
+    }
+    // The microphone under test listened last; a route lost since is never stood in for.
+    if (!MicrophoneRoute::listenOn(MicrophoneRoute::orientationOf(checkType_))) {
+        listening_ = false;
+        if (audioManager_) audioManager_->stopAudio();
+        host_.completeStage(CheckScoreFailed, CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_ROUTE"));
+        return;
+    }
+    playMusic();
 }
 
 void OneTapAudioCheck::playMusic() {
@@ -252,8 +315,13 @@ void OneTapAudioCheck::receivedAudioSamples_length(const AudioSamples& samples, 
     pitchDetector_->addSamples_inNumberFrames(samples->data(), count);
 }
 
+void OneTapAudioCheck::updatedPitch_decibel(float frequency, float decibel) {
+    lastLevel_ = decibel;
+    updatedPitch(frequency);
+}
+
 void OneTapAudioCheck::updatedPitch(float frequency) {
-    if (!listening_) return;
+    if (!listening_ || hearingRoom_) return;
     audioCheckLog(os::format("Frequency: %f", static_cast<double>(frequency)));
     const auto tone = toneOf(frequency);
     toneRun_ = tone && tone == lastTone_ ? toneRun_ + 1 : 1;
@@ -298,6 +366,8 @@ void OneTapAudioCheck::verdict() {
 
 void OneTapAudioCheck::examEnd() {
     freqTimer_.reset();
+    if (roomListener_) roomListener_->stop();
+    hearingRoom_ = false;
     earphoneTimer_.reset();
     playerGuard_.reset();
     if (listening_ && audioManager_) audioManager_->stopAudio();

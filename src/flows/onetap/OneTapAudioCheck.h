@@ -5,9 +5,11 @@
 // unheard), the headset must be plugged (headphones) or unplugged (the others), the capture unit
 // is started (retried for 5 s), the "2sec" tone file is played and the pitch detector listens: the
 // check passes when at least three of its four tones (300, 2000, 8000, 12000 Hz, within 200 Hz)
-// were heard.
+// were heard. Before its tones, a microphone check hears the quiet room on every built-in
+// microphone: one that hisses (framework/operators/MicrophoneHiss.h) fails, as in every form.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "flows/onetap/OneTapInlineCheck.h"
 #include "framework/audio/AudioController.h"
 #include "framework/audio/PitchDetector.h"
+#include "framework/audio/RoomListener.h"
 #include "os/Timer.h"
 
 class OneTapAudioCheck : public OneTapInlineCheck,
@@ -37,6 +40,8 @@ class OneTapAudioCheck : public OneTapInlineCheck,
     static constexpr double kHeadsetPoll = 0.5;
     // How long past the tone file's end a verdict waits for the player before it is taken anyway.
     static constexpr double kPlayerGrace = 2.0;
+    // Seconds between two levels taken of the quiet room.
+    static constexpr double kRoomInterval = 0.05;
 
     explicit OneTapAudioCheck(OneTapCheckHost& host);
     ~OneTapAudioCheck() override;
@@ -79,7 +84,8 @@ class OneTapAudioCheck : public OneTapInlineCheck,
 
     // ---- delegates ----
     void receivedAudioSamples_length(const AudioSamples& samples, int32_t length) override;
-    uint32_t respondsTo() const override { return kUpdatedPitch; }
+    uint32_t respondsTo() const override { return kUpdatedPitchDecibel; }
+    void updatedPitch_decibel(float frequency, float decibel) override;
     void updatedPitch(float frequency) override;
     void audioPlayerDidFinishPlaying_successfully(audio::AudioPlayer& player, bool flag) override;
 
@@ -87,6 +93,9 @@ class OneTapAudioCheck : public OneTapInlineCheck,
     void afterPermission();
     bool headsetRuleHolds() const;
     void verdict();
+    // Hears the quiet room on every built-in microphone, the one under test last.
+    void hearRooms();
+    void roomsHeard(const std::map<CheckType, float>& rooms);
     // Routes capture through the microphone the output check listens on now.
     bool listenThroughChosenMicrophone();
 
@@ -100,6 +109,9 @@ class OneTapAudioCheck : public OneTapInlineCheck,
     // tones go unheard.
     std::vector<std::string> listeners_;
     size_t listener_ = 0;
+    std::unique_ptr<RoomListener> roomListener_;
+    bool hearingRoom_ = false;  // pitches heard now are the room's, not tones
+    float lastLevel_ = 0;       // the level of the pitch detector's last report
     std::optional<size_t> lastTone_;
     int toneRun_ = 0;
     bool listening_ = false;  // main thread: between the start and the verdict

@@ -31,7 +31,7 @@ void OneTapVibratorCheck::calcVibrateResult(const std::vector<Record>& records) 
         host_.completeStage(CheckScorePassed, std::nullopt);
     else
         host_.completeStage(CheckScoreFailed,
-                            CustomUtil::langStr("LOCALIZE_ONETAP_FAIL_NO_VIBRATION"));
+                            CustomUtil::langStr(vibrationverdict::failureKey(rises)));
 }
 
 void OneTapVibratorCheck::stop() {

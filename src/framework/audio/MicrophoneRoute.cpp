@@ -79,6 +79,15 @@ std::string MicrophoneRoute::listenedThrough(const std::vector<std::string>& ori
     return os::format(CustomUtil::langStr("LOCALIZE_TONES_LISTENED_THROUGH"), names);
 }
 
+std::vector<CheckType> MicrophoneRoute::offeredMicrophoneChecks() {
+    const auto offered = offeredMicrophones();
+    std::vector<CheckType> out;
+    for (CheckType mic : {CheckTypeMicBottom, CheckTypeMicFront, CheckTypeMicTop, CheckTypeMicBack})
+        if (std::find(offered.begin(), offered.end(), orientationOf(mic)) != offered.end())
+            out.push_back(mic);
+    return out;
+}
+
 const char* MicrophoneRoute::orientationOf(CheckType microphone) {
     switch (microphone) {
         case CheckTypeMicTop:

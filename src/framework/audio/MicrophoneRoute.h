@@ -23,4 +23,7 @@ class MicrophoneRoute {
     // The orientation of the built-in microphone a microphone check (top, bottom, front, rear)
     // listens on; none for another check type.
     static const char* orientationOf(CheckType microphone);
+    // The microphone checks (bottom, front, top, rear) of the built-in microphones the device
+    // offers.
+    static std::vector<CheckType> offeredMicrophoneChecks();
 };

@@ -10,9 +10,12 @@
 #include "core/CustomUtil.h"
 #include "core/TestSpec.h"
 #include "core/TestUtil.h"
+#include "framework/audio/RoomListener.h"
+#include "framework/operators/MicrophoneHiss.h"
 #include "os/Bundle.h"
 #include "os/Clock.h"
 #include "os/Format.h"
+#include "os/Queue.h"
 #include "os/SystemLog.h"
 #include "os/Timer.h"
 
@@ -112,6 +115,7 @@ void CheckOperatorSound::startOnMain() {
     roomDecibel_ = 0;
     roomOf_.clear();
     hissing_.clear();
+    hissingAboveOthers_.clear();
     const std::string mach = CustomUtil::getMachRawName();
     auto has = [&](DeviceHardware kind) { return iDeviceUtil::isHardware_supported(kind, mach); };
     supportedSoundSourceTestIDs_.clear();
@@ -193,61 +197,59 @@ void CheckOperatorSound::environmentCheckPassed() {
     observeBackground();
     isCheckingEnvironment_ = false;
     listeningToRooms_ = true;
-    listenToRoom(0);
+    listenToRooms();
 }
 
-void CheckOperatorSound::listenToRoom(size_t index) {
-    if (checkIfCancelled()) return;
-    roomIndex_ = index;
-    while (roomIndex_ < supportedMicrophoneTestIDs_.size() &&
-           !CustomSetting::setAudioMicrophoneWithOrientationString(
-               CustomSetting::getAudioOrientationWithMircophoneTestID(
-                   supportedMicrophoneTestIDs_[roomIndex_])))
-        ++roomIndex_;
-    if (roomIndex_ >= supportedMicrophoneTestIDs_.size()) {
-        environmentCheckTimer_.reset();
-        roomHeard();
-        return;
-    }
-    roomLevels_.clear();
+void CheckOperatorSound::listenToRooms() {
     std::weak_ptr<CheckOperator> weak = shared_from_this();
-    environmentCheckTimer_ = os::Timer::repeating(
-        soundRuleDouble("kCheckEnvironmentMicSpeakerCheckInterval", 0.05), [weak](os::Timer&) {
-            auto base = weak.lock();
-            if (!base) return;
-            auto& op = static_cast<CheckOperatorSound&>(*base);
-            if (op.checkIfCancelled()) {
-                op.environmentCheckTimer_.reset();
-                return;
+    auto self = [weak]() -> CheckOperatorSound* {
+        auto base = weak.lock();
+        return base ? static_cast<CheckOperatorSound*>(base.get()) : nullptr;
+    };
+    RoomListener::Hooks hooks{
+        .listenOn =
+            [](CheckType mic) {
+                return CustomSetting::setAudioMicrophoneWithOrientationString(
+                    CustomSetting::getAudioOrientationWithMircophoneTestID(mic));
+            },
+        .lastLevel = [self] { return self() ? self()->lastSoundDB_ : 0.0f; },
+        .cancelled = [self] { return !self() || self()->checkIfCancelled(); },
+    };
+    roomListener_ = std::make_unique<RoomListener>(
+        supportedMicrophoneTestIDs_,
+        soundRuleDouble("kCheckEnvironmentMicSpeakerCheckInterval", 0.05), std::move(hooks),
+        [self](std::map<CheckType, float> rooms) {
+            if (auto* op = self()) {
+                op->roomOf_ = std::move(rooms);
+                op->roomHeard();
             }
-            op.roomLevels_.push_back(op.lastSoundDB_);
-            // Half a second of levels, as the ambient check takes; the first two may still come
-            // from the microphone before.
-            constexpr size_t kSettle = 2, kHeard = 10;
-            if (op.roomLevels_.size() < kSettle + kHeard) return;
-            float loudest = 0;
-            for (size_t i = kSettle; i < op.roomLevels_.size(); ++i)
-                loudest = std::max(loudest, op.roomLevels_[i]);
-            op.roomOf_[op.supportedMicrophoneTestIDs_[op.roomIndex_]] = loudest;
-            op.listenToRoom(op.roomIndex_ + 1);
         });
+    roomListener_->start();
+}
+
+void CheckOperatorSound::destroyTimer() {
+    CheckOperatorAudio::destroyTimer();
+    // The room listener's timer belongs to the main run loop too.
+    auto stop = [](CheckOperator& base) {
+        if (auto& listener = static_cast<CheckOperatorSound&>(base).roomListener_) listener->stop();
+    };
+    if (os::isMainThread())
+        stop(*this);
+    else
+        onMain(stop);
 }
 
 void CheckOperatorSound::roomHeard() {
-    // A room is heard alike by every microphone; one that stands this far above the quietest
-    // hears its own hiss, which would drown the tones it is to measure.
-    constexpr float kHissAboveRoomDb = 20;
-    if (!roomOf_.empty()) {
-        float quietest = roomOf_.begin()->second;
-        for (const auto& [mic, level] : roomOf_) quietest = std::min(quietest, level);
-        for (const auto& [mic, level] : roomOf_) {
-            if (level - quietest < kHissAboveRoomDb) continue;
-            hissing_.insert(mic);
-            CustomSetting::showInfoOnMonitorWithFormat(
-                "%@ hears its own noise: %.f dB in the quiet room, the quietest microphone %.f dB.",
-                TestUtil::getTestName(mic), level, quietest);
-        }
-    }
+    // A microphone that hears its own hiss would drown the tones it is to measure.
+    float quietest = 0;
+    if (!roomOf_.empty()) quietest = roomOf_.begin()->second;
+    for (const auto& [mic, level] : roomOf_) quietest = std::min(quietest, level);
+    hissing_ = microphonehiss::hissing(roomOf_);
+    hissingAboveOthers_ = microphonehiss::hissingAboveTheOthers(roomOf_);
+    for (CheckType mic : hissing_)
+        CustomSetting::showInfoOnMonitorWithFormat(
+            "%@ hears its own noise: %.f dB in the quiet room, the quietest microphone %.f dB.",
+            TestUtil::getTestName(mic), roomOf_[mic], quietest);
     listeningToRooms_ = false;
     if (setUpAudio()) playMusic();
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/audio/RoomListener.h"
 #include "framework/operators/CheckOperatorAudio.h"
 
 class CheckOperatorSound : public CheckOperatorAudio {
@@ -27,6 +28,7 @@ class CheckOperatorSound : public CheckOperatorAudio {
     bool initialize() override;
     void destroy() override;
     void operationComplete() override;
+    void destroyTimer() override;
     void operationCompleteDone();
 
     // ---- delegates ----
@@ -57,7 +59,7 @@ class CheckOperatorSound : public CheckOperatorAudio {
     void checkEnvironment() override;
     void environmentCheckPassed();
     // The quiet room on each microphone of the device in turn, before any tone; then the tones.
-    void listenToRoom(size_t index);
+    void listenToRooms();
     void roomHeard();
     bool setUpAudio();
     void playMusic();
@@ -140,14 +142,13 @@ class CheckOperatorSound : public CheckOperatorAudio {
     std::set<CheckType> toneHeardBy_;
     // The loudest the quiet room measured before the tones; 0 when it was not measured.
     float roomDecibel_ = 0;
-    // The loudest each microphone heard of the quiet room, and the microphones whose quiet room
-    // stood far above the quietest one's: a part's own hiss, not the room, which every
-    // microphone hears alike. Such a microphone counts as wanting and the next one listens.
+    // The loudest each microphone heard of the quiet room, and the microphones that heard their
+    // own hiss in it (framework/operators/MicrophoneHiss.h). Such a microphone counts as wanting
+    // and the next one listens.
     std::map<CheckType, float> roomOf_;
-    std::set<CheckType> hissing_;
+    std::set<CheckType> hissing_, hissingAboveOthers_;
     bool listeningToRooms_ = false;
-    size_t roomIndex_ = 0;
-    std::vector<float> roomLevels_;
+    std::unique_ptr<RoomListener> roomListener_;
     int32_t retryCounts_ = 0;
     std::vector<int> examLogDataVolumeCaptured_;
     std::vector<float> maxDecibels_;

@@ -580,7 +580,8 @@ void CheckOperatorSound::checkTestResultForSingleExam() {
                            {kTestScore, rec.score},
                            {"kTestComment", rec.comment},
                            {kToneHeard, toneHeardBy_.contains(type)},
-                           {kMicHissing, hissing_.contains(type)}});
+                           {kMicHissing, hissing_.contains(type)},
+                           {kMicHissingAboveOthers, hissingAboveOthers_.contains(type)}});
     os::Value hissing = os::Value::array();
     for (CheckType mic : hissing_) hissing.push_back(mic);
     modifyOperatorInfo([&](os::Value& info) {

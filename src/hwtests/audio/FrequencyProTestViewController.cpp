@@ -218,9 +218,11 @@ namespace {
 // What a failed basic check heard of the part under test, from its records.
 struct BasicHeard {
     bool hissing = false;       // a microphone drowned in its own hiss
+    bool aboveOthers = false;   // ... far above the other microphones, not only a quiet room
     bool heardNothing = false;  // no tone at all, or none rising with the volume above the room
     bool ownRecord = false;
     std::vector<CheckType> others;  // the parts it played to or listened through
+    bool othersHissed = false;      // a microphone it would have played to hissed
 };
 
 BasicHeard basicHeard(CheckType basic, const os::Value& records) {
@@ -233,11 +235,14 @@ BasicHeard basicHeard(CheckType basic, const os::Value& records) {
         if (type == basic) {
             heard.ownRecord = true;
             heard.hissing = record.value(kMicHissing, false);
+            heard.aboveOthers = record.value(kMicHissingAboveOthers, false);
             heard.heardNothing = record.value("kTestComment", std::string()) ==
                                      CustomUtil::langStr("LOCALIZE_SOUND_FAILED_NO_FREQUENCY") ||
                                  !record.value(kToneHeard, true);
         } else if (CustomSetting::isCheckTypeASoundSource(type) != source &&
-                   !record.value(kMicHissing, false)) {
+                   record.value(kMicHissing, false)) {
+            heard.othersHissed = true;
+        } else if (CustomSetting::isCheckTypeASoundSource(type) != source) {
             // A part that could not be set up (one the model lacks) neither played nor
             // listened, nor did a microphone passed over for its hiss.
             const std::string comment = record.value("kTestComment", std::string());
@@ -264,10 +269,18 @@ std::string FrequencyProTestViewController::basicFailureReason(CheckType basic,
     // tone may be the output's fault as well as the microphone's, so both are named.
     const bool source = CustomSetting::isCheckTypeASoundSource(basic);
     BasicHeard heard = basicHeard(basic, records);
+    // Each reason names only what was measured: the others' quiet room where it stood above
+    // theirs, else a healthy microphone's (the others may hiss alike).
     if (heard.hissing)
-        return os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_BASIC_HISS"),
-                          TestUtil::getTestName(basic));
+        return os::format(
+            CustomUtil::langStr(heard.aboveOthers ? "LOCALIZE_FREQUENCY_PRO_BASIC_HISS"
+                                                  : "LOCALIZE_FREQUENCY_PRO_BASIC_HISS_ROOM"),
+            TestUtil::getTestName(basic));
     std::vector<CheckType>& others = heard.others;
+    // Every microphone hissed: none listened, and none is named as one that heard nothing.
+    if (source && others.empty() && heard.othersHissed)
+        return os::format(CustomUtil::langStr("LOCALIZE_FREQUENCY_PRO_BASIC_ALL_HISS"),
+                          TestUtil::getTestName(basic));
     if (others.empty()) others.push_back(source ? CheckTypeMicBottom : CheckTypeSpeaker);
     std::string named;
     for (CheckType type : others)

@@ -8,6 +8,7 @@
 #include "core/CustomUtil.h"
 #include "core/TestUtil.h"
 #include "framework/audio/MicrophoneRoute.h"
+#include "framework/operators/MicrophoneHiss.h"
 #include "hw/AudioRoute.h"
 #include "hwtests/SettingsAlert.h"
 #include "os/Bundle.h"
@@ -247,6 +248,7 @@ void FrequencyTestViewController::nextStage() {
             return;
         }
         setAudioSession();
+        if (hearRoomsFirst()) return;
     }
     if (stage_ > 0 && stage_ <= stageCount_)
         showItemResultImgWithScore_ItemNo(chkResult_[static_cast<size_t>(stage_ - 1)] ? 100 : 60,
@@ -277,6 +279,7 @@ void FrequencyTestViewController::pitchDetectorTimerTicker() {
     if (setupRecordAndFFT()) {
         pitchDetectorTimer_.reset();
         setAudioSession();
+        if (hearRoomsFirst()) return;
         playMusic(frequencies_[static_cast<size_t>(std::clamp(stage_, 0, stageCount_ - 1))]);
         return;
     }
@@ -292,6 +295,59 @@ void FrequencyTestViewController::pitchDetectorTimerTicker() {
     os::Timer::once(0.5, [weak](os::Timer&) {
         if (auto self = weak.lock()) self->testFailed(0);
     });
+}
+
+bool FrequencyTestViewController::hearRoomsFirst() {
+    if (roomHeard_ || !MicrophoneRoute::orientationOf(testId_)) return false;
+    std::vector<CheckType> microphones;
+    for (CheckType mic : MicrophoneRoute::offeredMicrophoneChecks())
+        if (mic != testId_) microphones.push_back(mic);
+    microphones.push_back(testId_);
+    hearingRoom_ = true;
+    std::weak_ptr<FrequencyTestViewController> weak =
+        std::static_pointer_cast<FrequencyTestViewController>(shared_from_this());
+    RoomListener::Hooks hooks{
+        .listenOn =
+            [](CheckType mic) {
+                return MicrophoneRoute::listenOn(MicrophoneRoute::orientationOf(mic));
+            },
+        .lastLevel =
+            [weak] {
+                auto screen = weak.lock();
+                return screen ? screen->lastLevel_ : 0.0f;
+            },
+        .cancelled =
+            [weak] {
+                auto screen = weak.lock();
+                return !screen || screen->hasEnded();
+            },
+    };
+    roomListener_ =
+        std::make_unique<RoomListener>(std::move(microphones), kRoomInterval, std::move(hooks),
+                                       [weak](const std::map<CheckType, float>& rooms) {
+                                           if (auto screen = weak.lock()) screen->roomsHeard(rooms);
+                                       });
+    roomListener_->start();
+    return true;
+}
+
+void FrequencyTestViewController::roomsHeard(const std::map<CheckType, float>& rooms) {
+    hearingRoom_ = false;
+    roomHeard_ = true;
+    if (hasEnded()) return;
+    std::string levels;
+    for (const auto& [mic, level] : rooms)
+        levels += os::format("%@%@ %.f dB", std::string(levels.empty() ? "" : ", "),
+                             TestUtil::getTestName(mic), static_cast<double>(level));
+    CustomSetting::showInfoOnMonitor("Quiet room: " + levels);
+    if (microphonehiss::hissing(rooms).contains(testId_)) {
+        stopTest();
+        testFailedWithFailureMessage(os::format(CustomUtil::langStr("LOCALIZE_MIC_FAILED_HISS"),
+                                                TestUtil::getTestName(testId_)));
+        return;
+    }
+    setAudioSession();
+    playMusic(frequencies_.front());
 }
 
 void FrequencyTestViewController::releaseRecordAndFFT() {
@@ -392,9 +448,15 @@ void FrequencyTestViewController::receivedAudioSamples_length(const AudioSamples
     pitchDetector_->addSamples_inNumberFrames(samples->data(), count);
 }
 
+void FrequencyTestViewController::updatedPitch_decibel(float frequency, float decibel) {
+    lastLevel_ = decibel;
+    updatedPitch(frequency);
+}
+
 void FrequencyTestViewController::updatedPitch(float p) {
-    // A result that arrives after the test stopped, or past the last tone, has no tone to judge.
-    if (stage_ < 0 || stage_ >= stageCount_ || hasEnded() || !player_) return;
+    // A result that arrives after the test stopped, or past the last tone, has no tone to judge;
+    // nor has one of the quiet room.
+    if (stage_ < 0 || stage_ >= stageCount_ || hasEnded() || !player_ || hearingRoom_) return;
     const auto index = static_cast<size_t>(stage_);
     const int32_t t = frequencies_[index];
     if (testId_ == CheckTypeReceiver && t == 12000) passVaule_ = 20000;
@@ -459,6 +521,7 @@ void FrequencyTestViewController::postExamLogData() {
 
 void FrequencyTestViewController::stopTest() {
     TestViewController::stopTest();
+    if (roomListener_) roomListener_->stop();
     pitchDetectorTimer_.reset();
     headphoneTimer_.reset();
     playerGuard_.reset();

@@ -2,9 +2,12 @@
 // The audio frequency check of the single-test list (earphone, speaker, receiver and the top,
 // bottom, front and back microphones): four tones one after another through the check's output,
 // listened to on one built-in microphone; a tone is heard when the pitch detector holds a pitch
-// near it. The check passes when enough tones were heard and sends one exam-log record.
+// near it. The check passes when enough tones were heard and sends one exam-log record. A
+// microphone's check first hears the quiet room on every built-in microphone, and fails one that
+// hisses (framework/operators/MicrophoneHiss.h), as every form does.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +17,7 @@
 #include "framework/TestViewController.h"
 #include "framework/audio/AudioController.h"
 #include "framework/audio/PitchDetector.h"
+#include "framework/audio/RoomListener.h"
 #include "os/Timer.h"
 #include "os/Value.h"
 
@@ -33,6 +37,8 @@ class FrequencyTestViewController : public TestViewController,
     // START pressed this often with no headphones sensed fails the earphone test: the notice has
     // asked for them twice, and a jack that has not sensed them by then is not sensing them.
     static constexpr int32_t kStartsWithoutHeadphones = 3;
+    // Seconds between two levels taken of the quiet room.
+    static constexpr double kRoomInterval = 0.05;
 
     void viewDidLoad() override;
     void startPressed();
@@ -54,7 +60,8 @@ class FrequencyTestViewController : public TestViewController,
 
     // Delegates.
     void receivedAudioSamples_length(const AudioSamples& samples, int32_t length) override;
-    uint32_t respondsTo() const override { return kUpdatedPitch; }
+    uint32_t respondsTo() const override { return kUpdatedPitchDecibel; }
+    void updatedPitch_decibel(float frequency, float decibel) override;
     void updatedPitch(float frequency) override;
     void audioPlayerDidFinishPlaying_successfully(audio::AudioPlayer& player, bool flag) override;
 
@@ -76,6 +83,11 @@ class FrequencyTestViewController : public TestViewController,
   private:
     void toneEnded();
     void failForMissingTone(const std::string& name);
+    // A microphone's check, before its first tone: hears the quiet room on every built-in
+    // microphone, the one under test last, then fails it if it hisses or plays the first tone.
+    // False when there is no room to hear first (an output's check, or heard already).
+    bool hearRoomsFirst();
+    void roomsHeard(const std::map<CheckType, float>& rooms);
 
     std::vector<int32_t> frequencies_;
     int32_t stageCount_ = 4;
@@ -104,5 +116,8 @@ class FrequencyTestViewController : public TestViewController,
     int32_t heldTone_ = -1;  // the tone the last analyses were near, and how many in a row
     int32_t heldCount_ = 0;
     bool examLogPosted_ = false;
+    std::unique_ptr<RoomListener> roomListener_;
+    bool hearingRoom_ = false, roomHeard_ = false;
+    float lastLevel_ = 0;  // the level of the pitch detector's last report
     TestStrings strDict_;
 };

@@ -41,6 +41,13 @@ void VibratorTestViewController::calcResult(const std::vector<Record>& records) 
     const auto rises = vibrationverdict::countRises(records, SampleUse::Screen);
     rises_.over300 += rises.over300;
     rises_.over10 += rises.over10;
+    rises_.noisy = rises_.noisy || rises.noisy;
+}
+
+std::optional<std::string> VibratorTestViewController::failureMessage() const {
+    // Only a sensor too noisy to tell has more to say than the common notice.
+    if (!rises_.noisy) return std::nullopt;
+    return CustomUtil::langStr(vibrationverdict::failureKey(rises_));
 }
 
 void VibratorTestViewController::stopTest() {

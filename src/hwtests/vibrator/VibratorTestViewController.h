@@ -3,6 +3,8 @@
 // accelerometer is sampled every 0.01 s; the vibrator's verdict
 // (framework/sampling/VibrationVerdict.h) counts the onsets whose motion rose and decides at done.
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "framework/ItemListTestViewController.h"
@@ -32,6 +34,7 @@ class VibratorTestViewController : public ItemListTestViewController {
     int32_t stageCount() const override { return 1; }
     void runStage(int32_t stage) override;
     bool isPassed() const override { return vibrationverdict::passes(rises_, SampleUse::Screen); }
+    std::optional<std::string> failureMessage() const override;
 
   private:
     std::shared_ptr<VibrationSampler> sampler_;

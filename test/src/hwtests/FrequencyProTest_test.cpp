@@ -143,6 +143,11 @@ TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
         r[kMicHissing] = true;
         return r;
     };
+    const auto hissingAboveOthers = [&](os::Value r) {
+        r = hissing(r);
+        r[kMicHissingAboveOthers] = true;
+        return r;
+    };
     struct Case {
         const char* name;
         CheckType basic;
@@ -191,13 +196,21 @@ TEST_F(FrequencyProTest, ABasicFailureNamesWhatPlayedAndWhatListened) {
          "In the basic sound check the Rear Microphone heard none of the tones the Speaker "
          "played, so no volume was judged.",
          false},
-        // A microphone drowned in its own hiss listened to nothing, whatever the output did.
-        {"microphone hissing", CheckTypeMicBottom,
+        // A microphone drowned in its own hiss listened to nothing, whatever the output did; the
+        // others' quiet room is named only where it stood above theirs.
+        {"microphone hissing above the others", CheckTypeMicBottom,
+         os::Value::array({hissingAboveOthers(record(CheckTypeMicBottom, CheckScoreFailed,
+                                                     "LOCALIZE_SOUND_FAILED")),
+                           record(CheckTypeSpeaker, CheckScorePassed, nullptr)}),
+         "In the basic sound check the Bottom Microphone heard mostly its own noise, far above the "
+         "quiet room the other microphones heard, so no volume was judged.",
+         false},
+        {"microphone hissing as the others do", CheckTypeMicBottom,
          os::Value::array(
              {hissing(record(CheckTypeMicBottom, CheckScoreFailed, "LOCALIZE_SOUND_FAILED")),
               record(CheckTypeSpeaker, CheckScorePassed, nullptr)}),
-         "In the basic sound check the Bottom Microphone heard mostly its own noise, far above the "
-         "quiet room the other microphones heard, so no volume was judged.",
+         "In the basic sound check the Bottom Microphone heard mostly its own noise, far above "
+         "what a healthy microphone hears of a quiet room, so no volume was judged.",
          false},
         {"output heard by no microphone", CheckTypeReceiver,
          os::Value::array(
@@ -1270,6 +1283,59 @@ TEST_F(FrequencyProTest, AHissingMicrophoneIsPassedOverAndFailsItsOwnTestAlike) 
         ASSERT_TRUE(microphone);
         ASSERT_TRUE(microphone->isFailed());
         EXPECT_EQ(microphone->failureReason().value_or(""), hiss);
+    }
+}
+
+// Microphones hissing alike all fail their own tests, and the outputs' tests, which no microphone
+// could listen to, say so rather than naming a hissing microphone as one that heard nothing.
+TEST_F(FrequencyProTest, MicrophonesHissingAlikeAllFailAndNoneStandsWitness) {
+    struct Case {
+        const char* profile;
+        std::vector<std::string> microphones;
+        std::vector<CheckType> tests;
+        std::vector<CheckType> outputs;
+    };
+    const Case cases[] = {
+        {"iphone-8",
+         {"bottomMicrophone", "frontMicrophone", "backMicrophone"},
+         {CheckTypeMicBottomPro, CheckTypeMicFrontPro, CheckTypeMicBackPro},
+         {CheckTypeSpeakerPro, CheckTypeReceiverPro}},
+        {"ipad-air-wifi",
+         {"topMicrophone", "backMicrophone"},
+         {CheckTypeMicTopPro, CheckTypeMicBackPro},
+         {CheckTypeSpeakerPro}},
+    };
+    for (const Case& c : cases) {
+        for (const CheckType type : c.tests) {
+            SCOPED_TRACE(::testing::Message() << c.profile << " " << type);
+            loadDevice(c.profile);
+            os::Locale::current().setPreferredLanguages({"en"});
+            for (const std::string& microphone : c.microphones)
+                device().setFault(microphone, {.noise = 40});
+            const auto screen = runToItsEnd(type);
+            ASSERT_TRUE(screen);
+            ASSERT_TRUE(screen->isFailed());
+            // None stood above the others: the reason holds it against a quiet room alone.
+            EXPECT_EQ(screen->failureReason().value_or(""),
+                      os::format("In the basic sound check the %@ heard mostly its own noise, far "
+                                 "above what a healthy microphone hears of a quiet room, so no "
+                                 "volume was judged.",
+                                 TestUtil::getTestName(TestUtil::basicCheckType(type))));
+        }
+        for (const CheckType type : c.outputs) {
+            SCOPED_TRACE(::testing::Message() << c.profile << " " << type);
+            loadDevice(c.profile);
+            os::Locale::current().setPreferredLanguages({"en"});
+            for (const std::string& microphone : c.microphones)
+                device().setFault(microphone, {.noise = 40});
+            const auto screen = runToItsEnd(type);
+            ASSERT_TRUE(screen);
+            ASSERT_TRUE(screen->isFailed());
+            EXPECT_EQ(screen->failureReason().value_or(""),
+                      os::format("In the basic sound check every microphone heard mostly its own "
+                                 "noise, so none could listen to the %@ and no volume was judged.",
+                                 TestUtil::getTestName(TestUtil::basicCheckType(type))));
+        }
     }
 }
 

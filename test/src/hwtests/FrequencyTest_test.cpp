@@ -13,6 +13,7 @@
 #include "core/CheckTypes.h"
 #include "core/CustomSetting.h"
 #include "core/CustomUtil.h"
+#include "core/TestUtil.h"
 #include "hw/Device.h"
 #include "hw/Faults.h"
 #include "hwtests/audio/FrequencyTestViewController.h"
@@ -176,6 +177,70 @@ TEST_P(FrequencyTones, HearsTheTonesOfAWorkingPart) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrequencyTones, ::testing::ValuesIn(kToneCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A microphone's check hears the quiet room on every microphone before its first tone: one that
+// hisses fails with no tone played, whatever its siblings do, as in every form; a healthy one
+// beside a hissing or weak one passes.
+TEST_F(FrequencyTest, AMicrophoneHissingInTheQuietRoomFailsBeforeItsTones) {
+    struct Case {
+        const char* name;
+        const char* profile;
+        std::map<std::string, hw::Fault> faults;
+        CheckType type;
+        bool passes;
+    };
+    const hw::Fault hiss{.noise = 40};
+    const Case cases[] = {
+        {"a phone's hissing alike",
+         "iphone-8",
+         {{"bottomMicrophone", hiss}, {"frontMicrophone", hiss}, {"backMicrophone", hiss}},
+         CheckTypeMicFront,
+         false},
+        {"a tablet's hissing alike",
+         "ipad-air-wifi",
+         {{"topMicrophone", hiss}, {"backMicrophone", hiss}},
+         CheckTypeMicTop,
+         false},
+        {"the old edge",
+         "iphone-8",
+         {{"frontMicrophone", {.noise = 20}}},
+         CheckTypeMicFront,
+         false},
+        {"beside a hissing one",
+         "iphone-15-pro",
+         {{"bottomMicrophone", {.noise = 30}}},
+         CheckTypeMicBack,
+         true},
+        {"beside a weak one",
+         "ipad-air-wifi",
+         {{"topMicrophone", {.gainDb = -6}}},
+         CheckTypeMicBack,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadDevice(c.profile);
+        for (const auto& [part, fault] : c.faults) device().setFault(part, fault);
+        openWindow();
+        audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+        auto screen = open(c.type);
+        run(screen);
+        if (c.passes) {
+            ASSERT_EQ(screen->stage(), 4);
+            EXPECT_GE(screen->hits(), 3);
+            if (!screen->hasEnded()) screen->closePressed();
+        } else {
+            runFor(1);
+            EXPECT_TRUE(screen->hasEnded());
+            EXPECT_TRUE(screen->isFailed());
+            EXPECT_EQ(screen->failureReason(),
+                      os::format(CustomUtil::langStr("LOCALIZE_MIC_FAILED_HISS"),
+                                 TestUtil::getTestName(c.type)));
+            EXPECT_EQ(screen->hits(), 0) << "no tone played";
+        }
+        runFor(1);
+    }
+}
 
 TEST_F(FrequencyTest, NewerModelsByTheirNumbers) {
     struct Case {

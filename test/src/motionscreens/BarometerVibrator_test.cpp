@@ -265,35 +265,37 @@ TEST_F(VibratorScreenTest, PassesOnlyWhenTheMotorShakesThePhone) {
         const char* name;
         const char* profile;
         std::optional<hw::Fault> vibrator;
+        double accelerometerNoise;
         bool acts;
         Seen expected;
+        const char* reason = nullptr;  // the failure's own, when not the common notice
     };
     hw::Fault dead;
     dead.dead = true;
-    hw::Fault noisyAccelerometer;
-    noisyAccelerometer.noise = 0.2;
+    constexpr const char* kNoisy = "LOCALIZE_ONETAP_FAIL_VIBRATION_NOISY";
     const Case cases[] = {
-        {"healthy", "iphone-15-pro", std::nullopt, true, Seen::Passed},
-        {"healthy, older phone", "iphone-8", std::nullopt, true, Seen::Passed},
-        {"dead motor", "iphone-15-pro", dead, true, Seen::Failed},
-        {"the person does nothing", "iphone-15-pro", std::nullopt, false, Seen::Running},
+        {"healthy", "iphone-15-pro", std::nullopt, 0, true, Seen::Passed},
+        {"healthy, older phone", "iphone-8", std::nullopt, 0, true, Seen::Passed},
+        // The motor still shakes a phone whose accelerometer is a little noisy.
+        {"slightly noisy accelerometer", "iphone-15-pro", std::nullopt, 0.05, true, Seen::Passed},
+        {"dead motor", "iphone-15-pro", dead, 0, true, Seen::Failed},
+        // Its jitter alone would rise above 10 % as often as not: too noisy to tell.
+        {"dead motor, noisy accelerometer", "iphone-15-pro", dead, 0.5, true, Seen::Failed, kNoisy},
+        {"dead motor, very noisy accelerometer", "iphone-8", dead, 1.0, true, Seen::Failed, kNoisy},
+        {"the person does nothing", "iphone-15-pro", std::nullopt, 0, false, Seen::Running},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prepare(c.profile);
         if (c.vibrator) device().setFault("vibrator", *c.vibrator);
+        if (c.accelerometerNoise > 0)
+            device().setFault("accelerometer", {.noise = c.accelerometerNoise});
         auto screen = std::make_shared<VibratorTestViewController>();
         open(screen, CheckTypeVibrator, false);
         simuser::VibrationSkill feeling;
         EXPECT_EQ(follow(*screen, c.acts ? &feeling : nullptr, 12), c.expected);
+        if (c.reason) EXPECT_EQ(screen->failureReason(), CustomUtil::langStr(c.reason));
     }
-    // The motor still shakes a phone whose accelerometer is noisy.
-    prepare("iphone-15-pro");
-    device().setFault("accelerometer", noisyAccelerometer);
-    auto screen = std::make_shared<VibratorTestViewController>();
-    open(screen, CheckTypeVibrator, false);
-    simuser::VibrationSkill feeling;
-    EXPECT_EQ(follow(*screen, &feeling, 12), Seen::Passed);
 }
 
 // "Vibration" also names the test's row and tile: a screen that only says the word, with a

@@ -258,6 +258,93 @@ INSTANTIATE_TEST_SUITE_P(
             "BottomMicOfAnIpod", "ipod-touch-7", {}, CheckTypeMicBottom, CheckScoreNotTested}),
     deviceCaseName);
 
+// A microphone check hears the quiet room on every microphone before its tones: one that hisses
+// fails, whether its siblings hiss alike or not, and says so; a healthy one never fails for a
+// hissing, weak or dead sibling.
+TEST_F(InlineCheckTest, AMicrophoneHissingInTheQuietRoomFailsWhateverItsSiblingsDo) {
+    struct Case {
+        const char* name;
+        const char* profile;
+        std::map<std::string, hw::Fault> faults;
+        std::vector<CheckType> hissing, healthy;
+    };
+    const hw::Fault hiss{.noise = 40}, edge{.noise = 30};
+    const Case cases[] = {
+        {"PhoneAllHissingAlike",
+         "iphone-8",
+         {{"bottomMicrophone", hiss}, {"frontMicrophone", hiss}, {"backMicrophone", hiss}},
+         {CheckTypeMicBottom, CheckTypeMicFront, CheckTypeMicBack},
+         {}},
+        {"TabletBothHissingAlike",
+         "ipad-air-wifi",
+         {{"topMicrophone", hiss}, {"backMicrophone", hiss}},
+         {CheckTypeMicTop, CheckTypeMicBack},
+         {}},
+        {"PlayerBothHissingAtTheEdge",
+         "ipod-touch-7",
+         {{"topMicrophone", edge}, {"backMicrophone", edge}},
+         {CheckTypeMicTop, CheckTypeMicBack},
+         {}},
+        // Where the professional test's old line lay: one verdict in both forms.
+        {"OneAtTheOldEdge",
+         "iphone-8",
+         {{"frontMicrophone", hw::Fault{.noise = 20}}},
+         {CheckTypeMicFront},
+         {CheckTypeMicBottom}},
+        // Only the sibling's quiet room tells this one's hiss: the tablet's rear microphone.
+        {"TabletOneAtTheOldEdge",
+         "ipad-air-wifi",
+         {{"topMicrophone", hw::Fault{.noise = 20}}},
+         {CheckTypeMicTop},
+         {CheckTypeMicBack}},
+        {"OneHissingBesideHealthyOnes",
+         "iphone-15-pro",
+         {{"frontMicrophone", edge}},
+         {CheckTypeMicFront},
+         {CheckTypeMicBottom, CheckTypeMicBack}},
+        {"HealthyBesideADeadOne",
+         "iphone-8",
+         {{"bottomMicrophone", hw::Fault{.dead = true}}},
+         {},
+         {CheckTypeMicFront, CheckTypeMicBack}},
+        {"HealthyBesideAWeakOne",
+         "ipad-air-wifi",
+         {{"topMicrophone", hw::Fault{.gainDb = -6}}},
+         {},
+         {CheckTypeMicBack}},
+    };
+    for (const Case& c : cases) {
+        for (const bool hisses : {true, false}) {
+            for (const CheckType type : hisses ? c.hissing : c.healthy) {
+                SCOPED_TRACE(::testing::Message() << c.name << " " << type);
+                host.completions = 0;
+                host.score = CheckScoreWaiting;
+                host.comment.reset();
+                loadWith(c.profile);
+                for (const auto& [part, fault] : c.faults) device().setFault(part, fault);
+                audio::AudioSession::sharedInstance().setRecordPermission(
+                    audio::RecordPermission::Granted);
+                host.stageType = type;
+                auto check = std::make_shared<OneTapAudioCheck>(host);
+                check->testMic(type);
+                ASSERT_TRUE(runUntilCompleted(30));
+                if (hisses) {
+                    EXPECT_EQ(host.scoreNow(), 0);
+                    EXPECT_EQ(host.commentNow(),
+                              os::format(CustomUtil::langStr("LOCALIZE_MIC_FAILED_HISS"),
+                                         TestUtil::getTestName(type)));
+                    // Failed on the room alone: no tone was played to it.
+                    const auto heard = check->chkResult();
+                    EXPECT_EQ(std::count(heard.begin(), heard.end(), true), 0);
+                } else {
+                    EXPECT_EQ(host.scoreNow(), 100) << host.commentNow().value_or("");
+                }
+                EXPECT_FALSE(AudioController::sharedAudioManager()->rioUnit()->isRunning());
+            }
+        }
+    }
+}
+
 // What the check makes of the tones the pitch detector reports while it listens (the speaker is
 // dead, so only these are heard): three of the four, each held for a few analyses, pass; two fail
 // and the row says how many were heard. A tone held too briefly, or a pitch between the tones,
@@ -310,6 +397,23 @@ TEST_F(InlineCheckTest, ThreeOfTheFourTonesHeardPass) {
                 << said;
         }
     }
+}
+
+// Pitches reported while a microphone check hears the quiet room are the room's: none counts as a
+// tone (the speaker is dead, so no tone follows).
+TEST_F(InlineCheckTest, PitchesHeardWhileTheRoomIsHeardAreNoTones) {
+    loadWith("iphone-15-pro", {"speaker"});
+    audio::AudioSession::sharedInstance().setRecordPermission(audio::RecordPermission::Granted);
+    host.stageType = CheckTypeMicBottom;
+    auto check = std::make_shared<OneTapAudioCheck>(host);
+    check->testMic(CheckTypeMicBottom);
+    os::RunLoop::main().runFor(0.3);
+    for (float pitch : {300.0f, 2000.0f, 8000.0f, 12000.0f})
+        for (int i = 0; i < OneTapAudioCheck::kHoldAnalyses; ++i) check->updatedPitch(pitch);
+    ASSERT_TRUE(runUntilCompleted(30));
+    EXPECT_EQ(host.scoreNow(), 0);
+    const auto heard = check->chkResult();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), true), 0);
 }
 
 // Each check listens on the input it names, whatever an earlier check left preferred: after the

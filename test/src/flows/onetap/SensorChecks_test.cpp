@@ -16,6 +16,8 @@
 #include "framework/sampling/PressureSampler.h"
 #include "motion/MotionAccess.h"
 #include "os/Clock.h"
+#include "os/Sandbox.h"
+#include "os/Value.h"
 
 namespace {
 
@@ -196,6 +198,51 @@ INSTANTIATE_TEST_SUITE_P(
         // Only a phone has the motor: not a fault.
         SensorCase{"NotAPhone", "ipad-air-wifi", {}, -1, "LOCALIZE_ONETAP_NO_VIBRATOR"}),
     caseName);
+
+// A dead motor fails at any noise of the accelerometer, on either phone, whatever its identifier
+// (each device jitters in a way of its own), and says the sensor was too noisy to tell; a running
+// motor passes on a slightly noisy sensor. A single rise of jitter once passed a dead motor on
+// five devices of six.
+TEST_F(InlineCheckTest, ADeadMotorFailsOnANoisyAccelerometerOfEveryDevice) {
+    struct Case {
+        double noise;
+        bool dead;
+        int32_t score;
+        const char* comment;
+    };
+    const Case cases[] = {
+        {0.1, true, 0, "LOCALIZE_ONETAP_FAIL_VIBRATION_NOISY"},
+        {0.3, true, 0, "LOCALIZE_ONETAP_FAIL_VIBRATION_NOISY"},
+        {0.52, true, 0, "LOCALIZE_ONETAP_FAIL_VIBRATION_NOISY"},
+        {1.0, true, 0, "LOCALIZE_ONETAP_FAIL_VIBRATION_NOISY"},
+        {0.05, false, 100, nullptr},
+    };
+    for (const char* profile : {"iphone-8", "iphone-15-pro"}) {
+        os::Value json = os::parseJSON(*os::file::read(
+            *os::Sandbox::shared().resourcePath(std::string("devices/") + profile + ".json")));
+        for (const char* identifier : {"device-a", "device-b", "device-c"}) {
+            json["deviceIdentifier"] = identifier;
+            for (const Case& c : cases) {
+                SCOPED_TRACE(::testing::Message() << profile << " " << identifier << ", noise "
+                                                  << c.noise << (c.dead ? ", dead motor" : ""));
+                device().loadProfile(json);
+                if (c.dead) device().setFault("vibrator", hw::Fault{.dead = true});
+                device().setFault("accelerometer", hw::Fault{.noise = c.noise});
+                host.completions = 0;
+                host.comment.reset();
+                host.stageType = CheckTypeVibrator;
+                auto check = std::make_shared<OneTapVibratorCheck>(host);
+                check->testVibrator();
+                ASSERT_TRUE(runUntilCompleted(10));
+                EXPECT_EQ(host.scoreNow(), c.score);
+                if (c.comment)
+                    EXPECT_EQ(host.commentNow(), CustomUtil::langStr(c.comment));
+                else
+                    EXPECT_FALSE(host.commentNow());
+            }
+        }
+    }
+}
 
 // ---- GPS ----
 

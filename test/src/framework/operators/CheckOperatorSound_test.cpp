@@ -31,6 +31,8 @@ struct SoundCase {
     const char* faults;  // JSON object by part
     CheckType type;
     CheckScore score;
+    bool hisses = false;    // failed as a microphone that heard its own hiss
+    bool toneless = false;  // every microphone hissed: no tone was listened to
 };
 
 void PrintTo(const SoundCase& c, std::ostream* os) {
@@ -62,6 +64,7 @@ TEST_P(SoundOperatorCase, JudgesThePartUnderTest) {
     const os::Value own = resultOf(info, c.type);
     ASSERT_FALSE(own.is_null()) << info.dump();
     EXPECT_EQ(os::intValue(own[kTestScore]), c.score);
+    EXPECT_EQ(os::boolValue(own[kMicHissing]), c.hisses);
     if (c.score == CheckScorePassed) {
         EXPECT_EQ(outcome.comment, "");
     } else {
@@ -73,42 +76,73 @@ TEST_P(SoundOperatorCase, JudgesThePartUnderTest) {
     const os::Value& log = examLogs->logs[0];
     EXPECT_EQ(os::stringValue(log["EXAM"]), TestUtil::getLogTestName(c.type));
     EXPECT_EQ(os::intValue(log["RESULT"]), c.score == CheckScorePassed ? 1 : 0);
-    ASSERT_FALSE(log["DATA"].empty());
+    ASSERT_EQ(log["DATA"].empty(), c.toneless);
     for (const auto& entry : log["DATA"]) {
         EXPECT_FALSE(entry["VOLUME"].empty());
         EXPECT_TRUE(entry.contains("RECODER"));
         EXPECT_EQ(os::stringValue(entry["CHANNEL"]), "Dual");
     }
-    // A single test reports its channel result to the screen.
-    const os::Value channels = info[CheckOperationSoundTestChannelResult];
-    ASSERT_FALSE(channels.empty());
-    EXPECT_EQ(channels.back().get<bool>(), c.score == CheckScorePassed);
-    EXPECT_FALSE(outcome.processes.empty());
+    // A single test reports its channel result to the screen, once a tone was listened to.
+    const os::Value channels = info.value(CheckOperationSoundTestChannelResult, os::Value::array());
+    if (!c.toneless) {
+        ASSERT_FALSE(channels.empty());
+        EXPECT_EQ(channels.back().get<bool>(), c.score == CheckScorePassed);
+        EXPECT_FALSE(outcome.processes.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Parts, SoundOperatorCase,
-    ::testing::Values(SoundCase{"HealthySpeaker", "iphone-15-pro", "{}", CheckTypeSpeaker, 100},
-                      SoundCase{"HealthyReceiver", "iphone-8", "{}", CheckTypeReceiver, 100},
-                      SoundCase{"HealthyBottomMic", "iphone-15-pro", "{}", CheckTypeMicBottom, 100},
-                      SoundCase{"HealthyFrontMic", "iphone-8", "{}", CheckTypeMicFront, 100},
-                      SoundCase{"DeadSpeaker", "iphone-15-pro", R"({"speaker": {"dead": true}})",
-                                CheckTypeSpeaker, 0},
-                      SoundCase{"WeakSpeaker", "iphone-8", R"({"speaker": {"gainDb": -24}})",
-                                CheckTypeSpeaker, 0},
-                      SoundCase{"DeadReceiver", "iphone-15-pro", R"({"receiver": {"dead": true}})",
-                                CheckTypeReceiver, 0},
-                      SoundCase{"WeakReceiver", "iphone-8", R"({"receiver": {"gainDb": -20}})",
-                                CheckTypeReceiver, 0},
-                      SoundCase{"DeadBottomMic", "iphone-15-pro",
-                                R"({"bottomMicrophone": {"dead": true}})", CheckTypeMicBottom, 0},
-                      SoundCase{"WeakFrontMic", "iphone-8",
-                                R"({"frontMicrophone": {"gainDb": -30}})", CheckTypeMicFront, 0},
-                      // Its quiet room far above the other microphones': its own hiss.
-                      SoundCase{"HissingBottomMic", "iphone-8",
-                                R"({"bottomMicrophone": {"noise": 80}})", CheckTypeMicBottom, 0},
-                      SoundCase{"HissingFrontMic", "iphone-15-pro",
-                                R"({"frontMicrophone": {"noise": 30}})", CheckTypeMicFront, 0}),
+    ::testing::Values(
+        SoundCase{"HealthySpeaker", "iphone-15-pro", "{}", CheckTypeSpeaker, 100},
+        SoundCase{"HealthyReceiver", "iphone-8", "{}", CheckTypeReceiver, 100},
+        SoundCase{"HealthyBottomMic", "iphone-15-pro", "{}", CheckTypeMicBottom, 100},
+        SoundCase{"HealthyFrontMic", "iphone-8", "{}", CheckTypeMicFront, 100},
+        SoundCase{"DeadSpeaker", "iphone-15-pro", R"({"speaker": {"dead": true}})",
+                  CheckTypeSpeaker, 0},
+        SoundCase{"WeakSpeaker", "iphone-8", R"({"speaker": {"gainDb": -24}})", CheckTypeSpeaker,
+                  0},
+        SoundCase{"DeadReceiver", "iphone-15-pro", R"({"receiver": {"dead": true}})",
+                  CheckTypeReceiver, 0},
+        SoundCase{"WeakReceiver", "iphone-8", R"({"receiver": {"gainDb": -20}})", CheckTypeReceiver,
+                  0},
+        SoundCase{"DeadBottomMic", "iphone-15-pro", R"({"bottomMicrophone": {"dead": true}})",
+                  CheckTypeMicBottom, 0},
+        SoundCase{"WeakFrontMic", "iphone-8", R"({"frontMicrophone": {"gainDb": -30}})",
+                  CheckTypeMicFront, 0},
+        // Its quiet room far above the other microphones': its own hiss.
+        SoundCase{"HissingBottomMic", "iphone-8", R"({"bottomMicrophone": {"noise": 80}})",
+                  CheckTypeMicBottom, 0, true},
+        SoundCase{"HissingFrontMic", "iphone-15-pro", R"({"frontMicrophone": {"noise": 30}})",
+                  CheckTypeMicFront, 0, true},
+        // 20 dB over its floor: some 20 dB above the others', every time.
+        SoundCase{"SomewhatHissingFrontMic", "iphone-8", R"({"frontMicrophone": {"noise": 20}})",
+                  CheckTypeMicFront, 0, true},
+        // Hissing alike, no microphone stands above another; each still stands
+        // far above what a healthy one hears of the quiet room.
+        SoundCase{"AllMicsHissingAlike", "iphone-8",
+                  R"({"bottomMicrophone": {"noise": 40}, "frontMicrophone": )"
+                  R"({"noise": 40}, "backMicrophone": {"noise": 40}})",
+                  CheckTypeMicFront, 0, true, true},
+        SoundCase{"AllMicsHissingAlikeAt30", "iphone-15-pro",
+                  R"({"bottomMicrophone": {"noise": 30}, "frontMicrophone": )"
+                  R"({"noise": 30}, "backMicrophone": {"noise": 30}})",
+                  CheckTypeMicBottom, 0, true, true},
+        SoundCase{"BothMicsHissingAlike", "ipad-air-wifi",
+                  R"({"topMicrophone": {"noise": 40}, "backMicrophone": )"
+                  R"({"noise": 40}})",
+                  CheckTypeMicTop, 0, true, true},
+        // The quieter of two hissing microphones.
+        SoundCase{"BothMicsHissingUnalike", "ipod-touch-7",
+                  R"({"topMicrophone": {"noise": 40}, "backMicrophone": )"
+                  R"({"noise": 60}})",
+                  CheckTypeMicTop, 0, true, true},
+        // A weak or dead neighbour hears the room more quietly: the healthy
+        // microphone beside it does not hiss.
+        SoundCase{"HealthyFrontBesideAWeakMic", "iphone-8",
+                  R"({"bottomMicrophone": {"gainDb": -6}})", CheckTypeMicFront, 100},
+        SoundCase{"HealthyTopBesideADeadMic", "ipod-touch-7",
+                  R"({"backMicrophone": {"dead": true}})", CheckTypeMicTop, 100}),
     [](const ::testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SoundOperatorTest, NamesTheDeadMicrophoneAmongTheSpeakersResults) {
@@ -149,6 +183,24 @@ TEST_F(SoundOperatorTest, PassesOverAHissingMicrophoneAndNamesIt) {
     EXPECT_EQ(os::intValue(front[kTestScore]), 100);
     EXPECT_FALSE(os::boolValue(front[kMicHissing]));
     EXPECT_TRUE(os::boolValue(front[kToneHeard]));
+}
+
+// The same microphone gets the same verdict whether a single test or the one-tap run judges it:
+// 20 dB over its floor, where the rule once stood, it hisses in both, on either phone.
+TEST_F(SoundOperatorTest, AMicrophoneNearTheRulesEdgeGetsOneVerdictInEveryForm) {
+    for (const char* profile : {"iphone-8", "iphone-15-pro"}) {
+        for (const bool oneTap : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << profile << (oneTap ? ", one-tap" : ", single"));
+            loadWorn(profile, os::parseJSON(R"({"frontMicrophone": {"noise": 20}})"));
+            remake(CheckTypeMicFront,
+                   oneTap ? std::shared_ptr<CheckOperatorDelegate>(runner) : nullptr);
+            ASSERT_TRUE(runToEnd());
+            EXPECT_EQ(outcome.score, CheckScoreFailed);
+            const os::Value front = resultOf(op->operatorInfo(), CheckTypeMicFront);
+            ASSERT_FALSE(front.is_null());
+            EXPECT_TRUE(os::boolValue(front[kMicHissing]));
+        }
+    }
 }
 
 TEST_F(SoundOperatorTest, FailsAMicrophoneThatHearsNothingAfterTheAmbientLimit) {

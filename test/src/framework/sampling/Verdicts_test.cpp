@@ -3,8 +3,11 @@
 // meant.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
+#include <random>
 #include <vector>
 
 #include "framework/sampling/GpsVerdict.h"
@@ -219,11 +222,13 @@ struct VibrationOutcome {
 };
 
 // Each onset is judged by the 20 records from it against the 20 before; the 20 records after an
-// onset are not searched for another. The one-tap check judges only onsets with both windows
-// whole and wants clear shaking after; the screen judges the shorter windows at the edges too and
-// wants the shaking to grow clearly. A still baseline (before-sum 0) gives an infinite rise when
-// the motion grows and none when it stays still.
-TEST(VibrationVerdict, EachUseCountsTheOnsetsWhoseMotionRose) {
+// onset are not searched for another. A rise counts only when the window after it stands clear of
+// the sensor's jitter before the first onset, with the motor still (a still lead gives none: any
+// motion clears it). The one-tap check judges only onsets with both windows whole, wants clear
+// shaking after and passes on two rises; the screen judges the shorter windows at the edges too,
+// wants the shaking to grow clearly and passes on four. A still baseline (before-sum 0) gives an
+// infinite rise when the motion grows and none when it stays still.
+TEST(VibrationVerdict, EachUseCountsTheOnsetsWhoseMotionRoseClearOfTheJitter) {
     struct Step {
         size_t from, to;
         float change;
@@ -240,33 +245,34 @@ TEST(VibrationVerdict, EachUseCountsTheOnsetsWhoseMotionRose) {
          100,
          {30},
          {{10, 30, 0.01f}, {30, 50, 0.05f}},
-         {1, 1, true},
+         {1, 1, false},
          {1, 1, false}},
         {"two and a half times",
          100,
          {30},
          {{10, 30, 0.01f}, {30, 50, 0.035f}},
-         {0, 1, true},
+         {0, 1, false},
          {0, 1, false}},
-        {"a rise of 15 %",
+        // Half the lead still, half moving by 0.2 g: 15 % more stays within that jitter.
+        {"a rise of 15 % within the jitter",
          100,
          {30},
          {{10, 30, 0.2f}, {30, 50, 0.23f}},
-         {0, 1, true},
-         {0, 1, false}},
+         {0, 0, false},
+         {0, 0, false}},
         {"a rise of 8 %",
          100,
          {30},
          {{10, 30, 0.5f}, {30, 50, 0.54f}},
          {0, 0, false},
          {0, 0, false}},
-        {"still before, shaking after", 100, {30}, {{30, 50, 0.05f}}, {1, 1, true}, {1, 1, false}},
+        {"still before, shaking after", 100, {30}, {{30, 50, 0.05f}}, {1, 1, false}, {1, 1, false}},
         {"still before and after", 100, {30}, {}, {0, 0, false}, {0, 0, false}},
         {"an onset within the 20 after another",
          100,
          {30, 45},
          {{45, 65, 0.1f}},
-         {1, 1, true},
+         {1, 1, false},
          {1, 1, false}},
         {"an onset just past the 20 after another",
          100,
@@ -291,7 +297,7 @@ TEST(VibrationVerdict, EachUseCountsTheOnsetsWhoseMotionRose) {
          100,
          {50},
          {{0, 100, 0.1f}, {50, 70, 0.12f}},
-         {0, 1, true},
+         {0, 1, false},
          {0, 0, false}},
         {"a resting sensor's jitter rising by a fifth",
          100,
@@ -310,16 +316,39 @@ TEST(VibrationVerdict, EachUseCountsTheOnsetsWhoseMotionRose) {
          100,
          {50},
          {{50, 70, 0.05f}},
-         {1, 1, true},
+         {1, 1, false},
          {1, 1, false}},
-        // Near the start or the end the one-tap check has no whole window: it judges nothing and
-        // reads nothing outside the records.
+        {"two vibrations, both shaking",
+         300,
+         {100, 200},
+         {{100, 140, 0.3f}, {200, 240, 0.3f}},
+         {2, 2, true},
+         {2, 2, false}},
+        {"two vibrations, only the first shaking",
+         300,
+         {100, 200},
+         {{100, 140, 0.3f}},
+         {1, 1, false},
+         {1, 1, false}},
+        {"five vibrations, all shaking",
+         600,
+         {100, 200, 300, 400, 500},
+         {{100, 140, 0.3f}, {200, 240, 0.3f}, {300, 340, 0.3f}, {400, 440, 0.3f}, {500, 540, 0.3f}},
+         {5, 5, true},
+         {5, 5, true}},
+        // A window still before the first onset is enough; with no onset there is nothing to
+        // judge.
+        {"a still lead of one window", 60, {20}, {{20, 40, 0.05f}}, {1, 1, false}, {1, 1, false}},
+        {"no onset at all", 100, {}, {{0, 100, 0.05f}}, {0, 0, false}, {0, 0, false}},
+        // Less than a window still before the first onset: nothing tells the motor from the
+        // sensor. Near the end the one-tap check has no whole window: it judges nothing and reads
+        // nothing outside the records.
         {"an onset near the start",
          30,
          {5},
          {{0, 30, 0.01f}, {5, 6, 1.0f}},
          {0, 0, false},
-         {1, 1, false}},
+         {0, 0, false}},
         {"an onset near the end",
          30,
          {25},
@@ -344,7 +373,107 @@ TEST(VibrationVerdict, EachUseCountsTheOnsetsWhoseMotionRose) {
     }
 }
 
-// The one-tap check passes on one rise; the screen (five vibrations) on more than two above
+// A window counts only when its mean change stands six standard errors of the resting jitter
+// above the resting mean: just above that bar it counts, just below it does not.
+TEST(VibrationVerdict, ARiseCountsOnlyAboveTheBarTheRestingJitterSets) {
+    // Still: 0.01 and 0.03 g in turn, a mean of 0.02 and a deviation of 0.01; the bar lies at
+    // 0.02 + 6 * 0.01 / sqrt(20), about 0.0334 g.
+    const auto records = [](float after) {
+        std::vector<vibrationverdict::Record> out(200);
+        for (size_t i = 0; i < 100; ++i) out[i].change = i % 2 ? 0.03f : 0.01f;
+        for (size_t onset : {100u, 150u}) {
+            out[onset].marker = 1.0f;
+            for (size_t i = onset; i < onset + 20; ++i) out[i].change = after;
+            for (size_t i = onset + 20; i < onset + 50; ++i) out[i].change = i % 2 ? 0.03f : 0.01f;
+        }
+        return out;
+    };
+    const auto jitter = vibrationverdict::restingJitter(records(0.05f));
+    ASSERT_TRUE(jitter);
+    EXPECT_NEAR(jitter->mean, 0.02, 1e-6);
+    EXPECT_NEAR(jitter->deviation, 0.01, 1e-6);
+    EXPECT_NEAR(vibrationverdict::clearOf(*jitter), 0.0334, 1e-4);
+    const auto above = vibrationverdict::countRises(records(0.0338f), SampleUse::OneTap);
+    EXPECT_EQ(above.over10, 2);
+    EXPECT_TRUE(vibrationverdict::passes(above, SampleUse::OneTap));
+    const auto below = vibrationverdict::countRises(records(0.0330f), SampleUse::OneTap);
+    EXPECT_EQ(below.over10, 0);
+    EXPECT_FALSE(vibrationverdict::passes(below, SampleUse::OneTap));
+}
+
+// Records as the sampler takes them from a phone lying face up: each axis jitters uniformly by
+// up to `noise` g (on a healthy sensor's 0.002), a running motor buzzes 0.3 g at 173 Hz on each
+// axis for 0.4 s after each vibration starts, one a second, after a still second.
+std::vector<vibrationverdict::Record> feltRecords(int vibrations, double noise, bool motor,
+                                                  uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> jitter(-1, 1);
+    const double amplitude = 0.002 + noise;
+    std::vector<vibrationverdict::Record> out;
+    double previous = 0;
+    int previousTicks = 0;
+    const int samples = (vibrations + 1) * 100;
+    for (int k = 0; k < samples; ++k) {
+        const double t = 0.01 * k + 0.0005;
+        const int ticks = std::min(static_cast<int>(t), vibrations);
+        double axes[3] = {0, 0, -1};
+        for (double& a : axes) a += amplitude * jitter(random);
+        const double since = t - ticks;
+        if (motor && ticks > 0 && since < 0.4) {
+            const double phase = 2 * std::numbers::pi * 173 * since;
+            for (int axis = 0; axis < 3; ++axis) axes[axis] += 0.3 * std::sin(phase + 2.1 * axis);
+        }
+        const double m = std::abs(axes[0]) + std::abs(axes[1]) + std::abs(axes[2]);
+        if (k > 0) {
+            vibrationverdict::Record record;
+            record.change = static_cast<float>(std::abs(previous - m));
+            record.marker = ticks != previousTicks ? 1.0f : 0.0f;
+            out.push_back(record);
+        }
+        previous = m;
+        previousTicks = ticks;
+    }
+    return out;
+}
+
+// A dead motor fails at any jitter of the sensor, whichever way the jitter falls, and a sensor
+// that jitters too much to tell says so; a running motor passes on a healthy or a slightly noisy
+// sensor. The one-tap check feels two vibrations, the screen five.
+TEST(VibrationVerdict, ADeadMotorFailsUnderAnyJitterAndARunningOnePasses) {
+    constexpr const char* kNoisy = "LOCALIZE_ONETAP_FAIL_VIBRATION_NOISY";
+    constexpr const char* kNone = "LOCALIZE_ONETAP_FAIL_NO_VIBRATION";
+    struct Case {
+        double noise;
+        bool motor;
+        bool passes;
+        const char* reason;  // when it fails
+    };
+    const Case cases[] = {
+        {0, false, false, kNone},    {0.02, false, false, kNone},  {0.1, false, false, kNoisy},
+        {0.3, false, false, kNoisy}, {0.52, false, false, kNoisy}, {0.8, false, false, kNoisy},
+        {1.0, false, false, kNoisy}, {0, true, true, nullptr},     {0.02, true, true, nullptr},
+        {0.05, true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (const uint32_t seed : {1u, 7u, 42u, 1234u}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "noise " << c.noise << (c.motor ? ", motor" : ", dead") << ", seed "
+                         << seed);
+            const auto oneTap = vibrationverdict::countRises(feltRecords(2, c.noise, c.motor, seed),
+                                                             SampleUse::OneTap);
+            EXPECT_EQ(vibrationverdict::passes(oneTap, SampleUse::OneTap), c.passes);
+            const auto screen = vibrationverdict::countRises(feltRecords(5, c.noise, c.motor, seed),
+                                                             SampleUse::Screen);
+            EXPECT_EQ(vibrationverdict::passes(screen, SampleUse::Screen), c.passes);
+            if (!c.passes) {
+                EXPECT_EQ(vibrationverdict::failureKey(oneTap), c.reason);
+                EXPECT_EQ(vibrationverdict::failureKey(screen), c.reason);
+            }
+        }
+    }
+}
+
+// The one-tap check passes on two rises; the screen (five vibrations) on more than two above
 // 300 % or more than three above 10 %, and its result row shows 60 for exactly two above 300 %.
 TEST(VibrationVerdict, EachUsePassesOnItsOwnCountOfRises) {
     struct Case {
@@ -353,9 +482,9 @@ TEST(VibrationVerdict, EachUsePassesOnItsOwnCountOfRises) {
         CheckScore row;
     };
     const Case cases[] = {
-        {{0, 0}, false, false, 0}, {{0, 1}, true, false, 0},  {{1, 3}, true, false, 0},
-        {{2, 3}, true, false, 60}, {{2, 4}, true, true, 100}, {{3, 0}, false, true, 100},
-        {{3, 3}, true, true, 100},
+        {{0, 0}, false, false, 0},  {{0, 1}, false, false, 0}, {{0, 2}, true, false, 0},
+        {{1, 3}, true, false, 0},   {{2, 3}, true, false, 60}, {{2, 4}, true, true, 100},
+        {{3, 0}, false, true, 100}, {{3, 3}, true, true, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.rises.over300 << "/" << c.rises.over10);
