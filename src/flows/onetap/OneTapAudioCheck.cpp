@@ -206,17 +206,12 @@ void OneTapAudioCheck::startFrequencyTestAndPlayMusicTimerTicker() {
 }
 
 void OneTapAudioCheck::hearRooms() {
-    std::vector<CheckType> microphones;
-    for (CheckType mic : MicrophoneRoute::offeredMicrophoneChecks())
-        if (mic != checkType_) microphones.push_back(mic);
-    microphones.push_back(checkType_);
+    std::vector<CheckType> microphones =
+        MicrophoneRoute::offeredMicrophoneChecksEndingWith(checkType_);
     hearingRoom_ = true;
     std::weak_ptr<OneTapAudioCheck> weak = weak_from_this();
     RoomListener::Hooks hooks{
-        .listenOn =
-            [](CheckType mic) {
-                return MicrophoneRoute::listenOn(MicrophoneRoute::orientationOf(mic));
-            },
+        .listenOn = &MicrophoneRoute::listenOnMicrophoneCheck,
         .lastLevel =
             [weak] {
                 auto check = weak.lock();

@@ -88,6 +88,19 @@ std::vector<CheckType> MicrophoneRoute::offeredMicrophoneChecks() {
     return out;
 }
 
+std::vector<CheckType> MicrophoneRoute::offeredMicrophoneChecksEndingWith(CheckType last) {
+    std::vector<CheckType> out;
+    for (CheckType mic : offeredMicrophoneChecks())
+        if (mic != last) out.push_back(mic);
+    out.push_back(last);
+    return out;
+}
+
+bool MicrophoneRoute::listenOnMicrophoneCheck(CheckType microphone) {
+    const char* orientation = orientationOf(microphone);
+    return orientation && listenOn(orientation);
+}
+
 const char* MicrophoneRoute::orientationOf(CheckType microphone) {
     switch (microphone) {
         case CheckTypeMicTop:

@@ -26,4 +26,8 @@ class MicrophoneRoute {
     // The microphone checks (bottom, front, top, rear) of the built-in microphones the device
     // offers.
     static std::vector<CheckType> offeredMicrophoneChecks();
+    // The same, `last` moved to the end: a room heard in this order leaves the route on it.
+    static std::vector<CheckType> offeredMicrophoneChecksEndingWith(CheckType last);
+    // Capture through the built-in microphone of a microphone check; false for another check type.
+    static bool listenOnMicrophoneCheck(CheckType microphone);
 };

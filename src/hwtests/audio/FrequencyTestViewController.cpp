@@ -299,18 +299,13 @@ void FrequencyTestViewController::pitchDetectorTimerTicker() {
 
 bool FrequencyTestViewController::hearRoomsFirst() {
     if (roomHeard_ || !MicrophoneRoute::orientationOf(testId_)) return false;
-    std::vector<CheckType> microphones;
-    for (CheckType mic : MicrophoneRoute::offeredMicrophoneChecks())
-        if (mic != testId_) microphones.push_back(mic);
-    microphones.push_back(testId_);
+    std::vector<CheckType> microphones =
+        MicrophoneRoute::offeredMicrophoneChecksEndingWith(testId_);
     hearingRoom_ = true;
     std::weak_ptr<FrequencyTestViewController> weak =
         std::static_pointer_cast<FrequencyTestViewController>(shared_from_this());
     RoomListener::Hooks hooks{
-        .listenOn =
-            [](CheckType mic) {
-                return MicrophoneRoute::listenOn(MicrophoneRoute::orientationOf(mic));
-            },
+        .listenOn = &MicrophoneRoute::listenOnMicrophoneCheck,
         .lastLevel =
             [weak] {
                 auto screen = weak.lock();
