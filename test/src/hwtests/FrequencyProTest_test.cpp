@@ -1305,18 +1305,21 @@ TEST_F(FrequencyProTest, MicrophonesHissingAlikeAllFailAndNoneStandsWitness) {
          {CheckTypeMicTopPro, CheckTypeMicBackPro},
          {CheckTypeSpeakerPro}},
     };
+    // The reason the test of `type` failed with, every microphone of the case hissing.
+    auto failedWithAllHissing = [this](const Case& c, CheckType type) -> std::string {
+        loadDevice(c.profile);
+        os::Locale::current().setPreferredLanguages({"en"});
+        for (const std::string& microphone : c.microphones)
+            device().setFault(microphone, {.noise = 40});
+        const auto screen = runToItsEnd(type);
+        if (!screen || !screen->isFailed()) return "(not failed)";
+        return screen->failureReason().value_or("");
+    };
     for (const Case& c : cases) {
         for (const CheckType type : c.tests) {
             SCOPED_TRACE(::testing::Message() << c.profile << " " << type);
-            loadDevice(c.profile);
-            os::Locale::current().setPreferredLanguages({"en"});
-            for (const std::string& microphone : c.microphones)
-                device().setFault(microphone, {.noise = 40});
-            const auto screen = runToItsEnd(type);
-            ASSERT_TRUE(screen);
-            ASSERT_TRUE(screen->isFailed());
             // None stood above the others: the reason holds it against a quiet room alone.
-            EXPECT_EQ(screen->failureReason().value_or(""),
+            EXPECT_EQ(failedWithAllHissing(c, type),
                       os::format("In the basic sound check the %@ heard mostly its own noise, far "
                                  "above what a healthy microphone hears of a quiet room, so no "
                                  "volume was judged.",
@@ -1324,14 +1327,7 @@ TEST_F(FrequencyProTest, MicrophonesHissingAlikeAllFailAndNoneStandsWitness) {
         }
         for (const CheckType type : c.outputs) {
             SCOPED_TRACE(::testing::Message() << c.profile << " " << type);
-            loadDevice(c.profile);
-            os::Locale::current().setPreferredLanguages({"en"});
-            for (const std::string& microphone : c.microphones)
-                device().setFault(microphone, {.noise = 40});
-            const auto screen = runToItsEnd(type);
-            ASSERT_TRUE(screen);
-            ASSERT_TRUE(screen->isFailed());
-            EXPECT_EQ(screen->failureReason().value_or(""),
+            EXPECT_EQ(failedWithAllHissing(c, type),
                       os::format("In the basic sound check every microphone heard mostly its own "
                                  "noise, so none could listen to the %@ and no volume was judged.",
                                  TestUtil::getTestName(TestUtil::basicCheckType(type))));
